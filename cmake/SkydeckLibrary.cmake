@@ -1,0 +1,68 @@
+# One call declares a library of the system: its sources, its resources (res/), its tests (tests/*.cpp)
+# and exactly the libraries it may link. A link the layout does not allow is simply not declared, so it
+# fails to link.
+#
+# skydeck_library(NAME
+#     [STATIC]                  static instead of shared (test helpers)
+#     SOURCES a.cpp b.cpp ...   sources; headers beside them are public
+#     LINKS lib ...             libraries this one may call (ours, Qt, system)
+#     PRIVATE_LINKS lib ...     libraries used only inside
+#     TEST_LINKS lib ...        extra libraries for the test program only
+#     [MOC]                     run moc over the sources (Qt signals in the library)
+#     [NO_RESOURCES])
+#
+# Resources: every file under res/ is embedded under the prefix :/res/<name>/.
+# Tests: every tests/*.cpp becomes one test program <name>_tests, linked with the shared test main,
+# each GoogleTest case registered with ctest.
+function(skydeck_library name)
+  cmake_parse_arguments(ARG "STATIC;MOC;NO_RESOURCES" "" "SOURCES;LINKS;PRIVATE_LINKS;TEST_LINKS" ${ARGN})
+  set(kind SHARED)
+  if(ARG_STATIC)
+    set(kind STATIC)
+  endif()
+  add_library(${name} ${kind} ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
+  if(ARG_MOC)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  endif()
+  if(OpenMP_CXX_FOUND)
+    target_link_libraries(${name} PRIVATE OpenMP::OpenMP_CXX)
+  endif()
+
+  if(NOT ARG_NO_RESOURCES AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/res)
+    file(GLOB_RECURSE res_files CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/res
+         ${CMAKE_CURRENT_SOURCE_DIR}/res/*)
+    if(res_files)
+      set(abs_files "")
+      foreach(f ${res_files})
+        list(APPEND abs_files ${CMAKE_CURRENT_SOURCE_DIR}/res/${f})
+      endforeach()
+      qt_add_resources(${name} "res_${name}" PREFIX "/res/${name}" BASE ${CMAKE_CURRENT_SOURCE_DIR}/res
+                       FILES ${abs_files})
+    endif()
+  endif()
+
+  if(SKYDECK_BUILD_TESTS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+    if(test_sources)
+      add_executable(${name}_tests ${test_sources})
+      target_link_libraries(${name}_tests PRIVATE ${name} skydeck_testing ${ARG_TEST_LINKS}
+                            GTest::gtest GTest::gmock)
+      target_include_directories(${name}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+      gtest_discover_tests(${name}_tests
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SKYDECK_SHARE_DIR=${SKYDECK_SHARE_DIR}"
+                   TIMEOUT 300)
+    endif()
+  endif()
+endfunction()
+
+# Data files the program ships (camera list, name maps, city list ...), copied into share/skydeck/.
+function(skydeck_ship_data)
+  foreach(f ${ARGN})
+    get_filename_component(fname ${f} NAME)
+    configure_file(${f} ${SKYDECK_SHARE_DIR}/${fname} COPYONLY)
+  endforeach()
+endfunction()

@@ -1,0 +1,104 @@
+#include "FwClock.h"
+
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <mutex>
+
+namespace {
+
+struct TestClock {
+    bool active = false;
+    double unixTime = 0;       // seconds, UTC
+    std::int64_t tick = 0;     // ms
+    int utcOffsetMinutes = 0;
+};
+
+std::mutex g_clockMutex;
+TestClock g_test;
+
+AfxWallTime FromUnix(double unixTime, int offsetMinutes, bool daylight)
+{
+    AfxWallTime w;
+    double local = unixTime + offsetMinutes * 60.0;
+    double whole = std::floor(local);
+    std::time_t t = static_cast<std::time_t>(whole);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    w.year = tm.tm_year + 1900;
+    w.month = tm.tm_mon + 1;
+    w.day = tm.tm_mday;
+    w.hour = tm.tm_hour;
+    w.minute = tm.tm_min;
+    w.second = tm.tm_sec;
+    w.millisecond = static_cast<int>((local - whole) * 1000.0);
+    w.dayOfWeek = tm.tm_wday;
+    w.utcOffsetMinutes = offsetMinutes;
+    w.daylight = daylight;
+    return w;
+}
+
+}  // namespace
+
+std::int64_t AfxTickCount64()
+{
+    {
+        std::lock_guard<std::mutex> lock(g_clockMutex);
+        if (g_test.active) return g_test.tick;
+    }
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+DWORD GetTickCount() { return static_cast<DWORD>(AfxTickCount64() & 0xffffffffLL); }
+
+double AfxGetUnixTime()
+{
+    {
+        std::lock_guard<std::mutex> lock(g_clockMutex);
+        if (g_test.active) return g_test.unixTime;
+    }
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count() / 1e6;
+}
+
+AfxWallTime AfxGetWallTime()
+{
+    {
+        std::lock_guard<std::mutex> lock(g_clockMutex);
+        if (g_test.active) return FromUnix(g_test.unixTime, g_test.utcOffsetMinutes, false);
+    }
+    double now = AfxGetUnixTime();
+    std::time_t t = static_cast<std::time_t>(std::floor(now));
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return FromUnix(now, static_cast<int>(tm.tm_gmtoff / 60), tm.tm_isdst > 0);
+}
+
+void AfxSetTestClock(double unixTimeUtc, int utcOffsetMinutes)
+{
+    std::lock_guard<std::mutex> lock(g_clockMutex);
+    g_test.active = true;
+    g_test.unixTime = unixTimeUtc;
+    g_test.utcOffsetMinutes = utcOffsetMinutes;
+    g_test.tick = 1000000;
+}
+
+void AfxAdvanceTestClock(std::int64_t milliseconds)
+{
+    std::lock_guard<std::mutex> lock(g_clockMutex);
+    g_test.tick += milliseconds;
+    g_test.unixTime += milliseconds / 1000.0;
+}
+
+void AfxClearTestClock()
+{
+    std::lock_guard<std::mutex> lock(g_clockMutex);
+    g_test = TestClock{};
+}
+
+bool AfxIsTestClock()
+{
+    std::lock_guard<std::mutex> lock(g_clockMutex);
+    return g_test.active;
+}

@@ -1,0 +1,37 @@
+// The one clock of the program: a steady millisecond tick and the wall time (local date, time and time
+// zone). Tests replace both at once with AfxSetTestClock, so ramps, time-outs and timed plans run instantly.
+#pragma once
+
+#include <cstdint>
+
+#include "WinTypes.h"
+
+struct AfxWallTime {
+    int year = 0;    // four digits
+    int month = 0;   // 1-12
+    int day = 0;     // 1-31
+    int hour = 0;    // 0-23
+    int minute = 0;  // 0-59
+    int second = 0;  // 0-59
+    int millisecond = 0;
+    int dayOfWeek = 0;         // 0 Sunday .. 6 Saturday
+    int utcOffsetMinutes = 0;  // local time minus UTC, daylight saving included
+    bool daylight = false;     // daylight saving time is in force
+};
+
+// Milliseconds of the steady clock since an arbitrary start; never goes backwards.
+std::int64_t AfxTickCount64();
+// GetTickCount: the steady clock in 32 bits, wrapping as on Windows.
+DWORD GetTickCount();
+// Local wall time now.
+AfxWallTime AfxGetWallTime();
+// UTC now, in seconds (with fraction) since 1970-01-01 00:00:00 UTC.
+double AfxGetUnixTime();
+
+// Test clock: from this call on, the steady tick and the wall time stand still except through
+// AfxAdvanceTestClock. utcOffsetMinutes is the local zone offset the wall time reports.
+void AfxSetTestClock(double unixTimeUtc, int utcOffsetMinutes);
+void AfxAdvanceTestClock(std::int64_t milliseconds);
+// Back to the real clocks.
+void AfxClearTestClock();
+bool AfxIsTestClock();
