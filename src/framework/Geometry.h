@@ -131,3 +131,13 @@ COLORREF AfxFromQColor(const QColor& c);
 
 // 64-bit product, rounded half away from zero; -1 on a zero divisor.
 int MulDiv(int number, int numerator, int denominator);
+
+// Normal rectangle and show state of a window, as the settings store writes and reads them.
+struct WINDOWPLACEMENT {
+    UINT length = sizeof(WINDOWPLACEMENT);
+    UINT flags = 0;
+    UINT showCmd = 1;  // SW_SHOWNORMAL
+    POINT ptMinPosition{-1, -1};
+    POINT ptMaxPosition{-1, -1};
+    RECT rcNormalPosition{0, 0, 0, 0};
+};
