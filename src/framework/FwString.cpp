@@ -31,6 +31,16 @@ std::string VFormat(const char* fmt, ...)
     return out;
 }
 
+std::string FormatNoArgs(const char* fmt)
+{
+    std::string out;
+    for (const char* p = fmt ? fmt : ""; *p; ++p) {
+        out += *p;
+        if (p[0] == '%' && p[1] == '%') ++p;
+    }
+    return out;
+}
+
 }  // namespace fw
 
 namespace {
@@ -38,6 +48,34 @@ namespace {
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// Character sets (FindOneOf, Span..., Trim...) hold whole UTF-8 characters: a character of the text
+// matches only a whole character of the set, never one byte of a longer sequence.
+int CharLen(const char* p)
+{
+    const int n = AfxCharLength(p);
+    return n > 0 ? n : 1;  // an embedded NUL is one character
+}
+
+bool InSet(const char* set, const char* ch, int len)
+{
+    for (const char* s = set; *s; s = AfxCharNext(s)) {
+        if (AfxCharLength(s) == len && std::memcmp(s, ch, static_cast<size_t>(len)) == 0) return true;
+    }
+    return false;
+}
+
+// Bytes at the start of text that are (or, with want false, are not) characters of set.
+size_t SpanOfSet(const std::string& text, const char* set, bool want)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        const int len = CharLen(text.c_str() + i);
+        if (InSet(set, text.c_str() + i, len) != want) break;
+        i += static_cast<size_t>(len);
+    }
+    return i;
+}
 
 }  // namespace
 
@@ -64,12 +102,12 @@ CString CString::Mid(int first, int count) const
 
 CString CString::SpanIncluding(const char* set) const
 {
-    return Left(static_cast<int>(std::strspn(m_s.c_str(), set ? set : "")));
+    return Left(static_cast<int>(SpanOfSet(m_s, set ? set : "", true)));
 }
 
 CString CString::SpanExcluding(const char* set) const
 {
-    return Left(static_cast<int>(std::strcspn(m_s.c_str(), set ? set : "")));
+    return Left(static_cast<int>(SpanOfSet(m_s, set ? set : "", false)));
 }
 
 int CString::Find(char ch, int start) const
@@ -95,8 +133,8 @@ int CString::ReverseFind(char ch) const
 int CString::FindOneOf(const char* set) const
 {
     if (!set) return -1;
-    size_t p = m_s.find_first_of(set);
-    return p == std::string::npos ? -1 : static_cast<int>(p);
+    const size_t p = SpanOfSet(m_s, set, false);
+    return p >= m_s.size() ? -1 : static_cast<int>(p);
 }
 
 int CString::Replace(char oldCh, char newCh)
@@ -177,7 +215,16 @@ CString& CString::MakeLower()
 
 CString& CString::MakeReverse()
 {
-    std::reverse(m_s.begin(), m_s.end());
+    // by characters, so a multibyte character stays readable
+    std::string out(m_s.size(), '\0');
+    size_t end = out.size();
+    for (size_t i = 0; i < m_s.size();) {
+        const size_t len = static_cast<size_t>(CharLen(m_s.c_str() + i));
+        end -= len;
+        out.replace(end, len, m_s, i, len);
+        i += len;
+    }
+    m_s.swap(out);
     return *this;
 }
 
@@ -204,8 +251,7 @@ CString& CString::TrimLeft(char ch)
 CString& CString::TrimLeft(const char* set)
 {
     if (!set) return *this;
-    size_t i = m_s.find_first_not_of(set);
-    m_s.erase(0, i == std::string::npos ? m_s.size() : i);
+    m_s.erase(0, SpanOfSet(m_s, set, true));
     return *this;
 }
 
@@ -224,8 +270,14 @@ CString& CString::TrimRight(char ch)
 CString& CString::TrimRight(const char* set)
 {
     if (!set) return *this;
-    size_t i = m_s.find_last_not_of(set);
-    m_s.erase(i == std::string::npos ? 0 : i + 1);
+    // characters are found walking forward; keep the end of the last one outside the set
+    size_t keep = 0;
+    for (size_t i = 0; i < m_s.size();) {
+        const int len = CharLen(m_s.c_str() + i);
+        i += static_cast<size_t>(len);
+        if (!InSet(set, m_s.c_str() + i - static_cast<size_t>(len), len)) keep = i;
+    }
+    m_s.erase(keep);
     return *this;
 }
 

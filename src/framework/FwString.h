@@ -26,6 +26,8 @@ decltype(auto) FormatArg(const T& v)
     }
 }
 std::string VFormat(const char* fmt, ...);
+// A format given without arguments: "%%" becomes "%", every other character stays as written.
+std::string FormatNoArgs(const char* fmt);
 }  // namespace fw
 
 class CString {
@@ -101,7 +103,8 @@ public:
     {
         m_s += fw::VFormat(fmt, fw::FormatArg(args)...);
     }
-    void Format(const char* fmt) { m_s = fw::VFormat("%s", fmt ? fmt : ""); }
+    void Format(const char* fmt) { m_s = fw::FormatNoArgs(fmt); }
+    void AppendFormat(const char* fmt) { m_s += fw::FormatNoArgs(fmt); }
 
     // Loads a text of the string tables (the program's first, then the libraries'); FALSE for an unknown id.
     BOOL LoadString(UINT id);
