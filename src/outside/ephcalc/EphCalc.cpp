@@ -1,0 +1,437 @@
+// Time-and-site records, coordinate systems, the Sun, the Moon, planets and lunations.
+#include "EphCalc.h"
+
+#include <cmath>
+
+#include <libnova/dynamical_time.h>
+#include <libnova/earth.h>
+#include <libnova/jupiter.h>
+#include <libnova/lunar.h>
+#include <libnova/mars.h>
+#include <libnova/mercury.h>
+#include <libnova/neptune.h>
+#include <libnova/nutation.h>
+#include <libnova/pluto.h>
+#include <libnova/precession.h>
+#include <libnova/saturn.h>
+#include <libnova/solar.h>
+#include <libnova/transform.h>
+#include <libnova/uranus.h>
+#include <libnova/venus.h>
+
+#include "EphInternal.h"
+
+namespace eph {
+
+namespace {
+
+double Wrap180(double a)
+{
+    a = degmal(a);
+    return a >= 180.0 ? a - 360.0 : a;
+}
+
+ln_equ_posn Precess(double ra, double dec, double fromJd, double toJd)
+{
+    ln_equ_posn in{ra, dec}, out{};
+    if (fromJd == toJd) return in;
+    ln_get_equ_prec2(&in, fromJd, toJd, &out);
+    out.ra = degmal(out.ra);
+    return out;
+}
+
+// Meeus 23.1: mean of date -> true of date.
+void AddNutation(double* ra, double* dec, double dPsi, double dEps, double eps)
+{
+    const double a = *ra * kRad, d = *dec * kRad, e = eps * kRad;
+    const double cd = std::cos(d);
+    if (std::fabs(cd) < 1e-12) return;  // at the pole only the right ascension would move
+    const double td = std::tan(d);
+    const double da = (std::cos(e) + std::sin(e) * std::sin(a) * td) * dPsi - std::cos(a) * td * dEps;
+    const double dd = std::sin(e) * std::cos(a) * dPsi + std::sin(a) * dEps;
+    *ra = degmal(*ra + da);
+    *dec += dd;
+}
+
+// Annual aberration, Meeus 23.3 (with the e-terms), degrees, at jde for true-of-date coordinates.
+void AddAberration(double* ra, double* dec, double jde, double eps)
+{
+    const double t = (jde - kJ2000) / 36525.0;
+    const double e = 0.016708634 - 0.000042037 * t - 0.0000001267 * t * t;
+    const double pi = (102.93735 + 1.71946 * t + 0.00046 * t * t) * kRad;
+    ln_helio_posn sol{};
+    ln_get_solar_geom_coords(jde, &sol);
+    const double sun = sol.L * kRad;
+    const double k = 20.49552 / 3600.0;
+    const double a = *ra * kRad, d = *dec * kRad, ee = eps * kRad;
+    const double cd = std::cos(d);
+    if (std::fabs(cd) < 1e-12) return;
+    const double da = -k * (std::cos(a) * std::cos(sun) * std::cos(ee) + std::sin(a) * std::sin(sun)) / cd +
+                      e * k * (std::cos(a) * std::cos(pi) * std::cos(ee) + std::sin(a) * std::sin(pi)) / cd;
+    const double dd = -k * (std::cos(sun) * std::cos(ee) * (std::tan(ee) * cd - std::sin(a) * std::sin(d)) +
+                            std::cos(a) * std::sin(d) * std::sin(sun)) +
+                      e * k * (std::cos(pi) * std::cos(ee) * (std::tan(ee) * cd - std::sin(a) * std::sin(d)) +
+                               std::cos(a) * std::sin(d) * std::sin(pi));
+    *ra = degmal(*ra + da);
+    *dec += dd;
+}
+
+struct Frame {
+    double jde, dPsi, dEps, eps;
+};
+
+Frame FrameOf(const tagATIME* rec)
+{
+    return {rec->jdTt, rec->nutLon, rec->nutObl, rec->obliquity};
+}
+
+void J2000ToApparent(const Frame& f, double ra, double dec, double* ora, double* odec)
+{
+    ln_equ_posn m = Precess(ra, dec, kJ2000, f.jde);
+    AddNutation(&m.ra, &m.dec, f.dPsi, f.dEps, f.eps);
+    AddAberration(&m.ra, &m.dec, f.jde, f.eps);
+    *ora = m.ra;
+    *odec = m.dec;
+}
+
+// Inverse of J2000ToApparent by fixed-point iteration; the corrections are under a minute of arc.
+void ApparentToJ2000(const Frame& f, double ra, double dec, double* ora, double* odec)
+{
+    double gra = ra, gdec = dec;
+    ln_equ_posn g = Precess(ra, dec, f.jde, kJ2000);
+    gra = g.ra;
+    gdec = g.dec;
+    for (int i = 0; i < 8; ++i) {
+        double ara = 0.0, adec = 0.0;
+        J2000ToApparent(f, gra, gdec, &ara, &adec);
+        gra = degmal(gra + Wrap180(ra - ara));
+        gdec += dec - adec;
+    }
+    *ora = gra;
+    *odec = gdec;
+}
+
+// Horizontal (azimuth from south through west, altitude) <-> apparent equatorial.
+void EquToHrz(double ra, double dec, double lst, double lat, double* az, double* alt)
+{
+    const double h = (lst - ra) * kRad, d = dec * kRad, p = lat * kRad;
+    const double a = std::atan2(std::sin(h), std::cos(h) * std::sin(p) - std::tan(d) * std::cos(p)) / kRad;
+    *az = degmal(a);
+    *alt = std::asin(std::sin(p) * std::sin(d) + std::cos(p) * std::cos(d) * std::cos(h)) / kRad;
+}
+
+void HrzToEqu(double az, double alt, double lst, double lat, double* ra, double* dec)
+{
+    const double a = az * kRad, h = alt * kRad, p = lat * kRad;
+    const double ha = std::atan2(std::sin(a), std::cos(a) * std::sin(p) + std::tan(h) * std::cos(p)) / kRad;
+    *dec = std::asin(std::sin(p) * std::sin(h) - std::cos(p) * std::cos(h) * std::cos(a)) / kRad;
+    *ra = degmal(lst - ha);
+}
+
+bool ToJ2000(const tagATIME* rec, int from, const tagAD& in, tagAD* j2000)
+{
+    const Frame f = FrameOf(rec);
+    switch (from) {
+    case EPH_EQU_J2000:
+        *j2000 = in;
+        return true;
+    case EPH_EQU_B1950: {
+        const ln_equ_posn p = Precess(in.a, in.b, kB1950, kJ2000);
+        *j2000 = {p.ra, p.dec};
+        return true;
+    }
+    case EPH_EQU_MEAN: {
+        const ln_equ_posn p = Precess(in.a, in.b, f.jde, kJ2000);
+        *j2000 = {p.ra, p.dec};
+        return true;
+    }
+    case EPH_EQU_APPARENT:
+        ApparentToJ2000(f, in.a, in.b, &j2000->a, &j2000->b);
+        return true;
+    case EPH_ECLIPTIC: {
+        double ra = 0.0, dec = 0.0;
+        EclToEqu(in.a, in.b, f.eps, &ra, &dec);
+        ApparentToJ2000(f, ra, dec, &j2000->a, &j2000->b);
+        return true;
+    }
+    case EPH_GALACTIC: {
+        ln_gal_posn g{in.a, in.b};
+        ln_equ_posn p{};
+        ln_get_equ2000_from_gal(&g, &p);
+        *j2000 = {degmal(p.ra), p.dec};
+        return true;
+    }
+    case EPH_HORIZONTAL: {
+        double ra = 0.0, dec = 0.0;
+        HrzToEqu(in.a, in.b, rec->lstDeg, rec->site.latitude, &ra, &dec);
+        ApparentToJ2000(f, ra, dec, &j2000->a, &j2000->b);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool FromJ2000(const tagATIME* rec, int to, const tagAD& j2000, tagAD* out)
+{
+    const Frame f = FrameOf(rec);
+    switch (to) {
+    case EPH_EQU_J2000:
+        *out = j2000;
+        return true;
+    case EPH_EQU_B1950: {
+        const ln_equ_posn p = Precess(j2000.a, j2000.b, kJ2000, kB1950);
+        *out = {p.ra, p.dec};
+        return true;
+    }
+    case EPH_EQU_MEAN: {
+        const ln_equ_posn p = Precess(j2000.a, j2000.b, kJ2000, f.jde);
+        *out = {p.ra, p.dec};
+        return true;
+    }
+    case EPH_EQU_APPARENT:
+        J2000ToApparent(f, j2000.a, j2000.b, &out->a, &out->b);
+        return true;
+    case EPH_ECLIPTIC: {
+        double ra = 0.0, dec = 0.0;
+        J2000ToApparent(f, j2000.a, j2000.b, &ra, &dec);
+        EquToEcl(ra, dec, f.eps, &out->a, &out->b);
+        return true;
+    }
+    case EPH_GALACTIC: {
+        ln_equ_posn p{j2000.a, j2000.b};
+        ln_gal_posn g{};
+        ln_get_gal_from_equ2000(&p, &g);
+        *out = {degmal(g.l), g.b};
+        return true;
+    }
+    case EPH_HORIZONTAL: {
+        double ra = 0.0, dec = 0.0;
+        J2000ToApparent(f, j2000.a, j2000.b, &ra, &dec);
+        EquToHrz(ra, dec, rec->lstDeg, rec->site.latitude, &out->a, &out->b);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool ValidSystem(int code)
+{
+    return code >= EPH_HORIZONTAL && code <= EPH_GALACTIC;
+}
+
+// Moon minus Sun apparent longitude, degrees in [0, 360), at jde.
+double Elongation(double jde)
+{
+    double ls = 0.0, lm = 0.0, unused = 0.0;
+    ApparentSun(jde, &ls, &unused, &unused);
+    ApparentMoon(jde, &lm, &unused, &unused);
+    return degmal(lm - ls);
+}
+
+}  // namespace
+
+void Nutation(double jde, double* dPsi, double* dEps, double* trueObliquity)
+{
+    ln_nutation n{};
+    ln_get_nutation(jde, &n);
+    // libnova reports the mean obliquity in .ecliptic
+    *dPsi = n.longitude;
+    *dEps = n.obliquity;
+    *trueObliquity = n.ecliptic + n.obliquity;
+}
+
+void EclToEqu(double lambda, double beta, double eps, double* ra, double* dec)
+{
+    const double l = lambda * kRad, b = beta * kRad, e = eps * kRad;
+    *ra = degmal(std::atan2(std::sin(l) * std::cos(e) - std::tan(b) * std::sin(e), std::cos(l)) / kRad);
+    *dec = std::asin(std::sin(b) * std::cos(e) + std::cos(b) * std::sin(e) * std::sin(l)) / kRad;
+}
+
+void EquToEcl(double ra, double dec, double eps, double* lambda, double* beta)
+{
+    const double a = ra * kRad, d = dec * kRad, e = eps * kRad;
+    *lambda = degmal(std::atan2(std::sin(a) * std::cos(e) + std::tan(d) * std::sin(e), std::cos(a)) / kRad);
+    *beta = std::asin(std::sin(d) * std::cos(e) - std::cos(d) * std::sin(e) * std::sin(a)) / kRad;
+}
+
+void EclipticJ2000ToDate(double lambda, double beta, double jde, double* lambdaDate, double* betaDate)
+{
+    // libnova's VSOP87 and ELP positions are referred to the ecliptic and equinox of J2000; carry them
+    // over the mean equator to the mean ecliptic of date.
+    constexpr double kObliquityJ2000 = 23.4392911111;
+    double ra = 0.0, dec = 0.0, dPsi = 0.0, dEps = 0.0, eps = 0.0;
+    EclToEqu(lambda, beta, kObliquityJ2000, &ra, &dec);
+    const ln_equ_posn m = Precess(ra, dec, kJ2000, jde);
+    Nutation(jde, &dPsi, &dEps, &eps);
+    EquToEcl(m.ra, m.dec, eps - dEps, lambdaDate, betaDate);
+}
+
+void ApparentSun(double jde, double* lambda, double* beta, double* r)
+{
+    // Geometric position, then nutation and aberration (Meeus 25.10).
+    ln_helio_posn sol{};
+    ln_get_solar_geom_coords(jde, &sol);
+    double l = 0.0, b = 0.0, dPsi = 0.0, dEps = 0.0, eps = 0.0;
+    EclipticJ2000ToDate(sol.L, sol.B, jde, &l, &b);
+    Nutation(jde, &dPsi, &dEps, &eps);
+    *lambda = degmal(l + dPsi - 20.4898 / 3600.0 / sol.R);
+    *beta = b;
+    *r = sol.R;
+}
+
+void ApparentMoon(double jde, double* lambda, double* beta, double* r)
+{
+    // The ELP series truncated at 1e-5 is some 50 times faster than the full series and stays within
+    // a few arcseconds of it, which keeps the new-moon and rise searches quick.
+    constexpr double kLunarPrecision = 1e-5;
+    ln_lnlat_posn p{};
+    ln_get_lunar_ecl_coords(jde, &p, kLunarPrecision);
+    double l = 0.0, b = 0.0, dPsi = 0.0, dEps = 0.0, eps = 0.0;
+    EclipticJ2000ToDate(p.lng, p.lat, jde, &l, &b);
+    Nutation(jde, &dPsi, &dEps, &eps);
+    *lambda = degmal(l + dPsi);
+    *beta = b;
+    *r = ln_get_lunar_earth_dist(jde);
+}
+
+void BodyEquatorial(int body, double jde, double* ra, double* dec)
+{
+    double l = 0.0, b = 0.0, r = 0.0, dPsi = 0.0, dEps = 0.0, eps = 0.0;
+    if (body == EPH_BODY_MOON) {
+        ApparentMoon(jde, &l, &b, &r);
+    } else {
+        ApparentSun(jde, &l, &b, &r);
+    }
+    Nutation(jde, &dPsi, &dEps, &eps);
+    EclToEqu(l, b, eps, ra, dec);
+}
+
+}  // namespace eph
+
+using namespace eph;
+
+void SetATimeJd(double jd, double zone, tagOBS* site, tagATIME* rec)
+{
+    if (!site || !rec) return;
+    tagADATE local{};
+    if (!LocalDate(jd, zone, &local.year, &local.month, &local.day, &local.hour, &local.minute, &local.second)) {
+        return;
+    }
+    local.timezone = zone;
+    rec->date = local;
+    rec->jdUt = jd;
+    rec->jdTt = UtToDt(jd);
+    Nutation(rec->jdTt, &rec->nutLon, &rec->nutObl, &rec->obliquity);
+    rec->lstDeg = GetLst(jd, site->longitude);
+    site->lst = rec->lstDeg;
+    rec->site = *site;
+}
+
+void SetATimeDate(const tagADATE* local, tagOBS* site, tagATIME* rec)
+{
+    if (!local || !site || !rec) return;
+    const tagADATE date = *local;  // local may alias rec->date
+    SetATimeJd(GetJd(&date), date.timezone, site, rec);
+    rec->date = date;
+}
+
+int Coordinates(const tagATIME* rec, int from, const tagAD* in, int to, tagAD* out)
+{
+    if (!rec || !in || !out || !ValidSystem(from) || !ValidSystem(to)) return 0;
+    if (!std::isfinite(in->a) || !std::isfinite(in->b)) return 0;
+    tagAD j2000{}, result{};
+    if (!ToJ2000(rec, from, *in, &j2000)) return 0;
+    if (!FromJ2000(rec, to, j2000, &result)) return 0;
+    if (from == to) result = *in;  // no round-trip noise
+    *out = result;
+    return 1;
+}
+
+void CalcSun(const tagATIME* rec, tagSUN* sun)
+{
+    if (!rec || !sun) return;
+    ApparentSun(rec->jdTt, &sun->lambda, &sun->beta, &sun->r);
+    EclToEqu(sun->lambda, sun->beta, rec->obliquity, &sun->ra, &sun->dec);
+}
+
+void CalcMoon(const tagATIME* rec, tagMOON* moon, const tagSUN* sun)
+{
+    if (!rec || !moon) return;
+    ApparentMoon(rec->jdTt, &moon->lambda, &moon->beta, &moon->r);
+    EclToEqu(moon->lambda, moon->beta, rec->obliquity, &moon->ra, &moon->dec);
+    tagSUN own{};
+    if (!sun) {
+        CalcSun(rec, &own);
+        sun = &own;
+    }
+    moon->elong = degmal(moon->lambda - sun->lambda);
+}
+
+void CalcMoonLbr(double jde, double* l, double* b, double* r)
+{
+    double ll = 0.0, bb = 0.0, rr = 0.0;
+    ApparentMoon(jde, &ll, &bb, &rr);
+    if (l) *l = ll;
+    if (b) *b = bb;
+    if (r) *r = rr;
+}
+
+void CalcPlanetLbr(double jde, int body, double* l, double* b, double* r)
+{
+    ln_helio_posn p{};
+    switch (body) {
+    case 1: ln_get_mercury_helio_coords(jde, &p); break;
+    case 2: ln_get_venus_helio_coords(jde, &p); break;
+    case 3:
+    case EPH_BODY_EARTH: ln_get_earth_helio_coords(jde, &p); break;
+    case 4: ln_get_mars_helio_coords(jde, &p); break;
+    case 5: ln_get_jupiter_helio_coords(jde, &p); break;
+    case 6: ln_get_saturn_helio_coords(jde, &p); break;
+    case 7: ln_get_uranus_helio_coords(jde, &p); break;
+    case 8: ln_get_neptune_helio_coords(jde, &p); break;
+    case 9: ln_get_pluto_helio_coords(jde, &p); break;
+    default: return;
+    }
+    double ll = 0.0, bb = 0.0;
+    EclipticJ2000ToDate(p.L, p.B, jde, &ll, &bb);
+    if (l) *l = ll;
+    if (b) *b = bb;
+    if (r) *r = p.R;
+}
+
+double GetNewMoonJd(double k)
+{
+    // Mean phase (Meeus 49.1) with k counted from the new moon of 2000-01-06, lunation 1237 here.
+    const double k2000 = k - 1237.0;
+    const double t = k2000 / 1236.85;
+    double jde = 2451550.09766 + 29.530588861 * k2000 + 0.00015437 * t * t - 0.000000150 * t * t * t +
+                 0.00000000073 * t * t * t * t;
+    // The mean phase can be hours off; refine on the apparent elongation (about 12.19 degrees a day).
+    const double target = 360.0 * (k - std::floor(k));
+    for (int i = 0; i < 12; ++i) {
+        const double err = Wrap180(Elongation(jde) - target);
+        const double step = err / 12.190749;
+        jde -= step;
+        if (std::fabs(step) < 1e-7) break;
+    }
+    return jde - DeltaT(jde) / 86400.0;
+}
+
+double GetMoonAge(double jd, const tagSUN*, const tagMOON*)
+{
+    double k = std::floor((jd - 2415020.7594) / 29.530588861);
+    double start = GetNewMoonJd(k);
+    while (start > jd) {
+        k -= 1.0;
+        start = GetNewMoonJd(k);
+    }
+    double next = GetNewMoonJd(k + 1.0);
+    while (next <= jd) {
+        k += 1.0;
+        start = next;
+        next = GetNewMoonJd(k + 1.0);
+    }
+    return jd - start;
+}
