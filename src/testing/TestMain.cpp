@@ -1,11 +1,16 @@
 // The main of every test program: a QApplication on the offscreen platform, with the settings and data
 // folders pointed at fresh temporary folders so no test sees the user's files or another test's.
+// Message boxes that no test answers fail the test instead of waiting for a user.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <memory>
+
+#include "App.h"
+#include "Keys.h"
+#include "MsgBox.h"
 
 int main(int argc, char** argv)
 {
@@ -16,8 +21,15 @@ int main(int argc, char** argv)
     const QByteArray data = (home->path() + "/data").toUtf8();
     setenv("XDG_CONFIG_HOME", config.constData(), 1);
     setenv("XDG_DATA_HOME", data.constData(), 1);
+    setenv("SKYDECK_TEST", "1", 1);
 
     QApplication app(argc, argv);
+    AfxInstallKeyFilter();
+    AfxLoadQtTranslation();
+    AfxSetUnansweredMessageBoxHandler([](const AfxMessageBoxCall& box) {
+        ADD_FAILURE() << "a message box nobody answered: \"" << box.text.GetString() << "\" (" << box.caption.GetString()
+                      << ")";
+    });
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

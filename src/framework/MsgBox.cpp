@@ -1,0 +1,169 @@
+#include "MsgBox.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <cstdlib>
+#include <mutex>
+
+#include "App.h"
+#include "FwCheck.h"
+#include "Resources.h"
+#include "UiInbox.h"
+#include "Wnd.h"
+
+namespace {
+
+struct Hooks {
+    std::mutex mutex;
+    AfxMessageBoxResponder responder;
+    std::function<void(const AfxMessageBoxCall&)> unanswered;
+};
+Hooks& TheHooks()
+{
+    static Hooks* hooks = new Hooks;
+    return *hooks;
+}
+
+bool IsTestRun()
+{
+    const char* v = std::getenv("SKYDECK_TEST");
+    return v && v[0] == '1' && v[1] == '\0';
+}
+
+// The answer a box gives when nobody can answer it: the most cautious of its buttons.
+int CautiousAnswer(UINT type)
+{
+    switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+    case MB_YESNOCANCEL:
+    case MB_RETRYCANCEL:
+        return IDCANCEL;
+    case MB_YESNO:
+        return IDNO;
+    case MB_ABORTRETRYIGNORE:
+        return IDABORT;
+    default:
+        return IDOK;
+    }
+}
+
+struct ButtonMap {
+    QMessageBox::StandardButton qt;
+    int id;
+};
+const ButtonMap kButtons[] = {
+    {QMessageBox::Ok, IDOK},         {QMessageBox::Cancel, IDCANCEL}, {QMessageBox::Yes, IDYES},
+    {QMessageBox::No, IDNO},         {QMessageBox::Abort, IDABORT},   {QMessageBox::Retry, IDRETRY},
+    {QMessageBox::Ignore, IDIGNORE},
+};
+
+std::vector<QMessageBox::StandardButton> ButtonsOf(UINT type)
+{
+    switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL: return {QMessageBox::Ok, QMessageBox::Cancel};
+    case MB_ABORTRETRYIGNORE: return {QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore};
+    case MB_YESNOCANCEL: return {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
+    case MB_YESNO: return {QMessageBox::Yes, QMessageBox::No};
+    case MB_RETRYCANCEL: return {QMessageBox::Retry, QMessageBox::Cancel};
+    default: return {QMessageBox::Ok};
+    }
+}
+
+QMessageBox::Icon IconOf(UINT type)
+{
+    switch (type & MB_ICONMASK) {
+    case MB_ICONSTOP: return QMessageBox::Critical;
+    case MB_ICONQUESTION: return QMessageBox::Question;
+    case MB_ICONEXCLAMATION: return QMessageBox::Warning;
+    case MB_ICONINFORMATION: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+    }
+}
+
+int ShowRealBox(const AfxMessageBoxCall& call)
+{
+    CWnd* owner = call.owner && IsWindow(call.owner) ? call.owner : AfxGetMainWnd();
+    QWidget* parent = owner && IsWindow(owner) && owner->GetWidget() ? owner->GetWidget()->window() : nullptr;
+    const auto buttons = ButtonsOf(call.type);
+    QMessageBox::StandardButtons set;
+    for (auto b : buttons) set |= b;
+    QMessageBox box(IconOf(call.type), QString::fromUtf8(call.caption.GetString()), QString::fromUtf8(call.text.GetString()), set, parent);
+    const size_t def = (call.type & MB_DEFMASK) == MB_DEFBUTTON3 ? 2 : (call.type & MB_DEFMASK) == MB_DEFBUTTON2 ? 1 : 0;
+    box.setDefaultButton(buttons[std::min(def, buttons.size() - 1)]);
+    if (call.type & (MB_TOPMOST | MB_SYSTEMMODAL)) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+
+    AfxSuspendWaitCursor();
+    const int r = box.exec();
+    AfxResumeWaitCursor();
+    for (const ButtonMap& m : kButtons)
+        if (r == m.qt) return m.id;
+    return CautiousAnswer(call.type);  // closed without a button
+}
+
+// Runs on the UI thread.
+int RunBox(const AfxMessageBoxCall& call)
+{
+    AfxMessageBoxResponder responder;
+    std::function<void(const AfxMessageBoxCall&)> unanswered;
+    {
+        Hooks& h = TheHooks();
+        std::lock_guard<std::mutex> lock(h.mutex);
+        responder = h.responder;
+        unanswered = h.unanswered;
+    }
+    if (responder) {
+        if (const int answer = responder(call)) return answer;
+        return ShowRealBox(call);
+    }
+    if (IsTestRun()) {
+        // Nobody would ever press a button: fail loudly instead of hanging the test.
+        if (unanswered)
+            unanswered(call);
+        else
+            fw::CheckFailed(CString("message box without a responder in a test run: ") + call.text, __FILE__, __LINE__);
+        return CautiousAnswer(call.type);
+    }
+    return ShowRealBox(call);
+}
+
+}  // namespace
+
+int MessageBox(CWnd* owner, LPCSTR text, LPCSTR caption, UINT type)
+{
+    AfxMessageBoxCall call;
+    call.text = text ? text : "";
+    call.caption = caption ? caption : AfxGetAppName();
+    call.type = type;
+    call.owner = owner;
+    call.thread = std::this_thread::get_id();
+    if (fw::IsUiThread()) return RunBox(call);
+    // A worker's box runs on the UI thread; the worker waits for the answer.
+    return static_cast<int>(fw::SendToUi([call]() -> LRESULT { return RunBox(call); }));
+}
+
+int AfxMessageBox(LPCSTR text, UINT type, UINT) { return MessageBox(nullptr, text, nullptr, type); }
+
+int AfxMessageBox(UINT stringId, UINT type, UINT)
+{
+    CString text;
+    LoadString(stringId, text);
+    return MessageBox(nullptr, text, nullptr, type);
+}
+
+int CWnd::MessageBox(LPCSTR text, LPCSTR caption, UINT type) { return ::MessageBox(this, text, caption, type); }
+
+void AfxSetMessageBoxResponder(AfxMessageBoxResponder responder)
+{
+    Hooks& h = TheHooks();
+    std::lock_guard<std::mutex> lock(h.mutex);
+    h.responder = std::move(responder);
+}
+
+void AfxSetUnansweredMessageBoxHandler(std::function<void(const AfxMessageBoxCall&)> handler)
+{
+    Hooks& h = TheHooks();
+    std::lock_guard<std::mutex> lock(h.mutex);
+    h.unanswered = std::move(handler);
+}
