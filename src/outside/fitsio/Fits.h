@@ -1,0 +1,31 @@
+// FITS files into and out of the image container.
+//
+// Read: the first HDU that holds an image (a tile-compressed image extension included). NAXIS 2 gives one
+// plane; NAXIS 3 with NAXIS3 3 gives colour, with NAXIS3 1 one plane, any other count the first plane and a
+// COMMENT card saying so. Stored values are kept unscaled; BSCALE and BZERO go to the image. signedInts 1
+// takes 16/32-bit integers as stored (signed); 0 takes them as unsigned bit patterns, unless the header
+// already carries the unsigned convention (BSCALE 1 and BZERO 2^15 or 2^31). NaN, infinite and BLANK
+// samples become 0 and a COMMENT card gives their count. DATAMIN/DATAMAX, when present, become the
+// display levels (own levels). Every header card but END is kept in file order.
+//
+// Write: through a temporary file in the target's folder, renamed over the target only when complete, so
+// a failed write leaves the old file as it was. Header cards that the data decides (SIMPLE, BITPIX, NAXIS,
+// NAXISn, EXTEND, BSCALE, BZERO, BLANK, PCOUNT, GCOUNT, XTENSION, END, and the checksums) are written from
+// the image; a card that is not valid FITS is kept as a COMMENT card holding its text.
+//
+// Paths may use '\\' or '/'. Progress (WM_STATUS_BAR_GAUGE: start with text, a percentage per row and
+// plane, end) goes to window when it is not null; from a worker thread it is posted.
+//
+// Results: 0 or a file-error code: 2 temporary file cannot be created, 3 file cannot be opened, 5 file
+// short or damaged, 6 out of memory, 10 write error, 11 layout not supported (NAXIS above 3, an axis above
+// 65535, 64-bit integers, an image other than 8/16/32/-32/-64 bits or 1 to 3 planes).
+#pragma once
+
+#include "Image.h"
+#include "WinTypes.h"
+
+class CFits {
+public:
+    static int Read(CImage* image, const char* path, int signedInts, HWND window, const char* text);
+    static int Write(CImage* image, const char* path, HWND window, const char* text);
+};

@@ -1,0 +1,398 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstdint>
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "Fits.h"
+#include "RecordingWnd.h"
+#include "VelMessages.h"
+
+#define LONGLONG_TYPE
+#include <fitsio.h>
+
+namespace {
+
+std::string Card(const std::string& text)
+{
+    std::string c = text.substr(0, 80);
+    c.resize(80, ' ');
+    return c;
+}
+
+// A FITS file from header cards (END added, padded) and big-endian data bytes; cut drops bytes at the end.
+void WriteRaw(const std::string& path, const std::vector<std::string>& cards, const std::string& data,
+              size_t cut = 0)
+{
+    std::string bytes;
+    for (const auto& c : cards) bytes += Card(c);
+    bytes += Card("END");
+    bytes.resize((bytes.size() + 2879) / 2880 * 2880, ' ');
+    bytes += data;
+    bytes.resize((bytes.size() + 2879) / 2880 * 2880, '\0');
+    bytes.resize(bytes.size() - cut);
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string Be16(std::initializer_list<int> values)
+{
+    std::string out;
+    for (int v : values) {
+        out.push_back(static_cast<char>((v >> 8) & 0xFF));
+        out.push_back(static_cast<char>(v & 0xFF));
+    }
+    return out;
+}
+
+std::string BeFloat(std::initializer_list<float> values)
+{
+    std::string out;
+    for (float f : values) {
+        std::uint32_t u;
+        std::memcpy(&u, &f, 4);
+        for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<char>((u >> s) & 0xFF));
+    }
+    return out;
+}
+
+std::vector<double> Physical(const CImage& img)
+{
+    std::vector<double> out;
+    for (int p = 0; p < img.GetPlanes(); ++p)
+        for (int y = 0; y < img.GetHeight(); ++y)
+            for (int x = 0; x < img.GetWidth(); ++x) out.push_back(img.GetPixel(x, y, p));
+    return out;
+}
+
+// An image of the format with physical values set through a float image and ChangeBits (or directly for
+// unsigned formats).
+CImage MakeImage(int bits, int isSigned, int width, int height, int planes, const std::vector<double>& values)
+{
+    CImage f(-64, width, height, planes, 1.0, 0.0, 1);
+    auto* d = static_cast<double*>(f.GetImageAdr(0, 0, 0));
+    for (size_t i = 0; i < values.size(); ++i) d[i] = values[i];
+    CImage out;
+    if (!out.ChangeBits(&f, bits, isSigned, 0)) ADD_FAILURE() << "conversion to " << bits;
+    return out;
+}
+
+std::vector<std::string> Cards(const CImage& img)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < img.GetFitsHeader().GetCount(); ++i) out.push_back(img.GetFitsHeader().GetAt(i).str());
+    return out;
+}
+
+class FitsFile : public ::testing::Test {
+protected:
+    std::string Path(const char* name) const { return (dir.path() + "/" + name).toStdString(); }
+    QTemporaryDir dir;
+};
+
+}  // namespace
+
+TEST_F(FitsFile, RoundTripKeepsEveryFormatExactly)
+{
+    // readAsUnsigned: what type 10 (integers unsigned) gives; signed data without BZERO reads as bit patterns
+    struct Case { int bits; int isSigned; int planes; std::vector<double> values; std::vector<double> readAsUnsigned; };
+    const Case cases[] = {
+        {8, 0, 1, {0, 1, 254, 255}, {}},
+        {16, 1, 1, {-32768, -1, 0, 32767}, {32768, 65535, 0, 32767}},
+        {16, 1, 3, {0, 1, 40000, 65535, 5, 6, 7, 8, 9, 10, 11, 12}, {}},  // BZERO 32768 chosen
+        {16, 0, 1, {0, 1, 40000, 65535}, {}},                             // unsigned store
+        {32, 1, 1, {-2147483648.0, -1, 0, 2147483647.0}, {2147483648.0, 4294967295.0, 0, 2147483647.0}},
+        {32, 0, 1, {0, 4294967295.0, 2147483648.0, 1}, {}},
+        {-32, 1, 3, {-1.5, 0, 1048576.0, 3.25, 1, 2, 3, 4, 5, 6, 7, 8}, {}},
+        {-64, 1, 1, {1e-300, -1e300, 0.1, 12345.678}, {}},
+    };
+    for (const auto& c : cases) {
+        CImage img = MakeImage(c.bits, c.isSigned, 2, 2, c.planes, c.values);
+        img.GetFitsHeader().Add("OBJECT  = 'M 42'           / target");
+        img.GetFitsHeader().Add("HISTORY made by a test");
+        const std::string path = Path("round.fts");
+        ASSERT_EQ(CFits::Write(&img, path.c_str(), nullptr, nullptr), 0) << c.bits;
+        EXPECT_EQ(img.GetOrgFileFormat(), CString("FITS"));
+
+        for (int signedInts : {1, 0}) {
+            CImage back;
+            ASSERT_EQ(CFits::Read(&back, path.c_str(), signedInts, nullptr, nullptr), 0) << c.bits;
+            EXPECT_EQ(back.GetBitsPixel(), c.bits);
+            EXPECT_EQ(back.GetPlanes(), c.planes);
+            EXPECT_EQ(back.GetDimension(), c.planes == 3 ? 3 : 2);
+            const auto& expected = (signedInts == 0 && !c.readAsUnsigned.empty()) ? c.readAsUnsigned : c.values;
+            EXPECT_EQ(Physical(back), expected) << "bits " << c.bits << " signed " << c.isSigned
+                                                << " read signedInts " << signedInts;
+            CString object;
+            EXPECT_TRUE(back.GetFitsHeader().GetHeaderString("OBJECT", &object));
+            EXPECT_EQ(object, CString("M 42"));
+            EXPECT_EQ(back.GetOrgFileName(), CString(path.c_str()));
+            EXPECT_EQ(back.GetOrgBitsPixel(), c.bits);
+            EXPECT_EQ(back.GetSaveableFormat(), 1);
+        }
+    }
+}
+
+TEST_F(FitsFile, UnsignedFlagOnlyChangesFilesWithoutBzero)
+{
+    const std::string plain = Path("plain.fts");
+    WriteRaw(plain, {"SIMPLE  =                    T", "BITPIX  =                   16", "NAXIS   =                    2",
+                     "NAXIS1  =                    2", "NAXIS2  =                    1"},
+             Be16({-1, 5}));
+    CImage img;
+    ASSERT_EQ(CFits::Read(&img, plain.c_str(), 1, nullptr, nullptr), 0);
+    EXPECT_EQ(Physical(img), (std::vector<double>{-1, 5}));
+    ASSERT_EQ(CFits::Read(&img, plain.c_str(), 0, nullptr, nullptr), 0);
+    EXPECT_EQ(Physical(img), (std::vector<double>{65535, 5}));
+    EXPECT_EQ(img.GetSigned(), 0);
+
+    const std::string conv = Path("conv.fts");
+    WriteRaw(conv, {"SIMPLE  =                    T", "BITPIX  =                   16", "NAXIS   =                    2",
+                    "NAXIS1  =                    2", "NAXIS2  =                    1", "BZERO   =                32768",
+                    "BSCALE  =                    1"},
+             Be16({-32768, 7232}));
+    for (int signedInts : {1, 0}) {
+        ASSERT_EQ(CFits::Read(&img, conv.c_str(), signedInts, nullptr, nullptr), 0);
+        EXPECT_EQ(Physical(img), (std::vector<double>{0, 40000})) << signedInts;
+    }
+    // rows are kept in file order: the first stored row is image row 0
+    const std::string rows = Path("rows.fts");
+    WriteRaw(rows, {"SIMPLE  =                    T", "BITPIX  =                   16", "NAXIS   =                    2",
+                    "NAXIS1  =                    1", "NAXIS2  =                    2"},
+             Be16({1, 2}));
+    ASSERT_EQ(CFits::Read(&img, rows.c_str(), 1, nullptr, nullptr), 0);
+    EXPECT_EQ(img.GetPixel(0, 0, 0), 1.0);
+}
+
+TEST_F(FitsFile, HeaderCardsSurviveAndDoNotPileUp)
+{
+    CImage img = MakeImage(16, 1, 2, 1, 1, {1, 2});
+    CFitsHeader& h = img.GetFitsHeader();
+    h.Add("SIMPLE  =                    T");  // as an Exif import adds them: written from the data instead
+    h.Add("NAXIS1  =                  999");
+    h.Add("EXPTIME =                 30.0 / seconds");
+    h.Add("exptime=12");                       // typed by a user: not valid FITS
+    h.Add("NOTE    = '\xE6\x97\xA5\xE6\x9C\xAC'"); // non-ASCII text
+    h.Add("COMMENT plain comment");
+    const std::string path = Path("cards.fts");
+    ASSERT_EQ(CFits::Write(&img, path.c_str(), nullptr, nullptr), 0);
+    CImage back;
+    ASSERT_EQ(CFits::Read(&back, path.c_str(), 1, nullptr, nullptr), 0);
+    const std::vector<std::string> first = Cards(back);
+    int naxis1 = 0;
+    EXPECT_TRUE(back.GetFitsHeader().GetHeaderInt("NAXIS1", &naxis1));
+    EXPECT_EQ(naxis1, 2);
+    double exp = 0;
+    EXPECT_TRUE(back.GetFitsHeader().GetExposureTime(&exp));
+    EXPECT_EQ(exp, 30.0);
+    auto has = [&](const std::string& text) {
+        for (const auto& c : first)
+            if (c == text) return true;
+        return false;
+    };
+    EXPECT_TRUE(has("COMMENT exptime=12"));
+    EXPECT_TRUE(has("COMMENT NOTE    = '" + std::string(6, '?') + "'"));
+    EXPECT_TRUE(has("COMMENT plain comment"));
+
+    // saving the read image again gives the same header
+    ASSERT_EQ(CFits::Write(&back, path.c_str(), nullptr, nullptr), 0);
+    CImage again;
+    ASSERT_EQ(CFits::Read(&again, path.c_str(), 1, nullptr, nullptr), 0);
+    EXPECT_EQ(Cards(again), first);
+}
+
+TEST_F(FitsFile, UndefinedSamplesBecomeZeroWithANote)
+{
+    const std::string nan = Path("nan.fts");
+    WriteRaw(nan, {"SIMPLE  =                    T", "BITPIX  =                  -32", "NAXIS   =                    2",
+                   "NAXIS1  =                    3", "NAXIS2  =                    1"},
+             BeFloat({std::nanf(""), 2.0f, INFINITY}));
+    CImage img;
+    ASSERT_EQ(CFits::Read(&img, nan.c_str(), 1, nullptr, nullptr), 0);
+    EXPECT_EQ(Physical(img), (std::vector<double>{0, 2, 0}));
+    EXPECT_EQ(Cards(img).back().find("COMMENT   2 undefined samples"), 0u);
+
+    const std::string blank = Path("blank.fts");
+    WriteRaw(blank, {"SIMPLE  =                    T", "BITPIX  =                   16", "NAXIS   =                    2",
+                     "NAXIS1  =                    2", "NAXIS2  =                    1", "BLANK   =                  -99"},
+             Be16({-99, 4}));
+    ASSERT_EQ(CFits::Read(&img, blank.c_str(), 1, nullptr, nullptr), 0);
+    EXPECT_EQ(Physical(img), (std::vector<double>{0, 4}));
+}
+
+TEST_F(FitsFile, LevelsAndPlanesFromTheHeader)
+{
+    const std::string five = Path("five.fts");
+    WriteRaw(five, {"SIMPLE  =                    T", "BITPIX  =                    8", "NAXIS   =                    3",
+                    "NAXIS1  =                    1", "NAXIS2  =                    1", "NAXIS3  =                    5",
+                    "DATAMIN =                   10", "DATAMAX =                  200"},
+             std::string("\x07\x01\x02\x03\x04", 5));
+    CImage img;
+    ASSERT_EQ(CFits::Read(&img, five.c_str(), 1, nullptr, nullptr), 0);
+    EXPECT_EQ(img.GetPlanes(), 1);
+    EXPECT_EQ(Physical(img), (std::vector<double>{7}));
+    EXPECT_EQ(Cards(img).back(), "COMMENT   Only the first of 5 planes was read");
+    EXPECT_EQ(img.GetOwnLevel(), 1);
+    EXPECT_EQ(img.GetLevelMin(0), 10.0);
+    EXPECT_EQ(img.GetLevelMax(0), 200.0);
+}
+
+TEST_F(FitsFile, BadFilesGiveCodesAndLeaveTheImage)
+{
+    const std::vector<std::string> base = {"SIMPLE  =                    T", "BITPIX  =                   16"};
+    auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> cards = base;
+        cards.insert(cards.end(), more.begin(), more.end());
+        return cards;
+    };
+    struct Case { const char* what; std::vector<std::string> cards; std::string data; size_t cut; int code; };
+    const Case cases[] = {
+        {"four axes", with({"NAXIS   =                    4", "NAXIS1  =                    1", "NAXIS2  =                    1",
+                            "NAXIS3  =                    1", "NAXIS4  =                    1"}), Be16({1}), 0, 11},
+        {"axis too long", with({"NAXIS   =                    2", "NAXIS1  =                70000",
+                                "NAXIS2  =                    1"}), "", 0, 11},
+        {"no image", with({"NAXIS   =                    0"}), "", 0, 11},
+        {"one axis", with({"NAXIS   =                    1", "NAXIS1  =                    4"}), Be16({1, 2, 3, 4}), 0, 11},
+        {"huge header, tiny data", with({"NAXIS   =                    3", "NAXIS1  =                65535",
+                                         "NAXIS2  =                65535", "NAXIS3  =                    3"}), Be16({1}), 0, 5},
+        {"data cut short", with({"NAXIS   =                    2", "NAXIS1  =                 2000",
+                                 "NAXIS2  =                    2"}), std::string(8000, '\1'), 2880, 5},
+        {"header without END", {}, "", 0, 5},
+    };
+    for (const auto& c : cases) {
+        const std::string path = Path("bad.fts");
+        if (c.cards.empty()) {
+            std::ofstream(path, std::ios::binary) << Card("SIMPLE  =                    T") << "garbage";
+        } else {
+            WriteRaw(path, c.cards, c.data, c.cut);
+        }
+        CImage img(-32, 3, 3, 1, 1.0, 0.0, 0);
+        EXPECT_EQ(CFits::Read(&img, path.c_str(), 1, nullptr, nullptr), c.code) << c.what;
+        EXPECT_EQ(img.GetWidth(), 3) << c.what;
+        EXPECT_EQ(img.GetBitsPixel(), -32) << c.what;
+    }
+    CImage img;
+    EXPECT_EQ(CFits::Read(&img, Path("missing.fts").c_str(), 1, nullptr, nullptr), 3);
+    EXPECT_EQ(CFits::Read(&img, dir.path().toUtf8().constData(), 1, nullptr, nullptr), 3);
+    EXPECT_EQ(CFits::Read(&img, nullptr, 1, nullptr, nullptr), 3);
+    std::ofstream(Path("text.fts")) << "not a FITS file at all";
+    EXPECT_EQ(CFits::Read(&img, Path("text.fts").c_str(), 1, nullptr, nullptr), 5);
+}
+
+TEST_F(FitsFile, SixtyFourBitIntegersAreNotSupported)
+{
+    WriteRaw(Path("i64.fts"), {"SIMPLE  =                    T", "BITPIX  =                   64",
+                               "NAXIS   =                    2", "NAXIS1  =                    1",
+                               "NAXIS2  =                    1"},
+             std::string(8, '\0'));
+    CImage img;
+    EXPECT_EQ(CFits::Read(&img, Path("i64.fts").c_str(), 1, nullptr, nullptr), 11);
+}
+
+TEST_F(FitsFile, NamesWithBracketsAndImageExtensions)
+{
+    // cfitsio file-name syntax must not apply: "[1]" is part of the name
+    const std::string path = Path("a[1].fts");
+    fitsfile* f = nullptr;
+    int status = 0;
+    ASSERT_EQ(fits_create_diskfile(&f, path.c_str(), &status), 0);
+    fits_create_img(f, BYTE_IMG, 0, nullptr, &status);  // empty primary
+    fits_set_compression_type(f, RICE_1, &status);
+    long naxes[2] = {3, 2};
+    fits_create_img(f, SHORT_IMG, 2, naxes, &status);
+    short data[6] = {1, 2, 3, 4, 5, -6};
+    fits_write_img(f, TSHORT, 1, 6, data, &status);
+    fits_close_file(f, &status);
+    ASSERT_EQ(status, 0);
+
+    CImage img;
+    ASSERT_EQ(CFits::Read(&img, path.c_str(), 1, nullptr, nullptr), 0);
+    EXPECT_EQ(img.GetWidth(), 3);
+    EXPECT_EQ(Physical(img), (std::vector<double>{1, 2, 3, 4, 5, -6}));
+    int naxis2 = 0;
+    EXPECT_TRUE(img.GetFitsHeader().GetHeaderInt("NAXIS2", &naxis2));
+    EXPECT_EQ(naxis2, 2);
+}
+
+TEST_F(FitsFile, FailedWriteLeavesTheOldFile)
+{
+    const std::string path = Path("keep.fts");
+    CImage good = MakeImage(16, 1, 2, 1, 1, {1, 2});
+    ASSERT_EQ(CFits::Write(&good, path.c_str(), nullptr, nullptr), 0);
+
+    CImage odd(-32, 2, 1, 1, 1.0, 0.0, 0);
+    odd.SetBitsPixel(24);
+    EXPECT_EQ(CFits::Write(&odd, path.c_str(), nullptr, nullptr), 11);
+    CImage empty;
+    EXPECT_EQ(CFits::Write(&empty, path.c_str(), nullptr, nullptr), 11);
+    EXPECT_EQ(CFits::Write(&good, Path("no/such/folder.fts").c_str(), nullptr, nullptr), 2);
+
+    CImage back;
+    ASSERT_EQ(CFits::Read(&back, path.c_str(), 1, nullptr, nullptr), 0);
+    EXPECT_EQ(Physical(back), (std::vector<double>{1, 2}));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);  // no temporary left behind
+
+    // a second save replaces the file
+    CImage other = MakeImage(-32, 1, 1, 1, 1, {9});
+    ASSERT_EQ(CFits::Write(&other, path.c_str(), nullptr, nullptr), 0);
+    ASSERT_EQ(CFits::Read(&back, path.c_str(), 1, nullptr, nullptr), 0);
+    EXPECT_EQ(Physical(back), (std::vector<double>{9}));
+}
+
+TEST_F(FitsFile, ProgressAndBackslashPaths)
+{
+    CRecordingWnd window;
+    ASSERT_TRUE(window.CreateRecorder());
+    CImage img = MakeImage(16, 1, 4, 50, 3, std::vector<double>(600, 3));
+    std::string path = Path("progress.fts");
+    ASSERT_EQ(CFits::Write(&img, path.c_str(), &window, "saving"), 0);
+    window.Clear();
+    std::string windowsStyle = path;
+    std::replace(windowsStyle.begin(), windowsStyle.end(), '/', '\\');
+    CImage back;
+    ASSERT_EQ(CFits::Read(&back, windowsStyle.c_str(), 1, &window, "reading"), 0);
+    EXPECT_EQ(back.GetOrgFileName(), CString(path.c_str()));
+    const auto gauge = window.Messages(WM_STATUS_BAR_GAUGE);
+    ASSERT_GE(gauge.size(), 3u);
+    EXPECT_EQ(gauge.front().wParam, PROGRESS_INIT);
+    EXPECT_EQ(gauge.back().wParam, PROGRESS_END);
+    EXPECT_EQ(gauge[gauge.size() - 2].lParam, 100);
+    for (size_t i = 2; i + 1 < gauge.size(); ++i) EXPECT_GT(gauge[i].lParam, gauge[i - 1].lParam);
+}
+
+// Damaged copies of a good file (bytes changed in the header, files cut anywhere) give a code, never a crash.
+TEST_F(FitsFile, DamagedCopiesNeverCrash)
+{
+    CImage img = MakeImage(16, 1, 40, 30, 3, std::vector<double>(3600, 40000));
+    img.GetFitsHeader().Add("EXPTIME =                 10.0");
+    const std::string good = Path("good.fts");
+    ASSERT_EQ(CFits::Write(&img, good.c_str(), nullptr, nullptr), 0);
+    std::ifstream in(good, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    const std::string path = Path("damaged.fts");
+    for (int round = 0; round < 300; ++round) {
+        std::string copy = bytes;
+        if (round % 3 == 0) {
+            copy.resize(next() % copy.size());
+        } else {
+            for (int k = 0; k < 4; ++k) copy[next() % 2880] = "0123456789 -=E'X"[next() % 16];
+        }
+        std::ofstream(path, std::ios::binary | std::ios::trunc).write(copy.data(), static_cast<std::streamsize>(copy.size()));
+        CImage back;
+        const int code = CFits::Read(&back, path.c_str(), round % 2, nullptr, nullptr);
+        EXPECT_TRUE(code == 0 || code == 5 || code == 6 || code == 11) << "round " << round << " code " << code;
+        if (code == 0) {
+            EXPECT_FALSE(back.IsEmpty());
+        }
+    }
+}

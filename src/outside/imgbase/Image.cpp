@@ -1,0 +1,548 @@
+#include "Image.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "FwException.h"
+
+namespace {
+
+// Stored value of sample i as a double.
+template <typename T>
+void LoadTyped(const BYTE* src, int n, double* out)
+{
+    const T* p = reinterpret_cast<const T*>(src);
+    for (int i = 0; i < n; ++i) out[i] = static_cast<double>(p[i]);
+}
+
+void LoadRow(const BYTE* src, int n, int bits, int isSigned, double* out)
+{
+    switch (bits) {
+    case 8: LoadTyped<std::uint8_t>(src, n, out); break;
+    case 16:
+        if (isSigned) LoadTyped<std::int16_t>(src, n, out);
+        else LoadTyped<std::uint16_t>(src, n, out);
+        break;
+    case 32:
+        if (isSigned) LoadTyped<std::int32_t>(src, n, out);
+        else LoadTyped<std::uint32_t>(src, n, out);
+        break;
+    case -32: LoadTyped<float>(src, n, out); break;
+    case -64: LoadTyped<double>(src, n, out); break;
+    default: std::fill(out, out + n, 0.0); break;
+    }
+}
+
+// Values must already lie in the type's range (integers: whole numbers).
+template <typename T>
+void StoreTyped(const double* in, int n, BYTE* dst)
+{
+    T* p = reinterpret_cast<T*>(dst);
+    for (int i = 0; i < n; ++i) p[i] = static_cast<T>(in[i]);
+}
+
+void StoreRow(const double* in, int n, int bits, int isSigned, BYTE* dst)
+{
+    switch (bits) {
+    case 8: StoreTyped<std::uint8_t>(in, n, dst); break;
+    case 16:
+        if (isSigned) StoreTyped<std::int16_t>(in, n, dst);
+        else StoreTyped<std::uint16_t>(in, n, dst);
+        break;
+    case 32:
+        if (isSigned) StoreTyped<std::int32_t>(in, n, dst);
+        else StoreTyped<std::uint32_t>(in, n, dst);
+        break;
+    case -32: StoreTyped<float>(in, n, dst); break;
+    case -64: StoreTyped<double>(in, n, dst); break;
+    default: break;
+    }
+}
+
+bool IsFloatBits(int bits)
+{
+    return bits < 0;
+}
+
+// Range of stored values of an integer format.
+void StoredRange(int bits, int isSigned, double* lo, double* hi)
+{
+    if (bits == 8) {
+        *lo = 0.0;
+        *hi = 255.0;
+    } else if (isSigned) {
+        *lo = -std::ldexp(1.0, bits - 1);
+        *hi = std::ldexp(1.0, bits - 1) - 1.0;
+    } else {
+        *lo = 0.0;
+        *hi = std::ldexp(1.0, bits) - 1.0;
+    }
+}
+
+// Whole number nearest to v inside [lo, hi]; NaN counts as 0.
+double RoundClip(double v, double lo, double hi)
+{
+    if (std::isnan(v)) v = 0.0;
+    return std::round(std::clamp(v, lo, hi));
+}
+
+struct Format {
+    int bits;
+    int isSigned;
+    double bscale;
+    double bzero;
+};
+
+}  // namespace
+
+CImage::CImage() = default;
+
+CImage::CImage(int bits, int width, int height, int planes, double bscale, double bzero, int isSigned,
+               HWND, const char*)
+{
+    if (!IsValidBits(bits) || planes < 1 || planes > kMaxPlanes || width < 0 || height < 0)
+        AfxThrowMemoryException();
+    m_nBitsPixel = bits;
+    m_nSigned = isSigned;
+    m_nWidth = width;
+    m_nHeight = height;
+    SetPlanes(planes);
+    m_dBscale = bscale;
+    m_dBzero = bzero;
+    if (bits == 8)
+        for (int p = 0; p < kMaxPlanes; ++p) SetLevel(p, 0.0, 255.0);
+    // A zero width or height makes an empty image of this format, to be sized later.
+    if (width > 0 && height > 0 && !AllocImage()) AfxThrowMemoryException();
+}
+
+CImage::CImage(const CImage& source, HWND window, const char* text) : CObject()
+{
+    CopyImage(source, window, text);
+}
+
+CImage::~CImage()
+{
+    delete m_pVmImage;
+}
+
+CImage& CImage::operator=(const CImage& source)
+{
+    return CopyImage(source, nullptr, nullptr);
+}
+
+bool CImage::IsValidBits(int bits)
+{
+    return bits == 8 || bits == 16 || bits == 32 || bits == -32 || bits == -64;
+}
+
+bool CImage::StoreMatches() const
+{
+    return m_pVmImage && m_pVmImage->GetWidth() == m_nWidth && m_pVmImage->GetHeight() == m_nHeight &&
+           m_pVmImage->GetPlanes() == m_nPlanes && IsValidBits(m_nBitsPixel) &&
+           m_pVmImage->GetBytesPerSample() == GetBytesPixel();
+}
+
+BOOL CImage::IsEmpty() const
+{
+    return m_pVmImage == nullptr;
+}
+
+void CImage::Empty()
+{
+    delete m_pVmImage;
+    m_pVmImage = nullptr;
+}
+
+int CImage::AllocImage(HWND, const char*)
+{
+    if (!IsValidBits(m_nBitsPixel) || m_nPlanes < 1 || m_nPlanes > kMaxPlanes) return 0;
+    auto store = std::make_unique<CVmImage>();
+    if (!store->Alloc(m_nWidth, m_nHeight, m_nPlanes, GetBytesPixel())) return 0;
+    delete m_pVmImage;
+    m_pVmImage = store.release();
+    m_nDimension = m_nPlanes > 1 ? 3 : 2;
+    return 1;
+}
+
+int CImage::AllocLevel()
+{
+    // Level storage is part of the image object (one entry per possible plane).
+    return (m_nPlanes >= 1 && m_nPlanes <= kMaxPlanes) ? 1 : 0;
+}
+
+void CImage::SetDefaultLevel()
+{
+    for (int p = 0; p < m_nPlanes && p < kMaxPlanes; ++p) {
+        double lo = 0.0;
+        double hi = 255.0;
+        if (m_nBitsPixel != 8) {
+            if (!GetMinMax(p, &lo, &hi)) lo = hi = 0.0;
+            if (hi <= lo) hi = lo + 1.0;
+        }
+        SetLevel(p, lo, hi);
+    }
+}
+
+void CImage::CopyFieldsFrom(const CImage& source)
+{
+    m_nBitsPixel = source.m_nBitsPixel;
+    m_nSigned = source.m_nSigned;
+    m_nDimension = source.m_nDimension;
+    m_nWidth = source.m_nWidth;
+    m_nHeight = source.m_nHeight;
+    m_nPlanes = source.m_nPlanes;
+    m_dBscale = source.m_dBscale;
+    m_dBzero = source.m_dBzero;
+    std::copy(std::begin(source.m_dLevelMin), std::end(source.m_dLevelMin), m_dLevelMin);
+    std::copy(std::begin(source.m_dLevelMax), std::end(source.m_dLevelMax), m_dLevelMax);
+    std::copy(std::begin(source.m_dLevelRange), std::end(source.m_dLevelRange), m_dLevelRange);
+    m_nOwnLevel = source.m_nOwnLevel;
+    m_nSaveableFormat = source.m_nSaveableFormat;
+    m_nSaveableFile = source.m_nSaveableFile;
+    m_strOrgFileName = source.m_strOrgFileName;
+    m_strOrgFileFormat = source.m_strOrgFileFormat;
+    m_nOrgBitsPixel = source.m_nOrgBitsPixel;
+    m_nOrgPlanes = source.m_nOrgPlanes;
+    m_strCameraMaker = source.m_strCameraMaker;
+    m_strCameraModel = source.m_strCameraModel;
+    m_strShutterSpeed = source.m_strShutterSpeed;
+    m_strFNumber = source.m_strFNumber;
+    m_FitsHeader = source.m_FitsHeader;
+}
+
+int CImage::Create(const CImage& source, HWND, const char*)
+{
+    if (!IsValidBits(source.m_nBitsPixel) || source.m_nPlanes < 1 || source.m_nPlanes > kMaxPlanes) return 0;
+    auto store = std::make_unique<CVmImage>();
+    if (!store->Alloc(source.m_nWidth, source.m_nHeight, source.m_nPlanes, source.GetBytesPixel())) return 0;
+    delete m_pVmImage;
+    m_pVmImage = store.release();
+    m_nBitsPixel = source.m_nBitsPixel;
+    m_nSigned = source.m_nSigned;
+    m_nDimension = source.m_nDimension;
+    m_nWidth = source.m_nWidth;
+    m_nHeight = source.m_nHeight;
+    m_nPlanes = source.m_nPlanes;
+    m_dBscale = source.m_dBscale;
+    m_dBzero = source.m_dBzero;
+    if (&source != this) {
+        std::copy(std::begin(source.m_dLevelMin), std::end(source.m_dLevelMin), m_dLevelMin);
+        std::copy(std::begin(source.m_dLevelMax), std::end(source.m_dLevelMax), m_dLevelMax);
+        std::copy(std::begin(source.m_dLevelRange), std::end(source.m_dLevelRange), m_dLevelRange);
+        m_nOwnLevel = source.m_nOwnLevel;
+    }
+    return 1;
+}
+
+CImage& CImage::CopyImage(const CImage& source, HWND, const char*)
+{
+    if (&source == this) return *this;
+    std::unique_ptr<CVmImage> store;
+    if (const CVmImage* from = source.m_pVmImage) {
+        store = std::make_unique<CVmImage>();
+        if (!store->Alloc(from->GetWidth(), from->GetHeight(), from->GetPlanes(), from->GetBytesPerSample()))
+            AfxThrowMemoryException();
+        std::memcpy(store->GetData(), from->GetData(), static_cast<size_t>(from->GetSize()));
+    }
+    delete m_pVmImage;
+    m_pVmImage = store.release();
+    CopyFieldsFrom(source);
+    return *this;
+}
+
+void CImage::Swap(CImage& other)
+{
+    if (&other == this) return;
+    std::swap(m_nBitsPixel, other.m_nBitsPixel);
+    std::swap(m_nSigned, other.m_nSigned);
+    std::swap(m_nDimension, other.m_nDimension);
+    std::swap(m_nWidth, other.m_nWidth);
+    std::swap(m_nHeight, other.m_nHeight);
+    std::swap(m_nPlanes, other.m_nPlanes);
+    std::swap(m_dBscale, other.m_dBscale);
+    std::swap(m_dBzero, other.m_dBzero);
+    std::swap(m_pVmImage, other.m_pVmImage);
+    std::swap(m_dLevelMin, other.m_dLevelMin);
+    std::swap(m_dLevelMax, other.m_dLevelMax);
+    std::swap(m_dLevelRange, other.m_dLevelRange);
+    std::swap(m_nOwnLevel, other.m_nOwnLevel);
+    std::swap(m_nSaveableFormat, other.m_nSaveableFormat);
+    std::swap(m_nSaveableFile, other.m_nSaveableFile);
+    std::swap(m_strOrgFileName, other.m_strOrgFileName);
+    std::swap(m_strOrgFileFormat, other.m_strOrgFileFormat);
+    std::swap(m_nOrgBitsPixel, other.m_nOrgBitsPixel);
+    std::swap(m_nOrgPlanes, other.m_nOrgPlanes);
+    std::swap(m_strCameraMaker, other.m_strCameraMaker);
+    std::swap(m_strCameraModel, other.m_strCameraModel);
+    std::swap(m_strShutterSpeed, other.m_strShutterSpeed);
+    std::swap(m_strFNumber, other.m_strFNumber);
+    std::swap(m_FitsHeader, other.m_FitsHeader);
+}
+
+int CImage::ChangeSize(int width, int height, HWND, const char*)
+{
+    if (!IsValidBits(m_nBitsPixel) || m_nPlanes < 1 || m_nPlanes > kMaxPlanes) return 0;
+    auto store = std::make_unique<CVmImage>();
+    if (!store->Alloc(width, height, m_nPlanes, GetBytesPixel())) return 0;
+    delete m_pVmImage;
+    m_pVmImage = store.release();
+    m_nWidth = width;
+    m_nHeight = height;
+    return 1;
+}
+
+int CImage::ChangePlanes(int planes, HWND, const char*)
+{
+    if (planes < 1 || planes > kMaxPlanes || !IsValidBits(m_nBitsPixel)) return 0;
+    if (m_pVmImage && !StoreMatches()) return 0;
+    if (m_pVmImage && planes != m_nPlanes) {
+        auto store = std::make_unique<CVmImage>();
+        if (!store->Alloc(m_nWidth, m_nHeight, planes, GetBytesPixel())) return 0;
+        const std::int64_t planeBytes = m_pVmImage->GetSize() / m_nPlanes;
+        for (int p = 0; p < planes; ++p) {
+            const int from = p < m_nPlanes ? p : 0;
+            std::memcpy(store->GetData() + p * planeBytes, m_pVmImage->GetData() + from * planeBytes,
+                        static_cast<size_t>(planeBytes));
+        }
+        delete m_pVmImage;
+        m_pVmImage = store.release();
+    }
+    for (int p = m_nPlanes; p < planes; ++p) SetLevel(p, m_dLevelMin[0], m_dLevelMax[0]);
+    SetPlanes(planes);
+    return 1;
+}
+
+int CImage::ChangeBits(int bits, int isSigned, int mode, HWND window, const char* text)
+{
+    return ChangeBits(this, bits, isSigned, mode, window, text);
+}
+
+int CImage::ChangeBits(const CImage* source, int bits, int isSigned, int mode, HWND, const char*)
+{
+    if (!source || !IsValidBits(bits) || mode < 0 || mode > 3 || !source->StoreMatches()) return 0;
+    const int width = source->m_nWidth;
+    const int height = source->m_nHeight;
+    const int planes = source->m_nPlanes;
+    const int outBytes = (bits < 0 ? -bits : bits) / 8;
+    auto store = std::make_unique<CVmImage>();
+    if (!store->Alloc(width, height, planes, outBytes)) return 0;
+
+    const Format in{source->m_nBitsPixel, source->m_nSigned, source->m_dBscale, source->m_dBzero};
+    Format out{bits, bits == 8 ? 0 : isSigned, in.bscale, in.bzero};
+    double levelMin[kMaxPlanes];
+    double levelMax[kMaxPlanes];
+    for (int p = 0; p < kMaxPlanes; ++p) {
+        levelMin[p] = source->m_dLevelMin[p];
+        levelMax[p] = source->m_dLevelMax[p];
+    }
+    // mode 2 and 3 on float targets keep every value, as mode 0 does
+    if (IsFloatBits(bits) && mode != 1) mode = 0;
+
+    double lo = 0.0;
+    double hi = 0.0;
+    if (!IsFloatBits(bits)) StoredRange(bits, out.isSigned, &lo, &hi);
+    const double top = bits == 8 ? 255.0 : std::ldexp(1.0, bits) - 1.0;  // 2^n - 1
+    const double half = bits == 8 ? 0.0 : std::ldexp(1.0, bits - 1);    // 2^(n-1)
+
+    // What each mode does to a physical value v before it is stored: stored = v * mul + add, rounded and
+    // clipped to [lo, hi] for integers. Mode 2 uses per-plane maps (below).
+    double dataMin = 0.0;
+    double dataMax = 0.0;
+    if (mode == 0 || mode == 3) {
+        bool any = false;
+        for (int p = 0; p < planes; ++p) {
+            double mn = 0.0;
+            double mx = 0.0;
+            if (!source->GetMinMax(p, &mn, &mx)) continue;
+            dataMin = any ? std::min(dataMin, mn) : mn;
+            dataMax = any ? std::max(dataMax, mx) : mx;
+            any = true;
+        }
+    }
+    if (mode == 0) {
+        out.bscale = 1.0;
+        out.bzero = 0.0;
+        if (!IsFloatBits(bits) && bits != 8 && out.isSigned) {
+            const double rMin = std::round(dataMin);
+            const double rMax = std::round(dataMax);
+            const bool fitsSigned = rMin >= lo && rMax <= hi;
+            const bool fitsUnsigned = rMin >= 0.0 && rMax <= top;
+            // unsigned data in a signed target: the FITS convention keeps it exact
+            if (!fitsSigned && fitsUnsigned) out.bzero = half;
+        }
+    } else if (mode == 2 || mode == 3) {
+        out.bscale = 1.0;
+        out.bzero = (bits != 8 && out.isSigned) ? half : 0.0;
+    }
+
+    // Map of mode 3: one for all planes.
+    const double scale3 = dataMax > dataMin ? top / (dataMax - dataMin) : 0.0;
+
+    std::vector<double> row(static_cast<size_t>(width));
+    const BYTE* src = source->m_pVmImage->GetData();
+    BYTE* dst = store->GetData();
+    const std::int64_t inRow = std::int64_t(width) * source->GetBytesPixel();
+    const std::int64_t outRow = std::int64_t(width) * outBytes;
+    for (int p = 0; p < planes; ++p) {
+        const double l0 = p < kMaxPlanes ? levelMin[p] : 0.0;
+        const double l1 = p < kMaxPlanes ? levelMax[p] : 1.0;
+        for (int y = 0; y < height; ++y) {
+            const std::int64_t r = std::int64_t(p) * height + y;
+            LoadRow(src + r * inRow, width, in.bits, in.isSigned, row.data());
+            double* v = row.data();
+            switch (mode) {
+            case 1:
+                if (!IsFloatBits(bits))
+                    for (int x = 0; x < width; ++x) v[x] = RoundClip(v[x], lo, hi);
+                break;
+            case 0:
+                for (int x = 0; x < width; ++x) v[x] = v[x] * in.bscale + in.bzero;
+                if (!IsFloatBits(bits))
+                    for (int x = 0; x < width; ++x) v[x] = RoundClip(v[x] - out.bzero, lo, hi);
+                break;
+            case 2:
+                for (int x = 0; x < width; ++x) {
+                    const double phys = v[x] * in.bscale + in.bzero;
+                    double t;
+                    if (l1 > l0) t = (phys - l0) / (l1 - l0) * top;
+                    else t = phys >= l1 ? top : 0.0;
+                    v[x] = RoundClip(RoundClip(t, 0.0, top) - out.bzero, lo, hi);
+                }
+                break;
+            case 3:
+                for (int x = 0; x < width; ++x) {
+                    const double t = (v[x] * in.bscale + in.bzero - dataMin) * scale3;
+                    v[x] = RoundClip(RoundClip(t, 0.0, top) - out.bzero, lo, hi);
+                }
+                break;
+            default: break;
+            }
+            StoreRow(v, width, out.bits, out.isSigned, dst + r * outRow);
+        }
+    }
+
+    // Commit: every other field comes from the source.
+    if (source != this) CopyFieldsFrom(*source);
+    delete m_pVmImage;
+    m_pVmImage = store.release();
+    m_nBitsPixel = out.bits;
+    m_nSigned = isSigned;
+    m_dBscale = out.bscale;
+    m_dBzero = out.bzero;
+    if (mode == 2) {
+        for (int p = 0; p < kMaxPlanes; ++p) SetLevel(p, 0.0, top);
+    } else if (mode == 3) {
+        for (int p = 0; p < kMaxPlanes; ++p)
+            SetLevel(p, (levelMin[p] - dataMin) * scale3, (levelMax[p] - dataMin) * scale3);
+    }
+    return 1;
+}
+
+void CImage::SetLevel(int plane, double minimum, double maximum)
+{
+    if (plane < 0 || plane >= kMaxPlanes) return;
+    m_dLevelMin[plane] = minimum;
+    m_dLevelMax[plane] = maximum;
+    m_dLevelRange[plane] = maximum - minimum;
+}
+
+void CImage::SetLevelMin(int plane, double value)
+{
+    if (plane < 0 || plane >= kMaxPlanes) return;
+    m_dLevelMin[plane] = value;
+    m_dLevelRange[plane] = m_dLevelMax[plane] - value;
+}
+
+double CImage::GetLevelMin(int plane) const
+{
+    return (plane >= 0 && plane < kMaxPlanes) ? m_dLevelMin[plane] : 0.0;
+}
+
+double CImage::GetLevelMax(int plane) const
+{
+    return (plane >= 0 && plane < kMaxPlanes) ? m_dLevelMax[plane] : 0.0;
+}
+
+double CImage::GetLevelRange(int plane) const
+{
+    return (plane >= 0 && plane < kMaxPlanes) ? m_dLevelRange[plane] : 0.0;
+}
+
+int CImage::GetMinMax(int plane, double* minimum, double* maximum) const
+{
+    if (plane < 0 || plane >= m_nPlanes || !StoreMatches()) return 0;
+    const int width = m_nWidth;
+    std::vector<double> row(static_cast<size_t>(width));
+    const std::int64_t rowBytes = std::int64_t(width) * GetBytesPixel();
+    double mn = std::numeric_limits<double>::infinity();
+    double mx = -std::numeric_limits<double>::infinity();
+    for (int y = 0; y < m_nHeight; ++y) {
+        LoadRow(m_pVmImage->GetData() + (std::int64_t(plane) * m_nHeight + y) * rowBytes, width, m_nBitsPixel,
+                m_nSigned, row.data());
+        for (int x = 0; x < width; ++x) {
+            const double v = row[static_cast<size_t>(x)];
+            if (!std::isfinite(v)) continue;
+            mn = std::min(mn, v);
+            mx = std::max(mx, v);
+        }
+    }
+    if (mn > mx) {
+        mn = mx = 0.0;  // no finite sample
+    } else {
+        mn = mn * m_dBscale + m_dBzero;
+        mx = mx * m_dBscale + m_dBzero;
+        if (mn > mx) std::swap(mn, mx);  // a negative BSCALE turns the range round
+    }
+    if (minimum) *minimum = mn;
+    if (maximum) *maximum = mx;
+    return 1;
+}
+
+int CImage::IsBitsChangeableRaw(int bits, const double* minima, const double* maxima, int flag) const
+{
+    if (!IsValidBits(bits)) return 0;
+    if (IsFloatBits(bits)) return 1;
+    if (!minima || !maxima) return 0;
+    // One BZERO serves the whole image, so all planes together must fit one range.
+    double mn = std::numeric_limits<double>::infinity();
+    double mx = -std::numeric_limits<double>::infinity();
+    const int planes = std::clamp(m_nPlanes, 1, kMaxPlanes);
+    for (int p = 0; p < planes; ++p) {
+        if (std::isnan(minima[p]) || std::isnan(maxima[p])) return 0;
+        mn = std::min(mn, std::round(minima[p]));
+        mx = std::max(mx, std::round(maxima[p]));
+    }
+    double lo = 0.0;
+    double hi = 0.0;
+    StoredRange(bits, 0, &lo, &hi);
+    if (mn >= lo && mx <= hi) return 1;
+    if (flag && bits != 8) {
+        StoredRange(bits, 1, &lo, &hi);
+        if (mn >= lo && mx <= hi) return 1;
+    }
+    return 0;
+}
+
+double CImage::GetPixel(int x, int y, int plane) const
+{
+    if (!StoreMatches()) return 0.0;
+    const void* address = m_pVmImage->GetImageAdr(x, y, plane, 1, 0, nullptr);
+    if (!address) return 0.0;
+    double v = 0.0;
+    LoadRow(static_cast<const BYTE*>(address), 1, m_nBitsPixel, m_nSigned, &v);
+    return v * m_dBscale + m_dBzero;
+}
+
+void* CImage::GetImageAdr(int x, int y, int plane, int flags, void** handle) const
+{
+    if (!m_pVmImage) {
+        if (handle) *handle = nullptr;
+        return nullptr;
+    }
+    return m_pVmImage->GetImageAdr(x, y, plane, flags & 1, (flags >> 1) & 1, handle);
+}
