@@ -1,0 +1,143 @@
+// Filters on a 4096 x 4096 mono image and the three transforms beside single-precision FFTW
+// (FFTW_ESTIMATE, one thread). Transform cases report ratio = our time / FFTW's time.
+#include <benchmark/benchmark.h>
+#include <fftw3.h>
+#include <omp.h>
+
+#include <chrono>
+#include <functional>
+#include <random>
+#include <vector>
+
+#include "Fft2D.h"
+#include "FftMixed.h"
+#include "FftReal.h"
+#include "ImgFilter.h"
+#include "ImgFilterBlur.h"
+#include "ImgFilterMisc.h"
+#include "ImgFilterSharp.h"
+#include "ImgWiener.h"
+
+namespace {
+
+CVelImage& Source()
+{
+    static CVelImage image = [] {
+        CVelImage img(-32, 4096, 4096, 1, 1.0, 0.0, 1, nullptr, nullptr);
+        std::mt19937 rng(1);
+        std::uniform_real_distribution<float> dist(0.0f, 1000.0f);
+        for (int y = 0; y < 4096; ++y) {
+            float* row = img.GetRowAdr(y, 0);
+            for (int x = 0; x < 4096; ++x) row[x] = dist(rng);
+        }
+        img.CImage::SetLevel(0, 0.0, 1000.0);
+        return img;
+    }();
+    return image;
+}
+
+template <typename Op, typename Fn>
+void RunFilter(benchmark::State& state, Fn fn)
+{
+    Op dst;
+    dst.CopyImage(Source());
+    for (auto _ : state) fn(dst, Source());
+}
+
+void BM_Mean3(benchmark::State& s) { RunFilter<CImgFilterBlur>(s, [](auto& d, auto& src) { d.MeanFilter(2.0, 1.0, &src, nullptr, 0); }); }
+// A full 7 x 7 box: the user kernel (the disc mean of half-size 3 is not a square).
+void BM_Mean7(benchmark::State& s)
+{
+    static const std::vector<double> box(49, 1.0 / 49.0);
+    RunFilter<CImgFilterMisc>(s, [](auto& d, auto& src) { d.Custom(3, box.data(), &src, nullptr, 0); });
+}
+void BM_Gaussian(benchmark::State& s) { RunFilter<CImgFilterBlur>(s, [](auto& d, auto& src) { d.GaussianFilter(1.5, &src, nullptr, 0); }); }
+void BM_Median3(benchmark::State& s) { RunFilter<CImgFilter>(s, [](auto& d, auto& src) { d.MedianFilter(1, &src, nullptr, 0); }); }
+void BM_Median5(benchmark::State& s) { RunFilter<CImgFilterBlur>(s, [](auto& d, auto& src) { d.MedianFilter(2.9, &src, nullptr, 0); }); }
+void BM_UnsharpMask(benchmark::State& s) { RunFilter<CImgFilterSharp>(s, [](auto& d, auto& src) { d.UnSharpMask(1.5, 1.0, 0.0, &src, nullptr, 0); }); }
+void BM_BkgSmooth(benchmark::State& s) { RunFilter<CImgFilterMisc>(s, [](auto& d, auto& src) { d.BkgSmooth(500.0, 1, 1.0, &src, nullptr, 0); }); }
+BENCHMARK(BM_Mean3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mean7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Gaussian)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Median3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Median5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnsharpMask)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BkgSmooth)->Unit(benchmark::kMillisecond);
+
+double Seconds(const std::function<void()>& fn, int reps)
+{
+    fn();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < reps; ++i) fn();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / reps;
+}
+
+// range(0): size, range(1): threads for our transform
+void BM_Fft2D(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    omp_set_num_threads(static_cast<int>(state.range(1)));
+    CFft2D fft;
+    fft.Create(n, n);
+    std::vector<fftwf_complex> buf(static_cast<size_t>(n) * n);
+    fftwf_plan plan = fftwf_plan_dft_2d(n, n, buf.data(), buf.data(), FFTW_FORWARD, FFTW_ESTIMATE);
+    const double theirs = Seconds([&] { fftwf_execute(plan); }, 3);
+    const double ours = Seconds([&] { fft.Transform(0); }, 3);
+    for (auto _ : state) fft.Transform(0);
+    state.counters["fftw_ms"] = theirs * 1e3;
+    state.counters["ratio"] = ours / theirs;
+    fftwf_destroy_plan(plan);
+    omp_set_num_threads(omp_get_num_procs());
+}
+
+void BM_FftMixed(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    omp_set_num_threads(static_cast<int>(state.range(1)));
+    CFftMixed2D plan;
+    plan.Init(n, n);
+    std::vector<float> in(static_cast<size_t>(n) * n, 1.0f), out(2 * in.size());
+    std::vector<fftwf_complex> buf(in.size());
+    fftwf_plan fp = fftwf_plan_dft_2d(n, n, buf.data(), buf.data(), FFTW_FORWARD, FFTW_ESTIMATE);
+    const double theirs = Seconds([&] { fftwf_execute(fp); }, 3);
+    const double ours = Seconds([&] { Fft2DForward(plan, in.data(), out.data(), n, n, nullptr, 0, 100); }, 3);
+    for (auto _ : state) Fft2DForward(plan, in.data(), out.data(), n, n, nullptr, 0, 100);
+    state.counters["fftw_ms"] = theirs * 1e3;
+    state.counters["ratio"] = ours / theirs;
+    fftwf_destroy_plan(fp);
+    omp_set_num_threads(omp_get_num_procs());
+}
+
+void BM_FftReal(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    int lg = 0;
+    while ((1 << lg) < n) ++lg;
+    std::vector<float> in(static_cast<size_t>(n) * n, 1.0f), spec(2 * (n / 2 + 1) * n);
+    std::vector<float> fin(in.size());
+    std::vector<fftwf_complex> fout(spec.size() / 2);
+    fftwf_plan fp = fftwf_plan_dft_r2c_2d(n, n, fin.data(), fout.data(), FFTW_ESTIMATE);
+    const double theirs = Seconds([&] { fftwf_execute(fp); }, 20);
+    const double ours = Seconds([&] { FftReal2DForward(in.data(), spec.data(), lg, lg); }, 20);
+    for (auto _ : state) FftReal2DForward(in.data(), spec.data(), lg, lg);
+    state.counters["fftw_ms"] = theirs * 1e3;
+    state.counters["ratio"] = ours / theirs;
+    fftwf_destroy_plan(fp);
+}
+
+BENCHMARK(BM_Fft2D)->ArgsProduct({{512, 1024, 2048}, {1, 8}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FftMixed)->ArgsProduct({{1000, 1024, 4096}, {1, 8}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FftReal)->Arg(256)->Arg(512)->Unit(benchmark::kMillisecond);
+
+void BM_Wiener2048(benchmark::State& state)
+{
+    CImgWiener img;
+    img.CopyImage(CVelImage(-32, 2048, 2048, 1, 1.0, 0.0, 1, nullptr, nullptr));
+    img.CImage::SetLevel(0, 0.0, 1.0);
+    for (auto _ : state) img.Do(1.5, 0.001, nullptr, 0);
+}
+BENCHMARK(BM_Wiener2048)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

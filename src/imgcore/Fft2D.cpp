@@ -1,0 +1,177 @@
+#include "Fft2D.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "FftRadix2.h"
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
+namespace {
+
+int Log2Ceil(int v)
+{
+    int e = 0;
+    while ((1LL << e) < v) ++e;
+    return e;
+}
+
+int MaxThreads()
+{
+#ifdef _OPENMP
+    return omp_get_max_threads();
+#else
+    return 1;
+#endif
+}
+
+int ThreadIndex()
+{
+#ifdef _OPENMP
+    return omp_get_thread_num();
+#else
+    return 0;
+#endif
+}
+
+}  // namespace
+
+int CFft2D::Create(int width, int height)
+{
+    if (width < 1 || height < 1 || width > (1 << 20) || height > (1 << 20)) return 0;
+    m_nWidthLog2 = Log2Ceil(width);
+    m_nHeightLog2 = Log2Ceil(height);
+    const int w = 1 << m_nWidthLog2, h = 1 << m_nHeightLog2;
+    try {
+        m_Data.assign(2 * static_cast<size_t>(w) * h, 0.0f);
+    } catch (const std::bad_alloc&) {
+        m_Data.clear();
+        m_nWidth = m_nHeight = 0;
+        return 0;
+    }
+    m_nWidth = w;
+    m_nHeight = h;
+    return 1;
+}
+
+int CFft2D::Transform(int direction)
+{
+    if (m_Data.empty()) return 0;
+    const bool inverse = direction != 0;
+    const int w = m_nWidth, h = m_nHeight;
+    auto rowPlan = GetRadix2Plan(w);
+    auto colPlan = GetRadix2Plan(h);
+    if (!rowPlan || !colPlan) return 0;
+    const int threads = MaxThreads();
+    const size_t perThread = 2 * static_cast<size_t>(kFftBatch) * std::max(w, h);
+    std::vector<float> scratch;
+    try {
+        scratch.resize(perThread * threads);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    float* data = m_Data.data();
+
+    // Rows: a batch of rows is gathered into split real and imaginary lines in bit-reversed order.
+    {
+        const Radix2Plan& plan = *rowPlan;
+        const int blocks = (h + kFftBatch - 1) / kFftBatch;
+#pragma omp parallel for schedule(static)
+        for (int blk = 0; blk < blocks; ++blk) {
+            const int y0 = blk * kFftBatch;
+            const int nb = std::min(kFftBatch, h - y0);
+            float* re = scratch.data() + perThread * ThreadIndex();
+            float* im = re + static_cast<size_t>(kFftBatch) * w;
+            for (int k = 0; k < w; ++k) {
+                const int r = plan.reverse[k] * nb;
+                for (int b = 0; b < nb; ++b) {
+                    const float* src = data + 2 * (static_cast<size_t>(y0 + b) * w + k);
+                    re[r + b] = src[0];
+                    im[r + b] = src[1];
+                }
+            }
+            Radix2Butterflies(plan, re, im, nb, inverse);
+            const float scale = plan.scale;
+            for (int k = 0; k < w; ++k)
+                for (int b = 0; b < nb; ++b) {
+                    float* dst = data + 2 * (static_cast<size_t>(y0 + b) * w + k);
+                    dst[0] = re[k * nb + b] / scale;
+                    dst[1] = im[k * nb + b] / scale;
+                }
+        }
+    }
+    // Columns: a block of neighbouring columns at a time, so every row is read in one contiguous run.
+    {
+        const Radix2Plan& plan = *colPlan;
+        const int blocks = (w + kFftBatch - 1) / kFftBatch;
+#pragma omp parallel for schedule(static)
+        for (int blk = 0; blk < blocks; ++blk) {
+            const int x0 = blk * kFftBatch;
+            const int nb = std::min(kFftBatch, w - x0);
+            float* re = scratch.data() + perThread * ThreadIndex();
+            float* im = re + static_cast<size_t>(kFftBatch) * h;
+            for (int k = 0; k < h; ++k) {
+                const float* src = data + 2 * (static_cast<size_t>(k) * w + x0);
+                const int r = plan.reverse[k] * nb;
+                for (int b = 0; b < nb; ++b) {
+                    re[r + b] = src[2 * b];
+                    im[r + b] = src[2 * b + 1];
+                }
+            }
+            Radix2Butterflies(plan, re, im, nb, inverse);
+            const float scale = plan.scale;
+            for (int k = 0; k < h; ++k) {
+                float* dst = data + 2 * (static_cast<size_t>(k) * w + x0);
+                for (int b = 0; b < nb; ++b) {
+                    dst[2 * b] = re[k * nb + b] / scale;
+                    dst[2 * b + 1] = im[k * nb + b] / scale;
+                }
+            }
+        }
+    }
+    return 1;
+}
+
+void CFft2D::SetGaussianPsf(double x)
+{
+    const int w = m_nWidth, h = m_nHeight;
+    for (int j = 0; j < h; ++j) {
+        const double b = j <= h / 2 ? j : j - h;
+        for (int k = 0; k < w; ++k) {
+            const double a = k <= w / 2 ? k : k - w;
+            float* e = m_Data.data() + 2 * (static_cast<size_t>(j) * w + k);
+            e[0] = static_cast<float>(std::exp(-(a * a + b * b) / (2.0 * x * x)) * 159.15507752443827);
+            e[1] = 0.0f;
+        }
+    }
+}
+
+void CFft2D::GetPowerRange(double& minimum, double& maximum) const
+{
+    minimum = maximum = 0.0;
+    const size_t n = m_Data.size() / 2;
+    for (size_t i = 0; i < n; ++i) {
+        const double p = static_cast<double>(m_Data[2 * i]) * m_Data[2 * i] +
+                         static_cast<double>(m_Data[2 * i + 1]) * m_Data[2 * i + 1];
+        if (i == 0 || p < minimum) minimum = p;
+        if (i == 0 || p > maximum) maximum = p;
+    }
+}
+
+void CFft2D::WienerDivide(const CFft2D& psf, double k)
+{
+    const size_t n = std::min(m_Data.size(), psf.m_Data.size()) / 2;
+    float* g = m_Data.data();
+    const float* p = psf.m_Data.data();
+#pragma omp parallel for schedule(static)
+    for (size_t i = 0; i < n; ++i) {
+        const double gr = g[2 * i], gi = g[2 * i + 1];
+        const double pr = p[2 * i], pi = p[2 * i + 1];
+        const double d = pr * pr + pi * pi + k;
+        g[2 * i] = static_cast<float>((gr * pr + gi * pi) / d);
+        g[2 * i + 1] = static_cast<float>((gi * pr - gr * pi) / d);
+    }
+}

@@ -1,0 +1,463 @@
+#include "FftMixed.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "Geometry.h"
+#include "VelImage.h"
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
+namespace {
+
+int MaxThreads()
+{
+#ifdef _OPENMP
+    return omp_get_max_threads();
+#else
+    return 1;
+#endif
+}
+
+int ThreadIndex()
+{
+#ifdef _OPENMP
+    return omp_get_thread_num();
+#else
+    return 0;
+#endif
+}
+
+// One pass of radix ip over l1 groups of ido elements: cc(i, j, k) -> ch(i, k, j), the outputs with
+// j >= 1 turned by exp(sign i arg) of their twiddle.
+struct Pass {
+    int ip, ido, l1, nb;
+    float sign;
+    const float* tc;  // (ip - 1) x ido
+    const float* ts;
+    const float* ccr;
+    const float* cci;
+    float* chr;
+    float* chi;
+
+    const float* InR(int i, int j, int k) const { return ccr + static_cast<size_t>(i + ido * (j + ip * k)) * nb; }
+    const float* InI(int i, int j, int k) const { return cci + static_cast<size_t>(i + ido * (j + ip * k)) * nb; }
+    float* OutR(int i, int k, int j) const { return chr + static_cast<size_t>(i + ido * (k + l1 * j)) * nb; }
+    float* OutI(int i, int k, int j) const { return chi + static_cast<size_t>(i + ido * (k + l1 * j)) * nb; }
+
+    // Multiplies the nb values of output j at element i by its twiddle.
+    void Twiddle(float* __restrict r, float* __restrict m, int j, int i) const
+    {
+        if (i == 0) return;
+        const float c = tc[(j - 1) * ido + i], s = sign * ts[(j - 1) * ido + i];
+        for (int b = 0; b < nb; ++b) {
+            const float xr = r[b], xi = m[b];
+            r[b] = xr * c - xi * s;
+            m[b] = xr * s + xi * c;
+        }
+    }
+
+    void Radix2(int i, int k) const
+    {
+        const float *a0r = InR(i, 0, k), *a0i = InI(i, 0, k), *a1r = InR(i, 1, k), *a1i = InI(i, 1, k);
+        float *y0r = OutR(i, k, 0), *y0i = OutI(i, k, 0), *y1r = OutR(i, k, 1), *y1i = OutI(i, k, 1);
+        for (int b = 0; b < nb; ++b) {
+            const float ar = a0r[b], ai = a0i[b], br = a1r[b], bi = a1i[b];
+            y0r[b] = ar + br;
+            y0i[b] = ai + bi;
+            y1r[b] = ar - br;
+            y1i[b] = ai - bi;
+        }
+        Twiddle(y1r, y1i, 1, i);
+    }
+
+    void Radix3(int i, int k) const
+    {
+        const float taur = -0.5f, taui = sign * 0.866025403784439f;
+        const float *a0r = InR(i, 0, k), *a0i = InI(i, 0, k), *a1r = InR(i, 1, k), *a1i = InI(i, 1, k);
+        const float *a2r = InR(i, 2, k), *a2i = InI(i, 2, k);
+        float *y0r = OutR(i, k, 0), *y0i = OutI(i, k, 0), *y1r = OutR(i, k, 1), *y1i = OutI(i, k, 1);
+        float *y2r = OutR(i, k, 2), *y2i = OutI(i, k, 2);
+        for (int b = 0; b < nb; ++b) {
+            const float tr2 = a1r[b] + a2r[b], ti2 = a1i[b] + a2i[b];
+            const float cr2 = a0r[b] + taur * tr2, ci2 = a0i[b] + taur * ti2;
+            y0r[b] = a0r[b] + tr2;
+            y0i[b] = a0i[b] + ti2;
+            const float cr3 = taui * (a1r[b] - a2r[b]), ci3 = taui * (a1i[b] - a2i[b]);
+            y1r[b] = cr2 - ci3;
+            y1i[b] = ci2 + cr3;
+            y2r[b] = cr2 + ci3;
+            y2i[b] = ci2 - cr3;
+        }
+        Twiddle(y1r, y1i, 1, i);
+        Twiddle(y2r, y2i, 2, i);
+    }
+
+    void Radix4(int i, int k) const
+    {
+        const float *a0r = InR(i, 0, k), *a0i = InI(i, 0, k), *a1r = InR(i, 1, k), *a1i = InI(i, 1, k);
+        const float *a2r = InR(i, 2, k), *a2i = InI(i, 2, k), *a3r = InR(i, 3, k), *a3i = InI(i, 3, k);
+        float *y0r = OutR(i, k, 0), *y0i = OutI(i, k, 0), *y1r = OutR(i, k, 1), *y1i = OutI(i, k, 1);
+        float *y2r = OutR(i, k, 2), *y2i = OutI(i, k, 2), *y3r = OutR(i, k, 3), *y3i = OutI(i, k, 3);
+        const float sg = sign;
+        for (int b = 0; b < nb; ++b) {
+            const float t1r = a0r[b] - a2r[b], t1i = a0i[b] - a2i[b];
+            const float t2r = a0r[b] + a2r[b], t2i = a0i[b] + a2i[b];
+            const float t3r = a1r[b] + a3r[b], t3i = a1i[b] + a3i[b];
+            const float t4r = a1r[b] - a3r[b], t4i = a1i[b] - a3i[b];
+            // omega x t4 with omega = sign i
+            const float ur = -sg * t4i, ui = sg * t4r;
+            y0r[b] = t2r + t3r;
+            y0i[b] = t2i + t3i;
+            y2r[b] = t2r - t3r;
+            y2i[b] = t2i - t3i;
+            y1r[b] = t1r + ur;
+            y1i[b] = t1i + ui;
+            y3r[b] = t1r - ur;
+            y3i[b] = t1i - ui;
+        }
+        Twiddle(y1r, y1i, 1, i);
+        Twiddle(y2r, y2i, 2, i);
+        Twiddle(y3r, y3i, 3, i);
+    }
+
+    void Radix5(int i, int k) const
+    {
+        const float tr11 = 0.309016994374947f, ti11 = sign * 0.951056516295154f;
+        const float tr12 = -0.809016994374947f, ti12 = sign * 0.587785252292473f;
+        const float* ar[5];
+        const float* ai[5];
+        float* yr[5];
+        float* yi[5];
+        for (int j = 0; j < 5; ++j) {
+            ar[j] = InR(i, j, k), ai[j] = InI(i, j, k);
+            yr[j] = OutR(i, k, j), yi[j] = OutI(i, k, j);
+        }
+        for (int b = 0; b < nb; ++b) {
+            const float s14r = ar[1][b] + ar[4][b], s14i = ai[1][b] + ai[4][b];
+            const float d14r = ar[1][b] - ar[4][b], d14i = ai[1][b] - ai[4][b];
+            const float s23r = ar[2][b] + ar[3][b], s23i = ai[2][b] + ai[3][b];
+            const float d23r = ar[2][b] - ar[3][b], d23i = ai[2][b] - ai[3][b];
+            const float cr2 = ar[0][b] + tr11 * s14r + tr12 * s23r, ci2 = ai[0][b] + tr11 * s14i + tr12 * s23i;
+            const float cr3 = ar[0][b] + tr12 * s14r + tr11 * s23r, ci3 = ai[0][b] + tr12 * s14i + tr11 * s23i;
+            const float c5r = ti11 * d14r + ti12 * d23r, c5i = ti11 * d14i + ti12 * d23i;
+            const float c4r = ti12 * d14r - ti11 * d23r, c4i = ti12 * d14i - ti11 * d23i;
+            yr[0][b] = ar[0][b] + s14r + s23r;
+            yi[0][b] = ai[0][b] + s14i + s23i;
+            // i x c = (-c.im, c.re)
+            yr[1][b] = cr2 - c5i, yi[1][b] = ci2 + c5r;
+            yr[4][b] = cr2 + c5i, yi[4][b] = ci2 - c5r;
+            yr[2][b] = cr3 - c4i, yi[2][b] = ci3 + c4r;
+            yr[3][b] = cr3 + c4i, yi[3][b] = ci3 - c4r;
+        }
+        for (int j = 1; j < 5; ++j) Twiddle(yr[j], yi[j], j, i);
+    }
+
+    // Any odd radix: the outputs in pairs k, ip - k from the sums and differences of mirrored inputs.
+    void General(int i, int k, const std::vector<float>& cs, const std::vector<float>& sn) const
+    {
+        for (int j = 0; j < ip; ++j) {
+            float* yr = OutR(i, k, j);
+            float* yi = OutI(i, k, j);
+            const float* a0r = InR(i, 0, k);
+            const float* a0i = InI(i, 0, k);
+            for (int b = 0; b < nb; ++b) yr[b] = a0r[b], yi[b] = a0i[b];
+        }
+        const int half = (ip - 1) / 2;
+        for (int q = 1; q <= half; ++q) {
+            const float *pr = InR(i, q, k), *pi = InI(i, q, k), *mr = InR(i, ip - q, k), *mi = InI(i, ip - q, k);
+            float* y0r = OutR(i, k, 0);
+            float* y0i = OutI(i, k, 0);
+            for (int b = 0; b < nb; ++b) y0r[b] += pr[b] + mr[b], y0i[b] += pi[b] + mi[b];
+            for (int m = 1; m <= half; ++m) {
+                const int idx = (q * m) % ip;
+                const float c = cs[idx], s = sign * sn[idx];
+                float *ypr = OutR(i, k, m), *ypi = OutI(i, k, m), *ymr = OutR(i, k, ip - m), *ymi = OutI(i, k, ip - m);
+                for (int b = 0; b < nb; ++b) {
+                    const float sr = c * (pr[b] + mr[b]), si = c * (pi[b] + mi[b]);
+                    const float dr = s * (pr[b] - mr[b]), di = s * (pi[b] - mi[b]);
+                    ypr[b] += sr - di;
+                    ypi[b] += si + dr;
+                    ymr[b] += sr + di;
+                    ymi[b] += si - dr;
+                }
+            }
+        }
+        for (int j = 1; j < ip; ++j) Twiddle(OutR(i, k, j), OutI(i, k, j), j, i);
+    }
+};
+
+}  // namespace
+
+int CFftMixed::Init(int n)
+{
+    m_nLength = n;
+    m_Factors.clear();
+    m_Cos.clear();
+    m_Sin.clear();
+    m_StageOffset.clear();
+    m_RadixCos.clear();
+    m_RadixSin.clear();
+    if (n <= 1) return 1;
+    try {
+        // Trial order 3, 4, 2, 5, then 7, 9, 11, ...
+        int rest = n, ntry = 0, j = 0;
+        const int tries[4] = {3, 4, 2, 5};
+        while (rest > 1) {
+            ntry = j < 4 ? tries[j] : ntry + 2;
+            ++j;
+            while (rest % ntry == 0) {
+                rest /= ntry;
+                if (ntry == 2 && !m_Factors.empty())
+                    m_Factors.insert(m_Factors.begin(), 2);
+                else
+                    m_Factors.push_back(ntry);
+            }
+        }
+        const float argh = 6.2831855f / static_cast<float>(n);
+        int l1 = 1;
+        for (int ip : m_Factors) {
+            const int l2 = l1 * ip, ido = n / l2;
+            m_StageOffset.push_back(static_cast<int>(m_Cos.size()));
+            m_RadixCos.emplace_back();
+            m_RadixSin.emplace_back();
+            if (ip > 5) {
+                m_RadixCos.back().resize(ip);
+                m_RadixSin.back().resize(ip);
+                for (int q = 0; q < ip; ++q) {
+                    const double a = 6.283185307179586 * q / ip;
+                    m_RadixCos.back()[q] = static_cast<float>(std::cos(a));
+                    m_RadixSin.back()[q] = static_cast<float>(std::sin(a));
+                }
+            }
+            for (int jj = 1; jj < ip; ++jj) {
+                const float argld = static_cast<float>(jj * l1) * argh;
+                float fi = 0.0f;
+                for (int i = 0; i < ido; ++i) {
+                    const float arg = fi * argld;
+                    m_Cos.push_back(static_cast<float>(std::cos(static_cast<double>(arg))));
+                    m_Sin.push_back(static_cast<float>(std::sin(static_cast<double>(arg))));
+                    fi += 1.0f;
+                }
+            }
+            l1 = l2;
+        }
+    } catch (const std::bad_alloc&) {
+        m_Factors.clear();
+        m_StageOffset.clear();
+        m_RadixCos.clear();
+        m_RadixSin.clear();
+        return 0;
+    }
+    return 1;
+}
+
+void CFftMixed::Transform(float* re, float* im, float* workRe, float* workIm, int nb, int sign) const
+{
+    const int n = m_nLength;
+    if (n <= 1) return;
+    float* inR = re;
+    float* inI = im;
+    float* outR = workRe;
+    float* outI = workIm;
+    int l1 = 1;
+    for (size_t s = 0; s < m_Factors.size(); ++s) {
+        const int ip = m_Factors[s];
+        const int l2 = l1 * ip, ido = n / l2;
+        Pass pass{ip, ido, l1, nb, static_cast<float>(sign), m_Cos.data() + m_StageOffset[s],
+                  m_Sin.data() + m_StageOffset[s], inR, inI, outR, outI};
+        const std::vector<float>& cs = m_RadixCos[s];
+        const std::vector<float>& sn = m_RadixSin[s];
+        for (int k = 0; k < l1; ++k)
+            for (int i = 0; i < ido; ++i) {
+                switch (ip) {
+                case 2:
+                    pass.Radix2(i, k);
+                    break;
+                case 3:
+                    pass.Radix3(i, k);
+                    break;
+                case 4:
+                    pass.Radix4(i, k);
+                    break;
+                case 5:
+                    pass.Radix5(i, k);
+                    break;
+                default:
+                    pass.General(i, k, cs, sn);
+                    break;
+                }
+            }
+        std::swap(inR, outR);
+        std::swap(inI, outI);
+        l1 = l2;
+    }
+    if (inR != re) {
+        std::memcpy(re, inR, sizeof(float) * static_cast<size_t>(n) * nb);
+        std::memcpy(im, inI, sizeof(float) * static_cast<size_t>(n) * nb);
+    }
+}
+
+int CFftMixed::Forward(float* data) const
+{
+    const int n = m_nLength;
+    std::vector<float> buf;
+    try {
+        buf.resize(4 * static_cast<size_t>(std::max(n, 1)));
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    for (int k = 0; k < n; ++k) buf[k] = data[2 * k], buf[n + k] = data[2 * k + 1];
+    Transform(buf.data(), buf.data() + n, buf.data() + 2 * n, buf.data() + 3 * n, 1, -1);
+    for (int k = 0; k < n; ++k) data[2 * k] = buf[k], data[2 * k + 1] = buf[n + k];
+    return 1;
+}
+
+int CFftMixed::Backward(float* data) const
+{
+    const int n = m_nLength;
+    std::vector<float> buf;
+    try {
+        buf.resize(4 * static_cast<size_t>(std::max(n, 1)));
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    for (int k = 0; k < n; ++k) buf[k] = data[2 * k], buf[n + k] = data[2 * k + 1];
+    Transform(buf.data(), buf.data() + n, buf.data() + 2 * n, buf.data() + 3 * n, 1, 1);
+    for (int k = 0; k < n; ++k) data[2 * k] = buf[k], data[2 * k + 1] = buf[n + k];
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------------------- 2-D
+
+namespace {
+constexpr int kBatch = 16;
+}
+
+int CFftMixed2D::Init(int width, int height)
+{
+    if (width < 1 || height < 1) return 0;
+    m_nWidth = width;
+    m_nHeight = height;
+    if (!m_Rows.Init(width) || !m_Columns.Init(height)) return 0;
+    m_nThreads = MaxThreads();
+    m_nWorkPerThread = 4 * static_cast<size_t>(kBatch) * std::max(width, height);
+    try {
+        m_Work.assign(m_nWorkPerThread * m_nThreads, 0.0f);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    return 1;
+}
+
+namespace {
+
+// Runs fn(first, count) over lines in chunks of one batch per thread, reporting progress after each chunk
+// on the calling thread: position from + MulDiv(span, done, total). 0 when Esc stopped it.
+template <typename Fn>
+int RunLines(CFftMixed2D& plan, int total, CVelImage* progress, int from, int span, int& last, Fn fn)
+{
+    const int threads = plan.GetThreads();
+    const int chunk = kBatch * threads;
+    for (int first = 0; first < total; first += chunk) {
+        const int end = std::min(first + chunk, total);
+        const int blocks = (end - first + kBatch - 1) / kBatch;
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (int b = 0; b < blocks; ++b) {
+            const int start = first + b * kBatch;
+            fn(start, std::min(kBatch, end - start), plan.Work(ThreadIndex()));
+        }
+        if (progress) {
+            const int pos = from + MulDiv(span, end, total);
+            if (pos != last) {
+                last = pos;
+                if (!progress->ShowProgress(pos)) return 0;
+            }
+        }
+    }
+    return 1;
+}
+
+}  // namespace
+
+int Fft2DForward(CFftMixed2D& plan, const float* input, float* output, int width, int height, CVelImage* progress,
+                 int from, int to)
+{
+    const int half = (to - from) / 2;
+    int last = from - 1;
+    const size_t lineW = static_cast<size_t>(kBatch) * width, lineH = static_cast<size_t>(kBatch) * height;
+    const CFftMixed& rows = plan.Rows();
+    const CFftMixed& cols = plan.Columns();
+    if (!RunLines(plan, height, progress, from, half, last, [&](int y0, int nb, float* work) {
+            float *re = work, *im = work + lineW, *wr = work + 2 * lineW, *wi = work + 3 * lineW;
+            for (int k = 0; k < width; ++k)
+                for (int b = 0; b < nb; ++b) {
+                    re[k * nb + b] = input[static_cast<size_t>(y0 + b) * width + k];
+                    im[k * nb + b] = 0.0f;
+                }
+            rows.Transform(re, im, wr, wi, nb, -1);
+            for (int k = 0; k < width; ++k)
+                for (int b = 0; b < nb; ++b) {
+                    float* o = output + 2 * (static_cast<size_t>(y0 + b) * width + k);
+                    o[0] = re[k * nb + b];
+                    o[1] = im[k * nb + b];
+                }
+        }))
+        return 0;
+    const float scale = static_cast<float>(static_cast<double>(width) * height);
+    return RunLines(plan, width, progress, from + half, to - from - half, last, [&](int x0, int nb, float* work) {
+        float *re = work, *im = work + lineH, *wr = work + 2 * lineH, *wi = work + 3 * lineH;
+        for (int k = 0; k < height; ++k) {
+            const float* src = output + 2 * (static_cast<size_t>(k) * width + x0);
+            for (int b = 0; b < nb; ++b) re[k * nb + b] = src[2 * b], im[k * nb + b] = src[2 * b + 1];
+        }
+        cols.Transform(re, im, wr, wi, nb, -1);
+        for (int k = 0; k < height; ++k) {
+            float* dst = output + 2 * (static_cast<size_t>(k) * width + x0);
+            for (int b = 0; b < nb; ++b) dst[2 * b] = re[k * nb + b] / scale, dst[2 * b + 1] = im[k * nb + b] / scale;
+        }
+    });
+}
+
+int Fft2DInverse(CFftMixed2D& plan, float* spectrum, float* output, int width, int height, CVelImage* progress,
+                 int from, int to)
+{
+    const int half = (to - from) / 2;
+    int last = from - 1;
+    const size_t lineW = static_cast<size_t>(kBatch) * width, lineH = static_cast<size_t>(kBatch) * height;
+    const CFftMixed& rows = plan.Rows();
+    const CFftMixed& cols = plan.Columns();
+    if (!RunLines(plan, height, progress, from, half, last, [&](int y0, int nb, float* work) {
+            float *re = work, *im = work + lineW, *wr = work + 2 * lineW, *wi = work + 3 * lineW;
+            for (int k = 0; k < width; ++k)
+                for (int b = 0; b < nb; ++b) {
+                    const float* s = spectrum + 2 * (static_cast<size_t>(y0 + b) * width + k);
+                    re[k * nb + b] = s[0];
+                    im[k * nb + b] = s[1];
+                }
+            rows.Transform(re, im, wr, wi, nb, 1);
+            for (int k = 0; k < width; ++k)
+                for (int b = 0; b < nb; ++b) {
+                    float* s = spectrum + 2 * (static_cast<size_t>(y0 + b) * width + k);
+                    s[0] = re[k * nb + b];
+                    s[1] = im[k * nb + b];
+                }
+        }))
+        return 0;
+    return RunLines(plan, width, progress, from + half, to - from - half, last, [&](int x0, int nb, float* work) {
+        float *re = work, *im = work + lineH, *wr = work + 2 * lineH, *wi = work + 3 * lineH;
+        for (int k = 0; k < height; ++k) {
+            const float* src = spectrum + 2 * (static_cast<size_t>(k) * width + x0);
+            for (int b = 0; b < nb; ++b) re[k * nb + b] = src[2 * b], im[k * nb + b] = src[2 * b + 1];
+        }
+        cols.Transform(re, im, wr, wi, nb, 1);
+        for (int k = 0; k < height; ++k) {
+            float* dst = output + static_cast<size_t>(k) * width + x0;
+            for (int b = 0; b < nb; ++b) dst[b] = re[k * nb + b];
+        }
+    });
+}

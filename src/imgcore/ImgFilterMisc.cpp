@@ -1,0 +1,205 @@
+#include "ImgFilterMisc.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "FilterRun.h"
+
+namespace {
+
+constexpr UINT IDS_BKG_SMOOTH = 6123;
+constexpr UINT IDS_NOISE_CUT = 6164;
+constexpr UINT IDS_CONTOUR = 6171;
+constexpr UINT IDS_CUSTOM = 6175;
+constexpr UINT IDS_MINMAX = 6153;
+
+inline int DiscHalf(double size)
+{
+    return std::max(static_cast<int>(std::ceil(size)), 1);
+}
+
+}  // namespace
+
+#define FILTER_ROWS [this](int a, int b, const std::function<void(int)>& fn) { return ForEachRow(a, b, fn); }
+
+int CImgFilterMisc::GetMinMaxFilterNmax(double size)
+{
+    CFilterKernel mask;
+    return mask.MakeDiscMask(DiscHalf(size), size);
+}
+
+void CImgFilterMisc::MinMaxFilter(double size, int rank, const CVelImage* source, const CRect* rect, int final)
+{
+    CFilterKernel mask;
+    mask.MakeDiscMask(DiscHalf(size), size);
+    RunWindowFilter(
+        *this, FILTER_ROWS, source, rect, final, IDS_MINMAX, GetPlanes(), [](int) {},
+        [&](int p, int y, int left, int right, float* out) {
+            FilterRankQuery query;
+            query.ranks = &rank;
+            query.count = 1;
+            float* outs[1] = {out};
+            FilterRankRow(*source, p, mask, y, left, right, query, false, outs);
+        });
+}
+
+void CImgFilterMisc::NoiseCut(double size, int cool, double coolThreshold, int hot, double hotThreshold,
+                              const CVelImage* source, const CRect* rect, int final)
+{
+    CFilterKernel mask;
+    const int n = mask.MakeDiscMask(DiscHalf(size), size);
+    const int rank = n / 2;
+    RunWindowFilter(
+        *this, FILTER_ROWS, source, rect, final, IDS_NOISE_CUT, GetPlanes(), [](int) {},
+        [&](int p, int y, int left, int right, float* out) {
+            FilterRankQuery query;
+            query.ranks = &rank;
+            query.count = 1;
+            std::vector<float> median(right - left);
+            float* outs[1] = {median.data()};
+            FilterRankRow(*source, p, mask, y, left, right, query, false, outs);
+            const float* c = source->GetImageAdr(left, y, p, 1, nullptr);
+            for (int i = 0; i < right - left; ++i) {
+                const double cv = c[i], d = median[i];
+                const double r = std::fabs(d / cv - 1.0);
+                const bool replace = (cool && d > cv && r > coolThreshold) || (hot && d < cv && r > hotThreshold);
+                out[i] = replace ? median[i] : c[i];
+            }
+        });
+}
+
+void CImgFilterMisc::Custom(int half, const double* coefficients, const CVelImage* source, const CRect* rect,
+                            int final)
+{
+    if (half < 0 || !coefficients) return;
+    CFilterKernel kernel;
+    kernel.FromDoubles(half, coefficients, (2 * half + 1) * (2 * half + 1));
+    RunWindowFilter(
+        *this, FILTER_ROWS, source, rect, final, IDS_CUSTOM, GetPlanes(), [](int) {},
+        [&](int p, int y, int left, int right, float* out) {
+            CFilterWindow window(source, half, 0, y, p, 2);
+            std::vector<double> v(right - left);
+            window.ConvolveRow(kernel, left, right, v.data());
+            for (int i = 0; i < right - left; ++i) out[i] = static_cast<float>(v[i]);
+        });
+}
+
+void CImgFilterMisc::BkgSmooth(double level, int half, double strength, const CVelImage* source, const CRect* rect,
+                               int final)
+{
+    if (!source || IsEmpty() || source->IsEmpty() || source->GetWidth() != GetWidth() ||
+        source->GetHeight() != GetHeight())
+        return;
+    half = std::max(half, 0);
+    CFilterKernel kernel;
+    kernel.MakeDisc(half, half, 1.0);
+    int left, top, right, bottom;
+    NormalizeRect(rect, left, top, right, bottom);
+    ShowProgressInit(final, IDS_BKG_SMOOTH, std::max(bottom - top, 0));
+    const int n = std::max(right - left, 0);
+    if (GetDimension() < 3) {
+        const double e = 0.05 * source->GetLevelRange(0);
+        ForEachRow(top, bottom, [&](int y) {
+            if (n == 0) return;
+            CFilterWindow window(source, half, 0, y, 0, 2);
+            std::vector<double> mean(n);
+            window.ConvolveRow(kernel, left, right, mean.data());
+            const float* src = source->GetImageAdr(left, y, 0, 1, nullptr);
+            float* out = GetImageAdr(left, y, 0, 0, nullptr);
+            for (int i = 0; i < n; ++i) {
+                const double o = src[i];
+                if (o > level) {
+                    out[i] = src[i];
+                    continue;
+                }
+                double u = o <= level - e ? strength : (1.0 - (o - (level - e)) / e) * strength;
+                if (u > 1.0) u = 1.0;
+                out[i] = static_cast<float>(u * mean[i] + (1.0 - u) * o);
+            }
+        });
+    } else {
+        const double f = (level - GetLevelMin(0)) / GetLevelRange(0) * 255.0;
+        const int srcPlanes = source->GetPlanes();
+        const bool srcColour = source->IsColor() != 0;
+        ForEachRow(top, bottom, [&](int y) {
+            if (n == 0) return;
+            std::vector<double> mean[3];
+            const float* src[3];
+            for (int k = 0; k < 3; ++k) {
+                const int sp = std::min(k, srcPlanes - 1);
+                CFilterWindow window(source, half, 0, y, sp, 2);
+                mean[k].resize(n);
+                window.ConvolveRow(kernel, left, right, mean[k].data());
+                src[k] = source->GetImageAdr(left, y, sp, 1, nullptr);
+            }
+            float* out[3];
+            for (int k = 0; k < 3; ++k) out[k] = GetImageAdr(left, y, k, 0, nullptr);
+            for (int i = 0; i < n; ++i) {
+                double bright;
+                if (srcColour)
+                    bright = 0.299 * source->To256(static_cast<double>(src[0][i]), 0) +
+                             0.587 * source->To256(static_cast<double>(src[1][i]), 1) +
+                             0.114 * source->To256(static_cast<double>(src[2][i]), 2);
+                else
+                    bright = source->To256(static_cast<double>(src[0][i]), 0);
+                if (bright > f) {
+                    for (int k = 0; k < 3; ++k) out[k][i] = src[k][i];
+                    continue;
+                }
+                double u = bright <= f - 16.0 ? strength : (1.0 - (bright - (f - 16.0)) * 0.0625) * strength;
+                if (u > 1.0) u = 1.0;
+                for (int k = 0; k < 3; ++k) out[k][i] = static_cast<float>(u * mean[k][i] + (1.0 - u) * src[k][i]);
+            }
+        });
+    }
+    ShowProgressEnd(static_cast<const char*>(nullptr));
+}
+
+void CImgFilterMisc::ContourFilter(int steps, int outOfLevel, const CVelImage* source, const CRect* rect, int final)
+{
+    if (!source || IsEmpty() || source->IsEmpty() || source->GetWidth() != GetWidth() ||
+        source->GetHeight() != GetHeight())
+        return;
+    const int levels = std::max(steps, 2);
+    const float scale = static_cast<float>(levels * 0.003921569);
+    int left, top, right, bottom;
+    NormalizeRect(rect, left, top, right, bottom);
+    const int planes = GetPlanes();
+    ShowProgressInit(final, IDS_CONTOUR, std::max(bottom - top, 0));
+    const bool colour = source->IsColor() != 0;
+    auto level = [&](int col, int row) {
+        float v = colour ? source->GetPixelBright256f(col, row) : source->GetPixelGray256f(col, row, 0);
+        v *= scale;
+        if (!outOfLevel) v = std::clamp(v, 0.0f, static_cast<float>(levels));
+        return static_cast<int>(v);
+    };
+    ForEachRow(top, bottom, [&](int y) {
+        int rowsAt[4];
+        double py = y - 0.666666;
+        for (int j = 0; j < 4; ++j, py += 0.333333) rowsAt[j] = static_cast<int>(py);
+        for (int x = left; x < right; ++x) {
+            int colsAt[4];
+            double px = x - 0.666666;
+            for (int i = 0; i < 4; ++i, px += 0.333333) colsAt[i] = static_cast<int>(px);
+            int g[4][4];
+            for (int j = 0; j < 4; ++j)
+                for (int i = 0; i < 4; ++i) g[j][i] = level(colsAt[i], rowsAt[j]);
+            int score = 0;
+            for (int j = 0; j < 3; ++j)
+                for (int i = 0; i < 3; ++i) {
+                    const int tl = g[j][i], tr = g[j][i + 1], bl = g[j + 1][i], br = g[j + 1][i + 1];
+                    score += 255 * ((tl != tr) + (bl != br) + (tr != bl) + (tl != br));
+                }
+            const float s = static_cast<float>(score) * 0.11111111f;
+            if (!colour && planes == 1) {
+                SetPixelGrayRaw(x, y, static_cast<float>(GetLevelMin(0) + GetLevelRange(0) * s * 0.00392156862745098), 0);
+            } else {
+                for (int p = 0; p < planes; ++p)
+                    SetPixelGrayRaw(x, y,
+                                    static_cast<float>(GetLevelMin(p) + GetLevelRange(p) * s * 0.00392156862745098), p);
+            }
+        }
+    });
+    ShowProgressEnd(static_cast<const char*>(nullptr));
+}

@@ -1,0 +1,21 @@
+#include "ImgStrings.h"
+
+#include "Resources.h"
+
+namespace {
+
+// This library's res/ folder joins the resource search when the library is loaded.
+const bool g_registered = [] {
+    CResourceRegistry::Instance().RegisterLibrary("imgcore");
+    return true;
+}();
+
+}  // namespace
+
+CString ImgLoadString(UINT id)
+{
+    (void)g_registered;
+    CString text;
+    if (!text.LoadString(id)) text.Empty();
+    return text;
+}

@@ -1,0 +1,309 @@
+// Packed bitmaps of 8 or 24 bits through the display levels, with the 256-colour reduction for 8-bit
+// colour.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "DiskRecords.h"
+#include "GlobalMem.h"
+#include "VelImage.h"
+
+namespace {
+
+constexpr int kCells = 32768;  // 5 bits per channel
+constexpr int kCountLimit = 32000;
+
+// Display byte of a sample: 0 at or below the level minimum, 255 at or above the maximum.
+struct LevelMap {
+    double minimum, maximum, range;
+};
+
+// Built for wider vector units too; the machine's best is chosen when the library loads.
+__attribute__((target_clones("avx2", "default"))) void MapRow(const float* in, BYTE* out, int width,
+                                                               const LevelMap& map)
+{
+    const double lo = map.minimum, hi = map.maximum, range = map.range;
+#pragma omp simd
+    for (int x = 0; x < width; ++x) {
+        // Written as selects around one in-range conversion, so the loop vectorises; the value is the
+        // one of CVelImage::GetPixelGray256.
+        const double s = in[x];
+        double v = (s - lo) / range * 255.0;
+        v = v < 0.0 ? 0.0 : v;
+        v = v > 255.0 ? 255.0 : v;
+        v = s <= lo ? 0.0 : v;
+        v = s >= hi ? 255.0 : v;
+        out[x] = static_cast<BYTE>(static_cast<int>(v));
+    }
+}
+
+inline int CellOf(int r, int g, int b)
+{
+    return ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
+}
+
+inline int CellCentre(int cell, int shift)
+{
+    return ((cell >> shift) & 31) * 8 + 4;
+}
+
+struct Rgb {
+    int r, g, b;
+};
+
+inline Rgb CentreOf(int cell)
+{
+    return {CellCentre(cell, 10), CellCentre(cell, 5), CellCentre(cell, 0)};
+}
+
+inline int Distance(const Rgb& a, const Rgb& b)
+{
+    return (a.r - b.r) * (a.r - b.r) + (a.g - b.g) * (a.g - b.g) + (a.b - b.b) * (a.b - b.b);
+}
+
+// The 256-entry palette for a colour census, and the entry of every cell that has pixels.
+struct Reduction {
+    std::array<Rgb, 256> palette{};
+    std::vector<int> entryOf = std::vector<int>(kCells, 0);
+};
+
+Reduction ReducePalette(const std::vector<int>& count)
+{
+    static const double kWeight[8] = {20, 28, 37, 48, 45, 32, 20, 10};
+    constexpr int kReserve = 16;
+    Reduction out;
+    std::vector<int> lightness(kCells);
+    double bandSum[8] = {0};
+    int bandCells[8] = {0};
+    for (int c = 0; c < kCells; ++c) {
+        const Rgb centre = CentreOf(c);
+        const int hi = std::max({centre.r, centre.g, centre.b});
+        const int lo = std::min({centre.r, centre.g, centre.b});
+        lightness[c] = (hi + lo) / 2;
+        if (count[c] > 0) {
+            const int band = (255 - lightness[c]) / 32;
+            bandSum[band] += count[c];
+            bandCells[band]++;
+        }
+    }
+
+    // Band budgets: more entries for bands with more pixels, within each band's own bounds, then scaled
+    // to fill 240 entries.
+    double s = 0;
+    for (double sum : bandSum) s += std::sqrt(sum);
+    double budget[8];
+    double total = 0;
+    for (int k = 0; k < 8; ++k) {
+        double b = s > 0 ? 8.0 * kWeight[k] * std::sqrt(bandSum[k]) / s : 0.0;
+        b = std::max(b, 8.0);
+        b = std::min(b, static_cast<double>(bandCells[k]));
+        b = std::min(b, 1.5 * kWeight[k]);
+        budget[k] = b;
+        total += b;
+    }
+    int start[9];
+    double acc = 0;
+    for (int k = 0; k < 8; ++k) {
+        if (total > 0) budget[k] = budget[k] * (256 - kReserve) / total;
+        start[k] = static_cast<int>(acc + 0.5);
+        acc += budget[k];
+    }
+    start[8] = total > 0 ? static_cast<int>(acc + 0.5) : 0;
+    start[8] = std::clamp(start[8], 0, 256);
+
+    std::vector<int> chosen(kCells, -1);  // entry of a chosen cell
+    int entry = 0;
+    // Band filling: the most populated cells of each lightness range (higher index first on equal counts).
+    for (int k = 0; k < 8; ++k) {
+        const int lo = 224 - 32 * k, hi = 256 - 32 * k;
+        std::vector<int> cells;
+        for (int c = 0; c < kCells; ++c)
+            if (lightness[c] >= lo && lightness[c] <= hi) cells.push_back(c);
+        std::sort(cells.begin(), cells.end(), [&](int a, int b) {
+            return count[a] != count[b] ? count[a] > count[b] : a > b;
+        });
+        size_t next = 0;
+        for (; entry < start[k + 1] && entry < 256; ++entry) {
+            while (next < cells.size() && chosen[cells[next]] >= 0) ++next;
+            if (next < cells.size()) {
+                out.palette[entry] = CentreOf(cells[next]);
+                chosen[cells[next]] = entry;
+            } else {
+                out.palette[entry] = CentreOf(0);
+                if (chosen[0] < 0) chosen[0] = entry;
+            }
+        }
+    }
+    entry = start[8];
+
+    // Completion: each further entry is the populated cell farthest from the entries so far.
+    std::vector<int> dist(kCells, 0);
+    std::vector<int> open;
+    for (int c = 0; c < kCells; ++c)
+        if (count[c] > 0 && chosen[c] < 0) open.push_back(c);
+    for (int c : open) {
+        const Rgb centre = CentreOf(c);
+        int d = 3 * 255 * 255;
+        for (int e = 0; e < start[8] - 1; ++e) d = std::min(d, Distance(centre, out.palette[e]));
+        dist[c] = std::min(d, 65536);
+    }
+    for (; entry < 256; ++entry) {
+        if (entry > 0) {
+            const Rgb last = out.palette[entry - 1];
+            for (int c : open)
+                if (chosen[c] < 0) dist[c] = std::min(dist[c], Distance(CentreOf(c), last));
+        }
+        int best = -1;
+        for (int c : open)
+            if (chosen[c] < 0 && (best < 0 || dist[c] > dist[best])) best = c;
+        if (best < 0) best = 0;
+        out.palette[entry] = CentreOf(best);
+        if (chosen[best] < 0) chosen[best] = entry;
+    }
+
+    // Mapping: a chosen cell to its own entry, any other populated cell to the nearest entry.
+    for (int c = 0; c < kCells; ++c) {
+        if (chosen[c] >= 0) {
+            out.entryOf[c] = chosen[c];
+        } else if (count[c] > 0) {
+            const Rgb centre = CentreOf(c);
+            int best = 0, bestD = Distance(centre, out.palette[0]);
+            for (int e = 1; e < 256; ++e) {
+                const int d = Distance(centre, out.palette[e]);
+                if (d < bestD) best = e, bestD = d;
+            }
+            out.entryOf[c] = best;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+HGLOBAL CVelImage::GetDib(int bits) const
+{
+    if ((bits != 8 && bits != 24) || IsEmpty()) return nullptr;
+    const int width = GetWidth();
+    const int height = GetHeight();
+    const bool colour = GetPlanes() == 3;
+    const long long stride = (static_cast<long long>(width) * (bits / 8) + 3) & ~3LL;
+    const long long tableBytes = bits == 8 ? 256 * static_cast<long long>(sizeof(RGBQUAD)) : 0;
+    const long long imageBytes = stride * height;
+    const long long total = static_cast<long long>(sizeof(BITMAPINFOHEADER)) + tableBytes + imageBytes;
+    if (imageBytes > 0x7fffffffLL) return nullptr;
+    HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<size_t>(total));
+    if (!handle) return nullptr;
+    BYTE* block = static_cast<BYTE*>(GlobalLock(handle));
+    if (!block) {
+        GlobalFree(handle);
+        return nullptr;
+    }
+
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof(BITMAPINFOHEADER);
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biPlanes = 1;
+    header.biBitCount = static_cast<WORD>(bits);
+    header.biCompression = BI_RGB;
+    header.biSizeImage = static_cast<DWORD>(imageBytes);
+    std::memcpy(block, &header, sizeof(header));
+    RGBQUAD* table = reinterpret_cast<RGBQUAD*>(block + sizeof(header));
+    BYTE* rows = block + sizeof(header) + tableBytes;
+    // Image row y is stored at block row height - 1 - y.
+    auto rowOut = [&](int y) { return rows + stride * (height - 1 - y); };
+
+    LevelMap map[3];
+    for (int p = 0; p < (colour ? 3 : 1); ++p) map[p] = {GetLevelMin(p), GetLevelMax(p), GetLevelRange(p)};
+
+    if (!colour) {
+        if (bits == 8) {
+            for (int j = 0; j < 256; ++j)
+                table[j] = RGBQUAD{static_cast<BYTE>(j), static_cast<BYTE>(j), static_cast<BYTE>(j), 0};
+#pragma omp parallel for schedule(dynamic, 16)
+            for (int y = 0; y < height; ++y) MapRow(GetRowAdr(y, 0), rowOut(y), width, map[0]);
+        } else {
+#pragma omp parallel
+            {
+                std::vector<BYTE> grey(static_cast<size_t>(width));
+#pragma omp for schedule(dynamic, 16)
+                for (int y = 0; y < height; ++y) {
+                    MapRow(GetRowAdr(y, 0), grey.data(), width, map[0]);
+                    BYTE* out = rowOut(y);
+                    for (int x = 0; x < width; ++x) out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = grey[x];
+                }
+            }
+        }
+    } else if (bits == 24) {
+#pragma omp parallel
+        {
+            std::vector<BYTE> channel(static_cast<size_t>(width) * 3);
+#pragma omp for schedule(dynamic, 16)
+            for (int y = 0; y < height; ++y) {
+                BYTE* r = channel.data();
+                BYTE* g = r + width;
+                BYTE* b = g + width;
+                MapRow(GetRowAdr(y, 0), r, width, map[0]);
+                MapRow(GetRowAdr(y, 1), g, width, map[1]);
+                MapRow(GetRowAdr(y, 2), b, width, map[2]);
+                BYTE* out = rowOut(y);
+                for (int x = 0; x < width; ++x) {
+                    out[3 * x] = b[x];
+                    out[3 * x + 1] = g[x];
+                    out[3 * x + 2] = r[x];
+                }
+            }
+        }
+    } else {
+        // 8-bit colour: census of 15-bit cells, palette reduction, then each pixel's entry. The pixels
+        // are read once; each pixel's cell is kept for the mapping.
+        std::vector<std::uint16_t> cells;
+        try {
+            cells.resize(static_cast<size_t>(width) * height);
+        } catch (const std::bad_alloc&) {
+            GlobalUnlock(handle);
+            GlobalFree(handle);
+            return nullptr;
+        }
+        std::vector<int> count(kCells, 0);
+#pragma omp parallel
+        {
+            std::vector<int> local(kCells, 0);
+            std::vector<BYTE> channel(static_cast<size_t>(width) * 3);
+#pragma omp for schedule(dynamic, 16)
+            for (int y = 0; y < height; ++y) {
+                BYTE* r = channel.data();
+                BYTE* g = r + width;
+                BYTE* b = g + width;
+                MapRow(GetRowAdr(y, 0), r, width, map[0]);
+                MapRow(GetRowAdr(y, 1), g, width, map[1]);
+                MapRow(GetRowAdr(y, 2), b, width, map[2]);
+                std::uint16_t* rowCells = cells.data() + static_cast<size_t>(y) * width;
+                for (int x = 0; x < width; ++x) {
+                    rowCells[x] = static_cast<std::uint16_t>(CellOf(r[x], g[x], b[x]));
+                    local[rowCells[x]]++;
+                }
+            }
+#pragma omp critical
+            for (int c = 0; c < kCells; ++c) count[c] += local[c];
+        }
+        for (int& c : count) c = std::min(c, kCountLimit);
+        const Reduction reduction = ReducePalette(count);
+        for (int j = 0; j < 256; ++j) {
+            const Rgb& e = reduction.palette[j];
+            table[j] = RGBQUAD{static_cast<BYTE>(e.b), static_cast<BYTE>(e.g), static_cast<BYTE>(e.r), 0};
+        }
+#pragma omp parallel for schedule(dynamic, 16)
+        for (int y = 0; y < height; ++y) {
+            const std::uint16_t* rowCells = cells.data() + static_cast<size_t>(y) * width;
+            BYTE* out = rowOut(y);
+            for (int x = 0; x < width; ++x) out[x] = static_cast<BYTE>(reduction.entryOf[rowCells[x]]);
+        }
+    }
+    GlobalUnlock(handle);
+    return handle;
+}
