@@ -1,0 +1,8 @@
+// The read parameters of the Bitran converter that a camera read fills in for its caller (binning, planes,
+// high-resolution flag, green-pixel value). The converter library is linked in here once it exists;
+// until then nothing is filled in.
+#pragma once
+
+class CBitranParam;
+
+void CcdFillBitranParam(CBitranParam* param, int binningX, int binningY, int planes, int highRes);

@@ -1,0 +1,21 @@
+#include "CamStrings.h"
+
+#include "Resources.h"
+
+namespace {
+
+// This library's res/ folder joins the resource search when the library is loaded.
+const bool g_registered = [] {
+    CResourceRegistry::Instance().RegisterLibrary("camctl");
+    return true;
+}();
+
+}  // namespace
+
+CString CamLoadString(UINT id)
+{
+    (void)g_registered;
+    CString text;
+    if (!text.LoadString(id)) text.Empty();
+    return text;
+}

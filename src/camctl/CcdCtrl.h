@@ -1,0 +1,191 @@
+// The camera worker: one object per camera link, owned by the observation controller. It owns the camera
+// object, keeps its own copy of every camera record and a first-in-first-out queue of request words.
+// Callers hand over records and queue words; the worker's thread takes the words off the queue
+// (DoCommand) and does the periodic camera work (OnIdle: exposure status, cooling, the filter-wheel watch,
+// the AO test).
+//
+// Locks:
+// - the worker lock (CThreadCtrl::Lock) guards every member that callers and the worker share: the
+//   records, flags, events and the queue. It is held only for short copies.
+// - the device lock guards the camera object: every camera call, from the worker thread or a caller's
+//   thread, is made under it, so the camera is used by one thread at a time. A queued word is carried out
+//   under it as a whole.
+// Order: the device lock is taken first, the worker lock inside it, never the other way round. Queuing a
+// word takes only the worker lock, so callers never wait for an exposure or a transfer to queue.
+//
+// Request results: 1 done or queued, 0 refused. A word that the worker cannot serve now (during a one-shot
+// guide frame or a calibration) is refused when it is queued; a word queued before such a run began stays
+// in the queue and is served after it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "CcdDevice.h"
+#include "CcdGuideProgress.h"
+#include "CcdRecords.h"
+#include "Sync.h"
+#include "ThreadCtrl.h"
+#include "WinTypes.h"
+
+class CCat;
+class CImage;
+class CVelImage;
+class CBitranParam;
+
+class CCcdCtrl : public CThreadCtrl {
+public:
+    // Vendor codes (GetCcdVender).
+    enum : int { VENDOR_NONE = -1, VENDOR_BITRAN = 0, VENDOR_SBIG = 1, VENDOR_NIL = 8 };
+
+    CCcdCtrl(CCat* controller, CVelImage* first, CVelImage* guideDisplay);
+    ~CCcdCtrl() override;
+
+    void Init() override;
+    int OnIdle() override;
+    int DoCommand() override;
+    int BeforeThreadStart() override;
+    int AfterThreadStart() override { return 1; }
+    int BeforeThreadEnd() override { return 1; }
+    int AfterThreadEnd() override { return 1; }
+
+    // action 0 connects (link's main or sub pair by main), 1 disconnects; others 0.
+    int Connection(int action, CCcdConnection* link, int main);
+
+    // Appends a word; 0 (nothing queued) when the worker cannot serve it now.
+    int SetCmd(unsigned short word);
+    static unsigned short GetCmd(unsigned short word) { return static_cast<unsigned short>(word & 0x0F00); }
+    static unsigned char GetSubCmd(unsigned short word) { return static_cast<unsigned char>(word & 0xFF); }
+    static int IsMain(unsigned short word) { return (word & 0xF000) == 0 ? 1 : 0; }
+    int GetCcdVender();
+
+    // Requests (main: 1 main chip, 0 sub chip).
+    int Exposure(int action, CCcdExposure* rec, int main, CEvent* done);
+    int Image(int action, CCcdImage* rec, int main, CEvent* started);
+    int Camera(int action, CCcdCamera* rec, int main);
+    int Cooling(int action, CCcdCooling* rec, int main, CEvent* done);
+    int Fturret(int action, CCcdFturret* rec, int main);
+    int Status(int action, CCcdStatus* rec, int main);
+    int AOTest(int action, CCcdAOTest* rec, int main);
+    int AOTest(int x, int y);
+    int AutoGuide(int action, CCcdAutoGuide* rec, CVelImage* image, CVelImage* image2, CCriticalSection* lock,
+                  HWND window);
+
+    // Queries.
+    int IsInExposure(CCcdStatus* out, int main);
+    int IsInGetImage(int& done, int& total);
+    int IsConnected();
+    int GetExposureTimeRange(double* min, double* max, int main);
+    int IsGuiding();
+    int IsInAutoGuideMode();
+    int IsInFturretMove();
+
+    void SetAGFlag(int* target, int code);
+    void SetAGInterval(double seconds);
+    int Relay(double raPlus, double raMinus, double decPlus, double decMinus);
+    // Returns once the framework clock has passed now + seconds; sleeps in small steps meanwhile.
+    void WaitTimeLoop(double seconds);
+
+    // Frame read-out (runs on any thread; the camera work is done under the device lock).
+    // 0 success, 4 no camera or transfer failed, 6 out of memory.
+    int Read(CImage* image, CBitranParam* param, CCat* controller, HWND window, const char* text, int main);
+    // 1 written; 0 after a message box.
+    static int WriteFitsFile(CImage* image, const char* path, int);
+    static void GetMaxPixel(CVelImage* image, CRect* area, int* x, int* y, double* value);
+
+    // How long a filter wheel may report busy past its hold deadline before the turn counts as failed.
+    static constexpr std::int64_t kWheelBusyLimitMs = 60000;
+
+protected:
+    int Open(int port);
+    void Close();
+    int IsInAutoGuide();
+
+    // Makes the camera object for a type and port (null: not supported). The worker calls it once per
+    // connection.
+    virtual CCcdDevice* CreateDevice(int type, int port, int emulation);
+
+    // Word handlers; called with the device lock held.
+    int DoExposure(int sub, CCcdExposure* exposure, int main);
+    int DoImage(int sub, CCcdImage* image, int main, int signal);
+    int DoCamera(int sub, CCcdCamera* camera, int main);
+    int DoCooling(int sub, CCcdCooling* request, int main);
+    int DoFturret(int sub, CCcdFturret* wheel, int main);
+    int DoStatus(int sub, CCcdStatus* status, int main);
+    int DoAOTest(int sub, CCcdAOTest* test);
+    int DoAutoGuide(int sub, CCcdAutoGuide* guide, CVelImage* image, CVelImage* image2);
+
+    // Idle jobs (worker thread).
+    void IdleJob();
+    void PollCooling();
+    void RegulateCooling();
+    void RampCooling(DWORD ticksSinceLast);
+    void StepAOTest();
+
+    void DoAutoLevel(CVelImage* image, CRect* area);
+    void ReadReg(double* low, double* high, int* perPlane);
+    int GetFig(double step);
+    double V(double value, double step);
+
+    CCcdDevice* m_pCcd = nullptr;   // owned
+    CCriticalSection m_csDevice;     // device lock (see above)
+    CCat* m_pCat = nullptr;
+    int m_bMain = 0;
+    int m_nVender = VENDOR_NONE;
+    int m_nCalibFrameNo = 0;
+    int m_nGuideLogNo = 0;
+    int m_nCalibLogNo = 0;
+    int m_bAutoGuideMode = 0;
+    int m_bSuspendForTransfer = 0;
+    int m_bGuiding = 0;
+    int m_bAOCorrection = 0;
+    int m_bResumeAfterStart = 0;
+    int m_bResumeAfterImage = 0;
+    std::vector<unsigned short> m_Queue;
+    int m_bBusy = 0;
+    CCcdExposure m_Exposure[2];
+    CCcdCooling m_CoolingRequest[2];
+    CCcdCooling m_CoolingStatus[2];
+    CCcdImage m_Image[2];
+    CCcdCamera m_Camera[2];
+    CCcdFturret m_Fturret;
+    CCcdStatus m_Status[2];
+    CCcdAutoGuide m_AutoGuide;
+    CCcdAOTest m_AOTest;
+    CVelImage* m_pGuideImage = nullptr;
+    CVelImage* m_pGuideImage2 = nullptr;
+    CVelImage* m_pDarkImage = nullptr;   // owned
+    CVelImage* m_pLightImage = nullptr;  // owned
+    int m_nAOGuideState = 0;
+    DWORD m_dwNextCycleTick = 0;
+    HWND m_hPictureWnd = nullptr;
+    CEvent* m_pImageEvent = nullptr;
+    CEvent* m_pCoolingEvent = nullptr;
+    CEvent* m_pExposureEvent = nullptr;
+    int* m_pOneShotStatus = nullptr;
+    int* m_pGuideStatus = nullptr;
+    CCriticalSection* m_pGuideLock = nullptr;
+    DWORD m_dwCoolPollTick = 0, m_dwCoolPollPeriod = 1000;
+    DWORD m_dwGuideTick = 0, m_dwGuidePeriod = 3000;
+    DWORD m_dwRegulateTick = 0, m_dwRegulatePeriod = 500;
+    DWORD m_dwRampTick = 0, m_dwRampPeriod = 5000;
+    DWORD m_dwAOTestTick = 0;
+    int m_nAOTestStep = 0;
+    int m_bInGetImage = 0;
+    int m_bOneShot = 0;
+    int m_bCalibrating = 0;
+    int m_bExposing[2] = {0, 0};
+    int m_bExposureOver[2] = {0, 0};  // the camera reported this chip's exposure finished
+    int m_bFturretMove = 0;
+    std::int64_t m_nHoldUntil = 0;    // framework tick before which no word is served
+    int m_bCalibAbort = 0;
+    CCcdGuideProgress m_GuideProgress;
+    double m_dRampSetPoint[2] = {0.0, 0.0};
+
+private:
+    int CanServe(unsigned short word) const;  // worker lock held
+    int Execute(unsigned short word);
+    int SetEventAndForget(CEvent*& event);     // worker lock held
+    int ConnectedChip() const { return m_bMain ? 0 : 1; }
+    int ReadCCD(CImage* image, CCcdImage* transfer, CCat* controller, HWND window, const char* text, int main);
+};

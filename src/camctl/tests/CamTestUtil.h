@@ -1,0 +1,83 @@
+// Helpers of the camera tests: a worker whose insides the tests may look at, and a real-time wait that
+// keeps the user-interface inbox served.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "CcdCtrl.h"
+#include "CcdCtrlLock.h"
+#include "CcdEmulation.h"
+#include "Registry.h"
+#include "UiInbox.h"
+
+// Waits (real time) until pred holds; the UI inbox is served meanwhile. False after limitMs.
+inline bool WaitUntil(const std::function<bool()>& pred, int limitMs = 5000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    while (std::chrono::steady_clock::now() < end) {
+        fw::DrainUiInbox();
+        if (pred()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    fw::DrainUiInbox();
+    return pred();
+}
+
+class TestCcdCtrl : public CCcdCtrl {
+public:
+    TestCcdCtrl() : CCcdCtrl(nullptr, nullptr, nullptr) {}
+    ~TestCcdCtrl() override { End(); }
+
+    // A camera made by the test instead of the worker's own choice (null: the worker's).
+    std::function<CCcdDevice*(int type, int port)> factory;
+
+    using CCcdCtrl::DoAutoLevel;
+    using CCcdCtrl::GetFig;
+    using CCcdCtrl::V;
+
+    template <class Fn>
+    auto WithDevice(Fn fn)
+    {
+        CCcdDeviceLock device(m_csDevice);
+        return fn(m_pCcd);
+    }
+    size_t QueueSize()
+    {
+        CCcdWorkerLock lock(this);
+        return m_Queue.size();
+    }
+    void SetCalibrating(int on)
+    {
+        CCcdWorkerLock lock(this);
+        m_bCalibrating = on;
+    }
+    double RampSetPoint(int chip)
+    {
+        CCcdWorkerLock lock(this);
+        return m_dRampSetPoint[chip];
+    }
+
+protected:
+    CCcdDevice* CreateDevice(int type, int port, int emulation) override
+    {
+        if (factory) return factory(type, port);
+        return CCcdCtrl::CreateDevice(type, port, emulation);
+    }
+};
+
+// Settings for a fast worker on the emulated camera.
+inline void UseEmulation()
+{
+    CRegistry::Write("CcdEmulation", "Emulation", 1);
+    CRegistry::Write("AutoGuide", "ThreadInterval", 1);
+}
+
+inline int ConnectEmulation(CCcdCtrl& worker)
+{
+    CCcdConnection link;
+    link.m_nMainType = CCD_TYPE_NIL;
+    link.m_nMainPort = CCD_PORT_USB1;
+    return worker.Connection(0, &link, 1);
+}

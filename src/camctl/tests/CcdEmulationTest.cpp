@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "CcdEmulation.h"
+#include "FwClock.h"
+#include "Registry.h"
+
+namespace {
+
+struct TestClock {
+    TestClock() { AfxSetTestClock(1.7e9, 0); }
+    ~TestClock() { AfxClearTestClock(); }
+};
+
+int BrightRow(const std::vector<WORD>& frame, int width)
+{
+    for (size_t i = 0; i < frame.size(); ++i)
+        if (frame[i] == 32767) return static_cast<int>(i) / width;
+    return -1;
+}
+
+}  // namespace
+
+TEST(CcdEmulation, OpensAsOneHeadNilCamera)
+{
+    CCcdEmulation cam;
+    ASSERT_TRUE(cam.Open(CCD_PORT_USB1));
+    EXPECT_TRUE(cam.IsOpen());
+    EXPECT_EQ(cam.GetMode(), CCcdBitran::MODE_MAIN);
+    CString model, display, label;
+    cam.GetModelName(model, display, 1);
+    cam.GetHeadLabel(label, 1);
+    EXPECT_STREQ(model, "BN-51LN");
+    EXPECT_STREQ(label, "260015");
+    EXPECT_NEAR(cam.GetControllerVersion(), 1.11, 1e-9);
+    EXPECT_NEAR(cam.GetHeadVersion(1), 1.1, 1e-9);
+    int can = -1;
+    cam.CanAutoGuide(can, 1);
+    EXPECT_EQ(can, 0);
+    int value = 0;
+    BYTE flags = 0;
+    CString name;
+    EXPECT_FALSE(cam.GetHeadInfo(value, flags, name, 0));
+    cam.Close();
+    EXPECT_FALSE(cam.IsOpen());
+}
+
+TEST(CcdEmulation, ExposureRunsOnTheFrameworkClock)
+{
+    TestClock clock;
+    CCcdEmulation cam;
+    ASSERT_TRUE(cam.Open(CCD_PORT_USB1));
+    ASSERT_TRUE(cam.SetExposureTime(60.0, 1));
+    ASSERT_TRUE(cam.StartExposure(0, 1, 0));
+    BYTE state = 0;
+    double remaining = 0;
+    ASSERT_TRUE(cam.GetExposureStatus(state, remaining, 1));
+    EXPECT_EQ(state, 2);
+    EXPECT_DOUBLE_EQ(remaining, 60.0);
+    AfxAdvanceTestClock(59999);
+    cam.GetExposureStatus(state, remaining, 1);
+    EXPECT_EQ(state, 2);
+    AfxAdvanceTestClock(1);
+    cam.GetExposureStatus(state, remaining, 1);
+    EXPECT_EQ(state, 5);
+    cam.FinishExposure(1);
+    cam.GetExposureStatus(state, remaining, 1);
+    EXPECT_EQ(state, 0);
+    EXPECT_EQ(remaining, 0.0);
+
+    cam.SetExposureTime(0.0004, 1);
+    cam.StartExposure(0, 1, 0);
+    EXPECT_EQ(cam.GetTimerInterval(), 0u);
+}
+
+TEST(CcdEmulation, FramesDarkFlatAndMovingBrightRow)
+{
+    CCcdEmulation cam;
+    ASSERT_TRUE(cam.Open(CCD_PORT_USB1));
+    const int w = 30, h = 100;
+    std::vector<WORD> frame(w * h);
+    cam.StartExposure(1, 1, 0);
+    ASSERT_TRUE(cam.ReadImage(CRect(0, 0, w, h), frame.data(), 1));
+    EXPECT_TRUE(std::all_of(frame.begin(), frame.end(), [](WORD v) { return v == 128; }));
+
+    cam.StartExposure(0, 1, 0);
+    std::vector<int> rows;
+    for (int i = 0; i < 8; ++i) {
+        ASSERT_TRUE(cam.ReadImage(CRect(0, 0, w, h), frame.data(), 1));
+        rows.push_back(BrightRow(frame, w));
+        EXPECT_EQ(std::count(frame.begin(), frame.end(), WORD(256)), w * (h - 1));
+    }
+    for (size_t i = 1; i < rows.size(); ++i) {
+        const int expected = rows[i - 1] + 16 >= h ? 0 : rows[i - 1] + 16;
+        EXPECT_EQ(rows[i], expected) << "frame " << i;
+    }
+    EXPECT_EQ(cam.GetReadTotal(), 0);
+}
+
+TEST(CcdEmulation, LostLinkFailsTheReadAndClosesTheCamera)
+{
+    CCcdEmulation cam;
+    ASSERT_TRUE(cam.Open(CCD_PORT_USB1));
+    std::vector<WORD> frame(768 * 512);
+    cam.SimulateLinkLoss(3);
+    EXPECT_FALSE(cam.ReadImage(CRect(0, 0, 768, 512), frame.data(), 1));
+    EXPECT_FALSE(cam.IsOpen());
+    EXPECT_EQ(cam.GetReadTotal(), 0);
+}
+
+TEST(CcdEmulation, WaitsAreBoundedAndReadFromSettings)
+{
+    TestClock clock;
+    CRegistry::Write("Ccd", "EmulationADConvertWaitTime", 1e9);
+    CCcdEmulation cam;
+    ASSERT_TRUE(cam.Open(CCD_PORT_USB1));
+    CRegistry::Write("Ccd", "EmulationADConvertWaitTime", 0.0);
+    cam.SetExposureTime(1.0, 1);
+    cam.StartExposure(0, 1, 0);
+    AfxAdvanceTestClock(1000);
+    const auto before = AfxTickCount64();
+    BYTE state = 0;
+    double remaining = 0;
+    cam.GetExposureStatus(state, remaining, 1);
+    EXPECT_EQ(state, 5);
+    const auto waited = AfxTickCount64() - before;
+    EXPECT_GE(waited, 60000);
+    EXPECT_LE(waited, 60100);
+}
