@@ -1,0 +1,147 @@
+#include "ChartElements.h"
+
+#include "ChartTime.h"
+#include "ChartValue.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+#include <cmath>
+
+namespace chart {
+
+namespace {
+
+constexpr size_t kFullRecord = 417;
+constexpr long long kMaxElementFileBytes = 256LL * 1024 * 1024;
+
+std::string Field(const std::string& rec, size_t first, size_t last)
+{
+    if (first >= rec.size()) return {};
+    return std::string(Trim(std::string_view(rec).substr(first, last - first + 1)));
+}
+
+std::optional<double> Number(const std::string& rec, size_t first, size_t last)
+{
+    const std::string f = Field(rec, first, last);
+    if (f.empty()) return std::nullopt;
+    return ParseNumber(f);
+}
+
+// The Japanese name: UTF-8 when it is, else the program's ANSI code page.
+std::string Text(const std::string& raw)
+{
+    const QByteArray bytes = QByteArray::fromStdString(raw);
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString s = utf8.decode(bytes);
+    if (!utf8.hasError()) return s.toStdString();
+    QStringDecoder sjis("Shift_JIS");
+    if (sjis.isValid()) {
+        s = sjis.decode(bytes);
+        if (!sjis.hasError()) return s.toStdString();
+    }
+    std::string ascii;
+    for (char c : raw)
+        if (static_cast<unsigned char>(c) < 0x80) ascii += c;
+    return ascii;
+}
+
+std::optional<double> DateAt(const std::string& rec, size_t year, size_t month, size_t dayFirst, size_t dayLast)
+{
+    auto y = Number(rec, year, year + 3), m = Number(rec, month, month + 1), d = Number(rec, dayFirst, dayLast);
+    if (!y || !m || !d || *m < 1 || *m > 12 || *d < 1 || *d >= 32 || *y < -999 || *y >= 10000) return std::nullopt;
+    const double whole = std::floor(*d);
+    return JdFromCivil(int(*y), int(*m), int(whole), 0, 0, 0.0) + (*d - whole);
+}
+
+ElementRecord ParseRecord(const std::string& rec)
+{
+    ElementRecord r;
+    r.kind = rec[0];
+    r.english = Field(rec, 20, 49);
+    r.japanese = Text(Field(rec, 252, 311));
+    r.id = Field(rec, 188, 202);
+    auto t = DateAt(rec, 51, 55, 57, 65);
+    auto e = Number(rec, 67, 76), q = Number(rec, 78, 88);
+    r.peri = Number(rec, 90, 99).value_or(0.0);
+    r.node = Number(rec, 101, 110).value_or(0.0);
+    r.incl = Number(rec, 112, 121).value_or(0.0);
+    r.equinox = Number(rec, 123, 128).value_or(2000.0);
+    r.h = Number(rec, 130, 135).value_or(0.0);
+    r.k = Number(rec, 137, 141).value_or(0.0);
+    r.epochJd = DateAt(rec, 204, 208, 210, 218).value_or(0.0);
+    r.validFrom = DateAt(rec, 220, 224, 226, 234).value_or(0.0);
+    r.validTo = DateAt(rec, 236, 240, 242, 250).value_or(0.0);
+    if (t && e && q && *e >= 0 && *e < 10 && *q > 0 && *q < 100) {
+        r.perihelionJd = *t;
+        r.e = *e;
+        r.q = *q;
+        r.usable = true;
+    }
+    return r;
+}
+
+}  // namespace
+
+std::optional<ElementFile> ParseElementRecords(const std::string& bytes, std::string& why)
+{
+    ElementFile out;
+    size_t pos = 0;
+    int group = -1;  // the object that "+" records join; -1 = none or an "N" group
+    while (pos < bytes.size()) {
+        // A record ends in CR LF after 187, 203, 254 or 415 columns.
+        size_t length = 0;
+        for (size_t cols : {size_t(187), size_t(203), size_t(254), size_t(415)}) {
+            if (pos + cols + 1 < bytes.size() && bytes[pos + cols] == '\r' && bytes[pos + cols + 1] == '\n') {
+                length = cols;
+                break;
+            }
+        }
+        if (length == 0) {
+            why = "element record " + std::to_string(out.records.size()) + " has no CR LF at a record length";
+            return std::nullopt;
+        }
+        std::string rec = bytes.substr(pos, length);
+        rec.resize(415, ' ');
+        pos += length + 2;
+        ElementRecord r = ParseRecord(rec);
+        const int number = int(out.records.size());
+        if (r.kind == 'C' || r.kind == 'M') {
+            out.objects.push_back({number, 1});
+            group = int(out.objects.size()) - 1;
+        } else if (r.kind == '+') {
+            if (group >= 0) out.objects[size_t(group)].recordCount++;
+        } else {
+            group = -1;  // "N" and unknown kinds start a group without a number
+        }
+        out.records.push_back(std::move(r));
+    }
+    return out;
+}
+
+std::optional<ElementFile> ReadElementFile(const std::string& path, std::string& why)
+{
+    QFile file(QString::fromStdString(path));
+    if (file.size() > kMaxElementFileBytes || !file.open(QIODevice::ReadOnly)) {
+        why = "element file cannot be read or is too large";
+        return std::nullopt;
+    }
+    const QByteArray data = file.readAll();
+    return ParseElementRecords(data.toStdString(), why);
+}
+
+const ElementRecord& ChooseElementSet(const ElementFile& file, const ElementObject& obj, double jdUt)
+{
+    const ElementRecord* best = &file.records[size_t(obj.firstRecord)];
+    double bestGap = 1e300;
+    for (int i = 0; i < obj.recordCount; ++i) {
+        const ElementRecord& r = file.records[size_t(obj.firstRecord + i)];
+        if (!r.usable) continue;
+        if (r.validFrom > 0 && r.validTo > 0 && jdUt >= r.validFrom && jdUt <= r.validTo) return r;
+        const double gap = std::fabs((r.epochJd > 0 ? r.epochJd : r.perihelionJd) - jdUt);
+        if (gap < bestGap) bestGap = gap, best = &r;
+    }
+    return *best;
+}
+
+}  // namespace chart

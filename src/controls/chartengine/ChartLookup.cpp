@@ -1,0 +1,95 @@
+#include "ChartLookup.h"
+
+#include "ChartData.h"
+#include "ChartStars.h"
+
+#include <QString>
+
+namespace chart {
+
+std::string FoldForSearch(const std::string& text)
+{
+    QString s = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    QString out;
+    out.reserve(s.size());
+    for (QChar c : s) {
+        char16_t u = c.unicode();
+        if (u >= 0xFF01 && u <= 0xFF5E) u = char16_t(u - 0xFEE0);  // full-width ASCII
+        if (u == 0x3000 || u == ' ' || u == '\t') continue;          // blanks of both widths
+        out.append(QChar(u));
+    }
+    out = out.toLower();
+    out.remove(QStringLiteral("comet"));
+    out.remove(QStringLiteral("彗星"));
+    return out.toStdString();
+}
+
+namespace {
+
+struct Candidate {
+    std::string reference;
+    std::string name;
+    std::vector<std::string> keys;  // folded names that find it
+};
+
+std::vector<Candidate> Candidates(const ChartState& state)
+{
+    std::vector<Candidate> out;
+    for (const SolarBodyName& b : SolarBodies()) {
+        if (b.key == "earth") continue;
+        std::string ref = b.key == "sun"    ? "Solar.Sun"
+                          : b.key == "moon" ? "Solar.Planet.Earth.Satellite.Moon"
+                                            : "Solar.Planet." + std::string(b.english);
+        out.push_back({ref, std::string(b.japanese), {std::string(b.japanese), std::string(b.english)}});
+    }
+    for (const BrightStar& s : BrightStars())
+        out.push_back({"Star.NoH" + std::to_string(s.hip), std::string(s.japanese),
+                       {std::string(s.japanese), std::string(s.english), "HIP" + std::to_string(s.hip)}});
+    for (const PlanetMoonName& m : PlanetMoons()) {
+        std::string planet(m.planet);
+        planet[0] = char(planet[0] - 'a' + 'A');
+        out.push_back({"Solar.Planet." + planet + ".Satellite." + std::string(m.english), std::string(m.japanese),
+                       {std::string(m.japanese), std::string(m.english)}});
+    }
+    for (const ConstellationName& c : Constellations())
+        out.push_back({"Constellation." + std::string(c.abbreviation), std::string(c.japanese),
+                       {std::string(c.japanese), std::string(c.latin), std::string(c.abbreviation)}});
+    for (const MeteorShowerName& m : MeteorShowers())
+        out.push_back({"meteor.swarm." + std::string(m.key) + ".radiant", std::string(m.japanese),
+                       {std::string(m.japanese), std::string(m.key)}});
+    const char* const listRefs[] = {"Solar.Comet.no", "Solar.MinorPlanet.no", "ArtificialSatellite.No"};
+    for (size_t l = 0; l < state.lists.size(); ++l) {
+        const auto& objects = state.lists[l].objects;
+        for (size_t i = 0; i < objects.size(); ++i) {
+            const ListObject& o = objects[i];
+            out.push_back({listRefs[l] + std::to_string(i + 1), o.japanese.empty() ? o.english : o.japanese,
+                           {o.id, o.japanese, o.english}});
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<LookupHit> SearchNames(const std::string& text, const ChartState& state)
+{
+    const std::string wanted = FoldForSearch(text);
+    std::vector<LookupHit> exact, prefix;
+    if (wanted.empty()) return {};
+    for (const Candidate& c : Candidates(state)) {
+        bool isExact = false, isPrefix = false;
+        for (const std::string& key : c.keys) {
+            if (key.empty()) continue;
+            const std::string folded = FoldForSearch(key);
+            if (folded == wanted) isExact = true;
+            else if (folded.compare(0, wanted.size(), wanted) == 0) isPrefix = true;
+        }
+        if (isExact) exact.push_back({c.reference, c.name});
+        else if (isPrefix) prefix.push_back({c.reference, c.name});
+    }
+    exact.insert(exact.end(), prefix.begin(), prefix.end());
+    if (exact.size() > kMaxLookupHits) exact.resize(kMaxLookupHits);
+    return exact;
+}
+
+}  // namespace chart

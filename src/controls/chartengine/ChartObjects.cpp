@@ -1,0 +1,391 @@
+#include "ChartObjects.h"
+
+#include "ChartData.h"
+#include "ChartStars.h"
+
+#include <cmath>
+
+namespace chart {
+
+namespace {
+
+struct CtorName {
+    const char* name;
+    CoordSystem system;
+};
+const CtorName kCtors[] = {
+    {"eqt", CoordSystem::J2000},          {"equatorial", CoordSystem::J2000},
+    {"eqt_date", CoordSystem::MeanOfDate}, {"equatorialdate", CoordSystem::ApparentOfDate},
+    {"equatorialb1950", CoordSystem::B1950}, {"ecl", CoordSystem::Ecliptic},
+    {"ecliptic", CoordSystem::Ecliptic},  {"gal", CoordSystem::Galactic},
+    {"galactic", CoordSystem::Galactic},  {"hrz", CoordSystem::Horizontal},
+    {"horizontal", CoordSystem::Horizontal},
+};
+
+bool IsHours(CoordSystem s)
+{
+    return s == CoordSystem::J2000 || s == CoordSystem::MeanOfDate || s == CoordSystem::ApparentOfDate ||
+           s == CoordSystem::B1950;
+}
+
+double Reduce(double v, double period)
+{
+    double r = std::fmod(v, period);
+    if (r < 0) r += period;
+    if (r >= period) r = 0.0;
+    return r;
+}
+
+int ParseListNumber(const std::string& folded, std::string_view prefix)
+{
+    if (folded.size() <= prefix.size() || folded.compare(0, prefix.size(), prefix) != 0) return 0;
+    int n = 0;
+    for (size_t i = prefix.size(); i < folded.size(); ++i) {
+        const char c = folded[i];
+        if (c < '0' || c > '9' || n > 10000000) return 0;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+std::string Capitalised(std::string_view word)
+{
+    std::string s(word);
+    if (!s.empty() && s[0] >= 'a' && s[0] <= 'z') s[0] = char(s[0] - 'a' + 'A');
+    return s;
+}
+
+const char* ListPrefix(ObjectKind k)
+{
+    switch (k) {
+    case ObjectKind::Comet: return "solar.comet";
+    case ObjectKind::MinorPlanet: return "solar.minorplanet";
+    default: return "artificialsatellite";
+    }
+}
+
+}  // namespace
+
+std::optional<ChartPosition> ParseCoordinateConstructor(const RefSegment& seg, bool allowKeep)
+{
+    if (!seg.call || seg.args.size() != 2) return std::nullopt;
+    ChartPosition p;
+    bool known = false;
+    for (const CtorName& c : kCtors)
+        if (seg.folded == c.name) p.system = c.system, known = true;
+    if (!known) return std::nullopt;
+    double v[2] = {};
+    bool keep[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        if (seg.args[size_t(i)] == "*") {
+            if (!allowKeep) return std::nullopt;
+            keep[i] = true;
+            continue;
+        }
+        auto x = ParseNumber(seg.args[size_t(i)]);
+        if (!x) return std::nullopt;
+        v[i] = *x;
+    }
+    if (!keep[1] && (v[1] < -90.0 || v[1] > 90.0)) return std::nullopt;
+    p.a = keep[0] ? 0.0 : Reduce(v[0], IsHours(p.system) ? 24.0 : 360.0);
+    p.b = keep[1] ? 0.0 : v[1];
+    p.keepA = keep[0];
+    p.keepB = keep[1];
+    return p;
+}
+
+std::optional<ChartPosition> ParseCoordinateConstructor(std::string_view text, bool allowKeep)
+{
+    auto ref = ParseRef(text);
+    if (!ref || ref->segments.size() != 1) return std::nullopt;
+    return ParseCoordinateConstructor(ref->segments[0], allowKeep);
+}
+
+std::string FormatPosition(const ChartPosition& p)
+{
+    if (!p.objectRef.empty()) return p.objectRef;
+    const char* name = "EQT";
+    switch (p.system) {
+    case CoordSystem::J2000: name = "EQT"; break;
+    case CoordSystem::MeanOfDate: name = "EQT_DATE"; break;
+    case CoordSystem::ApparentOfDate: name = "EquatorialDate"; break;
+    case CoordSystem::B1950: name = "EquatorialB1950"; break;
+    case CoordSystem::Ecliptic: name = "Ecl"; break;
+    case CoordSystem::Galactic: name = "Gal"; break;
+    case CoordSystem::Horizontal: name = "Hrz"; break;
+    }
+    return std::string(name) + "(" + FormatFixed6(p.a) + "," + FormatFixed6(p.b) + ")";
+}
+
+std::optional<ChartObject> ResolveObject(const ChartRef& ref, size_t& consumed, const ChartState& state)
+{
+    const auto& s = ref.segments;
+    if (s.empty()) return std::nullopt;
+    auto word = [&s](size_t i) -> const std::string& {
+        static const std::string none;
+        return i < s.size() && !s[i].call ? s[i].folded : none;
+    };
+    ChartObject obj;
+    if (s[0].call) {
+        auto p = ParseCoordinateConstructor(s[0], false);
+        if (!p) return std::nullopt;
+        obj.kind = ObjectKind::Point;
+        obj.given = *p;
+        if (p->system == CoordSystem::J2000) obj.point = {p->a, p->b};
+        consumed = 1;
+        return obj;
+    }
+    const std::string& w0 = word(0);
+    if (w0 == "solar") {
+        if (word(1) == "sun") return consumed = 2, obj.kind = ObjectKind::Sun, obj;
+        if (word(1) == "moon") return consumed = 2, obj.kind = ObjectKind::Moon, obj;
+        if (word(1) == "planet") {
+            const auto planets = PlanetWords();
+            for (size_t i = 0; i < planets.size(); ++i) {
+                if (word(2) != FoldAscii(planets[i])) continue;
+                if (word(3) == "satellite") {
+                    if (word(2) == "earth" && word(4) == "moon") return consumed = 5, obj.kind = ObjectKind::Moon, obj;
+                    const auto moons = PlanetMoons();
+                    for (size_t m = 0; m < moons.size(); ++m)
+                        if (moons[m].planet == word(2) && FoldAscii(moons[m].english) == word(4))
+                            return consumed = 5, obj.kind = ObjectKind::PlanetMoon, obj.index = int(m), obj;
+                    return std::nullopt;
+                }
+                return consumed = 3, obj.kind = ObjectKind::Planet, obj.index = int(i), obj;
+            }
+            return std::nullopt;
+        }
+        const bool comet = word(1) == "comet";
+        if (comet || word(1) == "minorplanet") {
+            const int n = ParseListNumber(word(2), "no");
+            const auto& list = state.lists[comet ? 0 : 1].objects;
+            if (n < 1 || n > int(list.size())) return std::nullopt;
+            return consumed = 3, obj.kind = comet ? ObjectKind::Comet : ObjectKind::MinorPlanet, obj.index = n, obj;
+        }
+        return std::nullopt;
+    }
+    if (w0 == "constellation") {
+        int n = ParseListNumber(word(1), "no");
+        if (n == 0) n = ConstellationByAbbreviation(word(1));
+        if (n < 1 || n > int(Constellations().size())) return std::nullopt;
+        return consumed = 2, obj.kind = ObjectKind::Constellation, obj.index = n, obj;
+    }
+    if (w0 == "meteor" && word(1) == "swarm" && word(3) == "radiant") {
+        const auto showers = MeteorShowers();
+        for (size_t i = 0; i < showers.size(); ++i)
+            if (FoldAscii(showers[i].key) == word(2)) return consumed = 4, obj.kind = ObjectKind::Radiant, obj.index = int(i), obj;
+        return std::nullopt;
+    }
+    if (w0 == "artificialsatellite") {
+        const int n = ParseListNumber(word(1), "no");
+        if (n < 1 || n > int(state.lists[2].objects.size())) return std::nullopt;
+        return consumed = 2, obj.kind = ObjectKind::Satellite, obj.index = n, obj;
+    }
+    if (w0 == "fieldofview") return consumed = 1, obj.kind = ObjectKind::FieldOfView, obj;
+    if (w0 == "angleoffield" || w0 == "mosaicoffield") return consumed = 1, obj.kind = ObjectKind::AngleOfField, obj;
+    if (w0 == "telescopepos") {
+        if (word(1) == "angleoffield") return consumed = 2, obj.kind = ObjectKind::TelescopeFrame, obj;
+        if (!state.telescope || state.telescope->system != CoordSystem::J2000) return std::nullopt;
+        obj.kind = ObjectKind::TelescopePos;
+        obj.point = {state.telescope->a, state.telescope->b};
+        return consumed = 1, obj;
+    }
+    if (w0 == "clickdata" && word(1) == "mark") {
+        if (!state.clickMark) return std::nullopt;
+        obj.kind = ObjectKind::ClickMark;
+        obj.point = *state.clickMark;
+        return consumed = 2, obj;
+    }
+    if (w0 == "star") {
+        // Star.NoH<HIP>, Star.No<n> and Star.NameNo<n> of the built-in table.
+        int n = 0;
+        if (const int hip = ParseListNumber(word(1), "noh"); hip > 0) n = BrightStarByHip(hip);
+        else if (const int i = ParseListNumber(word(1), "nameno"); i > 0) n = i;
+        else n = ParseListNumber(word(1), "no");
+        if (n < 1 || n > int(BrightStars().size())) return std::nullopt;
+        const BrightStar& star = BrightStars()[size_t(n - 1)];
+        obj.kind = ObjectKind::Star;
+        obj.index = n;
+        obj.point = {star.raHours, star.decDeg};
+        return consumed = 2, obj;
+    }
+    if (w0 == "adf" || w0 == "adfsystem") {
+        const int slot = ParseListNumber(word(1), "#");
+        const int n = ParseListNumber(word(2), "no");
+        if (slot < 1 || slot > int(state.adf.size()) || !state.adf[size_t(slot - 1)]) return std::nullopt;
+        const AdfFile& file = *state.adf[size_t(slot - 1)];
+        if (n < 1 || n > int(file.objects.size())) return std::nullopt;
+        obj.kind = ObjectKind::Adf;
+        obj.slot = slot;
+        obj.index = n;
+        obj.point = {file.objects[size_t(n - 1)].raHours, file.objects[size_t(n - 1)].decDeg};
+        return consumed = 3, obj;
+    }
+    if (w0 == "magellaniccloud" && (word(1) == "large" || word(1) == "small"))
+        return consumed = 2, obj.kind = ObjectKind::MagellanicCloud, obj.index = word(1) == "large" ? 0 : 1, obj;
+    return std::nullopt;
+}
+
+std::string CanonicalReference(const ChartObject& obj)
+{
+    switch (obj.kind) {
+    case ObjectKind::Point:
+        if (obj.given.system == CoordSystem::J2000)
+            return "Equatorial(" + FormatFixed6(obj.point.ra) + "," + FormatFixed6(obj.point.dec) + ")";
+        return FormatPosition(obj.given);
+    case ObjectKind::Sun: return "Solar.Sun";
+    case ObjectKind::Moon: return "Solar.Planet.Earth.Satellite.Moon";
+    case ObjectKind::Planet: return "Solar.Planet." + std::string(PlanetWords()[size_t(obj.index)]);
+    case ObjectKind::PlanetMoon: {
+        const PlanetMoonName& m = PlanetMoons()[size_t(obj.index)];
+        return "Solar.Planet." + Capitalised(m.planet) + ".Satellite." + std::string(m.english);
+    }
+    case ObjectKind::Constellation:
+        return "Constellation." + std::string(Constellations()[size_t(obj.index - 1)].abbreviation);
+    case ObjectKind::Comet: return "Solar.Comet.no" + std::to_string(obj.index);
+    case ObjectKind::MinorPlanet: return "Solar.MinorPlanet.no" + std::to_string(obj.index);
+    case ObjectKind::Satellite: return "ArtificialSatellite.No" + std::to_string(obj.index);
+    case ObjectKind::Radiant: return "meteor.swarm." + std::string(MeteorShowers()[size_t(obj.index)].key) + ".radiant";
+    case ObjectKind::FieldOfView: return "FieldOfView";
+    case ObjectKind::AngleOfField: return "AngleOfField";
+    case ObjectKind::TelescopeFrame: return "TelescopePos.AngleOfField";
+    case ObjectKind::TelescopePos: return "TelescopePos";
+    case ObjectKind::ClickMark: return "ClickData.Mark";
+    case ObjectKind::MagellanicCloud: return obj.index == 0 ? "MagellanicCloud.Large" : "MagellanicCloud.Small";
+    case ObjectKind::Star: return "Star.NoH" + std::to_string(BrightStars()[size_t(obj.index - 1)].hip);
+    case ObjectKind::Adf: return "Adf.#" + std::to_string(obj.slot) + ".No" + std::to_string(obj.index);
+    }
+    return {};
+}
+
+namespace {
+
+ObjectAnswer Reply(std::string text) { return {ObjectAnswer::Reply, std::move(text), 0}; }
+ObjectAnswer RowOf(std::string key, int index = 0) { return {ObjectAnswer::Row, std::move(key), index}; }
+ObjectAnswer Sky() { return {ObjectAnswer::Sky, {}, 0}; }
+
+bool IsPositionSuffix(std::string_view s) { return s.substr(0, 9) == "position."; }
+
+bool HasFixedPoint(ObjectKind k)
+{
+    return k == ObjectKind::TelescopePos || k == ObjectKind::ClickMark || k == ObjectKind::Star || k == ObjectKind::Adf;
+}
+
+// Star values the built-in table does not hold: they answer "" (or "*" for colour indices) until the
+// converted star data is installed.
+bool IsStarDataSuffix(std::string_view s)
+{
+    static const char* const kSuffixes[] = {"id", "flamsteednumber", "bayerletter", "variablename", "hdnumber",
+                                            "saonumber", "tychonumber", "propermotion.ra", "propermotion.dec",
+                                            "spectraltype", "type"};
+    for (const char* k : kSuffixes)
+        if (s == k) return true;
+    return false;
+}
+
+ObjectAnswer AnswerNames(std::string_view suffix, std::string_view japanese, std::string_view english)
+{
+    if (suffix == "name" || suffix == "japanesename") return Reply(std::string(japanese.empty() ? english : japanese));
+    if (suffix == "englishname") return Reply(std::string(english));
+    return {};
+}
+
+}  // namespace
+
+ObjectAnswer AnswerObject(const ChartObject& obj, std::string_view suffix)
+{
+    // The position block: J2000 places known without the sky model answer at once.
+    if (IsPositionSuffix(suffix)) {
+        const bool j2000 = (obj.kind == ObjectKind::Point && obj.given.system == CoordSystem::J2000) ||
+                           HasFixedPoint(obj.kind);
+        if (j2000 && (suffix == "position.ra" || suffix == "position.rightascension")) return Reply(FormatReal(obj.point.ra));
+        if (j2000 && (suffix == "position.dec" || suffix == "position.declination")) return Reply(FormatReal(obj.point.dec));
+        return Sky();
+    }
+    if (suffix.substr(0, 3) == "jd.") return Sky();
+    switch (obj.kind) {
+    case ObjectKind::Point:
+    case ObjectKind::ClickMark:
+        return suffix == "magnitude" ? Reply("") : ObjectAnswer{};
+    case ObjectKind::Sun:
+    case ObjectKind::Moon:
+    case ObjectKind::Planet: {
+        const SolarBodyName* body = nullptr;
+        const std::string key = obj.kind == ObjectKind::Planet ? FoldAscii(PlanetWords()[size_t(obj.index)])
+                                                               : (obj.kind == ObjectKind::Sun ? "sun" : "moon");
+        for (const SolarBodyName& b : SolarBodies())
+            if (b.key == key) body = &b;
+        if (auto names = AnswerNames(suffix, body->japanese, body->english); names.kind != ObjectAnswer::Unknown) return names;
+        if (suffix == "visible" && obj.kind == ObjectKind::Planet) return RowOf("solar.planet." + key + ".visible");
+        return Sky();
+    }
+    case ObjectKind::PlanetMoon: {
+        const PlanetMoonName& m = PlanetMoons()[size_t(obj.index)];
+        if (auto names = AnswerNames(suffix, m.japanese, m.english); names.kind != ObjectAnswer::Unknown) return names;
+        if (suffix == "number") return Reply(std::string(m.numeral));
+        if (suffix == "visible")
+            return RowOf("solar.planet." + std::string(m.planet) + ".satellite." + FoldAscii(m.english) + ".visible");
+        return Sky();
+    }
+    case ObjectKind::Constellation: {
+        const ConstellationName& c = Constellations()[size_t(obj.index - 1)];
+        if (suffix == "abbreviation") return Reply(std::string(c.abbreviation));
+        if (auto names = AnswerNames(suffix, c.japanese, c.latin); names.kind != ObjectAnswer::Unknown) return names;
+        if (suffix == "selection") return RowOf("constellation.no#.selection", obj.index);
+        if (suffix == "magnitude") return Reply("");
+        return {};
+    }
+    case ObjectKind::Comet:
+    case ObjectKind::MinorPlanet:
+    case ObjectKind::Satellite: {
+        const std::string stem = ListPrefix(obj.kind);
+        if (suffix == "visible" || suffix == "id" || suffix == "name" || suffix == "japanesename" ||
+            suffix == "englishname" || suffix == "number")
+            return RowOf(stem + ".no#." + std::string(suffix), obj.index);
+        return Sky();
+    }
+    case ObjectKind::Radiant: {
+        const MeteorShowerName& m = MeteorShowers()[size_t(obj.index)];
+        if (suffix == "name") return Reply(std::string(m.japanese));
+        if (suffix == "visible") return RowOf("meteor.swarm." + FoldAscii(m.key) + ".radiant.visible");
+        return Sky();
+    }
+    case ObjectKind::FieldOfView:
+        if (suffix == "name") return Reply("視野円");
+        if (suffix == "angle") return RowOf("fieldofview.angle");
+        if (suffix == "visible") return RowOf("fieldofview.visible");
+        return suffix == "magnitude" ? Reply("") : ObjectAnswer{};
+    case ObjectKind::AngleOfField:
+    case ObjectKind::TelescopeFrame: {
+        const std::string stem = obj.kind == ObjectKind::AngleOfField ? "angleoffield" : "telescopepos.angleoffield";
+        if (suffix == "name") return Reply("写野");
+        if (suffix == "camera") return obj.kind == ObjectKind::AngleOfField ? RowOf("angleoffield.camera") : Reply("None");
+        if (suffix == "focallength" || suffix == "horizontalsize" || suffix == "verticalsize" || suffix == "visible" ||
+            suffix == "roll")
+            return RowOf(stem + "." + std::string(suffix));
+        return suffix == "magnitude" ? Reply("") : ObjectAnswer{};
+    }
+    case ObjectKind::TelescopePos:
+        if (suffix == "visible") return RowOf("telescopepos.visible");
+        return suffix == "magnitude" ? Reply("") : ObjectAnswer{};
+    case ObjectKind::MagellanicCloud:
+        if (suffix == "name") return Reply(obj.index == 0 ? "大マゼラン雲" : "小マゼラン雲");
+        return Sky();
+    case ObjectKind::Adf:
+        if (suffix == "visible") return RowOf("adf.##.visible", obj.slot);
+        return {};  // .Name, .Title, .Magnitude: answered from the loaded file by the engine
+    case ObjectKind::Star: {
+        const BrightStar& star = BrightStars()[size_t(obj.index - 1)];
+        if (auto names = AnswerNames(suffix, star.japanese, star.english); names.kind != ObjectAnswer::Unknown) return names;
+        if (suffix == "hipparcosnumber") return Reply(std::to_string(star.hip));
+        if (suffix == "magnitude") return Reply(FormatReal(star.magnitude));
+        if (suffix == "magnitude.bt" || suffix == "magnitude.vt" || suffix == "magnitude.bv") return Reply("*");
+        if (suffix == "visible") return RowOf("star.nameno#.visible", obj.index);
+        if (IsStarDataSuffix(suffix)) return Reply("");
+        return Sky();
+    }
+    }
+    return {};
+}
+
+}  // namespace chart

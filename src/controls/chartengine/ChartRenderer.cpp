@@ -1,0 +1,96 @@
+#include "ChartRenderer.h"
+
+#include <QFont>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+
+#include <cmath>
+
+namespace chart {
+
+namespace {
+
+QColor Q(const ChartColor& c) { return QColor(c.r, c.g, c.b); }
+
+void PaintLabel(QPainter& p, const RenderMark& m)
+{
+    if (m.labelSize <= 0 || m.label.empty()) return;
+    QFont font = p.font();
+    font.setPointSizeF(m.labelSize * 0.75);
+    p.setFont(font);
+    p.setPen(Q(m.labelColor));
+    p.drawText(QPointF(m.at.x + m.radius + 2.0, m.at.y - m.radius - 2.0), QString::fromStdString(m.label));
+}
+
+void PaintMark(QPainter& p, const RenderMark& m)
+{
+    const QPointF at(m.at.x, m.at.y);
+    switch (m.shape) {
+    case RenderMark::Disc:
+        p.setPen(Qt::NoPen);
+        p.setBrush(Q(m.color));
+        p.drawEllipse(at, m.radius, m.radius);
+        break;
+    case RenderMark::Circle:
+        if (m.radius <= 0.0) break;
+        p.setPen(QPen(Q(m.color), 1.0));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(at, m.radius, m.radius);
+        break;
+    case RenderMark::Crosshair: {
+        // On pixel centres, so the 17 x 17 cross stays one crisp pixel wide.
+        const QPointF c(std::floor(at.x()) + 0.5, std::floor(at.y()) + 0.5);
+        p.setPen(QPen(Q(m.color), 1.0));
+        p.drawLine(QPointF(c.x() - m.radius, c.y()), QPointF(c.x() + m.radius, c.y()));
+        p.drawLine(QPointF(c.x(), c.y() - m.radius), QPointF(c.x(), c.y() + m.radius));
+        break;
+    }
+    case RenderMark::Frame: {
+        // The roll turns the frame from north through east, which is counter-clockwise on the chart.
+        p.save();
+        p.translate(at);
+        p.rotate(-m.rollDeg);
+        p.setPen(QPen(Q(m.color), 1.0));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(-m.radius, -m.halfHeight, 2.0 * m.radius, 2.0 * m.halfHeight));
+        p.restore();
+        break;
+    }
+    }
+    PaintLabel(p, m);
+}
+
+}  // namespace
+
+void PaintSnapshot(QPainter& painter, const RenderSnapshot& snap)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, snap.antialias);
+    painter.fillRect(QRectF(0, 0, snap.width, snap.height), Q(snap.background));
+    for (const RenderLine& line : snap.lines) {
+        QPolygonF poly;
+        for (const ScreenPoint& pt : line.points) poly << QPointF(pt.x, pt.y);
+        painter.setPen(QPen(Q(line.color), line.width));
+        painter.drawPolyline(poly);
+    }
+    for (const RenderMark& m : snap.marks)
+        if (m.shape == RenderMark::Disc) PaintMark(painter, m);
+    if (snap.ground.size() > 2) {
+        QPolygonF horizon;
+        for (const ScreenPoint& pt : snap.ground) horizon << QPointF(pt.x, pt.y);
+        QPainterPath ground;
+        ground.setFillRule(Qt::OddEvenFill);
+        if (!snap.groundInside) ground.addRect(QRectF(-1, -1, snap.width + 2, snap.height + 2));
+        ground.addPolygon(horizon);
+        ground.closeSubpath();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(20, 28, 20, 230));
+        painter.drawPath(ground);
+    }
+    for (const RenderMark& m : snap.marks)
+        if (m.shape != RenderMark::Disc) PaintMark(painter, m);
+    painter.restore();
+}
+
+}  // namespace chart

@@ -1,0 +1,444 @@
+#include "ChartSky.h"
+
+#include "ChartData.h"
+#include "ChartTime.h"
+
+#include <libnova/libnova.h>
+// libnova defines the epoch as a macro; our coordinate-system enumerator has the same name.
+#undef B1950
+
+#include <cmath>
+
+namespace chart {
+
+namespace {
+
+constexpr double kStandardHorizon = -0.5667;  // stars and planets: refraction at the horizon
+constexpr double kLightDaysPerAu = 0.0057755183;
+
+int EphSystem(CoordSystem s)
+{
+    switch (s) {
+    case CoordSystem::Horizontal: return EPH_HORIZONTAL;
+    case CoordSystem::J2000: return EPH_EQU_J2000;
+    case CoordSystem::B1950: return EPH_EQU_B1950;
+    case CoordSystem::MeanOfDate: return EPH_EQU_MEAN;
+    case CoordSystem::ApparentOfDate: return EPH_EQU_APPARENT;
+    case CoordSystem::Ecliptic: return EPH_ECLIPTIC;
+    case CoordSystem::Galactic: return EPH_GALACTIC;
+    }
+    return EPH_EQU_J2000;
+}
+
+bool InHours(CoordSystem s)
+{
+    return s == CoordSystem::J2000 || s == CoordSystem::B1950 || s == CoordSystem::MeanOfDate ||
+           s == CoordSystem::ApparentOfDate;
+}
+
+double Refraction(double trueAlt) { return trueAlt < -2.0 ? 0.0 : ln_get_refraction_adj(trueAlt, 1010.0, 10.0); }
+
+struct PlanetFns {
+    double (*magnitude)(double);
+    double (*sdiam)(double);
+    double (*disk)(double);
+    double (*earthDist)(double);
+    double (*solarDist)(double);
+};
+
+// In the order of PlanetWords(); Earth has none.
+const PlanetFns kPlanetFns[] = {
+    {ln_get_mercury_magnitude, ln_get_mercury_sdiam, ln_get_mercury_disk, ln_get_mercury_earth_dist, ln_get_mercury_solar_dist},
+    {ln_get_venus_magnitude, ln_get_venus_sdiam, ln_get_venus_disk, ln_get_venus_earth_dist, ln_get_venus_solar_dist},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+    {ln_get_mars_magnitude, ln_get_mars_sdiam, ln_get_mars_disk, ln_get_mars_earth_dist, ln_get_mars_solar_dist},
+    {ln_get_jupiter_magnitude, ln_get_jupiter_equ_sdiam, ln_get_jupiter_disk, ln_get_jupiter_earth_dist, ln_get_jupiter_solar_dist},
+    {ln_get_saturn_magnitude, ln_get_saturn_equ_sdiam, ln_get_saturn_disk, ln_get_saturn_earth_dist, ln_get_saturn_solar_dist},
+    {ln_get_uranus_magnitude, ln_get_uranus_sdiam, ln_get_uranus_disk, ln_get_uranus_earth_dist, ln_get_uranus_solar_dist},
+    {ln_get_neptune_magnitude, ln_get_neptune_sdiam, ln_get_neptune_disk, ln_get_neptune_earth_dist, ln_get_neptune_solar_dist},
+    {ln_get_pluto_magnitude, ln_get_pluto_sdiam, ln_get_pluto_disk, ln_get_pluto_earth_dist, ln_get_pluto_solar_dist},
+};
+
+bool HasEphemeris(const ChartObject& obj)
+{
+    return obj.kind == ObjectKind::Sun || obj.kind == ObjectKind::Moon || obj.kind == ObjectKind::Comet ||
+           obj.kind == ObjectKind::MinorPlanet ||
+           (obj.kind == ObjectKind::Planet && PlanetWords()[size_t(obj.index)] != "Earth");
+}
+
+// Geocentric J2000 place (degrees) and distances (AU) of an orbit at jd, through libnova.
+struct OrbitPlace {
+    double ra = 0, dec = 0, earth = 0, sun = 0;
+};
+
+OrbitPlace OrbitAt(const ElementRecord& r, double jd)
+{
+    OrbitPlace out;
+    ln_equ_posn equ{};
+    if (r.e < 1.0) {
+        ln_ell_orbit o{r.q / (1.0 - r.e), r.e, r.incl, r.peri, r.node, 0.0, r.perihelionJd};
+        o.n = ln_get_ell_mean_motion(o.a);
+        ln_get_ell_body_equ_coords(jd, &o, &equ);
+        out.earth = ln_get_ell_body_earth_dist(jd, &o);
+        out.sun = ln_get_ell_body_solar_dist(jd, &o);
+    } else if (r.e == 1.0) {
+        ln_par_orbit o{r.q, r.incl, r.peri, r.node, r.perihelionJd};
+        ln_get_par_body_equ_coords(jd, &o, &equ);
+        out.earth = ln_get_par_body_earth_dist(jd, &o);
+        out.sun = ln_get_par_body_solar_dist(jd, &o);
+    } else {
+        ln_hyp_orbit o{r.q, r.e, r.incl, r.peri, r.node, r.perihelionJd};
+        ln_get_hyp_body_equ_coords(jd, &o, &equ);
+        out.earth = ln_get_hyp_body_earth_dist(jd, &o);
+        out.sun = ln_get_hyp_body_solar_dist(jd, &o);
+    }
+    out.ra = equ.ra, out.dec = equ.dec;
+    return out;
+}
+
+std::string Real(double v) { return FormatReal(v); }
+
+// "jd.rise", "jd.set.belowthehorizon.18" -> event code and depression.
+bool ParseEvent(std::string_view s, int& event, std::optional<double>& below)
+{
+    if (s.substr(0, 3) != "jd.") return false;
+    s.remove_prefix(3);
+    std::string_view word = s.substr(0, s.find('.'));
+    if (word == "rise") event = EPH_EVENT_RISE;
+    else if (word == "transit") event = EPH_EVENT_TRANSIT;
+    else if (word == "set") event = EPH_EVENT_SET;
+    else return false;
+    s.remove_prefix(word.size());
+    if (s.empty()) return true;
+    constexpr std::string_view kBelow = ".belowthehorizon.";
+    if (event == EPH_EVENT_TRANSIT || s.substr(0, kBelow.size()) != kBelow) return false;
+    auto deg = ParseNumber(s.substr(kBelow.size()));
+    if (!deg || *deg < -90.0 || *deg > 90.0) return false;
+    below = *deg;
+    return true;
+}
+
+}  // namespace
+
+ChartSky::ChartSky(const SkyContext& ctx, const ChartState* state, SkyCache* cache)
+    : m_ctx(ctx), m_state(state), m_cache(cache)
+{
+    if (m_cache && m_cache->jdUt != ctx.jdUt) {
+        m_cache->apparent.clear();
+        m_cache->jdUt = ctx.jdUt;
+    }
+    m_site.latitude = ctx.latitude;
+    m_site.longitude = ctx.longitude;
+    m_site.altitude = ctx.altitudeM;
+    SetATimeJd(ctx.jdUt, ctx.timezone, &m_site, &m_rec);
+}
+
+std::optional<std::pair<double, double>> ChartSky::Convert(CoordSystem from, double a, double b, CoordSystem to) const
+{
+    tagAD in{InHours(from) ? a * 15.0 : a, b}, out{};
+    if (from == CoordSystem::Horizontal && m_ctx.refraction) {
+        // Apparent -> true altitude: the refraction is that of the true altitude, found by iterating.
+        double t = b;
+        for (int i = 0; i < 4; ++i) t = b - Refraction(t);
+        in.b = t;
+    }
+    if (!Coordinates(&m_rec, EphSystem(from), &in, EphSystem(to), &out)) return std::nullopt;
+    if (to == CoordSystem::Horizontal && m_ctx.refraction) out.b += Refraction(out.b);
+    double x = InHours(to) ? out.a / 15.0 : out.a;
+    const double period = InHours(to) ? 24.0 : 360.0;
+    x = std::fmod(x, period);
+    if (x < 0) x += period;
+    if (x >= period) x = 0.0;
+    return std::make_pair(x, out.b);
+}
+
+std::optional<std::pair<double, double>> ChartSky::ApparentOf(const ChartObject& obj, double jdUt) const
+{
+    const bool cached = m_cache && jdUt == m_ctx.jdUt;
+    const std::pair<int, int> key{int(obj.kind), obj.index};
+    if (cached) {
+        auto it = m_cache->apparent.find(key);
+        if (it != m_cache->apparent.end()) return it->second;
+    }
+    auto place = ComputeApparent(obj, jdUt);
+    if (cached && place) m_cache->apparent[key] = *place;
+    return place;
+}
+
+std::optional<std::pair<double, double>> ChartSky::ComputeApparent(const ChartObject& obj, double jdUt) const
+{
+    tagOBS site = m_site;
+    tagATIME rec{};
+    SetATimeJd(jdUt, m_ctx.timezone, &site, &rec);
+    if (obj.kind == ObjectKind::Sun || obj.kind == ObjectKind::Moon) {
+        tagSUN sun{};
+        CalcSun(&rec, &sun);
+        if (obj.kind == ObjectKind::Sun) return std::make_pair(sun.ra, sun.dec);
+        tagMOON moon{};
+        CalcMoon(&rec, &moon, &sun);
+        return std::make_pair(moon.ra, moon.dec);
+    }
+    if (obj.kind == ObjectKind::Comet || obj.kind == ObjectKind::MinorPlanet) {
+        const ElementRecord* r = ElementsOf(obj, jdUt);
+        if (!r) return std::nullopt;
+        const OrbitPlace o = OrbitAt(*r, rec.jdTt);
+        tagAD j2000{o.ra, o.dec}, app{};
+        if (!Coordinates(&rec, EPH_EQU_J2000, &j2000, EPH_EQU_APPARENT, &app)) return std::nullopt;
+        return std::make_pair(app.a, app.b);
+    }
+    if (obj.kind != ObjectKind::Planet || !HasEphemeris(obj)) return std::nullopt;
+    // Geocentric place from the heliocentric places of date, corrected for light time.
+    const int body = obj.index + 1;
+    double le = 0, be = 0, re = 0;
+    CalcPlanetLbr(rec.jdTt, EPH_BODY_EARTH, &le, &be, &re);
+    auto rect = [](double l, double b, double r, double out[3]) {
+        const double lr = l * M_PI / 180.0, br = b * M_PI / 180.0;
+        out[0] = r * std::cos(br) * std::cos(lr);
+        out[1] = r * std::cos(br) * std::sin(lr);
+        out[2] = r * std::sin(br);
+    };
+    double e[3], p[3], d[3] = {};
+    rect(le, be, re, e);
+    double tau = 0.0;
+    for (int i = 0; i < 2; ++i) {
+        double l = 0, b = 0, r = 0;
+        CalcPlanetLbr(rec.jdTt - tau, body, &l, &b, &r);
+        rect(l, b, r, p);
+        for (int k = 0; k < 3; ++k) d[k] = p[k] - e[k];
+        tau = kLightDaysPerAu * std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    }
+    const double lambda = std::atan2(d[1], d[0]) * 180.0 / M_PI;
+    const double beta = std::atan2(d[2], std::hypot(d[0], d[1])) * 180.0 / M_PI;
+    tagAD ecl{lambda, beta}, equ{};
+    if (!Coordinates(&rec, EPH_ECLIPTIC, &ecl, EPH_EQU_APPARENT, &equ)) return std::nullopt;
+    return std::make_pair(equ.a, equ.b);
+}
+
+std::optional<SkyPoint> ChartSky::PlaceOf(const ChartObject& obj) const
+{
+    switch (obj.kind) {
+    case ObjectKind::Point:
+        if (obj.given.system == CoordSystem::J2000) return obj.point;
+        if (auto p = Convert(obj.given.system, obj.given.a, obj.given.b, CoordSystem::J2000)) return SkyPoint{p->first, p->second};
+        return std::nullopt;
+    case ObjectKind::TelescopePos:
+    case ObjectKind::ClickMark:
+    case ObjectKind::Star:
+    case ObjectKind::Adf: return obj.point;
+    default: break;
+    }
+    auto app = ApparentOf(obj, m_ctx.jdUt);
+    if (!app) return std::nullopt;
+    tagAD in{app->first, app->second}, out{};
+    if (!Coordinates(&m_rec, EPH_EQU_APPARENT, &in, EPH_EQU_J2000, &out)) return std::nullopt;
+    return SkyPoint{out.a / 15.0, out.b};
+}
+
+double ChartSky::AltitudeAt(const ChartObject& obj, const SkyPoint& j2000, double jdUt) const
+{
+    tagOBS site = m_site;
+    tagATIME rec{};
+    SetATimeJd(jdUt, m_ctx.timezone, &site, &rec);
+    tagAD in{}, out{};
+    int from = EPH_EQU_J2000;
+    if (auto app = HasEphemeris(obj) ? ApparentOf(obj, jdUt) : std::nullopt) {
+        in = {app->first, app->second};
+        from = EPH_EQU_APPARENT;
+    } else {
+        in = {j2000.ra * 15.0, j2000.dec};
+    }
+    Coordinates(&rec, from, &in, EPH_HORIZONTAL, &out);
+    return out.b;  // geometric
+}
+
+std::optional<double> ChartSky::Event(const ChartObject& obj, int event, std::optional<double> belowDeg) const
+{
+    tagADATE day{};
+    const CivilTime local = CivilInZone(m_ctx.jdUt, m_ctx.timezone);
+    day.year = local.year, day.month = local.month, day.day = local.day, day.timezone = m_ctx.timezone;
+    if (obj.kind == ObjectKind::Sun || obj.kind == ObjectKind::Moon) {
+        InitRiseSet(&day, &m_site);
+        double jd = 0.0;
+        const double altitude = belowDeg ? -*belowDeg : 0.0;
+        const int body = obj.kind == ObjectKind::Sun ? EPH_BODY_SUN : EPH_BODY_MOON;
+        tagOBS site = m_site;
+        if (!GetRiseSet(m_ctx.timezone, body, 0, event, &site, altitude, &jd)) return std::nullopt;
+        return jd;
+    }
+    auto place = PlaceOf(obj);
+    if (!place) return std::nullopt;
+    // Search the local day in 20-minute steps and refine each crossing by halving.
+    day.hour = 0;
+    const double start = GetJd(&day);
+    const double h0 = belowDeg ? -*belowDeg : kStandardHorizon;
+    auto f = [&](double t) {
+        if (event != EPH_EVENT_TRANSIT) return AltitudeAt(obj, *place, t) - h0;
+        tagOBS site = m_site;
+        tagATIME rec{};
+        SetATimeJd(t, m_ctx.timezone, &site, &rec);
+        tagAD in{place->ra * 15.0, place->dec}, out{};
+        Coordinates(&rec, EPH_EQU_J2000, &in, EPH_EQU_APPARENT, &out);
+        double ha = std::fmod(rec.lstDeg - out.a + 540.0, 360.0) - 180.0;  // -180..180, rising through 0 at transit
+        return ha;
+    };
+    constexpr int kSteps = 72;
+    double t0 = start, f0 = f(t0);
+    for (int i = 1; i <= kSteps; ++i) {
+        const double t1 = start + double(i) / kSteps;
+        const double f1 = f(t1);
+        const bool up = f0 < 0 && f1 >= 0, down = f0 >= 0 && f1 < 0;
+        const bool wanted = event == EPH_EVENT_SET ? down : up;
+        // Hour angle jumps from +180 to -180 away from transit: not a crossing.
+        if (wanted && !(event == EPH_EVENT_TRANSIT && std::fabs(f1 - f0) > 180.0)) {
+            double a = t0, b = t1, fa = f0;
+            for (int k = 0; k < 30; ++k) {
+                const double m = 0.5 * (a + b), fm = f(m);
+                if ((fa < 0) == (fm < 0)) a = m, fa = fm;
+                else b = m;
+            }
+            return 0.5 * (a + b);
+        }
+        t0 = t1, f0 = f1;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> ChartSky::Answer(const ChartObject& obj, std::string_view s) const
+{
+    int event = 0;
+    std::optional<double> below;
+    if (ParseEvent(s, event, below)) {
+        auto jd = Event(obj, event, below);
+        return jd ? Real(*jd) : std::string("*");
+    }
+    if (s.substr(0, 9) == "position.") {
+        auto place = PlaceOf(obj);
+        if (!place) return std::string();
+        const std::string_view p = s.substr(9);
+        auto in = [&](CoordSystem to, bool first) -> std::string {
+            auto v = Convert(CoordSystem::J2000, place->ra, place->dec, to);
+            return v ? Real(first ? v->first : v->second) : std::string();
+        };
+        if (p == "ra" || p == "rightascension") return Real(place->ra);
+        if (p == "dec" || p == "declination") return Real(place->dec);
+        if (p == "equatorialb1950.ra") return in(CoordSystem::B1950, true);
+        if (p == "equatorialb1950.dec") return in(CoordSystem::B1950, false);
+        if (p == "equatorialdateapp.ra") return in(CoordSystem::ApparentOfDate, true);
+        if (p == "equatorialdateapp.dec") return in(CoordSystem::ApparentOfDate, false);
+        if (p == "eqt_date.ra") return in(CoordSystem::MeanOfDate, true);
+        if (p == "eqt_date.dec") return in(CoordSystem::MeanOfDate, false);
+        if (p == "ecliptical.lambda" || p == "lambda") return in(CoordSystem::Ecliptic, true);
+        if (p == "ecliptical.beta" || p == "beta") return in(CoordSystem::Ecliptic, false);
+        if (p == "galactical.longitude" || p == "longitude") return in(CoordSystem::Galactic, true);
+        if (p == "galactical.latitude" || p == "latitude") return in(CoordSystem::Galactic, false);
+        if (p == "azimuth" || p == "altitude") {
+            // Bodies: from their apparent place of date (parallax of the Moon is not applied).
+            tagAD equ{place->ra * 15.0, place->dec}, hrz{};
+            int from = EPH_EQU_J2000;
+            if (auto app = HasEphemeris(obj) ? ApparentOf(obj, m_ctx.jdUt) : std::nullopt)
+                equ = {app->first, app->second}, from = EPH_EQU_APPARENT;
+            if (!Coordinates(&m_rec, from, &equ, EPH_HORIZONTAL, &hrz)) return std::string();
+            if (p == "azimuth") return Real(hrz.a >= 360.0 ? 0.0 : hrz.a);
+            return Real(m_ctx.refraction ? hrz.b + Refraction(hrz.b) : hrz.b);
+        }
+        if (p == "constellation") {
+            ln_equ_posn equ{place->ra * 15.0, place->dec};
+            const char* name = ln_get_constellation(&equ);
+            return name ? std::string(name) : std::string();
+        }
+        return std::nullopt;
+    }
+    if (obj.kind == ObjectKind::Star && (s == "constellation.abbreviation" || s == "constellation.name")) {
+        auto abbr = Answer(obj, "position.constellation");
+        if (!abbr || abbr->empty() || s == "constellation.abbreviation") return abbr;
+        const int n = ConstellationByAbbreviation(*abbr);
+        return n > 0 ? std::string(Constellations()[size_t(n - 1)].japanese) : std::string();
+    }
+    const double jde = m_rec.jdTt;
+    switch (obj.kind) {
+    case ObjectKind::Sun: {
+        tagSUN sun{};
+        CalcSun(&m_rec, &sun);
+        if (s == "topocentricdistance") return Real(sun.r);
+        if (s == "magnitude") return std::string("-26.74");
+        return std::nullopt;
+    }
+    case ObjectKind::Moon:
+        if (s == "age") return Real(GetMoonAge(m_ctx.jdUt, nullptr, nullptr));
+        if (s == "dm") return Real(2.0 * ln_get_lunar_sdiam(jde) / 3600.0);
+        if (s == "physicaltable.k") return Real(ln_get_lunar_disk(jde));
+        if (s == "geocentricdistance" || s == "topocentricdistance") return Real(ln_get_lunar_earth_dist(jde));
+        return std::nullopt;
+    case ObjectKind::Planet: {
+        const PlanetFns& fn = kPlanetFns[size_t(obj.index)];
+        if (!fn.magnitude) return std::string();  // the Earth answers only in the solar-system views
+        if (s == "magnitude") return Real(fn.magnitude(jde));
+        if (s == "dm") return Real(2.0 * fn.sdiam(jde));
+        if (s == "physicaltable.k") return Real(fn.disk(jde));
+        if (s == "topocentricdistance") return Real(fn.earthDist(jde));
+        if (s == "heliocentricdistance") return Real(fn.solarDist(jde));
+        return std::nullopt;
+    }
+    case ObjectKind::Comet:
+    case ObjectKind::MinorPlanet: return ElementAnswer(obj, s);
+    default: return std::nullopt;
+    }
+}
+
+const ElementRecord* ChartSky::ElementsOf(const ChartObject& obj, double jdUt) const
+{
+    if (!m_state) return nullptr;
+    const DataListState& list = m_state->lists[obj.kind == ObjectKind::Comet ? 0 : 1];
+    if (!list.elements || obj.index < 1 || size_t(obj.index) > list.elements->objects.size()) return nullptr;
+    const ElementRecord& r = ChooseElementSet(*list.elements, list.elements->objects[size_t(obj.index) - 1], jdUt);
+    return r.usable ? &r : nullptr;
+}
+
+std::optional<std::string> ChartSky::ElementAnswer(const ChartObject& obj, std::string_view s) const
+{
+    const ElementRecord* r = ElementsOf(obj, m_ctx.jdUt);
+    if (!r) return std::string();
+    const bool closed = r->e < 1.0;
+    const double a = closed ? r->q / (1.0 - r->e) : 0.0;
+    if (s == "eccentricity") return Real(r->e);
+    if (s == "periheliondistance") return Real(r->q);
+    if (s == "semimajoraxis") return closed ? Real(a) : std::string("*");
+    if (s == "revolutionperiod") return closed ? Real(std::pow(a, 1.5)) : std::string("*");
+    if (s == "timeofperihelionpassage") return Real(r->perihelionJd);
+    const OrbitPlace o = OrbitAt(*r, m_rec.jdTt);
+    if (s == "topocentricdistance") return Real(o.earth);
+    if (s == "heliocentricdistance") return Real(o.sun);
+    if (s == "magnitude") {
+        if (o.earth <= 0 || o.sun <= 0) return std::string("*");
+        if (obj.kind == ObjectKind::Comet) return Real(r->h + 5.0 * std::log10(o.earth) + r->k * std::log10(o.sun));
+        // Minor planets: the H-G system with the phase angle at the body.
+        const double cosPhase = (o.sun * o.sun + o.earth * o.earth - SunDistance() * SunDistance()) / (2.0 * o.sun * o.earth);
+        const double phase = std::acos(std::max(-1.0, std::min(1.0, cosPhase)));
+        const double phi1 = std::exp(-3.33 * std::pow(std::tan(phase / 2.0), 0.63));
+        const double phi2 = std::exp(-1.87 * std::pow(std::tan(phase / 2.0), 1.22));
+        return Real(r->h + 5.0 * std::log10(o.sun * o.earth) - 2.5 * std::log10((1.0 - r->k) * phi1 + r->k * phi2));
+    }
+    return std::nullopt;
+}
+
+double ChartSky::SunDistance() const
+{
+    tagSUN sun{};
+    CalcSun(&m_rec, &sun);
+    return sun.r;
+}
+
+std::optional<double> ChartSky::LockTime(bool rise, bool byMinute, double offset) const
+{
+    ChartObject sun;
+    sun.kind = ObjectKind::Sun;
+    const int event = rise ? EPH_EVENT_RISE : EPH_EVENT_SET;
+    if (byMinute) {
+        auto jd = Event(sun, event, std::nullopt);
+        if (!jd) return std::nullopt;
+        return *jd + offset / 1440.0;
+    }
+    return Event(sun, event, -offset);
+}
+
+}  // namespace chart

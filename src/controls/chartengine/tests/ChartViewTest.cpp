@@ -1,0 +1,174 @@
+// The first view: projection, the frame built from the engine, painting, and the widget's events.
+#include "ChartRenderer.h"
+#include "ChartWidget.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace chart;
+
+namespace {
+
+RenderSnapshot Frame(ChartEngine& engine, int w = 400, int h = 300)
+{
+    return engine.WithLock([&](ChartExecutor& e) { return BuildSnapshot(e, w, h); });
+}
+
+const RenderMark* FindMark(const RenderSnapshot& s, const std::string& label)
+{
+    for (const RenderMark& m : s.marks)
+        if (m.label == label) return &m;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(ChartView, ProjectionsRoundTripWithFlips)
+{
+    for (bool gnomonic : {false, true})
+        for (bool flip : {false, true}) {
+            const ChartProjection p(30.0, 40.0, 60.0, 400, 300, gnomonic, true, flip, flip);
+            const auto centre = p.ToScreen(30.0, 40.0);
+            ASSERT_TRUE(centre);
+            EXPECT_NEAR(centre->x, 200.0, 1e-9);
+            EXPECT_NEAR(centre->y, 150.0, 1e-9);
+            for (auto [lon, lat] : {std::pair{45.0, 50.0}, std::pair{10.0, 25.0}, std::pair{359.0, 60.0}}) {
+                auto s = p.ToScreen(lon, lat);
+                ASSERT_TRUE(s);
+                auto back = p.FromScreen(s->x, s->y);
+                ASSERT_TRUE(back);
+                EXPECT_NEAR(back->first, lon, 1e-6) << gnomonic << flip;
+                EXPECT_NEAR(back->second, lat, 1e-6) << gnomonic << flip;
+            }
+        }
+    // The chart's width spans View.Angle: a point half the angle away along the horizon sits at the edge.
+    const ChartProjection z(0.0, 0.0, 120.0, 400, 300, false, true, false, false);
+    EXPECT_NEAR(z.ToScreen(60.0, 0.0)->x, 400.0, 1e-6);
+    // Looking south in horizontal coordinates, west (azimuth 90) is to the right; higher is up.
+    EXPECT_GT(z.ToScreen(10.0, 0.0)->x, 200.0);
+    EXPECT_LT(z.ToScreen(0.0, 10.0)->y, 150.0);
+}
+
+TEST(ChartView, HorizontalFrameHasGridHorizonCompassAndMarkers)
+{
+    ChartEngine engine;
+    engine.Doit("Time = UT(2024,6,21,12,0,0); View.Mode = Mode(HRZ); View.Center = Hrz(0, 20); View.Angle = 120;"
+                "CoordinatesLine.AltAzimuthGrid.Visible = TRUE; FieldOfView.Visible = TRUE; FieldOfView.Angle = 10;"
+                "AngleOfField.Visible = TRUE; AngleOfField.Roll = 30");
+    const RenderSnapshot snap = Frame(engine);
+    EXPECT_GT(snap.lines.size(), 10u);
+    EXPECT_GT(snap.ground.size(), 100u);
+    EXPECT_FALSE(snap.groundInside);
+    const RenderMark* south = FindMark(snap, "S");
+    ASSERT_TRUE(south);
+    EXPECT_NEAR(south->at.x, 200.0, 1.0);                 // straight ahead
+    EXPECT_NEAR(south->at.y, 150.0 + 20.0 * 400 / 120, 1.0);  // 20 degrees below the centre
+    bool circle = false, frame = false;
+    for (const RenderMark& m : snap.marks) {
+        if (m.shape == RenderMark::Circle && m.reference == "FieldOfView") circle = std::fabs(m.radius - 5 * 400.0 / 120) < 1e-6;
+        if (m.shape == RenderMark::Frame && m.reference == "AngleOfField") frame = m.rollDeg == 30.0 && m.radius > m.halfHeight;
+    }
+    EXPECT_TRUE(circle);
+    EXPECT_TRUE(frame);
+
+    // Painted: the ground is darker grey-green below the horizon, the sky black above.
+    QImage image(400, 300, QImage::Format_RGB32);
+    QPainter painter(&image);
+    PaintSnapshot(painter, snap);
+    painter.end();
+    auto blackShare = [&image](int y0, int y1) {
+        int black = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < image.width(); ++x) black += image.pixelColor(x, y) == QColor(0, 0, 0);
+        return double(black) / (image.width() * (y1 - y0));
+    };
+    EXPECT_GT(blackShare(0, 20), 0.6);   // sky (grid lines aside)
+    EXPECT_LT(blackShare(280, 300), 0.2);  // ground
+}
+
+TEST(ChartView, TelescopeMarkerAndBodiesSitWhereTheEngineSaysTheyAre)
+{
+    ChartEngine engine;
+    engine.Doit("Time = UT(2024,6,21,12,0,0); View.Mode = Mode(EQT); View.Angle = 20;"
+                "View.Center = EQT(6.752477,-16.716116); TelescopePos = EQT(6.752477,-16.716116);"
+                "TelescopePos.Visible = TRUE; TelescopePos.Color = RGB(253,0,0); TelescopePos.AngleOfField.Visible = FALSE");
+    const RenderSnapshot snap = Frame(engine);
+    const RenderMark* sirius = FindMark(snap, "シリウス");
+    ASSERT_TRUE(sirius);
+    EXPECT_NEAR(sirius->at.x, 200.0, 0.5);
+    EXPECT_NEAR(sirius->at.y, 150.0, 0.5);
+    QImage image(400, 300, QImage::Format_RGB32);
+    QPainter painter(&image);
+    PaintSnapshot(painter, snap);
+    painter.end();
+    EXPECT_EQ(image.pixelColor(200 + 5, 150), QColor(253, 0, 0));  // the crosshair's arms
+    EXPECT_EQ(image.pixelColor(200, 150 - 5), QColor(253, 0, 0));
+    EXPECT_EQ(engine.Doit("? TelescopePos.OnScreen"), "TRUE");
+    // In equatorial mode east (larger right ascension) is to the left.
+    engine.Doit("TelescopePos = EQT(7.0,-16.716116)");
+    for (const RenderMark& m : Frame(engine).marks) {
+        if (m.shape == RenderMark::Crosshair) {
+            EXPECT_LT(m.at.x, 200.0);
+        }
+    }
+    engine.Doit("TelescopePos = EQT(12,40)");
+    EXPECT_EQ(engine.Doit("? TelescopePos.OnScreen"), "FALSE");
+}
+
+TEST(ChartView, WidgetPaintsRaisesEventsAndPicks)
+{
+    struct Sink : IChartEventSink {
+        std::vector<std::string> events;
+        void OnDrawing() override { events.push_back("Drawing"); }
+        void OnReDraw() override { events.push_back("ReDraw"); }
+        void OnClickData(const std::string& r) override { events.push_back("Click " + r); }
+        void OnMouseMove(short, short, long, long) override { events.push_back("Move"); }
+    } sink;
+    ChartEngine engine;
+    engine.AddEventSink(&sink);
+    ChartWidget widget(engine);
+    widget.resize(400, 300);
+    widget.show();
+    engine.Doit("Time = UT(2024,6,21,12,0,0); View.Mode = Mode(EQT); View.Angle = 20; View.Center = Star.NoH32349; Show Velar");
+    for (int i = 0; i < 10; ++i) QApplication::processEvents();
+    ASSERT_GE(sink.events.size(), 2u);
+    EXPECT_EQ(sink.events[sink.events.size() - 2], "Drawing");
+    EXPECT_EQ(sink.events.back(), "ReDraw");
+    EXPECT_FALSE(widget.LastFrame().marks.empty());
+
+    sink.events.clear();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(200, 150), QPointF(200, 150), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(201, 151), QPointF(201, 151), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &press);
+    QApplication::sendEvent(&widget, &release);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    EXPECT_EQ(sink.events, (std::vector<std::string>{"Click Star.NoH32349"}));
+    EXPECT_EQ(engine.Doit("? ClickData.Object"), "Star.NoH32349");
+    EXPECT_NEAR(std::stod(engine.Doit("? ClickData.Mark.Position.RA")), 6.75, 0.01);
+
+    // Empty sky with ClickData.Constellation: the point itself.
+    sink.events.clear();
+    QMouseEvent press2(QEvent::MouseButtonPress, QPointF(20, 20), QPointF(20, 20), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release2(QEvent::MouseButtonRelease, QPointF(20, 20), QPointF(20, 20), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &press2);
+    QApplication::sendEvent(&widget, &release2);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    ASSERT_EQ(sink.events.size(), 1u);
+    EXPECT_EQ(sink.events[0].rfind("Click Equatorial(", 0), 0u);
+    engine.RemoveEventSink(&sink);
+
+    // The animation steps the time while it plays (the widget polls at the interval).
+    engine.Doit("Time.JD = 2460000; Animation.Interval = 50; Animation.Step = 3600; Play Velar");
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 3000 && engine.Doit("? Time.JD") == "2460000") QApplication::processEvents();
+    engine.Doit("Stop Velar");
+    EXPECT_GT(std::stod(engine.Doit("? Time.JD")), 2460000.0);
+}
