@@ -1,0 +1,617 @@
+#include "Bmp.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "DiskRecords.h"
+#include "FwString.h"
+#include "UiInbox.h"
+#include "VelMessages.h"
+#include "Wnd.h"
+
+namespace {
+
+// Paths arrive with '\' or '/' separators.
+std::string LocalPath(const char* path)
+{
+    std::string p = path ? path : "";
+    std::replace(p.begin(), p.end(), '\\', '/');
+    return p;
+}
+
+// The progress gauge on the caller's window: sent on the user-interface thread, posted with its own copy
+// of the text from any other thread, so a worker never waits on a UI thread that may be waiting for it.
+class CGauge {
+public:
+    CGauge(HWND window, const char* text) : m_window(window)
+    {
+        Send(PROGRESS_INIT, 0, text ? text : "");
+    }
+    ~CGauge() { Send(PROGRESS_END, 0, nullptr); }
+    CGauge(const CGauge&) = delete;
+    CGauge& operator=(const CGauge&) = delete;
+
+    void Position(std::int64_t done, std::int64_t total)
+    {
+        const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 100;
+        if (percent == m_last) return;
+        m_last = percent;
+        Send(PROGRESS_POS, percent, nullptr);
+    }
+
+private:
+    void Send(WPARAM code, LPARAM value, const char* text)
+    {
+        if (!m_window) return;
+        HWND window = m_window;
+        if (fw::IsUiThread()) {
+            ::SendMessage(window, WM_STATUS_BAR_GAUGE, code, text ? reinterpret_cast<LPARAM>(text) : value);
+            return;
+        }
+        const bool hasText = text != nullptr;
+        std::string copy = hasText ? std::string(text) : std::string();
+        fw::PostToUi([window, code, value, hasText, copy = std::move(copy)] {
+            ::SendMessage(window, WM_STATUS_BAR_GAUGE, code, hasText ? reinterpret_cast<LPARAM>(copy.c_str()) : value);
+        });
+    }
+
+    HWND m_window;
+    int m_last = -1;
+};
+
+// A new file is written beside its target and renamed over it only when complete, so a failed write
+// leaves the old file as it was. The destructor removes a temporary that was not committed.
+class CTempFile {
+public:
+    explicit CTempFile(std::string target) : m_target(std::move(target)) {}
+    ~CTempFile()
+    {
+        if (m_file) std::fclose(m_file);
+        if (!m_temp.empty() && !m_committed) ::unlink(m_temp.c_str());
+    }
+    CTempFile(const CTempFile&) = delete;
+    CTempFile& operator=(const CTempFile&) = delete;
+
+    // Creates the temporary and opens it for writing; false when the folder does not let us.
+    bool Create()
+    {
+        static std::atomic<unsigned> counter{0};
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const std::string name = m_target + ".~" + std::to_string(::getpid()) + "-" +
+                                     std::to_string(counter.fetch_add(1)) + ".tmp";
+            const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0) {
+                if (errno == EEXIST) continue;
+                return false;
+            }
+            m_temp = name;
+            m_file = ::fdopen(fd, "wb");
+            if (!m_file) {
+                ::close(fd);
+                return false;
+            }
+            return true;
+        }
+        return false;
+    }
+    const std::string& Path() const { return m_temp; }
+    std::FILE* File() const { return m_file; }
+    // For libraries that open the temporary themselves: closes our stream and keeps the name.
+    bool CloseStream()
+    {
+        if (!m_file) return true;
+        const bool ok = std::fclose(m_file) == 0;
+        m_file = nullptr;
+        return ok;
+    }
+    // Closes the stream (a failed flush means a short write) and renames the temporary over the target.
+    bool Commit()
+    {
+        if (!CloseStream()) return false;
+        if (::rename(m_temp.c_str(), m_target.c_str()) != 0) return false;
+        m_committed = true;
+        return true;
+    }
+
+private:
+    std::string m_target;
+    std::string m_temp;
+    std::FILE* m_file = nullptr;
+    bool m_committed = false;
+};
+
+// Nonzero when the file can be written back (the image then counts as saveable to its file).
+int IsFileWritable(const std::string& path)
+{
+    return ::access(path.c_str(), W_OK) == 0 ? 1 : 0;
+}
+
+constexpr int kMaxSide = 65535;
+// RLE data can describe many pixels in few bytes (a delta skips up to 255 x 255 pixels); a header that
+// promises more than this many pixels per byte of file is lying.
+constexpr std::int64_t kRleRatio = 16384;
+constexpr std::uint32_t kRle8 = 1, kRle4 = 2, kAlphaBitfields = 6;
+constexpr const char* kFormatPlain = "BMP (無圧縮)";
+constexpr const char* kFormatRle = "BMP (RLE)";
+
+std::uint16_t U16(const BYTE* p)
+{
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+std::uint32_t U32(const BYTE* p)
+{
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+// A colour mask of a 16/32-bit file: value = ((pixel & mask) >> shift) scaled from 0..top to 0..255.
+struct Channel {
+    std::uint32_t mask = 0;
+    int shift = 0;
+    std::uint32_t top = 0;
+
+    void Set(std::uint32_t m)
+    {
+        mask = m;
+        if (!m) return;
+        shift = std::countr_zero(m);
+        const int width = std::countr_one(m >> shift);
+        top = width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1;
+    }
+    BYTE Get(std::uint32_t pixel) const
+    {
+        if (!mask) return 0;
+        const std::uint64_t v = (pixel & mask) >> shift;
+        return static_cast<BYTE>(std::min<std::uint64_t>(255, (v * 255 + top / 2) / top));
+    }
+};
+
+// What the headers say, checked against the file.
+struct Header {
+    int width = 0, height = 0;
+    bool topDown = false;
+    int bitCount = 0;
+    std::uint32_t compression = 0;
+    std::size_t paletteAt = 0;  // offset of the colour table
+    int paletteEntrySize = 4;
+    int paletteCount = 0;
+    std::size_t dataAt = 0;
+    Channel red, green, blue;
+};
+
+// Parses the headers of a file held in memory. 0 or a code.
+int ParseHeader(const std::vector<BYTE>& file, Header* h)
+{
+    const std::size_t size = file.size();
+    const BYTE* d = file.data();
+    std::size_t infoAt = 0;
+    std::uint32_t offBits = 0;
+    if (size >= 2 && d[0] == 'B' && d[1] == 'M') {
+        if (size < sizeof(BITMAPFILEHEADER) + 12) return 5;
+        infoAt = sizeof(BITMAPFILEHEADER);
+        offBits = U32(d + 10);
+    } else if (size < 12) {
+        return 5;
+    }
+    // Without a file header this is a packed bitmap: the pixels follow the colour table.
+    const std::uint32_t infoSize = U32(d + infoAt);
+    if (infoSize != 12 && (infoSize < 40 || infoSize > 124)) return infoAt ? 5 : 11;
+    if (infoSize > size - infoAt) return 5;
+    const BYTE* info = d + infoAt;
+    std::int64_t height = 0;
+    std::uint16_t planes = 1;
+    if (infoSize == 12) {
+        h->width = U16(info + 4);
+        height = U16(info + 6);
+        planes = U16(info + 8);
+        h->bitCount = U16(info + 10);
+        h->paletteEntrySize = 3;
+    } else {
+        h->width = static_cast<std::int32_t>(U32(info + 4));
+        height = static_cast<std::int32_t>(U32(info + 8));
+        planes = U16(info + 12);
+        h->bitCount = U16(info + 14);
+        h->compression = U32(info + 16);
+    }
+    (void)planes;  // many writers put nonsense here; the value is never needed
+    if (height < 0) {
+        h->topDown = true;
+        height = -height;
+    }
+    if (h->width <= 0 || height <= 0) return 5;
+    if (h->width > kMaxSide || height > kMaxSide) return 11;
+    h->height = static_cast<int>(height);
+
+    const std::uint32_t c = h->compression;
+    const int bits = h->bitCount;
+    const bool paletted = bits == 1 || bits == 2 || bits == 4 || bits == 8;
+    if (c == 0) {
+        if (!paletted && bits != 16 && bits != 24 && bits != 32) return 11;
+    } else if (c == kRle8) {
+        if (bits != 8) return 5;
+    } else if (c == kRle4) {
+        if (bits != 4) return 5;
+    } else if (c == BI_BITFIELDS || c == kAlphaBitfields) {
+        if (bits != 16 && bits != 32) return 5;
+    } else {
+        return 11;  // JPEG, PNG or OS/2 codings inside a bitmap
+    }
+    if ((c == kRle8 || c == kRle4) && h->topDown) return 5;
+
+    std::size_t tableAt = infoAt + infoSize;
+    if (c == BI_BITFIELDS || c == kAlphaBitfields) {
+        if (infoSize >= 52) {  // masks inside the header
+            h->red.Set(U32(info + 40));
+            h->green.Set(U32(info + 44));
+            h->blue.Set(U32(info + 48));
+        } else {
+            const std::size_t maskBytes = c == kAlphaBitfields ? 16 : 12;
+            if (tableAt + maskBytes > size) return 5;
+            h->red.Set(U32(d + tableAt));
+            h->green.Set(U32(d + tableAt + 4));
+            h->blue.Set(U32(d + tableAt + 8));
+            tableAt += maskBytes;
+        }
+    } else if (bits == 16) {
+        h->red.Set(0x7C00);
+        h->green.Set(0x03E0);
+        h->blue.Set(0x001F);
+    } else if (bits == 32) {
+        h->red.Set(0x00FF0000);
+        h->green.Set(0x0000FF00);
+        h->blue.Set(0x000000FF);
+    }
+
+    h->paletteAt = tableAt;
+    if (paletted) {
+        const std::uint32_t used = infoSize >= 40 ? U32(info + 32) : 0;
+        const std::uint32_t most = 1u << bits;
+        h->paletteCount = static_cast<int>(used == 0 || used > most ? most : used);
+        std::size_t tableEnd = tableAt + static_cast<std::size_t>(h->paletteCount) * h->paletteEntrySize;
+        if (tableEnd > size) {
+            // A table cut short by the pixels is tolerated only when the file header says where they are.
+            if (offBits <= tableAt || offBits > size) return 5;
+            const std::size_t fit = (offBits - tableAt) / h->paletteEntrySize;
+            if (fit == 0) return 5;
+            h->paletteCount = static_cast<int>(std::min<std::size_t>(fit, h->paletteCount));
+            tableEnd = tableAt + static_cast<std::size_t>(h->paletteCount) * h->paletteEntrySize;
+        }
+        h->dataAt = tableEnd;
+    } else {
+        h->dataAt = tableAt;
+    }
+    if (offBits) {
+        if (offBits >= size) return 5;
+        h->dataAt = offBits;
+    }
+    if (h->dataAt >= size) return 5;
+
+    const std::int64_t stride = (static_cast<std::int64_t>(h->width) * bits + 31) / 32 * 4;
+    const std::int64_t available = static_cast<std::int64_t>(size - h->dataAt);
+    if (c == kRle8 || c == kRle4) {
+        if (static_cast<std::int64_t>(h->width) * h->height > available * kRleRatio) return 5;
+    } else if (stride * h->height > available) {
+        return 5;
+    }
+    return 0;
+}
+
+// Expands RLE8/RLE4 data into an index map (row 0 at the top). Runs past a row's end are cut; codes that
+// run past the data give 5.
+int DecodeRle(const BYTE* data, std::size_t size, const Header& h, BYTE* indexes)
+{
+    const bool four = h.compression == kRle4;
+    std::int64_t x = 0, row = 0;  // row counts from the bottom
+    std::size_t i = 0;
+    auto put = [&](int value) {
+        if (x < h.width && row < h.height)
+            indexes[static_cast<std::size_t>(h.height - 1 - row) * h.width + x] = static_cast<BYTE>(value);
+        ++x;
+    };
+    while (row < h.height) {
+        if (i + 2 > size) return 5;
+        const int count = data[i];
+        const int value = data[i + 1];
+        i += 2;
+        if (count > 0) {
+            for (int k = 0; k < count; ++k) put(four ? ((k & 1) ? value & 15 : value >> 4) : value);
+            continue;
+        }
+        if (value == 0) {  // end of line
+            x = 0;
+            ++row;
+        } else if (value == 1) {  // end of bitmap
+            break;
+        } else if (value == 2) {  // delta
+            if (i + 2 > size) return 5;
+            x += data[i];
+            row += data[i + 1];
+            i += 2;
+        } else {  // literal run of `value` pixels, padded to 16 bits
+            const std::size_t bytes = four ? (static_cast<std::size_t>(value) + 1) / 2 : value;
+            if (i + bytes > size) return 5;
+            for (int k = 0; k < value; ++k)
+                put(four ? ((k & 1) ? data[i + k / 2] & 15 : data[i + k / 2] >> 4) : data[i + k]);
+            i += (bytes + 1) & ~std::size_t(1);
+        }
+    }
+    return 0;
+}
+
+// Index k of a packed palette row.
+int PaletteIndex(const BYTE* row, int x, int bits)
+{
+    switch (bits) {
+    case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    case 2: return (row[x >> 2] >> (6 - 2 * (x & 3))) & 3;
+    case 4: return (row[x >> 1] >> (4 - 4 * (x & 1))) & 15;
+    default: return row[x];
+    }
+}
+
+int ReadImage(CImage* image, const std::string& path, HWND window, const char* text)
+{
+    // Only regular files: opening a pipe or a device could wait forever.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 3;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return 3;
+    std::vector<BYTE> file;
+    int code = 0;
+    if (::fstat(::fileno(f), &st) != 0) {
+        code = 3;
+    } else {
+        file.resize(static_cast<std::size_t>(st.st_size));
+        if (!file.empty() && std::fread(file.data(), 1, file.size(), f) != file.size()) code = 5;
+    }
+    std::fclose(f);
+    if (code) return code;
+
+    Header h;
+    if ((code = ParseHeader(file, &h))) return code;
+    const BYTE* d = file.data();
+    const bool paletted = h.bitCount <= 8;
+    const std::size_t pixels = static_cast<std::size_t>(h.width) * h.height;
+    const std::int64_t stride = (static_cast<std::int64_t>(h.width) * h.bitCount + 31) / 32 * 4;
+
+    // Palette files go through an index map first, so the planes follow from the entries actually used.
+    std::vector<BYTE> indexes;
+    int planes = 3;
+    if (paletted) {
+        indexes.assign(pixels, 0);
+        if (h.compression == kRle8 || h.compression == kRle4) {
+            if ((code = DecodeRle(d + h.dataAt, file.size() - h.dataAt, h, indexes.data()))) return code;
+        } else {
+            for (int y = 0; y < h.height; ++y) {
+                const int fileRow = h.topDown ? y : h.height - 1 - y;
+                const BYTE* row = d + h.dataAt + static_cast<std::size_t>(fileRow) * stride;
+                BYTE* out = indexes.data() + static_cast<std::size_t>(y) * h.width;
+                for (int x = 0; x < h.width; ++x) out[x] = static_cast<BYTE>(PaletteIndex(row, x, h.bitCount));
+            }
+        }
+        bool used[256] = {};
+        for (BYTE index : indexes) used[index] = true;
+        bool grey = true;
+        for (int i = 0; i < 256 && grey; ++i) {
+            if (!used[i] || i >= h.paletteCount) continue;
+            const BYTE* e = d + h.paletteAt + static_cast<std::size_t>(i) * h.paletteEntrySize;
+            grey = e[0] == e[1] && e[1] == e[2];
+        }
+        planes = grey ? 1 : 3;
+    }
+
+    image->Empty();
+    image->SetBitsPixel(8);
+    image->SetSigned(0);
+    image->SetWidth(h.width);
+    image->SetHeight(h.height);
+    image->SetPlanes(planes);
+    image->SetBscale(1.0);
+    image->SetBzero(0.0);
+    if (!image->AllocImage(window, text) || !image->AllocLevel()) return 6;
+
+    CGauge gauge(window, text);
+    BYTE* plane[3] = {};
+    for (int p = 0; p < planes; ++p) plane[p] = static_cast<BYTE*>(image->GetImageAdr(0, 0, p));
+    for (int y = 0; y < h.height; ++y) {
+        const std::size_t at = static_cast<std::size_t>(y) * h.width;
+        if (paletted) {
+            const BYTE* row = indexes.data() + at;
+            for (int x = 0; x < h.width; ++x) {
+                BYTE rgb[3] = {0, 0, 0};
+                if (row[x] < h.paletteCount) {
+                    const BYTE* e = d + h.paletteAt + static_cast<std::size_t>(row[x]) * h.paletteEntrySize;
+                    rgb[0] = e[2];
+                    rgb[1] = e[1];
+                    rgb[2] = e[0];
+                }
+                for (int p = 0; p < planes; ++p) plane[p][at + x] = rgb[p];
+            }
+        } else {
+            const int fileRow = h.topDown ? y : h.height - 1 - y;
+            const BYTE* row = d + h.dataAt + static_cast<std::size_t>(fileRow) * stride;
+            for (int x = 0; x < h.width; ++x) {
+                if (h.bitCount == 24) {
+                    plane[0][at + x] = row[x * 3 + 2];
+                    plane[1][at + x] = row[x * 3 + 1];
+                    plane[2][at + x] = row[x * 3];
+                    continue;
+                }
+                const std::uint32_t px = h.bitCount == 16 ? U16(row + x * 2) : U32(row + static_cast<std::size_t>(x) * 4);
+                plane[0][at + x] = h.red.Get(px);
+                plane[1][at + x] = h.green.Get(px);
+                plane[2][at + x] = h.blue.Get(px);
+            }
+        }
+        gauge.Position(y + 1, h.height);
+    }
+
+    for (int p = 0; p < planes; ++p) image->SetLevel(p, 0.0, 255.0);
+    image->SetOwnLevel(1);
+    const bool rle = h.compression == kRle8 || h.compression == kRle4;
+    image->SetOrgFileName(path.c_str());
+    image->SetOrgFileFormat(rle ? kFormatRle : kFormatPlain);
+    image->SetOrgBitsPixel(h.bitCount);
+    image->SetOrgPlanes(planes);
+    image->SetSaveableFormat(1);
+    image->SetSaveableFile(IsFileWritable(path));
+    return 0;
+}
+
+// Physical values (stored value x BSCALE + BZERO) of row y of a plane.
+void LoadPhysical(const CImage* image, int y, int plane, double* out)
+{
+    const int width = image->GetWidth();
+    const void* src = image->GetImageAdr(0, y, plane);
+    const bool isSigned = image->GetSigned() != 0;
+    for (int x = 0; x < width; ++x) {
+        double v = 0.0;
+        switch (image->GetBitsPixel()) {
+        case 8: v = static_cast<const std::uint8_t*>(src)[x]; break;
+        case 16:
+            v = isSigned ? static_cast<const std::int16_t*>(src)[x] : static_cast<const std::uint16_t*>(src)[x];
+            break;
+        case 32:
+            v = isSigned ? static_cast<const std::int32_t*>(src)[x] : static_cast<const std::uint32_t*>(src)[x];
+            break;
+        case -32: v = static_cast<const float*>(src)[x]; break;
+        case -64: v = static_cast<const double*>(src)[x]; break;
+        default: break;
+        }
+        out[x] = v * image->GetBscale() + image->GetBzero();
+    }
+}
+
+// A physical value through the display levels onto 0..255, clipped (NaN gives 0).
+BYTE MapLevel(double v, double lo, double hi)
+{
+    if (!(hi > lo)) return v >= hi ? 255 : 0;
+    const double t = (v - lo) / (hi - lo) * 255.0;
+    if (!(t > 0.0)) return 0;
+    if (t >= 255.0) return 255;
+    return static_cast<BYTE>(t + 0.5);
+}
+
+void PutU16(BYTE* p, std::uint32_t v)
+{
+    p[0] = static_cast<BYTE>(v);
+    p[1] = static_cast<BYTE>(v >> 8);
+}
+
+void PutU32(BYTE* p, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<BYTE>(v >> (8 * i));
+}
+
+int WriteImage(const CImage* image, const std::string& target, int bits, HWND window, const char* text)
+{
+    const int width = image->GetWidth();
+    const int height = image->GetHeight();
+    const int planes = image->GetPlanes();
+    const std::int64_t stride = (static_cast<std::int64_t>(width) * bits + 31) / 32 * 4;
+    const std::uint32_t paletteBytes = bits == 8 ? 256 * 4 : 0;
+    const std::uint32_t dataAt = 14 + 40 + paletteBytes;
+    const std::int64_t fileSize = dataAt + stride * height;
+    if (fileSize > 0xFFFFFFFFll) return 11;
+
+    BYTE head[14 + 40 + 256 * 4] = {};
+    head[0] = 'B';
+    head[1] = 'M';
+    PutU32(head + 2, static_cast<std::uint32_t>(fileSize));
+    PutU32(head + 10, dataAt);
+    BYTE* info = head + 14;
+    PutU32(info, 40);
+    PutU32(info + 4, static_cast<std::uint32_t>(width));
+    PutU32(info + 8, static_cast<std::uint32_t>(height));
+    PutU16(info + 12, 1);
+    PutU16(info + 14, static_cast<std::uint32_t>(bits));
+    PutU32(info + 20, static_cast<std::uint32_t>(stride * height));
+    if (bits == 8) {
+        PutU32(info + 32, 256);
+        BYTE* table = info + 40;
+        for (int i = 0; i < 256; ++i) {
+            BYTE* e = table + i * 4;
+            if (planes == 1) {
+                e[0] = e[1] = e[2] = static_cast<BYTE>(i);
+            } else {  // index = (r >> 5) + 8 (g >> 5) + 64 (b >> 6)
+                e[2] = static_cast<BYTE>((i & 7) * 255 / 7);
+                e[1] = static_cast<BYTE>(((i >> 3) & 7) * 255 / 7);
+                e[0] = static_cast<BYTE>((i >> 6) * 255 / 3);
+            }
+        }
+    }
+
+    CTempFile temp(target);
+    if (!temp.Create()) return 2;
+    if (std::fwrite(head, 1, dataAt, temp.File()) != dataAt) return 10;
+    std::vector<BYTE> row(static_cast<std::size_t>(stride), 0);
+    std::vector<double> physical(static_cast<std::size_t>(width));
+    std::vector<BYTE> level[3];
+    for (int p = 0; p < planes; ++p) level[p].resize(static_cast<std::size_t>(width));
+    CGauge gauge(window, text);
+    for (int y = height - 1; y >= 0; --y) {
+        for (int p = 0; p < planes; ++p) {
+            LoadPhysical(image, y, p, physical.data());
+            const double lo = image->GetLevelMin(p);
+            const double hi = image->GetLevelMax(p);
+            for (int x = 0; x < width; ++x) level[p][x] = MapLevel(physical[x], lo, hi);
+        }
+        const BYTE* r = level[0].data();
+        const BYTE* g = level[planes == 3 ? 1 : 0].data();
+        const BYTE* b = level[planes == 3 ? 2 : 0].data();
+        for (int x = 0; x < width; ++x) {
+            if (bits == 24) {
+                row[x * 3] = b[x];
+                row[x * 3 + 1] = g[x];
+                row[x * 3 + 2] = r[x];
+            } else if (planes == 1) {
+                row[x] = r[x];
+            } else {
+                row[x] = static_cast<BYTE>((r[x] >> 5) + 8 * (g[x] >> 5) + 64 * (b[x] >> 6));
+            }
+        }
+        if (std::fwrite(row.data(), 1, row.size(), temp.File()) != row.size()) return 10;
+        gauge.Position(height - y, height);
+    }
+    return temp.Commit() ? 0 : 10;
+}
+
+}  // namespace
+
+int CBmp::Read(CImage* image, const char* path, HWND window, const char* text)
+{
+    if (!image || !path) return 3;
+    try {
+        const int code = ReadImage(image, LocalPath(path), window, text);
+        if (code) image->Empty();
+        return code;
+    } catch (const std::bad_alloc&) {
+        image->Empty();
+        return 6;
+    }
+}
+
+int CBmp::Write(CImage* image, const char* path, int bits, HWND window, const char* text)
+{
+    if (!image || image->IsEmpty() || !path) return 11;
+    if (image->GetPlanes() != 1 && image->GetPlanes() != 3) return 11;
+    try {
+        return WriteImage(image, LocalPath(path), bits == 8 ? 8 : 24, window, text);
+    } catch (const std::bad_alloc&) {
+        return 6;
+    }
+}

@@ -1,0 +1,646 @@
+#include "Tiff.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <tiffio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "UiInbox.h"
+#include "VelMessages.h"
+#include "Wnd.h"
+
+namespace {
+
+// Paths arrive with '\' or '/' separators.
+std::string LocalPath(const char* path)
+{
+    std::string p = path ? path : "";
+    std::replace(p.begin(), p.end(), '\\', '/');
+    return p;
+}
+
+// The progress gauge on the caller's window: sent on the user-interface thread, posted with its own copy
+// of the text from any other thread, so a worker never waits on a UI thread that may be waiting for it.
+class CGauge {
+public:
+    CGauge(HWND window, const char* text) : m_window(window)
+    {
+        Send(PROGRESS_INIT, 0, text ? text : "");
+    }
+    ~CGauge() { Send(PROGRESS_END, 0, nullptr); }
+    CGauge(const CGauge&) = delete;
+    CGauge& operator=(const CGauge&) = delete;
+
+    void Position(std::int64_t done, std::int64_t total)
+    {
+        const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 100;
+        if (percent == m_last) return;
+        m_last = percent;
+        Send(PROGRESS_POS, percent, nullptr);
+    }
+
+private:
+    void Send(WPARAM code, LPARAM value, const char* text)
+    {
+        if (!m_window) return;
+        HWND window = m_window;
+        if (fw::IsUiThread()) {
+            ::SendMessage(window, WM_STATUS_BAR_GAUGE, code, text ? reinterpret_cast<LPARAM>(text) : value);
+            return;
+        }
+        const bool hasText = text != nullptr;
+        std::string copy = hasText ? std::string(text) : std::string();
+        fw::PostToUi([window, code, value, hasText, copy = std::move(copy)] {
+            ::SendMessage(window, WM_STATUS_BAR_GAUGE, code, hasText ? reinterpret_cast<LPARAM>(copy.c_str()) : value);
+        });
+    }
+
+    HWND m_window;
+    int m_last = -1;
+};
+
+// A new file is written beside its target and renamed over it only when complete, so a failed write
+// leaves the old file as it was. The destructor removes a temporary that was not committed.
+class CTempFile {
+public:
+    explicit CTempFile(std::string target) : m_target(std::move(target)) {}
+    ~CTempFile()
+    {
+        if (m_file) std::fclose(m_file);
+        if (!m_temp.empty() && !m_committed) ::unlink(m_temp.c_str());
+    }
+    CTempFile(const CTempFile&) = delete;
+    CTempFile& operator=(const CTempFile&) = delete;
+
+    // Creates the temporary and opens it for writing; false when the folder does not let us.
+    bool Create()
+    {
+        static std::atomic<unsigned> counter{0};
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const std::string name = m_target + ".~" + std::to_string(::getpid()) + "-" +
+                                     std::to_string(counter.fetch_add(1)) + ".tmp";
+            const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0) {
+                if (errno == EEXIST) continue;
+                return false;
+            }
+            m_temp = name;
+            m_file = ::fdopen(fd, "wb");
+            if (!m_file) {
+                ::close(fd);
+                return false;
+            }
+            return true;
+        }
+        return false;
+    }
+    const std::string& Path() const { return m_temp; }
+    std::FILE* File() const { return m_file; }
+    // For libraries that open the temporary themselves: closes our stream and keeps the name.
+    bool CloseStream()
+    {
+        if (!m_file) return true;
+        const bool ok = std::fclose(m_file) == 0;
+        m_file = nullptr;
+        return ok;
+    }
+    // Closes the stream (a failed flush means a short write) and renames the temporary over the target.
+    bool Commit()
+    {
+        if (!CloseStream()) return false;
+        if (::rename(m_temp.c_str(), m_target.c_str()) != 0) return false;
+        m_committed = true;
+        return true;
+    }
+
+private:
+    std::string m_target;
+    std::string m_temp;
+    std::FILE* m_file = nullptr;
+    bool m_committed = false;
+};
+
+// Nonzero when the file can be written back (the image then counts as saveable to its file).
+int IsFileWritable(const std::string& path)
+{
+    return ::access(path.c_str(), W_OK) == 0 ? 1 : 0;
+}
+
+constexpr int kMaxSide = 65535;
+constexpr int kMaxSamples = 64;  // samples per pixel; more is no image this program shows
+// Largest block libtiff may ask for at once (a strip or tile buffer); larger strips are refused.
+constexpr tmsize_t kMaxSingleAlloc = tmsize_t(512) << 20;
+
+// libtiff reports through these per-handle handlers: nothing is printed, the first message is kept.
+int OnTiffError(TIFF*, void* user, const char*, const char* fmt, va_list ap)
+{
+    auto* message = static_cast<std::string*>(user);
+    if (message && message->empty()) {
+        char buffer[256];
+        std::vsnprintf(buffer, sizeof buffer, fmt, ap);
+        *message = buffer;
+        if (message->empty()) *message = "error";
+    }
+    return 1;
+}
+
+int OnTiffWarning(TIFF*, void*, const char*, const char*, va_list)
+{
+    return 1;
+}
+
+TIFF* OpenTiff(const std::string& path, const char* mode, std::string* errors)
+{
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    if (!options) return nullptr;
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxSingleAlloc);
+    TIFFOpenOptionsSetErrorHandlerExtR(options, OnTiffError, errors);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, OnTiffWarning, nullptr);
+    TIFF* tif = TIFFOpenExt(path.c_str(), mode, options);
+    TIFFOpenOptionsFree(options);
+    return tif;
+}
+
+struct TiffCloser {
+    void operator()(TIFF* tif) const
+    {
+        if (tif) TIFFClose(tif);
+    }
+};
+using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
+
+// What the reader needs to know about the first directory.
+struct Layout {
+    std::uint32_t width = 0, height = 0;
+    std::uint16_t spp = 1, bps = 1, format = SAMPLEFORMAT_UINT, photometric = PHOTOMETRIC_MINISBLACK;
+    std::uint16_t planar = PLANARCONFIG_CONTIG, compression = COMPRESSION_NONE;
+    bool tiled = false;
+    std::uint32_t tileWidth = 0, tileLength = 0;
+    int planes = 1;        // planes of the image
+    int bits = 8;          // bits of the image (BITPIX form)
+    int isSigned = 0;
+    bool palette = false;  // index samples looked up in the colour map
+    bool invert = false;   // MinIsWhite integers
+};
+
+// Rows decoded into the image: one row of one file sample (separate planes) or of all samples (contig).
+class CRowSink {
+public:
+    CRowSink(CImage* image, const Layout& layout, const std::uint16_t* map[3], bool greyMap)
+        : m_image(image), m_l(layout), m_greyMap(greyMap)
+    {
+        for (int i = 0; i < 3; ++i) m_map[i] = map[i];
+        m_shift8 = false;
+    }
+    void SetMapIs8Bit(bool is8) { m_shift8 = !is8; }
+
+    // raw: one decoded row holding `samples` interleaved samples per pixel, starting at file sample
+    // `first`.
+    void Row(const BYTE* raw, std::uint32_t y, int first, int samples)
+    {
+        const int width = static_cast<int>(m_l.width);
+        for (int s = 0; s < samples; ++s) {
+            const int fileSample = first + s;
+            if (m_l.palette) {
+                if (fileSample != 0) continue;
+                for (int p = 0; p < m_image->GetPlanes(); ++p) {
+                    auto* dst = static_cast<BYTE*>(m_image->GetImageAdr(0, static_cast<int>(y), p));
+                    const int component = m_greyMap ? 0 : p;
+                    for (int x = 0; x < width; ++x) {
+                        const std::uint32_t index = Sample(raw, x, s, samples);
+                        const std::uint16_t v = m_map[component][index];
+                        dst[x] = static_cast<BYTE>(m_shift8 ? v >> 8 : v);
+                    }
+                }
+                continue;
+            }
+            if (fileSample >= m_l.planes) continue;
+            BYTE* dst = static_cast<BYTE*>(m_image->GetImageAdr(0, static_cast<int>(y), fileSample));
+            StoreSamples(raw, dst, s, samples, width);
+        }
+    }
+
+private:
+    // Integer sample x of a packed row (bits below 8 are packed most significant first).
+    std::uint32_t Sample(const BYTE* raw, int x, int s, int samples) const
+    {
+        const std::int64_t index = static_cast<std::int64_t>(x) * samples + s;
+        switch (m_l.bps) {
+        case 1: return (raw[index >> 3] >> (7 - (index & 7))) & 1u;
+        case 2: return (raw[index >> 2] >> (6 - 2 * (index & 3))) & 3u;
+        case 4: return (raw[index >> 1] >> (4 - 4 * (index & 1))) & 15u;
+        case 8: return raw[index];
+        case 16: {
+            std::uint16_t v;
+            std::memcpy(&v, raw + index * 2, 2);
+            return v;
+        }
+        default: return 0;
+        }
+    }
+
+    void StoreSamples(const BYTE* raw, BYTE* dst, int s, int samples, int width) const
+    {
+        const int bytes = m_l.bps / 8;
+        if (m_l.bps < 8) {
+            const std::uint32_t top = (1u << m_l.bps) - 1;
+            for (int x = 0; x < width; ++x) {
+                std::uint32_t v = Sample(raw, x, s, samples) * 255 / top;
+                dst[x] = static_cast<BYTE>(m_l.invert ? 255 - v : v);
+            }
+            return;
+        }
+        if (m_l.bps == 8 && m_l.format == SAMPLEFORMAT_INT) {  // signed bytes widen to signed 16 bits
+            auto* out = reinterpret_cast<std::int16_t*>(dst);
+            for (int x = 0; x < width; ++x) out[x] = static_cast<std::int8_t>(raw[x * samples + s]);
+            return;
+        }
+        for (int x = 0; x < width; ++x)
+            std::memcpy(dst + static_cast<std::size_t>(x) * bytes,
+                        raw + (static_cast<std::size_t>(x) * samples + s) * bytes, bytes);
+        if (!m_l.invert) return;
+        if (m_l.bps == 8) {
+            for (int x = 0; x < width; ++x) dst[x] = static_cast<BYTE>(255 - dst[x]);
+        } else if (m_l.bps == 16) {
+            auto* out = reinterpret_cast<std::uint16_t*>(dst);
+            for (int x = 0; x < width; ++x) out[x] = static_cast<std::uint16_t>(65535 - out[x]);
+        } else if (m_l.bps == 32) {
+            auto* out = reinterpret_cast<std::uint32_t*>(dst);
+            for (int x = 0; x < width; ++x) out[x] = 0xFFFFFFFFu - out[x];
+        }
+    }
+
+    CImage* m_image;
+    const Layout& m_l;
+    const std::uint16_t* m_map[3];
+    bool m_greyMap;
+    bool m_shift8;
+};
+
+// Fills layout from the directory; 0 or the code that refuses the file.
+int ReadLayout(TIFF* tif, Layout* l)
+{
+    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &l->width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &l->height))
+        return 5;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &l->spp);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &l->bps);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &l->format);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &l->planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &l->compression);
+    if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &l->photometric))
+        l->photometric = l->spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
+    l->tiled = TIFFIsTiled(tif) != 0;
+    if (l->tiled) {
+        if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &l->tileWidth) ||
+            !TIFFGetField(tif, TIFFTAG_TILELENGTH, &l->tileLength) || l->tileWidth == 0 || l->tileLength == 0)
+            return 5;
+    }
+    if (l->width == 0 || l->height == 0 || l->spp == 0) return 5;
+    if (l->width > kMaxSide || l->height > kMaxSide || l->spp > kMaxSamples) return 11;
+    if (l->tiled && (l->tileWidth > kMaxSide + 1 || l->tileLength > kMaxSide + 1)) return 11;
+
+    switch (l->photometric) {
+    case PHOTOMETRIC_MINISBLACK: l->planes = 1; break;
+    case PHOTOMETRIC_MINISWHITE: l->planes = 1; l->invert = true; break;
+    case PHOTOMETRIC_RGB:
+        if (l->spp < 3) return 11;
+        l->planes = 3;
+        break;
+    case PHOTOMETRIC_PALETTE:
+        if (l->format != SAMPLEFORMAT_UINT ||
+            (l->bps != 1 && l->bps != 2 && l->bps != 4 && l->bps != 8 && l->bps != 16))
+            return 11;
+        l->palette = true;
+        l->planes = 3;
+        l->bits = 8;
+        return 0;
+    default: return 11;
+    }
+
+    const bool isUint = l->format == SAMPLEFORMAT_UINT || l->format == SAMPLEFORMAT_VOID;
+    if (isUint && (l->bps == 1 || l->bps == 2 || l->bps == 4 || l->bps == 8)) {
+        l->bits = 8;
+    } else if (l->format == SAMPLEFORMAT_INT && l->bps == 8) {
+        l->bits = 16;
+        l->isSigned = 1;
+        l->invert = false;
+    } else if ((isUint || l->format == SAMPLEFORMAT_INT) && (l->bps == 16 || l->bps == 32)) {
+        l->bits = l->bps;
+        l->isSigned = l->format == SAMPLEFORMAT_INT ? 1 : 0;
+        if (l->isSigned) l->invert = false;
+    } else if (l->format == SAMPLEFORMAT_IEEEFP && (l->bps == 32 || l->bps == 64)) {
+        l->bits = -l->bps;
+        l->invert = false;
+    } else {
+        return 11;
+    }
+    return 0;
+}
+
+// A header that promises far more pixels than the file could hold (even at the best compression ratio
+// of its codec) is refused before anything is allocated for it.
+bool PlausibleSize(const Layout& l, std::int64_t fileSize)
+{
+    const std::int64_t bytes = (static_cast<std::int64_t>(l.width) * l.spp * l.bps + 7) / 8 * l.height;
+    std::int64_t ratio = 4096;
+    if (l.compression == COMPRESSION_NONE) ratio = 1;
+    else if (l.compression == COMPRESSION_PACKBITS) ratio = 64;
+    return bytes <= fileSize * ratio + 65536;
+}
+
+// Every strip or tile the directory points at must lie inside the file (a truncated file is damaged,
+// not undecodable).
+bool ChunksInsideFile(TIFF* tif, std::int64_t fileSize)
+{
+    const bool tiled = TIFFIsTiled(tif) != 0;
+    const std::uint32_t count = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    // Each chunk needs an offset entry in the file, so a count beyond the file size is a lie.
+    if (count == 0 || count > fileSize / 4) return false;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        int error = 0;
+        const std::uint64_t offset = TIFFGetStrileOffsetWithErr(tif, i, &error);
+        if (error) return false;
+        const std::uint64_t bytes = TIFFGetStrileByteCountWithErr(tif, i, &error);
+        if (error) return false;
+        if (bytes > static_cast<std::uint64_t>(fileSize) || offset > static_cast<std::uint64_t>(fileSize) - bytes)
+            return false;
+    }
+    return true;
+}
+
+int ReadStrips(TIFF* tif, const Layout& l, CRowSink& sink, CGauge& gauge)
+{
+    const tmsize_t lineSize = TIFFScanlineSize(tif);
+    if (lineSize <= 0) return 5;
+    if (lineSize > kMaxSingleAlloc) return 11;
+    std::vector<BYTE> line;
+    try {
+        line.resize(static_cast<std::size_t>(lineSize));
+    } catch (const std::bad_alloc&) {
+        return 6;
+    }
+    const bool separate = l.planar == PLANARCONFIG_SEPARATE && l.spp > 1;
+    const int passes = separate ? (l.palette ? 1 : std::min<int>(l.spp, l.planes)) : 1;
+    const std::int64_t total = static_cast<std::int64_t>(passes) * l.height;
+    for (int s = 0; s < passes; ++s) {
+        for (std::uint32_t y = 0; y < l.height; ++y) {
+            if (TIFFReadScanline(tif, line.data(), y, static_cast<std::uint16_t>(s)) < 0) return 9;
+            if (separate) sink.Row(line.data(), y, s, 1);
+            else sink.Row(line.data(), y, 0, l.spp);
+            gauge.Position(static_cast<std::int64_t>(s) * l.height + y + 1, total);
+        }
+    }
+    return 0;
+}
+
+int ReadTiles(TIFF* tif, const Layout& l, CRowSink& sink, CGauge& gauge)
+{
+    const bool separate = l.planar == PLANARCONFIG_SEPARATE && l.spp > 1;
+    const int perPixel = separate ? 1 : l.spp;
+    const tmsize_t tileSize = TIFFTileSize(tif);
+    const tmsize_t tileRow = TIFFTileRowSize(tif);
+    if (tileSize <= 0 || tileRow <= 0) return 5;
+    if (tileSize > kMaxSingleAlloc) return 11;
+    if ((static_cast<std::int64_t>(l.tileWidth) * perPixel * l.bps) % 8 != 0) return 11;
+    const std::uint32_t across = (l.width + l.tileWidth - 1) / l.tileWidth;
+    // One band of tile rows across the whole width, so whole image rows can be handed on.
+    const std::int64_t bandRow = (static_cast<std::int64_t>(across) * l.tileWidth * perPixel * l.bps + 7) / 8;
+    if (static_cast<std::int64_t>(l.tileLength) * bandRow > kMaxSingleAlloc) return 11;
+    std::vector<BYTE> tile, band;
+    try {
+        tile.resize(static_cast<std::size_t>(tileSize));
+        band.resize(static_cast<std::size_t>(bandRow * l.tileLength));
+    } catch (const std::bad_alloc&) {
+        return 6;
+    }
+    const int passes = separate ? (l.palette ? 1 : std::min<int>(l.spp, l.planes)) : 1;
+    const std::int64_t total = static_cast<std::int64_t>(passes) * l.height;
+    for (int s = 0; s < passes; ++s) {
+        for (std::uint32_t ty = 0; ty < l.height; ty += l.tileLength) {
+            for (std::uint32_t tx = 0; tx < across; ++tx) {
+                if (TIFFReadTile(tif, tile.data(), tx * l.tileWidth, ty, 0, static_cast<std::uint16_t>(s)) < 0)
+                    return 9;
+                for (std::uint32_t r = 0; r < l.tileLength; ++r)
+                    std::memcpy(band.data() + r * bandRow + tx * static_cast<std::size_t>(tileRow),
+                                tile.data() + r * static_cast<std::size_t>(tileRow), static_cast<std::size_t>(tileRow));
+            }
+            for (std::uint32_t r = 0; r < l.tileLength && ty + r < l.height; ++r) {
+                sink.Row(band.data() + r * bandRow, ty + r, separate ? s : 0, perPixel);
+                gauge.Position(static_cast<std::int64_t>(s) * l.height + ty + r + 1, total);
+            }
+        }
+    }
+    return 0;
+}
+
+int ReadImage(CImage* image, const std::string& path, HWND window, const char* text)
+{
+    // Only regular files: opening a pipe or a device could wait forever.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 3;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 3;
+    ::close(fd);
+
+    std::string errors;
+    TiffHandle tif(OpenTiff(path, "rm", &errors));  // "m": no memory mapping, a file shrinking under us is an error
+    if (!tif) return st.st_size < 8 ? 5 : 9;
+
+    Layout l;
+    if (const int code = ReadLayout(tif.get(), &l)) return code;
+    if (!PlausibleSize(l, st.st_size) || !ChunksInsideFile(tif.get(), st.st_size)) return 5;
+
+    // The colour map: three arrays of 2^bps entries.
+    const std::uint16_t* map[3] = {nullptr, nullptr, nullptr};
+    bool greyMap = false;
+    bool map8 = false;
+    if (l.palette) {
+        std::uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
+        if (!TIFFGetField(tif.get(), TIFFTAG_COLORMAP, &r, &g, &b) || !r || !g || !b) return 5;
+        map[0] = r;
+        map[1] = g;
+        map[2] = b;
+        const std::uint32_t entries = 1u << l.bps;
+        greyMap = true;
+        map8 = true;  // some writers store 0..255 instead of 0..65535
+        for (std::uint32_t i = 0; i < entries; ++i) {
+            if (r[i] != g[i] || g[i] != b[i]) greyMap = false;
+            if (r[i] > 255 || g[i] > 255 || b[i] > 255) map8 = false;
+        }
+        if (greyMap) l.planes = 1;
+    }
+
+    image->Empty();
+    image->SetBitsPixel(l.bits);
+    image->SetSigned(l.isSigned);
+    image->SetWidth(static_cast<int>(l.width));
+    image->SetHeight(static_cast<int>(l.height));
+    image->SetPlanes(l.planes);
+    image->SetBscale(1.0);
+    image->SetBzero(0.0);
+    if (!image->AllocImage(window, text) || !image->AllocLevel()) return 6;
+
+    CRowSink sink(image, l, map, greyMap);
+    sink.SetMapIs8Bit(map8);
+    {
+        CGauge gauge(window, text);
+        const int code = l.tiled ? ReadTiles(tif.get(), l, sink, gauge) : ReadStrips(tif.get(), l, sink, gauge);
+        if (code) return code;
+    }
+
+    if (l.bits == 8) {
+        for (int p = 0; p < l.planes; ++p) image->SetLevel(p, 0.0, 255.0);
+        image->SetOwnLevel(1);
+    } else {
+        image->SetDefaultLevel();
+        image->SetOwnLevel(0);
+    }
+    const std::uint16_t byteOrder = TIFFIsBigEndian(tif.get()) ? 0x4D4D : 0x4949;
+    image->SetOrgFileName(path.c_str());
+    image->SetOrgFileFormat(CTiff::GetFileFormatString(l.compression, byteOrder));
+    image->SetOrgBitsPixel(l.bits);
+    image->SetOrgPlanes(l.planes);
+    // The writer takes 8/16-bit integers and 32-bit floats back; other depths are read only.
+    const bool writable = l.bits == 8 || (l.bits == 16 && !l.isSigned) || l.bits == -32;
+    image->SetSaveableFormat(writable ? 1 : 0);
+    image->SetSaveableFile(writable ? IsFileWritable(path) : 0);
+    return 0;
+}
+
+// Interleaves row y of every plane into line.
+void PackRow(const CImage* image, int y, int bytes, BYTE* line)
+{
+    const int planes = image->GetPlanes();
+    const int width = image->GetWidth();
+    for (int p = 0; p < planes; ++p) {
+        const auto* src = static_cast<const BYTE*>(image->GetImageAdr(0, y, p));
+        if (planes == 1) {
+            std::memcpy(line, src, static_cast<std::size_t>(width) * bytes);
+            return;
+        }
+        for (int x = 0; x < width; ++x)
+            std::memcpy(line + (static_cast<std::size_t>(x) * planes + p) * bytes, src + static_cast<std::size_t>(x) * bytes,
+                        bytes);
+    }
+}
+
+}  // namespace
+
+int CTiff::Read(CImage* image, const char* path, HWND window, const char* text)
+{
+    if (!image || !path) return 3;
+    try {
+        const int code = ReadImage(image, LocalPath(path), window, text);
+        if (code) image->Empty();
+        return code;
+    } catch (const std::bad_alloc&) {
+        image->Empty();
+        return 6;
+    }
+}
+
+int CTiff::Write(CImage* image, const char* path, int compression, int byteOrder, HWND window, const char* text)
+{
+    if (!image || image->IsEmpty() || !path) return 11;
+    const int bits = image->GetBitsPixel();
+    const int planes = image->GetPlanes();
+    if ((bits != 8 && bits != 16 && bits != -32) || (planes != 1 && planes != 3)) return 11;
+    const int width = image->GetWidth();
+    const int height = image->GetHeight();
+    const int bytes = image->GetBytesPixel();
+
+    // A signed 16-bit image in the FITS unsigned convention (BZERO 32768) is written as the unsigned
+    // values it stands for; any other signed image keeps its signed samples.
+    const bool foldUnsigned16 = bits == 16 && image->GetSigned() && image->GetBscale() == 1.0 &&
+                                image->GetBzero() == 32768.0;
+    std::uint16_t sampleFormat = SAMPLEFORMAT_UINT;
+    if (bits == -32) sampleFormat = SAMPLEFORMAT_IEEEFP;
+    else if (bits == 16 && image->GetSigned() && !foldUnsigned16) sampleFormat = SAMPLEFORMAT_INT;
+
+    std::uint16_t tag = COMPRESSION_NONE;
+    if (compression == 1) tag = COMPRESSION_LZW;
+    else if (compression == 2) tag = COMPRESSION_PACKBITS;
+
+    try {
+        const std::string target = LocalPath(path);
+        CTempFile temp(target);
+        if (!temp.Create() || !temp.CloseStream()) return 2;
+        std::string errors;
+        TiffHandle tif(OpenTiff(temp.Path(), byteOrder ? "wb" : "wl", &errors));
+        if (!tif) return 2;
+
+        const std::size_t lineBytes = static_cast<std::size_t>(width) * planes * bytes;
+        const std::uint32_t rowsPerStrip =
+            static_cast<std::uint32_t>(std::max<std::size_t>(1, 65536 / std::max<std::size_t>(1, lineBytes)));
+        TIFF* t = tif.get();
+        bool ok = TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(width)) &&
+                  TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(height)) &&
+                  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(bytes * 8)) &&
+                  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(planes)) &&
+                  TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, sampleFormat) &&
+                  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, planes == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK) &&
+                  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
+                  TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) &&
+                  TIFFSetField(t, TIFFTAG_COMPRESSION, tag) &&
+                  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, std::min<std::uint32_t>(rowsPerStrip, height));
+        if (!ok) return 10;
+
+        std::vector<BYTE> line(lineBytes);
+        {
+            CGauge gauge(window, text);
+            for (int y = 0; y < height; ++y) {
+                PackRow(image, y, bytes, line.data());
+                if (foldUnsigned16) {
+                    auto* v = reinterpret_cast<std::uint16_t*>(line.data());
+                    for (std::size_t i = 0; i < lineBytes / 2; ++i) v[i] = static_cast<std::uint16_t>(v[i] ^ 0x8000u);
+                }
+                if (TIFFWriteScanline(t, line.data(), static_cast<std::uint32_t>(y), 0) < 0) return 10;
+                gauge.Position(y + 1, height);
+            }
+        }
+        if (!TIFFFlush(t) || !errors.empty()) return 10;
+        tif.reset();
+        if (!errors.empty() || !temp.Commit()) return 10;
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return 6;
+    }
+}
+
+int CTiff::GetCompressionType(const char* formatText)
+{
+    CString text(formatText);
+    text.MakeUpper();
+    if (text.Find("(LZW)") >= 0) return 1;
+    if (text.Find("(PACKBITS)") >= 0) return 2;
+    return 0;
+}
+
+int CTiff::GetByteOrderType(const char* formatText)
+{
+    CString text(formatText);
+    text.MakeUpper();
+    const int at = text.Find(" MM");
+    return (at >= 0 && (at + 3 == text.GetLength() || text[at + 3] == ' ')) ? 1 : 0;
+}
+
+CString CTiff::GetFileFormatString(int compressionTag, int byteOrderTag)
+{
+    CString text("TIFF");
+    if (compressionTag == COMPRESSION_LZW) text += " (LZW)";
+    else if (compressionTag == COMPRESSION_PACKBITS) text += " (PackBits)";
+    if (byteOrderTag == 0x4D4D) text += " MM";
+    return text;
+}
