@@ -12,6 +12,8 @@
 #     [NO_RESOURCES])
 #
 # Resources: every file under res/ is embedded under the prefix :/res/<name>/.
+# Dialog templates: a library with res/*.ui files runs uic over them (AUTOUIC); its sources include
+# "ui_<file>.h". A test program with tests/res/*.ui does the same for its own templates.
 # Tests: every tests/*.cpp becomes one test program <name>_tests, linked with the shared test main,
 # each GoogleTest case registered with ctest.
 function(skydeck_library name)
@@ -28,6 +30,10 @@ function(skydeck_library name)
   endif()
   if(OpenMP_CXX_FOUND)
     target_link_libraries(${name} PRIVATE OpenMP::OpenMP_CXX)
+  endif()
+  file(GLOB ui_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/res/*.ui)
+  if(ui_files)
+    set_target_properties(${name} PROPERTIES AUTOUIC ON AUTOUIC_SEARCH_PATHS ${CMAKE_CURRENT_SOURCE_DIR}/res)
   endif()
 
   if(NOT ARG_NO_RESOURCES AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/res)
@@ -50,6 +56,11 @@ function(skydeck_library name)
       target_link_libraries(${name}_tests PRIVATE ${name} skydeck_testing ${ARG_TEST_LINKS}
                             GTest::gtest GTest::gmock)
       target_include_directories(${name}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+      file(GLOB test_ui_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/res/*.ui)
+      if(test_ui_files)
+        set_target_properties(${name}_tests PROPERTIES AUTOUIC ON
+                              AUTOUIC_SEARCH_PATHS ${CMAKE_CURRENT_SOURCE_DIR}/tests/res)
+      endif()
       gtest_discover_tests(${name}_tests
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60

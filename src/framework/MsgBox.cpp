@@ -26,7 +26,7 @@ Hooks& TheHooks()
     return *hooks;
 }
 
-bool IsTestRun()
+bool IsTestRunNow()
 {
     const char* v = std::getenv("SKYDECK_TEST");
     return v && v[0] == '1' && v[1] == '\0';
@@ -117,7 +117,7 @@ int RunBox(const AfxMessageBoxCall& call)
         if (const int answer = responder(call)) return answer;
         return ShowRealBox(call);
     }
-    if (IsTestRun()) {
+    if (IsTestRunNow()) {
         // Nobody would ever press a button: fail loudly instead of hanging the test.
         if (unanswered)
             unanswered(call);
@@ -166,4 +166,24 @@ void AfxSetUnansweredMessageBoxHandler(std::function<void(const AfxMessageBoxCal
     Hooks& h = TheHooks();
     std::lock_guard<std::mutex> lock(h.mutex);
     h.unanswered = std::move(handler);
+}
+
+bool fw::IsTestRun() { return IsTestRunNow(); }
+
+void fw::ReportUnansweredModal(const CString& what)
+{
+    std::function<void(const AfxMessageBoxCall&)> unanswered;
+    {
+        Hooks& h = TheHooks();
+        std::lock_guard<std::mutex> lock(h.mutex);
+        unanswered = h.unanswered;
+    }
+    AfxMessageBoxCall call;
+    call.text = what;
+    call.caption = "common dialog";
+    call.thread = std::this_thread::get_id();
+    if (unanswered)
+        unanswered(call);
+    else
+        fw::CheckFailed(CString("common dialog without a responder in a test run: ") + what, __FILE__, __LINE__);
 }

@@ -74,3 +74,10 @@ using AfxMessageBoxResponder = std::function<int(const AfxMessageBoxCall&)>;
 void AfxSetMessageBoxResponder(AfxMessageBoxResponder responder);
 // Where a test run reports a box nobody answered; the test main installs it.
 void AfxSetUnansweredMessageBoxHandler(std::function<void(const AfxMessageBoxCall&)> handler);
+
+namespace fw {
+// True in a test run (SKYDECK_TEST=1).
+bool IsTestRun();
+// Reports a modal dialog that nothing in a test run would ever answer, as an unanswered box is reported.
+void ReportUnansweredModal(const CString& what);
+}  // namespace fw

@@ -28,6 +28,9 @@ constexpr UINT AFX_IDP_PARSE_REAL = 61713;
 constexpr UINT AFX_IDP_PARSE_INT_RANGE = 61714;       // %1 lowest, %2 highest
 constexpr UINT AFX_IDP_PARSE_REAL_RANGE = 61715;      // %1 lowest, %2 highest
 constexpr UINT AFX_IDP_PARSE_STRING_SIZE = 61716;     // %1 the most characters
+constexpr UINT AFX_IDP_PARSE_RADIO_BUTTON = 61717;
+constexpr UINT AFX_IDP_PARSE_BYTE = 61718;
+constexpr UINT AFX_IDP_PARSE_UINT = 61719;
 
 class CResourceRegistry {
 public:

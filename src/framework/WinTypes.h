@@ -34,6 +34,12 @@ using LPSTR = char*;
 using LPCTSTR = const char*;
 using LPTSTR = char*;
 using LPVOID = void*;
+using LPINT = int*;
+// An iteration position of the framework's lists (opaque; null ends the iteration).
+struct FwPositionTag;
+using POSITION = FwPositionTag*;
+using LPBOOL = BOOL*;
+using LPDWORD = DWORD*;
 using LPCVOID = const void*;
 using COLORREF = DWORD;  // 0x00BBGGRR
 

@@ -4,10 +4,12 @@
 #include <QApplication>
 #include <QBasicTimer>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScreen>
@@ -21,6 +23,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "Font.h"
 #include "FwCheck.h"
 #include "FwClock.h"
 #include "Keys.h"
@@ -28,21 +31,6 @@
 #include "WndInternal.h"
 
 namespace fw {
-
-struct TimerEntry {
-    std::unique_ptr<QBasicTimer> timer;
-    TIMERPROC fn = nullptr;
-};
-
-struct WndState {
-    QPointer<QWidget> widget;
-    std::uint64_t serial = 0;
-    DWORD style = 0;
-    DWORD exStyle = 0;
-    CString text;  // text of a framework widget that is not a top-level window
-    std::map<UINT_PTR, TimerEntry> timers;
-    bool cursorSet = false;
-};
 
 namespace {
 
@@ -74,6 +62,7 @@ struct CurrentMessage {
     LPARAM lParam;
     std::thread::id sender;
     CurrentMessage* previous;
+    bool defaulted = false;
 };
 thread_local CurrentMessage* t_current = nullptr;
 
@@ -132,12 +121,22 @@ CWnd* NearestWindow(QWidget* w)
 
 LRESULT CallWnd(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam, std::thread::id sender)
 {
+    return CallWndEx(wnd, message, wParam, lParam, nullptr, sender);
+}
+
+LRESULT CallWndEx(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam, bool* defaulted, std::thread::id sender)
+{
     CurrentMessage cur{wnd, message, wParam, lParam, sender, t_current};
     t_current = &cur;
     struct Restore {
-        CurrentMessage* previous;
-        ~Restore() { t_current = previous; }
-    } restore{cur.previous};
+        CurrentMessage* cur;
+        bool* defaulted;
+        ~Restore()
+        {
+            t_current = cur->previous;
+            if (defaulted) *defaulted = cur->defaulted;
+        }
+    } restore{&cur, defaulted};
     return wnd->WindowProc(message, wParam, lParam);
 }
 
@@ -172,6 +171,137 @@ UINT MouseKeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
     return f;
 }
 
+namespace {
+
+// A message the window's map handles, whose handler did not ask for the default handling: for a
+// pass-through widget (an adopted control, a dialog) only such messages hide the event from Qt.
+thread_local int t_translating = 0;
+
+bool DeliverPassThrough(CWnd* w, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (!w->FindMessageEntry(message, 0, 0)) return false;
+    bool defaulted = false;
+    ++t_translating;
+    CallWndEx(w, message, wParam, lParam, &defaulted);
+    --t_translating;
+    return !defaulted;
+}
+
+bool TranslateMouse(CWnd* w, QWidget* widget, QMouseEvent* m, bool passThrough)
+{
+    const UINT message = MouseMessage(m->type(), m->button());
+    const UINT flags = MouseKeyFlags(m->buttons(), m->modifiers());
+    const LPARAM where = PointParam(m->position().toPoint());
+    if (passThrough) return DeliverPassThrough(w, message, flags, where);
+    if (m->type() == QEvent::MouseMove || m->type() == QEvent::MouseButtonPress) {
+        QPointer<QWidget> previous = CursorTarget();
+        CursorTarget() = widget;
+        CallWnd(w, WM_SETCURSOR, reinterpret_cast<WPARAM>(w), MAKELPARAM(HTCLIENT, message));
+        CursorTarget() = previous;
+        if (!IsWindow(w) || w->GetWidget() != widget) return true;
+    }
+    CallWnd(w, message, flags, where);
+    m->accept();
+    return true;
+}
+
+bool TranslateKey(CWnd* w, QKeyEvent* k, bool passThrough)
+{
+    const bool release = k->type() == QEvent::KeyRelease;
+    const bool alt = IsAltDown(k);
+    const UINT message = alt ? (release ? WM_SYSKEYUP : WM_SYSKEYDOWN) : (release ? WM_KEYUP : WM_KEYDOWN);
+    const UINT vk = AfxVkFromQtKey(k->key(), k->modifiers());
+    if (!vk) return false;
+    if (passThrough) return DeliverPassThrough(w, message, vk, KeyParam(k, release, alt));
+    const bool handled = w->FindMessageEntry(message, 0, 0) != nullptr;
+    CallWnd(w, message, vk, KeyParam(k, release, alt));
+    // Keys the window has no handler for go on to its parents (a dialog's Esc and Enter).
+    if (!handled) return false;
+    k->accept();
+    return true;
+}
+
+}  // namespace
+
+bool InTranslatedEvent() { return t_translating > 0; }
+
+void WidgetGone(CWnd* wnd)
+{
+    if (!wnd || !IsWindow(wnd)) return;
+    CallWnd(wnd, WM_DESTROY, 0, 0);
+    if (!IsWindow(wnd)) return;
+    wnd->ReleaseWindow(true);
+    wnd->PostNcDestroy();
+}
+
+bool TranslateEvent(CWnd* w, QWidget* widget, QEvent* e, bool passThrough)
+{
+    switch (e->type()) {
+    case QEvent::Paint:
+        if (passThrough) return w->FindMessageEntry(WM_PAINT, 0, 0) && DeliverPassThrough(w, WM_PAINT, 0, 0);
+        CallWnd(w, WM_PAINT, 0, 0);
+        return true;
+    case QEvent::Resize: {
+        const UINT kind = widget->isMaximized() ? SIZE_MAXIMIZED : widget->isMinimized() ? SIZE_MINIMIZED : SIZE_RESTORED;
+        CallWnd(w, WM_SIZE, kind, MAKELPARAM(static_cast<WORD>(widget->width()), static_cast<WORD>(widget->height())));
+        return false;
+    }
+    case QEvent::Close:
+        if (passThrough) return false;
+        // The window decides: the default handling destroys it.
+        e->ignore();
+        CallWnd(w, WM_CLOSE, 0, 0);
+        return true;
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent:
+        CallWnd(w, WM_SHOWWINDOW, e->type() == QEvent::ShowToParent ? TRUE : FALSE, 0);
+        return false;
+    case QEvent::FocusIn:
+        CallWnd(w, WM_SETFOCUS, 0, 0);
+        return false;
+    case QEvent::FocusOut:
+        CallWnd(w, WM_KILLFOCUS, 0, 0);
+        return false;
+    case QEvent::EnabledChange:
+        CallWnd(w, WM_ENABLE, widget->isEnabled() ? TRUE : FALSE, 0);
+        return false;
+    case QEvent::Timer: {
+        const int qtId = static_cast<QTimerEvent*>(e)->timerId();
+        for (auto& [id, entry] : w->State()->timers) {
+            if (entry.timer->timerId() != qtId) continue;
+            const UINT_PTR timerId = id;
+            if (entry.fn)
+                entry.fn(w, WM_TIMER, timerId, GetTickCount());
+            else
+                CallWnd(w, WM_TIMER, timerId, 0);
+            return true;
+        }
+        return false;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+        return TranslateMouse(w, widget, static_cast<QMouseEvent*>(e), passThrough);
+    case QEvent::Wheel: {
+        auto* wh = static_cast<QWheelEvent*>(e);
+        const UINT flags = MouseKeyFlags(wh->buttons(), wh->modifiers());
+        const short delta = static_cast<short>(wh->angleDelta().y());
+        const WPARAM wp = MAKEWPARAM(static_cast<WORD>(flags), static_cast<WORD>(delta));
+        const LPARAM lp = PointParam(wh->globalPosition().toPoint());
+        if (passThrough) return DeliverPassThrough(w, WM_MOUSEWHEEL, wp, lp);
+        CallWnd(w, WM_MOUSEWHEEL, wp, lp);
+        e->accept();
+        return true;
+    }
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        return TranslateKey(w, static_cast<QKeyEvent*>(e), passThrough);
+    default:
+        return false;
+    }
+}
+
 // The widget of a framework window: turns the Qt events the program handles into WM_ messages.
 class WndWidget final : public QWidget {
 public:
@@ -194,101 +324,28 @@ public:
 protected:
     bool event(QEvent* e) override
     {
-        if (m_owner && Translate(e)) return true;
+        if (m_owner && TranslateEvent(m_owner, this, e, false)) return true;
         return QWidget::event(e);
     }
 
 private:
-    bool Translate(QEvent* e);
-    bool TranslateMouse(QMouseEvent* m);
-    bool TranslateKey(QKeyEvent* k);
-
     CWnd* m_owner;
 };
 
-bool WndWidget::Translate(QEvent* e)
-{
-    CWnd* w = m_owner;
-    switch (e->type()) {
-    case QEvent::Paint:
-        CallWnd(w, WM_PAINT, 0, 0);
-        return true;
-    case QEvent::Resize: {
-        const UINT kind = isMaximized() ? SIZE_MAXIMIZED : isMinimized() ? SIZE_MINIMIZED : SIZE_RESTORED;
-        CallWnd(w, WM_SIZE, kind, MAKELPARAM(static_cast<WORD>(width()), static_cast<WORD>(height())));
-        return false;
+// Sees the events of an adopted widget for its window.
+class AdoptFilter final : public QObject {
+public:
+    explicit AdoptFilter(CWnd* owner) : m_owner(owner) {}
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || !m_owner || m_owner->GetWidget() != widget) return false;
+        return TranslateEvent(m_owner, widget, e, true);
     }
-    case QEvent::Close:
-        // The window decides: the default handling destroys it.
-        e->ignore();
-        CallWnd(w, WM_CLOSE, 0, 0);
-        return true;
-    case QEvent::Timer: {
-        const int qtId = static_cast<QTimerEvent*>(e)->timerId();
-        for (auto& [id, entry] : w->State()->timers) {
-            if (entry.timer->timerId() != qtId) continue;
-            const UINT_PTR timerId = id;
-            if (entry.fn)
-                entry.fn(w, WM_TIMER, timerId, GetTickCount());
-            else
-                CallWnd(w, WM_TIMER, timerId, 0);
-            return true;
-        }
-        return false;
-    }
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-        return TranslateMouse(static_cast<QMouseEvent*>(e));
-    case QEvent::Wheel: {
-        auto* wh = static_cast<QWheelEvent*>(e);
-        const UINT flags = MouseKeyFlags(wh->buttons(), wh->modifiers());
-        const short delta = static_cast<short>(wh->angleDelta().y());
-        CallWnd(w, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<WORD>(flags), static_cast<WORD>(delta)),
-                PointParam(wh->globalPosition().toPoint()));
-        e->accept();
-        return true;
-    }
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-        return TranslateKey(static_cast<QKeyEvent*>(e));
-    default:
-        return false;
-    }
-}
 
-bool WndWidget::TranslateMouse(QMouseEvent* m)
-{
-    const UINT message = MouseMessage(m->type(), m->button());
-    const UINT flags = MouseKeyFlags(m->buttons(), m->modifiers());
-    const LPARAM where = PointParam(m->position().toPoint());
-    if (m->type() == QEvent::MouseMove || m->type() == QEvent::MouseButtonPress) {
-        QPointer<QWidget> previous = CursorTarget();
-        CursorTarget() = this;
-        CallWnd(m_owner, WM_SETCURSOR, reinterpret_cast<WPARAM>(m_owner), MAKELPARAM(HTCLIENT, message));
-        CursorTarget() = previous;
-        if (!m_owner) return true;
-    }
-    CallWnd(m_owner, message, flags, where);
-    m->accept();
-    return true;
-}
-
-bool WndWidget::TranslateKey(QKeyEvent* k)
-{
-    const bool release = k->type() == QEvent::KeyRelease;
-    const bool alt = IsAltDown(k);
-    const UINT message = alt ? (release ? WM_SYSKEYUP : WM_SYSKEYDOWN) : (release ? WM_KEYUP : WM_KEYDOWN);
-    const UINT vk = AfxVkFromQtKey(k->key(), k->modifiers());
-    if (!vk) return false;
-    const bool handled = m_owner->FindMessageEntry(message, 0, 0) != nullptr;
-    CallWnd(m_owner, message, vk, KeyParam(k, release, alt));
-    // Keys the window has no handler for go on to its parents (a dialog's Esc and Enter).
-    if (!handled) return false;
-    k->accept();
-    return true;
-}
+private:
+    CWnd* m_owner;
+};
 
 bool OfferPreTranslate(QObject* receiver, QEvent* e)
 {
@@ -360,6 +417,7 @@ CWnd::CWnd() : m_state(std::make_unique<fw::WndState>()) {}
 
 CWnd::~CWnd()
 {
+    fw::ForgetLender(this);
     if (m_hWnd) {
         // The derived parts are gone: only the base's handling runs.
         CallWnd(this, WM_DESTROY, 0, 0);
@@ -435,8 +493,65 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     return m_hWnd ? TRUE : FALSE;
 }
 
+BOOL CWnd::AdoptWidget(QWidget* widget, UINT id, bool filter)
+{
+    FW_UI_ONLY("CWnd::AdoptWidget");
+    if (m_hWnd || !widget || FromWidget(widget)) return FALSE;
+    m_state->widget = widget;
+    m_state->style = (widget->isWindow() ? 0 : WS_CHILD) | WS_TABSTOP;
+    m_state->exStyle = 0;
+    m_state->text.Empty();
+    m_state->adopted = filter;
+    m_state->control = filter;
+    m_nID = widget->isWindow() ? 0 : id;
+    {
+        fw::LiveSet& live = fw::Live();
+        std::lock_guard<std::mutex> lock(live.mutex);
+        m_state->serial = live.nextSerial++;
+        live.windows[this] = m_state->serial;
+    }
+    fw::WidgetMap()[widget] = this;
+    m_hWnd = this;
+    if (filter) {
+        m_state->filter = std::make_unique<fw::AdoptFilter>(this);
+        widget->installEventFilter(m_state->filter.get());
+        const std::uint64_t serial = m_state->serial;
+        // Deleted by its owner (the dialog went): the window ends with it.
+        m_state->destroyedConn = QObject::connect(widget, &QObject::destroyed, [this, serial]() {
+            if (!fw::IsLiveWindow(this, serial)) return;
+            CallWnd(this, WM_DESTROY, 0, 0);
+            if (!fw::IsLiveWindow(this, serial)) return;
+            ReleaseWindow(true);
+            PostNcDestroy();
+        });
+    }
+    return TRUE;
+}
+
+QWidget* CWnd::ReleaseWidget()
+{
+    FW_UI_ONLY("CWnd::ReleaseWidget");
+    QWidget* widget = GetWidget();
+    if (!widget || !m_state->adopted) return nullptr;
+    QObject::disconnect(m_state->destroyedConn);
+    if (m_state->filter) widget->removeEventFilter(m_state->filter.get());
+    m_state->filter.reset();
+    m_state->adopted = false;
+    m_state->control = false;
+    fw::WidgetMap().erase(widget);
+    m_state->widget = nullptr;
+    ReleaseWindow(true);
+    return widget;
+}
+
 void CWnd::ReleaseWindow(bool widgetGone)
 {
+    QObject::disconnect(m_state->destroyedConn);
+    m_state->filter.reset();
+    m_state->adopted = false;
+    m_state->control = false;
+    m_state->font = nullptr;
+    m_state->currentFont.reset();
     QWidget* widget = m_state->widget;
     for (auto& entry : m_state->timers) entry.second.timer->stop();
     m_state->timers.clear();
@@ -507,6 +622,8 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
     BOOL handled = FALSE;
     if (message == WM_COMMAND) {
         handled = OnCommand(wParam, lParam);
+    } else if (message == WM_NOTIFY) {
+        handled = OnNotify(wParam, lParam, &result);
     } else if (const AFX_MSGMAP_ENTRY* e = FindMessageEntry(message, 0, 0)) {
         result = e->pfn(this, 0, wParam, lParam);
         handled = TRUE;
@@ -518,6 +635,17 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
 BOOL CWnd::OnCommand(WPARAM wParam, LPARAM)
 {
     return OnCmdMsg(LOWORD(wParam), static_cast<short>(HIWORD(wParam)), nullptr, nullptr);
+}
+
+BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* pResult)
+{
+    auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+    if (!hdr) return FALSE;
+    const AFX_MSGMAP_ENTRY* e = FindMessageEntry(WM_NOTIFY, hdr->code, static_cast<UINT>(hdr->idFrom));
+    if (!e) return FALSE;
+    LRESULT local = 0;
+    e->pfn(this, static_cast<UINT>(hdr->idFrom), reinterpret_cast<WPARAM>(pResult ? pResult : &local), lParam);
+    return TRUE;
 }
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
@@ -535,6 +663,11 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_GETTEXTLENGTH:
         return GetWindowTextLength();
+    case WM_SETFONT:
+        SetFont(reinterpret_cast<CFont*>(wParam), static_cast<BOOL>(lParam));
+        return 0;
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(GetFont());
     case WM_SETCURSOR: {
         // The parent may decide first; otherwise the window's normal cursor.
         CWnd* parent = GetParent();
@@ -560,6 +693,7 @@ LRESULT CWnd::Default()
 {
     fw::CurrentMessage* cur = fw::t_current;
     if (!cur || cur->wnd != this) return 0;
+    cur->defaulted = true;
     return DefWindowProc(cur->message, cur->wParam, cur->lParam);
 }
 
@@ -586,6 +720,12 @@ void CWnd::OnKeyUp(UINT, UINT, UINT) { Default(); }
 void CWnd::OnSysKeyDown(UINT, UINT, UINT) { Default(); }
 void CWnd::OnSysKeyUp(UINT, UINT, UINT) { Default(); }
 BOOL CWnd::OnSetCursor(CWnd*, UINT, UINT) { return static_cast<BOOL>(Default()); }
+void CWnd::OnShowWindow(BOOL, UINT) { Default(); }
+void CWnd::OnHScroll(UINT, UINT, CScrollBar*) { Default(); }
+void CWnd::OnVScroll(UINT, UINT, CScrollBar*) { Default(); }
+void CWnd::OnSetFocus(CWnd*) { Default(); }
+void CWnd::OnKillFocus(CWnd*) { Default(); }
+void CWnd::OnEnable(BOOL) { Default(); }
 
 // --- timers
 
@@ -694,9 +834,17 @@ void CWnd::SetWindowText(LPCSTR text)
     QWidget* w = GetWidget();
     if (!w) return;
     const QString t = QString::fromUtf8(text ? text : "");
-    if (auto* edit = qobject_cast<QLineEdit*>(w))
-        edit->setText(t);
-    else if (auto* button = qobject_cast<QAbstractButton*>(w))
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        // Windows reports a rewrite with the same text as a change too.
+        if (edit->text() == t)
+            fw::NotifyTextRewritten(edit);
+        else
+            edit->setText(t);
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
+        plain->setPlainText(t);
+    } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+        if (combo->isEditable()) combo->setEditText(t);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(w))
         button->setText(t);
     else if (auto* label = qobject_cast<QLabel*>(w))
         label->setText(t);
@@ -719,6 +867,10 @@ void CWnd::GetWindowText(CString& text) const
     }
     if (auto* edit = qobject_cast<QLineEdit*>(w))
         t = edit->text();
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(w))
+        t = plain->toPlainText();
+    else if (auto* combo = qobject_cast<QComboBox*>(w))
+        t = combo->currentText();
     else if (auto* button = qobject_cast<QAbstractButton*>(w))
         t = button->text();
     else if (auto* label = qobject_cast<QLabel*>(w))
@@ -972,13 +1124,40 @@ int CWnd::SetDlgCtrlID(int id)
     return old;
 }
 
+namespace {
+
+CWnd* FindDlgItem(const QWidget* w, int id)
+{
+    for (QObject* o : w->children()) {
+        auto* c = qobject_cast<QWidget*>(o);
+        if (!c || c->isWindow()) continue;  // another window's controls are not ours
+        CWnd* wnd = CWnd::FromWidget(c);
+        if (wnd && wnd->GetDlgCtrlID() == id) return wnd;
+    }
+    for (QObject* o : w->children()) {
+        auto* c = qobject_cast<QWidget*>(o);
+        if (!c || c->isWindow()) continue;
+        // A child window's own controls are its items, not ours.
+        if (CWnd* owner = CWnd::FromWidget(c); owner && !owner->State()->control) continue;
+        if (CWnd* found = FindDlgItem(c, id)) return found;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 CWnd* CWnd::GetDlgItem(int id) const
 {
     QWidget* w = GetWidget();
-    if (!w) return nullptr;
-    for (QWidget* c : w->findChildren<QWidget*>()) {
-        CWnd* wnd = FromWidget(c);
-        if (wnd && wnd->GetDlgCtrlID() == id && wnd != this) return wnd;
+    return w ? FindDlgItem(w, id) : nullptr;
+}
+
+CWnd* fw::NotifyTarget(QWidget* control)
+{
+    for (QWidget* w = control ? control->parentWidget() : nullptr; w; w = w->parentWidget()) {
+        CWnd* wnd = CWnd::FromWidget(w);
+        if (wnd && !wnd->State()->control) return wnd;
+        if (w->isWindow()) break;
     }
     return nullptr;
 }

@@ -16,6 +16,7 @@
 #include "WinTypes.h"
 
 class QWidget;
+class CFont;
 
 using LPRECT = RECT*;
 using LPCRECT = const RECT*;
@@ -104,6 +105,14 @@ struct CREATESTRUCT {
 };
 using LPCREATESTRUCT = CREATESTRUCT*;
 
+// The header of every WM_NOTIFY record.
+struct NMHDR {
+    HWND hwndFrom;
+    UINT_PTR idFrom;
+    UINT code;
+};
+using LPNMHDR = NMHDR*;
+
 // A key or mouse message as PreTranslateMessage sees it.
 struct MSG {
     HWND hwnd;
@@ -120,7 +129,11 @@ using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
 namespace fw {
 struct WndState;
 class WndWidget;
+void WidgetGone(CWnd* wnd);
 }
+
+class CScrollBar;
+class CDataExchange;
 
 class CWnd : public CCmdTarget {
 public:
@@ -203,8 +216,44 @@ public:
     CWnd* GetTopLevelParent() const;
     int GetDlgCtrlID() const { return static_cast<int>(m_nID); }
     int SetDlgCtrlID(int id);
-    // A child window with the control id (searched depth first), or null.
+    // The window of the control with this id among the descendants (not inside other top-level windows),
+    // or null. Controls of a dialog template answer with the wrapper made for them.
     CWnd* GetDlgItem(int id) const;
+
+    // dialog items by id; every one does nothing (or answers 0) when the id does not exist
+    void SetDlgItemText(int id, LPCSTR text);
+    int GetDlgItemText(int id, CString& text) const;
+    int GetDlgItemText(int id, LPSTR buffer, int maxCount) const;
+    void SetDlgItemInt(int id, UINT value, BOOL isSigned = TRUE);
+    // *translated is FALSE when the text is not a number in range (leading and trailing blanks allowed).
+    UINT GetDlgItemInt(int id, BOOL* translated = nullptr, BOOL isSigned = TRUE) const;
+    void CheckDlgButton(int id, UINT check);
+    UINT IsDlgButtonChecked(int id) const;
+    // Checks check and clears every other radio button with an id in [first, last].
+    void CheckRadioButton(int firstId, int lastId, int checkId);
+    // The id of the checked button in [first, last], 0 when none.
+    int GetCheckedRadioButton(int firstId, int lastId);
+    LRESULT SendDlgItemMessage(int id, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+
+    // Adopting a control: from now on this object receives the control's events (paint, mouse, keys, focus,
+    // enable, timers) through an event filter, and the messages it does not handle reach the control as
+    // before. The control keeps its id and its notifications to the parent.
+    BOOL SubclassDlgItem(UINT id, CWnd* parent);
+    BOOL SubclassWindow(HWND hwnd);
+    BOOL Attach(HWND hwnd) { return SubclassWindow(hwnd); }
+    // Gives the control back to the window made for it by its template (returned), or leaves it without one.
+    HWND UnsubclassWindow();
+    HWND Detach() { return UnsubclassWindow(); }
+
+    // Data exchange: FALSE writes the members into the controls, TRUE reads and validates them. A failed
+    // exchange (a field that does not parse) has told the user, focused the field and returns FALSE.
+    BOOL UpdateData(BOOL saveAndValidate = TRUE);
+    virtual void DoDataExchange(CDataExchange* pDX);
+
+    // fonts: the window uses the font from now on; the object must outlive that use (as on Windows)
+    void SetFont(CFont* font, BOOL redraw = TRUE);
+    // The font set last, or a font object describing the window's current font (owned by the window).
+    CFont* GetFont() const;
 
     // focus, capture and painting
     CWnd* SetFocus();  // the window that had the focus
@@ -247,13 +296,28 @@ public:
     afx_msg void OnSysKeyDown(UINT nChar, UINT repeat, UINT flags);
     afx_msg void OnSysKeyUp(UINT nChar, UINT repeat, UINT flags);
     afx_msg BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
+    afx_msg void OnShowWindow(BOOL show, UINT status);
+    afx_msg void OnHScroll(UINT code, UINT pos, CScrollBar* scrollBar);
+    afx_msg void OnVScroll(UINT code, UINT pos, CScrollBar* scrollBar);
+    afx_msg void OnSetFocus(CWnd* oldWnd);
+    afx_msg void OnKillFocus(CWnd* newWnd);
+    afx_msg void OnEnable(BOOL enable);
+
+    // WM_NOTIFY: finds the ON_NOTIFY entry for the record's code and id.
+    virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult);
 
     // Framework internals: the widget forwards its events here.
     fw::WndState* State() const { return m_state.get(); }
+    // Makes an existing widget this window's (a dialog's widget, a template control). With filter set the
+    // window sees the widget's events through an event filter and unhandled ones go on to the widget.
+    BOOL AdoptWidget(QWidget* widget, UINT id, bool filter);
+    // Lets go of an adopted widget without destroying it; returns it.
+    QWidget* ReleaseWidget();
 
 private:
     friend class fw::WndWidget;
     friend struct fw::WndState;
+    friend void fw::WidgetGone(CWnd*);
     void ReleaseWindow(bool widgetGone);
 
     std::unique_ptr<fw::WndState> m_state;

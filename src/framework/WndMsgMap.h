@@ -16,6 +16,11 @@ constexpr UINT MK_MBUTTON = 0x0010;
 constexpr int GET_X_LPARAM(LPARAM l) { return static_cast<short>(LOWORD(static_cast<DWORD_PTR>(l))); }
 constexpr int GET_Y_LPARAM(LPARAM l) { return static_cast<short>(HIWORD(static_cast<DWORD_PTR>(l))); }
 
+class CDC;
+class CScrollBar;
+class CWnd;
+struct NMHDR;
+
 namespace fw {
 
 template <auto F>
@@ -87,6 +92,55 @@ LRESULT ThunkSetCursor(CCmdTarget* t, UINT, WPARAM w, LPARAM l)
                                 HIWORD(static_cast<DWORD_PTR>(l)));
 }
 
+template <auto F>
+LRESULT ThunkShowWindow(CCmdTarget* t, UINT, WPARAM w, LPARAM l)
+{
+    static_assert(HasSignature<F, void(BOOL, UINT)>, "OnShowWindow must be void (BOOL, UINT)");
+    (TargetOf<F>(t)->*F)(static_cast<BOOL>(w), static_cast<UINT>(l));
+    return 0;
+}
+
+// lParam is the control that scrolled (null for a window's own scroll bar).
+template <auto F>
+LRESULT ThunkScroll(CCmdTarget* t, UINT, WPARAM w, LPARAM l)
+{
+    static_assert(HasSignature<F, void(UINT, UINT, CScrollBar*)>, "scroll handler must be void (UINT, UINT, CScrollBar*)");
+    (TargetOf<F>(t)->*F)(LOWORD(w), HIWORD(w), static_cast<CScrollBar*>(reinterpret_cast<void*>(l)));
+    return 0;
+}
+
+template <auto F>
+LRESULT ThunkEraseBkgnd(CCmdTarget* t, UINT, WPARAM w, LPARAM)
+{
+    static_assert(HasSignature<F, BOOL(CDC*)>, "OnEraseBkgnd must be BOOL (CDC*)");
+    return (TargetOf<F>(t)->*F)(reinterpret_cast<CDC*>(w));
+}
+
+template <auto F>
+LRESULT ThunkFocus(CCmdTarget* t, UINT, WPARAM w, LPARAM)
+{
+    static_assert(HasSignature<F, void(CWnd*)>, "focus handler must be void (CWnd*)");
+    (TargetOf<F>(t)->*F)(reinterpret_cast<CWnd*>(w));
+    return 0;
+}
+
+template <auto F>
+LRESULT ThunkEnable(CCmdTarget* t, UINT, WPARAM w, LPARAM)
+{
+    static_assert(HasSignature<F, void(BOOL)>, "OnEnable must be void (BOOL)");
+    (TargetOf<F>(t)->*F)(static_cast<BOOL>(w));
+    return 0;
+}
+
+// WM_NOTIFY entries get the result slot in wParam and the record in lParam.
+template <auto F>
+LRESULT ThunkNotify(CCmdTarget* t, UINT, WPARAM w, LPARAM l)
+{
+    static_assert(HasSignature<F, void(NMHDR*, LRESULT*)>, "ON_NOTIFY handler must be void (NMHDR*, LRESULT*)");
+    (TargetOf<F>(t)->*F)(reinterpret_cast<NMHDR*>(l), reinterpret_cast<LRESULT*>(w));
+    return 0;
+}
+
 }  // namespace fw
 
 #define FW_WM_ENTRY(msg, thunk) {msg, 0, 0, 0, &::fw::thunk},
@@ -113,3 +167,19 @@ LRESULT ThunkSetCursor(CCmdTarget* t, UINT, WPARAM w, LPARAM l)
 #define ON_WM_SYSKEYDOWN() FW_WM_ENTRY(WM_SYSKEYDOWN, ThunkKey<&ThisClass::OnSysKeyDown>)
 #define ON_WM_SYSKEYUP() FW_WM_ENTRY(WM_SYSKEYUP, ThunkKey<&ThisClass::OnSysKeyUp>)
 #define ON_WM_SETCURSOR() FW_WM_ENTRY(WM_SETCURSOR, ThunkSetCursor<&ThisClass::OnSetCursor>)
+#define ON_WM_SHOWWINDOW() FW_WM_ENTRY(WM_SHOWWINDOW, ThunkShowWindow<&ThisClass::OnShowWindow>)
+#define ON_WM_HSCROLL() FW_WM_ENTRY(WM_HSCROLL, ThunkScroll<&ThisClass::OnHScroll>)
+#define ON_WM_VSCROLL() FW_WM_ENTRY(WM_VSCROLL, ThunkScroll<&ThisClass::OnVScroll>)
+#define ON_WM_ERASEBKGND() FW_WM_ENTRY(WM_ERASEBKGND, ThunkEraseBkgnd<&ThisClass::OnEraseBkgnd>)
+#define ON_WM_SETFOCUS() FW_WM_ENTRY(WM_SETFOCUS, ThunkFocus<&ThisClass::OnSetFocus>)
+#define ON_WM_KILLFOCUS() FW_WM_ENTRY(WM_KILLFOCUS, ThunkFocus<&ThisClass::OnKillFocus>)
+#define ON_WM_ENABLE() FW_WM_ENTRY(WM_ENABLE, ThunkEnable<&ThisClass::OnEnable>)
+
+#define ON_NOTIFY(wNotifyCode, id, memberFxn)                                              \
+    {WM_NOTIFY, static_cast<UINT>(wNotifyCode), static_cast<UINT>(id), static_cast<UINT>(id), \
+     &::fw::ThunkNotify<&ThisClass::memberFxn>},
+#define ON_NOTIFY_RANGE(wNotifyCode, id, idLast, memberFxn)                                    \
+    {WM_NOTIFY, static_cast<UINT>(wNotifyCode), static_cast<UINT>(id), static_cast<UINT>(idLast), \
+     &::fw::ThunkNotify<&ThisClass::memberFxn>},
+
+#include "CtrlNotify.h"
