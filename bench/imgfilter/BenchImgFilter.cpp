@@ -4,7 +4,9 @@
 #include <fftw3.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <random>
 #include <vector>
@@ -16,6 +18,8 @@
 #include "ImgFilterBlur.h"
 #include "ImgFilterMisc.h"
 #include "ImgFilterSharp.h"
+#include "ImgLucy.h"
+#include "ImgMem.h"
 #include "ImgWiener.h"
 
 namespace {
@@ -137,6 +141,58 @@ void BM_Wiener2048(benchmark::State& state)
     for (auto _ : state) img.Do(1.5, 0.001, nullptr, 0);
 }
 BENCHMARK(BM_Wiener2048)->Unit(benchmark::kMillisecond);
+
+// A star field blurred by a Gaussian on a sky of 100 counts (the restorations work in counts).
+CVelImage StarField(int n, double sigma)
+{
+    CVelImage img(-32, n, n, 1, 1.0, 0.0, 1, nullptr, nullptr);
+    std::mt19937 rng(2);
+    std::uniform_int_distribution<int> pos(0, n - 1);
+    std::uniform_real_distribution<float> noise(-3.0f, 3.0f);
+    for (int y = 0; y < n; ++y) {
+        float* row = img.GetRowAdr(y, 0);
+        for (int x = 0; x < n; ++x) row[x] = 100.0f + noise(rng);
+    }
+    const int r = static_cast<int>(3 * sigma + 1);
+    for (int star = 0; star < n / 4; ++star) {
+        const int cx = pos(rng), cy = pos(rng);
+        for (int y = std::max(cy - r, 0); y <= std::min(cy + r, n - 1); ++y)
+            for (int x = std::max(cx - r, 0); x <= std::min(cx + r, n - 1); ++x)
+                img.GetRowAdr(y, 0)[x] +=
+                    static_cast<float>(2000.0 * std::exp(-((x - cx) * (x - cx) + (y - cy) * (y - cy)) / (2 * sigma * sigma)));
+    }
+    img.CImage::SetLevel(0, 0.0, 2000.0);
+    return img;
+}
+
+// 20 passes on 1024 x 1024; sigma 2.5 keeps the PSF's weight within 15 x 15. Tiny read-out noise keeps
+// chi-square above 1, so every pass runs.
+void BM_Lucy1024(benchmark::State& state)
+{
+    const CVelImage source = StarField(1024, 2.5);
+    CImgLucy img;
+    for (auto _ : state) {
+        state.PauseTiming();
+        img.CopyImage(source);
+        state.ResumeTiming();
+        img.Do(2.5, 1.0, 0.01, 20, nullptr, 0);
+    }
+}
+BENCHMARK(BM_Lucy1024)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Up to 20 passes on 512 x 512 (the largest area the transform holds).
+void BM_Mem512(benchmark::State& state)
+{
+    const CVelImage source = StarField(512, 1.5);
+    CImgMem img;
+    for (auto _ : state) {
+        state.PauseTiming();
+        img.CopyImage(source);
+        state.ResumeTiming();
+        img.Do(1.5, 1.0, 20, nullptr, 0);
+    }
+}
+BENCHMARK(BM_Mem512)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

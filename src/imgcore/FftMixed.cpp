@@ -363,10 +363,12 @@ int RunLines(CFftMixed2D& plan, int total, CVelImage* progress, int from, int sp
 {
     const int threads = plan.GetThreads();
     const int chunk = kBatch * threads;
+    // Small grids run on the calling thread: waking the workers costs more than the lines.
+    const bool parallel = static_cast<long long>(plan.GetWidth()) * plan.GetHeight() >= 65536;
     for (int first = 0; first < total; first += chunk) {
         const int end = std::min(first + chunk, total);
         const int blocks = (end - first + kBatch - 1) / kBatch;
-#pragma omp parallel for schedule(static) num_threads(threads)
+#pragma omp parallel for schedule(static) num_threads(threads) if (parallel)
         for (int b = 0; b < blocks; ++b) {
             const int start = first + b * kBatch;
             fn(start, std::min(kBatch, end - start), plan.Work(ThreadIndex()));

@@ -86,28 +86,38 @@ int FftReal2DForward(const float* input, float* spectrum, int log2Width, int log
             for (int y = 0; y < h; ++y) spectrum[2 * y] = input[y], spectrum[2 * y + 1] = 0.0f;
         } else {
             // Each row as w / 2 complex values (even samples real, odd imaginary), then split into the
-            // half spectrum.
+            // half spectrum. Rows go through the butterflies a batch at a time, side by side.
             const int m = w / 2;
             auto plan = GetRadix2Plan(m);
             if (!plan) return 7;
-            std::vector<float> re(m), im(m);
+            std::vector<float> re(static_cast<size_t>(kFftBatch) * m), im(re.size());
             const double rowScale = 1.0 / std::sqrt(static_cast<double>(w));
             const std::vector<double>& split = SplitTable(w);
-            for (int y = 0; y < h; ++y) {
-                const float* row = input + static_cast<size_t>(y) * w;
-                for (int k = 0; k < m; ++k) re[plan->reverse[k]] = row[2 * k], im[plan->reverse[k]] = row[2 * k + 1];
-                Radix2Butterflies(*plan, re.data(), im.data(), 1, false);
-                float* out = spectrum + 2 * static_cast<size_t>(y) * cols;
+            const int* reverse = plan->reverse.data();
+            for (int y0 = 0; y0 < h; y0 += kFftBatch) {
+                const int nb = std::min(kFftBatch, h - y0);
+                for (int b = 0; b < nb; ++b) {
+                    const float* row = input + static_cast<size_t>(y0 + b) * w;
+                    for (int k = 0; k < m; ++k) {
+                        const int r = reverse[k] * nb + b;
+                        re[r] = row[2 * k];
+                        im[r] = row[2 * k + 1];
+                    }
+                }
+                Radix2Butterflies(*plan, re.data(), im.data(), nb, false);
                 for (int k = 0; k <= m; ++k) {
-                    const int a = k % m, b = (m - k) % m;
-                    const double zr = re[a], zi = im[a], cr = re[b], ci = -im[b];
-                    const double er = 0.5 * (zr + cr), ei = 0.5 * (zi + ci);
-                    // odd part: -i/2 (z - conj z')
-                    const double dr = zr - cr, di = zi - ci;
-                    const double orr = 0.5 * di, oi = -0.5 * dr;
+                    const int a = (k % m) * nb, c = ((m - k) % m) * nb;
                     const double wr = split[2 * k], wi = -split[2 * k + 1];
-                    out[2 * k] = static_cast<float>((er + wr * orr - wi * oi) * rowScale);
-                    out[2 * k + 1] = static_cast<float>((ei + wr * oi + wi * orr) * rowScale);
+                    for (int b = 0; b < nb; ++b) {
+                        const double zr = re[a + b], zi = im[a + b], cr = re[c + b], ci = -im[c + b];
+                        const double er = 0.5 * (zr + cr), ei = 0.5 * (zi + ci);
+                        // odd part: -i/2 (z - conj z')
+                        const double dr = zr - cr, di = zi - ci;
+                        const double orr = 0.5 * di, oi = -0.5 * dr;
+                        float* out = spectrum + 2 * (static_cast<size_t>(y0 + b) * cols + k);
+                        out[0] = static_cast<float>((er + wr * orr - wi * oi) * rowScale);
+                        out[1] = static_cast<float>((ei + wr * oi + wi * orr) * rowScale);
+                    }
                 }
             }
         }
@@ -132,27 +142,34 @@ int FftReal2DInverse(float* spectrum, float* output, int log2Width, int log2Heig
         const int m = w / 2;
         auto plan = GetRadix2Plan(m);
         if (!plan) return 7;
-        std::vector<float> re(m), im(m);
+        std::vector<float> re(static_cast<size_t>(kFftBatch) * m), im(re.size());
         const double rowScale = 2.0 / std::sqrt(static_cast<double>(w));
         const std::vector<double>& split = SplitTable(w);
-        for (int y = 0; y < h; ++y) {
-            const float* in = spectrum + 2 * static_cast<size_t>(y) * cols;
-            for (int k = 0; k < m; ++k) {
-                const double xr = in[2 * k], xi = in[2 * k + 1];
-                const double cr = in[2 * (m - k)], ci = -in[2 * (m - k) + 1];
-                const double er = 0.5 * (xr + cr), ei = 0.5 * (xi + ci);
-                const double dr = 0.5 * (xr - cr), di = 0.5 * (xi - ci);
-                const double wr = split[2 * k], wi = split[2 * k + 1];
-                const double orr = wr * dr - wi * di, oi = wr * di + wi * dr;
-                // z = even + i odd
-                re[plan->reverse[k]] = static_cast<float>(er - oi);
-                im[plan->reverse[k]] = static_cast<float>(ei + orr);
+        const int* reverse = plan->reverse.data();
+        for (int y0 = 0; y0 < h; y0 += kFftBatch) {
+            const int nb = std::min(kFftBatch, h - y0);
+            for (int b = 0; b < nb; ++b) {
+                const float* in = spectrum + 2 * static_cast<size_t>(y0 + b) * cols;
+                for (int k = 0; k < m; ++k) {
+                    const double xr = in[2 * k], xi = in[2 * k + 1];
+                    const double cr = in[2 * (m - k)], ci = -in[2 * (m - k) + 1];
+                    const double er = 0.5 * (xr + cr), ei = 0.5 * (xi + ci);
+                    const double dr = 0.5 * (xr - cr), di = 0.5 * (xi - ci);
+                    const double wr = split[2 * k], wi = split[2 * k + 1];
+                    const double orr = wr * dr - wi * di, oi = wr * di + wi * dr;
+                    // z = even + i odd
+                    const int r = reverse[k] * nb + b;
+                    re[r] = static_cast<float>(er - oi);
+                    im[r] = static_cast<float>(ei + orr);
+                }
             }
-            Radix2Butterflies(*plan, re.data(), im.data(), 1, true);
-            float* row = output + static_cast<size_t>(y) * w;
-            for (int k = 0; k < m; ++k) {
-                row[2 * k] = static_cast<float>(re[k] * rowScale);
-                row[2 * k + 1] = static_cast<float>(im[k] * rowScale);
+            Radix2Butterflies(*plan, re.data(), im.data(), nb, true);
+            for (int b = 0; b < nb; ++b) {
+                float* row = output + static_cast<size_t>(y0 + b) * w;
+                for (int k = 0; k < m; ++k) {
+                    row[2 * k] = static_cast<float>(re[k * nb + b] * rowScale);
+                    row[2 * k + 1] = static_cast<float>(im[k * nb + b] * rowScale);
+                }
             }
         }
     } catch (const std::bad_alloc&) {

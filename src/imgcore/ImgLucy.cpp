@@ -1,0 +1,410 @@
+#include "ImgLucy.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "FftMixed.h"
+#include "ImgStrings.h"
+#include "MsgBox.h"
+
+namespace {
+
+size_t g_allocLimit = 0;
+
+constexpr UINT IDS_NO_MEMORY = 6148;
+constexpr UINT IDS_CANCELLED = 6149;
+constexpr UINT IDS_PREPARING = 6154;
+constexpr UINT IDS_PREPARING_PLANE = 6155;
+constexpr UINT IDS_PASS = 6156;
+constexpr UINT IDS_PASS_PLANE = 6157;
+
+constexpr int kPsfSize = 64;   // the Gaussian is made on 64 x 64, centre (32, 32)
+constexpr int kMinGrid = 64;   // small images are restored centred on at least 64 x 64
+constexpr size_t kParallelGrid = 65536;  // grids below this are not worth waking the worker threads for
+
+enum PlaneResult { kDone = 0, kNoMemory = 1, kStopped = 2 };
+
+// Direct-mode progress on the image given, or nothing without one.
+class Report {
+public:
+    explicit Report(CVelImage* image) : m_pImage(image) {}
+    void Begin(const CString& text)
+    {
+        if (m_pImage) m_pImage->ShowProgressInit(static_cast<const char*>(text));
+    }
+    bool At(int position) { return !m_pImage || m_pImage->ShowProgress(position); }
+    void End()
+    {
+        if (m_pImage) m_pImage->ShowProgressEnd(static_cast<const char*>(nullptr));
+    }
+    CVelImage* Image() const { return m_pImage; }
+
+private:
+    CVelImage* m_pImage;
+};
+
+// Everything one plane needs; the grids are W x H floats, the spectra W x H complex values.
+struct LucyPlane {
+    int w = 0, h = 0, W = 0, H = 0, ox = 0, oy = 0;
+    size_t n = 0;
+    double gain = 1.0, noise = 0.0, v = 0.0, background = 0.0;
+    std::vector<float> data, weight, psf, norm, model, blurred, prevStep, prevBlur, work, dir, dirBlur, saved;
+    std::vector<float> psfSpectrum, spectrum;
+    CFftMixed2D plan;
+
+    bool Allocate()
+    {
+        for (std::vector<float>* g : {&data, &weight, &psf, &norm, &model, &blurred, &prevStep, &prevBlur, &work, &dir,
+                                      &dirBlur, &saved})
+            if (!ImgRestoreAlloc(*g, n)) return false;
+        if (!ImgRestoreAlloc(psfSpectrum, 2 * n) || !ImgRestoreAlloc(spectrum, 2 * n)) return false;
+        return plan.Init(W, H) != 0;
+    }
+
+    // out = inverse transform of (spectrum of in x PSF spectrum, conjugated when asked). false on Esc.
+    bool Blur(const float* in, float* out, bool conjugate, CVelImage* progress, int from, int to)
+    {
+        const int mid = from + (to - from) / 2;
+        if (!Fft2DForward(plan, in, spectrum.data(), W, H, progress, from, mid)) return false;
+        float* s = spectrum.data();
+        const float* p = psfSpectrum.data();
+        const float sign = conjugate ? -1.0f : 1.0f;
+#pragma omp parallel for schedule(static) if (n >= kParallelGrid)
+        for (size_t i = 0; i < n; ++i) {
+            const float ar = s[2 * i], ai = s[2 * i + 1], br = p[2 * i], bi = sign * p[2 * i + 1];
+            s[2 * i] = ar * br - ai * bi;
+            s[2 * i + 1] = ar * bi + ai * br;
+        }
+        return Fft2DInverse(plan, s, out, W, H, progress, mid, to) != 0;
+    }
+
+    double ChiSquare() const
+    {
+        const double g = gain, n2 = noise * noise, bg = background;
+        double sum = 0.0;
+        long long count = 0;
+#pragma omp parallel for reduction(+ : sum, count) schedule(static) if (n >= kParallelGrid)
+        for (size_t i = 0; i < n; ++i) {
+            const double wi = weight[i];
+            if (wi <= 0.0) continue;
+            ++count;
+            const double denominator = n2 + g * wi * (bg + blurred[i]);
+            if (denominator == 0.0) continue;
+            const double r = g * wi * (blurred[i] - data[i]);
+            sum += r * r / denominator;
+        }
+        return sum / static_cast<double>(std::max<long long>(count - 1, 1));
+    }
+
+    // Model step along dir (blurred form dirBlur) with the "turbo" combination and a Newton line search.
+    bool AcceleratedStep(bool turbo, CVelImage* progress)
+    {
+        if (!Blur(dir.data(), dirBlur.data(), false, progress, 40, 90)) return false;
+        const double vv = v, g = gain, bg = background;
+        double beta = 0.0;
+        if (turbo) {
+            double top = 0.0, bottom = 0.0;
+#pragma omp parallel for reduction(+ : top, bottom) schedule(static) if (n >= kParallelGrid)
+            for (size_t i = 0; i < n; ++i) {
+                const double c = vv + data[i], e = vv + model[i], gw = g * weight[i];
+                if (e == 0.0) continue;
+                top += c * gw * dirBlur[i] * prevBlur[i] / (e * e);
+                bottom += prevBlur[i] * prevBlur[i] * gw * c / (e * e);
+            }
+            beta = bottom != 0.0 ? top / bottom : 0.0;
+            if (!std::isfinite(beta)) beta = 0.0;
+            saved = dir;
+            const float b = static_cast<float>(beta);
+#pragma omp parallel for schedule(static) if (n >= kParallelGrid)
+            for (size_t i = 0; i < n; ++i) {
+                dir[i] -= b * prevStep[i];
+                work[i] = dirBlur[i];  // the blurred direction before the combination
+                dirBlur[i] -= b * prevBlur[i];
+            }
+        }
+        for (size_t i = 0; i < n; ++i)
+            if (model[i] < 0.0f) {
+                model[i] = 0.0f;
+                dir[i] = 0.0f;
+                if (turbo) saved[i] = 0.0f;
+            }
+        auto upperBound = [&]() {
+            double c = 100.0;
+            bool any = false;
+            for (size_t i = 0; i < n; ++i)
+                if (dir[i] < 0.0f) {
+                    const double q = -static_cast<double>(model[i]) / dir[i];
+                    c = any ? std::min(c, q) : q;
+                    any = true;
+                }
+            return c;
+        };
+        double cmax = upperBound(), cmin = 1.0;
+        if (cmax >= 1.0) {
+            if (turbo) {
+                cmin = -100.0;
+                bool any = false;
+                for (size_t i = 0; i < n; ++i)
+                    if (dir[i] > 0.0f) {
+                        const double q = -static_cast<double>(model[i]) / dir[i];
+                        cmin = any ? std::max(cmin, q) : q;
+                        any = true;
+                    }
+            }
+        } else if (turbo) {
+            dir = saved;
+            dirBlur = work;
+            cmax = upperBound();
+        }
+        // Newton's method for the step length over the image area.
+        double c = 1.0;
+        for (int it = 0; it < 20; ++it) {
+            double s = 0.0, t = 0.0;
+            for (int y = oy; y < oy + h; ++y) {
+                const size_t row = static_cast<size_t>(y) * W;
+                for (size_t i = row + ox; i < row + ox + w; ++i) {
+                    const double wi = weight[i];
+                    if (wi <= 0.0) continue;
+                    const double a = vv + wi * (bg + data[i]);
+                    const double tt = vv + wi * (bg + blurred[i] + c * dirBlur[i]);
+                    if (tt == 0.0) continue;
+                    const double wb = wi * dirBlur[i];
+                    s += a * (wb / tt) * (wb / tt);
+                    t += wb * (a / tt - 1.0);
+                }
+            }
+            if (!(s > 0.0)) break;
+            double dc = t / s;
+            if (c + dc >= cmax)
+                dc = (cmax - c) / 2.0;
+            else if (c + dc <= cmin)
+                dc = (cmin - c) / 2.0;
+            c += dc;
+            if (std::fabs(dc) <= 0.01) break;
+        }
+        const float cf = static_cast<float>(c);
+#pragma omp parallel for schedule(static) if (n >= kParallelGrid)
+        for (size_t i = 0; i < n; ++i) {
+            dir[i] *= cf;
+            dirBlur[i] *= cf;
+            model[i] += dir[i];
+            blurred[i] += dirBlur[i];
+            prevStep[i] = dir[i];
+            prevBlur[i] = dirBlur[i];
+        }
+        return true;
+    }
+};
+
+CString PlaneText(UINT plain, UINT withPlane, int planeNumber, int pass)
+{
+    CString text;
+    if (planeNumber > 0) {
+        if (pass > 0)
+            text.Format(ImgLoadString(withPlane), planeNumber, pass);
+        else
+            text.Format(ImgLoadString(withPlane), planeNumber);
+    } else if (pass > 0) {
+        text.Format(ImgLoadString(plain), pass);
+    } else {
+        text = ImgLoadString(plain);
+    }
+    return text;
+}
+
+// One plane of w x h samples in counts, restored in place. progress: none for a silent run.
+int RestorePlane(float* samples, int w, int h, const std::vector<float>& gauss, double gain, double noise,
+                 int iterations, int planeNumber, CVelImage* progress)
+{
+    LucyPlane lp;
+    lp.w = w, lp.h = h;
+    lp.W = std::max(w, kMinGrid), lp.H = std::max(h, kMinGrid);
+    lp.ox = (lp.W - w) / 2, lp.oy = (lp.H - h) / 2;
+    lp.n = static_cast<size_t>(lp.W) * lp.H;
+    lp.gain = gain, lp.noise = noise;
+    lp.v = noise * noise / gain;
+    const int W = lp.W;
+    Report report(progress);
+    report.Begin(PlaneText(IDS_PREPARING, IDS_PREPARING_PLANE, planeNumber, 0));
+    auto stopped = [&] {
+        report.End();
+        return kStopped;
+    };
+    if (!lp.Allocate()) {
+        report.End();
+        return kNoMemory;
+    }
+
+    // Data, weights (bad pixels far below the read-out noise carry none) and the flat initial model.
+    const double badLevel = -5.0 * std::sqrt(lp.v / gain);
+    double sum = 0.0, weights = 0.0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t i = static_cast<size_t>(y + lp.oy) * W + x + lp.ox;
+            const float d = samples[static_cast<size_t>(y) * w + x];
+            lp.data[i] = d;
+            lp.weight[i] = d < badLevel ? 0.0f : 1.0f;
+            sum += lp.weight[i] * d;
+            weights += lp.weight[i];
+        }
+    if (weights <= 0.0) {
+        // Every sample is masked: there is nothing to restore from, and the plane is left as it is.
+        report.End();
+        return kDone;
+    }
+    double mean = sum / weights;
+    if (mean < 0.0) mean = 1.0;
+    for (int y = 0; y < h; ++y)
+        std::fill_n(lp.model.begin() + static_cast<size_t>(y + lp.oy) * W + lp.ox, w, static_cast<float>(mean));
+
+    // The PSF centred in the grid, then rolled so that its peak sits at element (0, 0).
+    const int px = (W - kPsfSize) / 2, py = (lp.H - kPsfSize) / 2;
+    for (int y = 0; y < kPsfSize; ++y)
+        for (int x = 0; x < kPsfSize; ++x) {
+            const int gx = ((x + px) % W + W) % W, gy = ((y + py) % lp.H + lp.H) % lp.H;
+            lp.psf[static_cast<size_t>(gy) * W + gx] += std::max(gauss[static_cast<size_t>(y) * kPsfSize + x], 0.0f);
+        }
+    if (!report.At(5)) return stopped();
+    const size_t peak = static_cast<size_t>(std::max_element(lp.psf.begin(), lp.psf.end()) - lp.psf.begin());
+    {
+        const int peakX = static_cast<int>(peak % W), peakY = static_cast<int>(peak / W);
+        for (int y = 0; y < lp.H; ++y)
+            for (int x = 0; x < W; ++x)
+                lp.work[static_cast<size_t>((y - peakY + lp.H) % lp.H) * W + (x - peakX + W) % W] =
+                    lp.psf[static_cast<size_t>(y) * W + x];
+        lp.psf.swap(lp.work);
+    }
+    if (!report.At(10)) return stopped();
+    if (!Fft2DForward(lp.plan, lp.psf.data(), lp.psfSpectrum.data(), W, lp.H, progress, 10, 25)) return stopped();
+    {
+        // Scaled so that the PSF sums to 1: element (0, 0) is the sum over W x H.
+        const float dcr = lp.psfSpectrum[0], dci = lp.psfSpectrum[1];
+        const float d2 = dcr * dcr + dci * dci;
+        if (d2 > 0.0f) {
+            float* s = lp.psfSpectrum.data();
+            for (size_t i = 0; i < lp.n; ++i) {
+                const float ar = s[2 * i], ai = s[2 * i + 1];
+                s[2 * i] = (ar * dcr + ai * dci) / d2;
+                s[2 * i + 1] = (ai * dcr - ar * dci) / d2;
+            }
+        }
+    }
+    if (!report.At(30)) return stopped();
+    if (!lp.Blur(lp.weight.data(), lp.norm.data(), true, progress, 30, 60)) return stopped();
+    const float normMax = *std::max_element(lp.norm.begin(), lp.norm.end());
+    for (size_t i = 0; i < lp.n; ++i)
+        if (lp.norm[i] < 0.001f * normMax) {
+            lp.norm[i] = 1.0f;
+            lp.model[i] = 0.0f;
+        }
+    if (!lp.Blur(lp.model.data(), lp.blurred.data(), false, progress, 60, 90)) return stopped();
+    double chi2 = lp.ChiSquare();
+    if (!report.At(100)) return stopped();
+
+    const double vv = lp.v, bg = lp.background;
+    for (int k = 1; k <= iterations; ++k) {
+        report.Begin(PlaneText(IDS_PASS, IDS_PASS_PLANE, planeNumber, k));
+        if (!report.At(0)) return stopped();
+        float* work = lp.work.data();
+#pragma omp parallel for schedule(static) if (lp.n >= kParallelGrid)
+        for (size_t i = 0; i < lp.n; ++i) {
+            double denominator = lp.blurred[i] + bg + vv;
+            if (denominator == 0.0) denominator = 1.0;
+            work[i] = static_cast<float>(lp.weight[i] * (lp.data[i] + bg + vv) / denominator);
+        }
+        if (!lp.Blur(work, work, true, progress, 0, 40)) return stopped();
+#pragma omp parallel for schedule(static) if (lp.n >= kParallelGrid)
+        for (size_t i = 0; i < lp.n; ++i) lp.dir[i] = lp.model[i] * (work[i] / lp.norm[i]) - lp.model[i];
+        if (!lp.AcceleratedStep(k >= 2, progress)) return stopped();
+        chi2 = lp.ChiSquare();
+        if (!report.At(100)) return stopped();
+        if (chi2 <= 1.0) break;
+    }
+    for (int y = 0; y < h; ++y)
+        std::copy_n(lp.model.begin() + static_cast<size_t>(y + lp.oy) * W + lp.ox, w,
+                    samples + static_cast<size_t>(y) * w);
+    report.End();
+    return kDone;
+}
+
+}  // namespace
+
+bool ImgRestoreAlloc(std::vector<float>& buffer, size_t n)
+{
+    if (g_allocLimit && n > g_allocLimit) return false;
+    try {
+        buffer.assign(n, 0.0f);
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+    return true;
+}
+
+void ImgRestoreSetAllocLimit(size_t floats)
+{
+    g_allocLimit = floats;
+}
+
+std::vector<float> CImgLucy::MakeGauss(double sigma, int width, int height)
+{
+    std::vector<float> psf;
+    if (width < 1 || height < 1 || !ImgRestoreAlloc(psf, static_cast<size_t>(width) * height)) return {};
+    const double cx = width / 2.0, cy = height / 2.0;
+    double sum = 0.0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const double r2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+            const double value = std::exp(-r2 / (2.0 * sigma * sigma)) / (6.28318 * sigma * sigma);
+            psf[static_cast<size_t>(y) * width + x] = static_cast<float>(value);
+            sum += value;
+        }
+    if (sum > 0.0)
+        for (float& value : psf) value = static_cast<float>(value / sum);
+    return psf;
+}
+
+int CImgLucy::Do(double sigma, double gain, double noise, int iterations, const CRect* rect, int final)
+{
+    if (IsEmpty() || !(sigma > 0.0) || !(gain > 0.0) || !(noise > 0.0) || iterations < 1) return 0;
+    int left = 0, top = 0, right = GetWidth(), bottom = GetHeight();
+    // A rectangle of the image's own size stands for the whole image, wherever it lies.
+    if (rect && (rect->Width() != GetWidth() || rect->Height() != GetHeight()))
+        NormalizeRect(rect, left, top, right, bottom);
+    const int width = right - left, height = bottom - top;
+    if (width <= 0 || height <= 0) return 0;
+    const int planes = GetPlanes();
+    const size_t area = static_cast<size_t>(width) * height;
+
+    // The samples of the area, plane after plane; written back only when every plane is done.
+    std::vector<float> buffer;
+    if (!ImgRestoreAlloc(buffer, area * planes)) return 0;
+    const std::vector<float> gauss = MakeGauss(sigma, kPsfSize, kPsfSize);
+    if (gauss.empty()) return 0;
+    for (int p = 0; p < planes; ++p)
+        for (int y = 0; y < height; ++y) {
+            const float* row = GetImageAdr(left, top + y, p, 1, nullptr);
+            std::copy_n(row, width, buffer.data() + p * area + static_cast<size_t>(y) * width);
+        }
+    CVelImage* progress = final ? this : nullptr;
+    for (int p = 0; p < planes; ++p) {
+        const int result = RestorePlane(buffer.data() + p * area, width, height, gauss, gain, noise, iterations,
+                                        planes > 1 ? p + 1 : 0, progress);
+        if (result == kNoMemory) {
+            AfxMessageBox(static_cast<const char*>(ImgLoadString(IDS_NO_MEMORY)), MB_OK);
+            return 0;
+        }
+        if (result == kStopped) {
+            AfxMessageBox(static_cast<const char*>(ImgLoadString(IDS_CANCELLED)), MB_OK | MB_ICONINFORMATION);
+            return 0;
+        }
+    }
+    for (int p = 0; p < planes; ++p)
+        for (int y = 0; y < height; ++y) {
+            float* row = GetImageAdr(left, top + y, p, 0, nullptr);
+            std::copy_n(buffer.data() + p * area + static_cast<size_t>(y) * width, width, row);
+        }
+    return 1;
+}
