@@ -1,0 +1,13 @@
+#include "ImgioStrings.h"
+
+#include "Resources.h"
+
+AFX_REGISTER_RESOURCES("imgio")
+
+CString IoLoadString(UINT id)
+{
+    (void)fw_resourcesRegistered;
+    CString text;
+    if (!text.LoadString(id)) text.Empty();
+    return text;
+}

@@ -1,0 +1,5 @@
+#include "OtherFormats.h"
+
+CGif::~CGif() = default;
+CMutoh::~CMutoh() = default;
+CRawImage::~CRawImage() = default;

@@ -1,0 +1,82 @@
+#include "VelImageIO.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "App.h"
+#include "FileioMsg.h"
+#include "MsgBox.h"
+#include "Registry.h"
+
+CVelImageIO::~CVelImageIO() = default;
+
+namespace {
+
+bool EqualsNoCase(const CString& a, const char* b)
+{
+    return a.CompareNoCase(b) == 0;
+}
+
+}  // namespace
+
+int CVelImageIO::GetFileType(const char* name)
+{
+    if (!name) return IMGFILE_NONE;
+    const CString text = name;
+    if (EqualsNoCase(text, "CLIPBOARD:")) return IMGFILE_CLIPBOARD;
+    if (EqualsNoCase(text, "CCD:")) return IMGFILE_CCD;
+    const int dot = text.ReverseFind('.');
+    if (dot < 0) return IMGFILE_NONE;
+    const CString ext = text.Mid(dot + 1);
+    if (EqualsNoCase(ext, "BMP")) return IMGFILE_BMP;
+    if (EqualsNoCase(ext, "DIB")) return IMGFILE_DIB;
+    if (EqualsNoCase(ext, "FIT") || EqualsNoCase(ext, "FITS") || EqualsNoCase(ext, "FTS")) return IMGFILE_FITS;
+    if (IsSbigType(ext)) return IMGFILE_SBIG;
+    if (EqualsNoCase(ext, "TIF") || EqualsNoCase(ext, "TIFF")) return IMGFILE_TIFF;
+    if (EqualsNoCase(ext, "JPG") || EqualsNoCase(ext, "JPEG")) return IMGFILE_JPEG;
+    if (EqualsNoCase(ext, "PNG")) return IMGFILE_PNG;
+    if (EqualsNoCase(ext, "CCD") || EqualsNoCase(ext, "DRK") || EqualsNoCase(ext, "FLT") || EqualsNoCase(ext, "FDK"))
+        return IMGFILE_BITRAN;
+    return IMGFILE_NONE;
+}
+
+int CVelImageIO::IsSbigType(const CString& extension)
+{
+    const int length = extension.GetLength();
+    if (extension.Left(2).CompareNoCase("ST") == 0 && length >= 2) return 1;
+    if (extension.Left(4).CompareNoCase("SBIG") == 0 && length >= 4) return 1;
+    if (length == 2 && extension.CompareNoCase("2K") == 0) return 1;
+    if (length == 1 && std::strchr("RrGgBb", extension[0])) return 1;
+    if (length < 1) return 0;
+    for (int i = 0; i < length; ++i)
+        if (!std::isdigit(static_cast<unsigned char>(extension[i]))) return 0;
+    return 1;
+}
+
+int CVelImageIO::IsFileFormatSaveable(int type)
+{
+    switch (type) {
+    case IMGFILE_BMP:
+    case IMGFILE_FITS:
+    case IMGFILE_SBIG:
+    case IMGFILE_TIFF:
+    case IMGFILE_JPEG:
+    case 7:
+    case IMGFILE_PNG:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+int CVelImageIO::GetAutoLevel()
+{
+    int value = 1;
+    CRegistry::Read("General", "AutoLevelOnOpen", 1, &value, 0);
+    return value;
+}
+
+void CVelImageIO::ReportFileError(int code, const char* path)
+{
+    FileioMsgBox(AfxGetMainWnd(), code, AfxGetAppName(), path ? path : "", MB_ICONEXCLAMATION);
+}

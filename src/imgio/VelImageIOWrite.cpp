@@ -1,0 +1,294 @@
+#include <memory>
+#include <new>
+
+#include "App.h"
+#include "FwException.h"
+#include "Bmp.h"
+#include "Fits.h"
+#include "ImgioStrings.h"
+#include "Jpeg.h"
+#include "MsgBox.h"
+#include "Png.h"
+#include "Registry.h"
+#include "Sbig.h"
+#include "Tiff.h"
+#include "VelClipboard.h"
+#include "VelImage.h"
+#include "VelImageIO.h"
+
+namespace {
+
+constexpr const char* kSection = "IO";
+
+// Depths a writer without its dialog takes from the bits an image was read with. An image read from another
+// format may remember a depth the target cannot hold (24 from a JPEG, 1 or 4 from a bitmap, 0 when it never
+// came from a file); such a depth becomes the nearest one the format holds.
+int FitsBitsFor(int readBits)
+{
+    switch (readBits) {
+    case 8: case 16: case 32: case -32: case -64: return readBits;
+    case 1: case 2: case 4: case 24: return 8;  // 8 bits per colour
+    default: return -32;
+    }
+}
+
+int TiffBitsFor(int readBits)
+{
+    switch (readBits) {
+    case 8: case 16: case -32: return readBits;
+    case 1: case 2: case 4: case 24: return 8;
+    default: return -32;  // 32-bit integers and doubles keep their values as floats
+    }
+}
+
+int PngDepthFor(int readBits)
+{
+    return readBits == 16 ? 16 : 8;
+}
+
+int BmpBitsFor(int readBits)
+{
+    return readBits == 8 ? 8 : 24;
+}
+
+int ImageRangesFit(const CImage& image, int bits, int flag)
+{
+    double minima[CImage::kMaxPlanes] = {0, 0, 0};
+    double maxima[CImage::kMaxPlanes] = {0, 0, 0};
+    for (int p = 0; p < image.GetPlanes() && p < CImage::kMaxPlanes; ++p)
+        if (!image.GetMinMax(p, &minima[p], &maxima[p])) return 1;
+    return image.IsBitsChangeableRaw(bits, minima, maxima, flag);
+}
+
+// The conversion mode of the display-format writers (TIFF, PNG): through the display levels (2), except
+// that data read as 16-bit integers and still within 0..65535 go into a 16-bit file as they are (0), so a
+// 16-bit file saved back is the file that was read.
+int DisplayWriterMode(const CImage& image, int bits)
+{
+    if (bits == 16 && image.GetOrgBitsPixel() == 16 && ImageRangesFit(image, 16, 0)) return 0;
+    return 2;
+}
+
+// The image converted for writing, or the image itself when its bits already are the target's. Null
+// when the conversion fails (no memory).
+CImage* ConvertForWrite(CImage* image, int bits, int isSigned, int mode, std::unique_ptr<CImage>* temporary)
+{
+    if (image->GetBitsPixel() == bits && (bits < 0 || bits == 8 || image->GetSigned() == isSigned)) return image;
+    HWND window = AfxGetMainWnd();
+    const CString caption = IoLoadString(IDS_IO_CHANGING_BITS);
+    try {
+        temporary->reset(new CImage(*image, window, caption));
+    } catch (CMemoryException* e) {
+        e->Delete();
+        return nullptr;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    if (!(*temporary)->ChangeBits(image, bits, isSigned, mode, window, caption)) return nullptr;
+    return temporary->get();
+}
+
+void RecordFile(CImage* image, const char* path, const char* format, int bits, int planes)
+{
+    image->SetSaveableFormat(1);
+    image->SetSaveableFile(1);
+    image->SetOrgFileName(path);
+    image->SetOrgFileFormat(format);
+    image->SetOrgBitsPixel(bits);
+    image->SetOrgPlanes(planes);
+}
+
+CString ExtensionOf(const char* path)
+{
+    const CString text = path;
+    const int dot = text.ReverseFind('.');
+    return dot < 0 ? CString() : text.Mid(dot + 1);
+}
+
+}  // namespace
+
+int CVelImageIO::WriteImageFile(CVelImage* image, const char* path, int withDialog)
+{
+    if (!image || !path) return 0;
+    switch (GetFileType(path)) {
+    case IMGFILE_BMP:
+    case IMGFILE_DIB: return WriteBmpFile(image, path, withDialog);
+    case IMGFILE_FITS: return WriteFitsFile(image, path, withDialog);
+    case IMGFILE_SBIG: return WriteSbigFile(image, path, withDialog);
+    case IMGFILE_TIFF: return WriteTiffFile(image, path, withDialog);
+    case IMGFILE_JPEG: return WriteJpegFile(image, path, withDialog);
+    case IMGFILE_PNG: return WritePngFile(image, path, withDialog);
+    case IMGFILE_CLIPBOARD: return WriteClipboard(image);
+    case IMGFILE_BITRAN: ReportFileError(17, path); return 0;
+    default: ReportFileError(12, path); return 0;
+    }
+}
+
+// The settings dialogs and the level-overflow question are not part of this library yet, so a save with
+// the dialog takes the same settings as one without.
+
+int CVelImageIO::WriteFitsFile(CImage* image, const char* path, int /*withDialog*/)
+{
+    const int bits = FitsBitsFor(image->GetOrgBitsPixel());
+    CWaitCursor wait;
+    std::unique_ptr<CImage> temporary;
+    CImage* target = image;
+    if (bits != -32) {
+        target = ConvertForWrite(image, bits, 1, 0, &temporary);
+        if (!target) {
+            ReportFileError(6, "");
+            return 0;
+        }
+    }
+    const int code = CFits::Write(target, path, AfxGetMainWnd(), IoLoadString(IDS_IO_SAVING));
+    if (code) {
+        ReportFileError(code, path);
+        return 0;
+    }
+    RecordFile(image, path, IoLoadString(IDS_IO_FORMAT_FITS), target->GetBitsPixel(), target->GetPlanes());
+    return 1;
+}
+
+int CVelImageIO::WriteTiffFile(CVelImage* image, const char* path, int /*withDialog*/)
+{
+    const int bits = TiffBitsFor(image->GetOrgBitsPixel());
+    const CString format = image->GetOrgFileFormat();
+    const int compression = CTiff::GetCompressionType(format);
+    const int byteOrder = CTiff::GetByteOrderType(format);
+    CWaitCursor wait;
+    std::unique_ptr<CImage> temporary;
+    CImage* target = image;
+    if (bits != image->GetBitsPixel()) {
+        target = ConvertForWrite(image, bits, 0, DisplayWriterMode(*image, bits), &temporary);
+        if (!target) {
+            ReportFileError(6, "");
+            return 0;
+        }
+    }
+    const int code = CTiff::Write(target, path, compression, byteOrder, AfxGetMainWnd(), IoLoadString(IDS_IO_SAVING));
+    if (code) {
+        ReportFileError(code, path);
+        return 0;
+    }
+    static const int kCompressionTags[] = {1, 5, 32773};
+    const int tag = kCompressionTags[compression >= 0 && compression <= 2 ? compression : 0];
+    RecordFile(image, path, CTiff::GetFileFormatString(tag, byteOrder == 1 ? 0x4D4D : 0x4949), bits,
+               image->GetPlanes());
+    return 1;
+}
+
+int CVelImageIO::WriteSbigFile(CVelImage* image, const char* path, int /*withDialog*/)
+{
+    int type = CSbig::GetSbigType(image);
+    if (type == 0) {
+        AfxMessageBox(IDS_IO_SBIG_NOT_SBIG);
+        return 0;
+    }
+    if (!CSbig::IsSbigType(type, ExtensionOf(path))) {
+        AfxMessageBox(IDS_IO_SBIG_WRONG_TYPE);
+        return 0;
+    }
+    if (!CSbig::IsWritable(image, type)) {
+        AfxMessageBox(IDS_IO_SBIG_CHANGED);
+        return 0;
+    }
+    if (image->GetDimension() > 2) {
+        AfxMessageBox(IDS_IO_SBIG_COLOR);
+        return 0;
+    }
+    type &= ~kSbigTypeCompressed;
+    if (CSbig::GetSbigCompression(image->GetOrgFileFormat())) type |= kSbigTypeCompressed;
+    const int bits = (type & kSbigType8Bit) ? 8 : 16;
+    CWaitCursor wait;
+    std::unique_ptr<CImage> temporary;
+    CImage* target = image;
+    const bool asItIs = (bits == 8 && image->GetBitsPixel() == 8) ||
+                        (bits == 16 && image->GetBitsPixel() == 16 && !image->GetSigned());
+    if (!asItIs) {
+        target = ConvertForWrite(image, bits, 0, 0, &temporary);
+        if (!target) {
+            ReportFileError(6, path);
+            return 0;
+        }
+    }
+    const int code = CSbig::Write(target, path, type, AfxGetMainWnd(), IoLoadString(IDS_IO_SAVING));
+    if (code) {
+        ReportFileError(code, path);
+        return 0;
+    }
+    return 1;
+}
+
+int CVelImageIO::WriteJpegFile(CVelImage* image, const char* path, int /*withDialog*/)
+{
+    int quality = 7;
+    CRegistry::Read(kSection, "SaveJpegQuality", 7, &quality, 1);
+    const int progressive = CJpeg::GetProgressiveMode(image->GetOrgFileFormat());
+    CWaitCursor wait;
+    std::unique_ptr<CImage> temporary;
+    CImage* target = image;
+    if (image->GetBitsPixel() != 8) {
+        target = ConvertForWrite(image, 8, 0, 2, &temporary);
+        if (!target) {
+            ReportFileError(6, "");
+            return 0;
+        }
+    }
+    const int code = CJpeg::Write(target, path, quality * 10, progressive, AfxGetMainWnd(), IoLoadString(IDS_IO_SAVING));
+    if (code) {
+        ReportFileError(code, path);
+        return 0;
+    }
+    RecordFile(image, path, IoLoadString(progressive ? IDS_IO_FORMAT_JPEG_PROGRESSIVE : IDS_IO_FORMAT_JPEG), 24, 0);
+    return 1;
+}
+
+int CVelImageIO::WritePngFile(CVelImage* image, const char* path, int /*withDialog*/)
+{
+    int compression = 5;
+    CRegistry::Read(kSection, "SavePngCompression", 5, &compression, 1);
+    const int interlace = CPng::GetInterlaceMode(image->GetOrgFileFormat());
+    const int depth = PngDepthFor(image->GetOrgBitsPixel());
+    CWaitCursor wait;
+    std::unique_ptr<CImage> temporary;
+    CImage* target = image;
+    if (depth != image->GetBitsPixel()) {
+        target = ConvertForWrite(image, depth, 0, DisplayWriterMode(*image, depth), &temporary);
+        if (!target) {
+            ReportFileError(6, "");
+            return 0;
+        }
+    }
+    const int code = CPng::Write(target, path, compression - 1, interlace, depth, AfxGetMainWnd(),
+                                 IoLoadString(IDS_IO_SAVING));
+    if (code) {
+        ReportFileError(code, path);
+        return 0;
+    }
+    RecordFile(image, path, IoLoadString(IDS_IO_FORMAT_PNG), image->GetOrgBitsPixel(), image->GetOrgPlanes());
+    return 1;
+}
+
+int CVelImageIO::WriteBmpFile(CVelImage* image, const char* path, int /*withDialog*/)
+{
+    const int bits = BmpBitsFor(image->GetOrgBitsPixel());
+    CWaitCursor wait;
+    const int code = CBmp::Write(image, path, bits, AfxGetMainWnd(), IoLoadString(IDS_IO_SAVING));
+    if (code) {
+        ReportFileError(code, path);
+        return 0;
+    }
+    RecordFile(image, path, IoLoadString(IDS_IO_FORMAT_BMP), bits, 0);
+    return 1;
+}
+
+int CVelImageIO::WriteClipboard(CVelImage* image)
+{
+    HDIB dib = image->GetDib(24);
+    const int code = CVelClipboard::Write(image, dib, AfxGetMainWnd(), IoLoadString(IDS_IO_TO_CLIPBOARD));
+    if (code) {
+        ReportFileError(code, "Clipboard");
+        return 0;
+    }
+    return 1;
+}

@@ -1,0 +1,379 @@
+#include "Jpeg.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+// jpeglib.h needs size_t and FILE declared first.
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include "Exif.h"
+#include "JpegStrings.h"
+#include "UiInbox.h"
+#include "VelMessages.h"
+#include "Wnd.h"
+
+namespace {
+
+// Paths arrive with '\' or '/' separators.
+std::string LocalPath(const char* path)
+{
+    std::string p = path ? path : "";
+    std::replace(p.begin(), p.end(), '\\', '/');
+    return p;
+}
+
+// One gauge message to window: sent on the user-interface thread, posted with its own copy of the text
+// from any other thread, so a worker never waits on a UI thread that may be waiting for it.
+void SendGauge(HWND window, WPARAM code, LPARAM value, const char* text)
+{
+    if (!window) return;
+    if (fw::IsUiThread()) {
+        ::SendMessage(window, WM_STATUS_BAR_GAUGE, code, text ? reinterpret_cast<LPARAM>(text) : value);
+        return;
+    }
+    const bool hasText = text != nullptr;
+    std::string copy = hasText ? std::string(text) : std::string();
+    fw::PostToUi([window, code, value, hasText, copy = std::move(copy)] {
+        ::SendMessage(window, WM_STATUS_BAR_GAUGE, code, hasText ? reinterpret_cast<LPARAM>(copy.c_str()) : value);
+    });
+}
+
+// Sends the percentage of rows done when it differs from the last one sent.
+void SendRowProgress(HWND window, int row, int height, int* last)
+{
+    const int percent = static_cast<int>((static_cast<std::int64_t>(row) * 100 + 100) / height);
+    if (percent == *last) return;
+    *last = percent;
+    SendGauge(window, PROGRESS_POS, percent, nullptr);
+}
+
+// Limits against files that lie about their size. A Huffman-coded scan spends at least one bit per 8 x 8
+// block, so no honest file holds more than about 512 pixels per byte; arithmetic-coded blank frames could,
+// and are refused with the liars once they pass a million pixels.
+constexpr std::uint64_t kPixelsAlwaysAllowed = 1u << 20;
+constexpr std::uint64_t kPixelsPerFileByte = 1024;
+constexpr std::uint64_t kMaxPixels = 1u << 30;
+constexpr long kMaxDecoderMemory = 2047L * 1024 * 1024;
+constexpr int kMaxScans = 1000;  // a progressive file needs about ten; thousands only burn time
+
+// The error manager: messages are formatted and dropped, fatal errors jump back to the caller.
+struct ErrorManager {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX > 200 ? JMSG_LENGTH_MAX : 200];
+};
+
+void DropMessage(j_common_ptr cinfo)
+{
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, err->message);
+}
+
+void JumpBack(j_common_ptr cinfo)
+{
+    (*cinfo->err->output_message)(cinfo);
+    std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+}
+
+// Stops a progressive file whose scans never end.
+void LimitScans(j_common_ptr cinfo)
+{
+    if (cinfo->is_decompressor) {
+        auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+        if (d->input_scan_number > kMaxScans) {
+            cinfo->err->msg_code = JERR_NOT_COMPILED;
+            (*cinfo->err->error_exit)(cinfo);
+        }
+    }
+}
+
+// Everything the setjmp-guarded decoder shares with its caller. Plain data only: no C++ object with a
+// destructor may live in a frame that libjpeg jumps out of.
+struct ReadState {
+    std::FILE* file = nullptr;
+    std::uint64_t fileSize = 0;
+    CImage* image = nullptr;
+    HWND window = nullptr;
+    const char* text = nullptr;
+    jpeg_decompress_struct cinfo;
+    ErrorManager err;
+    jpeg_progress_mgr progress;
+    int progressive = 0;
+};
+
+// Samples of one decoded row into row y of the image's planes.
+void StoreRow(CImage* image, int y, const JSAMPLE* in, int components, J_COLOR_SPACE space)
+{
+    const int width = image->GetWidth();
+    auto* r = static_cast<BYTE*>(image->GetImageAdr(0, y, 0));
+    auto* g = static_cast<BYTE*>(image->GetImageAdr(0, y, 1));
+    auto* b = static_cast<BYTE*>(image->GetImageAdr(0, y, 2));
+    if (components == 1) {
+        for (int x = 0; x < width; ++x) r[x] = g[x] = b[x] = in[x];
+    } else if (components == 4 && (space == JCS_CMYK || space == JCS_YCCK)) {
+        // Such files store inverted ink values: each colour is its ink times black.
+        for (int x = 0; x < width; ++x, in += 4) {
+            r[x] = static_cast<BYTE>(in[0] * in[3] / 255);
+            g[x] = static_cast<BYTE>(in[1] * in[3] / 255);
+            b[x] = static_cast<BYTE>(in[2] * in[3] / 255);
+        }
+    } else {
+        for (int x = 0; x < width; ++x, in += components) {
+            r[x] = in[0];
+            g[x] = in[1];
+            b[x] = in[2];
+        }
+    }
+}
+
+// Decodes the file into the image. 0, 6 or 9. The gauge is started here and, on an error, ended.
+int Decode(ReadState* s)
+{
+    s->cinfo.err = jpeg_std_error(&s->err.pub);
+    s->err.pub.output_message = DropMessage;
+    s->err.pub.error_exit = JumpBack;
+    if (setjmp(s->err.jump)) {
+        jpeg_destroy_decompress(&s->cinfo);
+        SendGauge(s->window, PROGRESS_END, 0, nullptr);
+        return 9;
+    }
+    jpeg_create_decompress(&s->cinfo);
+    s->progress.progress_monitor = LimitScans;
+    s->cinfo.progress = &s->progress;
+    s->cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
+    jpeg_stdio_src(&s->cinfo, s->file);
+    jpeg_read_header(&s->cinfo, TRUE);
+
+    const std::uint64_t pixels = static_cast<std::uint64_t>(s->cinfo.image_width) * s->cinfo.image_height;
+    if (pixels > kPixelsAlwaysAllowed && pixels > s->fileSize * kPixelsPerFileByte) {
+        jpeg_destroy_decompress(&s->cinfo);
+        return 9;
+    }
+    if (pixels > kMaxPixels) {
+        jpeg_destroy_decompress(&s->cinfo);
+        return 6;
+    }
+    jpeg_start_decompress(&s->cinfo);
+    s->progressive = jpeg_has_multiple_scans(&s->cinfo) ? 1 : 0;
+    const int components = s->cinfo.output_components;
+    if (components != 1 && components < 3) ERREXIT(&s->cinfo, JERR_CONVERSION_NOTIMPL);
+    JSAMPARRAY row = (*s->cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&s->cinfo), JPOOL_IMAGE,
+                                                   s->cinfo.output_width * components, 1);
+
+    CImage* image = s->image;
+    image->SetPlanes(3);
+    image->SetWidth(static_cast<int>(s->cinfo.output_width));
+    image->SetHeight(static_cast<int>(s->cinfo.output_height));
+    image->SetBitsPixel(8);
+    image->SetSigned(0);
+    image->SetBscale(1.0);
+    image->SetBzero(0.0);
+    if (!image->AllocImage(s->window, s->text)) {
+        jpeg_destroy_decompress(&s->cinfo);
+        return 6;
+    }
+
+    SendGauge(s->window, PROGRESS_INIT, 0, s->text ? s->text : "");
+    const int height = image->GetHeight();
+    int last = -1;
+    while (s->cinfo.output_scanline < s->cinfo.output_height) {
+        const int y = static_cast<int>(s->cinfo.output_scanline);
+        SendRowProgress(s->window, y, height, &last);
+        if (jpeg_read_scanlines(&s->cinfo, row, 1) != 1) ERREXIT(&s->cinfo, JERR_INPUT_EOF);
+        StoreRow(image, y, row[0], components, s->cinfo.out_color_space);
+    }
+    jpeg_finish_decompress(&s->cinfo);
+    jpeg_destroy_decompress(&s->cinfo);
+    return 0;
+}
+
+struct WriteState {
+    std::FILE* file = nullptr;
+    CImage* image = nullptr;
+    HWND window = nullptr;
+    const char* text = nullptr;
+    int quality = 75;
+    int progressive = 0;
+    JSAMPLE* buffer = nullptr;
+    jpeg_compress_struct cinfo;
+    ErrorManager err;
+};
+
+// Encodes the image into the open file. 0 or 8.
+int Encode(WriteState* s)
+{
+    s->cinfo.err = jpeg_std_error(&s->err.pub);
+    s->err.pub.error_exit = JumpBack;  // with libjpeg's own message output (standard error)
+    if (setjmp(s->err.jump)) {
+        jpeg_destroy_compress(&s->cinfo);
+        SendGauge(s->window, PROGRESS_END, 0, nullptr);
+        return 8;
+    }
+    jpeg_create_compress(&s->cinfo);
+    if (!s->buffer) ERREXIT(&s->cinfo, JERR_OUT_OF_MEMORY);
+    jpeg_stdio_dest(&s->cinfo, s->file);
+    CImage* image = s->image;
+    s->cinfo.image_width = static_cast<JDIMENSION>(image->GetWidth());
+    s->cinfo.image_height = static_cast<JDIMENSION>(image->GetHeight());
+    s->cinfo.input_components = 3;
+    s->cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&s->cinfo);
+    jpeg_set_quality(&s->cinfo, s->quality, TRUE);
+    if (s->progressive) jpeg_simple_progression(&s->cinfo);
+    SendGauge(s->window, PROGRESS_INIT, 0, s->text ? s->text : "");
+    jpeg_start_compress(&s->cinfo, TRUE);
+
+    const int width = image->GetWidth();
+    const int height = image->GetHeight();
+    const bool mono = image->GetPlanes() == 1;
+    int last = -1;
+    JSAMPROW row[1] = {s->buffer};
+    for (int y = 0; y < height; ++y) {
+        SendRowProgress(s->window, y, height, &last);
+        const auto* r = static_cast<const BYTE*>(image->GetImageAdr(0, y, 0));
+        const auto* g = mono ? r : static_cast<const BYTE*>(image->GetImageAdr(0, y, 1));
+        const auto* b = mono ? r : static_cast<const BYTE*>(image->GetImageAdr(0, y, 2));
+        JSAMPLE* out = s->buffer;
+        for (int x = 0; x < width; ++x) {
+            *out++ = r[x];
+            *out++ = g[x];
+            *out++ = b[x];
+        }
+        jpeg_write_scanlines(&s->cinfo, row, 1);
+    }
+    jpeg_finish_compress(&s->cinfo);
+    jpeg_destroy_compress(&s->cinfo);
+    return 0;
+}
+
+// The new file is written beside its target and renamed over it only when complete.
+std::FILE* CreateTemporary(const std::string& target, std::string* temp)
+{
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = target + ".~" + std::to_string(::getpid()) + "-" +
+                                 std::to_string(counter.fetch_add(1)) + ".tmp";
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return nullptr;
+        }
+        std::FILE* file = ::fdopen(fd, "wb");
+        if (!file) {
+            ::close(fd);
+            ::unlink(name.c_str());
+            return nullptr;
+        }
+        *temp = name;
+        return file;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+int CJpeg::Read(CImage* image, const char* path, HWND window, const char* text)
+{
+    if (!image || !path) return 3;
+    const std::string local = LocalPath(path);
+    // Only regular files: opening a pipe or a device could wait forever.
+    struct stat st {};
+    if (::stat(local.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 3;
+    std::FILE* file = std::fopen(local.c_str(), "rb");
+    if (!file) return 3;
+
+    auto* s = static_cast<ReadState*>(std::calloc(1, sizeof(ReadState)));
+    if (!s) {
+        std::fclose(file);
+        return 6;
+    }
+    s->file = file;
+    s->fileSize = static_cast<std::uint64_t>(st.st_size);
+    s->image = image;
+    s->window = window;
+    s->text = text;
+    const int code = Decode(s);
+    const int progressive = s->progressive;
+    std::free(s);
+    std::fclose(file);
+    if (code) return code;
+
+    if (!image->AllocLevel()) {
+        SendGauge(window, PROGRESS_END, 0, nullptr);
+        return 6;
+    }
+    for (int p = 0; p < image->GetPlanes(); ++p) image->SetLevel(p, 0.0, 255.0);
+    image->SetOwnLevel(1);
+    image->SetSaveableFormat(1);
+    image->SetSaveableFile(::access(local.c_str(), W_OK) == 0 ? 1 : 0);
+
+    CExif exif;
+    const bool hasExif = exif.FitsWriteHeader(image, path) && exif.ReadHeader(image, path);
+    const UINT format = hasExif ? (progressive ? IDS_JPEG_FORMAT_PROGRESSIVE_EXIF : IDS_JPEG_FORMAT_EXIF)
+                                : (progressive ? IDS_JPEG_FORMAT_PROGRESSIVE : IDS_JPEG_FORMAT);
+    image->SetOrgFileName(path);
+    image->SetOrgFileFormat(JpegLoadString(format));
+    image->SetOrgBitsPixel(24);
+    image->SetOrgPlanes(0);
+    SendGauge(window, PROGRESS_END, 0, nullptr);
+    return 0;
+}
+
+int CJpeg::Write(CImage* image, const char* path, int quality, int progressive, HWND window, const char* text)
+{
+    if (!path) return 2;
+    const std::string target = LocalPath(path);
+    std::string temp;
+    std::FILE* file = CreateTemporary(target, &temp);
+    if (!file) return 2;
+    if (!image || image->IsEmpty() || image->GetBitsPixel() != 8 ||
+        (image->GetPlanes() != 1 && image->GetPlanes() != 3)) {
+        std::fclose(file);
+        ::unlink(temp.c_str());
+        return 8;
+    }
+
+    auto* s = static_cast<WriteState*>(std::calloc(1, sizeof(WriteState)));
+    if (!s) {
+        std::fclose(file);
+        ::unlink(temp.c_str());
+        return 8;
+    }
+    s->file = file;
+    s->image = image;
+    s->window = window;
+    s->text = text;
+    s->quality = quality;
+    s->progressive = progressive;
+    s->buffer = static_cast<JSAMPLE*>(std::malloc(static_cast<std::size_t>(image->GetWidth()) * 3));
+    int code = Encode(s);
+    std::free(s->buffer);
+    std::free(s);
+    const bool closed = std::fclose(file) == 0;
+    if (code) {  // the encoder has ended the gauge
+        ::unlink(temp.c_str());
+        return code;
+    }
+    if (!closed || ::rename(temp.c_str(), target.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        code = 8;
+    }
+    SendGauge(window, PROGRESS_END, 0, nullptr);
+    return code;
+}
+
+int CJpeg::GetProgressiveMode(const CString& format)
+{
+    return format.Find(JpegLoadString(IDS_JPEG_FORMAT_PROGRESSIVE)) >= 0 ? 1 : 0;
+}
