@@ -1,6 +1,5 @@
 #include "BitranParamSeam.h"
 
-#if __has_include("BitranParam.h")
 #include "BitranParam.h"
 
 void CcdFillBitranParam(CBitranParam* param, int binningX, int binningY, int planes, int highRes)
@@ -11,6 +10,3 @@ void CcdFillBitranParam(CBitranParam* param, int binningX, int binningY, int pla
     if (planes == 3) param->SetHighRes(highRes);
     param->SetGreenPixel(0);
 }
-#else
-void CcdFillBitranParam(CBitranParam*, int, int, int, int) {}
-#endif

@@ -1,6 +1,5 @@
 // The read parameters of the Bitran converter that a camera read fills in for its caller (binning, planes,
-// high-resolution flag, green-pixel value). The converter library is linked in here once it exists;
-// until then nothing is filled in.
+// high-resolution flag, green-pixel value).
 #pragma once
 
 class CBitranParam;

@@ -3,8 +3,12 @@
 
 #include <algorithm>
 
+#include "CcdBitranPci.h"
+#include "CcdBitranUsb.h"
+#include "CcdBitranVxd.h"
 #include "CcdCtrlLock.h"
 #include "CcdEmulation.h"
+#include "CcdSbig.h"
 #include "FwClock.h"
 #include "FwTrace.h"
 #include "Keys.h"
@@ -72,9 +76,25 @@ int CCcdCtrl::GetCcdVender()
 
 CCcdDevice* CCcdCtrl::CreateDevice(int type, int port, int emulation)
 {
-    // The emulated camera stands in for a NIL camera on USB. The Bitran channels and the SBIG driver
-    // join here as their classes are built.
+    // The emulated camera stands in for a NIL camera on USB when the emulation switch is on.
     if (type == CCD_TYPE_NIL && IsUsbPort(port) && emulation) return new CCcdEmulation();
+    if (type == CCD_TYPE_BITRAN_BJ || type == CCD_TYPE_BITRAN_BJ_SUB) return new CCcdBitranUsb(type);
+    if (type == CCD_TYPE_NIL && IsUsbPort(port)) return new CCcdBitranUsb(type);
+    if ((type == CCD_TYPE_BITRAN_BT200 || type == CCD_TYPE_BITRAN_BT200_SUB) && IsUsbPort(port)) {
+        return new CCcdBitranUsb(type);
+    }
+    if ((type == CCD_TYPE_BITRAN_BT200 || type == CCD_TYPE_BITRAN_BT200_SUB) && port == CCD_PORT_PCI) {
+        // Probe the PCI driver; without it the card is reached through the legacy virtual device. The
+        // camera kept is closed again: the worker opens it next.
+        CCcdBitran* camera = new CCcdBitranPci(type);
+        if (!camera->Open(port)) {
+            delete camera;
+            camera = new CCcdBitranVxd(type);
+        }
+        camera->Close();
+        return camera;
+    }
+    if (type == CCD_TYPE_SBIG || type == CCD_TYPE_SBIG_TRACKING) return new CCcdSbig();
     return nullptr;
 }
 

@@ -1,0 +1,95 @@
+// One simulated camera on a link: what it is (CSbigSimCameraSpec, with the models the tests use) and how it
+// answers the camera commands of the driver.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "SbigDriver.h"
+#include "SbigSimModels.h"
+
+struct CSbigSimChip {
+    std::uint16_t width = 0;   // unbinned pixels
+    std::uint16_t height = 0;
+    double gain = 1.0;         // e/count
+    double pixelUm = 9.0;
+    int binModes = 3;          // read-out modes 0 .. binModes-1 (1 x 1, 2 x 2, 3 x 3)
+    std::uint16_t dumpExtra = 0;
+};
+
+struct CSbigSimCameraSpec {
+    std::uint16_t cameraType = ST7_CAMERA;
+    std::string name;          // "SBIG <model> ..."; the second word names the model
+    std::string serial;
+    double firmware = 1.10;
+    CSbigSimChip imaging;
+    bool hasTracking = false;
+    CSbigSimChip tracking;
+    std::uint16_t wheelModel = CFWSEL_UNKNOWN;  // the wheel attached, if any
+    int wheelSlots = 5;
+    bool hasAO = false;
+    int regulatingSetpoint = -1;  // >= 0: the camera already regulates at this A/D when found
+
+    static CSbigSimCameraSpec ST7();      // two chips, tracking chip 192 pixels wide
+    static CSbigSimCameraSpec ST8();      // two chips
+    static CSbigSimCameraSpec ST9();
+    static CSbigSimCameraSpec ST10();
+    static CSbigSimCameraSpec ST2K();     // tracking chip 657 pixels wide
+    static CSbigSimCameraSpec ST237();    // one chip; the filter wheel is the shutter
+    static CSbigSimCameraSpec ST5C();
+    static CSbigSimCameraSpec ST402();    // one chip
+    static CSbigSimCameraSpec STL();
+};
+
+class CSbigSimCamera {
+public:
+    explicit CSbigSimCamera(const CSbigSimCameraSpec& spec);
+
+    // Camera commands; each returns an SbigError.
+    std::uint16_t Handle(std::int16_t command, void* parameters, void* results, std::int64_t nowMs);
+
+    const CSbigSimCameraSpec& Spec() const { return m_Spec; }
+    CSbigSky& Sky() { return m_Sky; }
+    CSbigCooler& Cooler() { return m_Cooler; }
+    CSbigFilterWheel& Wheel() { return m_Wheel; }
+    CSbigExposureTimer& Timer(int ccd) { return m_Timer[ccd ? 1 : 0]; }
+    bool ShutterOpen() const { return m_nShutter == 0; }
+    std::uint16_t TiltX() const { return m_nTiltX; }
+    std::uint16_t TiltY() const { return m_nTiltY; }
+    std::uint32_t AODelay() const { return m_nAODelay; }
+    bool FanOn() const { return m_bFan; }
+    int UpdateClockCount() const { return m_nUpdateClock; }
+
+    // Driver bookkeeping: which driver instance has the camera open (-1 none) and whether it answers.
+    int m_nOpenBy = -1;
+    bool m_bLinked = false;
+    bool m_bLinkLost = false;
+
+private:
+    bool HasChip(int ccd) const { return ccd == 0 || m_Spec.hasTracking; }
+    const CSbigSimChip& Chip(int ccd) const { return ccd ? m_Spec.tracking : m_Spec.imaging; }
+    bool DarkView(int ccd, std::int64_t nowMs) const;
+
+    std::uint16_t StartExposure(const StartExposureParams& p, std::int64_t nowMs);
+    std::uint16_t CcdInfo(std::uint16_t request, void* results) const;
+    std::uint16_t ReadLine(const ReadoutLineParams& p, std::uint16_t* out, std::int64_t nowMs);
+    std::uint16_t CommandStatus(std::uint16_t command, std::int64_t nowMs) const;
+    std::uint16_t Relay(const ActivateRelayParams& p, std::int64_t nowMs);
+    std::uint16_t Miscellaneous(const MiscellaneousControlParams& p, std::int64_t nowMs);
+
+    CSbigSimCameraSpec m_Spec;
+    CSbigExposureTimer m_Timer[2];
+    CSbigCooler m_Cooler;
+    CSbigFilterWheel m_Wheel;
+    CSbigSky m_Sky;
+    int m_nRow[2] = {0, 0};          // next unbinned row of the read-out
+    bool m_bReadout[2] = {false, false};
+    int m_nShutter = 1;              // 0 open, 1 closed
+    std::int64_t m_nShutterMovesUntil = 0;
+    bool m_bFan = true;
+    std::uint16_t m_nLed = 1;
+    std::int64_t m_nRelayUntil[4] = {0, 0, 0, 0};
+    std::uint16_t m_nTiltX = 2048, m_nTiltY = 2048;
+    std::uint32_t m_nAODelay = 0;
+    int m_nUpdateClock = 0;
+};

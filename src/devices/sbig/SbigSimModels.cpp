@@ -1,0 +1,151 @@
+#include "SbigSimModels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+// ---- exposure timer ----
+
+void CSbigExposureTimer::Start(std::int64_t nowMs, std::uint32_t hundredths, bool dark)
+{
+    m_bRunning = true;
+    m_bDark = dark;
+    m_nStartMs = nowMs;
+    m_nLengthMs = static_cast<std::int64_t>(hundredths) * 10;
+}
+
+std::uint16_t CSbigExposureTimer::State(std::int64_t nowMs) const
+{
+    if (!m_bRunning) return CS_IDLE;
+    if (m_bNeverFinish || nowMs - m_nStartMs < m_nLengthMs) return CS_INTEGRATING;
+    return CS_INTEGRATION_COMPLETE;
+}
+
+// ---- cooler ----
+
+CSbigCooler::CSbigCooler(double ambientCcdAd, std::uint16_t ambientAd)
+    : m_dAmbientCcdAd(ambientCcdAd), m_nAmbientAd(ambientAd), m_dCcdAd(ambientCcdAd)
+{
+}
+
+bool CSbigCooler::Set(std::int64_t nowMs, std::uint16_t regulation, std::uint16_t value)
+{
+    if (regulation > REGULATION_OVERRIDE) return false;
+    Advance(nowMs);
+    m_nRegulation = regulation;
+    if (regulation == REGULATION_ON) m_nSetpoint = std::min<std::uint16_t>(value, 4095);
+    if (regulation == REGULATION_OVERRIDE) m_nFixedPower = std::min<std::uint16_t>(value, 255);
+    return true;
+}
+
+double CSbigCooler::TargetAd() const
+{
+    const double coldest = m_dAmbientCcdAd + 255.0 * kAdPerPowerUnit;
+    switch (m_nRegulation) {
+    case REGULATION_ON: return std::clamp(static_cast<double>(m_nSetpoint), m_dAmbientCcdAd, coldest);
+    case REGULATION_OVERRIDE: return m_dAmbientCcdAd + m_nFixedPower * kAdPerPowerUnit;
+    default: return m_dAmbientCcdAd;
+    }
+}
+
+std::uint16_t CSbigCooler::Power() const
+{
+    if (m_nRegulation == REGULATION_OVERRIDE) return m_nFixedPower;
+    if (m_nRegulation == REGULATION_OFF) return 0;
+    const double held = (m_dCcdAd - m_dAmbientCcdAd) / kAdPerPowerUnit;
+    // Still pulling down: full power; holding: what the temperature needs.
+    if (m_dCcdAd + 0.5 < TargetAd()) return 255;
+    return static_cast<std::uint16_t>(std::clamp(held, 0.0, 255.0));
+}
+
+void CSbigCooler::Advance(std::int64_t nowMs)
+{
+    if (m_nLastMs < 0 || nowMs < m_nLastMs) {
+        m_nLastMs = nowMs;
+        return;
+    }
+    const double step = kAdPerSecond * static_cast<double>(nowMs - m_nLastMs) / 1000.0;
+    const double target = TargetAd();
+    if (m_dCcdAd < target) m_dCcdAd = std::min(target, m_dCcdAd + step);
+    else m_dCcdAd = std::max(target, m_dCcdAd - step);
+    m_nLastMs = nowMs;
+}
+
+void CSbigCooler::Settle() { m_dCcdAd = TargetAd(); }
+
+QueryTemperatureStatusResults CSbigCooler::Status(std::int64_t nowMs)
+{
+    Advance(nowMs);
+    QueryTemperatureStatusResults r{};
+    r.enabled = m_nRegulation == REGULATION_ON ? 1 : 0;
+    r.ccdSetpoint = m_nSetpoint;
+    r.power = Power();
+    r.ccdThermistor = static_cast<std::uint16_t>(std::lround(std::clamp(m_dCcdAd, 0.0, 4095.0)));
+    r.ambientThermistor = m_nAmbientAd;
+    return r;
+}
+
+// ---- filter wheel ----
+
+CSbigFilterWheel::CSbigFilterWheel(std::uint16_t model, int slots) : m_nModel(model), m_nSlots(slots) {}
+
+CfwResults CSbigFilterWheel::Command(std::int64_t nowMs, const CfwParams& params)
+{
+    CfwResults r{};
+    r.cfwModel = params.cfwModel;
+    if (m_nModel == CFWSEL_UNKNOWN || params.cfwModel != m_nModel) {
+        r.cfwError = CFWE_BAD_MODEL;
+        return r;
+    }
+    if (params.cfwCommand == CFWC_GOTO) {
+        const int slot = static_cast<int>(params.cfwParam1);
+        if (slot < 1 || slot > m_nSlots) {
+            r.cfwError = CFWE_BAD_COMMAND;
+            return r;
+        }
+        if (nowMs < m_nBusyUntilMs) {
+            r.cfwError = CFWE_BUSY;
+            return r;
+        }
+        m_nBusyUntilMs = nowMs + std::abs(slot - m_nPosition) * kMsPerSlot;
+        m_nPosition = slot;
+    } else if (params.cfwCommand != CFWC_QUERY) {
+        r.cfwError = CFWE_BAD_COMMAND;
+        return r;
+    }
+    r.cfwStatus = Busy(nowMs) ? CFWS_BUSY : CFWS_IDLE;
+    r.cfwPosition = static_cast<std::uint16_t>(Position(nowMs));
+    r.cfwResult1 = static_cast<std::uint32_t>(m_nSlots);
+    return r;
+}
+
+// ---- sky ----
+
+void CSbigSky::Pulse(double xPlusSec, double xMinusSec, double yPlusSec, double yMinusSec)
+{
+    m_dX += (xPlusSec - xMinusSec) * m_dPixelsPerSecond;
+    m_dY += (yPlusSec - yMinusSec) * m_dPixelsPerSecond;
+}
+
+double CSbigSky::StarX() const { return m_dX + (m_nTiltX - 2048) * m_dPixelsPerTilt; }
+double CSbigSky::StarY() const { return m_dY + (m_nTiltY - 2048) * m_dPixelsPerTilt; }
+
+double CSbigSky::Pixel(double x, double y, bool dark) const
+{
+    if (dark) return m_dBackground;
+    const double dx = x - StarX();
+    const double dy = y - StarY();
+    return m_dBackground + m_dPeak * std::exp(-(dx * dx + dy * dy) / (2.0 * m_dSigma * m_dSigma));
+}
+
+void CSbigSky::RenderLine(int row, int first, int count, int bin, bool dark, std::uint16_t* out) const
+{
+    bin = std::max(bin, 1);
+    for (int i = 0; i < count; ++i) {
+        double sum = 0.0;
+        for (int by = 0; by < bin; ++by)
+            for (int bx = 0; bx < bin; ++bx)
+                sum += Pixel((first + i) * bin + bx, row * bin + by, dark);
+        out[i] = static_cast<std::uint16_t>(std::min(65535.0, std::floor(sum)));
+    }
+}
