@@ -1,53 +1,25 @@
 #include "MemoryDIB.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-#include <QWidget>
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
+#include "Dc.h"
 #include "DiskRecords.h"
 #include "GlobalMem.h"
+#include "Palette.h"
+#include "Surface.h"
 #include "Wnd.h"
 
 namespace {
 
-std::atomic<int> g_testDepth{0};
-
 constexpr int kUsageRgb = 0;
 constexpr int kUsagePalette = 1;
-
-int ScreenDepth(CWnd* window)
-{
-    if (const int bits = g_testDepth.load()) return bits;
-    QScreen* screen = nullptr;
-    if (window && window->GetWidget()) screen = window->GetWidget()->screen();
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    return screen ? screen->depth() : 32;
-}
-
-QImage::Format FormatOf(int bits)
-{
-    switch (bits) {
-    case 8:
-        return QImage::Format_Indexed8;
-    case 16:
-        return QImage::Format_RGB555;
-    case 24:
-        return QImage::Format_BGR888;
-    case 32:
-        return QImage::Format_RGB32;
-    default:
-        return QImage::Format_Invalid;
-    }
-}
 
 }  // namespace
 
 void CMemoryDIB::SetScreenDepthForTest(int bits)
 {
-    g_testDepth.store(bits);
+    AfxSetScreenDepthForTest(bits);
 }
 
 CMemoryDIB::~CMemoryDIB()
@@ -57,6 +29,10 @@ CMemoryDIB::~CMemoryDIB()
 
 void CMemoryDIB::Empty()
 {
+    if (m_pDC) {
+        m_pDC->DeleteDC();
+        m_pDC.reset();
+    }
     m_Image = QImage();
     m_Header.clear();
     m_nBitCount = m_nUsage = m_nColors = m_nStride = m_nWidth = m_nHeight = 0;
@@ -76,8 +52,8 @@ int CMemoryDIB::CreateSurface(CWnd* window, int width, int height, const COLORRE
 {
     if (width <= 0 || height <= 0) return 0;
     Empty();
-    const int bits = ScreenDepth(window);
-    const QImage::Format format = FormatOf(bits);
+    const int bits = AfxGetScreenDepth(window);
+    const QImage::Format format = AfxSurfaceFormat(bits);
     if (format == QImage::Format_Invalid) return 0;
     const long long stride = (static_cast<long long>(width) * bits / 8 + 3) & ~3LL;
     if (stride * height > 0x7fffffffLL) return 0;
@@ -121,7 +97,31 @@ int CMemoryDIB::CreateSurface(CWnd* window, int width, int height, const COLORRE
     m_nStride = static_cast<int>(stride);
     m_nWidth = width;
     m_nHeight = height;
+    auto dc = std::make_unique<CDC>();
+    if (!dc->CreateCompatibleDC(nullptr) || !dc->AttachImage(&m_Image)) {
+        Empty();
+        return 0;
+    }
+    m_pDC = std::move(dc);
     return 1;
+}
+
+CDC* CMemoryDIB::GetDC()
+{
+    return IsEmpty() ? nullptr : m_pDC.get();
+}
+
+CPalette* CMemoryDIB::SelectPalette(CPalette* palette, BOOL forceBackground)
+{
+    if (!m_pDC) return nullptr;
+    CPalette* old = m_pDC->SelectPalette(palette, forceBackground);
+    m_pDC->RealizePalette();
+    return old;
+}
+
+BOOL CMemoryDIB::BitBlt(CDC* dest, int x, int y)
+{
+    return dest && m_pDC && dest->BitBlt(x, y, m_nWidth, m_nHeight, m_pDC.get(), 0, 0, SRCCOPY);
 }
 
 HGLOBAL CMemoryDIB::CreateHDIB() const

@@ -5,10 +5,14 @@
 #pragma once
 
 #include <QImage>
+#include <memory>
 #include <vector>
 
 #include "FwObject.h"
 #include "WinTypes.h"
+
+class CDC;
+class CPalette;
 
 class CMemoryDIB : public CObject {
 public:
@@ -31,6 +35,13 @@ public:
     int GetStride() const { return m_nStride; }
     // The surface, for drawing it; for 8 bits it carries the colour table.
     const QImage& GetImage() const { return m_Image; }
+
+    // A memory device context over the surface, for drawing into it and as a BitBlt source; null while empty.
+    CDC* GetDC();
+    // Selects and realises palette on the surface's context (8-bit surfaces take its colours); the previous one.
+    CPalette* SelectPalette(CPalette* palette, BOOL forceBackground);
+    // Copies the whole surface to (x, y) of dest.
+    BOOL BitBlt(CDC* dest, int x, int y);
 
     // A zero-initialised movable block holding the header, the colour table and the rows bottom-up.
     HGLOBAL CreateHDIB() const;
@@ -76,6 +87,7 @@ private:
 
     std::vector<BYTE> m_Header;  // the bitmap header and its colour table
     QImage m_Image;
+    std::unique_ptr<CDC> m_pDC;  // attached to m_Image; released before m_Image changes
     int m_nBitCount = 0;
     int m_nUsage = 0;   // 0 RGB values, 1 palette indices
     int m_nColors = 0;  // entries in the colour table

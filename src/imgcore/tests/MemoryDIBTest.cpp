@@ -5,6 +5,7 @@
 
 #include "DiskRecords.h"
 #include "GlobalMem.h"
+#include "Dc.h"
 #include "MemoryDIB.h"
 
 namespace {
@@ -113,4 +114,21 @@ TEST(MemoryDIB, PackedBitmapIsBottomUpWithItsColourTable)
     EXPECT_EQ(std::vector<BYTE>(rows + 4, rows + 8), (std::vector<BYTE>{9, 0, 0, 0}));
     // The surface draws with the palette.
     EXPECT_EQ(dib.GetImage().pixel(0, 0), qRgb(9, 246, 7));
+}
+
+TEST(MemoryDIB, DrawsThroughItsContextAndBlitsTheSurface)
+{
+    const DepthScope depth(24);
+    CMemoryDIB source, target;
+    ASSERT_EQ(source.Create(nullptr, 3, 2), 1);
+    ASSERT_EQ(target.Create(nullptr, 5, 4), 1);
+    source.SetPixel(2, 1, RGB(10, 20, 30));  // written straight into the surface
+    ASSERT_NE(source.GetDC(), nullptr);
+    EXPECT_EQ(source.GetDC()->GetPixel(2, 1), RGB(10, 20, 30));
+    EXPECT_TRUE(source.BitBlt(target.GetDC(), 1, 1));
+    EXPECT_EQ(target.GetDC()->GetPixel(3, 2), RGB(10, 20, 30));
+    EXPECT_EQ(target.GetDC()->GetPixel(0, 0), RGB(0, 0, 0));
+    EXPECT_FALSE(source.BitBlt(nullptr, 0, 0));
+    source.Empty();
+    EXPECT_EQ(source.GetDC(), nullptr);
 }
