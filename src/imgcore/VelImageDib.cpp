@@ -22,8 +22,14 @@ struct LevelMap {
     double minimum, maximum, range;
 };
 
-// Built for wider vector units too; the machine's best is chosen when the library loads.
-__attribute__((target_clones("avx2", "default"))) void MapRow(const float* in, BYTE* out, int width,
+// Built for wider vector units too; the machine's best is chosen when the library loads. The ThreadSanitizer
+// runtime is not ready when that choice runs, so sanitized builds keep the one default version.
+#if defined(__SANITIZE_THREAD__)
+#define SKYDECK_ROW_CLONES
+#else
+#define SKYDECK_ROW_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+SKYDECK_ROW_CLONES void MapRow(const float* in, BYTE* out, int width,
                                                                const LevelMap& map)
 {
     const double lo = map.minimum, hi = map.maximum, range = map.range;
