@@ -57,6 +57,35 @@ public:
     // read from (a depth the target cannot hold becomes one it can) and from the registry.
     static int WriteImageFile(CVelImage* image, const char* path, int withDialog);
 
+    // ---- file dialogs (registry section "IO" remembers folders and filter indexes)
+    // The open dialog; buffer receives "folder\0name\0[name\0...]\0". mode 10 opens FITS as unsigned;
+    // withType offers one filter per type and *type receives the type of the chosen filter.
+    static int GetOpenImageFileName(char* buffer, int length, int mode, int withType, int* type);
+    // The save dialog; path gives the proposed name and folder and receives the chosen path, always
+    // terminated within length bytes. preselect 0 leaves the file-type list without a selection.
+    static int GetSaveImageFileName(char* path, int length, int preselect);
+    // 0-based index of the first filter with a pattern "*.<extension>" (letter case ignored), -1 if none.
+    static int GetFilterIndex(const char* filter, const char* extension);
+    // The raw-file dialog for path; on OK param receives the sample layout.
+    static int GetLoadRawParam(const char* path, CReadParam* param);
+
+    // ---- paths ('/' separates folders; a backslash is taken as a separator as well)
+    static int IsFileExist(const char* path);
+    static int IsDirectoryExist(const char* path);
+    static CString GetPathName(const char* path);      // the folder, without a trailing separator
+    static CString GetBaseFileName(const char* path);  // name without extension
+    static CString GetFileName(const char* path);      // name with extension
+    static CString GetExtension(const char* path);     // ".ext", empty when none
+    static CString SetExtension(const char* path, const char* extension);
+    static CString GetParentDirectroy(const char* path);
+    // Creates path and its missing parents; 0 when it fails or the folder already exists.
+    static int CreateDirectoryA(const char* path);
+    // Deletes the folder with everything in it. Refuses an empty path and the root; symbolic links inside
+    // are removed as links, never followed.
+    static int DeleteDirectory(const char* path);
+    // 0 when name holds a double quote, *, /, :, <, >, ?, a backslash or |.
+    static int IsValidFileName(const char* name);
+
     // ---- errors
     // FileioMsgBox(main window, code, application name, path, MB_ICONEXCLAMATION).
     static void ReportFileError(int code, const char* path);

@@ -2,8 +2,15 @@
 #include <new>
 
 #include "App.h"
-#include "FwException.h"
 #include "Bmp.h"
+#include "DlgChangeBits.h"
+#include "DlgSaveBmp.h"
+#include "DlgSaveFits.h"
+#include "DlgSaveJpeg.h"
+#include "DlgSavePng.h"
+#include "DlgSaveSbig.h"
+#include "DlgSaveTiff.h"
+#include "FwException.h"
 #include "Fits.h"
 #include "ImgioStrings.h"
 #include "Jpeg.h"
@@ -98,6 +105,23 @@ void RecordFile(CImage* image, const char* path, const char* format, int bits, i
     image->SetOrgPlanes(planes);
 }
 
+// The conversion mode when the image's range does not fit the target (with the dialog only): a stored
+// "SaveFitsLevelExpansion" of 0 or more, else the user's answer to the level-overflow question (0 clip,
+// 3 compress), remembered in "ChangeBitsMode". -1 when the user cancels.
+int OverflowMode()
+{
+    int stored = -1;
+    CRegistry::Read(kSection, "SaveFitsLevelExpansion", -1, &stored, CRegistry::integer);
+    if (stored >= 0) return stored;
+    CDlgChangeBits dlg;
+    int answer = 0;
+    CRegistry::Read(kSection, "ChangeBitsMode", 0, &answer, CRegistry::integer);
+    dlg.m_nAnswer = answer;
+    if (dlg.DoModal() != IDOK) return -1;
+    CRegistry::Write(kSection, "ChangeBitsMode", dlg.m_nAnswer, CRegistry::integer);
+    return dlg.m_nAnswer == 1 ? 3 : 0;
+}
+
 CString ExtensionOf(const char* path)
 {
     const CString text = path;
@@ -124,17 +148,26 @@ int CVelImageIO::WriteImageFile(CVelImage* image, const char* path, int withDial
     }
 }
 
-// The settings dialogs and the level-overflow question are not part of this library yet, so a save with
-// the dialog takes the same settings as one without.
-
-int CVelImageIO::WriteFitsFile(CImage* image, const char* path, int /*withDialog*/)
+int CVelImageIO::WriteFitsFile(CImage* image, const char* path, int withDialog)
 {
-    const int bits = FitsBitsFor(image->GetOrgBitsPixel());
+    int bits = FitsBitsFor(image->GetOrgBitsPixel());
+    if (withDialog) {
+        CDlgSaveFits dlg;
+        CRegistry::Read(kSection, "SaveFitsBitsPixel", image->GetBitsPixel(), &dlg.m_nBitsPixel, CRegistry::integer);
+        if (dlg.DoModal() != IDOK) return 0;
+        bits = dlg.m_nBitsPixel;
+        CRegistry::Write(kSection, "SaveFitsBitsPixel", bits, CRegistry::integer);
+    }
     CWaitCursor wait;
     std::unique_ptr<CImage> temporary;
     CImage* target = image;
     if (bits != -32) {
-        target = ConvertForWrite(image, bits, 1, 0, &temporary);
+        int mode = 0;
+        if (withDialog && bits != -64 && !ImageRangesFit(*image, bits, 1)) {
+            mode = OverflowMode();
+            if (mode < 0) return 0;
+        }
+        target = ConvertForWrite(image, bits, 1, mode, &temporary);
         if (!target) {
             ReportFileError(6, "");
             return 0;
@@ -149,12 +182,25 @@ int CVelImageIO::WriteFitsFile(CImage* image, const char* path, int /*withDialog
     return 1;
 }
 
-int CVelImageIO::WriteTiffFile(CVelImage* image, const char* path, int /*withDialog*/)
+int CVelImageIO::WriteTiffFile(CVelImage* image, const char* path, int withDialog)
 {
-    const int bits = TiffBitsFor(image->GetOrgBitsPixel());
+    int bits = TiffBitsFor(image->GetOrgBitsPixel());
     const CString format = image->GetOrgFileFormat();
-    const int compression = CTiff::GetCompressionType(format);
-    const int byteOrder = CTiff::GetByteOrderType(format);
+    int compression = CTiff::GetCompressionType(format);
+    int byteOrder = CTiff::GetByteOrderType(format);
+    if (withDialog) {
+        CDlgSaveTiff dlg;
+        CRegistry::Read(kSection, "SaveTiffBitsPixel", 8, &dlg.m_nBitsPixel, CRegistry::integer);
+        CRegistry::Read(kSection, "SaveTiffCompress", 0, &dlg.m_nCompress, CRegistry::integer);
+        CRegistry::Read(kSection, "SaveTiffByteOrder", 0, &dlg.m_nByteOrder, CRegistry::integer);
+        if (dlg.DoModal() != IDOK) return 0;
+        bits = dlg.m_nBitsPixel;
+        compression = dlg.m_nCompress;
+        byteOrder = dlg.m_nByteOrder;
+        CRegistry::Write(kSection, "SaveTiffBitsPixel", bits, CRegistry::integer);
+        CRegistry::Write(kSection, "SaveTiffCompress", compression, CRegistry::integer);
+        CRegistry::Write(kSection, "SaveTiffByteOrder", byteOrder, CRegistry::integer);
+    }
     CWaitCursor wait;
     std::unique_ptr<CImage> temporary;
     CImage* target = image;
@@ -177,7 +223,7 @@ int CVelImageIO::WriteTiffFile(CVelImage* image, const char* path, int /*withDia
     return 1;
 }
 
-int CVelImageIO::WriteSbigFile(CVelImage* image, const char* path, int /*withDialog*/)
+int CVelImageIO::WriteSbigFile(CVelImage* image, const char* path, int withDialog)
 {
     int type = CSbig::GetSbigType(image);
     if (type == 0) {
@@ -197,7 +243,16 @@ int CVelImageIO::WriteSbigFile(CVelImage* image, const char* path, int /*withDia
         return 0;
     }
     type &= ~kSbigTypeCompressed;
-    if (CSbig::GetSbigCompression(image->GetOrgFileFormat())) type |= kSbigTypeCompressed;
+    if (!withDialog) {
+        if (CSbig::GetSbigCompression(image->GetOrgFileFormat())) type |= kSbigTypeCompressed;
+    } else if (type != 1) {
+        CDlgSaveSbig dlg;
+        dlg.m_strCameraName = CDlgSaveSbig::CameraName(type);
+        CRegistry::Read(kSection, "SaveSbigCompression", 0, &dlg.m_nCompression, CRegistry::flag);
+        if (dlg.DoModal() != IDOK) return 0;
+        CRegistry::Write(kSection, "SaveSbigCompression", dlg.m_nCompression, CRegistry::flag);
+        if (dlg.m_nCompression) type |= kSbigTypeCompressed;
+    }
     const int bits = (type & kSbigType8Bit) ? 8 : 16;
     CWaitCursor wait;
     std::unique_ptr<CImage> temporary;
@@ -205,7 +260,12 @@ int CVelImageIO::WriteSbigFile(CVelImage* image, const char* path, int /*withDia
     const bool asItIs = (bits == 8 && image->GetBitsPixel() == 8) ||
                         (bits == 16 && image->GetBitsPixel() == 16 && !image->GetSigned());
     if (!asItIs) {
-        target = ConvertForWrite(image, bits, 0, 0, &temporary);
+        int mode = 0;
+        if (withDialog && !ImageRangesFit(*image, bits, 0)) {
+            mode = OverflowMode();
+            if (mode < 0) return 0;
+        }
+        target = ConvertForWrite(image, bits, 0, mode, &temporary);
         if (!target) {
             ReportFileError(6, path);
             return 0;
@@ -219,11 +279,21 @@ int CVelImageIO::WriteSbigFile(CVelImage* image, const char* path, int /*withDia
     return 1;
 }
 
-int CVelImageIO::WriteJpegFile(CVelImage* image, const char* path, int /*withDialog*/)
+int CVelImageIO::WriteJpegFile(CVelImage* image, const char* path, int withDialog)
 {
     int quality = 7;
-    CRegistry::Read(kSection, "SaveJpegQuality", 7, &quality, 1);
-    const int progressive = CJpeg::GetProgressiveMode(image->GetOrgFileFormat());
+    CRegistry::Read(kSection, "SaveJpegQuality", 7, &quality, CRegistry::integer);
+    int progressive = CJpeg::GetProgressiveMode(image->GetOrgFileFormat());
+    if (withDialog) {
+        CDlgSaveJpeg dlg;
+        dlg.m_nQuality = quality;
+        CRegistry::Read(kSection, "SaveJpegProgressive", 0, &dlg.m_nProgressive, CRegistry::flag);
+        if (dlg.DoModal() != IDOK) return 0;
+        quality = dlg.m_nQuality;
+        progressive = dlg.m_nProgressive;
+        CRegistry::Write(kSection, "SaveJpegQuality", quality, CRegistry::integer);
+        CRegistry::Write(kSection, "SaveJpegProgressive", progressive, CRegistry::flag);
+    }
     CWaitCursor wait;
     std::unique_ptr<CImage> temporary;
     CImage* target = image;
@@ -243,12 +313,25 @@ int CVelImageIO::WriteJpegFile(CVelImage* image, const char* path, int /*withDia
     return 1;
 }
 
-int CVelImageIO::WritePngFile(CVelImage* image, const char* path, int /*withDialog*/)
+int CVelImageIO::WritePngFile(CVelImage* image, const char* path, int withDialog)
 {
     int compression = 5;
-    CRegistry::Read(kSection, "SavePngCompression", 5, &compression, 1);
-    const int interlace = CPng::GetInterlaceMode(image->GetOrgFileFormat());
-    const int depth = PngDepthFor(image->GetOrgBitsPixel());
+    CRegistry::Read(kSection, "SavePngCompression", 5, &compression, CRegistry::integer);
+    int interlace = CPng::GetInterlaceMode(image->GetOrgFileFormat());
+    int depth = PngDepthFor(image->GetOrgBitsPixel());
+    if (withDialog) {
+        CDlgSavePng dlg;
+        dlg.m_nCompression = compression;
+        CRegistry::Read(kSection, "SavePngInterlace", 0, &dlg.m_nInterlace, CRegistry::flag);
+        CRegistry::Read(kSection, "SavePngBitDepth", 0, &dlg.m_nBitDepth, CRegistry::integer);
+        if (dlg.DoModal() != IDOK) return 0;
+        compression = dlg.m_nCompression;
+        interlace = dlg.m_nInterlace;
+        depth = dlg.m_nBitDepth == 1 ? 16 : 8;
+        CRegistry::Write(kSection, "SavePngCompression", compression, CRegistry::integer);
+        CRegistry::Write(kSection, "SavePngInterlace", interlace, CRegistry::flag);
+        CRegistry::Write(kSection, "SavePngBitDepth", dlg.m_nBitDepth, CRegistry::integer);
+    }
     CWaitCursor wait;
     std::unique_ptr<CImage> temporary;
     CImage* target = image;
@@ -269,9 +352,16 @@ int CVelImageIO::WritePngFile(CVelImage* image, const char* path, int /*withDial
     return 1;
 }
 
-int CVelImageIO::WriteBmpFile(CVelImage* image, const char* path, int /*withDialog*/)
+int CVelImageIO::WriteBmpFile(CVelImage* image, const char* path, int withDialog)
 {
-    const int bits = BmpBitsFor(image->GetOrgBitsPixel());
+    int bits = BmpBitsFor(image->GetOrgBitsPixel());
+    if (withDialog) {
+        CDlgSaveBmp dlg;
+        CRegistry::Read(kSection, "SaveBmpBits", 24, &dlg.m_nBitsPixel, CRegistry::integer);
+        if (dlg.DoModal() != IDOK) return 0;
+        bits = dlg.m_nBitsPixel;
+        CRegistry::Write(kSection, "SaveBmpBits", bits, CRegistry::integer);
+    }
     CWaitCursor wait;
     const int code = CBmp::Write(image, path, bits, AfxGetMainWnd(), IoLoadString(IDS_IO_SAVING));
     if (code) {

@@ -1,0 +1,15 @@
+#include "DlgChangeBits.h"
+
+#include "DataExchange.h"
+#include "DialogTemplates.h"
+#include "ui_3011_DlgChangeBits.h"
+
+AFX_DIALOG_TEMPLATE(3011, Dlg3011)
+
+CDlgChangeBits::CDlgChangeBits() : CDialog(IDD, nullptr) {}
+
+void CDlgChangeBits::DoDataExchange(CDataExchange* pDX)
+{
+    CDialog::DoDataExchange(pDX);
+    DDX_Radio(pDX, 1048, m_nAnswer);
+}

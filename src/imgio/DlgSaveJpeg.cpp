@@ -1,0 +1,78 @@
+#include "DlgSaveJpeg.h"
+
+#include "Controls.h"
+#include "CtrlNotify.h"
+#include "DialogTemplates.h"
+#include "ImgioStrings.h"
+#include "ui_3000_DlgSaveJpeg.h"
+
+AFX_DIALOG_TEMPLATE(3000, Dlg3000)
+
+namespace {
+constexpr int IDC_SLIDER_QUALITY = 1001;
+constexpr int IDC_CHECK_PROGRESSIVE = 1003;
+constexpr int IDC_EDIT_QUALITY = 1004;
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CDlgSaveJpeg, CIoPlacedDialog)
+    ON_EN_CHANGE(IDC_EDIT_QUALITY, OnChangeQuality)
+    ON_WM_HSCROLL()
+END_MESSAGE_MAP()
+
+CDlgSaveJpeg::CDlgSaveJpeg() : CIoPlacedDialog(IDD, "DlgSaveJpeg") {}
+
+BOOL CDlgSaveJpeg::OnInitDialog()
+{
+    CIoPlacedDialog::OnInitDialog();
+    static_cast<CEdit*>(GetDlgItem(IDC_EDIT_QUALITY))->LimitText(2);
+    auto* slider = static_cast<CSliderCtrl*>(GetDlgItem(IDC_SLIDER_QUALITY));
+    slider->SetRange(1, 10);
+    slider->SetTicFreq(1);
+    m_bUpdating = true;
+    slider->SetPos(m_nQuality);
+    SetDlgItemInt(IDC_EDIT_QUALITY, static_cast<UINT>(m_nQuality), FALSE);
+    m_bUpdating = false;
+    CheckDlgButton(IDC_CHECK_PROGRESSIVE, m_nProgressive ? BST_CHECKED : BST_UNCHECKED);
+    return TRUE;
+}
+
+void CDlgSaveJpeg::OnChangeQuality()
+{
+    if (m_bUpdating) return;
+    CString text;
+    GetDlgItemText(IDC_EDIT_QUALITY, text);
+    int value = 0;
+    if (!IoParseLevelText(text, &value) || value < 1 || value > 10) return;
+    m_bUpdating = true;
+    static_cast<CSliderCtrl*>(GetDlgItem(IDC_SLIDER_QUALITY))->SetPos(value);
+    m_nQuality = value;
+    m_bUpdating = false;
+}
+
+void CDlgSaveJpeg::OnHScroll(UINT /*code*/, UINT /*pos*/, CScrollBar* scrollBar)
+{
+    auto* slider = static_cast<CSliderCtrl*>(GetDlgItem(IDC_SLIDER_QUALITY));
+    if (m_bUpdating || reinterpret_cast<CWnd*>(scrollBar) != slider) return;
+    m_bUpdating = true;
+    m_nQuality = slider->GetPos();
+    SetDlgItemInt(IDC_EDIT_QUALITY, static_cast<UINT>(m_nQuality), FALSE);
+    m_bUpdating = false;
+}
+
+void CDlgSaveJpeg::OnOK()
+{
+    CString text;
+    GetDlgItemText(IDC_EDIT_QUALITY, text);
+    int value = 0;
+    if (!IoParseLevelText(text, &value)) {
+        AfxMessageBox(IDS_IO_JPEG_QUALITY_NUMBER);
+        return;
+    }
+    if (value < 1 || value > 10) {
+        AfxMessageBox(IDS_IO_JPEG_QUALITY_RANGE);
+        return;
+    }
+    m_nQuality = value;
+    m_nProgressive = IsDlgButtonChecked(IDC_CHECK_PROGRESSIVE) ? 1 : 0;
+    EndDialog(IDOK);
+}
