@@ -183,6 +183,9 @@ BOOL CDialog::BuildDialog(CWnd* parent, bool modal)
     m_result = -1;
     m_defId = 0;
     WrapControls(w);
+    // Modality is set before initialisation: a dialog that restores its placement there is shown early,
+    // and Qt ignores a modality set on a visible window.
+    if (modal) w->setWindowModality(w->parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
     SendMessage(WM_INITDIALOG, 0, 0);
     return m_hWnd ? TRUE : FALSE;
 }
@@ -194,6 +197,7 @@ INT_PTR CDialog::DoModal()
     if (!BuildDialog(m_pParentWnd, true)) return -1;
     if (!m_ended && m_hWnd) {
         auto* dlg = static_cast<fw::DialogWidget*>(GetWidget());
+        if (dlg->isVisible()) dlg->hide();  // exec shows it again, modal
         dlg->setWindowModality(dlg->parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
         m_inLoop = true;
         AfxSuspendWaitCursor();

@@ -22,6 +22,20 @@ public:
     }
 };
 
+// Restores a stored placement while initialising, which shows the window before the modal loop starts.
+class CPlacedDlg : public CNotesDlg {
+public:
+    BOOL OnInitDialog() override
+    {
+        CNotesDlg::OnInitDialog();
+        WINDOWPLACEMENT wp;
+        GetWindowPlacement(&wp);
+        wp.rcNormalPosition = RECT{40, 40, 340, 240};
+        SetWindowPlacement(&wp);
+        return TRUE;
+    }
+};
+
 class CApplyDlg : public CNotesDlg {
 public:
     void OnApply() { EndDialog(9); }
@@ -48,6 +62,18 @@ TEST(Dialog, ModalReturnsWhatEndDialogWasGiven)
     EXPECT_TRUE(wasUp);
     EXPECT_EQ(dlg.destroyed, 1) << "OnDestroy runs when a modal dialog ends";
     EXPECT_FALSE(::IsWindow(&dlg));
+}
+
+TEST(Dialog, StaysModalWhenItsPlacementIsRestoredDuringInit)
+{
+    CPlacedDlg dlg;
+    QWidget* modal = nullptr;
+    AfxTestWhenModal([&](CWnd* w) {
+        modal = QApplication::activeModalWidget();
+        static_cast<CDialog*>(w)->EndDialog(IDOK);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_NE(modal, nullptr) << "the dialog ran without modality";
 }
 
 TEST(Dialog, EndDialogInsideOnInitDialogNeverShows)

@@ -1,14 +1,10 @@
 #include "Png.h"
 
-#include <fcntl.h>
 #include <png.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -18,127 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "AtomicFile.h"
 #include "FwString.h"
-#include "UiInbox.h"
-#include "VelMessages.h"
-#include "Wnd.h"
+#include "ProgressGauge.h"
 
 namespace {
-
-// Paths arrive with '\' or '/' separators.
-std::string LocalPath(const char* path)
-{
-    std::string p = path ? path : "";
-    std::replace(p.begin(), p.end(), '\\', '/');
-    return p;
-}
-
-// The progress gauge on the caller's window: sent on the user-interface thread, posted with its own copy
-// of the text from any other thread, so a worker never waits on a UI thread that may be waiting for it.
-class CGauge {
-public:
-    CGauge(HWND window, const char* text) : m_window(window)
-    {
-        Send(PROGRESS_INIT, 0, text ? text : "");
-    }
-    ~CGauge() { Send(PROGRESS_END, 0, nullptr); }
-    CGauge(const CGauge&) = delete;
-    CGauge& operator=(const CGauge&) = delete;
-
-    void Position(std::int64_t done, std::int64_t total)
-    {
-        const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 100;
-        if (percent == m_last) return;
-        m_last = percent;
-        Send(PROGRESS_POS, percent, nullptr);
-    }
-
-private:
-    void Send(WPARAM code, LPARAM value, const char* text)
-    {
-        if (!m_window) return;
-        HWND window = m_window;
-        if (fw::IsUiThread()) {
-            ::SendMessage(window, WM_STATUS_BAR_GAUGE, code, text ? reinterpret_cast<LPARAM>(text) : value);
-            return;
-        }
-        const bool hasText = text != nullptr;
-        std::string copy = hasText ? std::string(text) : std::string();
-        fw::PostToUi([window, code, value, hasText, copy = std::move(copy)] {
-            ::SendMessage(window, WM_STATUS_BAR_GAUGE, code, hasText ? reinterpret_cast<LPARAM>(copy.c_str()) : value);
-        });
-    }
-
-    HWND m_window;
-    int m_last = -1;
-};
-
-// A new file is written beside its target and renamed over it only when complete, so a failed write
-// leaves the old file as it was. The destructor removes a temporary that was not committed.
-class CTempFile {
-public:
-    explicit CTempFile(std::string target) : m_target(std::move(target)) {}
-    ~CTempFile()
-    {
-        if (m_file) std::fclose(m_file);
-        if (!m_temp.empty() && !m_committed) ::unlink(m_temp.c_str());
-    }
-    CTempFile(const CTempFile&) = delete;
-    CTempFile& operator=(const CTempFile&) = delete;
-
-    // Creates the temporary and opens it for writing; false when the folder does not let us.
-    bool Create()
-    {
-        static std::atomic<unsigned> counter{0};
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const std::string name = m_target + ".~" + std::to_string(::getpid()) + "-" +
-                                     std::to_string(counter.fetch_add(1)) + ".tmp";
-            const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd < 0) {
-                if (errno == EEXIST) continue;
-                return false;
-            }
-            m_temp = name;
-            m_file = ::fdopen(fd, "wb");
-            if (!m_file) {
-                ::close(fd);
-                return false;
-            }
-            return true;
-        }
-        return false;
-    }
-    const std::string& Path() const { return m_temp; }
-    std::FILE* File() const { return m_file; }
-    // For libraries that open the temporary themselves: closes our stream and keeps the name.
-    bool CloseStream()
-    {
-        if (!m_file) return true;
-        const bool ok = std::fclose(m_file) == 0;
-        m_file = nullptr;
-        return ok;
-    }
-    // Closes the stream (a failed flush means a short write) and renames the temporary over the target.
-    bool Commit()
-    {
-        if (!CloseStream()) return false;
-        if (::rename(m_temp.c_str(), m_target.c_str()) != 0) return false;
-        m_committed = true;
-        return true;
-    }
-
-private:
-    std::string m_target;
-    std::string m_temp;
-    std::FILE* m_file = nullptr;
-    bool m_committed = false;
-};
-
-// Nonzero when the file can be written back (the image then counts as saveable to its file).
-int IsFileWritable(const std::string& path)
-{
-    return ::access(path.c_str(), W_OK) == 0 ? 1 : 0;
-}
 
 constexpr int kMaxSide = 65535;
 // zlib cannot expand data by more than about 1032 to 1; a header promising more is lying.
@@ -170,7 +50,7 @@ struct ReadState {
     BYTE* rows = nullptr;  // malloc'd: one row, or every row of an interlaced file
     png_bytep* rowPointers = nullptr;
     CImage* image = nullptr;
-    CGauge* gauge = nullptr;
+    CProgressGauge* gauge = nullptr;
 };
 
 void ReadData(png_structp png, png_bytep data, png_size_t length)
@@ -314,7 +194,7 @@ int ReadImage(CImage* image, const std::string& path, HWND window, const char* t
         for (std::size_t y = 0; y < rowCount; ++y) s->rowPointers[y] = s->rows + y * s->rowBytes;
     }
     {
-        CGauge gauge(window, text);
+        CProgressGauge gauge(window, text);
         s->gauge = &gauge;
         const int code = ReadRows(s);
         s->gauge = nullptr;
@@ -335,7 +215,7 @@ int ReadImage(CImage* image, const std::string& path, HWND window, const char* t
     image->SetOrgBitsPixel(bits);
     image->SetOrgPlanes(planes);
     image->SetSaveableFormat(1);
-    image->SetSaveableFile(IsFileWritable(path));
+    image->SetSaveableFile(AfxIsFileWritable(path));
     return 0;
 }
 
@@ -387,7 +267,7 @@ struct WriteState {
     Source source = Source::Levels;
     BYTE* row = nullptr;        // malloc'd file row
     double* physical = nullptr; // malloc'd, one plane row
-    CGauge* gauge = nullptr;
+    CProgressGauge* gauge = nullptr;
 };
 
 void MakeRow(WriteState* s, int y)
@@ -454,7 +334,7 @@ int WriteRows(WriteState* s)
 
 int WriteImage(const CImage* image, const std::string& target, WriteState* s, HWND window, const char* text)
 {
-    CTempFile temp(target);
+    CAtomicFile temp(target);
     if (!temp.Create()) return 2;
     s->file = temp.File();
     s->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
@@ -466,7 +346,7 @@ int WriteImage(const CImage* image, const std::string& target, WriteState* s, HW
     s->physical = static_cast<double*>(std::malloc(sizeof(double) * static_cast<std::size_t>(image->GetWidth())));
     if (!s->row || !s->physical) return 6;
     {
-        CGauge gauge(window, text);
+        CProgressGauge gauge(window, text);
         s->gauge = &gauge;
         const int code = WriteRows(s);
         s->gauge = nullptr;
@@ -484,7 +364,7 @@ int CPng::Read(CImage* image, const char* path, HWND window, const char* text)
     ReadState state;
     int code = 6;
     try {
-        code = ReadImage(image, LocalPath(path), window, text, &state);
+        code = ReadImage(image, AfxLocalPath(path), window, text, &state);
     } catch (const std::bad_alloc&) {
         code = 6;
     }
@@ -515,7 +395,7 @@ int CPng::Write(CImage* image, const char* path, int level, int interlace, int d
         state.source = Source::RawFolded16;  // the FITS unsigned convention holds unsigned values exactly
     int code = 6;
     try {
-        code = WriteImage(image, LocalPath(path), &state, window, text);
+        code = WriteImage(image, AfxLocalPath(path), &state, window, text);
     } catch (const std::bad_alloc&) {
         code = 6;
     }

@@ -1,12 +1,8 @@
 #include "Sbig.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -16,126 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "UiInbox.h"
-#include "VelMessages.h"
-#include "Wnd.h"
+#include "AtomicFile.h"
+#include "ProgressGauge.h"
 
 namespace {
-
-// Paths arrive with '\' or '/' separators.
-std::string LocalPath(const char* path)
-{
-    std::string p = path ? path : "";
-    std::replace(p.begin(), p.end(), '\\', '/');
-    return p;
-}
-
-// The progress gauge on the caller's window: sent on the user-interface thread, posted with its own copy
-// of the text from any other thread, so a worker never waits on a UI thread that may be waiting for it.
-class CGauge {
-public:
-    CGauge(HWND window, const char* text) : m_window(window)
-    {
-        Send(PROGRESS_INIT, 0, text ? text : "");
-    }
-    ~CGauge() { Send(PROGRESS_END, 0, nullptr); }
-    CGauge(const CGauge&) = delete;
-    CGauge& operator=(const CGauge&) = delete;
-
-    void Position(std::int64_t done, std::int64_t total)
-    {
-        const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 100;
-        if (percent == m_last) return;
-        m_last = percent;
-        Send(PROGRESS_POS, percent, nullptr);
-    }
-
-private:
-    void Send(WPARAM code, LPARAM value, const char* text)
-    {
-        if (!m_window) return;
-        HWND window = m_window;
-        if (fw::IsUiThread()) {
-            ::SendMessage(window, WM_STATUS_BAR_GAUGE, code, text ? reinterpret_cast<LPARAM>(text) : value);
-            return;
-        }
-        const bool hasText = text != nullptr;
-        std::string copy = hasText ? std::string(text) : std::string();
-        fw::PostToUi([window, code, value, hasText, copy = std::move(copy)] {
-            ::SendMessage(window, WM_STATUS_BAR_GAUGE, code, hasText ? reinterpret_cast<LPARAM>(copy.c_str()) : value);
-        });
-    }
-
-    HWND m_window;
-    int m_last = -1;
-};
-
-// A new file is written beside its target and renamed over it only when complete, so a failed write
-// leaves the old file as it was. The destructor removes a temporary that was not committed.
-class CTempFile {
-public:
-    explicit CTempFile(std::string target) : m_target(std::move(target)) {}
-    ~CTempFile()
-    {
-        if (m_file) std::fclose(m_file);
-        if (!m_temp.empty() && !m_committed) ::unlink(m_temp.c_str());
-    }
-    CTempFile(const CTempFile&) = delete;
-    CTempFile& operator=(const CTempFile&) = delete;
-
-    // Creates the temporary and opens it for writing; false when the folder does not let us.
-    bool Create()
-    {
-        static std::atomic<unsigned> counter{0};
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const std::string name = m_target + ".~" + std::to_string(::getpid()) + "-" +
-                                     std::to_string(counter.fetch_add(1)) + ".tmp";
-            const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd < 0) {
-                if (errno == EEXIST) continue;
-                return false;
-            }
-            m_temp = name;
-            m_file = ::fdopen(fd, "wb");
-            if (!m_file) {
-                ::close(fd);
-                return false;
-            }
-            return true;
-        }
-        return false;
-    }
-    const std::string& Path() const { return m_temp; }
-    std::FILE* File() const { return m_file; }
-    // For libraries that open the temporary themselves: closes our stream and keeps the name.
-    bool CloseStream()
-    {
-        if (!m_file) return true;
-        const bool ok = std::fclose(m_file) == 0;
-        m_file = nullptr;
-        return ok;
-    }
-    // Closes the stream (a failed flush means a short write) and renames the temporary over the target.
-    bool Commit()
-    {
-        if (!CloseStream()) return false;
-        if (::rename(m_temp.c_str(), m_target.c_str()) != 0) return false;
-        m_committed = true;
-        return true;
-    }
-
-private:
-    std::string m_target;
-    std::string m_temp;
-    std::FILE* m_file = nullptr;
-    bool m_committed = false;
-};
-
-// Nonzero when the file can be written back (the image then counts as saveable to its file).
-int IsFileWritable(const std::string& path)
-{
-    return ::access(path.c_str(), W_OK) == 0 ? 1 : 0;
-}
 
 constexpr std::size_t kHeaderBytes = 2048;
 constexpr int kMaxSide = 65535;
@@ -316,7 +196,7 @@ std::uint16_t U16(const BYTE* p)
 }
 
 // Rows after the header into the samples. 0 or 5.
-int DecodeRows(const BYTE* data, std::size_t size, const Header& h, std::uint16_t* samples, CGauge& gauge)
+int DecodeRows(const BYTE* data, std::size_t size, const Header& h, std::uint16_t* samples, CProgressGauge& gauge)
 {
     std::size_t at = kHeaderBytes;
     const std::size_t rawBytes = static_cast<std::size_t>(h.width) * 2;
@@ -395,7 +275,7 @@ int ReadImage(CImage* image, const std::string& path, HWND window, const char* t
     image->SetBzero(0.0);
     if (!image->AllocImage(window, text) || !image->AllocLevel()) return 6;
     {
-        CGauge gauge(window, text);
+        CProgressGauge gauge(window, text);
         auto* samples = static_cast<std::uint16_t*>(image->GetImageAdr(0, 0, 0));
         if ((code = DecodeRows(file.data(), file.size(), h, samples, gauge))) return code;
     }
@@ -417,7 +297,7 @@ int ReadImage(CImage* image, const std::string& path, HWND window, const char* t
     image->SetOrgBitsPixel(16);
     image->SetOrgPlanes(1);
     image->SetSaveableFormat(1);
-    image->SetSaveableFile(IsFileWritable(path));
+    image->SetSaveableFile(AfxIsFileWritable(path));
     return 0;
 }
 
@@ -556,12 +436,12 @@ int WriteImage(const CImage* image, const std::string& target, int type, HWND wi
     const std::uint32_t top = (type & kSbigType8Bit) ? 255 : 65535;
 
     const std::string header = BuildHeader(image, type, top);
-    CTempFile temp(target);
+    CAtomicFile temp(target);
     if (!temp.Create()) return 2;
     if (std::fwrite(header.data(), 1, header.size(), temp.File()) != header.size()) return 10;
     std::vector<std::uint16_t> row(static_cast<std::size_t>(width));
     std::vector<BYTE> packed, out;
-    CGauge gauge(window, text);
+    CProgressGauge gauge(window, text);
     for (int y = 0; y < height; ++y) {
         LoadRow(image, y, top, row.data());
         if (compressed) {
@@ -582,7 +462,7 @@ int CSbig::Read(CImage* image, const char* path, HWND window, const char* text)
 {
     if (!image || !path) return 3;
     try {
-        const int code = ReadImage(image, LocalPath(path), window, text);
+        const int code = ReadImage(image, AfxLocalPath(path), window, text);
         if (code) image->Empty();
         return code;
     } catch (const std::bad_alloc&) {
@@ -596,7 +476,7 @@ int CSbig::Write(CImage* image, const char* path, int type, HWND window, const c
     if (!image || image->IsEmpty() || !path) return 11;
     if (image->GetPlanes() != 1 || image->IsColor()) return 11;
     try {
-        return WriteImage(image, LocalPath(path), type, window, text);
+        return WriteImage(image, AfxLocalPath(path), type, window, text);
     } catch (const std::bad_alloc&) {
         return 6;
     }

@@ -6,8 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -17,126 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "UiInbox.h"
-#include "VelMessages.h"
-#include "Wnd.h"
+#include "AtomicFile.h"
+#include "ProgressGauge.h"
 
 namespace {
-
-// Paths arrive with '\' or '/' separators.
-std::string LocalPath(const char* path)
-{
-    std::string p = path ? path : "";
-    std::replace(p.begin(), p.end(), '\\', '/');
-    return p;
-}
-
-// The progress gauge on the caller's window: sent on the user-interface thread, posted with its own copy
-// of the text from any other thread, so a worker never waits on a UI thread that may be waiting for it.
-class CGauge {
-public:
-    CGauge(HWND window, const char* text) : m_window(window)
-    {
-        Send(PROGRESS_INIT, 0, text ? text : "");
-    }
-    ~CGauge() { Send(PROGRESS_END, 0, nullptr); }
-    CGauge(const CGauge&) = delete;
-    CGauge& operator=(const CGauge&) = delete;
-
-    void Position(std::int64_t done, std::int64_t total)
-    {
-        const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 100;
-        if (percent == m_last) return;
-        m_last = percent;
-        Send(PROGRESS_POS, percent, nullptr);
-    }
-
-private:
-    void Send(WPARAM code, LPARAM value, const char* text)
-    {
-        if (!m_window) return;
-        HWND window = m_window;
-        if (fw::IsUiThread()) {
-            ::SendMessage(window, WM_STATUS_BAR_GAUGE, code, text ? reinterpret_cast<LPARAM>(text) : value);
-            return;
-        }
-        const bool hasText = text != nullptr;
-        std::string copy = hasText ? std::string(text) : std::string();
-        fw::PostToUi([window, code, value, hasText, copy = std::move(copy)] {
-            ::SendMessage(window, WM_STATUS_BAR_GAUGE, code, hasText ? reinterpret_cast<LPARAM>(copy.c_str()) : value);
-        });
-    }
-
-    HWND m_window;
-    int m_last = -1;
-};
-
-// A new file is written beside its target and renamed over it only when complete, so a failed write
-// leaves the old file as it was. The destructor removes a temporary that was not committed.
-class CTempFile {
-public:
-    explicit CTempFile(std::string target) : m_target(std::move(target)) {}
-    ~CTempFile()
-    {
-        if (m_file) std::fclose(m_file);
-        if (!m_temp.empty() && !m_committed) ::unlink(m_temp.c_str());
-    }
-    CTempFile(const CTempFile&) = delete;
-    CTempFile& operator=(const CTempFile&) = delete;
-
-    // Creates the temporary and opens it for writing; false when the folder does not let us.
-    bool Create()
-    {
-        static std::atomic<unsigned> counter{0};
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const std::string name = m_target + ".~" + std::to_string(::getpid()) + "-" +
-                                     std::to_string(counter.fetch_add(1)) + ".tmp";
-            const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd < 0) {
-                if (errno == EEXIST) continue;
-                return false;
-            }
-            m_temp = name;
-            m_file = ::fdopen(fd, "wb");
-            if (!m_file) {
-                ::close(fd);
-                return false;
-            }
-            return true;
-        }
-        return false;
-    }
-    const std::string& Path() const { return m_temp; }
-    std::FILE* File() const { return m_file; }
-    // For libraries that open the temporary themselves: closes our stream and keeps the name.
-    bool CloseStream()
-    {
-        if (!m_file) return true;
-        const bool ok = std::fclose(m_file) == 0;
-        m_file = nullptr;
-        return ok;
-    }
-    // Closes the stream (a failed flush means a short write) and renames the temporary over the target.
-    bool Commit()
-    {
-        if (!CloseStream()) return false;
-        if (::rename(m_temp.c_str(), m_target.c_str()) != 0) return false;
-        m_committed = true;
-        return true;
-    }
-
-private:
-    std::string m_target;
-    std::string m_temp;
-    std::FILE* m_file = nullptr;
-    bool m_committed = false;
-};
-
-// Nonzero when the file can be written back (the image then counts as saveable to its file).
-int IsFileWritable(const std::string& path)
-{
-    return ::access(path.c_str(), W_OK) == 0 ? 1 : 0;
-}
 
 constexpr int kMaxSide = 65535;
 constexpr int kMaxSamples = 64;  // samples per pixel; more is no image this program shows
@@ -380,7 +262,7 @@ bool ChunksInsideFile(TIFF* tif, std::int64_t fileSize)
     return true;
 }
 
-int ReadStrips(TIFF* tif, const Layout& l, CRowSink& sink, CGauge& gauge)
+int ReadStrips(TIFF* tif, const Layout& l, CRowSink& sink, CProgressGauge& gauge)
 {
     const tmsize_t lineSize = TIFFScanlineSize(tif);
     if (lineSize <= 0) return 5;
@@ -405,7 +287,7 @@ int ReadStrips(TIFF* tif, const Layout& l, CRowSink& sink, CGauge& gauge)
     return 0;
 }
 
-int ReadTiles(TIFF* tif, const Layout& l, CRowSink& sink, CGauge& gauge)
+int ReadTiles(TIFF* tif, const Layout& l, CRowSink& sink, CProgressGauge& gauge)
 {
     const bool separate = l.planar == PLANARCONFIG_SEPARATE && l.spp > 1;
     const int perPixel = separate ? 1 : l.spp;
@@ -495,7 +377,7 @@ int ReadImage(CImage* image, const std::string& path, HWND window, const char* t
     CRowSink sink(image, l, map, greyMap);
     sink.SetMapIs8Bit(map8);
     {
-        CGauge gauge(window, text);
+        CProgressGauge gauge(window, text);
         const int code = l.tiled ? ReadTiles(tif.get(), l, sink, gauge) : ReadStrips(tif.get(), l, sink, gauge);
         if (code) return code;
     }
@@ -515,7 +397,7 @@ int ReadImage(CImage* image, const std::string& path, HWND window, const char* t
     // The writer takes 8/16-bit integers and 32-bit floats back; other depths are read only.
     const bool writable = l.bits == 8 || (l.bits == 16 && !l.isSigned) || l.bits == -32;
     image->SetSaveableFormat(writable ? 1 : 0);
-    image->SetSaveableFile(writable ? IsFileWritable(path) : 0);
+    image->SetSaveableFile(writable ? AfxIsFileWritable(path) : 0);
     return 0;
 }
 
@@ -542,7 +424,7 @@ int CTiff::Read(CImage* image, const char* path, HWND window, const char* text)
 {
     if (!image || !path) return 3;
     try {
-        const int code = ReadImage(image, LocalPath(path), window, text);
+        const int code = ReadImage(image, AfxLocalPath(path), window, text);
         if (code) image->Empty();
         return code;
     } catch (const std::bad_alloc&) {
@@ -574,8 +456,8 @@ int CTiff::Write(CImage* image, const char* path, int compression, int byteOrder
     else if (compression == 2) tag = COMPRESSION_PACKBITS;
 
     try {
-        const std::string target = LocalPath(path);
-        CTempFile temp(target);
+        const std::string target = AfxLocalPath(path);
+        CAtomicFile temp(target);
         if (!temp.Create() || !temp.CloseStream()) return 2;
         std::string errors;
         TiffHandle tif(OpenTiff(temp.Path(), byteOrder ? "wb" : "wl", &errors));
@@ -599,7 +481,7 @@ int CTiff::Write(CImage* image, const char* path, int compression, int byteOrder
 
         std::vector<BYTE> line(lineBytes);
         {
-            CGauge gauge(window, text);
+            CProgressGauge gauge(window, text);
             for (int y = 0; y < height; ++y) {
                 PackRow(image, y, bytes, line.data());
                 if (foldUnsigned16) {

@@ -6,38 +6,20 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "Sbig.h"
+#include "ImageFixtures.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class SbigFiles : public ::testing::Test {
+class SbigFiles : public ImageFileTest {
 protected:
-    void SetUp() override
-    {
-        m_dir = fs::path(::testing::TempDir()) /
-                ("sbig-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
-    std::string PathOf(const std::string& name) const { return (m_dir / name).string(); }
-    std::string WriteBytes(const std::string& name, const std::vector<std::uint8_t>& bytes) const
-    {
-        const std::string path = PathOf(name);
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
-        return path;
-    }
-
-    fs::path m_dir;
+    SbigFiles() : ImageFileTest("sbig-") {}
 };
 
 // A file as the cameras write it: header lines, "End", zero padding to 2048, then the row bytes.
@@ -201,8 +183,7 @@ TEST_F(SbigFiles, SurvivesEveryTruncationOfAGoodFile)
     source.SetOrgBitsPixel(16);
     const std::string path = PathOf("t.st9");
     ASSERT_EQ(CSbig::Write(&source, path.c_str(), kSbigTypeST9 | kSbigTypeCompressed, nullptr, nullptr), 0);
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<std::uint8_t> whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<std::uint8_t> whole = ReadBytes(path);
     for (std::size_t cut = 2040; cut < whole.size(); ++cut) {
         const std::string part = WriteBytes("cut.st9", std::vector<std::uint8_t>(whole.begin(), whole.begin() + cut));
         CImage image;

@@ -1,0 +1,37 @@
+// Writing a file so that readers see either the old file or the complete new one, and the small path
+// helpers the file-format libraries share.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// A new file is written beside its target and renamed over it only when complete, so a failed write
+// leaves the old file as it was. The destructor removes a temporary that was not committed.
+class CAtomicFile {
+public:
+    explicit CAtomicFile(std::string target);
+    ~CAtomicFile();
+    CAtomicFile(const CAtomicFile&) = delete;
+    CAtomicFile& operator=(const CAtomicFile&) = delete;
+
+    // Creates the temporary and opens it for writing; false when the folder does not let us.
+    bool Create();
+    const std::string& Path() const { return m_temp; }
+    std::FILE* File() const { return m_file; }
+    // For libraries that open the temporary themselves: closes our stream and keeps the name.
+    bool CloseStream();
+    // Closes the stream (a failed flush means a short write) and renames the temporary over the target.
+    bool Commit();
+
+private:
+    std::string m_target;
+    std::string m_temp;
+    std::FILE* m_file = nullptr;
+    bool m_committed = false;
+};
+
+// Paths arrive with '\' or '/' separators; this gives the '/' form (null gives "").
+std::string AfxLocalPath(const char* path);
+
+// Nonzero when the file can be written back (an image then counts as saveable to its file).
+int AfxIsFileWritable(const std::string& path);

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "AtomicFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Slurp(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void Spit(const fs::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Every name in the folder, so a leftover temporary shows up whatever it is called.
+std::vector<std::string> Names(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class AtomicFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_tmp.isValid()); }
+    fs::path Dir() const { return fs::path(m_tmp.path().toStdString()); }
+    QTemporaryDir m_tmp;
+};
+
+}  // namespace
+
+TEST_F(AtomicFileTest, CommitReplacesTheTargetAndLeavesNoTemporary)
+{
+    const fs::path target = Dir() / "image.bmp";
+    Spit(target, "old");
+    {
+        CAtomicFile file(target.string());
+        ASSERT_TRUE(file.Create());
+        // The temporary sits beside the target, and the target is untouched while it is written.
+        EXPECT_EQ(fs::path(file.Path()).parent_path(), target.parent_path());
+        ASSERT_GE(std::fputs("new contents", file.File()), 0);
+        EXPECT_EQ(Slurp(target), "old");
+        ASSERT_TRUE(file.Commit());
+    }
+    EXPECT_EQ(Slurp(target), "new contents");
+    EXPECT_EQ(Names(Dir()), std::vector<std::string>{"image.bmp"});
+}
+
+TEST_F(AtomicFileTest, CommitCreatesAMissingTarget)
+{
+    const fs::path target = Dir() / "fresh.png";
+    {
+        CAtomicFile file(target.string());
+        ASSERT_TRUE(file.Create());
+        // A library that writes by name closes our stream first; the commit still renames.
+        ASSERT_TRUE(file.CloseStream());
+        EXPECT_EQ(file.File(), nullptr);
+        Spit(file.Path(), "by name");
+        ASSERT_TRUE(file.Commit());
+    }
+    EXPECT_EQ(Slurp(target), "by name");
+    EXPECT_EQ(Names(Dir()), std::vector<std::string>{"fresh.png"});
+}
+
+TEST_F(AtomicFileTest, AbandonedWriteLeavesTheOldFileAndNoTemporary)
+{
+    const fs::path target = Dir() / "image.tif";
+    Spit(target, "old");
+    {
+        CAtomicFile file(target.string());
+        ASSERT_TRUE(file.Create());
+        std::fputs("half written", file.File());
+        // No commit: the write failed part way.
+    }
+    EXPECT_EQ(Slurp(target), "old");
+    EXPECT_EQ(Names(Dir()), std::vector<std::string>{"image.tif"});
+}
+
+TEST_F(AtomicFileTest, FailedRenameKeepsTheTargetAndRemovesTheTemporary)
+{
+    // A folder in the target's place cannot be replaced by a file.
+    const fs::path target = Dir() / "taken";
+    fs::create_directory(target);
+    Spit(target / "inside", "kept");
+    {
+        CAtomicFile file(target.string());
+        ASSERT_TRUE(file.Create());
+        EXPECT_FALSE(file.Commit());
+    }
+    EXPECT_TRUE(fs::is_directory(target));
+    EXPECT_EQ(Slurp(target / "inside"), "kept");
+    EXPECT_EQ(Names(Dir()), std::vector<std::string>{"taken"});
+}
+
+TEST_F(AtomicFileTest, CreateFailsInAMissingFolder)
+{
+    CAtomicFile file((Dir() / "no-such-folder" / "x.bmp").string());
+    EXPECT_FALSE(file.Create());
+    EXPECT_EQ(file.File(), nullptr);
+    EXPECT_TRUE(file.Path().empty());
+}
+
+TEST_F(AtomicFileTest, TwoWritersOfOneTargetGetTheirOwnTemporaries)
+{
+    const fs::path target = Dir() / "shared.st7";
+    CAtomicFile first(target.string());
+    CAtomicFile second(target.string());
+    ASSERT_TRUE(first.Create());
+    ASSERT_TRUE(second.Create());
+    EXPECT_NE(first.Path(), second.Path());
+}
+
+TEST(AtomicFilePaths, LocalPathUsesForwardSlashes)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {nullptr, ""},
+        {"", ""},
+        {"C:\\Images\\m31.fts", "C:/Images/m31.fts"},
+        {"/home/a/b.png", "/home/a/b.png"},
+        {"mixed\\and/both\\", "mixed/and/both/"},
+        {"\\\\server\\share", "//server/share"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(AfxLocalPath(c.in), c.out) << (c.in ? c.in : "(null)");
+}
+
+TEST_F(AtomicFileTest, IsFileWritableTellsAnExistingWritableFileFromAMissingOne)
+{
+    const fs::path present = Dir() / "here.bmp";
+    Spit(present, "x");
+    EXPECT_EQ(AfxIsFileWritable(present.string()), 1);
+    EXPECT_EQ(AfxIsFileWritable((Dir() / "absent.bmp").string()), 0);
+    EXPECT_EQ(AfxIsFileWritable(""), 0);
+}

@@ -1,0 +1,52 @@
+// The progress gauge on a window's status bar, driven from a long file read or write.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "UiInbox.h"
+#include "VelMessages.h"
+#include "Wnd.h"
+
+// Sent on the user-interface thread, posted with its own copy of the text from any other thread, so a
+// worker never waits on a UI thread that may be waiting for it. A null window shows nothing.
+class CProgressGauge {
+public:
+    CProgressGauge(HWND window, const char* text) : m_window(window)
+    {
+        Send(PROGRESS_INIT, 0, text ? text : "");
+    }
+    ~CProgressGauge() { Send(PROGRESS_END, 0, nullptr); }
+    CProgressGauge(const CProgressGauge&) = delete;
+    CProgressGauge& operator=(const CProgressGauge&) = delete;
+
+    // Moves the gauge to done/total in whole percent (100 when total is not positive); a repeat of the
+    // last percentage sends nothing.
+    void Position(std::int64_t done, std::int64_t total)
+    {
+        const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 100;
+        if (percent == m_last) return;
+        m_last = percent;
+        Send(PROGRESS_POS, percent, nullptr);
+    }
+
+private:
+    void Send(WPARAM code, LPARAM value, const char* text)
+    {
+        if (!m_window) return;
+        HWND window = m_window;
+        if (fw::IsUiThread()) {
+            ::SendMessage(window, WM_STATUS_BAR_GAUGE, code, text ? reinterpret_cast<LPARAM>(text) : value);
+            return;
+        }
+        const bool hasText = text != nullptr;
+        std::string copy = hasText ? std::string(text) : std::string();
+        fw::PostToUi([window, code, value, hasText, copy = std::move(copy)] {
+            ::SendMessage(window, WM_STATUS_BAR_GAUGE, code, hasText ? reinterpret_cast<LPARAM>(copy.c_str()) : value);
+        });
+    }
+
+    HWND m_window;
+    int m_last = -1;
+};
