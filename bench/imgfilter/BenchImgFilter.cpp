@@ -60,6 +60,29 @@ void BM_Median3(benchmark::State& s) { RunFilter<CImgFilter>(s, [](auto& d, auto
 void BM_Median5(benchmark::State& s) { RunFilter<CImgFilterBlur>(s, [](auto& d, auto& src) { d.MedianFilter(2.9, &src, nullptr, 0); }); }
 void BM_UnsharpMask(benchmark::State& s) { RunFilter<CImgFilterSharp>(s, [](auto& d, auto& src) { d.UnSharpMask(1.5, 1.0, 0.0, &src, nullptr, 0); }); }
 void BM_BkgSmooth(benchmark::State& s) { RunFilter<CImgFilterMisc>(s, [](auto& d, auto& src) { d.BkgSmooth(500.0, 1, 1.0, &src, nullptr, 0); }); }
+// The noise cut as the plate-matching worker runs it: size 1, cool and hot, on a 1024 x 1024 frame of
+// sky noise with a sprinkling of hot and cool samples.
+void BM_NoiseCut1024(benchmark::State& state)
+{
+    static const CVelImage frame = [] {
+        CVelImage img(-32, 1024, 1024, 1, 1.0, 0.0, 1, nullptr, nullptr);
+        std::mt19937 rng(7);
+        std::normal_distribution<float> sky(1000.0f, 30.0f);
+        std::uniform_int_distribution<int> pick(0, 199);
+        for (int y = 0; y < 1024; ++y) {
+            float* row = img.GetRowAdr(y, 0);
+            for (int x = 0; x < 1024; ++x) {
+                const int k = pick(rng);
+                row[x] = k == 0 ? 4000.0f : k == 1 ? 100.0f : sky(rng);
+            }
+        }
+        img.CImage::SetLevel(0, 0.0, 4000.0);
+        return img;
+    }();
+    CImgFilterMisc dst;
+    dst.CopyImage(frame);
+    for (auto _ : state) dst.NoiseCut(1.0, 1, 0.5, 1, 0.5, &frame, nullptr, 0);
+}
 BENCHMARK(BM_Mean3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mean7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Gaussian)->Unit(benchmark::kMillisecond);
@@ -67,6 +90,7 @@ BENCHMARK(BM_Median3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Median5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnsharpMask)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BkgSmooth)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NoiseCut1024)->Unit(benchmark::kMillisecond);
 
 double Seconds(const std::function<void()>& fn, int reps)
 {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "FilterRun.h"
@@ -17,6 +19,130 @@ constexpr UINT IDS_MINMAX = 6153;
 inline int DiscHalf(double size)
 {
     return std::max(static_cast<int>(std::ceil(size)), 1);
+}
+
+// The noise cut's rank selection works on order keys: a bijection from float bits onto signed integers
+// that keeps the float order (and puts -0 just below +0), so the k-th smallest key gives back exactly the
+// sample a sort of the floats in that order would pick. Flipping the magnitude bits of negative samples
+// is its own inverse.
+inline int32_t SampleKey(float v)
+{
+    int32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits ^ ((bits >> 31) & 0x7fffffff);
+}
+
+inline float KeySample(int32_t key)
+{
+    const int32_t bits = key ^ ((key >> 31) & 0x7fffffff);
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+// The keys of columns first..first + count - 1 of one source row, columns clamped into the image.
+void KeyRow(const float* row, int width, int first, int count, int32_t* keys)
+{
+    int i = 0;
+    for (; i < count && first + i < 0; ++i) keys[i] = SampleKey(row[0]);
+    const int inside = std::min(count, width - first);
+#pragma omp simd
+    for (int j = i; j < inside; ++j) keys[j] = SampleKey(row[first + j]);
+    i = std::max(i, inside);
+    for (; i < count; ++i) keys[i] = SampleKey(row[width - 1]);
+}
+
+struct KeyBuffers {
+    std::vector<int32_t> keys;
+    int32_t* Get(size_t size)
+    {
+        if (keys.size() < size) keys.resize(size);
+        return keys.data();
+    }
+};
+
+KeyBuffers& RowBuffers()
+{
+    thread_local KeyBuffers buffers;
+    return buffers;
+}
+
+// Median (rank 2) of the five-point cross for columns left..right - 1 of row y: rows mirrored, columns
+// clamped. A min/max network on the keys, branch-free along the row.
+void CrossMedianRow(const CVelImage& image, int plane, int y, int left, int right, float* median)
+{
+    const int width = image.GetWidth();
+    const int height = image.GetHeight();
+    const int count = right - left;
+    int32_t* buf = RowBuffers().Get(static_cast<size_t>(count) * 3 + 2);
+    int32_t* up = buf;
+    int32_t* down = up + count;
+    int32_t* mid = down + count;  // columns left - 1 .. right
+    KeyRow(image.GetRowAdr(FilterMirror(y - 1, height), plane), width, left, count, up);
+    KeyRow(image.GetRowAdr(FilterMirror(y + 1, height), plane), width, left, count, down);
+    KeyRow(image.GetRowAdr(FilterMirror(y, height), plane), width, left - 1, count + 2, mid);
+#pragma omp simd
+    for (int i = 0; i < count; ++i) {
+        const int32_t a = up[i], b = mid[i], c = mid[i + 1], d = mid[i + 2], e = down[i];
+        // The lowest of the four outer keys cannot be the median, nor can the highest: what is left is
+        // the median of three.
+        const int32_t f = std::max(std::min(a, b), std::min(d, e));
+        const int32_t g = std::min(std::max(a, b), std::max(d, e));
+        const int32_t m = std::max(std::min(c, f), std::min(std::max(c, f), g));
+        median[i] = KeySample(m);
+    }
+}
+
+struct MaskTap {
+    int dx;
+    int dy;
+};
+
+constexpr int kMaxDirectTaps = 64;
+
+// The value of the given rank among the mask's taps for columns left..right - 1 of row y (rows mirrored,
+// columns clamped), by selection on keys read from rows keyed once per output row.
+void TapRankRow(const CVelImage& image, int plane, const std::vector<MaskTap>& taps, int h, int y, int left,
+                int right, int rank, float* out)
+{
+    const int width = image.GetWidth();
+    const int height = image.GetHeight();
+    const int count = right - left;
+    const int span = count + 2 * h;
+    const int side = 2 * h + 1;
+    int32_t* keys = RowBuffers().Get(static_cast<size_t>(span) * side);
+    std::vector<char> used(static_cast<size_t>(side), 0);
+    for (const MaskTap& t : taps) used[t.dy + h] = 1;
+    for (int r = 0; r < side; ++r)
+        if (used[r])
+            KeyRow(image.GetRowAdr(FilterMirror(y - h + r, height), plane), width, left - h, span,
+                   keys + static_cast<size_t>(r) * span);
+    std::vector<int> offsets(taps.size());
+    for (size_t t = 0; t < taps.size(); ++t) offsets[t] = (taps[t].dy + h) * span + taps[t].dx + h;
+    const int n = static_cast<int>(taps.size());
+    int32_t picked[kMaxDirectTaps];
+    for (int i = 0; i < count; ++i) {
+        const int32_t* at = keys + i;
+        for (int t = 0; t < n; ++t) picked[t] = at[offsets[t]];
+        std::nth_element(picked, picked + rank, picked + n);
+        out[i] = KeySample(picked[rank]);
+    }
+}
+
+// Writes the median where the sample is a cool or hot outlier against it, the sample itself elsewhere.
+// Branch-free: whether the median lies above or below the sample is a coin toss on noisy data.
+void CutRow(const float* c, const float* median, int count, int cool, double coolThreshold, int hot,
+            double hotThreshold, float* out)
+{
+    const bool useCool = cool != 0, useHot = hot != 0;
+#pragma omp simd
+    for (int i = 0; i < count; ++i) {
+        const float cf = c[i], mf = median[i];
+        const double cv = cf, d = mf;
+        const double r = std::fabs(d / cv - 1.0);
+        const bool replace = (useCool & (d > cv) & (r > coolThreshold)) | (useHot & (d < cv) & (r > hotThreshold));
+        out[i] = replace ? mf : cf;
+    }
 }
 
 }  // namespace
@@ -50,22 +176,33 @@ void CImgFilterMisc::NoiseCut(double size, int cool, double coolThreshold, int h
     CFilterKernel mask;
     const int n = mask.MakeDiscMask(DiscHalf(size), size);
     const int rank = n / 2;
+    const int h = mask.GetHalf();
+    std::vector<MaskTap> taps;
+    for (int dy = -h; dy <= h; ++dy)
+        for (int dx = -h; dx <= h; ++dx)
+            if (mask.Coef(dx, dy) == 1.0f) taps.push_back({dx, dy});
+    const bool cross = h == 1 && n == 5 && mask.Coef(0, -1) == 1.0f && mask.Coef(-1, 0) == 1.0f &&
+                       mask.Coef(1, 0) == 1.0f && mask.Coef(0, 1) == 1.0f;
+    const bool direct = n <= kMaxDirectTaps;
     RunWindowFilter(
         *this, FILTER_ROWS, source, rect, final, IDS_NOISE_CUT, GetPlanes(), [](int) {},
         [&](int p, int y, int left, int right, float* out) {
-            FilterRankQuery query;
-            query.ranks = &rank;
-            query.count = 1;
-            std::vector<float> median(right - left);
-            float* outs[1] = {median.data()};
-            FilterRankRow(*source, p, mask, y, left, right, query, false, outs);
-            const float* c = source->GetImageAdr(left, y, p, 1, nullptr);
-            for (int i = 0; i < right - left; ++i) {
-                const double cv = c[i], d = median[i];
-                const double r = std::fabs(d / cv - 1.0);
-                const bool replace = (cool && d > cv && r > coolThreshold) || (hot && d < cv && r > hotThreshold);
-                out[i] = replace ? median[i] : c[i];
+            const int count = right - left;
+            thread_local std::vector<float> median;
+            if (static_cast<int>(median.size()) < count) median.resize(static_cast<size_t>(count));
+            if (cross)
+                CrossMedianRow(*source, p, y, left, right, median.data());
+            else if (direct)
+                TapRankRow(*source, p, taps, h, y, left, right, rank, median.data());
+            else {
+                FilterRankQuery query;
+                query.ranks = &rank;
+                query.count = 1;
+                float* outs[1] = {median.data()};
+                FilterRankRow(*source, p, mask, y, left, right, query, false, outs);
             }
+            CutRow(source->GetImageAdr(left, y, p, 1, nullptr), median.data(), count, cool, coolThreshold, hot,
+                   hotThreshold, out);
         });
 }
 
