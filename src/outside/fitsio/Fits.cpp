@@ -4,14 +4,19 @@
 // C functions take either alike.
 #define LONGLONG_TYPE
 #include <fitsio.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,8 +102,372 @@ int ReadErrorCode(int status)
     return status == MEMORY_ALLOCATION ? 6 : 5;
 }
 
+// The integer value of a fixed-format card with this keyword, or false.
+bool CardInteger(const char* card, const char* key, LONGLONG* value)
+{
+    char name[9];
+    std::snprintf(name, sizeof(name), "%-8s", key);
+    if (std::strncmp(card, name, 8) != 0 || card[8] != '=' || card[9] != ' ') return false;
+    const std::string field(card + 10, 70);
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(field.c_str(), &end, 10);
+    if (end == field.c_str() || errno) return false;
+    while (*end == ' ') ++end;
+    if (*end && *end != '/') return false;
+    *value = v;
+    return true;
+}
+
+// True when a card of a table header is one cfitsio can take: a column name (TTYPEn) is a quoted
+// string, and any other value of a table or compressed-image keyword (T..., Z...) is a quoted string,
+// a logical or a number of at most 28 characters. cfitsio overruns buffers on the other kinds, the
+// second while it builds the message that the value is not a number it can hold.
+bool TableCardSound(const char* card)
+{
+    if ((card[0] != 'T' && card[0] != 'Z') || card[8] != '=') return true;
+    std::string value(card + 9, 71);
+    const size_t slash = value.find('/');
+    const size_t start = value.find_first_not_of(' ');
+    if (start == std::string::npos || start == slash) return true;  // no value
+    if (value[start] == '\'') return true;
+    if (std::strncmp(card, "TTYPE", 5) == 0) return false;
+    value = value.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    value.erase(value.find_last_not_of(' ') + 1);
+    if (value == "T" || value == "F") return true;
+    if (value.size() > 28) return false;  // a number cfitsio cannot hold overflows its message too
+    std::replace(value.begin(), value.end(), 'D', 'E');
+    std::replace(value.begin(), value.end(), 'd', 'e');
+    char* end = nullptr;
+    std::strtod(value.c_str(), &end);
+    return end != value.c_str() && *end == '\0';
+}
+
+// True when the extension header at offset can be handed to cfitsio. While it moves to the HDU, before
+// any of its own checks, it divides by the tile sizes of a compressed image, sizes its column table from
+// a TFIELDS value it never read when an earlier required card of a table is bad, and overruns buffers
+// on some malformed values (TableCardSound).
+bool ExtensionHeaderSound(int fd, LONGLONG offset)
+{
+    static const char* const kTableKeys[] = {"BITPIX", "NAXIS", "NAXIS1", "NAXIS2", "PCOUNT", "GCOUNT", "TFIELDS"};
+    char block[2880];
+    bool inTable = false;
+    for (LONGLONG at = offset;; at += sizeof(block)) {
+        const ssize_t got = ::pread(fd, block, sizeof(block), static_cast<off_t>(at));
+        if (got <= 0) return true;  // cfitsio reports the short file itself
+        const bool table = at == offset && (std::strncmp(block, "XTENSION= 'BINTABLE'", 20) == 0 ||
+                                            std::strncmp(block, "XTENSION= 'TABLE   '", 20) == 0);
+        if (table) {
+            inTable = true;
+            if (got < 8 * 80) return false;
+            LONGLONG v[7] = {};
+            for (int i = 0; i < 7; ++i)
+                if (!CardInteger(block + 80 * (i + 1), kTableKeys[i], &v[i])) return false;
+            const bool sizesSound = v[2] >= 0 && v[3] >= 0 && v[4] >= 0 && v[6] >= 0 && v[6] <= 999;
+            if (v[0] != 8 || v[1] != 2 || !sizesSound || v[5] != 1) return false;
+        }
+        for (ssize_t c = 0; c + 80 <= got; c += 80) {
+            const char* card = block + c;
+            if (std::strncmp(card, "END     ", 8) == 0) return true;
+            if (inTable && !TableCardSound(card)) return false;
+            if (std::strncmp(card, "ZTILE", 5) != 0 || card[8] != '=') continue;
+            const std::string value(card + 9, 71);
+            const double tile = std::strtod(value.c_str(), nullptr);
+            if (!(tile >= 1.0)) return false;
+        }
+        if (got < static_cast<ssize_t>(sizeof(block))) return true;
+    }
+}
+
+// A tile-compressed image may promise this many bytes per byte of file (constant tiles pack very tightly),
+// and always at least kCompressedAlways.
+constexpr LONGLONG kCompressionRatio = 4096;
+constexpr LONGLONG kCompressedAlways = LONGLONG(64) << 20;
+
+// True when a tile-compressed image could come from this file: its table and heap lie inside the file,
+// every tile's bytes lie inside them, and neither the image nor one tile needs more memory than the file
+// could fill at any real compression ratio. cfitsio takes memory for each of these as the header says.
+bool CompressedSizesSound(fitsfile* f, LONGLONG fileSize, LONGLONG imageBytes, int naxis, const LONGLONG* naxes)
+{
+    const LONGLONG limit = std::max(kCompressedAlways, fileSize * kCompressionRatio);
+    if (imageBytes > limit) return false;
+    int status = 0;
+    LONGLONG tilePixels = 1;
+    for (int i = 0; i < naxis; ++i) {
+        const std::string key = "ZTILE" + std::to_string(i + 1);
+        LONGLONG tile = i == 0 ? naxes[0] : 1;  // the defaults: one row per tile
+        if (ffgkyjj(f, key.c_str(), &tile, nullptr, &status)) status = 0;
+        if (tile < 1 || tile > limit / 8 / tilePixels) return false;
+        tilePixels *= tile;
+    }
+
+    LONGLONG headStart = 0, dataStart = 0, dataEnd = 0, rowBytes = 0, rows = 0, heap = 0;
+    if (fits_get_hduaddrll(f, &headStart, &dataStart, &dataEnd, &status) ||
+        ffgkyjj(f, "NAXIS1", &rowBytes, nullptr, &status) || ffgkyjj(f, "NAXIS2", &rows, nullptr, &status) ||
+        ffgkyjj(f, "PCOUNT", &heap, nullptr, &status))
+        return false;
+    if (rowBytes < 0 || rows < 0 || heap < 0 || rowBytes > fileSize || rows > fileSize || heap > fileSize)
+        return false;
+    const LONGLONG tableBytes = rowBytes * rows + heap;
+    if (dataStart + tableBytes > fileSize) return false;
+
+    int columns = 0;
+    if (fits_get_num_cols(f, &columns, &status)) return false;
+    for (int c = 1; c <= columns; ++c) {
+        int type = 0;
+        LONGLONG repeat = 0, elementBytes = 0;
+        if (fits_get_coltypell(f, c, &type, &repeat, &elementBytes, &status)) return false;
+        if (type >= 0) continue;  // only variable-length columns point into the heap
+        if (elementBytes < 1 || elementBytes > 16) elementBytes = 16;
+        for (LONGLONG r = 1; r <= rows; ++r) {
+            LONGLONG length = 0, offset = 0;
+            if (fits_read_descriptll(f, c, r, &length, &offset, &status)) return false;
+            if (length < 0 || offset < 0 || length > tableBytes / elementBytes ||
+                offset > tableBytes - length * elementBytes)
+                return false;
+        }
+    }
+    return true;
+}
+
+// True when a PLIO line list of n words can be walked without reading past its end, and writes its
+// tile. cfitsio's decoder trusts the length the list gives in its own header and never sees the real one.
+bool PlioListSound(const std::vector<short>& ll)
+{
+    const LONGLONG n = static_cast<LONGLONG>(ll.size());
+    if (n < 5) return n == 0;
+    LONGLONG length = 0;  // last word, counted from 1
+    LONGLONG first = 0;
+    if (ll[2] > 0) {
+        length = ll[2];
+        first = 4;
+    } else {
+        length = (LONGLONG(ll[4]) << 15) + ll[3];
+        first = LONGLONG(ll[1]) + 1;
+    }
+    if (length <= 0) return false;  // the decoder would leave the whole tile unwritten
+    if (first < 1 || length > n) return false;
+    bool operand = false;
+    for (LONGLONG ip = first; ip <= length; ++ip) {
+        if (operand) {
+            operand = false;
+            continue;
+        }
+        if (ll[ip - 1] / 4096 == 1) {  // takes the next word as its operand
+            if (ip + 1 > n) return false;
+            operand = true;
+        }
+    }
+    return true;
+}
+
+// The size of what a gzip stream holds, or -1 when it does not come to its end within limit bytes.
+LONGLONG GzipSize(std::vector<unsigned char>& in, LONGLONG limit)
+{
+    z_stream z{};
+    if (inflateInit2(&z, 15 + 16) != Z_OK) return -1;
+    std::vector<unsigned char> out(65536);
+    z.next_in = in.data();
+    z.avail_in = static_cast<uInt>(in.size());
+    LONGLONG produced = 0;
+    int rc = Z_OK;
+    while (rc == Z_OK && produced <= limit) {
+        z.next_out = out.data();
+        z.avail_out = static_cast<uInt>(out.size());
+        rc = inflate(&z, Z_NO_FLUSH);
+        produced += static_cast<LONGLONG>(out.size() - z.avail_out);
+        if (rc == Z_OK && z.avail_in == 0 && z.avail_out != 0) break;  // input used up before the end
+    }
+    inflateEnd(&z);
+    return rc == Z_STREAM_END && produced <= limit ? produced : -1;
+}
+
+// True when cfitsio's RICE decoder, walking pixels samples of bytepix bytes in blocks of blockSize, stays
+// inside the n bytes of a tile. It checks for the end of the bytes only between blocks, so a damaged
+// block reads on past them. This walks the same bits the same way.
+bool RiceTileSound(const std::vector<unsigned char>& in, LONGLONG pixels, int bytepix, LONGLONG blockSize)
+{
+    const int fsBits = bytepix == 1 ? 3 : bytepix == 2 ? 4 : 5;
+    const int fsMax = bytepix == 1 ? 6 : bytepix == 2 ? 14 : 25;
+    const int sampleBits = bytepix == 1 ? 8 : bytepix == 2 ? 16 : 32;
+    const size_t n = in.size();
+    size_t c = static_cast<size_t>(bytepix == 1 ? 1 : bytepix == 2 ? 2 : 4);  // the first sample, as it is
+    auto next = [&](std::uint64_t* byte) {
+        if (c >= n) return false;
+        *byte = in[c++];
+        return true;
+    };
+    auto width = [](std::uint64_t v) {  // bits up to the highest one set
+        int w = 0;
+        for (; v; v >>= 1) ++w;
+        return w;
+    };
+    std::uint64_t b = 0;
+    if (!next(&b)) return false;
+    int nbits = 8;
+    for (LONGLONG i = 0; i < pixels;) {
+        nbits -= fsBits;
+        while (nbits < 0) {
+            std::uint64_t byte = 0;
+            if (!next(&byte)) return false;
+            b = (b << 8) | byte;
+            nbits += 8;
+        }
+        const int fs = static_cast<int>(b >> nbits) - 1;
+        b &= (std::uint64_t(1) << nbits) - 1;
+        const LONGLONG end = std::min(pixels, i + blockSize);
+        if (fs < 0) {
+            i = end;
+        } else if (fs == fsMax) {
+            for (; i < end; ++i) {
+                int k = sampleBits - nbits;
+                std::uint64_t byte = 0;
+                for (k -= 8; k >= 0; k -= 8)
+                    if (!next(&byte)) return false;
+                if (nbits > 0) {
+                    if (!next(&byte)) return false;
+                    b = byte & ((std::uint64_t(1) << nbits) - 1);
+                } else {
+                    b = 0;
+                }
+            }
+        } else if (fs > fsMax) {
+            return false;  // no such code
+        } else {
+            for (; i < end; ++i) {
+                while (b == 0) {
+                    if (!next(&b)) return false;
+                    nbits += 8;
+                }
+                const int zeros = nbits - width(b);
+                nbits -= zeros + 1;
+                b ^= std::uint64_t(1) << nbits;
+                nbits -= fs;
+                while (nbits < 0) {
+                    std::uint64_t byte = 0;
+                    if (!next(&byte)) return false;
+                    b = (b << 8) | byte;
+                    nbits += 8;
+                }
+                b &= (std::uint64_t(1) << nbits) - 1;
+            }
+        }
+    }
+    return true;
+}
+
+// True when every tile of a PLIO, HCOMPRESS, GZIP or RICE image decodes inside the memory its size allows.
+// The PLIO and HCOMPRESS decoders of cfitsio take their sizes from the tile's bytes (a PLIO list its
+// length, an HCOMPRESS stream its width and height) and never compare them with the buffers made for
+// the tile; its GZIP reader grows its buffer for as long as the stream goes on (a damaged stream can
+// make that forever) and takes a tile of the wrong size as it comes. A gzipped tile holds its samples
+// as stored (quantized floats as 32-bit integers); one kept aside unquantized holds them as floats.
+bool TilesSound(fitsfile* f, int bitpix, int naxis, const LONGLONG* naxes)
+{
+    int status = 0;
+    char method[FLEN_VALUE] = {};
+    if (fits_read_key_str(f, "ZCMPTYPE", method, nullptr, &status)) return true;
+    const bool plio = std::strncmp(method, "PLIO", 4) == 0;
+    const bool hcompress = std::strncmp(method, "HCOMPRESS", 9) == 0;
+    const bool gzip = std::strncmp(method, "GZIP", 4) == 0;
+    const bool rice = std::strncmp(method, "RICE", 4) == 0;
+    int column = 0;
+    int gzipColumn = 0;  // tiles that could not be quantized are kept here, gzipped
+    LONGLONG rows = 0;
+    if (fits_get_colnum(f, CASEINSEN, const_cast<char*>("COMPRESSED_DATA"), &column, &status) ||
+        fits_get_num_rowsll(f, &rows, &status))
+        return true;  // cfitsio refuses such a table itself
+    if (fits_get_colnum(f, CASEINSEN, const_cast<char*>("GZIP_COMPRESSED_DATA"), &gzipColumn, &status)) {
+        status = 0;
+        gzipColumn = 0;
+    }
+    if (!plio && !hcompress && !gzip && !rice && !gzipColumn) return true;
+    const LONGLONG sampleBytes = (bitpix < 0 ? -bitpix : bitpix) / 8;
+    // RICE parameters: named ZNAMEn/ZVALn pairs, else the defaults of the sample size
+    LONGLONG blockSize = 32;
+    LONGLONG ricePixelBytes = bitpix == 8 ? 1 : bitpix == 16 ? 2 : 4;
+    for (int i = 1; rice && i <= 999; ++i) {
+        char name[FLEN_VALUE] = {};
+        const std::string nameKey = "ZNAME" + std::to_string(i);
+        const std::string valueKey = "ZVAL" + std::to_string(i);
+        if (fits_read_key_str(f, nameKey.c_str(), name, nullptr, &status)) break;
+        LONGLONG value = 0;
+        if (ffgkyjj(f, valueKey.c_str(), &value, nullptr, &status)) {
+            status = 0;
+            continue;
+        }
+        if (std::strcmp(name, "BLOCKSIZE") == 0) blockSize = value;
+        if (std::strcmp(name, "BYTEPIX") == 0) ricePixelBytes = value;
+    }
+    status = 0;
+    if (rice && blockSize < 1) return false;  // the decoder would never leave its first block
+    LONGLONG tile[3] = {naxes[0], 1, 1};
+    LONGLONG across[3] = {1, 1, 1};  // tiles along each axis
+    for (int i = 0; i < naxis; ++i) {
+        const std::string key = "ZTILE" + std::to_string(i + 1);
+        if (ffgkyjj(f, key.c_str(), &tile[i], nullptr, &status)) status = 0;
+        if (tile[i] < 1) return false;
+        across[i] = (naxes[i] + tile[i] - 1) / tile[i];
+    }
+    std::vector<short> words;
+    std::vector<unsigned char> bytes;
+    for (LONGLONG r = 1; r <= rows; ++r) {
+        // this tile's pixels: those at the image's far edges are cut short
+        LONGLONG index = r - 1;
+        LONGLONG pixels = 1;
+        for (int i = 0; i < 3; ++i) {
+            const LONGLONG at = index % across[i];
+            index /= across[i];
+            const LONGLONG extent = i < naxis ? naxes[i] : 1;
+            pixels *= std::max<LONGLONG>(0, std::min(tile[i], extent - at * tile[i]));
+        }
+        int anyNull = 0;
+        LONGLONG length = 0, offset = 0;
+        if (gzipColumn) {
+            if (fits_read_descriptll(f, gzipColumn, r, &length, &offset, &status)) return false;
+            bytes.assign(static_cast<size_t>(length), 0);
+            if (length > 0 &&
+                (fits_read_col(f, TBYTE, gzipColumn, r, 1, length, nullptr, bytes.data(), &anyNull, &status) ||
+                 GzipSize(bytes, pixels * 8) != pixels * sampleBytes))
+                return false;
+        }
+        if (fits_read_descriptll(f, column, r, &length, &offset, &status)) return false;
+        if (length == 0) continue;  // such a tile is stored some other way
+        if (plio) {
+            words.assign(static_cast<size_t>(length), 0);
+            if (fits_read_col(f, TSHORT, column, r, 1, length, nullptr, words.data(), &anyNull, &status) ||
+                !PlioListSound(words))
+                return false;
+        } else if (gzip) {
+            bytes.assign(static_cast<size_t>(length), 0);
+            if (fits_read_col(f, TBYTE, column, r, 1, length, nullptr, bytes.data(), &anyNull, &status))
+                return false;
+            const LONGLONG size = GzipSize(bytes, pixels * 8);
+            if (size != pixels * sampleBytes && !(bitpix < 0 && size == pixels * 4)) return false;
+        } else if (rice) {
+            bytes.assign(static_cast<size_t>(length), 0);
+            if (fits_read_col(f, TBYTE, column, r, 1, length, nullptr, bytes.data(), &anyNull, &status) ||
+                !RiceTileSound(bytes, pixels, static_cast<int>(ricePixelBytes), blockSize))
+                return false;
+        } else if (hcompress) {
+            if (length < 14) return false;
+            bytes.assign(14, 0);
+            if (fits_read_col(f, TBYTE, column, r, 1, 14, nullptr, bytes.data(), &anyNull, &status)) return false;
+            auto be32 = [&](int at) {
+                return static_cast<std::int32_t>(std::uint32_t(bytes[at]) << 24 | std::uint32_t(bytes[at + 1]) << 16 |
+                                                 std::uint32_t(bytes[at + 2]) << 8 | bytes[at + 3]);
+            };
+            const LONGLONG streamRows = be32(2);
+            const LONGLONG streamWidth = be32(6);
+            // a smaller stream would leave the rest of the tile unwritten
+            if (streamRows < 1 || streamWidth < 1 || streamRows * streamWidth != pixels) return false;
+        }
+    }
+    return true;
+}
+
 // Moves to the first HDU holding an image with at least one axis: 0, 11 when there is none, else 5.
-int MoveToImage(fitsfile* f)
+int MoveToImage(fitsfile* f, int fd)
 {
     int status = 0;
     int type = 0;
@@ -109,6 +478,9 @@ int MoveToImage(fitsfile* f)
             if (fits_get_img_dim(f, &naxis, &status)) return 5;
             if (naxis > 0) return 0;
         }
+        LONGLONG headStart = 0, dataStart = 0, next = 0;
+        if (fits_get_hduaddrll(f, &headStart, &dataStart, &next, &status)) return 5;
+        if (!ExtensionHeaderSound(fd, next)) return 5;
         if (fits_movrel_hdu(f, 1, &type, &status)) return status == END_OF_FILE ? 11 : 5;
     }
     return 11;
@@ -164,6 +536,23 @@ long long ZeroInvalidRow(void* row, int bits, const char* nulls, long long n)
     case -64: return ZeroInvalid(static_cast<double*>(row), nulls, n);
     default: return 0;
     }
+}
+
+// Flags the samples of an integer row that hold the BLANK value; true when there is one.
+int MarkBlank(const void* row, int bits, LONGLONG blank, char* nulls, long long n)
+{
+    int any = 0;
+    for (long long i = 0; i < n; ++i) {
+        LONGLONG v = 0;
+        switch (bits) {
+        case 8: v = static_cast<const std::uint8_t*>(row)[i]; break;
+        case 16: v = static_cast<const std::int16_t*>(row)[i]; break;
+        default: v = static_cast<const std::int32_t*>(row)[i]; break;
+        }
+        nulls[i] = v == blank ? 1 : 0;
+        any |= nulls[i];
+    }
+    return any;
 }
 
 bool IsExcludedKey(const CString& key)
@@ -269,7 +658,11 @@ int CFits::Read(CImage* image, const char* pathArg, int signedInts, HWND window,
         return status == FILE_NOT_OPENED ? 3 : ReadErrorCode(status);
     }
     FitsPtr f(raw);
-    if (const int code = MoveToImage(f.get())) return code;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 3;
+    const int moved = MoveToImage(f.get(), fd);
+    ::close(fd);
+    if (moved) return moved;
 
     int bitpix = 0;
     int naxis = 0;
@@ -292,6 +685,9 @@ int CFits::Read(CImage* image, const char* pathArg, int signedInts, HWND window,
         if (fits_get_hduaddrll(f.get(), &headStart, &dataStart, &dataEnd, &status)) return ReadErrorCode(status);
         const LONGLONG needed = dataStart + LONGLONG(width) * height * planes * bytes;
         if (static_cast<LONGLONG>(st.st_size) < needed) return 5;
+    } else if (!CompressedSizesSound(f.get(), st.st_size, LONGLONG(width) * height * planes * bytes, naxis, naxes) ||
+               !TilesSound(f.get(), bitpix, naxis, naxes)) {
+        return 5;
     }
 
     CImage img;
@@ -318,6 +714,24 @@ int CFits::Read(CImage* image, const char* pathArg, int signedInts, HWND window,
 
     // Stored values as they are; BSCALE and BZERO stay with the image.
     if (fits_set_bscale(f.get(), 1.0, 0.0, &status)) return ReadErrorCode(status);
+    // cfitsio (4.2) crashes when it is asked for the null flags of a tile-compressed image whose tiles span
+    // several rows (it copies them from its tile cache, which has none). Such images are read without
+    // them: undefined samples of a float image come back as NaN, and the BLANK samples of an integer one
+    // are found here.
+    const bool ownNullFlags = compressed != 0;
+    LONGLONG blank = 0;
+    bool hasBlank = false;
+    if (ownNullFlags && bitpix > 0) {
+        hasBlank = ffgkyjj(f.get(), "ZBLANK", &blank, nullptr, &status) == 0;
+        status = 0;
+        if (!hasBlank) hasBlank = ffgkyjj(f.get(), "BLANK", &blank, nullptr, &status) == 0;
+        status = 0;
+    }
+    float nanFloat = std::numeric_limits<float>::quiet_NaN();
+    double nanDouble = std::numeric_limits<double>::quiet_NaN();
+    void* nulval = nullptr;
+    if (bitpix == -32) nulval = &nanFloat;
+    if (bitpix == -64) nulval = &nanDouble;
     std::vector<char> nulls(static_cast<size_t>(width));
     long long invalid = 0;
     CGauge gauge(window, text);
@@ -327,8 +741,14 @@ int CFits::Read(CImage* image, const char* pathArg, int signedInts, HWND window,
             long first[3] = {1, y + 1, p + 1};
             void* row = img.GetImageAdr(0, y, p, 2, nullptr);
             int anyNull = 0;
-            if (fits_read_pixnull(f.get(), DataType(bitpix), first, width, row, nulls.data(), &anyNull, &status))
+            if (ownNullFlags) {
+                if (fits_read_pix(f.get(), DataType(bitpix), first, width, nulval, row, &anyNull, &status))
+                    return ReadErrorCode(status);
+                anyNull = hasBlank ? MarkBlank(row, bitpix, blank, nulls.data(), width) : anyNull;
+            } else if (fits_read_pixnull(f.get(), DataType(bitpix), first, width, row, nulls.data(), &anyNull,
+                                         &status)) {
                 return ReadErrorCode(status);
+            }
             if (anyNull || bitpix < 0) invalid += ZeroInvalidRow(row, bitpix, nulls.data(), width);
         }
     }

@@ -6,7 +6,10 @@
 #include <cmath>
 #include <cstdint>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -321,6 +324,80 @@ TEST_F(FitsFile, NamesWithBracketsAndImageExtensions)
     EXPECT_EQ(naxis2, 2);
 }
 
+// Every tile compression method reads back exactly, BLANK samples included, with tiles of one row or of
+// several rows cut short at the edges (cfitsio crashed when asked for the null flags of tiles taller
+// than a row).
+TEST_F(FitsFile, EveryTileCompressionReads)
+{
+    struct Case { const char* what; int method; int bits; bool blank; bool tiled; };
+    const Case cases[] = {{"rice", RICE_1, 16, true, false},          {"gzip", GZIP_1, 32, false, false},
+                          {"gzip2", GZIP_2, 16, true, false},         {"plio", PLIO_1, 16, false, false},
+                          {"hcompress", HCOMPRESS_1, 16, false, false}, {"hcompress 32", HCOMPRESS_1, 32, false, false},
+                          {"hcompress blank", HCOMPRESS_1, 16, true, false},
+                          {"rice tiles", RICE_1, 32, true, true},     {"gzip tiles", GZIP_1, 16, true, true},
+                          {"plio tiles", PLIO_1, 16, true, true},     {"hcompress tiles", HCOMPRESS_1, 16, true, true}};
+    for (const auto& c : cases) {
+        const std::string path = Path("tiles.fts");
+        std::remove(path.c_str());
+        fitsfile* f = nullptr;
+        int status = 0;
+        ASSERT_EQ(fits_create_diskfile(&f, path.c_str(), &status), 0) << c.what;
+        fits_set_compression_type(f, c.method, &status);
+        long tile[2] = {8, 4};
+        if (c.tiled) fits_set_tile_dim(f, 2, tile, &status);
+        long naxes[2] = {20, 6};
+        fits_create_img(f, c.bits, 2, naxes, &status);
+        if (c.blank) fits_write_key_lng(f, "BLANK", 9, nullptr, &status);
+        std::vector<int> data(120);
+        for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<int>(i * 37 % 500);
+        data[5] = 9;
+        // compressed images take only their own sample type
+        std::vector<short> shorts(data.begin(), data.end());
+        if (c.bits == 16) fits_write_img(f, TSHORT, 1, 120, shorts.data(), &status);
+        else fits_write_img(f, TINT, 1, 120, data.data(), &status);
+        fits_close_file(f, &status);
+        ASSERT_EQ(status, 0) << c.what;
+
+        std::vector<double> expected(data.begin(), data.end());
+        if (c.blank) expected[5] = 0;
+        CImage img;
+        ASSERT_EQ(CFits::Read(&img, path.c_str(), 1, nullptr, nullptr), 0) << c.what;
+        EXPECT_EQ(Physical(img), expected) << c.what;
+        const auto cards = Cards(img);
+        const bool noted = std::any_of(cards.begin(), cards.end(), [](const std::string& card) {
+            return card.find("COMMENT   1 undefined samples") == 0;
+        });
+        EXPECT_EQ(noted, c.blank) << c.what;
+    }
+}
+
+// Quantized float tiles, and a constant tile that cfitsio keeps aside gzipped, read back within the
+// quantization step.
+TEST_F(FitsFile, CompressedFloatImagesRead)
+{
+    for (int method : {RICE_1, GZIP_2, HCOMPRESS_1}) {
+        const std::string path = Path("float.fts");
+        std::remove(path.c_str());
+        fitsfile* f = nullptr;
+        int status = 0;
+        ASSERT_EQ(fits_create_diskfile(&f, path.c_str(), &status), 0);
+        fits_set_compression_type(f, method, &status);
+        long naxes[2] = {16, 8};
+        fits_create_img(f, FLOAT_IMG, 2, naxes, &status);
+        std::vector<float> data(128);
+        for (int i = 0; i < 128; ++i) data[i] = i < 16 ? 5.0f : static_cast<float>(i % 7) * 0.37f + i;
+        fits_write_img(f, TFLOAT, 1, 128, data.data(), &status);
+        fits_close_file(f, &status);
+        ASSERT_EQ(status, 0) << method;
+
+        CImage img;
+        ASSERT_EQ(CFits::Read(&img, path.c_str(), 1, nullptr, nullptr), 0) << method;
+        const std::vector<double> back = Physical(img);
+        ASSERT_EQ(back.size(), data.size());
+        for (int i = 0; i < 128; ++i) EXPECT_NEAR(back[i], data[i], 0.5) << method << " sample " << i;
+    }
+}
+
 TEST_F(FitsFile, FailedWriteLeavesTheOldFile)
 {
     const std::string path = Path("keep.fts");
@@ -395,4 +472,21 @@ TEST_F(FitsFile, DamagedCopiesNeverCrash)
             EXPECT_FALSE(back.IsEmpty());
         }
     }
+}
+
+// Damaged, lying and random files kept from fuzzing; each name begins with the code the reader must give.
+TEST(FitsCorpus, EveryFileGivesItsCodeAndNoImage)
+{
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(FITSIO_CORPUS_DIR)) {
+        const std::string name = entry.path().filename().string();
+        const int expected = std::atoi(name.c_str());
+        // the same choice of integer reading as the fuzz target, so its finds replay exactly
+        const int signedInts = static_cast<int>(entry.file_size() % 2);
+        CImage image;
+        EXPECT_EQ(CFits::Read(&image, entry.path().string().c_str(), signedInts, nullptr, nullptr), expected) << name;
+        EXPECT_TRUE(image.IsEmpty()) << name;
+        ++files;
+    }
+    EXPECT_GT(files, 0);
 }
