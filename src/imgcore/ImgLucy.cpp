@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "RestoreReport.h"
 #include "FftMixed.h"
 #include "ImgStrings.h"
 #include "MsgBox.h"
@@ -25,24 +26,7 @@ constexpr size_t kParallelGrid = 65536;  // grids below this are not worth wakin
 
 enum PlaneResult { kDone = 0, kNoMemory = 1, kStopped = 2 };
 
-// Direct-mode progress on the image given, or nothing without one.
-class Report {
-public:
-    explicit Report(CVelImage* image) : m_pImage(image) {}
-    void Begin(const CString& text)
-    {
-        if (m_pImage) m_pImage->ShowProgressInit(static_cast<const char*>(text));
-    }
-    bool At(int position) { return !m_pImage || m_pImage->ShowProgress(position); }
-    void End()
-    {
-        if (m_pImage) m_pImage->ShowProgressEnd(static_cast<const char*>(nullptr));
-    }
-    CVelImage* Image() const { return m_pImage; }
-
-private:
-    CVelImage* m_pImage;
-};
+using Report = CRestoreReport;
 
 // Everything one plane needs; the grids are W x H floats, the spectra W x H complex values.
 struct LucyPlane {

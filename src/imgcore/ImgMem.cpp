@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "RestoreReport.h"
 #include "FftReal.h"
 #include "ImgLucy.h"
 #include "ImgStrings.h"
@@ -27,24 +28,7 @@ enum Code { kOk = 0, kBadSize = 1, kConvolution = 3, kLimited = 5, kFloor = 6, k
 
 constexpr double kFloorValue = 1e-10;
 
-// Direct-mode progress on the image given, or nothing without one.
-class Report {
-public:
-    explicit Report(CVelImage* image) : m_pImage(image) {}
-    void Begin(const CString& text)
-    {
-        if (m_pImage) m_pImage->ShowProgressInit(static_cast<const char*>(text));
-    }
-    bool At(int position) { return !m_pImage || m_pImage->ShowProgress(position); }
-    void End()
-    {
-        if (m_pImage) m_pImage->ShowProgressEnd(static_cast<const char*>(nullptr));
-    }
-    CVelImage* Image() const { return m_pImage; }
-
-private:
-    CVelImage* m_pImage;
-};
+using Report = CRestoreReport;
 
 CString PlaneText(UINT plain, UINT withPlane, int planeNumber, int pass)
 {
