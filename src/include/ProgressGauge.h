@@ -15,9 +15,9 @@ class CProgressGauge {
 public:
     CProgressGauge(HWND window, const char* text) : m_window(window)
     {
-        Send(PROGRESS_INIT, 0, text ? text : "");
+        Send(m_window, PROGRESS_INIT, 0, text ? text : "");
     }
-    ~CProgressGauge() { Send(PROGRESS_END, 0, nullptr); }
+    ~CProgressGauge() { End(m_window); }
     CProgressGauge(const CProgressGauge&) = delete;
     CProgressGauge& operator=(const CProgressGauge&) = delete;
 
@@ -28,14 +28,16 @@ public:
         const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 100;
         if (percent == m_last) return;
         m_last = percent;
-        Send(PROGRESS_POS, percent, nullptr);
+        Send(m_window, PROGRESS_POS, percent, nullptr);
     }
 
+    // The end message alone, for a caller whose error path ends the gauge whether or not it had started.
+    static void End(HWND window) { Send(window, PROGRESS_END, 0, nullptr); }
+
 private:
-    void Send(WPARAM code, LPARAM value, const char* text)
+    static void Send(HWND window, WPARAM code, LPARAM value, const char* text)
     {
-        if (!m_window) return;
-        HWND window = m_window;
+        if (!window) return;
         if (fw::IsUiThread()) {
             ::SendMessage(window, WM_STATUS_BAR_GAUGE, code, text ? reinterpret_cast<LPARAM>(text) : value);
             return;

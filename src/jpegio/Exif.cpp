@@ -13,6 +13,8 @@
 #include <libexif/exif-tag.h>
 #include <libexif/exif-utils.h>
 
+#include "AtomicFile.h"
+
 namespace {
 
 // The tags turned into COMMENT cards, in this order, for each directory read.
@@ -51,8 +53,7 @@ std::string Trim(const std::string& s)
 ExifData* LoadExif(const char* path)
 {
     if (!path) return nullptr;
-    std::string local = path;
-    std::replace(local.begin(), local.end(), '\\', '/');
+    const std::string local = AfxLocalPath(path);
     struct stat st {};
     if (::stat(local.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
     return exif_data_new_from_file(local.c_str());

@@ -1,61 +1,31 @@
 #include "Jpeg.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include "AtomicFile.h"
 #include "Exif.h"
 #include "JpegStrings.h"
-#include "UiInbox.h"
-#include "VelMessages.h"
-#include "Wnd.h"
+#include "ProgressGauge.h"
 
 namespace {
 
-// Paths arrive with '\' or '/' separators.
-std::string LocalPath(const char* path)
+// Ends the gauge on an encoder or decoder error, which may come before the gauge started: the end
+// message is sent either way, so the caller's status bar is always cleared.
+void EndGauge(std::optional<CProgressGauge>* gauge, HWND window)
 {
-    std::string p = path ? path : "";
-    std::replace(p.begin(), p.end(), '\\', '/');
-    return p;
-}
-
-// One gauge message to window: sent on the user-interface thread, posted with its own copy of the text
-// from any other thread, so a worker never waits on a UI thread that may be waiting for it.
-void SendGauge(HWND window, WPARAM code, LPARAM value, const char* text)
-{
-    if (!window) return;
-    if (fw::IsUiThread()) {
-        ::SendMessage(window, WM_STATUS_BAR_GAUGE, code, text ? reinterpret_cast<LPARAM>(text) : value);
-        return;
-    }
-    const bool hasText = text != nullptr;
-    std::string copy = hasText ? std::string(text) : std::string();
-    fw::PostToUi([window, code, value, hasText, copy = std::move(copy)] {
-        ::SendMessage(window, WM_STATUS_BAR_GAUGE, code, hasText ? reinterpret_cast<LPARAM>(copy.c_str()) : value);
-    });
-}
-
-// Sends the percentage of rows done when it differs from the last one sent.
-void SendRowProgress(HWND window, int row, int height, int* last)
-{
-    const int percent = static_cast<int>((static_cast<std::int64_t>(row) * 100 + 100) / height);
-    if (percent == *last) return;
-    *last = percent;
-    SendGauge(window, PROGRESS_POS, percent, nullptr);
+    if (gauge->has_value()) gauge->reset();
+    else CProgressGauge::End(window);
 }
 
 // Limits against files that lie about their size. A Huffman-coded scan spends at least one bit per 8 x 8
@@ -99,13 +69,14 @@ void LimitScans(j_common_ptr cinfo)
 }
 
 // Everything the setjmp-guarded decoder shares with its caller. Plain data only: no C++ object with a
-// destructor may live in a frame that libjpeg jumps out of.
+// destructor may live in a frame that libjpeg jumps out of, so the gauge lives in the caller's frame.
 struct ReadState {
     std::FILE* file = nullptr;
     std::uint64_t fileSize = 0;
     CImage* image = nullptr;
     HWND window = nullptr;
     const char* text = nullptr;
+    std::optional<CProgressGauge>* gauge = nullptr;
     jpeg_decompress_struct cinfo;
     ErrorManager err;
     jpeg_progress_mgr progress;
@@ -145,7 +116,7 @@ int Decode(ReadState* s)
     s->err.pub.error_exit = JumpBack;
     if (setjmp(s->err.jump)) {
         jpeg_destroy_decompress(&s->cinfo);
-        SendGauge(s->window, PROGRESS_END, 0, nullptr);
+        EndGauge(s->gauge, s->window);
         return 9;
     }
     jpeg_create_decompress(&s->cinfo);
@@ -184,12 +155,11 @@ int Decode(ReadState* s)
         return 6;
     }
 
-    SendGauge(s->window, PROGRESS_INIT, 0, s->text ? s->text : "");
+    CProgressGauge& gauge = s->gauge->emplace(s->window, s->text);
     const int height = image->GetHeight();
-    int last = -1;
     while (s->cinfo.output_scanline < s->cinfo.output_height) {
         const int y = static_cast<int>(s->cinfo.output_scanline);
-        SendRowProgress(s->window, y, height, &last);
+        gauge.Position(y + 1, height);
         if (jpeg_read_scanlines(&s->cinfo, row, 1) != 1) ERREXIT(&s->cinfo, JERR_INPUT_EOF);
         StoreRow(image, y, row[0], components, s->cinfo.out_color_space);
     }
@@ -203,6 +173,7 @@ struct WriteState {
     CImage* image = nullptr;
     HWND window = nullptr;
     const char* text = nullptr;
+    std::optional<CProgressGauge>* gauge = nullptr;
     int quality = 75;
     int progressive = 0;
     JSAMPLE* buffer = nullptr;
@@ -217,7 +188,7 @@ int Encode(WriteState* s)
     s->err.pub.error_exit = JumpBack;  // with libjpeg's own message output (standard error)
     if (setjmp(s->err.jump)) {
         jpeg_destroy_compress(&s->cinfo);
-        SendGauge(s->window, PROGRESS_END, 0, nullptr);
+        EndGauge(s->gauge, s->window);
         return 8;
     }
     jpeg_create_compress(&s->cinfo);
@@ -231,16 +202,15 @@ int Encode(WriteState* s)
     jpeg_set_defaults(&s->cinfo);
     jpeg_set_quality(&s->cinfo, s->quality, TRUE);
     if (s->progressive) jpeg_simple_progression(&s->cinfo);
-    SendGauge(s->window, PROGRESS_INIT, 0, s->text ? s->text : "");
+    CProgressGauge& gauge = s->gauge->emplace(s->window, s->text);
     jpeg_start_compress(&s->cinfo, TRUE);
 
     const int width = image->GetWidth();
     const int height = image->GetHeight();
     const bool mono = image->GetPlanes() == 1;
-    int last = -1;
     JSAMPROW row[1] = {s->buffer};
     for (int y = 0; y < height; ++y) {
-        SendRowProgress(s->window, y, height, &last);
+        gauge.Position(y + 1, height);
         const auto* r = static_cast<const BYTE*>(image->GetImageAdr(0, y, 0));
         const auto* g = mono ? r : static_cast<const BYTE*>(image->GetImageAdr(0, y, 1));
         const auto* b = mono ? r : static_cast<const BYTE*>(image->GetImageAdr(0, y, 2));
@@ -257,42 +227,19 @@ int Encode(WriteState* s)
     return 0;
 }
 
-// The new file is written beside its target and renamed over it only when complete.
-std::FILE* CreateTemporary(const std::string& target, std::string* temp)
-{
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = target + ".~" + std::to_string(::getpid()) + "-" +
-                                 std::to_string(counter.fetch_add(1)) + ".tmp";
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            return nullptr;
-        }
-        std::FILE* file = ::fdopen(fd, "wb");
-        if (!file) {
-            ::close(fd);
-            ::unlink(name.c_str());
-            return nullptr;
-        }
-        *temp = name;
-        return file;
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 int CJpeg::Read(CImage* image, const char* path, HWND window, const char* text)
 {
     if (!image || !path) return 3;
-    const std::string local = LocalPath(path);
+    const std::string local = AfxLocalPath(path);
     // Only regular files: opening a pipe or a device could wait forever.
     struct stat st {};
     if (::stat(local.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 3;
     std::FILE* file = std::fopen(local.c_str(), "rb");
     if (!file) return 3;
 
+    std::optional<CProgressGauge> gauge;  // started by the decoder, ended when everything is read
     auto* s = static_cast<ReadState*>(std::calloc(1, sizeof(ReadState)));
     if (!s) {
         std::fclose(file);
@@ -303,20 +250,18 @@ int CJpeg::Read(CImage* image, const char* path, HWND window, const char* text)
     s->image = image;
     s->window = window;
     s->text = text;
+    s->gauge = &gauge;
     const int code = Decode(s);
     const int progressive = s->progressive;
     std::free(s);
     std::fclose(file);
     if (code) return code;
 
-    if (!image->AllocLevel()) {
-        SendGauge(window, PROGRESS_END, 0, nullptr);
-        return 6;
-    }
+    if (!image->AllocLevel()) return 6;
     for (int p = 0; p < image->GetPlanes(); ++p) image->SetLevel(p, 0.0, 255.0);
     image->SetOwnLevel(1);
     image->SetSaveableFormat(1);
-    image->SetSaveableFile(::access(local.c_str(), W_OK) == 0 ? 1 : 0);
+    image->SetSaveableFile(AfxIsFileWritable(local));
 
     CExif exif;
     const bool hasExif = exif.FitsWriteHeader(image, path) && exif.ReadHeader(image, path);
@@ -326,51 +271,35 @@ int CJpeg::Read(CImage* image, const char* path, HWND window, const char* text)
     image->SetOrgFileFormat(JpegLoadString(format));
     image->SetOrgBitsPixel(24);
     image->SetOrgPlanes(0);
-    SendGauge(window, PROGRESS_END, 0, nullptr);
     return 0;
 }
 
 int CJpeg::Write(CImage* image, const char* path, int quality, int progressive, HWND window, const char* text)
 {
     if (!path) return 2;
-    const std::string target = LocalPath(path);
-    std::string temp;
-    std::FILE* file = CreateTemporary(target, &temp);
-    if (!file) return 2;
+    // Declared first, so the gauge ends after the new file is in place or removed.
+    std::optional<CProgressGauge> gauge;
+    CAtomicFile temp(AfxLocalPath(path));
+    if (!temp.Create()) return 2;
     if (!image || image->IsEmpty() || image->GetBitsPixel() != 8 ||
-        (image->GetPlanes() != 1 && image->GetPlanes() != 3)) {
-        std::fclose(file);
-        ::unlink(temp.c_str());
+        (image->GetPlanes() != 1 && image->GetPlanes() != 3))
         return 8;
-    }
 
     auto* s = static_cast<WriteState*>(std::calloc(1, sizeof(WriteState)));
-    if (!s) {
-        std::fclose(file);
-        ::unlink(temp.c_str());
-        return 8;
-    }
-    s->file = file;
+    if (!s) return 8;
+    s->file = temp.File();
     s->image = image;
     s->window = window;
     s->text = text;
+    s->gauge = &gauge;
     s->quality = quality;
     s->progressive = progressive;
     s->buffer = static_cast<JSAMPLE*>(std::malloc(static_cast<std::size_t>(image->GetWidth()) * 3));
-    int code = Encode(s);
+    const int code = Encode(s);
     std::free(s->buffer);
     std::free(s);
-    const bool closed = std::fclose(file) == 0;
-    if (code) {  // the encoder has ended the gauge
-        ::unlink(temp.c_str());
-        return code;
-    }
-    if (!closed || ::rename(temp.c_str(), target.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        code = 8;
-    }
-    SendGauge(window, PROGRESS_END, 0, nullptr);
-    return code;
+    if (code) return code;  // the encoder has ended the gauge
+    return temp.Commit() ? 0 : 8;
 }
 
 int CJpeg::GetProgressiveMode(const CString& format)

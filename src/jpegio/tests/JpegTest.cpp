@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -135,6 +136,22 @@ TEST_F(JpegFile, WriteErrorsGiveTheirCodesAndKeepTheOldFile)
     EXPECT_EQ(ReadBytes(path), (Bytes{'o', 'l', 'd'}));
     CImage fine = MakeImage(4, 4, 1, [](int, int, int) { return 1; });
     EXPECT_EQ(CJpeg::Write(&fine, PathOf("no/such/folder/a.jpg").c_str(), 80, 0, nullptr, nullptr), 2);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1) << "no temporary left";
+}
+
+TEST_F(JpegFile, FailedRenameGivesEightEndsTheGaugeOnceAndLeavesNoTemporary)
+{
+    CRecordingWnd window;
+    ASSERT_TRUE(window.CreateRecorder());
+    // A folder in the target's place: the whole file is encoded, then it cannot replace the folder.
+    fs::create_directory(m_dir / "taken.jpg");
+    CImage image = MakeImage(4, 4, 3, [](int, int, int) { return 7; });
+    EXPECT_EQ(CJpeg::Write(&image, PathOf("taken.jpg").c_str(), 80, 0, &window, "x"), 8);
+    const auto records = window.Messages(WM_STATUS_BAR_GAUGE);
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.front().wParam, PROGRESS_INIT);
+    EXPECT_EQ(records.back().wParam, PROGRESS_END);
+    EXPECT_EQ(std::count_if(records.begin(), records.end(), [](const auto& r) { return r.wParam == PROGRESS_END; }), 1);
     EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1) << "no temporary left";
 }
 

@@ -15,6 +15,7 @@
 #include "AtomicFile.h"
 #include "DiskRecords.h"
 #include "FwString.h"
+#include "ImageFileReader.h"
 #include "ProgressGauge.h"
 
 namespace {
@@ -474,15 +475,7 @@ int WriteImage(const CImage* image, const std::string& target, int bits, HWND wi
 
 int CBmp::Read(CImage* image, const char* path, HWND window, const char* text)
 {
-    if (!image || !path) return 3;
-    try {
-        const int code = ReadImage(image, AfxLocalPath(path), window, text);
-        if (code) image->Empty();
-        return code;
-    } catch (const std::bad_alloc&) {
-        image->Empty();
-        return 6;
-    }
+    return RunImageFileReader(ReadImage, image, path, window, text);
 }
 
 int CBmp::Write(CImage* image, const char* path, int bits, HWND window, const char* text)

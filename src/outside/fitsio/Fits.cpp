@@ -10,7 +10,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -21,60 +20,14 @@
 #include <string>
 #include <vector>
 
+#include "AtomicFile.h"
 #include "FitsHeader.h"
-#include "UiInbox.h"
-#include "VelMessages.h"
-#include "Wnd.h"
+#include "ProgressGauge.h"
 
 namespace {
 
 constexpr LONGLONG kMaxAxis = 65535;
 constexpr int kMaxHdus = 10000;  // a file claiming more is not searched further
-
-// Paths arrive with '\\' or '/' separators.
-std::string LocalPath(const char* path)
-{
-    std::string p = path ? path : "";
-    std::replace(p.begin(), p.end(), '\\', '/');
-    return p;
-}
-
-// The progress gauge on the caller's window: sent on the user-interface thread, posted with its own copy
-// of the text from any other thread, so a worker never waits on a UI thread that may be waiting for it.
-class CGauge {
-public:
-    CGauge(HWND window, const char* text) : m_window(window) { Send(PROGRESS_INIT, 0, text ? text : ""); }
-    ~CGauge() { Send(PROGRESS_END, 0, nullptr); }
-    CGauge(const CGauge&) = delete;
-    CGauge& operator=(const CGauge&) = delete;
-
-    void Position(std::int64_t done, std::int64_t total)
-    {
-        const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 100;
-        if (percent == m_last) return;
-        m_last = percent;
-        Send(PROGRESS_POS, percent, nullptr);
-    }
-
-private:
-    void Send(WPARAM code, LPARAM value, const char* text)
-    {
-        if (!m_window) return;
-        HWND window = m_window;
-        if (fw::IsUiThread()) {
-            ::SendMessage(window, WM_STATUS_BAR_GAUGE, code, text ? reinterpret_cast<LPARAM>(text) : value);
-            return;
-        }
-        const bool hasText = text != nullptr;
-        std::string copy = hasText ? std::string(text) : std::string();
-        fw::PostToUi([window, code, value, hasText, copy = std::move(copy)] {
-            ::SendMessage(window, WM_STATUS_BAR_GAUGE, code, hasText ? reinterpret_cast<LPARAM>(copy.c_str()) : value);
-        });
-    }
-
-    HWND m_window;
-    int m_last = -1;
-};
 
 struct FitsCloser {
     void operator()(fitsfile* f) const
@@ -621,22 +574,18 @@ int WriteCards(fitsfile* f, const CFitsHeader& header)
     return 0;
 }
 
-// A name in the target's folder that does not exist yet is taken by cfitsio itself (it refuses to
-// overwrite), so two writers never share a temporary.
-fitsfile* CreateTemporary(const std::string& path, std::string* tmpPath)
+// cfitsio creates its files itself: it will neither open an empty file nor write over one. So the
+// temporary's name is reserved, then freed for cfitsio to create; it carries our process id and a counter,
+// so no other writer of ours asks for it in between. The temporary removes whatever is left on failure.
+fitsfile* CreateFitsFile(CAtomicFile& temp)
 {
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        *tmpPath = path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter.fetch_add(1));
-        fitsfile* f = nullptr;
-        int status = 0;
-        if (fits_create_diskfile(&f, tmpPath->c_str(), &status) == 0) return f;
-        if (f) {
-            int s = 0;
-            fits_close_file(f, &s);
-        }
-        struct stat st;
-        if (::stat(tmpPath->c_str(), &st) != 0) return nullptr;  // not a name clash: the folder refuses
+    if (!temp.Create() || !temp.CloseStream() || ::unlink(temp.Path().c_str()) != 0) return nullptr;
+    fitsfile* f = nullptr;
+    int status = 0;
+    if (fits_create_diskfile(&f, temp.Path().c_str(), &status) == 0) return f;
+    if (f) {
+        int s = 0;
+        fits_close_file(f, &s);
     }
     return nullptr;
 }
@@ -646,7 +595,7 @@ fitsfile* CreateTemporary(const std::string& path, std::string* tmpPath)
 int CFits::Read(CImage* image, const char* pathArg, int signedInts, HWND window, const char* text)
 {
     if (!image || !pathArg || !*pathArg) return 3;
-    const std::string localPath = LocalPath(pathArg);
+    const std::string localPath = AfxLocalPath(pathArg);
     const char* path = localPath.c_str();
     struct stat st;
     if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode) || ::access(path, R_OK) != 0) return 3;
@@ -734,7 +683,7 @@ int CFits::Read(CImage* image, const char* pathArg, int signedInts, HWND window,
     if (bitpix == -64) nulval = &nanDouble;
     std::vector<char> nulls(static_cast<size_t>(width));
     long long invalid = 0;
-    CGauge gauge(window, text);
+    CProgressGauge gauge(window, text);
     for (int p = 0; p < planes; ++p) {
         for (int y = 0; y < height; ++y) {
             gauge.Position(std::int64_t(p) * height + y + 1, std::int64_t(planes) * height);
@@ -780,7 +729,7 @@ int CFits::Read(CImage* image, const char* pathArg, int signedInts, HWND window,
     img.SetOrgBitsPixel(bitpix);
     img.SetOrgPlanes(planes);
     img.SetSaveableFormat(1);
-    img.SetSaveableFile(::access(path, W_OK) == 0 ? 1 : 0);
+    img.SetSaveableFile(AfxIsFileWritable(localPath));
     image->Swap(img);
     return 0;
 }
@@ -788,7 +737,7 @@ int CFits::Read(CImage* image, const char* pathArg, int signedInts, HWND window,
 int CFits::Write(CImage* image, const char* pathArg, HWND window, const char* text)
 {
     if (!image || !pathArg || !*pathArg) return 2;
-    const std::string localPath = LocalPath(pathArg);
+    const std::string localPath = AfxLocalPath(pathArg);
     const char* path = localPath.c_str();
     const int bits = image->GetBitsPixel();
     const int planes = image->GetPlanes();
@@ -800,13 +749,13 @@ int CFits::Write(CImage* image, const char* pathArg, HWND window, const char* te
         store->GetBytesPerSample() != image->GetBytesPixel())
         return 11;
 
-    std::string tmpPath;
-    fitsfile* raw = CreateTemporary(path, &tmpPath);
+    CAtomicFile temp(localPath);
+    fitsfile* raw = CreateFitsFile(temp);
     if (!raw) return 2;
     int status = 0;
     auto fail = [&](fitsfile* f) {
         int s = 0;
-        fits_delete_file(f, &s);  // closes and removes the temporary
+        fits_close_file(f, &s);  // the temporary then removes itself
         return 10;
     };
 
@@ -825,7 +774,7 @@ int CFits::Write(CImage* image, const char* pathArg, HWND window, const char* te
     // Stored values go out as they are.
     if (fits_set_hdustruc(raw, &status) || fits_set_bscale(raw, 1.0, 0.0, &status)) return fail(raw);
 
-    CGauge gauge(window, text);
+    CProgressGauge gauge(window, text);
     std::vector<std::int16_t> row16(shiftUnsigned && bits == 16 ? static_cast<size_t>(width) : 0);
     std::vector<std::int32_t> row32(shiftUnsigned && bits == 32 ? static_cast<size_t>(width) : 0);
     for (int p = 0; p < planes; ++p) {
@@ -846,17 +795,12 @@ int CFits::Write(CImage* image, const char* pathArg, HWND window, const char* te
             if (fits_write_pix(raw, DataType(bits), first, width, row, &status)) return fail(raw);
         }
     }
-    if (fits_close_file(raw, &status)) {
-        ::unlink(tmpPath.c_str());
-        return 10;
-    }
+    if (fits_close_file(raw, &status)) return 10;
 
+    // A replaced file keeps its permissions.
     struct stat old;
-    if (::stat(path, &old) == 0) ::chmod(tmpPath.c_str(), old.st_mode & 07777);
-    if (::rename(tmpPath.c_str(), path) != 0) {
-        ::unlink(tmpPath.c_str());
-        return 10;
-    }
+    if (::stat(path, &old) == 0) ::chmod(temp.Path().c_str(), old.st_mode & 07777);
+    if (!temp.Commit()) return 10;
     image->SetOrgFileName(path);
     image->SetOrgFileFormat("FITS");
     image->SetOrgBitsPixel(bits);

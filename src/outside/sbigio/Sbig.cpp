@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "AtomicFile.h"
+#include "ImageFileReader.h"
 #include "ProgressGauge.h"
 
 namespace {
@@ -460,15 +461,7 @@ int WriteImage(const CImage* image, const std::string& target, int type, HWND wi
 
 int CSbig::Read(CImage* image, const char* path, HWND window, const char* text)
 {
-    if (!image || !path) return 3;
-    try {
-        const int code = ReadImage(image, AfxLocalPath(path), window, text);
-        if (code) image->Empty();
-        return code;
-    } catch (const std::bad_alloc&) {
-        image->Empty();
-        return 6;
-    }
+    return RunImageFileReader(ReadImage, image, path, window, text);
 }
 
 int CSbig::Write(CImage* image, const char* path, int type, HWND window, const char* text)

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -489,4 +490,21 @@ TEST(FitsCorpus, EveryFileGivesItsCodeAndNoImage)
         ++files;
     }
     EXPECT_GT(files, 0);
+}
+
+TEST_F(FitsFile, ReplacedFileKeepsItsModeAndAFailedRenameLeavesNoTemporary)
+{
+    CImage img = MakeImage(16, 1, 2, 1, 1, {1, 2});
+    const std::string path = Path("mode.fts");
+    ASSERT_EQ(CFits::Write(&img, path.c_str(), nullptr, nullptr), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    ASSERT_EQ(CFits::Write(&img, path.c_str(), nullptr, nullptr), 0);
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    // A folder in the target's place cannot be replaced: the whole file is written, then the rename fails.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("taken.fts"));
+    EXPECT_EQ(CFits::Write(&img, Path("taken.fts").c_str(), nullptr, nullptr), 10);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"mode.fts"});
 }
