@@ -12,6 +12,9 @@
 #include "FwClock.h"
 #include "FwTrace.h"
 #include "Keys.h"
+#include "MemoryDIB.h"
+#include "PseudoStar.h"
+#include "AOTiltSolver.h"
 #include "Registry.h"
 #include "VelImage.h"
 
@@ -47,6 +50,12 @@ CCcdCtrl::CCcdCtrl(CCat* controller, CVelImage* /*first*/, CVelImage* guideDispl
 CCcdCtrl::~CCcdCtrl()
 {
     End();
+    m_GuideLog.Close();
+    m_CalibLog.Close();
+    delete m_pAOTiltSolver;
+    delete m_pAODib;
+    delete m_pAOImage;
+    delete m_pPseudoStar;
     delete m_pLightImage;
     delete m_pDarkImage;
     delete m_pCcd;
@@ -189,6 +198,12 @@ int CCcdCtrl::Open(int /*port*/)
     {
         CCcdDeviceLock device(m_csDevice);
         if (!m_pCcd || !m_pCcd->IsOpen()) return 0;
+        if (CRegistry::Read("AutoGuide", "UsePseudoStar", 0)) {
+            CCcdWorkerLock lock(this);
+            if (!m_pPseudoStar) m_pPseudoStar = new CPseudoStar();
+            m_bUsePseudoStar = 1;
+            m_pCcd->SetPseudoStar(m_pPseudoStar);
+        }
     }
     Start(nullptr);
     return 1;
@@ -198,6 +213,13 @@ void CCcdCtrl::Close()
 {
     End();
     CCcdDeviceLock device(m_csDevice);
+    {
+        CCcdWorkerLock lock(this);
+        if (m_pCcd) m_pCcd->SetPseudoStar(nullptr);
+        delete m_pPseudoStar;
+        m_pPseudoStar = nullptr;
+        m_bUsePseudoStar = 0;
+    }
     if (m_pCcd) m_pCcd->Close();
 }
 
@@ -333,16 +355,15 @@ int CCcdCtrl::Execute(unsigned short word)
         return result;
     }
     case CCD_CMD_AUTOGUIDE: {
-        CCcdAutoGuide rec;
+        // The guide requests work on the worker's own record, under the worker lock where they touch it.
         CVelImage* image = nullptr;
         CVelImage* image2 = nullptr;
         {
             CCcdWorkerLock lock(this);
-            rec = m_AutoGuide;
             image = m_pGuideImage;
             image2 = m_pGuideImage2;
         }
-        return DoAutoGuide(sub, &rec, image, image2);
+        return DoAutoGuide(sub, &m_AutoGuide, image, image2);
     }
     case CCD_CMD_AOTEST: {
         CCcdAOTest rec;
@@ -354,13 +375,6 @@ int CCcdCtrl::Execute(unsigned short word)
     }
     default: return 0;
     }
-}
-
-int CCcdCtrl::DoAutoGuide(int sub, CCcdAutoGuide* /*guide*/, CVelImage* /*image*/, CVelImage* /*image2*/)
-{
-    // The guide loops are not part of this build: the word is taken and nothing starts.
-    TRACE("CCcdCtrl::DoAutoGuide(): sub-command %d not available\n", sub);
-    return 0;
 }
 
 // ---- idle ----
@@ -393,6 +407,16 @@ int CCcdCtrl::OnIdle()
         const DWORD since = now - m_dwRampTick;
         m_dwRampTick = now;
         RampCooling(since);
+    }
+    int guiding = 0, aoMode = 0;
+    {
+        CCcdWorkerLock lock(this);
+        guiding = m_bGuiding;
+        aoMode = m_AutoGuide.AOMode;
+    }
+    if (guiding) {
+        if (aoMode) AOCmd();
+        else AutoGuideCmd();
     }
     unsigned period = 0;
     {

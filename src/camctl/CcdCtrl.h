@@ -13,6 +13,10 @@
 // Order: the device lock is taken first, the worker lock inside it, never the other way round. Queuing a
 // word takes only the worker lock, so callers never wait for an exposure or a transfer to queue.
 //
+// Guiding adds a third lock, the frame lock that the controller hands over with the guide start and
+// that the guiding windows hold while they draw the guide images. The guide loops take it inside the
+// other two (device, worker, frame); a window holding the frame lock must not call the worker.
+//
 // Request results: 1 done or queued, 0 refused. A word that the worker cannot serve now (during a one-shot
 // guide frame or a calibration) is refused when it is queued; a word queued before such a run began stays
 // in the queue and is served after it.
@@ -22,13 +26,20 @@
 #include <vector>
 
 #include "CcdDevice.h"
+#include "CcdGuideLog.h"
 #include "CcdGuideProgress.h"
 #include "CcdRecords.h"
+#include "RelayDirection.h"
+#include "RelayPulse.h"
 #include "Sync.h"
 #include "ThreadCtrl.h"
 #include "WinTypes.h"
 
+class CAOTiltSolver;
 class CCat;
+class CDC;
+class CMemoryDIB;
+class CPseudoStar;
 class CImage;
 class CVelImage;
 class CBitranParam;
@@ -93,6 +104,20 @@ public:
     static int WriteFitsFile(CImage* image, const char* path, int);
     static void GetMaxPixel(CVelImage* image, CRect* area, int* x, int* y, double* value);
 
+    // ---- guiding (worker thread unless said otherwise) ----
+    // One step of the relay guide loop, or of the AO command; called by OnIdle while guiding is active.
+    int AutoGuideCmd();
+    int AOCmd();
+    // Paints the AO guide picture (the last guide box, magnified four times about (61, 59)) into dc.
+    // Called on the user-interface thread by the picture window after WM_AO_GUIDE_PICTURE; takes the
+    // frame lock. 0 when there is no picture.
+    int DrawAOPicture(CDC* dc);
+
+    // Longest wait for a guide exposure past its length before the camera counts as not answering.
+    static constexpr double kExposureGraceSec = 1.0;
+    // Longest wait for a relay past its pulse length.
+    static constexpr double kRelayGraceSec = 2.0;
+
     // How long a filter wheel may report busy past its hold deadline before the turn counts as failed.
     static constexpr std::int64_t kWheelBusyLimitMs = 60000;
 
@@ -114,6 +139,41 @@ protected:
     int DoStatus(int sub, CCcdStatus* status, int main);
     int DoAOTest(int sub, CCcdAOTest* test);
     int DoAutoGuide(int sub, CCcdAutoGuide* guide, CVelImage* image, CVelImage* image2);
+
+    // Guide loop (CcdGuideLoop.cpp): measuring steps and the relay timing with its log lines.
+    int CalcAndDoGuide(BYTE* guideState, double* x, double* y, int* countPercent, BYTE* guideResult,
+                       CVelImage* guideImage, int retriesLeft);
+    int RefreshInitPos(BYTE* guideState, double* x, double* y, int* countPercent, double* refX, double* refY,
+                       BYTE* guideResult, CVelImage* guideImage, int retriesLeft);
+    int GetTrackResult(BYTE* guideState, double* x, double* y, int* countPercent, BYTE* guideResult,
+                       CVelImage* image);
+    int GetRelayTime(double dX, double dY, double* txNoBack, double* tyNoBack, double* tRAplus, double* tRAminus,
+                     double* tDECplus, double* tDECminus, BYTE* relayX, BYTE* relayY);
+
+    // One-shot guide frame (CcdGuideOneShot.cpp).
+    int OneShotGuideStar(CCcdAutoGuide* rec, CVelImage* light, CVelImage* dark, int showProgress);
+    int DoOneShotGuideStar(CCcdAutoGuide* rec, CVelImage* image, int darkFrames, int showProgress);
+    int DoDoOneShot(CCcdAutoGuide* rec, CVelImage* image, int showProgress, CString text);
+
+    // Software relay calibration (CcdGuideCalib.cpp).
+    int CalibBySoftware(int xOnly, int spare, double tCalibX, double tCalibY, double sense, double x, double y,
+                        double count, CVelImage* guideImage);
+    int DoCalibrate(CCcdAutoGuide* rec, unsigned short axis, CVelImage* image, double* ppsPlus, double* ppsMinus,
+                    double* backPlus, double* backMinus);
+    int GetPps(CCcdAutoGuide* rec, unsigned short axis, BYTE plusCode, BYTE minusCode, int alongX, int alongY,
+               CVelImage* image, double* ppsPlus, double* ppsMinus, double* backPlus, double* backMinus);
+    int GetPpsBklsh(CCcdAutoGuide* rec, unsigned short axis, BYTE plusCode, BYTE minusCode, int alongX, int alongY,
+                    CVelImage* image, double* ppsPlus, double* ppsMinus, double* backPlus, double* backMinus);
+    int MoveAndCalc(CCcdAutoGuide* rec, unsigned short relay, double seconds, int searchX, int searchY,
+                    CVelImage* guideImage, double* dx, double* dy, double* count, int saveFrame);
+
+    // AO guiding and AO calibration (CcdAoGuide.cpp).
+    int ReadAO(CImage* image, CCat* controller);
+    int ReadCCDAO(CImage* image, CCcdImage* transfer);
+    int AOCalib(CCcdAutoGuide* record);
+    int DoAOCalibrate(CCcdAutoGuide* record, CVelImage* dark, unsigned short axis);
+    // shift: the star's move in pixels, x then y.
+    int TiltAndCalc(CCcdAutoGuide* record, unsigned short code, int x, int y, CVelImage* dark, double* shift);
 
     // Idle jobs (worker thread).
     void IdleJob();
@@ -182,7 +242,48 @@ protected:
     CCcdGuideProgress m_GuideProgress;
     double m_dRampSetPoint[2] = {0.0, 0.0};
 
+    // ---- guiding state (worker thread; the request side changes it under the worker lock) ----
+    int m_nGuideLoopState = 0;        // relay loop state 0..7
+    int m_nRetryLeft = 0;             // measuring attempts left in this cycle
+    DWORD m_dwExpStartTick = 0;       // start of the running guide exposure
+    double m_dEffectiveExp = 0.0;     // seconds: ExpTime times the filter factor
+    CString m_strProgress;
+    int m_bFirstFrame = 0;            // the next measurement re-centres the reference
+    int m_nLastFilterSlot = -1;
+    BYTE m_byRelayBits = CRelayPulse::START_DIRECTION_BITS;
+    DWORD m_dwLastCentroidTick = 0;
+    int m_nAOOutOfBand = 0;
+    int m_bAGBusy = 0;                // re-entry guard of AutoGuideCmd
+    int m_bAOBusy = 0;                // re-entry guard of AOCmd
+    double m_dExpFactor = 1.0;        // exposure factor of the last one-shot frame
+    DWORD m_dwTrackingStart = 0;      // AO: start of the acquisition or arm exposure
+    DWORD m_dwLastStepTick = 0;       // AO: end of the previous AO step
+    CVelImage* m_pAOImage = nullptr;  // AO work image of the guide box (owned)
+    CCcdGuideLog m_GuideLog;
+    CCcdGuideLog m_CalibLog;
+    CRelayDirection m_RelayDirection;
+    CPseudoStar* m_pPseudoStar = nullptr;    // owned
+    int m_bUsePseudoStar = 0;
+    CAOTiltSolver* m_pAOTiltSolver = nullptr;  // owned
+    CMemoryDIB* m_pAODib = nullptr;            // owned; drawn under the frame lock
+
 private:
+    int StartGuiding(CCcdAutoGuide* rec);  // auto-guide request 4
+    // Guide-loop helpers (CcdGuideLoop.cpp).
+    void WriteGuideStatus(int value);  // worker lock held
+    void FailGuiding();                // after a failed step: pause guiding and report the result
+    int StepRelayLoop();               // one state action; 0 when the step failed
+    CRect SearchBox(double x, double y, int addHalf);
+    int MeasureStar(CVelImage* image, CRect box, double& gx, double& gy, double& level);
+    static double LevelAt(const CVelImage& image, double gx, double gy);
+    int FilterFactorApplies(double* factor, int* slot);  // worker lock held
+    CString CalibFrameName(const char* prefix, int number) const;
+    // AO helpers (CcdAoGuide.cpp).
+    int StepAO(int& failed);
+    void UpdateAOStatistics();
+    void DrawAOFrame();
+    int MakeAOBitmap(int width, int height);
+
     int CanServe(unsigned short word) const;  // worker lock held
     int Execute(unsigned short word);
     int SetEventAndForget(CEvent*& event);     // worker lock held

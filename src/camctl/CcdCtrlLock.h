@@ -25,3 +25,21 @@ public:
 private:
     CCriticalSection& m_lock;
 };
+
+// The frame lock of the guide images, when the controller handed one over (none: nothing to hold).
+class CCcdFrameLock {
+public:
+    explicit CCcdFrameLock(CCriticalSection* lock) : m_lock(lock)
+    {
+        if (m_lock) m_lock->Lock();
+    }
+    ~CCcdFrameLock()
+    {
+        if (m_lock) m_lock->Unlock();
+    }
+    CCcdFrameLock(const CCcdFrameLock&) = delete;
+    CCcdFrameLock& operator=(const CCcdFrameLock&) = delete;
+
+private:
+    CCriticalSection* m_lock;
+};

@@ -205,6 +205,7 @@ std::uint16_t CSbigSimCamera::ReadLine(const ReadoutLineParams& p, std::uint16_t
     if (bin > chip.binModes) return CE_BAD_PARAMETER;
     const int row = m_nRow[ccd] / bin;
     if (row >= chip.height / bin || p.pixelStart + p.pixelLength > chip.width / bin) return CE_NO_READOUT;
+    m_Sky.SetTime(nowMs);
     m_Sky.RenderLine(row, p.pixelStart, p.pixelLength, bin, DarkView(ccd, nowMs), out);
     m_nRow[ccd] = (row + 1) * bin;
     return CE_NO_ERROR;
@@ -235,6 +236,7 @@ std::uint16_t CSbigSimCamera::Relay(const ActivateRelayParams& p, std::int64_t n
     const std::uint16_t t[4] = {p.tXPlus, p.tXMinus, p.tYPlus, p.tYMinus};
     for (int i = 0; i < 4; ++i)
         if (t[i]) m_nRelayUntil[i] = nowMs + static_cast<std::int64_t>(t[i]) * 10;
+    m_Sky.SetTime(nowMs);
     m_Sky.Pulse(t[0] / 100.0, t[1] / 100.0, t[2] / 100.0, t[3] / 100.0);
     return CE_NO_ERROR;
 }
@@ -320,6 +322,8 @@ std::uint16_t CSbigSimCamera::Handle(std::int16_t command, void* parameters, voi
     case CC_AO_DELAY:
         if (!m_Spec.hasAO) return CE_BAD_COMMAND;
         m_nAODelay = static_cast<AODelayParams*>(parameters)->delay;
+        // The tracking chip, emptied by a dump, integrates during the delay; its read starts at the top.
+        m_nRow[1] = 0;
         return CE_NO_ERROR;
     case CC_CFW:
         if (!results) return CE_BAD_COMMAND;

@@ -121,14 +121,58 @@ CfwResults CSbigFilterWheel::Command(std::int64_t nowMs, const CfwParams& params
 
 // ---- sky ----
 
-void CSbigSky::Pulse(double xPlusSec, double xMinusSec, double yPlusSec, double yMinusSec)
+double CSbigSky::Drive(int axis, double plusSec, double minusSec)
 {
-    m_dX += (xPlusSec - xMinusSec) * m_dPixelsPerSecond;
-    m_dY += (yPlusSec - yMinusSec) * m_dPixelsPerSecond;
+    // A pulse that reverses the drive first takes up the slack of its gears.
+    const int dir = plusSec > minusSec ? 1 : minusSec > plusSec ? -1 : 0;
+    if (dir != 0 && dir != m_nLastDir[axis]) {
+        const double slack = m_dBacklashSec[axis];
+        if (dir > 0) plusSec = std::max(0.0, plusSec - slack);
+        else minusSec = std::max(0.0, minusSec - slack);
+        m_nLastDir[axis] = dir;
+    }
+    const double ratePlus = m_dRate[2 * axis] >= 0.0 ? m_dRate[2 * axis] : m_dPixelsPerSecond;
+    const double rateMinus = m_dRate[2 * axis + 1] >= 0.0 ? m_dRate[2 * axis + 1] : m_dPixelsPerSecond;
+    return plusSec * ratePlus - minusSec * rateMinus;
 }
 
-double CSbigSky::StarX() const { return m_dX + (m_nTiltX - 2048) * m_dPixelsPerTilt; }
-double CSbigSky::StarY() const { return m_dY + (m_nTiltY - 2048) * m_dPixelsPerTilt; }
+void CSbigSky::Pulse(double xPlusSec, double xMinusSec, double yPlusSec, double yMinusSec)
+{
+    double dx = Drive(0, xPlusSec, xMinusSec);
+    double dy = Drive(1, yPlusSec, yMinusSec);
+    if (m_bReverseX) dx = -dx;
+    if (m_bReverseY) dy = -dy;
+    if (m_bSwapAxes) std::swap(dx, dy);
+    m_dX += dx;
+    m_dY += dy;
+}
+
+void CSbigSky::SetTime(std::int64_t nowMs)
+{
+    if (m_nStartMs < 0) m_nStartMs = nowMs;
+    m_nNowMs = nowMs;
+}
+
+double CSbigSky::MotionX() const
+{
+    if (m_nStartMs < 0) return 0.0;
+    const double t = (m_nNowMs - m_nStartMs) / 1000.0;
+    double v = m_dDriftX * t;
+    if (m_dPeriodSec > 0.0) v += m_dPeriodicX * std::sin(2.0 * 3.14159265358979 * t / m_dPeriodSec);
+    return v;
+}
+
+double CSbigSky::MotionY() const
+{
+    if (m_nStartMs < 0) return 0.0;
+    const double t = (m_nNowMs - m_nStartMs) / 1000.0;
+    double v = m_dDriftY * t;
+    if (m_dPeriodSec > 0.0) v += m_dPeriodicY * std::cos(2.0 * 3.14159265358979 * t / m_dPeriodSec);
+    return v;
+}
+
+double CSbigSky::StarX() const { return m_dX + MotionX() + (m_nTiltX - 2048) * m_dPixelsPerTilt; }
+double CSbigSky::StarY() const { return m_dY + MotionY() + (m_nTiltY - 2048) * m_dPixelsPerTilt; }
 
 double CSbigSky::Pixel(double x, double y, bool dark) const
 {
@@ -146,6 +190,13 @@ void CSbigSky::RenderLine(int row, int first, int count, int bin, bool dark, std
         for (int by = 0; by < bin; ++by)
             for (int bx = 0; bx < bin; ++bx)
                 sum += Pixel((first + i) * bin + bx, row * bin + by, dark);
+        if (m_dNoise > 0.0) {
+            if (m_nSeeded != m_nNoiseSeed) {
+                m_Noise.seed(m_nNoiseSeed);
+                m_nSeeded = m_nNoiseSeed;
+            }
+            sum = std::max(0.0, sum + std::normal_distribution<double>(0.0, m_dNoise)(m_Noise));
+        }
         out[i] = static_cast<std::uint16_t>(std::min(65535.0, std::floor(sum)));
     }
 }

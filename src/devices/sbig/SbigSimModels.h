@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <random>
 
 #include "SbigDriver.h"
 
@@ -77,12 +78,21 @@ private:
 
 // The sky the chips look at: one star on a flat background, in unbinned pixels of the chip. Relay pulses
 // move the star for good (the mount moved), AO tilts shift it about the centre deflection 2048.
+//
+// The mount can be made imperfect for guiding tests: the star drifts at a steady rate and swings with a
+// periodic error (both along the chip axes, from the time of the first SetTime), each relay drive has its
+// own rate and loses the first backlash seconds of a pulse that reverses it, the camera may sit turned on
+// the mount (relay X moving the star along chip Y) or with an axis reversed, and the samples may carry
+// Gaussian read noise from a fixed seed. All of these are off by default.
 class CSbigSky {
 public:
     CSbigSky(double x = 0.0, double y = 0.0) : m_dX(x), m_dY(y) {}
     void Place(double x, double y) { m_dX = x; m_dY = y; }
+    // Pulse lengths in seconds of the X (RA) and Y (DEC) relays.
     void Pulse(double xPlusSec, double xMinusSec, double yPlusSec, double yMinusSec);
     void Tilt(std::uint16_t x, std::uint16_t y) { m_nTiltX = x; m_nTiltY = y; }
+    // The clock the drift and periodic error follow (framework milliseconds).
+    void SetTime(std::int64_t nowMs);
     double StarX() const;
     double StarY() const;
     // One binned row: count samples from binned column first, each the sum of its bin x bin pixels,
@@ -95,9 +105,28 @@ public:
     double m_dPeak = 20000.0;
     double m_dSigma = 1.5;             // pixels
 
+    // Imperfect mount and camera (see above).
+    double m_dRate[4] = {-1.0, -1.0, -1.0, -1.0};  // X+, X-, Y+, Y- pixels per second; < 0: m_dPixelsPerSecond
+    double m_dBacklashSec[2] = {0.0, 0.0};          // X drive, Y drive
+    bool m_bSwapAxes = false;       // the X relays move the star along chip Y and the Y relays along X
+    bool m_bReverseX = false;       // the X relays move the star the other way
+    bool m_bReverseY = false;
+    double m_dDriftX = 0.0, m_dDriftY = 0.0;        // pixels per second
+    double m_dPeriodicX = 0.0, m_dPeriodicY = 0.0;  // amplitude, pixels
+    double m_dPeriodSec = 0.0;                      // period of the periodic error; 0 none
+    double m_dNoise = 0.0;                          // sigma of the read noise, counts per sample
+    unsigned m_nNoiseSeed = 1;
+
 private:
     double Pixel(double x, double y, bool dark) const;
+    double Drive(int axis, double plusSec, double minusSec);  // seconds that moved the star, signed
+    double MotionX() const;
+    double MotionY() const;
 
     double m_dX, m_dY;
     std::uint16_t m_nTiltX = 2048, m_nTiltY = 2048;
+    std::int64_t m_nStartMs = -1, m_nNowMs = 0;
+    int m_nLastDir[2] = {1, 1};  // which way each drive last moved (+1 plus); the first reversal is minus
+    mutable std::mt19937 m_Noise{1};
+    mutable unsigned m_nSeeded = 0;
 };

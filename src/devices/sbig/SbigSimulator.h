@@ -31,6 +31,13 @@ public:
     // Puts a camera on a link (DEV_LPT1..DEV_LPT3, or DEV_USB for the next USB place); returns its id.
     int AttachCamera(const CSbigSimCameraSpec& spec, std::uint16_t link);
     CSbigSimCamera& Camera(int id);
+    // Runs fn(camera) under the simulator's lock, for changing a camera while a worker thread uses it.
+    template <class Fn>
+    void WithCamera(int id, Fn fn)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        fn(*m_Places.at(static_cast<size_t>(id)).camera);
+    }
     // The camera that the instance with this handle has open, -1 none.
     int CameraOf(int handle) const;
     // Parallel-port base address the last CC_OPEN_DEVICE of a port carried.

@@ -1,0 +1,301 @@
+// The auto-guide requests of the camera worker: start, pause, resume and end guiding, the calibrations,
+// the one-shot guide frame, AO correction and the fan, with the guide and calibration logs. Runs on the
+// worker thread (queued words and the loops' pause), except action 13, which AutoGuide answers at once.
+#include <algorithm>
+#include <memory>
+
+#include "AOGuidePicture.h"
+#include "AOTiltSolver.h"
+#include "CcdCtrl.h"
+#include "CcdCtrlLock.h"
+#include "FwClock.h"
+#include "FwTrace.h"
+#include "MemoryDIB.h"
+#include "VelImage.h"
+#include "Wnd.h"
+
+namespace {
+
+const char* const kGuideLogFailed = "ｵｰﾄｶﾞｲﾄﾞﾛｸﾞﾌｧｲﾙを開けません：\n";
+const char* const kCalibLogFailed = "ｷｬﾘﾌﾞﾚｰｼｮﾝﾛｸﾞﾌｧｲﾙを開けません：\n";
+const char* const kTextAORunning = "AO稼動中...";
+
+// The camera's own calibration table: 14 entries of direction, tenths of a second, X and Y in tenths of
+// a pixel (big-endian).
+constexpr int kGuideTableEntries = 14;
+constexpr int kGuideTableEntryBytes = 6;
+
+}  // namespace
+
+int CCcdCtrl::DoAutoGuide(int sub, CCcdAutoGuide* rec, CVelImage* image, CVelImage* image2)
+{
+    CCcdDeviceLock device(m_csDevice);
+    if (!m_pCcd || !m_pCcd->IsOpen()) return 0;
+    if (!rec && sub != 5) return 0;
+    const int vendor = GetCcdVender();
+    CCcdAutoGuide g;
+    if (rec) {
+        CCcdWorkerLock lock(this);
+        g = *rec;
+    }
+    switch (sub) {
+    case 0: {
+        {
+            CCcdWorkerLock lock(this);
+            m_bCalibAbort = 0;
+        }
+        if (g.OutputLog && !m_CalibLog.Open("calib", m_nCalibLogNo, kCalibLogFailed)) {
+            CCcdWorkerLock lock(this);
+            m_bCalibrating = 0;
+            return 0;
+        }
+        {
+            CCcdWorkerLock lock(this);
+            m_bCalibrating = 1;
+            if (!m_pCcd->SetGuideParams(g.SenseX, g.SenseY, static_cast<BYTE>(g.Range), static_cast<BYTE>(g.Retry),
+                                        g.AggressiveX, g.AggressiveY, g.ReadRect)) {
+                m_bCalibrating = 0;
+                return 0;
+            }
+        }
+        int ok = m_pCcd->SetGuideCalibration(0, 3.2, 3.2, 0.0, 0.0, 0.0, 0.0);
+        if (ok) {
+            if (vendor == VENDOR_BITRAN) {
+                ok = m_pCcd->StartGuideCalibration(g.XOnly, g.CalibOption, g.TCalibX, g.TCalibY, g.SenseX, g.CoordX,
+                                                   g.CoordY, g.Count);
+            } else if (vendor == VENDOR_SBIG) {
+                {
+                    CCcdWorkerLock lock(this);
+                    m_nCalibFrameNo = 0;
+                }
+                m_CalibLog.Printf("Initial Position  = (%f,%f), Count = %f\n", g.CoordX, g.CoordY, g.Count);
+                ok = CalibBySoftware(g.XOnly, g.CalibOption, g.TCalibX, g.TCalibY, g.SenseX, g.CoordX, g.CoordY,
+                                     g.Count, image2);
+            } else {
+                ok = 0;
+            }
+        }
+        if (!ok) {
+            CCcdWorkerLock lock(this);
+            m_bCalibrating = 0;
+            return 0;
+        }
+        return 1;
+    }
+    case 2: {
+        CCcdWorkerLock lock(this);
+        return m_pCcd->GetTrackResult(rec->GuideState);
+    }
+    case 4: return StartGuiding(rec);
+    case 5: {
+        {
+            CCcdWorkerLock lock(this);
+            if (!m_bGuiding) return 1;
+        }
+        const int ok = m_pCcd->SuspendGuiding(1);
+        {
+            CCcdWorkerLock lock(this);
+            m_bGuiding = 0;
+        }
+        if (!ok) return 0;
+        m_GuideProgress.Message("");
+        m_GuideProgress.End(nullptr);
+        return 1;
+    }
+    case 6: {
+        const int ok = m_pCcd->StopGuiding();
+        CCcdWorkerLock lock(this);
+        m_bGuiding = 0;
+        m_bAutoGuideMode = 0;
+        if (!ok) return 0;
+        m_bSuspendForTransfer = 0;
+        m_GuideLog.Close();
+        return 1;
+    }
+    case 7:
+        return m_pCcd->SetGuideCalibration(g.CameraDirection, g.PpsRAplus, g.PpsDECplus, g.BacklashRAplus,
+                                           g.BacklashRAminus, g.BacklashDECplus, g.BacklashDECminus);
+    case 8: {
+        CCcdWorkerLock lock(this);
+        return m_pCcd->GetGuideStatus(rec->GuideState, rec->CoordX, rec->CoordY, rec->CountPercent, rec->GuideResult);
+    }
+    case 9: {
+        {
+            CCcdWorkerLock lock(this);
+            if (m_bGuiding) return 1;
+            if (g.AOMode) m_GuideProgress.Message(kTextAORunning);
+            m_bFirstFrame = 1;
+            m_bGuiding = 1;
+            m_byRelayBits = CRelayPulse::START_DIRECTION_BITS;
+            if (vendor == VENDOR_SBIG) {
+                rec->RefX = rec->CoordX;
+                rec->RefY = rec->CoordY;
+                m_nRetryLeft = rec->Retry;
+            }
+        }
+        const int ok = m_pCcd->ResumeGuiding(1);
+        CCcdWorkerLock lock(this);
+        if (!ok) {
+            m_bGuiding = 0;
+            return 0;
+        }
+        m_dwNextCycleTick = m_dwLastStepTick = GetTickCount();
+        return 1;
+    }
+    case 13: {
+        CCcdWorkerLock lock(this);
+        return m_pCcd->GetGuideStar(rec->GuideState, rec->GuideResult, rec->CoordX, rec->CoordY, rec->CountPercent,
+                                    rec->Count, image);
+    }
+    case 14: {
+        CCcdWorkerLock lock(this);
+        return m_pCcd->SetAutoGuideSettings(*rec);
+    }
+    case 15: {
+        if (m_CalibLog.IsOpen()) {
+            if (vendor == VENDOR_BITRAN) {
+                m_CalibLog.Write("Dir, time, Xpos, Ypos, fdx, fdy, CountNew, rect,,,, CalibImgNum, bXrect, bYrect\n");
+                BYTE table[kGuideTableEntries * kGuideTableEntryBytes] = {};
+                if (m_pCcd->GetGuideTable(table)) {
+                    for (int e = 0; e < kGuideTableEntries; ++e) {
+                        const BYTE* p = table + kGuideTableEntryBytes * e;
+                        m_CalibLog.Printf("%d, %f, %f, %f\n", static_cast<int>(p[0]), p[1] * 0.1,
+                                          ((p[2] << 8) | p[3]) * 0.1, ((p[4] << 8) | p[5]) * 0.1);
+                    }
+                }
+            }
+            m_CalibLog.Close();
+        }
+        const int ok = m_pCcd->CancelGuide();
+        CCcdWorkerLock lock(this);
+        m_bCalibrating = 0;
+        if (!ok) return 0;
+        rec->CalibState = 2;
+        return 1;
+    }
+    case 16: {
+        CCcdWorkerLock lock(this);
+        return m_pCcd->GetAutoGuideSettings(*rec);
+    }
+    case 18: {
+        // The whole frame runs under the worker lock: requests from other threads wait for it.
+        CCcdWorkerLock lock(this);
+        m_bOneShot = 1;
+        CCcdCamera camera = m_Camera[1];
+        if (vendor == VENDOR_SBIG && camera.m_bAO) {
+            if (!m_pCcd->AOTipTilt(2048, 2048)) {
+                m_bOneShot = 0;
+                return 0;
+            }
+            rec->TiltX = rec->TiltY = 2048;
+        }
+        const int ok = OneShotGuideStar(rec, image, image2, 1);
+        m_bOneShot = 0;
+        if (!ok) return 0;
+        if (m_pOneShotStatus) *m_pOneShotStatus = 1;
+        return 1;
+    }
+    case 24: {
+        {
+            CCcdWorkerLock lock(this);
+            m_bCalibAbort = 0;
+        }
+        if (g.OutputLog && !m_CalibLog.Open("aocalib", m_nCalibLogNo, kCalibLogFailed)) {
+            CCcdWorkerLock lock(this);
+            m_bCalibrating = 0;
+            return 0;
+        }
+        {
+            CCcdWorkerLock lock(this);
+            m_bCalibrating = 1;
+            rec->CalibState = 1;
+            rec->CalibSteps = 0;
+        }
+        m_CalibLog.Printf("Initial Position  = (%f,%f), Count = %f\n", g.CoordX, g.CoordY, g.Count);
+        const int ok = AOCalib(rec);
+        m_CalibLog.Close();
+        CCcdWorkerLock lock(this);
+        m_bCalibrating = 0;
+        rec->CalibState = 2;
+        return ok ? 1 : 0;
+    }
+    case 25:
+    case 26: {
+        CCcdWorkerLock lock(this);
+        m_bAOCorrection = sub == 26 ? 1 : 0;
+        rec->AOStepCount = 0;
+        rec->AOErrorSum = 0.0;
+        rec->AORate = 0.0;
+        m_dwNextCycleTick = m_dwLastStepTick = GetTickCount();
+        return 1;
+    }
+    case 27: return m_pCcd->SetFan(1);
+    case 28: return m_pCcd->SetFan(0);
+    default: return 1;
+    }
+}
+
+int CCcdCtrl::StartGuiding(CCcdAutoGuide* rec)
+{
+    CCcdAutoGuide g;
+    {
+        CCcdWorkerLock lock(this);
+        g = *rec;
+    }
+    if (g.AOMode) {
+        m_pCcd->AOTipTilt(2048, 2048);
+        CCcdCamera camera;
+        {
+            CCcdWorkerLock lock(this);
+            camera = m_Camera[1];
+        }
+        if (camera.m_dPixelWidth <= 0.0) DoCamera(0, &camera, 0);
+        CCcdWorkerLock lock(this);
+        delete m_pAOTiltSolver;
+        m_pAOTiltSolver = new CAOTiltSolver(g, camera);
+        MakeAOBitmap(g.ReadRect.Width(), g.ReadRect.Height());
+        if (m_hPictureWnd) ::PostMessage(m_hPictureWnd, WM_AO_GUIDE_PICTURE, 0, 0);
+        m_GuideProgress.Message(kTextAORunning);
+        m_nAOOutOfBand = 0;
+    }
+    {
+        CCcdWorkerLock lock(this);
+        m_RelayDirection.SetDirection(rec->CameraDirection);
+        m_nGuideLoopState = 0;
+        m_bFirstFrame = 1;
+        m_nAOGuideState = 0;
+        m_bGuiding = 1;
+        m_bAOCorrection = rec->AOMode;
+        m_bAutoGuideMode = 1;
+        m_byRelayBits = CRelayPulse::START_DIRECTION_BITS;
+        m_dwLastCentroidTick = GetTickCount();
+        if (GetCcdVender() == VENDOR_SBIG) {
+            rec->RefX = rec->CoordX;
+            rec->RefY = rec->CoordY;
+        }
+        m_nRetryLeft = rec->Retry;
+        g = *rec;
+    }
+    auto refuse = [&] {
+        CCcdWorkerLock lock(this);
+        m_bGuiding = 0;
+        m_bAutoGuideMode = 0;
+        return 0;
+    };
+    if (g.OutputLog) {
+        if (!m_GuideLog.Open("ag", m_nGuideLogNo, kGuideLogFailed)) return refuse();
+        m_GuideLog.Printf("Xinit = %f, Yinit = %f, Count = %f\n", g.RefX, g.RefY, g.Count);
+        m_GuideLog.Write("X,Y,NewCount,dX,dY,TX,TY,COMP,TRAplus,TRAminus,TDECplus,TDECminus\n");
+    }
+    if (!m_pCcd->StartAutoGuide(g)) {
+        // The log of a start the camera refused is closed; the next start opens a new one.
+        m_GuideLog.Close();
+        return refuse();
+    }
+    CCcdWorkerLock lock(this);
+    rec->AOStepCount = 0;
+    rec->AOErrorSum = 0.0;
+    rec->AORate = 0.0;
+    m_dwNextCycleTick = m_dwLastStepTick = GetTickCount();
+    return 1;
+}

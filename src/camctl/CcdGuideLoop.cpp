@@ -1,0 +1,520 @@
+// The relay guide loop of the camera worker: one phase of a guide cycle per idle pass, the measuring
+// step shared with AO guiding, and the relay timing with its guide-log lines.
+//
+// Locks: a step holds the device lock and the worker lock (in that order) for its whole length and takes
+// the frame lock inside them only while it touches the guide images.
+#include <algorithm>
+#include <cmath>
+
+#include "AOTiltSolver.h"
+#include "Bitran.h"
+#include "BitranParam.h"
+#include "CcdCtrl.h"
+#include "CcdCtrlLock.h"
+#include "FwClock.h"
+#include "PseudoStar.h"
+#include "VelImage.h"
+
+namespace {
+
+const char* const kTextDark = "ﾀﾞｰｸ撮像中...";
+const char* const kTextAdjust = "ｶﾞｲﾄﾞ星位置調整中...";
+const char* const kTextGuideStar = "ｶﾞｲﾄﾞ星撮像中...";
+const char* const kTextGuideRetry = "ｶﾞｲﾄﾞ星撮像中(ﾘﾄﾗｲ%d回目)...";
+const char* const kTextTransfer = "転送中...";
+const char* const kTextMaking = "ｶﾞｲﾄﾞ星画像作成中...";
+
+// Status integer values of the guiding dialog.
+constexpr int kStatusDone = 1;
+constexpr int kStatusWaiting = 0;
+constexpr int kStatusRetry = -3;
+// Guiding ended because the camera (not the star) failed. Outside -3..1, so the dialog pauses guiding.
+constexpr int kStatusCameraFailed = -4;
+
+constexpr BYTE kResultGood = 0, kResultLost = 1, kResultOverLimit = 2, kResultRetry = 3;
+
+
+WORD Word(double v) { return static_cast<WORD>(std::clamp(v, 0.0, 65535.0)); }
+
+int Percent(double level) { return static_cast<int>(level * 100.0 / 65536.0); }
+
+}  // namespace
+
+// ---- helpers ----
+
+void CCcdCtrl::WriteGuideStatus(int value)
+{
+    if (m_pGuideStatus) *m_pGuideStatus = value;
+}
+
+int CCcdCtrl::FilterFactorApplies(double* factor, int* slot)
+{
+    // Factors apply when the wheel record lists the filters and the current slot is one of them.
+    const int current = m_Fturret.m_nSlot;
+    if (slot) *slot = current;
+    const bool applies = current >= 1 && current <= static_cast<int>(m_Fturret.m_Filters.size());
+    if (factor) *factor = applies ? m_Fturret.m_Filters[static_cast<size_t>(current - 1)].m_dExpFactor : 1.0;
+    return applies ? 1 : 0;
+}
+
+double CCcdCtrl::LevelAt(const CVelImage& image, double gx, double gy)
+{
+    const int w = image.GetWidth(), h = image.GetHeight();
+    if (w < 2 || h < 2) return w > 0 && h > 0 ? image.GetPixelGrayRaw(0, 0, 0) : 0.0;
+    // A centroid at or beyond the last column or row (or none at all) is read at that column or row, so
+    // the sampling never leaves the frame.
+    int ix = static_cast<int>(gx), iy = static_cast<int>(gy);
+    if (!(gx < w - 1)) {
+        gx = w - 1;
+        ix = w - 2;
+    }
+    if (!(gy < h - 1)) {
+        gy = h - 1;
+        iy = h - 2;
+    }
+    if (gx < 0 || ix < 0) gx = ix = 0;
+    if (gy < 0 || iy < 0) gy = iy = 0;
+    if (gx == std::floor(gx) && gy == std::floor(gy))
+        return image.GetPixelGrayRaw(static_cast<int>(gx), static_cast<int>(gy), 0);
+    const double fx = gx - ix, fy = gy - iy;
+    const double a = image.GetPixelGrayRaw(ix, iy, 0), b = image.GetPixelGrayRaw(ix + 1, iy, 0);
+    const double c = image.GetPixelGrayRaw(ix, iy + 1, 0), d = image.GetPixelGrayRaw(ix + 1, iy + 1, 0);
+    return (a * (1 - fx) + b * fx) * (1 - fy) + (c * (1 - fx) + d * fx) * fy;
+}
+
+CRect CCcdCtrl::SearchBox(double x, double y, int addHalf)
+{
+    const CCcdAutoGuide& g = m_AutoGuide;
+    const int cx = static_cast<int>(x + addHalf * 0.5), cy = static_cast<int>(y + addHalf * 0.5);
+    int half = 0;
+    if (g.AOMode) {
+        half = g.ReadRect.Width() / 2;
+    } else {
+        const DWORD now = GetTickCount();
+        const double elapsed = (now - m_dwLastCentroidTick) / 1000.0;
+        m_dwLastCentroidTick = now;
+        // A late cycle widens the box with the time the star had to drift.
+        const double late = g.Interval > 0.0 ? std::max(1.0, elapsed / g.Interval) : 1.0;
+        half = static_cast<int>(std::min(g.Range * late, 1e6));
+    }
+    CRect box(cx - half, cy - half, cx + half, cy + half);
+    box.OffsetRect(-g.ReadRect.left, -g.ReadRect.top);
+    return box;
+}
+
+int CCcdCtrl::MeasureStar(CVelImage* image, CRect box, double& gx, double& gy, double& level)
+{
+    CCcdFrameLock frame(m_pGuideLock);
+    gx = gy = 0.0;
+    level = 0.0;
+    if (!image || image->IsEmpty()) return 0;
+    const int found = image->GetCenterOfGravity(gx, gy, &box);
+    if (!found || !std::isfinite(gx) || !std::isfinite(gy)) {
+        gx = gy = 0.0;
+        if (!found) return 0;
+    }
+    level = LevelAt(*image, gx, gy);
+    return 1;
+}
+
+int CCcdCtrl::GetRelayTime(double dX, double dY, double* txNoBack, double* tyNoBack, double* tRAplus,
+                           double* tRAminus, double* tDECplus, double* tDECminus, BYTE* relayX, BYTE* relayY)
+{
+    CRelayPulseTimes t;
+    CString line;
+    const int ok = CRelayPulse::GetRelayTime(m_AutoGuide, m_RelayDirection, m_byRelayBits, dX, dY, &t, &line);
+    *txNoBack = t.txNoBack;
+    *tyNoBack = t.tyNoBack;
+    *tRAplus = t.tRAplus;
+    *tRAminus = t.tRAminus;
+    *tDECplus = t.tDECplus;
+    *tDECminus = t.tDECminus;
+    *relayX = t.relayX;
+    *relayY = t.relayY;
+    if (!line.IsEmpty()) m_GuideLog.Write(line);
+    return ok;
+}
+
+// ---- measuring ----
+
+int CCcdCtrl::RefreshInitPos(BYTE* /*guideState*/, double* x, double* y, int* countPercent, double* refX,
+                             double* refY, BYTE* /*guideResult*/, CVelImage*, int)
+{
+    m_pCcd->SetGuideByteA(1);
+    double gx = 0, gy = 0, level = 0;
+    const int found = MeasureStar(m_pLightImage, SearchBox(*x, *y, 0), gx, gy, level);
+    if (!found) {
+        // No star to lock on: the reference stays where it was and the caller retries.
+        m_pCcd->SetGuideByteA(1);
+        return 0;
+    }
+    *refX = *x = gx + m_AutoGuide.ReadRect.left;
+    *refY = *y = gy + m_AutoGuide.ReadRect.top;
+    *countPercent = Percent(level);
+    m_pCcd->SetGuideByteB(0);
+    m_pCcd->SetGuideByteA(1);
+    return 1;
+}
+
+// 1 measured (and corrected), 0 failed with GuideResult telling why, -1 when the camera refused the relays.
+int CCcdCtrl::CalcAndDoGuide(BYTE* /*guideState*/, double* x, double* y, int* countPercent, BYTE* guideResult,
+                             CVelImage* guideImage, int retriesLeft)
+{
+    CCcdAutoGuide& g = m_AutoGuide;
+    m_pCcd->SetGuideByteA(1);
+    auto fail = [&](BYTE result) {
+        *guideResult = result;
+        m_pCcd->SetGuideByteB(result);
+        m_pCcd->SetGuideByteA(1);
+        return 0;
+    };
+
+    double gx = 0, gy = 0, level = 0;
+    // AO guiding measures its own guide-box image; relay guiding the light work image.
+    CVelImage* image = g.AOMode && guideImage ? guideImage : m_pLightImage;
+    const int found = MeasureStar(image, SearchBox(*x, *y, 1), gx, gy, level);
+    if (!found) {
+        // A centroid that is not there is never measured: the attempt counts as a lost star.
+        m_GuideLog.Printf("Guide star not found: (gx,gy) = (%f,%f)\n", gx, gy);
+        return fail(retriesLeft > 0 ? kResultRetry : kResultLost);
+    }
+    const double X = gx + g.ReadRect.left, Y = gy + g.ReadRect.top;
+    CString line;
+    line.Format("%f, %f, %f", X, Y, level);
+    if (g.CountLimit * g.RefCount > level) {
+        m_GuideLog.Write(line + "\n");
+        return fail(retriesLeft > 0 ? kResultRetry : kResultLost);
+    }
+    g.Count = level;
+    const double dX = X - g.RefX, dY = Y - g.RefY;
+    {
+        CString part;
+        part.Format(", %f, %f", dX, dY);
+        line += part;
+    }
+
+    int result = 1;
+    bool relays = !g.AOMode;
+    bool withLimits = true;
+    if (g.AOMode) {
+        int tx = g.TiltX, ty = g.TiltY;
+        const int solved = m_pAOTiltSolver ? m_pAOTiltSolver->Solve(dX, dY, &tx, &ty, g.AORate) : 0;
+        CString part;
+        part.Format(", %d, %d, %d", tx, ty, 1);
+        line += part;
+        if (solved) {
+            if (m_pCcd->AOTipTilt(tx, ty)) {
+                g.TiltX = tx;
+                g.TiltY = ty;
+            }
+        } else if (++m_nAOOutOfBand >= 8) {
+            // Every eighth tilt out of the band hands the offset to the mount.
+            m_nAOOutOfBand = 0;
+            relays = true;
+            withLimits = false;
+        }
+    }
+    if (relays) {
+        double tx = 0, ty = 0, raP = 0, raM = 0, decP = 0, decM = 0;
+        BYTE rx = 0, ry = 0;
+        result = GetRelayTime(dX, dY, &tx, &ty, &raP, &raM, &decP, &decM, &rx, &ry);
+        if (!g.AOMode) {
+            CString part;
+            part.Format(", %f, %f", tx, ty);
+            line += part;
+        }
+        if (!result && withLimits) {
+            m_GuideLog.Write(line + "\n");
+            return fail(retriesLeft > 0 ? kResultRetry : kResultOverLimit);
+        }
+        const bool outside = std::fabs(dX) > g.SenseX || std::fabs(dY) > g.SenseY;
+        // A rejected offset of the AO hand-over carries no usable times (a rate that is not positive).
+        const bool usable = std::isfinite(raP + raM + decP + decM);
+        if ((outside || !withLimits) && usable) {
+            CString part;
+            part.Format(", COMPED, %f, %f, %f, %f", raP, raM, decP, decM);
+            line += part;
+            if (g.XOnly) decP = decM = 0.0;
+            if (!m_pCcd->ActivateRelay(raP, raM, decP, decM)) {
+                m_GuideLog.Write(line + "\n");
+                return -1;  // the camera failed, not the star
+            }
+            m_byRelayBits = CRelayPulse::UpdateDirectionBits(m_byRelayBits, rx, ry, g.XOnly);
+        }
+        if (!g.AOMode) result = 1;
+    }
+    m_GuideLog.Write(line + "\n");
+    *x = X;
+    *y = Y;
+    *countPercent = Percent(level);
+    *guideResult = kResultGood;
+    m_pCcd->SetGuideByteB(kResultGood);
+    m_pCcd->SetGuideByteA(1);
+    return result;
+}
+
+int CCcdCtrl::GetTrackResult(BYTE* guideState, double* x, double* y, int* countPercent, BYTE* guideResult,
+                             CVelImage* image)
+{
+    double ox = 0, oy = 0;
+    m_pCcd->GetGuideStatus(*guideState, ox, oy, *countPercent, *guideResult);
+    *x = ox + m_AutoGuide.RefX;
+    *y = oy + m_AutoGuide.RefY;
+    if (image && *guideState == 3) {
+        CCcdFrameLock frame(m_pGuideLock);
+        image->Empty();
+        CBitranParam param;
+        if (Read(image, &param, m_pCat, nullptr, kTextMaking, 0) != 0) return 0;
+        CBitran::Conversion(image, &param, nullptr, nullptr);
+    }
+    return 1;
+}
+
+// ---- the loop ----
+
+int CCcdCtrl::AutoGuideCmd()
+{
+    {
+        CCcdWorkerLock lock(this);
+        if (!m_pCcd || !m_pGuideImage) return 0;
+        if (m_bAGBusy) return 1;
+        m_bAGBusy = 1;
+    }
+    int ok = 1;
+    {
+        CCcdDeviceLock device(m_csDevice);
+        CCcdWorkerLock lock(this);
+        ok = StepRelayLoop();
+    }
+    if (!ok) FailGuiding();
+    CCcdWorkerLock lock(this);
+    m_bAGBusy = 0;
+    return ok;
+}
+
+void CCcdCtrl::FailGuiding()
+{
+    {
+        CCcdDeviceLock device(m_csDevice);
+        CCcdWorkerLock lock(this);
+        CCcdAutoGuide camera;
+        if (m_pCcd && m_pCcd->GetAutoGuideSettings(camera)) {
+            m_AutoGuide.GuideState = camera.GuideState;
+            m_AutoGuide.GuideResult = camera.GuideResult;
+        }
+    }
+    DoAutoGuide(5, nullptr, nullptr, nullptr);
+    CCcdWorkerLock lock(this);
+    switch (m_AutoGuide.GuideResult) {
+    case kResultLost: WriteGuideStatus(-1); break;
+    case kResultOverLimit: WriteGuideStatus(-2); break;
+    case kResultGood: WriteGuideStatus(kStatusCameraFailed); break;
+    default: WriteGuideStatus(-static_cast<int>(m_AutoGuide.GuideResult)); break;
+    }
+}
+
+int CCcdCtrl::StepRelayLoop()
+{
+    CCcdAutoGuide& g = m_AutoGuide;
+    const int vendor = m_nVender;
+    // A camera failure inside a step leaves GuideResult 0, which FailGuiding reports as such.
+    auto cameraFailed = [&] {
+        g.GuideResult = kResultGood;
+        return 0;
+    };
+    for (;;) {
+        switch (m_nGuideLoopState) {
+        case 0: {
+            const DWORD now = GetTickCount();
+            if (static_cast<int>(now - m_dwNextCycleTick) < 0) return 1;
+            if (vendor == VENDOR_SBIG && m_nRetryLeft < g.Retry) {
+                m_nGuideLoopState = 3;
+                continue;
+            }
+            g.GuideResult = 0;
+            m_dwNextCycleTick = now + m_dwGuidePeriod;
+            if (m_bUsePseudoStar && m_pPseudoStar) m_pPseudoStar->Reload();
+            m_nGuideLoopState = 1;
+            continue;
+        }
+        case 1: {
+            if (m_bExposing[0]) {
+                BYTE state = 0;
+                double remaining = 0;
+                m_pCcd->GetExposureStatus(state, remaining, 1);
+                if (remaining < g.ExpTime) {
+                    WriteGuideStatus(kStatusWaiting);
+                    return 1;
+                }
+            }
+            double x = 0, y = 0;
+            int percent = 0;
+            BYTE result = 0;
+            if (!m_pCcd->GetGuideStatus(g.GuideState, x, y, percent, result)) return cameraFailed();
+            if (g.GuideState != 1) {
+                WriteGuideStatus(kStatusWaiting);
+                return 1;
+            }
+            if (!m_pCcd->SuspendGuiding(0)) return cameraFailed();
+            m_nGuideLoopState = 2;
+            continue;
+        }
+        case 2: {
+            double x = 0, y = 0;
+            int percent = 0;
+            BYTE state = 0, result = 0;
+            if (!m_pCcd->GetGuideStatus(state, x, y, percent, result)) return cameraFailed();
+            if (result) {
+                g.GuideResult = result;
+                m_pCcd->SetAutoGuideSettings(g);
+                return 0;
+            }
+            if (state != 3) return 1;
+            if (vendor == VENDOR_BITRAN) {
+                const int ok = GetTrackResult(&g.GuideState, &g.CoordX, &g.CoordY, &g.CountPercent, &g.GuideResult,
+                                              m_pGuideImage);
+                m_GuideLog.Printf("%f, %f, %f\n", g.CoordX, g.CoordY, g.CountPercent * 65536.0);
+                m_nGuideLoopState = 7;
+                return ok ? 1 : cameraFailed();
+            }
+            if (vendor != VENDOR_SBIG) return cameraFailed();
+            g.GuideState = state;
+            g.GuideResult = result;
+            m_nRetryLeft = g.Retry;
+            m_nGuideLoopState = 3;
+            continue;
+        }
+        case 3: {
+            g.GuideState = 0;
+            g.GuideResult = 0;
+            int slot = 0;
+            if (FilterFactorApplies(nullptr, &slot) && slot != m_nLastFilterSlot) g.NeedDark = 1;
+            m_nLastFilterSlot = slot;
+            m_nGuideLoopState = 4;
+            continue;
+        }
+        case 4: {
+            CVelImage* target = g.NeedDark ? m_pDarkImage : m_pLightImage;
+            g.DarkFrame = g.NeedDark ? 1 : 0;
+            if (!m_pCcd->SetAutoGuideSettings(g) || !target) return cameraFailed();
+            double factor = 1.0;
+            FilterFactorApplies(&factor, nullptr);
+            m_dExpFactor = factor;
+            m_dEffectiveExp = factor * g.ExpTime;
+            if (g.DarkFrame) m_strProgress = kTextDark;
+            else if (m_bFirstFrame) m_strProgress = kTextAdjust;
+            else if (m_nRetryLeft >= g.Retry) m_strProgress = kTextGuideStar;
+            else m_strProgress.Format(kTextGuideRetry, g.Retry - m_nRetryLeft);
+            m_GuideProgress.Start(1, m_strProgress, static_cast<int>(m_dEffectiveExp * 1000.0));
+            if (!m_pCcd->StartTracking(static_cast<BYTE>(g.BinningX), g.BinningY, g.ExpTime, factor,
+                                       static_cast<BYTE>(g.Threshold), g.DarkFrame, g.NeedDark, 0))
+                return cameraFailed();
+            m_dwExpStartTick = GetTickCount();
+            m_nGuideLoopState = 5;
+            continue;
+        }
+        case 5: {
+            BYTE state = 0;
+            m_pCcd->GetTrackResult(state);
+            g.GuideState = state;
+            const DWORD elapsed = GetTickCount() - m_dwExpStartTick;
+            m_GuideProgress.Value(static_cast<int>(elapsed));
+            const bool complete = state == 2;
+            if (!complete && elapsed / 1000.0 < m_dEffectiveExp + kExposureGraceSec) return 1;
+            m_pCcd->EndTracking();
+            m_GuideProgress.End(nullptr);
+            m_GuideProgress.Message(kTextTransfer);
+            int read = 4;
+            {
+                CCcdFrameLock frame(m_pGuideLock);
+                CVelImage* target = g.NeedDark ? m_pDarkImage : m_pLightImage;
+                target->Empty();
+                // A frame the camera never finished is not read: it would be measured as a star field.
+                CBitranParam param;
+                if (complete) read = Read(target, &param, m_pCat, nullptr, kTextMaking, 0);
+                m_pCcd->FinishTracking();
+                if (read == 0 && vendor == VENDOR_BITRAN) CBitran::Conversion(target, &param, nullptr, nullptr);
+                m_GuideProgress.Message("");
+                if (read == 0 && m_bUsePseudoStar && m_pPseudoStar && !g.NeedDark) m_pPseudoStar->Render(target);
+            }
+            if (read != 0) {
+                // No frame this attempt: retry like a measurement that failed, or give up.
+                --m_nRetryLeft;
+                m_nGuideLoopState = 7;
+                if (m_nRetryLeft > 0) {
+                    g.GuideResult = kResultRetry;
+                    m_dwNextCycleTick = GetTickCount();
+                    return 1;
+                }
+                g.GuideResult = kResultLost;
+                return 0;
+            }
+            m_nGuideLoopState = 6;
+            continue;
+        }
+        case 6: {
+            if (g.NeedDark) {
+                g.GuideState = g.GuideResult = 0;
+                g.DarkFrame = g.NeedDark = 0;
+                m_nGuideLoopState = 4;
+                return 1;
+            }
+            {
+                CCcdFrameLock frame(m_pGuideLock);
+                if (vendor == VENDOR_SBIG && m_pDarkImage && !m_pDarkImage->IsEmpty() &&
+                    m_pDarkImage->GetWidth() == m_pLightImage->GetWidth() &&
+                    m_pDarkImage->GetHeight() == m_pLightImage->GetHeight())
+                    m_pLightImage->DarkClbrtn(m_pDarkImage, 0);
+                DoAutoLevel(m_pLightImage, nullptr);
+                m_pGuideImage->CopyImage(*m_pLightImage);
+            }
+            m_nGuideLoopState = 7;
+            if (m_bFirstFrame) {
+                if (RefreshInitPos(&g.GuideState, &g.CoordX, &g.CoordY, &g.CountPercent, &g.RefX, &g.RefY,
+                                   &g.GuideResult, m_pLightImage, m_nRetryLeft)) {
+                    m_pCcd->SetGuideArea(Word(g.CoordX), Word(g.CoordY), Word(g.RefX), Word(g.RefY),
+                                         static_cast<WORD>(g.CountPercent), 0, 0, 0, 0);
+                    m_bFirstFrame = 0;
+                    m_GuideProgress.Message("");
+                    return 1;
+                }
+                // No star on the first frame: try again like a failed measurement.
+                --m_nRetryLeft;
+                g.GuideResult = m_nRetryLeft > 0 ? kResultRetry : kResultLost;
+                m_pCcd->SetGuideByteB(g.GuideResult);
+                if (m_nRetryLeft > 0) {
+                    m_dwNextCycleTick = GetTickCount();
+                    return 1;
+                }
+                return 0;
+            }
+            --m_nRetryLeft;
+            const int ok = CalcAndDoGuide(&g.GuideState, &g.CoordX, &g.CoordY, &g.CountPercent, &g.GuideResult,
+                                          m_pLightImage, m_nRetryLeft);
+            if (ok < 0) {
+                g.GuideResult = kResultGood;
+                return 0;
+            }
+            if (!ok && m_nRetryLeft > 0) {
+                m_dwNextCycleTick = GetTickCount();
+                return 1;
+            }
+            m_pCcd->SetGuideAreaShort(Word(g.CoordX), Word(g.CoordY), static_cast<WORD>(g.CountPercent), 0, 0);
+            return ok ? 1 : 0;
+        }
+        case 7: {
+            if (!m_pCcd->ResumeGuiding(0)) return cameraFailed();
+            m_pCcd->SetGuideByteB(0);
+            m_nGuideLoopState = 0;
+            if (g.GuideResult == kResultRetry) {
+                WriteGuideStatus(kStatusRetry);
+            } else {
+                m_nRetryLeft = g.Retry;
+                WriteGuideStatus(kStatusDone);
+            }
+            return 1;
+        }
+        default: m_nGuideLoopState = 0; return 1;
+        }
+    }
+}
