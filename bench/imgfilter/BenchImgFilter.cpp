@@ -1,5 +1,8 @@
-// Filters on a 4096 x 4096 mono image and the three transforms beside single-precision FFTW
-// (FFTW_ESTIMATE, one thread). Transform cases report ratio = our time / FFTW's time.
+// Filters on a 4096 x 4096 mono image, the three transforms and the three restorations, each on one
+// thread and on all cores, beside single-precision FFTW (FFTW_ESTIMATE, one thread) as the yardstick:
+// fftw_ms is FFTW's time for the same transforms (for a restoration: the transforms it runs), ratio our
+// time / FFTW's. The machine may be shared, so compare cases of one run, with several repetitions
+// (--benchmark_repetitions=5 --benchmark_enable_random_interleaving=true).
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 #include <omp.h>
@@ -56,7 +59,13 @@ void BM_Mean7(benchmark::State& s)
     RunFilter<CImgFilterMisc>(s, [](auto& d, auto& src) { d.Custom(3, box.data(), &src, nullptr, 0); });
 }
 void BM_Gaussian(benchmark::State& s) { RunFilter<CImgFilterBlur>(s, [](auto& d, auto& src) { d.GaussianFilter(1.5, &src, nullptr, 0); }); }
-void BM_Median3(benchmark::State& s) { RunFilter<CImgFilter>(s, [](auto& d, auto& src) { d.MedianFilter(1, &src, nullptr, 0); }); }
+// range(0): threads
+void BM_Median3(benchmark::State& s)
+{
+    omp_set_num_threads(static_cast<int>(s.range(0)));
+    RunFilter<CImgFilter>(s, [](auto& d, auto& src) { d.MedianFilter(1, &src, nullptr, 0); });
+    omp_set_num_threads(omp_get_num_procs());
+}
 void BM_Median5(benchmark::State& s) { RunFilter<CImgFilterBlur>(s, [](auto& d, auto& src) { d.MedianFilter(2.9, &src, nullptr, 0); }); }
 void BM_UnsharpMask(benchmark::State& s) { RunFilter<CImgFilterSharp>(s, [](auto& d, auto& src) { d.UnSharpMask(1.5, 1.0, 0.0, &src, nullptr, 0); }); }
 void BM_BkgSmooth(benchmark::State& s) { RunFilter<CImgFilterMisc>(s, [](auto& d, auto& src) { d.BkgSmooth(500.0, 1, 1.0, &src, nullptr, 0); }); }
@@ -86,7 +95,7 @@ void BM_NoiseCut1024(benchmark::State& state)
 BENCHMARK(BM_Mean3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mean7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Gaussian)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Median3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Median3)->Arg(1)->Arg(omp_get_num_procs())->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Median5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnsharpMask)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BkgSmooth)->Unit(benchmark::kMillisecond);
@@ -100,45 +109,55 @@ double Seconds(const std::function<void()>& fn, int reps)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / reps;
 }
 
+// Our transforms on `threads` threads for the life of the object; all cores again afterwards.
+struct Threads {
+    explicit Threads(int n) { omp_set_num_threads(n); }
+    ~Threads() { omp_set_num_threads(omp_get_num_procs()); }
+};
+
+// FFTW's time for one complex n x n forward transform, in place.
+double FftwComplexSeconds(int n, int reps)
+{
+    std::vector<fftwf_complex> buf(static_cast<size_t>(n) * n);
+    fftwf_plan plan = fftwf_plan_dft_2d(n, n, buf.data(), buf.data(), FFTW_FORWARD, FFTW_ESTIMATE);
+    for (auto& c : buf) c[0] = 1.0f, c[1] = 0.0f;
+    const double t = Seconds([&] { fftwf_execute(plan); }, reps);
+    fftwf_destroy_plan(plan);
+    return t;
+}
+
 // range(0): size, range(1): threads for our transform
 void BM_Fft2D(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
-    omp_set_num_threads(static_cast<int>(state.range(1)));
+    Threads threads(static_cast<int>(state.range(1)));
     CFft2D fft;
     fft.Create(n, n);
-    std::vector<fftwf_complex> buf(static_cast<size_t>(n) * n);
-    fftwf_plan plan = fftwf_plan_dft_2d(n, n, buf.data(), buf.data(), FFTW_FORWARD, FFTW_ESTIMATE);
-    const double theirs = Seconds([&] { fftwf_execute(plan); }, 3);
+    const double theirs = FftwComplexSeconds(n, 3);
     const double ours = Seconds([&] { fft.Transform(0); }, 3);
     for (auto _ : state) fft.Transform(0);
     state.counters["fftw_ms"] = theirs * 1e3;
     state.counters["ratio"] = ours / theirs;
-    fftwf_destroy_plan(plan);
-    omp_set_num_threads(omp_get_num_procs());
 }
 
 void BM_FftMixed(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
-    omp_set_num_threads(static_cast<int>(state.range(1)));
+    Threads threads(static_cast<int>(state.range(1)));
     CFftMixed2D plan;
     plan.Init(n, n);
     std::vector<float> in(static_cast<size_t>(n) * n, 1.0f), out(2 * in.size());
-    std::vector<fftwf_complex> buf(in.size());
-    fftwf_plan fp = fftwf_plan_dft_2d(n, n, buf.data(), buf.data(), FFTW_FORWARD, FFTW_ESTIMATE);
-    const double theirs = Seconds([&] { fftwf_execute(fp); }, 3);
+    const double theirs = FftwComplexSeconds(n, 3);
     const double ours = Seconds([&] { Fft2DForward(plan, in.data(), out.data(), n, n, nullptr, 0, 100); }, 3);
     for (auto _ : state) Fft2DForward(plan, in.data(), out.data(), n, n, nullptr, 0, 100);
     state.counters["fftw_ms"] = theirs * 1e3;
     state.counters["ratio"] = ours / theirs;
-    fftwf_destroy_plan(fp);
-    omp_set_num_threads(omp_get_num_procs());
 }
 
 void BM_FftReal(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
+    Threads threads(static_cast<int>(state.range(1)));
     int lg = 0;
     while ((1 << lg) < n) ++lg;
     std::vector<float> in(static_cast<size_t>(n) * n, 1.0f), spec(2 * (n / 2 + 1) * n);
@@ -153,18 +172,46 @@ void BM_FftReal(benchmark::State& state)
     fftwf_destroy_plan(fp);
 }
 
-BENCHMARK(BM_Fft2D)->ArgsProduct({{512, 1024, 2048}, {1, 8}})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FftMixed)->ArgsProduct({{1000, 1024, 4096}, {1, 8}})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FftReal)->Arg(256)->Arg(512)->Unit(benchmark::kMillisecond);
+// One convolution of the maximum-entropy restoration (a real forward and inverse transform, the kernel
+// spectrum kept) against FFTW's real forward and inverse pair.
+void BM_ConvolvePsf512(benchmark::State& state)
+{
+    const int n = 512;
+    Threads threads(static_cast<int>(state.range(0)));
+    std::vector<float> in(static_cast<size_t>(n) * n, 1.0f), out(in.size()), kernel(63 * 63, 1.0f / (63 * 63));
+    std::vector<float> store(2 * (n / 2 + 1) * n);
+    ConvolvePsf(nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0, -1, nullptr, 0, 0);
+    ConvolvePsf(out.data(), in.data(), kernel.data(), store.data(), n, n, 31, 31, 1, nullptr, 0, 100);
+    std::vector<float> fin(in.size());
+    std::vector<fftwf_complex> fspec(store.size() / 2);
+    fftwf_plan forward = fftwf_plan_dft_r2c_2d(n, n, fin.data(), fspec.data(), FFTW_ESTIMATE);
+    fftwf_plan inverse = fftwf_plan_dft_c2r_2d(n, n, fspec.data(), fin.data(), FFTW_ESTIMATE);
+    const double theirs = Seconds([&] { fftwf_execute(forward), fftwf_execute(inverse); }, 20);
+    for (auto _ : state) ConvolvePsf(out.data(), in.data(), kernel.data(), store.data(), n, n, 31, 31, 1, nullptr, 0, 100);
+    state.counters["fftw_ms"] = theirs * 1e3;
+    fftwf_destroy_plan(forward);
+    fftwf_destroy_plan(inverse);
+}
 
+const int kAllCores = omp_get_num_procs();
+
+BENCHMARK(BM_Fft2D)->ArgsProduct({{512, 1024, 2048}, {1, kAllCores}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FftMixed)->ArgsProduct({{1000, 1024, 4096}, {1, kAllCores}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FftReal)->ArgsProduct({{256, 512}, {1, kAllCores}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvolvePsf512)->Arg(1)->Arg(kAllCores)->Unit(benchmark::kMillisecond);
+
+// range(0): threads. fftw_ms: FFTW's time for the three complex 2048 x 2048 transforms of one run (the
+// PSF's, the plane's forward and its inverse).
 void BM_Wiener2048(benchmark::State& state)
 {
+    Threads threads(static_cast<int>(state.range(0)));
     CImgWiener img;
     img.CopyImage(CVelImage(-32, 2048, 2048, 1, 1.0, 0.0, 1, nullptr, nullptr));
     img.CImage::SetLevel(0, 0.0, 1.0);
     for (auto _ : state) img.Do(1.5, 0.001, nullptr, 0);
+    state.counters["fftw_ms"] = 3 * FftwComplexSeconds(2048, 2) * 1e3;
 }
-BENCHMARK(BM_Wiener2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Wiener2048)->Arg(1)->Arg(kAllCores)->Unit(benchmark::kMillisecond);
 
 // A star field blurred by a Gaussian on a sky of 100 counts (the restorations work in counts).
 CVelImage StarField(int n, double sigma)
@@ -190,9 +237,11 @@ CVelImage StarField(int n, double sigma)
 }
 
 // 20 passes on 1024 x 1024; sigma 2.5 keeps the PSF's weight within 15 x 15. Tiny read-out noise keeps
-// chi-square above 1, so every pass runs.
+// chi-square above 1, so every pass runs. range(0): threads. fftw_ms: FFTW's time for the 85 complex
+// 1024 x 1024 transforms of the run (5 to set up, 4 a pass).
 void BM_Lucy1024(benchmark::State& state)
 {
+    Threads threads(static_cast<int>(state.range(0)));
     const CVelImage source = StarField(1024, 2.5);
     CImgLucy img;
     for (auto _ : state) {
@@ -201,12 +250,15 @@ void BM_Lucy1024(benchmark::State& state)
         state.ResumeTiming();
         img.Do(2.5, 1.0, 0.01, 20, nullptr, 0);
     }
+    state.counters["fftw_ms"] = 85 * FftwComplexSeconds(1024, 5) * 1e3;
 }
-BENCHMARK(BM_Lucy1024)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Lucy1024)->Arg(1)->Arg(kAllCores)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// Up to 20 passes on 512 x 512 (the largest area the transform holds).
+// Up to 20 passes on 512 x 512 (the largest area the transform holds). range(0): threads. The transforms
+// it runs are measured by BM_ConvolvePsf512.
 void BM_Mem512(benchmark::State& state)
 {
+    Threads threads(static_cast<int>(state.range(0)));
     const CVelImage source = StarField(512, 1.5);
     CImgMem img;
     for (auto _ : state) {
@@ -216,7 +268,7 @@ void BM_Mem512(benchmark::State& state)
         img.Do(1.5, 1.0, 20, nullptr, 0);
     }
 }
-BENCHMARK(BM_Mem512)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Mem512)->Arg(1)->Arg(kAllCores)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

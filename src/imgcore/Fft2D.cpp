@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <new>
 
 #include "FftRadix2.h"
 
-#ifdef _OPENMP
-#include <omp.h>
-#endif
+#include "FftLines.h"
 
 namespace {
 
@@ -17,24 +16,6 @@ int Log2Ceil(int v)
     int e = 0;
     while ((1LL << e) < v) ++e;
     return e;
-}
-
-int MaxThreads()
-{
-#ifdef _OPENMP
-    return omp_get_max_threads();
-#else
-    return 1;
-#endif
-}
-
-int ThreadIndex()
-{
-#ifdef _OPENMP
-    return omp_get_thread_num();
-#else
-    return 0;
-#endif
 }
 
 }  // namespace
@@ -65,11 +46,12 @@ int CFft2D::Transform(int direction)
     auto rowPlan = GetRadix2Plan(w);
     auto colPlan = GetRadix2Plan(h);
     if (!rowPlan || !colPlan) return 0;
-    const int threads = MaxThreads();
+    // Small planes run on the calling thread: waking the workers costs more than the lines.
+    const int threads = static_cast<long long>(w) * h >= 65536 ? FftThreads() : 1;
     const size_t perThread = 2 * static_cast<size_t>(kFftBatch) * std::max(w, h);
-    std::vector<float> scratch;
+    std::unique_ptr<float[]> scratch;  // every value is written before it is read
     try {
-        scratch.resize(perThread * threads);
+        scratch = std::make_unique_for_overwrite<float[]>(perThread * threads);
     } catch (const std::bad_alloc&) {
         return 0;
     }
@@ -78,12 +60,8 @@ int CFft2D::Transform(int direction)
     // Rows: a batch of rows is gathered into split real and imaginary lines in bit-reversed order.
     {
         const Radix2Plan& plan = *rowPlan;
-        const int blocks = (h + kFftBatch - 1) / kFftBatch;
-#pragma omp parallel for schedule(static)
-        for (int blk = 0; blk < blocks; ++blk) {
-            const int y0 = blk * kFftBatch;
-            const int nb = std::min(kFftBatch, h - y0);
-            float* re = scratch.data() + perThread * ThreadIndex();
+        FftRunLines(h, kFftBatch, threads, [&](int y0, int nb, int thread) {
+            float* re = scratch.get() + perThread * thread;
             float* im = re + static_cast<size_t>(kFftBatch) * w;
             for (int k = 0; k < w; ++k) {
                 const int r = plan.reverse[k] * nb;
@@ -101,17 +79,13 @@ int CFft2D::Transform(int direction)
                     dst[0] = re[k * nb + b] / scale;
                     dst[1] = im[k * nb + b] / scale;
                 }
-        }
+        });
     }
     // Columns: a block of neighbouring columns at a time, so every row is read in one contiguous run.
     {
         const Radix2Plan& plan = *colPlan;
-        const int blocks = (w + kFftBatch - 1) / kFftBatch;
-#pragma omp parallel for schedule(static)
-        for (int blk = 0; blk < blocks; ++blk) {
-            const int x0 = blk * kFftBatch;
-            const int nb = std::min(kFftBatch, w - x0);
-            float* re = scratch.data() + perThread * ThreadIndex();
+        FftRunLines(w, kFftBatch, threads, [&](int x0, int nb, int thread) {
+            float* re = scratch.get() + perThread * thread;
             float* im = re + static_cast<size_t>(kFftBatch) * h;
             for (int k = 0; k < h; ++k) {
                 const float* src = data + 2 * (static_cast<size_t>(k) * w + x0);
@@ -130,7 +104,7 @@ int CFft2D::Transform(int direction)
                     dst[2 * b + 1] = im[k * nb + b] / scale;
                 }
             }
-        }
+        });
     }
     return 1;
 }
@@ -138,15 +112,18 @@ int CFft2D::Transform(int direction)
 void CFft2D::SetGaussianPsf(double x)
 {
     const int w = m_nWidth, h = m_nHeight;
-    for (int j = 0; j < h; ++j) {
-        const double b = j <= h / 2 ? j : j - h;
-        for (int k = 0; k < w; ++k) {
-            const double a = k <= w / 2 ? k : k - w;
-            float* e = m_Data.data() + 2 * (static_cast<size_t>(j) * w + k);
-            e[0] = static_cast<float>(std::exp(-(a * a + b * b) / (2.0 * x * x)) * 159.15507752443827);
-            e[1] = 0.0f;
+    const int threads = static_cast<long long>(w) * h >= 65536 ? FftThreads() : 1;
+    FftRunLines(h, kFftBatch, threads, [&](int first, int count, int) {
+        for (int j = first; j < first + count; ++j) {
+            const double b = j <= h / 2 ? j : j - h;
+            for (int k = 0; k < w; ++k) {
+                const double a = k <= w / 2 ? k : k - w;
+                float* e = m_Data.data() + 2 * (static_cast<size_t>(j) * w + k);
+                e[0] = static_cast<float>(std::exp(-(a * a + b * b) / (2.0 * x * x)) * 159.15507752443827);
+                e[1] = 0.0f;
+            }
         }
-    }
+    });
 }
 
 void CFft2D::GetPowerRange(double& minimum, double& maximum) const
@@ -166,12 +143,13 @@ void CFft2D::WienerDivide(const CFft2D& psf, double k)
     const size_t n = std::min(m_Data.size(), psf.m_Data.size()) / 2;
     float* g = m_Data.data();
     const float* p = psf.m_Data.data();
-#pragma omp parallel for schedule(static)
-    for (size_t i = 0; i < n; ++i) {
-        const double gr = g[2 * i], gi = g[2 * i + 1];
-        const double pr = p[2 * i], pi = p[2 * i + 1];
-        const double d = pr * pr + pi * pi + k;
-        g[2 * i] = static_cast<float>((gr * pr + gi * pi) / d);
-        g[2 * i + 1] = static_cast<float>((gi * pr - gr * pi) / d);
-    }
+    FftParallelFor(n, 65536, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            const double gr = g[2 * i], gi = g[2 * i + 1];
+            const double pr = p[2 * i], pi = p[2 * i + 1];
+            const double d = pr * pr + pi * pi + k;
+            g[2 * i] = static_cast<float>((gr * pr + gi * pi) / d);
+            g[2 * i + 1] = static_cast<float>((gi * pr - gr * pi) / d);
+        }
+    });
 }

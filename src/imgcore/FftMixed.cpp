@@ -5,32 +5,11 @@
 #include <cstring>
 #include <new>
 
+#include "FftLines.h"
 #include "Geometry.h"
 #include "VelImage.h"
 
-#ifdef _OPENMP
-#include <omp.h>
-#endif
-
 namespace {
-
-int MaxThreads()
-{
-#ifdef _OPENMP
-    return omp_get_max_threads();
-#else
-    return 1;
-#endif
-}
-
-int ThreadIndex()
-{
-#ifdef _OPENMP
-    return omp_get_thread_num();
-#else
-    return 0;
-#endif
-}
 
 // One pass of radix ip over l1 groups of ido elements: cc(i, j, k) -> ch(i, k, j), the outputs with
 // j >= 1 turned by exp(sign i arg) of their twiddle.
@@ -344,7 +323,7 @@ int CFftMixed2D::Init(int width, int height)
     m_nWidth = width;
     m_nHeight = height;
     if (!m_Rows.Init(width) || !m_Columns.Init(height)) return 0;
-    m_nThreads = MaxThreads();
+    m_nThreads = FftThreads();
     m_nWorkPerThread = 4 * static_cast<size_t>(kBatch) * std::max(width, height);
     try {
         m_Work.assign(m_nWorkPerThread * m_nThreads, 0.0f);
@@ -356,32 +335,25 @@ int CFftMixed2D::Init(int width, int height)
 
 namespace {
 
-// Runs fn(first, count) over lines in chunks of one batch per thread, reporting progress after each chunk
-// on the calling thread: position from + MulDiv(span, done, total). 0 when Esc stopped it.
+// Runs fn(first, count, work) over the lines in one pass of the line scheduler (small grids on the calling
+// thread: waking the workers costs more than the lines), reporting progress on the calling thread: position
+// from + MulDiv(span, done, total), sent when it changes and once more at the end. 0 when Esc stopped it.
 template <typename Fn>
 int RunLines(CFftMixed2D& plan, int total, CVelImage* progress, int from, int span, int& last, Fn fn)
 {
-    const int threads = plan.GetThreads();
-    const int chunk = kBatch * threads;
-    // Small grids run on the calling thread: waking the workers costs more than the lines.
     const bool parallel = static_cast<long long>(plan.GetWidth()) * plan.GetHeight() >= 65536;
-    for (int first = 0; first < total; first += chunk) {
-        const int end = std::min(first + chunk, total);
-        const int blocks = (end - first + kBatch - 1) / kBatch;
-#pragma omp parallel for schedule(static) num_threads(threads) if (parallel)
-        for (int b = 0; b < blocks; ++b) {
-            const int start = first + b * kBatch;
-            fn(start, std::min(kBatch, end - start), plan.Work(ThreadIndex()));
-        }
-        if (progress) {
-            const int pos = from + MulDiv(span, end, total);
-            if (pos != last) {
-                last = pos;
-                if (!progress->ShowProgress(pos)) return 0;
-            }
-        }
-    }
-    return 1;
+    const int threads = parallel ? std::min(plan.GetThreads(), FftThreads()) : 1;
+    auto report = [&](int done) {
+        if (!progress) return true;
+        const int pos = from + MulDiv(span, done, total);
+        if (pos == last) return true;
+        last = pos;
+        return progress->ShowProgress(pos) != 0;
+    };
+    if (!FftRunLines(total, kBatch, threads, [&](int first, int count, int thread) { fn(first, count, plan.Work(thread)); },
+                     report))
+        return 0;
+    return report(total) ? 1 : 0;
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <new>
 #include <vector>
 
+#include "FftLines.h"
 #include "FftRadix2.h"
 #include "VelImage.h"
 
@@ -49,28 +51,47 @@ int CheckSize(int log2Width, int log2Height)
     return 0;
 }
 
+// Per-thread work lines of a transform: two lines of kFftBatch x length floats for each thread, made
+// before the passes so that nothing is allocated while the threads run.
+struct LineWork {
+    int threads = 1;
+    size_t perThread = 0;
+    std::unique_ptr<float[]> lines;  // every value is written before it is read
+
+    // Throws std::bad_alloc when the memory cannot be had.
+    void Make(int width, int height, int length)
+    {
+        // Small grids run on the calling thread: waking the workers costs more than the lines.
+        threads = static_cast<long long>(width) * height >= 65536 ? FftThreads() : 1;
+        perThread = 2 * static_cast<size_t>(kFftBatch) * std::max(length, 1);
+        lines = std::make_unique_for_overwrite<float[]>(perThread * threads);
+    }
+    float* Re(int thread) { return lines.get() + perThread * thread; }
+    float* Im(int thread) { return Re(thread) + perThread / 2; }
+};
+
 // Columns of the half spectrum (cols complex values per row, H rows): a radix-2 transform of each column,
 // unitary. false when the plan cannot be had (the spectrum is then untouched).
-bool ColumnPass(float* spec, int cols, int height, bool inverse)
+bool ColumnPass(float* spec, int cols, int height, bool inverse, LineWork& work)
 {
     if (height == 1) return true;
     auto plan = GetRadix2Plan(height);
     if (!plan) return false;
-    std::vector<float> re(static_cast<size_t>(kFftBatch) * height), im(re.size());
-    for (int x0 = 0; x0 < cols; x0 += kFftBatch) {
-        const int nb = std::min(kFftBatch, cols - x0);
+    FftRunLines(cols, kFftBatch, work.threads, [&](int x0, int nb, int thread) {
+        float* re = work.Re(thread);
+        float* im = work.Im(thread);
         for (int k = 0; k < height; ++k) {
             const float* s = spec + 2 * (static_cast<size_t>(k) * cols + x0);
             const int r = plan->reverse[k] * nb;
             for (int b = 0; b < nb; ++b) re[r + b] = s[2 * b], im[r + b] = s[2 * b + 1];
         }
-        Radix2Butterflies(*plan, re.data(), im.data(), nb, inverse);
+        Radix2Butterflies(*plan, re, im, nb, inverse);
         const float scale = plan->scale;
         for (int k = 0; k < height; ++k) {
             float* d = spec + 2 * (static_cast<size_t>(k) * cols + x0);
             for (int b = 0; b < nb; ++b) d[2 * b] = re[k * nb + b] / scale, d[2 * b + 1] = im[k * nb + b] / scale;
         }
-    }
+    });
     return true;
 }
 
@@ -82,6 +103,8 @@ int FftReal2DForward(const float* input, float* spectrum, int log2Width, int log
     const int w = 1 << log2Width, h = 1 << log2Height;
     const int cols = w / 2 + 1;
     try {
+        LineWork work;
+        work.Make(w, h, std::max(w / 2, h));
         if (w == 1) {
             for (int y = 0; y < h; ++y) spectrum[2 * y] = input[y], spectrum[2 * y + 1] = 0.0f;
         } else {
@@ -90,12 +113,12 @@ int FftReal2DForward(const float* input, float* spectrum, int log2Width, int log
             const int m = w / 2;
             auto plan = GetRadix2Plan(m);
             if (!plan) return 7;
-            std::vector<float> re(static_cast<size_t>(kFftBatch) * m), im(re.size());
             const double rowScale = 1.0 / std::sqrt(static_cast<double>(w));
             const std::vector<double>& split = SplitTable(w);
             const int* reverse = plan->reverse.data();
-            for (int y0 = 0; y0 < h; y0 += kFftBatch) {
-                const int nb = std::min(kFftBatch, h - y0);
+            FftRunLines(h, kFftBatch, work.threads, [&](int y0, int nb, int thread) {
+                float* re = work.Re(thread);
+                float* im = work.Im(thread);
                 for (int b = 0; b < nb; ++b) {
                     const float* row = input + static_cast<size_t>(y0 + b) * w;
                     for (int k = 0; k < m; ++k) {
@@ -104,7 +127,7 @@ int FftReal2DForward(const float* input, float* spectrum, int log2Width, int log
                         im[r] = row[2 * k + 1];
                     }
                 }
-                Radix2Butterflies(*plan, re.data(), im.data(), nb, false);
+                Radix2Butterflies(*plan, re, im, nb, false);
                 for (int k = 0; k <= m; ++k) {
                     const int a = (k % m) * nb, c = ((m - k) % m) * nb;
                     const double wr = split[2 * k], wi = -split[2 * k + 1];
@@ -119,9 +142,9 @@ int FftReal2DForward(const float* input, float* spectrum, int log2Width, int log
                         out[1] = static_cast<float>((ei + wr * oi + wi * orr) * rowScale);
                     }
                 }
-            }
+            });
         }
-        if (!ColumnPass(spectrum, cols, h, false)) return 7;
+        if (!ColumnPass(spectrum, cols, h, false, work)) return 7;
     } catch (const std::bad_alloc&) {
         return 7;
     }
@@ -134,7 +157,9 @@ int FftReal2DInverse(float* spectrum, float* output, int log2Width, int log2Heig
     const int w = 1 << log2Width, h = 1 << log2Height;
     const int cols = w / 2 + 1;
     try {
-        if (!ColumnPass(spectrum, cols, h, true)) return 7;
+        LineWork work;
+        work.Make(w, h, std::max(w / 2, h));
+        if (!ColumnPass(spectrum, cols, h, true, work)) return 7;
         if (w == 1) {
             for (int y = 0; y < h; ++y) output[y] = spectrum[2 * y];
             return 0;
@@ -142,12 +167,12 @@ int FftReal2DInverse(float* spectrum, float* output, int log2Width, int log2Heig
         const int m = w / 2;
         auto plan = GetRadix2Plan(m);
         if (!plan) return 7;
-        std::vector<float> re(static_cast<size_t>(kFftBatch) * m), im(re.size());
         const double rowScale = 2.0 / std::sqrt(static_cast<double>(w));
         const std::vector<double>& split = SplitTable(w);
         const int* reverse = plan->reverse.data();
-        for (int y0 = 0; y0 < h; y0 += kFftBatch) {
-            const int nb = std::min(kFftBatch, h - y0);
+        FftRunLines(h, kFftBatch, work.threads, [&](int y0, int nb, int thread) {
+            float* re = work.Re(thread);
+            float* im = work.Im(thread);
             for (int b = 0; b < nb; ++b) {
                 const float* in = spectrum + 2 * static_cast<size_t>(y0 + b) * cols;
                 for (int k = 0; k < m; ++k) {
@@ -163,7 +188,7 @@ int FftReal2DInverse(float* spectrum, float* output, int log2Width, int log2Heig
                     im[r] = static_cast<float>(ei + orr);
                 }
             }
-            Radix2Butterflies(*plan, re.data(), im.data(), nb, true);
+            Radix2Butterflies(*plan, re, im, nb, true);
             for (int b = 0; b < nb; ++b) {
                 float* row = output + static_cast<size_t>(y0 + b) * w;
                 for (int k = 0; k < m; ++k) {
@@ -171,7 +196,7 @@ int FftReal2DInverse(float* spectrum, float* output, int log2Width, int log2Heig
                     row[2 * k + 1] = static_cast<float>(im[k * nb + b] * rowScale);
                 }
             }
-        }
+        });
     } catch (const std::bad_alloc&) {
         return 7;
     }
@@ -211,9 +236,8 @@ int ConvolvePsf(float* result, const float* input, const float* kernel, float* s
             spectrumStore = state.ownSpectrum.data();
         }
         state.work.resize(specSize);
-        std::vector<float> grid(static_cast<size_t>(width) * height);
         if (state.kernelRuns > 0) {
-            std::fill(grid.begin(), grid.end(), 0.0f);
+            std::vector<float> grid(static_cast<size_t>(width) * height, 0.0f);
             const int kw = 2 * halfWidth + 1;
             for (int j = -halfHeight; j <= halfHeight; ++j)
                 for (int i = -halfWidth; i <= halfWidth; ++i) {
@@ -233,11 +257,13 @@ int ConvolvePsf(float* result, const float* input, const float* kernel, float* s
         if (const int code = FftReal2DForward(input, state.work.data(), lw, lh)) return code;
         if (const int code = step(2)) return code;
         float* s = state.work.data();
-        for (size_t i = 0; i < specSize; i += 2) {
-            const float ar = s[i], ai = s[i + 1], br = spectrumStore[i], bi = spectrumStore[i + 1];
-            s[i] = ar * br - ai * bi;
-            s[i + 1] = ar * bi + ai * br;
-        }
+        FftParallelFor(specSize / 2, 65536, [&](size_t begin, size_t end) {
+            for (size_t i = 2 * begin; i < 2 * end; i += 2) {
+                const float ar = s[i], ai = s[i + 1], br = spectrumStore[i], bi = spectrumStore[i + 1];
+                s[i] = ar * br - ai * bi;
+                s[i + 1] = ar * bi + ai * br;
+            }
+        });
         if (const int code = step(3)) return code;
         if (const int code = step(4)) return code;
         if (const int code = FftReal2DInverse(s, result, lw, lh)) return code;

@@ -30,6 +30,56 @@ inline int ColumnOffset(int d, int x, int width)
     return std::clamp(x + off, 0, std::max(width - 1, 0)) - x;
 }
 
+// min and max by value (as std::min and std::max choose), so that loops of them become vector code.
+inline float Min(float a, float b) { return b < a ? b : a; }
+inline float Max(float a, float b) { return a < b ? b : a; }
+
+// The 3 x 3 median of columns left .. right - 1 of one row. above, centre and below are the three source
+// rows from column 0; columns past the image's edges are read as by Gather (the neighbour on the other
+// side). Each column's three samples are sorted once and serve three outputs; the median of nine is then
+// the median of (largest of the lows, median of the middles, smallest of the highs). Only min and max are
+// used, so the value is one of the nine samples. The loops run over whole segments of fixed length, which
+// the compiler turns into vector code; the last segment of a row computes a few values that are not kept.
+void Median3x3Row(const float* above, const float* centre, const float* below, int width, int left, int right,
+                  float* out)
+{
+    constexpr int kSegment = 256;
+    constexpr int kSlots = kSegment + 8;  // columns x0 - 1 .. x0 + kSegment, rounded up to whole vectors
+    float lo[kSlots], mid[kSlots], hi[kSlots], a[kSlots], b[kSlots], d[kSlots], result[kSegment];
+    for (int x0 = left; x0 < right; x0 += kSegment) {
+        const int n = std::min(kSegment, right - x0);
+        // Slot j holds column x0 - 1 + j; slots past the image hold the mirrored neighbour, slots past
+        // the segment any column of the row.
+        if (x0 >= 1 && x0 - 1 + kSlots <= width) {
+            std::memcpy(a, above + x0 - 1, sizeof(a));
+            std::memcpy(b, centre + x0 - 1, sizeof(b));
+            std::memcpy(d, below + x0 - 1, sizeof(d));
+        } else {
+            for (int j = 0; j < kSlots; ++j) {
+                int c = x0 - 1 + j;
+                if (c < 0) c = std::min(1, width - 1);
+                if (c >= width) c = std::max(width - 2, 0);
+                a[j] = above[c], b[j] = centre[c], d[j] = below[c];
+            }
+        }
+        for (int j = 0; j < kSlots; ++j) {
+            const float s0 = Min(a[j], b[j]), s1 = Max(a[j], b[j]);
+            const float t = Min(s1, d[j]);
+            hi[j] = Max(s1, d[j]);
+            lo[j] = Min(s0, t);
+            mid[j] = Max(s0, t);
+        }
+        for (int j = 0; j < kSegment; ++j) {
+            const float l = Max(Max(lo[j], lo[j + 1]), lo[j + 2]);
+            const float h = Min(Min(hi[j], hi[j + 1]), hi[j + 2]);
+            const float m = Max(Min(mid[j], mid[j + 1]), Min(Max(mid[j], mid[j + 1]), mid[j + 2]));
+            result[j] = Max(Min(l, m), Min(Max(l, m), h));
+        }
+        std::memcpy(out, result, sizeof(float) * n);
+        out += n;
+    }
+}
+
 }  // namespace
 
 int CImgFilter::GetMeanR(int type)
@@ -245,6 +295,27 @@ void CImgFilter::RunFilter(const CVelImage* source, const CRect* rect, int final
 
 void CImgFilter::MedianFilter(int type, const CVelImage* source, const CRect* rect, int final)
 {
+    if (type == 1) {
+        // The square: whole rows at a time (the same values as GetMedianRaw).
+        if (!source || IsEmpty() || source->IsEmpty() || source->GetWidth() != GetWidth() ||
+            source->GetHeight() != GetHeight() || source->GetPlanes() < GetPlanes())
+            return;
+        int left, top, right, bottom;
+        CalcRect(left, top, right, bottom, rect);
+        ShowProgressInit(final, IDS_MEDIAN, std::max(bottom - top, 0) * GetPlanes());
+        const int width = GetWidth(), height = GetHeight();
+        for (int p = 0; p < GetPlanes(); ++p) {
+            ForEachRow(top, bottom, [&](int y) {
+                if (right <= left) return;
+                const float* above = source->GetImageAdr(0, FilterMirror(y - 1, height), p, 1, nullptr);
+                const float* centre = source->GetImageAdr(0, FilterMirror(y, height), p, 1, nullptr);
+                const float* below = source->GetImageAdr(0, FilterMirror(y + 1, height), p, 1, nullptr);
+                Median3x3Row(above, centre, below, width, left, right, GetImageAdr(left, y, p, 0, nullptr));
+            });
+        }
+        ShowProgressEnd(static_cast<const char*>(nullptr));
+        return;
+    }
     RunFilter(source, rect, final, IDS_MEDIAN, GetMeanR(type), 0, GetPlanes(),
               [&](const float* const* rows, int x, int) { return GetMedianRaw(rows, x, type); });
 }

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "RestoreReport.h"
+#include "FftLines.h"
 #include "FftMixed.h"
 #include "ImgStrings.h"
 #include "MsgBox.h"
@@ -35,6 +36,7 @@ struct LucyPlane {
     double gain = 1.0, noise = 0.0, v = 0.0, background = 0.0;
     std::vector<float> data, weight, psf, norm, model, blurred, prevStep, prevBlur, work, dir, dirBlur, saved;
     std::vector<float> psfSpectrum, spectrum;
+    std::vector<double> sums;  // per-block partial sums of the element loops
     CFftMixed2D plan;
 
     bool Allocate()
@@ -43,6 +45,11 @@ struct LucyPlane {
                                       &dirBlur, &saved})
             if (!ImgRestoreAlloc(*g, n)) return false;
         if (!ImgRestoreAlloc(psfSpectrum, 2 * n) || !ImgRestoreAlloc(spectrum, 2 * n)) return false;
+        try {
+            sums.assign(2 * FftBlockCount(n), 0.0);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
         return plan.Init(W, H) != 0;
     }
 
@@ -54,31 +61,64 @@ struct LucyPlane {
         float* s = spectrum.data();
         const float* p = psfSpectrum.data();
         const float sign = conjugate ? -1.0f : 1.0f;
-#pragma omp parallel for schedule(static) if (n >= kParallelGrid)
-        for (size_t i = 0; i < n; ++i) {
-            const float ar = s[2 * i], ai = s[2 * i + 1], br = p[2 * i], bi = sign * p[2 * i + 1];
-            s[2 * i] = ar * br - ai * bi;
-            s[2 * i + 1] = ar * bi + ai * br;
-        }
+        FftParallelFor(n, kParallelGrid, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
+                const float ar = s[2 * i], ai = s[2 * i + 1], br = p[2 * i], bi = sign * p[2 * i + 1];
+                s[2 * i] = ar * br - ai * bi;
+                s[2 * i + 1] = ar * bi + ai * br;
+            }
+        });
         return Fft2DInverse(plan, s, out, W, H, progress, mid, to) != 0;
     }
 
-    double ChiSquare() const
+    // The sums of the element loops run block by block and add the blocks in order, so a restoration
+    // gives the same result on any number of threads.
+    double ChiSquare()
     {
         const double g = gain, n2 = noise * noise, bg = background;
-        double sum = 0.0;
-        long long count = 0;
-#pragma omp parallel for reduction(+ : sum, count) schedule(static) if (n >= kParallelGrid)
-        for (size_t i = 0; i < n; ++i) {
-            const double wi = weight[i];
-            if (wi <= 0.0) continue;
-            ++count;
-            const double denominator = n2 + g * wi * (bg + blurred[i]);
-            if (denominator == 0.0) continue;
-            const double r = g * wi * (blurred[i] - data[i]);
-            sum += r * r / denominator;
+        double total[2];  // the sum and the count of weighted samples
+        FftParallelSums(n, kParallelGrid, 2, total, sums, [&](size_t begin, size_t end, double* part) {
+            double sum = 0.0, count = 0.0;
+            for (size_t i = begin; i < end; ++i) {
+                const double wi = weight[i];
+                if (wi <= 0.0) continue;
+                count += 1.0;
+                const double denominator = n2 + g * wi * (bg + blurred[i]);
+                if (denominator == 0.0) continue;
+                const double r = g * wi * (blurred[i] - data[i]);
+                sum += r * r / denominator;
+            }
+            part[0] = sum, part[1] = count;
+        });
+        return total[0] / std::max(total[1] - 1.0, 1.0);
+    }
+
+    // The smallest (upper) or largest (lower) -model / dir over the elements whose dir is below (above)
+    // zero; fallback when there is none.
+    double StepBound(bool upper, double fallback)
+    {
+        const size_t blocks = FftBlockCount(n);
+        FftParallelFor(n, kParallelGrid, [&](size_t begin, size_t end) {
+            double bound = 0.0;
+            bool any = false;
+            for (size_t i = begin; i < end; ++i)
+                if (upper ? dir[i] < 0.0f : dir[i] > 0.0f) {
+                    const double q = -static_cast<double>(model[i]) / dir[i];
+                    bound = !any ? q : upper ? std::min(bound, q) : std::max(bound, q);
+                    any = true;
+                }
+            double* out = sums.data() + 2 * (begin / kFftRangeBlock);
+            out[0] = bound, out[1] = any ? 1.0 : 0.0;
+        });
+        double bound = fallback;
+        bool any = false;
+        for (size_t b = 0; b < blocks; ++b) {
+            if (sums[2 * b + 1] == 0.0) continue;
+            const double q = sums[2 * b];
+            bound = !any ? q : upper ? std::min(bound, q) : std::max(bound, q);
+            any = true;
         }
-        return sum / static_cast<double>(std::max<long long>(count - 1, 1));
+        return bound;
     }
 
     // Model step along dir (blurred form dirBlur) with the "turbo" combination and a Newton line search.
@@ -88,66 +128,53 @@ struct LucyPlane {
         const double vv = v, g = gain, bg = background;
         double beta = 0.0;
         if (turbo) {
-            double top = 0.0, bottom = 0.0;
-#pragma omp parallel for reduction(+ : top, bottom) schedule(static) if (n >= kParallelGrid)
-            for (size_t i = 0; i < n; ++i) {
-                const double c = vv + data[i], e = vv + model[i], gw = g * weight[i];
-                if (e == 0.0) continue;
-                top += c * gw * dirBlur[i] * prevBlur[i] / (e * e);
-                bottom += prevBlur[i] * prevBlur[i] * gw * c / (e * e);
-            }
+            double tb[2];
+            FftParallelSums(n, kParallelGrid, 2, tb, sums, [&](size_t begin, size_t end, double* part) {
+                double top = 0.0, bottom = 0.0;
+                for (size_t i = begin; i < end; ++i) {
+                    const double c = vv + data[i], e = vv + model[i], gw = g * weight[i];
+                    if (e == 0.0) continue;
+                    top += c * gw * dirBlur[i] * prevBlur[i] / (e * e);
+                    bottom += prevBlur[i] * prevBlur[i] * gw * c / (e * e);
+                }
+                part[0] = top, part[1] = bottom;
+            });
+            const double top = tb[0], bottom = tb[1];
             beta = bottom != 0.0 ? top / bottom : 0.0;
             if (!std::isfinite(beta)) beta = 0.0;
-            saved = dir;
             const float b = static_cast<float>(beta);
-#pragma omp parallel for schedule(static) if (n >= kParallelGrid)
-            for (size_t i = 0; i < n; ++i) {
-                dir[i] -= b * prevStep[i];
-                work[i] = dirBlur[i];  // the blurred direction before the combination
-                dirBlur[i] -= b * prevBlur[i];
-            }
-        }
-        for (size_t i = 0; i < n; ++i)
-            if (model[i] < 0.0f) {
-                model[i] = 0.0f;
-                dir[i] = 0.0f;
-                if (turbo) saved[i] = 0.0f;
-            }
-        auto upperBound = [&]() {
-            double c = 100.0;
-            bool any = false;
-            for (size_t i = 0; i < n; ++i)
-                if (dir[i] < 0.0f) {
-                    const double q = -static_cast<double>(model[i]) / dir[i];
-                    c = any ? std::min(c, q) : q;
-                    any = true;
+            FftParallelFor(n, kParallelGrid, [&](size_t begin, size_t end) {
+                std::copy(dir.begin() + begin, dir.begin() + end, saved.begin() + begin);
+                for (size_t i = begin; i < end; ++i) {
+                    dir[i] -= b * prevStep[i];
+                    work[i] = dirBlur[i];  // the blurred direction before the combination
+                    dirBlur[i] -= b * prevBlur[i];
                 }
-            return c;
-        };
-        double cmax = upperBound(), cmin = 1.0;
-        if (cmax >= 1.0) {
-            if (turbo) {
-                cmin = -100.0;
-                bool any = false;
-                for (size_t i = 0; i < n; ++i)
-                    if (dir[i] > 0.0f) {
-                        const double q = -static_cast<double>(model[i]) / dir[i];
-                        cmin = any ? std::max(cmin, q) : q;
-                        any = true;
-                    }
-            }
-        } else if (turbo) {
-            dir = saved;
-            dirBlur = work;
-            cmax = upperBound();
+            });
         }
-        // Newton's method for the step length over the image area.
+        FftParallelFor(n, kParallelGrid, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i)
+                if (model[i] < 0.0f) {
+                    model[i] = 0.0f;
+                    dir[i] = 0.0f;
+                    if (turbo) saved[i] = 0.0f;
+                }
+        });
+        double cmax = StepBound(true, 100.0), cmin = 1.0;
+        if (cmax >= 1.0) {
+            if (turbo) cmin = StepBound(false, -100.0);
+        } else if (turbo) {
+            dir.swap(saved);
+            dirBlur.swap(work);
+            cmax = StepBound(true, 100.0);
+        }
+        // Newton's method for the step length over the image area (outside it the weights are 0).
         double c = 1.0;
         for (int it = 0; it < 20; ++it) {
-            double s = 0.0, t = 0.0;
-            for (int y = oy; y < oy + h; ++y) {
-                const size_t row = static_cast<size_t>(y) * W;
-                for (size_t i = row + ox; i < row + ox + w; ++i) {
+            double st[2];
+            FftParallelSums(n, kParallelGrid, 2, st, sums, [&](size_t begin, size_t end, double* part) {
+                double s = 0.0, t = 0.0;
+                for (size_t i = begin; i < end; ++i) {
                     const double wi = weight[i];
                     if (wi <= 0.0) continue;
                     const double a = vv + wi * (bg + data[i]);
@@ -157,7 +184,9 @@ struct LucyPlane {
                     s += a * (wb / tt) * (wb / tt);
                     t += wb * (a / tt - 1.0);
                 }
-            }
+                part[0] = s, part[1] = t;
+            });
+            const double s = st[0], t = st[1];
             if (!(s > 0.0)) break;
             double dc = t / s;
             if (c + dc >= cmax)
@@ -168,15 +197,16 @@ struct LucyPlane {
             if (std::fabs(dc) <= 0.01) break;
         }
         const float cf = static_cast<float>(c);
-#pragma omp parallel for schedule(static) if (n >= kParallelGrid)
-        for (size_t i = 0; i < n; ++i) {
-            dir[i] *= cf;
-            dirBlur[i] *= cf;
-            model[i] += dir[i];
-            blurred[i] += dirBlur[i];
-            prevStep[i] = dir[i];
-            prevBlur[i] = dirBlur[i];
-        }
+        FftParallelFor(n, kParallelGrid, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
+                dir[i] *= cf;
+                dirBlur[i] *= cf;
+                model[i] += dir[i];
+                blurred[i] += dirBlur[i];
+                prevStep[i] = dir[i];
+                prevBlur[i] = dirBlur[i];
+            }
+        });
         return true;
     }
 };
@@ -291,15 +321,17 @@ int RestorePlane(float* samples, int w, int h, const std::vector<float>& gauss, 
         report.Begin(PlaneText(IDS_PASS, IDS_PASS_PLANE, planeNumber, k));
         if (!report.At(0)) return stopped();
         float* work = lp.work.data();
-#pragma omp parallel for schedule(static) if (lp.n >= kParallelGrid)
-        for (size_t i = 0; i < lp.n; ++i) {
-            double denominator = lp.blurred[i] + bg + vv;
-            if (denominator == 0.0) denominator = 1.0;
-            work[i] = static_cast<float>(lp.weight[i] * (lp.data[i] + bg + vv) / denominator);
-        }
+        FftParallelFor(lp.n, kParallelGrid, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
+                double denominator = lp.blurred[i] + bg + vv;
+                if (denominator == 0.0) denominator = 1.0;
+                work[i] = static_cast<float>(lp.weight[i] * (lp.data[i] + bg + vv) / denominator);
+            }
+        });
         if (!lp.Blur(work, work, true, progress, 0, 40)) return stopped();
-#pragma omp parallel for schedule(static) if (lp.n >= kParallelGrid)
-        for (size_t i = 0; i < lp.n; ++i) lp.dir[i] = lp.model[i] * (work[i] / lp.norm[i]) - lp.model[i];
+        FftParallelFor(lp.n, kParallelGrid, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) lp.dir[i] = lp.model[i] * (work[i] / lp.norm[i]) - lp.model[i];
+        });
         if (!lp.AcceleratedStep(k >= 2, progress)) return stopped();
         chi2 = lp.ChiSquare();
         if (!report.At(100)) return stopped();

@@ -1,9 +1,12 @@
 #include "ImgMem.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
 
 #include "RestoreReport.h"
+#include "FftLines.h"
 #include "FftReal.h"
 #include "ImgLucy.h"
 #include "ImgStrings.h"
@@ -27,6 +30,25 @@ constexpr int kPsfHalf = 31;
 enum Code { kOk = 0, kBadSize = 1, kConvolution = 3, kLimited = 5, kFloor = 6, kMemory = 7, kStopped = 8 };
 
 constexpr double kFloorValue = 1e-10;
+
+// Grids below this are not worth waking the worker threads for.
+constexpr size_t kParallelGrid = 65536;
+
+// Sums of k per-element terms over n elements: terms(begin, end, t) writes the k terms of each element i
+// of a block to t[(i - begin) x k + j]; the terms are made on all threads into `store` (n x k values), then
+// added up on the calling thread in element order. The line searches react strongly to the last bits of
+// their sums, so the sums keep the order of a plain loop: the result is the same on any number of threads
+// and the same as a serial run.
+void OrderedSums(size_t n, int k, double* out, std::vector<double>& store,
+                 const std::function<void(size_t, size_t, double*)>& terms)
+{
+    double* t = store.data();
+    FftParallelFor(n, kParallelGrid,
+                   [&](size_t begin, size_t end) { terms(begin, end, t + begin * static_cast<size_t>(k)); });
+    std::fill_n(out, k, 0.0);
+    for (size_t i = 0; i < n; ++i)
+        for (int j = 0; j < k; ++j) out[j] += t[i * k + j];
+}
 
 using Report = CRestoreReport;
 
@@ -53,6 +75,7 @@ struct MemPlane {
     std::vector<float> data, weight, model;
     std::vector<float> gradient, newton, curvature, blurredDir, curvatureDir, direction, temp;
     std::vector<float> store;
+    std::vector<double> terms;  // per-element terms of the sums (3 x N)
     const float* psf = nullptr;
     const float* psfSquared = nullptr;
     Report* report = nullptr;
@@ -62,6 +85,11 @@ struct MemPlane {
         for (std::vector<float>* g : {&data, &weight, &model, &gradient, &newton, &curvature, &blurredDir,
                                       &curvatureDir, &direction, &temp})
             if (!ImgRestoreAlloc(*g, N)) return false;
+        try {
+            terms.assign(3 * N, 0.0);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
         return ImgRestoreAlloc(store, 2 * (static_cast<size_t>(W) / 2 + 1) * H);
     }
 
@@ -197,38 +225,47 @@ int MemCore(MemPlane& g, double noiseVariance, double measures[4], int planeNumb
     for (k = 1;; ++k) {
         report.Begin(PlaneText(IDS_PASS, IDS_PASS_PLANE, planeNumber, k));
         MEM_STEP(0);
-        for (size_t i = 0; i < N; ++i) {
-            const double fi = f[i];
-            d[i] = static_cast<float>((q[i] + lambda * std::log(fi)) / (lambda / fi + c[i]));
-        }
+        FftParallelFor(N, kParallelGrid, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
+                const double fi = f[i];
+                d[i] = static_cast<float>((q[i] + lambda * std::log(fi)) / (lambda / fi + c[i]));
+            }
+        });
         MEM_STEP(5);
         if (k == 1) {
             std::copy_n(d, N, l);
         } else {
-            double ld = 0.0, dh = 0.0, l2 = 0.0;
-            for (size_t i = 0; i < N; ++i) {
-                ld += static_cast<double>(l[i]) * d[i] / f[i];
-                dh += static_cast<double>(d[i]) * h[i];
-                l2 += static_cast<double>(l[i]) * l[i] / f[i];
-            }
+            double sum[3];
+            OrderedSums(N, 3, sum, g.terms, [&](size_t begin, size_t end, double* t) {
+                for (size_t i = begin; i < end; ++i, t += 3) {
+                    t[0] = static_cast<double>(l[i]) * d[i] / f[i];
+                    t[1] = static_cast<double>(d[i]) * h[i];
+                    t[2] = static_cast<double>(l[i]) * l[i] / f[i];
+                }
+            });
+            const double ld = sum[0], dh = sum[1], l2 = sum[2];
             const double bottom = lambda * l2 + m;
             double beta = bottom != 0.0 ? -(lambda * ld + dh / s) / bottom : 0.0;
             if (!std::isfinite(beta)) beta = 0.0;
-            for (size_t i = 0; i < N; ++i) l[i] = static_cast<float>(beta * l[i] + d[i]);
+            FftParallelFor(N, kParallelGrid, [&](size_t begin, size_t end) {
+                for (size_t i = begin; i < end; ++i) l[i] = static_cast<float>(beta * l[i] + d[i]);
+            });
         }
         MEM_STEP(10);
         MEM_STEP(25);
         double g1 = 0.0, lnf = 0.0;
         auto blurDirection = [&](int from, int to) -> int {
             MEM_CALL(g.Convolve(b, l, g.psf, 1, from, to));
-            double mb = 0.0;
-            g1 = 0.0, lnf = 0.0;
-            for (size_t i = 0; i < N; ++i) {
-                mb += static_cast<double>(w[i]) * b[i] * b[i];
-                g1 += static_cast<double>(l[i]) * q[i];
-                lnf += static_cast<double>(l[i]) * std::log(static_cast<double>(f[i]));
-            }
-            m = mb / s;
+            double sum[3];
+            OrderedSums(N, 3, sum, g.terms, [&](size_t begin, size_t end, double* t) {
+                for (size_t i = begin; i < end; ++i, t += 3) {
+                    t[0] = static_cast<double>(w[i]) * b[i] * b[i];
+                    t[1] = static_cast<double>(l[i]) * q[i];
+                    t[2] = static_cast<double>(l[i]) * std::log(static_cast<double>(f[i]));
+                }
+            });
+            g1 = sum[1], lnf = sum[2];
+            m = sum[0] / s;
             return kOk;
         };
         MEM_CALL(blurDirection(25, 45));
@@ -239,17 +276,24 @@ int MemCore(MemPlane& g, double noiseVariance, double measures[4], int planeNumb
             break;
         }
         const double a0 = -(g1 + lambda * lnf) / m;
-        limited = false;
-        for (size_t i = 0; i < N; ++i)
-            if (f[i] + a0 * l[i] < 0.1 * f[i]) {
-                l[i] = static_cast<float>(-0.5 * f[i] / a0);
-                limited = true;
-            }
+        std::atomic<bool> anyLimited{false};
+        FftParallelFor(N, kParallelGrid, [&](size_t begin, size_t end) {
+            bool hit = false;
+            for (size_t i = begin; i < end; ++i)
+                if (f[i] + a0 * l[i] < 0.1 * f[i]) {
+                    l[i] = static_cast<float>(-0.5 * f[i] / a0);
+                    hit = true;
+                }
+            if (hit) anyLimited.store(true, std::memory_order_relaxed);
+        });
+        limited = anyLimited.load(std::memory_order_relaxed);
         MEM_STEP(55);
         if (limited) MEM_CALL(blurDirection(55, 70));
         MEM_STEP(70);
         MEM_STEP(75);
-        for (size_t i = 0; i < N; ++i) t[i] = w[i] * b[i];
+        FftParallelFor(N, kParallelGrid, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) t[i] = w[i] * b[i];
+        });
         MEM_CALL(g.Correlate(h, t, g.psf, 1, 75, 95));
         double minD = 0.0, maxD = 0.0;
         for (size_t i = 0; i < N; ++i) {
@@ -267,12 +311,15 @@ int MemCore(MemPlane& g, double noiseVariance, double measures[4], int planeNumb
         auto search = [&](double a, bool afterRestart, int& passes) {
             double gp = 1.0;
             for (int j = 1;; ++j) {
-                double el = 0.0, l2 = 0.0;
-                for (size_t i = 0; i < N; ++i) {
-                    const double fa = f[i] + a * l[i];
-                    el += -std::log(std::max(fa, kFloorValue)) * l[i];
-                    if (j <= 6) l2 += static_cast<double>(l[i]) * l[i] / std::max(fa, kFloorValue);
-                }
+                double sum[2];
+                OrderedSums(N, 2, sum, g.terms, [&](size_t begin, size_t end, double* t) {
+                    for (size_t i = begin; i < end; ++i, t += 2) {
+                        const double fa = f[i] + a * l[i];
+                        t[0] = -std::log(std::max(fa, kFloorValue)) * l[i];
+                        t[1] = j <= 6 ? static_cast<double>(l[i]) * l[i] / std::max(fa, kFloorValue) : 0.0;
+                    }
+                });
+                const double el = sum[0], l2 = sum[1];
                 const double G = (a * m + g1 - lambda * el) / nu;
                 if (j <= 6) gp = (m + lambda * l2) / nu;
                 const double previous = a;
@@ -285,14 +332,17 @@ int MemCore(MemPlane& g, double noiseVariance, double measures[4], int planeNumb
                 if (j <= 5 && chiA > 0.0) {
                     const double deviation = std::sqrt(chiA / static_cast<double>(nd));
                     if (!afterRestart) {
-                        double top = 0.0, bottom = 0.0;
-                        for (size_t i = 0; i < N; ++i) {
-                            const double fa = std::max(f[i] + a * l[i], kFloorValue);
-                            const double qa = q[i] + h[i] * a / s;
-                            const double e = -std::log(fa);
-                            top += qa * qa * fa;
-                            bottom += e * e * fa;
-                        }
+                        double sum2[2];
+                        OrderedSums(N, 2, sum2, g.terms, [&](size_t begin, size_t end, double* t) {
+                            for (size_t i = begin; i < end; ++i, t += 2) {
+                                const double fa = std::max(f[i] + a * l[i], kFloorValue);
+                                const double qa = q[i] + h[i] * a / s;
+                                const double e = -std::log(fa);
+                                t[0] = qa * qa * fa;
+                                t[1] = e * e * fa;
+                            }
+                        });
+                        const double top = sum2[0], bottom = sum2[1];
                         estimate = bottom > 0.0 ? std::sqrt(top / bottom) : 0.0;
                         lambda = estimate / deviation;
                     } else {
@@ -315,10 +365,12 @@ int MemCore(MemPlane& g, double noiseVariance, double measures[4], int planeNumb
         if (!std::isfinite(a)) a = 0.0;
 
         // Update the model, chi-square and gradient.
-        for (size_t i = 0; i < N; ++i) {
-            f[i] = static_cast<float>(std::max(f[i] + a * l[i], kFloorValue));
-            q[i] = static_cast<float>(q[i] + (a / s) * h[i]);
-        }
+        FftParallelFor(N, kParallelGrid, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
+                f[i] = static_cast<float>(std::max(f[i] + a * l[i], kFloorValue));
+                q[i] = static_cast<float>(q[i] + (a / s) * h[i]);
+            }
+        });
         chi2 = chiAt(a);
         if (!restarted) lambda0 = estimate;
         prevA = a;

@@ -4,12 +4,21 @@
 #include <memory>
 
 #include "Fft2D.h"
+#include "FftLines.h"
 #include "ImgStrings.h"
 
 namespace {
 
 constexpr UINT IDS_WIENER = 6104;
 constexpr UINT IDS_PREPARING = 6169;
+
+constexpr int kRowBatch = 16;
+
+// Planes below 256 x 256 are not worth waking the worker threads for.
+int RowThreads(int width, int height)
+{
+    return static_cast<long long>(width) * height >= 65536 ? FftThreads() : 1;
+}
 
 // Display units of one plane into the real parts of the plane, mirrored out to W x H.
 void LoadPlane(const CVelImage& image, int plane, CFft2D& fft)
@@ -23,15 +32,16 @@ void LoadPlane(const CVelImage& image, int plane, CFft2D& fft)
         if (k >= n) k = n - 1 - (k - n);
         return std::clamp(k, 0, n - 1);
     };
-#pragma omp parallel for schedule(static)
-    for (int y = 0; y < bigH; ++y) {
-        const float* row = image.GetImageAdr(0, mirror(y, h), plane, 1, nullptr);
-        float* out = data + 2 * static_cast<size_t>(y) * bigW;
-        for (int x = 0; x < bigW; ++x) {
-            out[2 * x] = static_cast<float>((row[mirror(x, w)] - minimum) / range * 255.0);
-            out[2 * x + 1] = 0.0f;
+    FftRunLines(bigH, kRowBatch, RowThreads(bigW, bigH), [&](int first, int count, int) {
+        for (int y = first; y < first + count; ++y) {
+            const float* row = image.GetImageAdr(0, mirror(y, h), plane, 1, nullptr);
+            float* out = data + 2 * static_cast<size_t>(y) * bigW;
+            for (int x = 0; x < bigW; ++x) {
+                out[2 * x] = static_cast<float>((row[mirror(x, w)] - minimum) / range * 255.0);
+                out[2 * x + 1] = 0.0f;
+            }
         }
-    }
+    });
 }
 
 void StorePlane(CVelImage& image, int plane, const CFft2D& fft)
@@ -40,12 +50,14 @@ void StorePlane(CVelImage& image, int plane, const CFft2D& fft)
     const int bigW = fft.GetWidth();
     const float* data = fft.Data();
     const double minimum = image.GetLevelMin(plane), range = image.GetLevelRange(plane);
-#pragma omp parallel for schedule(static)
-    for (int y = 0; y < h; ++y) {
-        float* row = image.GetImageAdr(0, y, plane, 0, nullptr);
-        const float* in = data + 2 * static_cast<size_t>(y) * bigW;
-        for (int x = 0; x < w; ++x) row[x] = static_cast<float>(minimum + range * in[2 * x] * 0.00392156862745098);
-    }
+    FftRunLines(h, kRowBatch, RowThreads(w, h), [&](int first, int count, int) {
+        for (int y = first; y < first + count; ++y) {
+            float* row = image.GetImageAdr(0, y, plane, 0, nullptr);
+            const float* in = data + 2 * static_cast<size_t>(y) * bigW;
+            for (int x = 0; x < w; ++x)
+                row[x] = static_cast<float>(minimum + range * in[2 * x] * 0.00392156862745098);
+        }
+    });
 }
 
 }  // namespace

@@ -1,13 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <complex>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "Fft2D.h"
+#include "FftLines.h"
 #include "FftMixed.h"
 #include "FftReal.h"
+#include "Keys.h"
+#include "RecordingWnd.h"
+#include "VelImage.h"
+#include "VelMessages.h"
 
 namespace {
 
@@ -176,4 +183,116 @@ TEST(FftReal, ConvolvePsfStatusAndKnownAnswers)
     EXPECT_EQ(ConvolvePsf(result.data(), input.data(), delta.data(), nullptr, 12, 8, 1, 1, 1, nullptr, 0, 100), 1);
     EXPECT_EQ(ConvolvePsf(result.data(), input.data(), delta.data(), nullptr, 1024, 8, 1, 1, 1, nullptr, 0, 100), 7);
     EXPECT_EQ(ConvolvePsf(result.data(), input.data(), delta.data(), nullptr, w, h, 1, 1, 5, nullptr, 0, 100), 1);
+}
+
+TEST(FftLines, EveryLineOnceOnKnownThreadsAndStopOnRequest)
+{
+    struct Case {
+        int total, batch, threads;
+    };
+    for (const Case& c : {Case{1, 16, 8}, Case{100, 16, 8}, Case{100, 7, 3}, Case{1000, 16, 1}, Case{5, 16, 4}}) {
+        std::vector<std::atomic<int>> seen(c.total);
+        std::atomic<int> badThread{0};
+        const auto caller = std::this_thread::get_id();
+        bool reportOnCaller = true;
+        int lastDone = 0;
+        const bool ok = FftRunLines(
+            c.total, c.batch, c.threads,
+            [&](int first, int count, int thread) {
+                if (thread < 0 || thread >= c.threads || count < 1 || count > c.batch) ++badThread;
+                for (int i = first; i < first + count; ++i) ++seen[i];
+            },
+            [&](int done) {
+                reportOnCaller = reportOnCaller && std::this_thread::get_id() == caller;
+                EXPECT_GE(done, lastDone);
+                EXPECT_LE(done, c.total);
+                lastDone = done;
+                return true;
+            });
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(badThread.load(), 0) << c.total << "/" << c.batch << "/" << c.threads;
+        EXPECT_TRUE(reportOnCaller);
+        for (int i = 0; i < c.total; ++i) ASSERT_EQ(seen[i].load(), 1) << "line " << i << " of " << c.total;
+    }
+
+    // A false report stops the pass: the lines already taken finish, nothing runs after the call returns.
+    // The other threads hold their first line until the caller has reported, so the caller gets a line.
+    std::atomic<int> lines{0};
+    std::atomic<bool> reported{false};
+    EXPECT_FALSE(FftRunLines(
+        4096, 1, 8,
+        [&](int, int count, int thread) {
+            while (thread != 0 && !reported) std::this_thread::yield();
+            lines += count;
+        },
+        [&](int) {
+            reported = true;
+            return false;
+        }));
+    const int atReturn = lines.load();
+    EXPECT_GE(atReturn, 1);
+    EXPECT_LT(atReturn, 4096);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(lines.load(), atReturn);
+}
+
+TEST(FftLines, SumsDoNotDependOnTheThreadCount)
+{
+    const size_t n = 5 * kFftRangeBlock + 123;
+    const auto values = RandomSamples(n, 3);
+    std::vector<double> scratch(2 * FftBlockCount(n));
+    double one[2], all[2];
+    auto part = [&](size_t begin, size_t end, double* out) {
+        for (size_t i = begin; i < end; ++i) out[0] += values[i], out[1] += std::fabs(values[i]);
+    };
+    FftParallelSums(n, n + 1, 2, one, scratch, part);  // on the calling thread alone
+    FftParallelSums(n, 1, 2, all, scratch, part);
+    EXPECT_EQ(one[0], all[0]);
+    EXPECT_EQ(one[1], all[1]);
+    double plain = 0.0;
+    for (float v : values) plain += std::fabs(v);
+    EXPECT_NEAR(all[1], plain, 1e-6 * plain);
+}
+
+// The wrappers report progress at rising positions ending at `to`, and Esc stops them (on a grid large
+// enough for the worker threads).
+TEST(FftMixed, ProgressFromTheCallerAndEscStops)
+{
+    const int w = 300, h = 256;
+    CFftMixed2D plan;
+    ASSERT_EQ(plan.Init(w, h), 1);
+    const auto input = RandomSamples(static_cast<size_t>(w) * h, 4);
+    std::vector<float> spectrum(2 * input.size()), back(input.size());
+
+    CRecordingWnd wnd;
+    wnd.CreateRecorder();
+    std::vector<int> positions;
+    int escAt = 1000;
+    wnd.SetHandler([&](UINT message, WPARAM code, LPARAM value) -> LRESULT {
+        if (message != WM_STATUS_BAR_GAUGE || code != PROGRESS_POS) return 0;
+        positions.push_back(static_cast<int>(value));
+        if (value >= escAt) AfxTestSetKeyState(VK_ESCAPE, TRUE);
+        return 0;
+    });
+    CVelImage image(-32, 4, 4, 1, 1.0, 0.0, 1, nullptr, nullptr);
+    image.SetProgressHandle(&wnd);
+    image.ShowProgressInit("fft");
+
+    ASSERT_EQ(Fft2DForward(plan, input.data(), spectrum.data(), w, h, &image, 0, 100), 1);
+    ASSERT_FALSE(positions.empty());
+    EXPECT_EQ(positions.back(), 100);
+    for (size_t i = 1; i < positions.size(); ++i) ASSERT_GT(positions[i], positions[i - 1]);
+
+    positions.clear();
+    ASSERT_EQ(Fft2DInverse(plan, spectrum.data(), back.data(), w, h, &image, 100, 200), 1);
+    EXPECT_EQ(positions.back(), 200);
+    for (size_t i = 0; i < back.size(); ++i) ASSERT_NEAR(back[i], input[i], 1e-5);
+
+    positions.clear();
+    escAt = 10;
+    EXPECT_EQ(Fft2DForward(plan, input.data(), spectrum.data(), w, h, &image, 0, 100), 0);
+    EXPECT_LT(positions.back(), 100);
+    AfxTestClearKeyStates();
+    image.ShowProgressEnd();
+    wnd.DestroyWindow();
 }

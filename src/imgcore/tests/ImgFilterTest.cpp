@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 
 #include "ImgFilter.h"
 #include "ImgFilterBlur.h"
@@ -217,4 +218,37 @@ TEST(ImgFilterSpecial, StarSharpAndEnhance)
     CImgFilterSpecial nebula = Destination<CImgFilterSpecial>(star);
     nebula.NebularSmootherFilter(1.0, 0.1, 1.0, &star, nullptr, 0);
     EXPECT_FLOAT_EQ(nebula.GetPixelGrayRaw(3, 3, 0), 50.0f) << "the star keeps its samples";
+}
+
+// The 3 x 3 median filter runs whole rows at a time; every output must be the median that GetMedianRaw
+// takes of the same nine samples, edges, thin images, rows longer than one work segment and sub-rectangles
+// included. Repeated values are common in real data (saturated stars, a flat sky), so half the samples come
+// from a handful of levels.
+TEST(ImgFilter, SquareMedianMatchesTheNeighbourhoodMedian)
+{
+    struct Case {
+        int w, h;
+        CRect rect;
+        bool whole;
+    };
+    std::mt19937 rng(12);
+    std::uniform_real_distribution<float> value(-50.0f, 50.0f);
+    std::uniform_int_distribution<int> level(0, 3);
+    for (const Case& c : {Case{1, 1, {}, true}, Case{2, 3, {}, true}, Case{5, 1, {}, true}, Case{1, 6, {}, true},
+                          Case{600, 5, {}, true}, Case{40, 30, CRect(3, 4, 37, 20), false},
+                          Case{300, 4, CRect(250, 0, 300, 4), false}}) {
+        std::vector<float> samples(static_cast<size_t>(c.w) * c.h);
+        for (size_t i = 0; i < samples.size(); ++i) samples[i] = i % 2 ? value(rng) : 10.0f * level(rng);
+        const CVelImage source = MakeImage(c.w, c.h, samples);
+        CImgFilter median = Destination<CImgFilter>(source);
+        median.MedianFilter(1, &source, c.whole ? nullptr : &c.rect, 0);
+        const CImgFilter reference = Destination<CImgFilter>(source);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                const bool inside = c.whole || (x >= c.rect.left && x < c.rect.right && y >= c.rect.top &&
+                                                y < c.rect.bottom);
+                const float want = inside ? reference.GetMedianRaw(x, y, 1, 0) : source.GetPixelGrayRaw(x, y, 0);
+                ASSERT_EQ(median.GetPixelGrayRaw(x, y, 0), want) << c.w << "x" << c.h << " at " << x << "," << y;
+            }
+    }
 }
