@@ -3,6 +3,10 @@
 
 #include <algorithm>
 
+#if defined(__SANITIZE_THREAD__) && defined(_OPENMP)
+#include <omp.h>
+#endif
+
 #include "CcdBitranPci.h"
 #include "CcdBitranUsb.h"
 #include "CcdBitranVxd.h"
@@ -69,6 +73,13 @@ void CCcdCtrl::Init()
 
 int CCcdCtrl::BeforeThreadStart()
 {
+#if defined(__SANITIZE_THREAD__) && defined(_OPENMP)
+    // ThreadSanitizer cannot see the barrier that ends an OpenMP region (the runtime is not
+    // instrumented), so a guide image that a team thread once read and this worker, or the thread that
+    // joined it, frees much later is reported as a race once the team thread's history is gone. The
+    // sanitized build runs this thread's regions on the thread itself, where every access is seen.
+    omp_set_num_threads(1);
+#endif
     Init();
     CCcdWorkerLock lock(this);
     m_bBusy = 0;
@@ -110,20 +121,25 @@ CCcdDevice* CCcdCtrl::CreateDevice(int type, int port, int emulation)
 int CCcdCtrl::Connection(int action, CCcdConnection* link, int main)
 {
     if (action == 1) {
-        if (m_nVender == VENDOR_SBIG) {
-            delete m_pDarkImage;
-            m_pDarkImage = nullptr;
-        }
-        delete m_pLightImage;
-        m_pLightImage = nullptr;
+        // The thread ends first: a guide step may be working on the guide images until it has.
         Close();
         CCcdDevice* old = nullptr;
+        CVelImage* light = nullptr;
+        CVelImage* dark = nullptr;
         {
             CCcdDeviceLock device(m_csDevice);
             CCcdWorkerLock lock(this);
             old = m_pCcd;
             m_pCcd = nullptr;
+            light = m_pLightImage;
+            m_pLightImage = nullptr;
+            if (m_nVender == VENDOR_SBIG) {
+                dark = m_pDarkImage;
+                m_pDarkImage = nullptr;
+            }
         }
+        delete light;
+        delete dark;
         delete old;
         return 1;
     }
@@ -155,12 +171,14 @@ int CCcdCtrl::Connection(int action, CCcdConnection* link, int main)
     default: return 0;
     }
 
-    m_pLightImage = new CVelImage();
-    if (vendor == VENDOR_SBIG && !m_pDarkImage) m_pDarkImage = new CVelImage();
     CCcdDevice* device = CreateDevice(type, port, emulation);
     {
+        // Callers may hand over a dark (auto-guide request 23) at any time: the images change under the
+        // worker lock.
         CCcdWorkerLock lock(this);
         m_nVender = vendor;
+        if (!m_pLightImage) m_pLightImage = new CVelImage();
+        if (vendor == VENDOR_SBIG && !m_pDarkImage) m_pDarkImage = new CVelImage();
     }
     if (!device) return 0;
 

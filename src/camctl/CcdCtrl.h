@@ -13,8 +13,9 @@
 // Order: the device lock is taken first, the worker lock inside it, never the other way round. Queuing a
 // word takes only the worker lock, so callers never wait for an exposure or a transfer to queue.
 //
-// Guiding adds a third lock, the frame lock that the controller hands over with the guide start and
-// that the guiding windows hold while they draw the guide images. The guide loops take it inside the
+// Guiding adds a third lock, the frame lock that the controller hands over with the guide start (or
+// with any auto-guide request that passes one, such as the one-shot frame drawn before guiding starts)
+// and that the guiding windows hold while they draw the guide images. The guide loops take it inside the
 // other two (device, worker, frame); a window holding the frame lock must not call the worker.
 //
 // Request results: 1 done or queued, 0 refused. A word that the worker cannot serve now (during a one-shot

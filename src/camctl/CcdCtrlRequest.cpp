@@ -218,15 +218,20 @@ int CCcdCtrl::AutoGuide(int action, CCcdAutoGuide* rec, CVelImage* image, CVelIm
         return 1;
     }
     default: {
-        {
-            CCcdWorkerLock worker(this);
-            if (image) m_pGuideImage = image;
-            if (image2) m_pGuideImage2 = image2;
-            if (window) m_hPictureWnd = window;
-            if (rec) m_AutoGuide = *rec;
-            if (action == 4) m_pGuideLock = lock;
-        }
-        return SetCmd(static_cast<unsigned short>(CCD_CMD_SUBCHIP | CCD_CMD_AUTOGUIDE | (action & 0xFF)));
+        const auto word = static_cast<unsigned short>(CCD_CMD_SUBCHIP | CCD_CMD_AUTOGUIDE | (action & 0xFF));
+        CCcdWorkerLock worker(this);
+        // A refused word hands nothing over: the one-shot frame or calibration that refused it keeps the
+        // record, images and frame lock it runs with (it reads them without the worker lock).
+        if (!CanServe(word)) return SetCmd(word);
+        if (image) m_pGuideImage = image;
+        if (image2) m_pGuideImage2 = image2;
+        if (window) m_hPictureWnd = window;
+        if (rec) m_AutoGuide = *rec;
+        // The guide start always sets the frame lock; any other request that brings one hands it over
+        // too, so a one-shot frame drawn into the guide window's image before guiding ever started is
+        // written under the lock the window reads it with.
+        if (action == 4 || lock) m_pGuideLock = lock;
+        return SetCmd(word);
     }
     }
 }

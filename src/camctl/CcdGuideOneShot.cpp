@@ -43,8 +43,9 @@ int CCcdCtrl::OneShotGuideStar(CCcdAutoGuide* rec, CVelImage* light, CVelImage* 
         rec->GuideState = rec->GuideResult = 0;
         rec->DarkFrame = rec->NeedDark = 0;
         if (!DoOneShotGuideStar(rec, light, 0, showProgress)) return 0;
+        const int vendor = GetCcdVender();  // takes the worker lock: never inside the frame lock
         CCcdFrameLock frame(m_pGuideLock);
-        if (GetCcdVender() == VENDOR_SBIG && dark && !dark->IsEmpty() && !light->IsEmpty() &&
+        if (vendor == VENDOR_SBIG && dark && !dark->IsEmpty() && !light->IsEmpty() &&
             dark->GetWidth() == light->GetWidth() && dark->GetHeight() == light->GetHeight())
             light->DarkClbrtn(dark, 0);
         if (!light->IsEmpty()) DoAutoLevel(light, nullptr);
@@ -127,6 +128,8 @@ int CCcdCtrl::DoDoOneShot(CCcdAutoGuide* rec, CVelImage* image, int showProgress
     CBitranParam param;
     int read = 4;
     {
+        // The read takes the worker lock, so it is held around the frame lock (device, worker, frame).
+        CCcdWorkerLock worker(this);
         CCcdFrameLock frame(m_pGuideLock);
         image->Empty();
         if (complete) read = Read(image, &param, m_pCat, nullptr, kTextMaking, 0);

@@ -375,6 +375,12 @@ TEST_F(CcdCtrlTest, WordsTheWorkerCannotServeAreRefusedOrKept)
     worker.SetCalibrating(1);
     EXPECT_FALSE(worker.Exposure(EXPOSURE_START, nullptr, 1, nullptr));  // refused: the caller is told
     EXPECT_TRUE(worker.AutoGuide(15, nullptr, nullptr, nullptr, nullptr, nullptr));
+    // A refused guide request hands nothing over: the running calibration keeps its record.
+    CCcdAutoGuide other, kept;
+    other.ExpTime = 9.5;
+    EXPECT_FALSE(worker.AutoGuide(4, &other, nullptr, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(worker.AutoGuide(17, &kept, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(kept.ExpTime, 0.0);
     EXPECT_EQ(worker.QueueSize(), 2u);
     worker.DoCommand();
     EXPECT_EQ(worker.QueueSize(), 1u);  // the earlier exposure word waits for the calibration's end

@@ -74,6 +74,17 @@ int Locked(CCcdCtrl& worker, int& value, int set = -99)
 
 const char* const kNum = "-?[0-9]+\\.[0-9]{6}";
 
+// The guide windows' frame lock, counting how often it was taken.
+class CountingLock : public CCriticalSection {
+public:
+    BOOL Lock(DWORD timeoutMs = INFINITE) override
+    {
+        ++taken;
+        return CCriticalSection::Lock(timeoutMs);
+    }
+    std::atomic<int> taken{0};
+};
+
 class CcdGuideTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -139,8 +150,11 @@ protected:
         ASSERT_EQ(worker.AutoGuide(14, &g, nullptr, nullptr, nullptr, nullptr), 1);
         int shot = 0;
         worker.SetAGFlag(&shot, 18);
+        frameLock.taken = 0;
         ASSERT_EQ(worker.AutoGuide(18, &g, &display, &dark, &frameLock, nullptr), 1);
         ASSERT_TRUE(WaitUntil([&] { return Locked(worker, shot) == 1; }, kLongMs)) << "one-shot frame";
+        // The window may draw the guide image meanwhile: the frame that fills it holds the lock it came with.
+        EXPECT_GT(frameLock.taken, 0);
         worker.SetAGFlag(nullptr, 18);
         ASSERT_EQ(worker.AutoGuide(13, &g, &display, nullptr, nullptr, nullptr), 1);
         g.RefCount = g.Count;
@@ -176,7 +190,7 @@ protected:
     std::vector<std::string> boxes;
     int status = 0;
     CVelImage display, dark;
-    CCriticalSection frameLock;
+    CountingLock frameLock;
 
 private:
     CSbigDriverBackend* m_previous = nullptr;
@@ -365,6 +379,22 @@ TEST_F(CcdGuideTest, GuidingPausesForAnExposureAndResumes)
     Locked(worker, status, 0);
     ASSERT_TRUE(WaitUntil([&] { return Locked(worker, status) == 1; }, kLongMs));
     worker.AutoGuide(6, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+TEST_F(CcdGuideTest, DisconnectingWhileGuidingEndsTheLoopBeforeItsImagesGo)
+{
+    Watchdog dog(std::chrono::seconds(600));
+    GuideWorker worker;
+    Connect(worker);
+    CCcdAutoGuide g = Settings();
+    Calibrated(g);
+    g.OutputLog = 0;
+    FindStar(worker, g);
+    ASSERT_EQ(worker.AutoGuide(4, &g, &display, &dark, &frameLock, nullptr), 1);
+    ASSERT_TRUE(WaitUntil([&] { return Locked(worker, status) == 1; }, kLongMs));
+    // Guide cycles follow each other without a pause: the disconnection comes in the middle of one.
+    EXPECT_EQ(worker.Connection(1, nullptr, 1), 1);
+    EXPECT_EQ(worker.IsConnected(), 0);
 }
 
 TEST_F(CcdGuideTest, AStarThatLeavesTheFieldIsReportedLost)
