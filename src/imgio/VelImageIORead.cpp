@@ -9,6 +9,7 @@
 #include "App.h"
 #include "FwException.h"
 #include "Bitran.h"
+#include "Cat.h"
 #include "Bmp.h"
 #include "Fits.h"
 #include "ImgioStrings.h"
@@ -63,6 +64,19 @@ bool IsBesideFrame(const char* framePath, const char* calibrationPath)
     return ::stat(calibration.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// The last frame of the controller's active camera; a Bitran frame is converted on the way. 4 without a
+// controller or a camera.
+int ReadCcd(CVelImage* image, CCat* cat, HWND window)
+{
+    if (!cat) return 4;
+    const int active = cat->CcdGetActive();
+    CBitranParam bitran;
+    int code = cat->Read(image, &bitran, window, IoLoadString(IDS_IO_FROM_CAMERA), active == 0 ? 1 : 0);
+    if (code == 0 && cat->CcdGetCcdVender(active) == 0)
+        code = CBitran::Conversion(image, &bitran, window, IoLoadString(IDS_IO_CONVERTING));
+    return code;
+}
+
 }  // namespace
 
 int CVelImageIO::ReadFile(CVelImage* image, CString path, CReadParam* param, int bits, int* autoLevel)
@@ -110,11 +124,7 @@ int CVelImageIO::ReadImageFile(CVelImage* image, const char* path, CReadParam* p
             if (!code && flatCorrected && GetAutoLevel()) image->SetOwnLevel(0);
             break;
         }
-        case IMGFILE_CCD:
-            // The camera frame comes through the observation controller, which is not part of this
-            // program yet: there is no camera to read from.
-            code = 4;
-            break;
+        case IMGFILE_CCD: code = ReadCcd(image, param->GetpCat(), window); break;
         default: code = 12; break;
         }
     } catch (CMemoryException* e) {

@@ -10,6 +10,12 @@ CString ObsctlString(UINT id)
     CString text;
     if (text.LoadString(id) && !text.IsEmpty()) return text;
     switch (id) {
+    case IDS_CAT_NEW_SITE_NAME: return "場所%d";
+    case IDS_CAT_FIRST_SITE: return "135.0, 35.0, 0, 9.0, 場所";
+    case IDS_CAT_OBSERVER_DEFAULT: return "Observer Name";
+    case IDS_CAT_ASK_SYNC: return "同期します";
+    case IDS_CAT_ASK_GOTO: return "導入します";
+    case IDS_CAT_BELOW_HORIZON: return "天体が地平線下なので導入できません。";
     case IDS_PLAN_BAD_LINE: return "%s の %d 行目を読めません: %s\n  %s\n";
     case IDS_PLAN_NO_EXPOSURE: return "露出時間がありません。";
     case IDS_PLAN_BAD_VALUE: return "%s の値 \"%s\" が正しくありません。";

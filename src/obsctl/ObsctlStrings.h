@@ -1,8 +1,18 @@
-// Texts of the observation controller's plan-file messages (string ids 6950 to 6958).
+// Texts of the observation controller: its prompts and defaults (string ids 6002 to 6009) and its
+// plan-file messages (6950 to 6958).
 #pragma once
 
 #include "FwString.h"
 #include "WinTypes.h"
+
+enum : UINT {
+    IDS_CAT_NEW_SITE_NAME = 6002,   // %d counter
+    IDS_CAT_FIRST_SITE = 6003,      // the built-in site, in the site's text form
+    IDS_CAT_OBSERVER_DEFAULT = 6004,
+    IDS_CAT_ASK_SYNC = 6005,
+    IDS_CAT_ASK_GOTO = 6006,
+    IDS_CAT_BELOW_HORIZON = 6009,
+};
 
 enum : UINT {
     IDS_PLAN_BAD_LINE = 6950,       // %s file, %d line number, %s reason, %s the line

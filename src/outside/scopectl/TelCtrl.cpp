@@ -150,6 +150,14 @@ int CTelCtrl::Telescope(int action, CTelTelescope* rec)
     return 1;
 }
 
+int CTelCtrl::GetLastClock(CTelSky* out)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_haveClock || !out) return 0;
+    *out = m_clock;
+    return 1;
+}
+
 int CTelCtrl::Control(int op, CTelControl* rec)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -78,6 +78,9 @@ public:
     int Status(int action, CTelStatus* status);
     // action 0 reads (pull-position flag), 2 sets the mount's date and site.
     int Telescope(int action, CTelTelescope* rec);
+    // The date and site last set with Telescope(2), as the mount takes them (Julian day UT, the date's
+    // zone, the site); 0 when none was set.
+    int GetLastClock(CTelSky* out);
     // op 0 goto, 1 read position, 3 slew, 4 abort (rec may be null), 6 sync.
     int Control(int op, CTelControl* rec);
 
