@@ -184,7 +184,7 @@ public:
     int m_bAutoGuide = 0;
     int m_bPartialRead = 1;
     BYTE m_bySupportedOs = 0;         // bit mask of CSysVersion family codes
-    int m_nCapability = 0;
+    int m_nCapability = 0;            // multi-operation (CcdCanMultiOperate)
     double m_dPixelWidth = 0.0;       // um
     double m_dPixelHeight = 0.0;
     double m_dGain = 0.0;             // e/count; -1.0 none
@@ -197,11 +197,21 @@ public:
     double m_dCameraVersion = -1.0;
     double m_dInterfaceVersion = -1.0;
     double m_dControllerVersion = -1.0;
-    int m_nClassFlagA = 0;
-    int m_nClassFlagB = 0;
+    int m_nClassFlagA = 0;            // shutter (CcdHasShutter)
+    int m_nClassFlagB = 0;            // Bitran controller: CcdCanKeepCooling, CcdShowsVoltage
     int m_bNilInterface = 0;          // the centre read-out modes exist
     int m_nModelFlags = 0;
 };
+
+// What the camera description's flags mean (read them through these).
+// The camera has a shutter; without one the user must cover the telescope for dark frames.
+inline int CcdHasShutter(const CCcdCamera& camera) { return camera.m_nClassFlagA != 0 ? 1 : 0; }
+// The camera can run two operations at once (the head's feature flag).
+inline int CcdCanMultiOperate(const CCcdCamera& camera) { return camera.m_nCapability != 0 ? 1 : 0; }
+// The camera's cooler keeps regulating after the program lets go of it (the Bitran controller).
+inline int CcdCanKeepCooling(const CCcdCamera& camera) { return camera.m_nClassFlagB != 0 ? 1 : 0; }
+// The camera reports its supply voltage (the Bitran controller).
+inline int CcdShowsVoltage(const CCcdCamera& camera) { return camera.m_nClassFlagB != 0 ? 1 : 0; }
 
 // Cooling of one chip; the worker keeps a request copy and a status copy.
 class CCcdCooling {

@@ -1,6 +1,7 @@
 // The controller hub: construction and destruction, the worker loop, the job model, events, progress, the
 // owned message box and the "Setting" section.
 #include "Cat.h"
+#include "CatLock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,18 +27,6 @@ namespace {
 const char kSettingSection[] = "Setting";
 
 constexpr double kSecondsPerDay = 86400.0;
-
-// Holds the controller's lock for one scope.
-class CCatLock {
-public:
-    explicit CCatLock(CThreadCtrl* owner) : m_owner(owner) { m_owner->Lock(); }
-    ~CCatLock() { m_owner->UnLock(); }
-    CCatLock(const CCatLock&) = delete;
-    CCatLock& operator=(const CCatLock&) = delete;
-
-private:
-    CThreadCtrl* m_owner;
-};
 
 }  // namespace
 

@@ -252,11 +252,16 @@ protected:
 
     // The control of a camera index, null for another index (lock held).
     CCcdCtrl* CcdCtrlOf(int index) const;
+    // The same, read under the lock, for a call made without it.
+    CCcdCtrl* CcdCtrlTaken(int index);
     // Calls the control of index without holding the lock (a control may wait for its device during a
     // transfer); the control is kept from being deleted meanwhile. 0 when index has no control.
     int CcdCallCtrl(int index, const std::function<int(CCcdCtrl*)>& call);
     // Builds the filter side job's record for a turn of camera index to filter (lock held).
     CCcdFturret MakeFilterTurn(int filter, int index);
+    // Sets a flag of the stored camera information of index and sends the record to its control with
+    // Camera(action); 0 without a control.
+    int CcdStoreCameraFlag(int index, int CCcdCamera::*field, int value, int action);
 
     CEvent m_evCcdDisconnect;              // the cooling-off answer a disconnect waits for
     int m_nCcdCtrlCalls = 0;               // control calls running without the lock (CcdCallCtrl)
@@ -301,14 +306,14 @@ protected:
     CString ExposeProgressText(const CCatShot& shot, int frame, double seconds) const;
     // Read's transfer into image of the frame described by info.
     int Transfer(CImage* image, CCcdImage* info, HWND progressWindow, const char* progressText, int camera);
-    // The camera information's shutter flag: 0 when the user must cover the telescope for dark frames.
-    static int HasShutter(const CCcdCamera& camera);
     // The wait deadline to now + the auto-guide settle wait when the sub camera guides.
     int StartGuideSettle();
     // 1, with the seconds left shown, while the wait deadline has not come.
     int ExposeSettling();
     // Tells the owner, without stopping the worker, that a frame was lost.
     void ReportLostFrame(HWND window, const char* text);
+    // The active control and a copy of the camera status, taken under the lock.
+    CCcdCtrl* ActiveCtrlAndStatus(CCcdStatus* status);
     // Focus steps.
     struct FocusCall;
     void FocusStepBegin(FocusCall& call);
@@ -472,6 +477,8 @@ protected:
     // The current date at the current site's zone, and the site, as the telescope control takes them.
     void TelNowDateSite(tagADATE* date, tagOBS* site) const;
     void TelFillControl(CTelControl* control, double raHours, double dec) const;
+    // Hands a goto target set before the telescope was connected to the telescope control.
+    void TelRestoreTarget();
 
     // ---- shared state (see the lock rule above) ----
     // Owner.

@@ -37,23 +37,6 @@ enum : int {
     SOUND_MATCHING_FAIL = 35,
 };
 
-// Progress messages (string ids with the texts they have when no table carries them).
-struct RunText {
-    UINT id;
-    const char* text;
-};
-constexpr RunText kTextGoto = {6008, "導入中..."};
-constexpr RunText kTextGotoSettle = {6022, "導入後の待機中..."};
-constexpr RunText kTextStartTime = {6024, "開始時刻の待機中..."};
-// Shown when the telescope cannot be sent to the batch's target; the batch ends.
-constexpr char kTextGotoFailed[] = "望遠鏡の導入に失敗しました。\nバッチ撮影を中止します。";
-
-CString Text(const RunText& t)
-{
-    const CString table = ObsctlString(t.id);
-    return table.IsEmpty() ? CString(t.text) : table;
-}
-
 constexpr double kSecondsPerDay = 86400.0;
 
 }  // namespace
@@ -240,7 +223,7 @@ CCat::BatchNext CCat::BatchStepStart(BatchCall& call)
             BatchGotoFailed();
             return BatchNext::End;
         }
-        BatchShowMsg(Text(kTextGoto));
+        BatchShowMsg(ObsctlString(IDS_CAT_GOTO_RUNNING));
     }
     m_dGotoJd = GetNowJd();
     if (call.batch.m_bCooling) {
@@ -291,11 +274,11 @@ CCat::BatchNext CCat::BatchStepWaitScope(BatchCall& call)
             // The settle time counts from the last report of a moving telescope.
             m_dGotoJd = GetNowJd();
             m_dBusySeen = 1.0;
-            BatchShowMsg(Text(kTextGoto));
+            BatchShowMsg(ObsctlString(IDS_CAT_GOTO_RUNNING));
             return BatchNext::Stay;
         }
         if (GetNowJd() - m_dGotoJd < m_dGotoWaitDay) {
-            if (m_dBusySeen != 0.0) BatchShowMsg(Text(kTextGotoSettle));
+            if (m_dBusySeen != 0.0) BatchShowMsg(ObsctlString(IDS_CAT_GOTO_SETTLING));
             return BatchNext::Stay;
         }
     }
@@ -394,7 +377,7 @@ CCat::BatchNext CCat::BatchStepWaitRegoto(BatchCall& call)
 CCat::BatchNext CCat::BatchStepWaitStart(BatchCall& call)
 {
     if (call.batch.m_bStartTime && !call.batch.OnStartTime()) {
-        BatchShowMsg(Text(kTextStartTime));
+        BatchShowMsg(ObsctlString(IDS_CAT_START_TIME_WAIT));
         return BatchNext::Stay;
     }
     call.step = BATCH_EXPOSE;
@@ -425,7 +408,7 @@ void CCat::BatchGotoFailed()
 {
     // The batch cannot run at its target; a batch left at night must not end without a word.
     ShowProgressEnd("");
-    MessageBox(m_hOwner, kTextGotoFailed, nullptr, MB_OK | MB_ICONEXCLAMATION);
+    MessageBox(m_hOwner, ObsctlString(IDS_CAT_GOTO_FAILED).GetString(), nullptr, MB_OK | MB_ICONEXCLAMATION);
 }
 
 // ---- the sequence job ----

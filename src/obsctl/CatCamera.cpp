@@ -5,6 +5,7 @@
 // lost link and disconnect from there. Every use of a control pointer happens under the controller's lock,
 // except the waits and the closing of a control that the disconnect has already taken out of the members.
 #include "Cat.h"
+#include "CatLock.h"
 
 #include <cmath>
 
@@ -12,20 +13,10 @@
 #include "FwCheck.h"
 #include "FwClock.h"
 #include "MsgBox.h"
+#include "ObsctlStrings.h"
 #include "UiInbox.h"
 
 namespace {
-
-class CCatCamLock {
-public:
-    explicit CCatCamLock(CThreadCtrl* owner) : m_owner(owner) { m_owner->Lock(); }
-    ~CCatCamLock() { m_owner->UnLock(); }
-    CCatCamLock(const CCatCamLock&) = delete;
-    CCatCamLock& operator=(const CCatCamLock&) = delete;
-
-private:
-    CThreadCtrl* m_owner;
-};
 
 bool IsIndex(int index) { return index == 0 || index == 1; }
 int MainFlag(int index) { return index == 0 ? 1 : 0; }
@@ -45,26 +36,9 @@ const char* CameraName(int type)
     }
 }
 
-constexpr UINT kIdsNoMultiOperation = 6015;
-
-CString LoadText(UINT id, const char* builtin)
-{
-    CString text;
-    if (text.LoadString(id) && !text.IsEmpty()) return text;
-    return builtin;
-}
-
 // How long a disconnect on the UI thread waits at the most for a running job step to let go of the controls.
 constexpr DWORD kStepOverMs = 10000;
 constexpr DWORD kCoolingOffWaitMs = 5000;
-
-// The camera record field that says the camera cannot do two things at once (multi-operation); the camera
-// control fills it from the head's feature flags.
-int HasMultiOperation(const CCcdCamera& camera) { return camera.m_nCapability; }
-// A camera whose cooler keeps regulating after the program lets go of it.
-int CanKeepCooling(const CCcdCamera& camera) { return camera.m_nClassFlagA; }
-// A camera that reports its supply voltage.
-int ShowsVoltage(const CCcdCamera& camera) { return camera.m_nClassFlagB; }
 
 }  // namespace
 
@@ -72,17 +46,23 @@ int ShowsVoltage(const CCcdCamera& camera) { return camera.m_nClassFlagB; }
 
 CCcdCtrl* CCat::CcdCtrlOf(int index) const { return IsIndex(index) ? m_pCcdCtrl[index] : nullptr; }
 
+CCcdCtrl* CCat::CcdCtrlTaken(int index)
+{
+    CCatLock lock(this);
+    return CcdCtrlOf(index);
+}
+
 int CCat::CcdCallCtrl(int index, const std::function<int(CCcdCtrl*)>& call)
 {
     CCcdCtrl* ctrl = nullptr;
     {
-        CCatCamLock lock(this);
+        CCatLock lock(this);
         ctrl = CcdCtrlOf(index);
         if (!ctrl) return 0;
         ++m_nCcdCtrlCalls;
     }
     const int result = call(ctrl);
-    CCatCamLock lock(this);
+    CCatLock lock(this);
     --m_nCcdCtrlCalls;
     return result;
 }
@@ -96,7 +76,7 @@ int CCat::CcdConnect(int sub, int type, int port)
 
     CCcdCtrl* existing = nullptr;
     {
-        CCatCamLock lock(this);
+        CCatLock lock(this);
         existing = m_pCcdCtrl[sub];
     }
     if (existing) {
@@ -116,7 +96,7 @@ int CCat::CcdConnect(int sub, int type, int port)
 
     CCcdCtrl* shared = nullptr;
     {
-        CCatCamLock lock(this);
+        CCatLock lock(this);
         if (m_pCcdCtrl[other] && m_nCcdPort[other] == port) {
             // Is2On1Port(type) reads the other camera's type, which is stored already.
             if (CcdIs2On1Port(type)) shared = m_pCcdCtrl[other];
@@ -136,16 +116,22 @@ int CCat::CcdConnect(int sub, int type, int port)
         }
         if (ctrl->IsConnected()) {
             CCcdCamera info;
-            if (ctrl->Camera(0, &info, 1)) showVoltage = ShowsVoltage(info);
+            if (ctrl->Camera(0, &info, 1)) showVoltage = CcdShowsVoltage(info);
         }
     }
 
+    // The stored information of this index is the new camera's from now on, not the last one's until the
+    // next idle refresh (a dark frame started at once would ask about a shutter the camera may have).
+    CCcdCamera chip;
+    const int haveChip = ctrl->Camera(0, &chip, main);
+
     int active = 0;
     {
-        CCatCamLock lock(this);
+        CCatLock lock(this);
         m_pCcdCtrl[sub] = ctrl;
         m_nCcdType[sub] = type;
         m_nCcdPort[sub] = port;
+        if (haveChip) m_CcdCamera[sub] = chip;
         if (showVoltage >= 0) {
             m_bShowVoltage[sub] = showVoltage;
             m_bShowVoltageActive = showVoltage;
@@ -156,7 +142,7 @@ int CCat::CcdConnect(int sub, int type, int port)
     // Two BJ cameras run side by side only when one of them can.
     bool twoBj = false;
     {
-        CCatCamLock lock(this);
+        CCatLock lock(this);
         twoBj = m_nCcdType[0] == CCD_TYPE_BITRAN_BJ && m_nCcdType[1] == CCD_TYPE_BITRAN_BJ_SUB && m_pCcdCtrl[0] &&
                 m_pCcdCtrl[1];
     }
@@ -164,16 +150,13 @@ int CCat::CcdConnect(int sub, int type, int port)
         CCcdCamera mainInfo, subInfo;
         CcdCallCtrl(0, [&](CCcdCtrl* c) { return c->Camera(0, &mainInfo, 1); });
         CcdCallCtrl(1, [&](CCcdCtrl* c) { return c->Camera(0, &subInfo, 0); });
-        if (!HasMultiOperation(mainInfo) && !HasMultiOperation(subInfo)) {
+        if (!CcdCanMultiOperate(mainInfo) && !CcdCanMultiOperate(subInfo)) {
             CString cameras;
             cameras.Format("%s, %s", mainInfo.m_strModel.GetString(), subInfo.m_strModel.GetString());
             CString text;
-            text.Format(LoadText(kIdsNoMultiOperation, "お使いの CCD (%s) はマルチ動作に対応していません。\n"
-                                                       "メーカーから別途オプションをご購入下さい。")
-                            .GetString(),
-                        cameras.GetString());
+            text.Format(ObsctlString(IDS_CAT_NO_MULTI_OPERATION).GetString(), cameras.GetString());
             {
-                CCatCamLock lock(this);
+                CCatLock lock(this);
                 m_pCcdCtrl[sub] = nullptr;
                 m_nCcdType[sub] = main ? CCD_TYPE_NONE : CCD_TYPE_SUB_NONE;
                 m_nCcdPort[sub] = CCD_PORT_NONE;
@@ -201,9 +184,9 @@ void CCat::CcdDisconnect(int sub)
     if (GetShowMsgBox()) {
         int cooling = 0, keepable = 0;
         {
-            CCatCamLock lock(this);
+            CCatLock lock(this);
             cooling = m_CcdCoolingState[sub].m_bControl;
-            keepable = CanKeepCooling(m_CcdCamera[sub]);
+            keepable = CcdCanKeepCooling(m_CcdCamera[sub]);
         }
         if (cooling && keepable) {
             const char* question = sub == 0 ? "メインCCDは冷却中です。冷却を維持しますか？"
@@ -225,7 +208,7 @@ void CCat::CcdDisconnect(int sub, int stopCooling)
     const int main = MainFlag(sub);
     CCcdCtrl* ctrl = nullptr;
     {
-        CCatCamLock lock(this);
+        CCatLock lock(this);
         ctrl = m_pCcdCtrl[sub];
     }
     if (!ctrl) return;
@@ -257,7 +240,7 @@ void CCat::CcdDisconnect(int sub, int stopCooling)
         UnLock();
         AfxWaitFor(
             [this, onUi] {
-                CCatCamLock lock(this);
+                CCatLock lock(this);
                 return m_nCcdCtrlCalls == 0 && !(onUi && m_bBusy);
             },
             100);
@@ -288,7 +271,7 @@ void CCat::CcdDisconnect(int sub, int stopCooling)
 int CCat::CcdCanDisconnect(int index)
 {
     if (!IsIndex(index)) return 1;
-    CCatCamLock lock(this);
+    CCatLock lock(this);
     if (!m_pCcdCtrl[index] || m_nCatMode == CAT_MODE_IDLE) return 1;
     if (CcdIs2On1Port() || m_bCcdGuiding[index]) return 0;
     switch (m_nCatMode) {
@@ -311,13 +294,13 @@ void CCat::CcdAbortAll()
 
 int CCat::CcdIsConnected(int index)
 {
-    CCatCamLock lock(this);
+    CCatLock lock(this);
     return CcdCtrlOf(index) ? 1 : 0;
 }
 
 int CCat::CcdIsConnected()
 {
-    CCatCamLock lock(this);
+    CCatLock lock(this);
     return (m_nCcdType[0] != CCD_TYPE_NONE && m_pCcdCtrl[0]) || (m_nCcdType[1] != CCD_TYPE_SUB_NONE && m_pCcdCtrl[1])
                ? 1
                : 0;
@@ -325,19 +308,19 @@ int CCat::CcdIsConnected()
 
 int CCat::CcdIsMainExist()
 {
-    CCatCamLock lock(this);
+    CCatLock lock(this);
     return m_nCcdType[0] != CCD_TYPE_NONE ? 1 : 0;
 }
 
 int CCat::CcdIsSubExist()
 {
-    CCatCamLock lock(this);
+    CCatLock lock(this);
     return m_nCcdType[1] != CCD_TYPE_SUB_NONE ? 1 : 0;
 }
 
 int CCat::CcdIs2On1Port()
 {
-    CCatCamLock lock(this);
+    CCatLock lock(this);
     const int mainType = m_nCcdType[0], subType = m_nCcdType[1];
     if (mainType == CCD_TYPE_SBIG && subType == CCD_TYPE_SBIG_TRACKING && m_nCcdPort[0] == m_nCcdPort[1]) return 1;
     return mainType == CCD_TYPE_BITRAN_BT200 && subType == CCD_TYPE_BITRAN_BT200_SUB ? 1 : 0;
@@ -345,7 +328,7 @@ int CCat::CcdIs2On1Port()
 
 int CCat::CcdIs2On1Port(int type)
 {
-    CCatCamLock lock(this);
+    CCatLock lock(this);
     switch (type) {
     case CCD_TYPE_SBIG: return m_nCcdType[1] == CCD_TYPE_SBIG_TRACKING ? 1 : 0;
     case CCD_TYPE_BITRAN_BT200: return m_nCcdType[1] == CCD_TYPE_BITRAN_BT200_SUB ? 1 : 0;
@@ -362,13 +345,13 @@ int CCat::CcdCanCoolSeparately()
     const int subVendor = CcdGetCcdVender(1);
     if (mainVendor != subVendor) return 1;
     if (mainVendor == CCcdCtrl::VENDOR_BITRAN) return 1;
-    CCatCamLock lock(this);
+    CCatLock lock(this);
     return mainVendor == CCcdCtrl::VENDOR_SBIG && m_nCcdPort[0] != m_nCcdPort[1] ? 1 : 0;
 }
 
 void CCat::CcdSetActive(int index)
 {
-    CCatCamLock lock(this);
+    CCatLock lock(this);
     m_nActiveCcd = index;
     m_pCcdCtrlActive = CcdCtrlOf(index);
     if (IsIndex(index)) m_bShowVoltageActive = m_bShowVoltage[index];
@@ -376,25 +359,25 @@ void CCat::CcdSetActive(int index)
 
 int CCat::CcdGetActive()
 {
-    CCatCamLock lock(this);
+    CCatLock lock(this);
     return m_nActiveCcd;
 }
 
 void CCat::CcdSwapActive()
 {
-    CCatCamLock lock(this);
+    CCatLock lock(this);
     CcdSetActive(m_nActiveCcd != 0 ? 0 : 1);
 }
 
 CCcdCtrl* CCat::CcdCtrlCcd(int index)
 {
-    CCatCamLock lock(this);
+    CCatLock lock(this);
     return CcdCtrlOf(index);
 }
 
 CCcdCtrl* CCat::CcdCtrlCcd()
 {
-    CCatCamLock lock(this);
+    CCatLock lock(this);
     return m_pCcdCtrlActive;
 }
 
@@ -413,7 +396,7 @@ void CCat::CorrectCcdInfo(int index, BOOL force)
     int modeBefore = 0;
     CCcdCtrl* seen = nullptr;
     {
-        CCatCamLock lock(this);
+        CCatLock lock(this);
         modeBefore = m_bCcdAutoGuideMode[1];
         seen = m_pCcdCtrl[index];
         if (seen && !force && m_bInCatConfig) return;
@@ -443,7 +426,7 @@ void CCat::CorrectCcdInfo(int index, BOOL force)
             c->Fturret(FTURRET_COPY, &wheel, main);
             return 1;
         });
-        CCatCamLock lock(this);
+        CCatLock lock(this);
         if (asked && m_pCcdCtrl[index] == seen) {
             if (!connected) {
                 lost = true;
@@ -460,7 +443,7 @@ void CCat::CorrectCcdInfo(int index, BOOL force)
     if (lost) CcdDisconnect(index, 0);
     int modeAfter = 0;
     {
-        CCatCamLock lock(this);
+        CCatLock lock(this);
         modeAfter = m_bCcdAutoGuideMode[1];
     }
     if (modeAfter != modeBefore) RaiseEvent(CAT_EVENT_CAMERA_INFO, 0);
@@ -469,7 +452,7 @@ void CCat::CorrectCcdInfo(int index, BOOL force)
 void CCat::CcdGetCameraInfo(CCcdCamera* out, int camera)
 {
     if (!out || !IsIndex(camera)) return;
-    CCatCamLock lock(this);
+    CCatLock lock(this);
     *out = m_CcdCamera[camera];
 }
 
@@ -522,7 +505,7 @@ int CCat::CcdGetBinningNum(int index)
 CString CCat::CcdGetBinningStr(int choice, int index)
 {
     if (!IsIndex(index)) return CString();
-    CCatCamLock lock(this);
+    CCatLock lock(this);
     const CCcdBinningList& list = m_CcdCamera[index].m_Binning;
     if (choice < 0 || choice >= static_cast<int>(list.size())) return CString();
     return list[static_cast<size_t>(choice)].m_strLabel;
@@ -552,35 +535,37 @@ int CCat::CcdIsInExposure(CCcdStatus* status, int index)
 int CCat::CcdIsInAutoGuide(int index)
 {
     if (!IsIndex(index)) return 0;
-    CCatCamLock lock(this);
+    CCatLock lock(this);
     return m_bCcdGuiding[index];
 }
 
 int CCat::CcdIsInAutoGuideMode(int index)
 {
     if (!IsIndex(index)) return 0;
-    CCatCamLock lock(this);
+    CCatLock lock(this);
     return m_bCcdAutoGuideMode[index];
 }
 
 int CCat::CcdIsAOInstalled(int index)
 {
     if (!IsIndex(index)) return 0;
-    CCatCamLock lock(this);
+    CCatLock lock(this);
     return m_CcdCamera[index].m_bAO;
 }
 
-int CCat::CcdSetAOInstalled(int flag, int index)
+int CCat::CcdSetAOInstalled(int flag, int index) { return CcdStoreCameraFlag(index, &CCcdCamera::m_bAO, flag, 2); }
+
+int CCat::CcdStoreCameraFlag(int index, int CCcdCamera::*field, int value, int action)
 {
     if (!IsIndex(index)) return 0;
     CCcdCamera record;
     {
-        CCatCamLock lock(this);
+        CCatLock lock(this);
         if (!m_pCcdCtrl[index]) return 0;
-        m_CcdCamera[index].m_bAO = flag;
+        m_CcdCamera[index].*field = value;
         record = m_CcdCamera[index];
     }
-    return CcdCallCtrl(index, [&](CCcdCtrl* c) { return c->Camera(2, &record, MainFlag(index)); });
+    return CcdCallCtrl(index, [&](CCcdCtrl* c) { return c->Camera(action, &record, MainFlag(index)); });
 }
 
 void CCat::CcdWaitTimeLoop(double seconds, int index)
@@ -602,7 +587,7 @@ void CCat::CcdSetAGInterval(double seconds)
 int CCat::CcdGetPixelNum(int index, int* a, int* b)
 {
     if (!IsIndex(index) || !a || !b) return 0;
-    CCatCamLock lock(this);
+    CCatLock lock(this);
     *a = m_CcdCamera[index].m_nImageHeight;
     *b = m_CcdCamera[index].m_nImageWidth;
     return 1;
@@ -611,7 +596,7 @@ int CCat::CcdGetPixelNum(int index, int* a, int* b)
 int CCat::CcdGetChipSize(int index, double* width, double* height)
 {
     if (!IsIndex(index) || !width || !height) return 0;
-    CCatCamLock lock(this);
+    CCatLock lock(this);
     *width = m_CcdCamera[index].m_dChipWidth;
     *height = m_CcdCamera[index].m_dChipHeight;
     return 1;
@@ -620,7 +605,7 @@ int CCat::CcdGetChipSize(int index, double* width, double* height)
 int CCat::CcdGetSubChipSize(int index, double* a, double* b, double* c)
 {
     if (!IsIndex(index) || !a || !b || !c) return 0;
-    CCatCamLock lock(this);
+    CCatLock lock(this);
     const CCcdCamera& camera = m_CcdCamera[index];
     *a = camera.m_dGuideChipWidth;
     *b = camera.m_dGuideChipHeight;
@@ -646,7 +631,7 @@ void CCat::CcdSetCameraRoll(double degrees)
 {
     const int east = TelGetTelescopeEast();
     {
-        CCatCamLock lock(this);
+        CCatLock lock(this);
         m_dCameraRoll = degrees;
         m_bCameraRollEast = east;
     }
@@ -656,7 +641,7 @@ void CCat::CcdSetCameraRoll(double degrees)
 double CCat::CcdGetCameraRoll()
 {
     const int east = TelGetTelescopeEast();
-    CCatCamLock lock(this);
+    CCatLock lock(this);
     if ((east != 0) == (m_bCameraRollEast != 0)) return m_dCameraRoll;
     return std::fmod(m_dCameraRoll + 180.0, 360.0);
 }

@@ -12,28 +12,18 @@
 #include "Bitran.h"
 #include "BitranParamSeam.h"
 #include "Cat.h"
+#include "CatLock.h"
 #include "CcdCtrl.h"
 #include "FwClock.h"
 #include "MsgBox.h"
+#include "ObsctlStrings.h"
 #include "ProgressGauge.h"
 #include "UiInbox.h"
 #include "VelImage.h"
 #include "VelMessages.h"
-#include "ObsctlStrings.h"
 #include "Wnd.h"
 
 namespace {
-
-class CatLock {
-public:
-    explicit CatLock(CThreadCtrl* owner) : m_owner(owner) { m_owner->Lock(); }
-    ~CatLock() { m_owner->UnLock(); }
-    CatLock(const CatLock&) = delete;
-    CatLock& operator=(const CatLock&) = delete;
-
-private:
-    CThreadCtrl* m_owner;
-};
 
 constexpr DWORD kRequestWaitMs = 10000;     // a camera request must be taken within this
 constexpr DWORD kTransferStartMs = 100000;  // a transfer must begin within this
@@ -51,47 +41,17 @@ enum : int {
     kSoundTransferDone = 30,
 };
 
-// Texts of the job: the string table's when it has them, else the built-in ones.
-enum : UINT {
-    IDS_CAT_CCD_MAKER = 6000,
-    IDS_CAT_CCD_MODEL = 6001,
-    IDS_CAT_FILTER_CHANGING = 6007,
-    IDS_CAT_GUIDE_SETTLE = 6010,     // %05.1f seconds left
-    IDS_CAT_DARK_EXPOSING = 6011,    // %05.1f seconds
-    IDS_CAT_EXPOSING = 6012,         // %s frame kind, %03d frame, %03d frames, %05.1f seconds
-    IDS_CAT_DARK_SUFFIX = 6013,
-    IDS_CAT_FLAT_SUFFIX = 6014,
-    IDS_CAT_FILTER_MOVING = 6016,
-};
-
 constexpr const char* kTextDarkCover = "ﾀﾞｰｸﾌﾚｰﾑを撮像します。\n遮光したら [OK] を押して下さい。";
 constexpr const char* kTextDarkUncover = "ﾀﾞｰｸﾌﾚｰﾑを撮像しました。\n遮光を解除してから [OK] を押して下さい。";
 constexpr const char* kTextTransferring = "CCDカメラから画像を転送中...";
 constexpr const char* kTextConverting = "データ変換中...";
-// A frame that is lost is always told (%d frame, %d frames).
-constexpr const char* kTextStartLost =
-    "CCDカメラが露出を開始しませんでした。\n%d 枚目 (全 %d 枚) の画像は撮像されていません。";
-constexpr const char* kTextReadLost =
-    "CCDカメラから画像を転送できませんでした。\n%d 枚目 (全 %d 枚) の画像は失われました。";
-constexpr const char* kTextDarkReadLost =
-    "CCDカメラからﾀﾞｰｸﾌﾚｰﾑを転送できませんでした。\nﾀﾞｰｸﾌﾚｰﾑを撮り直します。";
 
-CString ExposeString(UINT id)
+// The settle wait's progress text with the seconds left.
+CString GuideSettleText(double seconds)
 {
-    CString text = ObsctlString(id);
-    if (!text.IsEmpty()) return text;
-    switch (id) {
-    case IDS_CAT_CCD_MAKER: return "CCDｶﾒﾗ";
-    case IDS_CAT_CCD_MODEL: return "CCD";
-    case IDS_CAT_FILTER_CHANGING: return "Filter切り換え中...";
-    case IDS_CAT_GUIDE_SETTLE: return "ｵｰﾄｶﾞｲﾄﾞ再開準備中......([ESC]: 中断) (残り時間 %05.1f秒)";
-    case IDS_CAT_DARK_EXPOSING: return "CCDﾀﾞｰｸ撮像中...([ESC]: 中断) (残り時間 %05.1f秒)";
-    case IDS_CAT_EXPOSING: return "CCD撮像中%s...([ESC]: 中断) (枚数 %03d/%03d 残り時間 %05.1f秒)";
-    case IDS_CAT_DARK_SUFFIX: return "（ﾀﾞｰｸﾌﾚｰﾑ）";
-    case IDS_CAT_FLAT_SUFFIX: return "（ﾌﾗｯﾄﾌﾚｰﾑ）";
-    case IDS_CAT_FILTER_MOVING: return "ﾌｨﾙﾀｰ回転中...";
-    default: return CString();
-    }
+    CString text;
+    text.Format(ObsctlString(IDS_CAT_GUIDE_SETTLE), seconds);
+    return text;
 }
 
 int Percent(double exposure, double remain)
@@ -120,15 +80,12 @@ struct CCat::ParkedTransfer {
     std::unique_ptr<CEvent> started;
 };
 
-// The camera information's shutter flag: 0 means the user must cover the telescope for dark frames.
-int CCat::HasShutter(const CCcdCamera& camera) { return camera.m_nCapability != 0 ? 1 : 0; }
-
 // ---- job start and abort (UI thread) ----
 
 void CCat::CcdExposure(CCatShot* shot)
 {
     if (!shot) return;
-    CatLock lock(this);
+    CCatLock lock(this);
     if (m_nCatMode != CAT_MODE_IDLE) return;
     m_nCatMode = CAT_MODE_EXPOSURE;
     m_nExposeStep = 0;
@@ -142,7 +99,7 @@ void CCat::CcdExposure(CCatShot* shot)
 
 void CCat::CcdAbortExposure(int readOut)
 {
-    CatLock lock(this);
+    CCatLock lock(this);
     m_bExposeAbort = 1;
     m_bExposeAbortReadOut = readOut;
 }
@@ -153,7 +110,7 @@ int CCat::CcdExposeCmd()
 {
     ExposeCall call;
     {
-        CatLock lock(this);
+        CCatLock lock(this);
         call.mode = m_nCatMode;
         call.shot = m_ExposeShot;
         call.abort = m_bExposeAbort;
@@ -179,7 +136,7 @@ int CCat::CcdExposeCmd()
     }
 
     {
-        CatLock lock(this);
+        CCatLock lock(this);
         if (call.abort) m_bExposeAbort = 0;
         m_nExposeStep = call.step;
         m_bExposeReentry = 0;
@@ -194,15 +151,14 @@ int CCat::StartGuideSettle()
 {
     int guiding = 0;
     {
-        CatLock lock(this);
+        CCatLock lock(this);
         guiding = m_pCcdCtrl[1] && m_pCcdCtrl[1]->IsInAutoGuideMode();
         if (guiding)
             m_nWaitTick = AfxTickCount64() + static_cast<std::int64_t>(GetWaitingAutoGuideSteady() * 1000.0);
     }
     if (guiding) {
-        CString text;
-        text.Format(ExposeString(IDS_CAT_GUIDE_SETTLE), GetWaitingAutoGuideSteady());
-        ShowProgressInit(1, text, static_cast<int>(GetWaitingAutoGuideSteady() * 10.0), 1, nullptr);
+        ShowProgressInit(1, GuideSettleText(GetWaitingAutoGuideSteady()),
+                         static_cast<int>(GetWaitingAutoGuideSteady() * 10.0), 1, nullptr);
     }
     return guiding;
 }
@@ -211,15 +167,13 @@ int CCat::ExposeSettling()
 {
     std::int64_t deadline = 0;
     {
-        CatLock lock(this);
+        CCatLock lock(this);
         deadline = m_nWaitTick;
     }
     const std::int64_t now = AfxTickCount64();
     if (now >= deadline) return 0;
     const double left = static_cast<double>(deadline - now) * 0.001;
-    CString text;
-    text.Format(ExposeString(IDS_CAT_GUIDE_SETTLE), left);
-    ShowProgressMsg(text);
+    ShowProgressMsg(GuideSettleText(left));
     ShowProgress(static_cast<int>((GetWaitingAutoGuideSteady() - left) * 10.0));
     return 1;
 }
@@ -233,12 +187,12 @@ void CCat::ExposeStepFilter(ExposeCall& call)
     const bool turn = CcdIsFilterInstalled(camera) && filter != 0 && filter != wheel.m_nSlot;
     if (turn) {
         CcdSetFilterDirect(filter, camera);
-        ShowProgressMsg(ExposeString(IDS_CAT_FILTER_CHANGING));
+        ShowProgressMsg(ObsctlString(IDS_CAT_FILTER_CHANGING));
         ::Sleep(kFilterSettleMs);
     }
     // A batch sets its own deadline (the goto settle), which stays in force.
     if (!(turn && StartGuideSettle()) && call.mode == CAT_MODE_EXPOSURE) {
-        CatLock lock(this);
+        CCatLock lock(this);
         m_nWaitTick = AfxTickCount64();
     }
     call.step = 1;
@@ -252,7 +206,7 @@ void CCat::ExposeStepWait(ExposeCall& call)
         return;
     }
     if (CcdIsFilterMoving(call.shot.m_nCamera)) {
-        ShowProgressMsg(ExposeString(IDS_CAT_FILTER_MOVING));
+        ShowProgressMsg(ObsctlString(IDS_CAT_FILTER_MOVING));
         call.leave = true;
         return;
     }
@@ -268,7 +222,7 @@ void CCat::ExposeStepDark(ExposeCall& call)
     CCcdExposure& exposure = call.shot.m_Exposure;
     int autoDark = 0;
     {
-        CatLock lock(this);
+        CCatLock lock(this);
         const int type = exposure.m_nFrameType;
         autoDark = call.shot.m_Exposure.m_bAutoDark && (type == CCD_FRAME_LIGHT || type == CCD_FRAME_FLAT) &&
                    (!m_pDarkImage || m_pDarkImage->IsEmpty());
@@ -278,7 +232,7 @@ void CCat::ExposeStepDark(ExposeCall& call)
         }
         m_bExposeAutoDark = autoDark;
     }
-    if ((autoDark || exposure.m_nFrameType == CCD_FRAME_DARK) && !HasShutter(call.camera)) {
+    if ((autoDark || exposure.m_nFrameType == CCD_FRAME_DARK) && !CcdHasShutter(call.camera)) {
         m_Sound.Play(kSoundDarkCover, 0, 0);
         if (MessageBox(call.shot.m_hOwnerWnd, kTextDarkCover, nullptr,
                        MB_OKCANCEL | MB_ICONEXCLAMATION) == IDCANCEL) {
@@ -294,13 +248,13 @@ CString CCat::ExposeProgressText(const CCatShot& shot, int frame, double seconds
 {
     CString text;
     if (m_bExposeAutoDark) {
-        text.Format(ExposeString(IDS_CAT_DARK_EXPOSING), seconds);
+        text.Format(ObsctlString(IDS_CAT_DARK_EXPOSING), seconds);
         return text;
     }
     CString suffix;
-    if (shot.m_Exposure.m_nFrameType == CCD_FRAME_DARK) suffix = ExposeString(IDS_CAT_DARK_SUFFIX);
-    else if (shot.m_Exposure.m_nFrameType == CCD_FRAME_FLAT) suffix = ExposeString(IDS_CAT_FLAT_SUFFIX);
-    text.Format(ExposeString(IDS_CAT_EXPOSING), suffix.GetString(), frame, shot.m_Exposure.m_nRepeat, seconds);
+    if (shot.m_Exposure.m_nFrameType == CCD_FRAME_DARK) suffix = ObsctlString(IDS_CAT_DARK_SUFFIX);
+    else if (shot.m_Exposure.m_nFrameType == CCD_FRAME_FLAT) suffix = ObsctlString(IDS_CAT_FLAT_SUFFIX);
+    text.Format(ObsctlString(IDS_CAT_EXPOSING), suffix.GetString(), frame, shot.m_Exposure.m_nRepeat, seconds);
     return text;
 }
 
@@ -323,7 +277,7 @@ void CCat::ExposeStepStart(ExposeCall& call)
     if (m_pTelCtrl && TelIsConnected()) {
         exposure.m_bTelescope = 1;
         {
-            CatLock lock(this);
+            CCatLock lock(this);
             exposure.m_strObject = m_strClickData;
         }
         double ra = 0.0, dec = 0.0;
@@ -339,7 +293,7 @@ void CCat::ExposeStepStart(ExposeCall& call)
 
     CCcdCtrl* control = nullptr;
     {
-        CatLock lock(this);
+        CCatLock lock(this);
         m_CcdStatus.m_dRemain = exposure.m_dExpTime;
         control = m_pCcdCtrlActive;
     }
@@ -365,7 +319,7 @@ void CCat::ExposeStepStart(ExposeCall& call)
 
     const std::int64_t start = AfxTickCount64();
     {
-        CatLock lock(this);
+        CCatLock lock(this);
         m_nExposeStartTick = start;
         m_nExposeEndTick = start + static_cast<std::int64_t>(exposure.m_dExpTime * 1200.0);
     }
@@ -381,28 +335,30 @@ void CCat::ExposeStepStart(ExposeCall& call)
     control->Exposure(EXPOSURE_ABORT_RESUME_AG, nullptr, 1, nullptr);
     ShowProgressEnd(nullptr);
     CString text;
-    text.Format(kTextStartLost, call.count, exposure.m_nRepeat);
+    text.Format(ObsctlString(IDS_CAT_START_LOST), call.count, exposure.m_nRepeat);
     ReportLostFrame(call.shot.m_hOwnerWnd, text);
     ExposeNextFrame(call, false);
+}
+
+CCcdCtrl* CCat::ActiveCtrlAndStatus(CCcdStatus* status)
+{
+    CCatLock lock(this);
+    *status = m_CcdStatus;
+    return m_pCcdCtrlActive;
 }
 
 void CCat::ExposeStepFinish(ExposeCall& call)
 {
     CCcdExposure& exposure = call.shot.m_Exposure;
-    CCcdCtrl* control = nullptr;
     CCcdStatus status;
-    {
-        CatLock lock(this);
-        control = m_pCcdCtrlActive;
-        status = m_CcdStatus;
-    }
+    CCcdCtrl* const control = ActiveCtrlAndStatus(&status);
     if (!control) {
         call.goOn = 0;
         return;
     }
     const int exposing = CcdIsInExposure(&status, call.shot.m_nCamera);
     {
-        CatLock lock(this);
+        CCatLock lock(this);
         m_CcdStatus = status;
     }
     m_Sound.CheckRemainTime(status.m_dRemain);
@@ -423,7 +379,7 @@ void CCat::ExposeStepFinish(ExposeCall& call)
     } else {
         std::int64_t deadline = 0;
         {
-            CatLock lock(this);
+            CCatLock lock(this);
             deadline = m_nExposeEndTick;
         }
         if (exposing && AfxTickCount64() <= deadline) return;
@@ -441,8 +397,8 @@ void CCat::ExposeStepFinish(ExposeCall& call)
     control->Exposure(EXPOSURE_RESUME_AG, nullptr, call.Main(), nullptr);
     if (read != 0) {
         CString text;
-        if (m_bExposeAutoDark) text = kTextDarkReadLost;
-        else text.Format(kTextReadLost, call.count, exposure.m_nRepeat);
+        if (m_bExposeAutoDark) text = ObsctlString(IDS_CAT_DARK_READ_LOST);
+        else text.Format(ObsctlString(IDS_CAT_READ_LOST), call.count, exposure.m_nRepeat);
         ReportLostFrame(call.shot.m_hOwnerWnd, text);
     }
     ExposeNextFrame(call, read == 0);
@@ -473,7 +429,7 @@ int CCat::ExposeReadFrame(ExposeCall& call)
             headInfo(param);
             result = CBitran::Conversion(&fresh, &param, nullptr, nullptr);
         }
-        CatLock lock(this);
+        CCatLock lock(this);
         if (!target) return result ? result : 4;
         if (result == 0) target->Swap(fresh);
         else target->Empty();
@@ -504,7 +460,7 @@ void CCat::ExposeNextFrame(ExposeCall& call, bool frameRead)
 {
     call.leave = true;
     if (m_bExposeAutoDark) {
-        if (frameRead && !HasShutter(call.camera)) {
+        if (frameRead && !CcdHasShutter(call.camera)) {
             m_Sound.Play(kSoundDarkUncover, 0, 0);
             if (MessageBox(call.shot.m_hOwnerWnd, kTextDarkUncover, nullptr,
                            MB_OKCANCEL | MB_ICONEXCLAMATION) == IDCANCEL) {
@@ -512,7 +468,7 @@ void CCat::ExposeNextFrame(ExposeCall& call, bool frameRead)
                 return;
             }
         }
-        CatLock lock(this);
+        CCatLock lock(this);
         call.shot.m_Exposure.m_nFrameType = m_nExposeSavedFrameType;
         m_bExposeAutoDark = 0;
         call.step = 0;  // the light series starts with its filter again
@@ -574,12 +530,12 @@ int CCat::Read(CImage* image, CBitranParam* conversion, HWND progressWindow, con
     image->SetDefaultLevel();
     image->SetSaveableFormat(1);
     image->SetSaveableFile(0);
-    image->SetOrgFileName(ExposeString(IDS_CAT_CCD_MAKER));
-    image->SetOrgFileFormat(ExposeString(IDS_CAT_CCD_MODEL));
+    image->SetOrgFileName(ObsctlString(IDS_CAT_CCD_MAKER));
+    image->SetOrgFileFormat(ObsctlString(IDS_CAT_CCD_MODEL));
     image->SetOrgBitsPixel(16);
     image->SetOrgPlanes(planes);
-    image->SetCameraMaker(ExposeString(IDS_CAT_CCD_MAKER));
-    image->SetCameraModel(ExposeString(IDS_CAT_CCD_MODEL));
+    image->SetCameraMaker(ObsctlString(IDS_CAT_CCD_MAKER));
+    image->SetCameraModel(ObsctlString(IDS_CAT_CCD_MODEL));
     return 0;
 }
 
@@ -598,19 +554,19 @@ int CCat::Transfer(CImage* image, CCcdImage* info, HWND progressWindow, const ch
 
     CCcdCtrl* control = nullptr;
     {
-        CatLock lock(this);
+        CCatLock lock(this);
         control = m_pCcdCtrl[camera];
     }
     if (!control || !CcdGetImage(info, camera, parked->started.get())) {
         // Refused: nothing will begin, but the control may still hold the event.
-        CatLock lock(this);
+        CCatLock lock(this);
         parked->buffer.reset();
         m_ParkedTransfers.push_back(parked);
         return 4;
     }
     if (!parked->started->Lock(kTransferStartMs)) {
         // A transfer that begins late would write into the buffer: keep it until the controls are gone.
-        CatLock lock(this);
+        CCatLock lock(this);
         m_ParkedTransfers.push_back(parked);
         return 4;
     }

@@ -6,26 +6,17 @@
 // Every filter request goes to the control of the camera it names: a sub camera's wheel is turned through
 // the sub camera's control, whether or not a main camera is connected.
 #include "Cat.h"
+#include "CatLock.h"
 
 #include <vector>
 
 #include "CcdCtrl.h"
 #include "FwTrace.h"
+#include "ObsctlStrings.h"
 #include "Registry.h"
 #include "Sync.h"
 
 namespace {
-
-class CCatFilterLock {
-public:
-    explicit CCatFilterLock(CThreadCtrl* owner) : m_owner(owner) { m_owner->Lock(); }
-    ~CCatFilterLock() { m_owner->UnLock(); }
-    CCatFilterLock(const CCatFilterLock&) = delete;
-    CCatFilterLock& operator=(const CCatFilterLock&) = delete;
-
-private:
-    CThreadCtrl* m_owner;
-};
 
 bool IsIndex(int index) { return index == 0 || index == 1; }
 
@@ -49,28 +40,18 @@ struct WheelModel {
 };
 
 constexpr WheelModel kWheelModels[] = {
-    {0, "None", 0, 6019, false},  {1, "CFW5", 5, 6017, true},   {2, "CFW6", 6, 6019, false},
-    {3, "CFW8", 5, 6018, true},   {4, "CFW402", 4, 6020, true}, {5, "CFW9", 5, 6021, true},
-    {10, "BT2FW", 6, 6019, false},
+    {0, "None", 0, IDS_CAT_FILTERS_GENERIC, false},   {1, "CFW5", 5, IDS_CAT_FILTERS_CFW5, true},
+    {2, "CFW6", 6, IDS_CAT_FILTERS_GENERIC, false},   {3, "CFW8", 5, IDS_CAT_FILTERS_CFW8, true},
+    {4, "CFW402", 4, IDS_CAT_FILTERS_CFW402, true},   {5, "CFW9", 5, IDS_CAT_FILTERS_CFW9, true},
+    {10, "BT2FW", 6, IDS_CAT_FILTERS_GENERIC, false},
 };
-constexpr WheelModel kUnknownWheel = {-1, "Unknown", 0, 6019, false};
+constexpr WheelModel kUnknownWheel = {-1, "Unknown", 0, IDS_CAT_FILTERS_GENERIC, false};
 
 const WheelModel& FindWheel(int type)
 {
     for (const WheelModel& w : kWheelModels)
         if (w.type == type) return w;
     return kUnknownWheel;
-}
-
-const char* BuiltInSet(UINT id)
-{
-    switch (id) {
-    case 6017: return "Clear,Opaque,Red,Green,Blue,NoFilter|CL,O,R,G,B,_|1.0,1.0,2.0,4.0,6.0,1.0";
-    case 6018: return "Red,Green,Blue,Clear,None,NoFilter|R,G,B,CL,N,_|2.0,4.0,6.0,1.0,1.0,1.0";
-    case 6020: return "Red,Green,Blue,Clear,NoFilter,NoFilter|R,G,B,CL,_,_|2.0,4.0,6.0,1.0,1.0,1.0";
-    case 6021: return "Red,Green,Blue,Clear,None,NoFilter|R,G,B,CL,N,_|2.0,4.0,6.0,1.0,1.0,1.0";
-    default: return "Filter1,Filter2,Filter3,Filter4,Filter5,Filter6|L1,L2,L3,L4,L5,L6|1.0,1.0,1.0,1.0,1.0,1.0";
-    }
 }
 
 std::vector<CString> Split(const CString& text, char separator)
@@ -88,11 +69,10 @@ std::vector<CString> Split(const CString& text, char separator)
     }
 }
 
-// The six filters of a built-in set (string table first, the built-in text when it has none).
+// The six filters of a built-in set from the string table.
 std::vector<CFilterItem> BuiltInFilters(UINT id)
 {
-    CString set;
-    if (!set.LoadString(id) || set.IsEmpty()) set = BuiltInSet(id);
+    const CString set = ObsctlString(id);
     const std::vector<CString> parts = Split(set, '|');
     const std::vector<CString> names = Split(parts.size() > 0 ? parts[0] : CString(), ',');
     const std::vector<CString> labels = Split(parts.size() > 1 ? parts[1] : CString(), ',');
@@ -197,7 +177,7 @@ int CCat::CcdUpdateFilterReg(int index, BOOL save)
     // the camera and the stored record shows it.
     for (int i = 0; i < kInitWaitChecks; ++i) {
         {
-            CCatFilterLock lock(this);
+            CCatLock lock(this);
             if (m_nSideJob == CAT_SIDE_NONE) break;
         }
         Sleep(kInitWaitMs);
@@ -220,7 +200,7 @@ CCcdFturret CCat::MakeFilterTurn(int filter, int index)
 void CCat::CcdSetFilter(int filter, int index)
 {
     if (!IsIndex(index)) return;
-    CCatFilterLock lock(this);
+    CCatLock lock(this);
     if (m_nSideJob != CAT_SIDE_NONE || !m_pCcdCtrl[index]) return;
     m_FturretWork = MakeFilterTurn(filter, index);
     m_nFturretAction = FTURRET_TURN;
@@ -233,12 +213,12 @@ void CCat::CcdInitFTurret(int filter, int index)
     if (!IsIndex(index)) return;
     for (int i = 0; i < kInitWaitChecks; ++i) {
         {
-            CCatFilterLock lock(this);
+            CCatLock lock(this);
             if (m_nSideJob == CAT_SIDE_NONE) break;
         }
         Sleep(kInitWaitMs);
     }
-    CCatFilterLock lock(this);
+    CCatLock lock(this);
     if (m_nSideJob != CAT_SIDE_NONE || !m_pCcdCtrl[index]) return;
     m_FturretWork = MakeFilterTurn(filter, index);
     // The sub camera's wheel is found by the camera itself.
@@ -251,7 +231,7 @@ void CCat::CcdInitFTurret(int filter, int index)
 int CCat::CcdSetFturret(CCcdFturret* wheel, int index)
 {
     if (!wheel || !IsIndex(index)) return 0;
-    CCatFilterLock lock(this);
+    CCatLock lock(this);
     if (m_nSideJob == CAT_SIDE_NONE && m_pCcdCtrl[index]) {
         m_FturretWork = *wheel;
         m_nFturretAction = FTURRET_STORE;
@@ -267,7 +247,7 @@ int CCat::CcdSetFilterDirect(int filter, int index)
     int result = 0;
     {
         // A record of its own: a filter request still pending keeps its work record.
-        CCatFilterLock lock(this);
+        CCatLock lock(this);
         CCcdCtrl* ctrl = m_pCcdCtrl[index];
         if (!ctrl) return 0;
         CCcdFturret turn = MakeFilterTurn(filter, index);
@@ -280,7 +260,7 @@ int CCat::CcdSetFilterDirect(int filter, int index)
 int CCat::CcdFilterCmd()
 {
     {
-        CCatFilterLock lock(this);
+        CCatLock lock(this);
         if (m_nSideJob != CAT_SIDE_FILTER) return 0;
         CCcdCtrl* ctrl = CcdCtrlOf(m_nFturretCcdChip);
         if (!ctrl) return 0;
@@ -295,14 +275,14 @@ int CCat::CcdFilterCmd()
 int CCat::CcdGetFilter(int index)
 {
     if (!IsIndex(index)) return 0;
-    CCatFilterLock lock(this);
+    CCatLock lock(this);
     return m_CcdFturret[index].m_nSlot;
 }
 
 int CCat::CcdGetFilterItem(CFilterItem* item, int index)
 {
     if (!item || !IsIndex(index)) return 0;
-    CCatFilterLock lock(this);
+    CCatLock lock(this);
     const CCcdFturret& wheel = m_CcdFturret[index];
     const int filter = wheel.m_nSlot;
     if (filter <= 0 || filter > wheel.m_nReserved || filter > static_cast<int>(wheel.m_Filters.size())) return 0;
@@ -313,7 +293,7 @@ int CCat::CcdGetFilterItem(CFilterItem* item, int index)
 int CCat::CcdGetFturretInfo(CCcdFturret* out, int camera)
 {
     if (!out || !IsIndex(camera)) return 0;
-    CCatFilterLock lock(this);
+    CCatLock lock(this);
     *out = m_CcdFturret[camera];
     return 1;
 }
@@ -321,7 +301,7 @@ int CCat::CcdGetFturretInfo(CCcdFturret* out, int camera)
 int CCat::CcdGetFilterCount(int index)
 {
     if (!IsIndex(index)) return 0;
-    CCatFilterLock lock(this);
+    CCatLock lock(this);
     return m_CcdFturret[index].m_nReserved;
 }
 
@@ -333,21 +313,13 @@ int CCat::CcdIsFilterMoving(int index)
 int CCat::CcdIsFilterInstalled(int camera)
 {
     if (!IsIndex(camera)) return 0;
-    CCatFilterLock lock(this);
+    CCatLock lock(this);
     return m_CcdCamera[camera].m_bFilterWheel;
 }
 
 int CCat::CcdSetFilterInstalled(int flag, int index)
 {
-    if (!IsIndex(index)) return 0;
-    CCcdCamera record;
-    {
-        CCatFilterLock lock(this);
-        if (!m_pCcdCtrl[index]) return 0;
-        m_CcdCamera[index].m_bFilterWheel = flag;
-        record = m_CcdCamera[index];
-    }
-    return CcdCallCtrl(index, [&](CCcdCtrl* c) { return c->Camera(1, &record, index == 0 ? 1 : 0); });
+    return CcdStoreCameraFlag(index, &CCcdCamera::m_bFilterWheel, flag, 1);
 }
 
 CString CCat::CcdGetFilterStr(int filter, int index)
@@ -355,7 +327,7 @@ CString CCat::CcdGetFilterStr(int filter, int index)
     CString fallback;
     fallback.Format("Filter%d", filter);
     if (!IsIndex(index) || filter <= 0) return fallback;
-    CCatFilterLock lock(this);
+    CCatLock lock(this);
     const std::vector<CFilterItem>& filters = m_CcdFturret[index].m_Filters;
     if (filter > static_cast<int>(filters.size())) return fallback;
     const CString& name = filters[static_cast<size_t>(filter - 1)].m_strName;
@@ -370,12 +342,12 @@ int CCat::CcdSetCooling(CCcdCooling* request, int index)
     if (!request || !CcdIsConnected(index)) return 0;
     for (int i = 0; i < kCoolingWaitChecks; ++i) {
         {
-            CCatFilterLock lock(this);
+            CCatLock lock(this);
             if (m_nSideJob == CAT_SIDE_NONE) break;
         }
         Sleep(kCoolingWaitMs);
     }
-    CCatFilterLock lock(this);
+    CCatLock lock(this);
     if (m_nSideJob != CAT_SIDE_NONE) return 0;
     m_nSideJob = CAT_SIDE_COOLING;
     m_nCoolingCcdChip = index;
@@ -389,7 +361,7 @@ int CCat::CcdCoolingCmd()
     CCcdCooling request;
     int index = 0;
     {
-        CCatFilterLock lock(this);
+        CCatLock lock(this);
         if (m_nSideJob != CAT_SIDE_COOLING) return 0;
         request = m_CcdCooling;
         index = m_nCoolingCcdChip;
@@ -405,7 +377,7 @@ int CCat::CcdCoolingCmd()
 int CCat::CcdGetCoolingInfo(CCcdCooling* out, int index)
 {
     if (!out || !IsIndex(index)) return 0;
-    CCatFilterLock lock(this);
+    CCatLock lock(this);
     *out = m_CcdCoolingState[index];
     return 1;
 }
@@ -431,7 +403,7 @@ CString CCat::CcdOnCcdTimer(int index)
     CCcdCooling cooling;
     int showVoltage = 0, wheel = 0;
     {
-        CCatFilterLock lock(this);
+        CCatLock lock(this);
         if (!m_pCcdCtrl[index]) return "-----";
         cooling = m_CcdCoolingState[index];
         const bool sbigOnOnePort = m_nCcdType[0] == CCD_TYPE_SBIG && m_nCcdType[1] == CCD_TYPE_SBIG_TRACKING &&

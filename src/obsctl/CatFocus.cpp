@@ -7,6 +7,7 @@
 
 #include "Bitran.h"
 #include "Cat.h"
+#include "CatLock.h"
 #include "CcdCtrl.h"
 #include "MsgBox.h"
 #include "VelImage.h"
@@ -14,17 +15,6 @@
 #include "Wnd.h"
 
 namespace {
-
-class CatLock {
-public:
-    explicit CatLock(CThreadCtrl* owner) : m_owner(owner) { m_owner->Lock(); }
-    ~CatLock() { m_owner->UnLock(); }
-    CatLock(const CatLock&) = delete;
-    CatLock& operator=(const CatLock&) = delete;
-
-private:
-    CThreadCtrl* m_owner;
-};
 
 constexpr const char* kTextDarkFirst = "最初にﾀﾞｰｸﾌﾚｰﾑを撮像します。\n遮光したら [OK] を押して下さい。";
 constexpr const char* kTextDarkDone = "ﾀﾞｰｸﾌﾚｰﾑの撮像を完了しました。\n遮光を解除して [OK] を押して下さい。";
@@ -57,7 +47,7 @@ struct CCat::FocusCall {
 void CCat::CcdFocus(CCatShot* shot)
 {
     if (!shot) return;
-    CatLock lock(this);
+    CCatLock lock(this);
     if (m_nCatMode != CAT_MODE_IDLE) return;
     m_nFocusStep = 0;
     m_bFocusAbort = 0;
@@ -69,20 +59,20 @@ void CCat::CcdFocus(CCatShot* shot)
 void CCat::CcdFocusSetSubArray(CRect* rect)
 {
     if (!rect) return;
-    CatLock lock(this);
+    CCatLock lock(this);
     m_rcFocus = *rect;
 }
 
 void CCat::CcdGetFocusShot(CCatShot* out)
 {
     if (!out) return;
-    CatLock lock(this);
+    CCatLock lock(this);
     *out = m_FocusShot;
 }
 
 void CCat::CcdAbortFocus()
 {
-    CatLock lock(this);
+    CCatLock lock(this);
     m_bFocusAbort = 1;
 }
 
@@ -92,7 +82,7 @@ int CCat::CcdFocusCmd()
 {
     FocusCall call;
     {
-        CatLock lock(this);
+        CCatLock lock(this);
         call.abort = m_bFocusAbort;
         call.shot = m_FocusShot;
         call.shot.m_Exposure.m_rcImage = m_rcFocus;
@@ -111,7 +101,7 @@ int CCat::CcdFocusCmd()
     }
 
     {
-        CatLock lock(this);
+        CCatLock lock(this);
         m_FocusShot = call.shot;
         m_bFocusReentry = 0;
         m_nFocusStep = call.step;
@@ -130,7 +120,7 @@ void CCat::FocusStepBegin(FocusCall& call)
     const HWND window = call.shot.m_hOwnerWnd;
     const char* text = kTextExposing;
     if (call.dark) {
-        if (!HasShutter(call.camera)) MessageBox(window, kTextDarkFirst, nullptr, MB_OK);
+        if (!CcdHasShutter(call.camera)) MessageBox(window, kTextDarkFirst, nullptr, MB_OK);
         exposure.m_nFrameType = CCD_FRAME_DARK;
         text = kTextDarkExposing;
     } else {
@@ -140,7 +130,7 @@ void CCat::FocusStepBegin(FocusCall& call)
 
     CCcdCtrl* control = nullptr;
     {
-        CatLock lock(this);
+        CCatLock lock(this);
         m_CcdStatus.m_dRemain = exposure.m_dExpTime;
         m_CcdStatus.m_byStatus = 0;
         control = m_pCcdCtrlActive;
@@ -159,13 +149,8 @@ void CCat::FocusStepWatch(FocusCall& call)
 {
     CCcdExposure& exposure = call.shot.m_Exposure;
     const HWND window = call.shot.m_hOwnerWnd;
-    CCcdCtrl* control = nullptr;
     CCcdStatus status;
-    {
-        CatLock lock(this);
-        control = m_pCcdCtrlActive;
-        status = m_CcdStatus;
-    }
+    CCcdCtrl* const control = ActiveCtrlAndStatus(&status);
     if (!control) {
         call.goOn = 0;
         return;
@@ -177,7 +162,7 @@ void CCat::FocusStepWatch(FocusCall& call)
     }
     const int exposing = CcdIsInExposure(&status, call.shot.m_nCamera);
     {
-        CatLock lock(this);
+        CCatLock lock(this);
         m_CcdStatus = status;
     }
     if (exposing) {
@@ -210,7 +195,7 @@ void CCat::FocusStepWatch(FocusCall& call)
         if (CcdGetCcdVender(call.shot.m_nCamera) == CCcdCtrl::VENDOR_BITRAN)
             CBitran::Conversion(target, &call.shot.m_BitranParam, window, call.shot.m_strProgress);
         if (light && exposure.m_bAutoDark) {
-            CatLock lock(this);
+            CCatLock lock(this);
             const CVelImage* dark = call.shot.m_pDark;
             if (dark && !dark->IsEmpty() && dark->GetWidth() == target->GetWidth() &&
                 dark->GetHeight() == target->GetHeight())
@@ -219,7 +204,7 @@ void CCat::FocusStepWatch(FocusCall& call)
         if (light) {
             if (call.shot.m_bFixLevel) target->SetLevel(-1, call.shot.m_nLevelMin, call.shot.m_nLevelMax);
             if (call.shot.m_bPeak) {
-                CatLock lock(this);
+                CCatLock lock(this);
                 target->CalcMinMax();
                 double peak = target->GetMaxPixel(0);
                 for (int plane = 1; plane < target->GetPlanes(); ++plane)
@@ -233,13 +218,13 @@ void CCat::FocusStepWatch(FocusCall& call)
     m_Sound.Play(kSoundTransferDone, 0, 0);
     if (light && window) {
         {
-            CatLock lock(this);
+            CCatLock lock(this);
             m_FocusShot = call.shot;
         }
         ::SendMessage(window, WM_MAKE_NEW_FOCUS_IMAGE, static_cast<WPARAM>(exposure.m_nFrameType), 0);
         m_Sound.Play(kSoundFocusUpdate, 0, 0);
     }
-    if (!light && !HasShutter(call.camera)) MessageBox(window, kTextDarkDone, nullptr, MB_OK);
+    if (!light && !CcdHasShutter(call.camera)) MessageBox(window, kTextDarkDone, nullptr, MB_OK);
     if (exposure.m_nRepeat == 1 && light) call.goOn = 0;
     call.shot.m_bDarkTaken = 1;
     call.step = 1;

@@ -49,9 +49,7 @@ int CCat::AutoGuideRequest(int action, CCcdAutoGuide* guide, CVelImage* image1, 
     }
     // Requests that may wait for the camera (a calibration or a one-shot frame) run without the lock;
     // connections change only on the calling (UI) thread, so the control stays while it is used.
-    Lock();
-    CCcdCtrl* control = m_pCcdCtrl[index];
-    UnLock();
+    CCcdCtrl* control = CcdCtrlTaken(index);
     return control ? control->AutoGuide(action, guide, image1, image2, section, window) : 0;
 }
 
@@ -162,18 +160,12 @@ int CCat::CcdDisableFan(CCcdAutoGuide* guide, int index)
 
 void CCat::CcdSetAGFlag(int* flags, int value, int index)
 {
-    if (index != 0 && index != 1) return;
-    Lock();
-    CCcdCtrl* control = m_pCcdCtrl[index];
-    UnLock();
-    if (control) control->SetAGFlag(flags, value);
+    if (CCcdCtrl* control = CcdCtrlTaken(index)) control->SetAGFlag(flags, value);
 }
 
 int CCat::CcdAutoGuideRelay(double raPlus, double raMinus, double decPlus, double decMinus)
 {
-    Lock();
-    CCcdCtrl* control = m_pCcdCtrl[1];
-    UnLock();
+    CCcdCtrl* control = CcdCtrlTaken(1);
     return control ? control->Relay(raPlus, raMinus, decPlus, decMinus) : 0;
 }
 

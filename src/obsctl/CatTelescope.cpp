@@ -33,9 +33,8 @@ void CCat::TelFillControl(CTelControl* control, double raHours, double dec) cons
     TelNowDateSite(&control->date, &control->site);
 }
 
-int CCat::TelConnect()
+void CCat::TelRestoreTarget()
 {
-    if (!m_pTelCtrl->Connection(0, nullptr)) return 0;
     Lock();
     const int targetSet = m_bTargetSet;
     const double ra = m_dTargetRa, dec = m_dTargetDec;
@@ -46,22 +45,19 @@ int CCat::TelConnect()
         TelNowDateSite(&date, &site);
         m_pTelCtrl->SetPos(ra, dec, &date, &site);
     }
+}
+
+int CCat::TelConnect()
+{
+    if (!m_pTelCtrl->Connection(0, nullptr)) return 0;
+    TelRestoreTarget();
     return 1;
 }
 
 int CCat::TelConnectVelorr(CString name, CString driver, CString port)
 {
     if (!m_pTelCtrl->ConnectVelorr(name, driver, port)) return 0;
-    Lock();
-    const int targetSet = m_bTargetSet;
-    const double ra = m_dTargetRa, dec = m_dTargetDec;
-    UnLock();
-    if (targetSet) {
-        tagADATE date{};
-        tagOBS site{};
-        TelNowDateSite(&date, &site);
-        m_pTelCtrl->SetPos(ra, dec, &date, &site);
-    }
+    TelRestoreTarget();
     const int east = m_pTelCtrl->TelGetTelescopeEast();
     Lock();
     m_bTelescopeEast = east;

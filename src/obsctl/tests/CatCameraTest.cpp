@@ -297,18 +297,33 @@ TEST_F(CatCameraTest, AnExposureOnTheSubCameraLetsTheMainCameraGo)
     EXPECT_TRUE(CatWaitUntil([&] { return cat->IsBusy() == 0; })) << "the disconnect aborts the jobs";
 }
 
+// Only a camera whose cooler can run on by itself (the Bitran controller, here the emulated camera) is asked
+// about; the SBIG camera's cooler is switched off on disconnect unless the questions are off.
 TEST_F(CatCameraTest, KeepingACooledCameraCooledIsAsked)
 {
-    CatSbigDriver& driver = Sbig();
     struct Case {
+        bool sbig;
         int showMsgBox;
         int answer;
         bool asked;
-        bool coolerStaysOn;
+        bool coolerStaysOn;  // looked at on the SBIG camera only
     };
-    const Case cases[] = {{1, IDYES, true, true}, {1, IDNO, true, false}, {0, IDNO, false, true}};
+    const Case cases[] = {
+        {false, 1, IDYES, true, true}, {false, 1, IDNO, true, false}, {false, 0, IDNO, false, true},
+        {true, 1, IDYES, false, false}, {true, 0, IDNO, false, true},
+    };
     for (const Case& c : cases) {
-        ASSERT_EQ(cat->CcdConnect(0, kCatSbigType, kCatSbigPort), 1);
+        const int type = c.sbig ? kCatSbigType : kCatEmulatedType;
+        const int port = c.sbig ? kCatSbigPort : kCatEmulatedPort;
+        if (c.sbig) Sbig();
+        ASSERT_EQ(cat->CcdConnect(0, type, port), 1);
+        // The stored information is this camera's once the idle refresh has run: the SBIG camera has a
+        // shutter and its cooler stops with the program, the emulated one is the other way round.
+        ASSERT_TRUE(CatWaitUntil([&] {
+            CCcdCamera info;
+            cat->CcdGetCameraInfo(&info, 0);
+            return CcdHasShutter(info) == int(c.sbig) && CcdCanKeepCooling(info) == int(!c.sbig);
+        })) << c.sbig;
         CCcdCooling request;
         request.m_bControl = 1;
         request.m_dTargetTemp = -10.0;
@@ -319,18 +334,25 @@ TEST_F(CatCameraTest, KeepingACooledCameraCooledIsAsked)
             cat->CcdGetCoolingInfo(&state, 0);
             return state.m_bControl == 1;
         }));
+        const auto regulation = [&] {
+            return Sbig().sim.LastParams<SetTemperatureRegulationParams>(CC_SET_TEMPERATURE_REGULATION).regulation;
+        };
+        if (c.sbig) {
+            ASSERT_TRUE(CatWaitUntil([&] { return regulation() != REGULATION_OFF; }));
+        }
         boxes.clear();
         cat->SetShowMsgBox(c.showMsgBox);
         answer = [&](const AfxMessageBoxCall&) { return c.answer; };
         cat->CcdDisconnect(0);
         EXPECT_EQ(cat->CcdIsConnected(0), 0);
-        ASSERT_EQ(boxes.size(), c.asked ? 1u : 0u) << c.showMsgBox << "/" << c.answer;
+        ASSERT_EQ(boxes.size(), c.asked ? 1u : 0u) << c.sbig << "/" << c.showMsgBox << "/" << c.answer;
         if (c.asked) {
             EXPECT_EQ(boxes[0].text, "メインCCDは冷却中です。冷却を維持しますか？");
             EXPECT_EQ(boxes[0].type, MB_YESNO | MB_ICONQUESTION);
         }
-        const auto last = driver.sim.LastParams<SetTemperatureRegulationParams>(CC_SET_TEMPERATURE_REGULATION);
-        EXPECT_EQ(last.regulation != REGULATION_OFF, c.coolerStaysOn) << c.showMsgBox << "/" << c.answer;
+        if (c.sbig) {
+            EXPECT_EQ(regulation() != REGULATION_OFF, c.coolerStaysOn) << c.showMsgBox << "/" << c.answer;
+        }
     }
 }
 
@@ -350,15 +372,39 @@ TEST_F(CatCameraTest, LostLinkIsFoundOnIdleAndDisconnected)
     EXPECT_EQ(cat->CcdConnect(0, kCatSbigType, kCatSbigPort), 1);
 }
 
+TEST_F(CatCameraTest, ConnectStoresTheNewCamerasInformationAtOnce)
+{
+    Sbig();
+    cat->SetInCatConfig(1);  // no idle refresh: only the connect itself may store the information
+    ASSERT_EQ(cat->CcdConnect(0, kCatEmulatedType, kCatEmulatedPort), 1);
+    CCcdCamera info;
+    cat->CcdGetCameraInfo(&info, 0);
+    EXPECT_FALSE(CcdHasShutter(info));
+    cat->CcdDisconnect(0);
+    ASSERT_EQ(cat->CcdConnect(0, kCatSbigType, kCatSbigPort), 1);
+    cat->CcdGetCameraInfo(&info, 0);
+    EXPECT_TRUE(CcdHasShutter(info));
+    EXPECT_GT(info.m_nImageWidth, 0);
+    cat->SetInCatConfig(0);
+}
+
 TEST_F(CatCameraTest, IdleRefreshPausesWhileTheDeviceDialogIsOpen)
 {
     cat->SetInCatConfig(1);
     ASSERT_EQ(cat->CcdConnect(0, kCatEmulatedType, kCatEmulatedPort), 1);
-    EXPECT_FALSE(InfoRefreshed(0, 300)) << "no idle refresh while the dialog is open";
-    cat->CorrectCcdInfo(0, TRUE);  // the dialog's own refresh
-    CCcdCamera info;
-    cat->CcdGetCameraInfo(&info, 0);
-    EXPECT_GT(info.m_nImageWidth, 0);
+    // The connect stores the camera information itself; the cooling state comes only from refreshes.
+    const auto coolingRefreshed = [&](bool force, int limitMs) {
+        return CatWaitUntil(
+            [&] {
+                if (force) cat->CorrectCcdInfo(0, TRUE);  // the dialog's own refresh
+                CCcdCooling cooling;
+                cat->CcdGetCoolingInfo(&cooling, 0);
+                return cooling.m_dCcdTemp != 0.0;
+            },
+            limitMs);
+    };
+    EXPECT_FALSE(coolingRefreshed(false, 300)) << "no idle refresh while the dialog is open";
+    EXPECT_TRUE(coolingRefreshed(true, 5000));
     cat->CcdDisconnect(0);
     EXPECT_TRUE(CatWaitUntil([&] { return HasEvent(CAT_EVENT_DISCONNECTED, (1 << 16) | 1); }))
         << "the event carries the open dialog";

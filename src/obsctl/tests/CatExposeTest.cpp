@@ -188,6 +188,30 @@ TEST_F(CatExposeTest, DarkPromptsOnAShutterlessCamera)
     }
 }
 
+TEST_F(CatExposeTest, ACameraWithAShutterTakesTheDarkWithoutPrompts)
+{
+    Watchdog dog(std::chrono::seconds(15));
+    cat->CcdDisconnect(0);
+    CatSbigDriver driver;
+    struct Disconnect {
+        CCat& cat;
+        ~Disconnect() { cat.CcdDisconnect(0); }  // before the driver goes
+    } disconnect{*cat};
+    ASSERT_EQ(cat->CcdConnect(0, kCatSbigType, kCatSbigPort), 1);
+    ASSERT_TRUE(CatWaitUntil([&] {  // the idle refresh has read the SBIG camera's information
+        CCcdCamera info;
+        cat->CcdGetCameraInfo(&info, 0);
+        return CcdHasShutter(info) == 1;
+    }));
+    CCatShot shot = Shot(1, 0.05, 1);
+    cat->CcdExposure(&shot);
+    ASSERT_TRUE(WaitJobEnd());
+    EXPECT_TRUE(boxes.empty()) << boxes[0].text.GetString();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_TRUE(frames[0].hasDark);
+    EXPECT_TRUE(SawText("CCDﾀﾞｰｸ撮像中"));
+}
+
 TEST_F(CatExposeTest, TheOwnerMayAskTheUserWhileItTakesAFrame)
 {
     Watchdog dog(std::chrono::seconds(15));
