@@ -1,13 +1,14 @@
 #include "FftReal.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
 #include "FftLines.h"
-#include "FftRadix2.h"
 #include "VelImage.h"
 
 namespace {
@@ -27,180 +28,539 @@ RealState& State()
     return state;
 }
 
-// cos and sin of 2 pi k / w for k = 0..w / 2, made once per length (static like the rest of the state).
-const std::vector<double>& SplitTable(int w)
+// Lines are transformed kLanes at a time, side by side: element k of lane b at re[k x kLanes + b], so that
+// every butterfly runs over a short fixed-length run that the compiler turns into vector operations.
+constexpr int kLanes = 8;
+constexpr int kMaxLog2 = 9;  // 512
+
+// Samples of the grid below which a thread is not worth waking (the line pool costs tens of microseconds a
+// pass, and a thread does about this much in that time).
+constexpr long long kSamplesPerThread = 8192;
+
+// The tables of a complex line of n = 2^log2n values, made once per length and kept.
+struct LineTables {
+    int n = 1;
+    std::vector<int> reverse;  // where element k goes before the butterflies (bit reversal)
+    bool leadingRadix2 = false;  // an odd number of radix-2 stages: the first runs alone
+    // The radix-4 passes (two radix-2 stages each), in order: for stage sizes 2m and 4m, and j < m,
+    // w(2m)^j and w(4m)^j with w(N) = exp(-2 pi i / N), as four floats per j.
+    std::vector<int> passSize;
+    std::vector<std::vector<float>> passTwiddles;
+};
+
+LineTables MakeLineTables(int log2n)
 {
-    static std::vector<double> table;
-    static int length = 0;
-    if (length != w) {
-        table.resize(w + 2);
-        for (int k = 0; k <= w / 2; ++k) {
-            table[2 * k] = std::cos(6.283185307179586 * k / w);
-            table[2 * k + 1] = std::sin(6.283185307179586 * k / w);
+    LineTables t;
+    t.n = 1 << log2n;
+    t.reverse.resize(t.n);
+    for (int k = 0; k < t.n; ++k) {
+        int r = 0;
+        for (int b = 0; b < log2n; ++b)
+            if (k & (1 << b)) r |= 1 << (log2n - 1 - b);
+        t.reverse[k] = r;
+    }
+    t.leadingRadix2 = log2n % 2 == 1;
+    for (int m = t.leadingRadix2 ? 2 : 1; 4 * m <= t.n; m *= 4) {
+        std::vector<float> tw(4 * static_cast<size_t>(m));
+        for (int j = 0; j < m; ++j) {
+            const double a1 = M_PI * j / m, a2 = M_PI * j / (2.0 * m);
+            tw[4 * j] = static_cast<float>(std::cos(a1));
+            tw[4 * j + 1] = static_cast<float>(-std::sin(a1));
+            tw[4 * j + 2] = static_cast<float>(std::cos(a2));
+            tw[4 * j + 3] = static_cast<float>(-std::sin(a2));
         }
-        length = w;
+        t.passSize.push_back(m);
+        t.passTwiddles.push_back(std::move(tw));
+    }
+    return t;
+}
+
+// cos and sin of 2 pi k / w for k = 0..w / 4: the twiddles that split a row of w real samples, seen as
+// w / 2 complex values, into its half spectrum.
+std::vector<float> MakeSplitTable(int w)
+{
+    std::vector<float> table(2 * static_cast<size_t>(w / 4 + 1));
+    for (int k = 0; k <= w / 4; ++k) {
+        table[2 * k] = static_cast<float>(std::cos(6.283185307179586 * k / w));
+        table[2 * k + 1] = static_cast<float>(std::sin(6.283185307179586 * k / w));
     }
     return table;
+}
+
+// The transforms' own memory, kept between calls: the tables of every length used so far and the work
+// lines of each thread. One transform at a time holds it (a second caller waits for the mutex).
+struct Shared {
+    std::mutex mutex;
+    std::array<std::unique_ptr<LineTables>, kMaxLog2 + 1> lines;
+    std::array<std::unique_ptr<std::vector<float>>, kMaxLog2 + 1> split;  // by log2 of the row length
+    std::unique_ptr<float[]> work;
+    size_t workSize = 0;
+
+    // Throws std::bad_alloc.
+    const LineTables& Lines(int log2n)
+    {
+        if (!lines[log2n]) lines[log2n] = std::make_unique<LineTables>(MakeLineTables(log2n));
+        return *lines[log2n];
+    }
+    const float* Split(int log2w)
+    {
+        if (!split[log2w]) split[log2w] = std::make_unique<std::vector<float>>(MakeSplitTable(1 << log2w));
+        return split[log2w]->data();
+    }
+    float* Work(size_t size)
+    {
+        if (workSize < size) {
+            work.reset();
+            workSize = 0;
+            work = std::make_unique_for_overwrite<float[]>(size);
+            workSize = size;
+        }
+        return work.get();
+    }
+};
+
+Shared& TheShared()
+{
+    static Shared shared;
+    return shared;
+}
+
+// The work lines of one thread: a batch of lines (re, im) and the half spectra of a batch of rows (hre, him).
+struct Lanes {
+    float* re;
+    float* im;
+    float* hre;
+    float* him;
+};
+constexpr size_t kLineFloats = static_cast<size_t>(kLanes) * ((1 << kMaxLog2) + 1);
+constexpr size_t kThreadFloats = 4 * kLineFloats;
+Lanes LanesOf(float* work, int thread)
+{
+    float* base = work + kThreadFloats * thread;
+    return {base, base + kLineFloats, base + 2 * kLineFloats, base + 3 * kLineFloats};
+}
+
+// Four lanes of floats as one value: the compiler keeps them in one vector register where the machine
+// has them (and in four scalars where it does not). may_alias: the lanes live in float arrays.
+typedef float Vec __attribute__((vector_size(16), may_alias));
+constexpr int kVecs = kLanes / 4;
+inline Vec* V(float* p) { return reinterpret_cast<Vec*>(p); }
+inline const Vec* V(const float* p) { return reinterpret_cast<const Vec*>(p); }
+
+// Two radix-2 stages over four elements of every lane: sizes 2m (w1) and 4m (w2). With Trivial the
+// twiddles are 1. Inverse conjugates them.
+template <bool Inverse, bool Trivial>
+inline void Radix4(Vec* __restrict r0, Vec* __restrict r1, Vec* __restrict r2, Vec* __restrict r3, Vec* __restrict i0,
+                   Vec* __restrict i1, Vec* __restrict i2, Vec* __restrict i3, float w1r, float w1i, float w2r,
+                   float w2i)
+{
+    for (int b = 0; b < kVecs; ++b) {
+        Vec t1r = r1[b], t1i = i1[b], t3r = r3[b], t3i = i3[b];
+        if (!Trivial) {
+            const Vec ar = t1r * w1r - t1i * w1i, ai = t1r * w1i + t1i * w1r;
+            const Vec cr = t3r * w1r - t3i * w1i, ci = t3r * w1i + t3i * w1r;
+            t1r = ar, t1i = ai, t3r = cr, t3i = ci;
+        }
+        const Vec b0r = r0[b] + t1r, b0i = i0[b] + t1i, b1r = r0[b] - t1r, b1i = i0[b] - t1i;
+        const Vec b2r = r2[b] + t3r, b2i = i2[b] + t3i, b3r = r2[b] - t3r, b3i = i2[b] - t3i;
+        Vec ur = b2r, ui = b2i, pr = b3r, pi = b3i;
+        if (!Trivial) {
+            ur = b2r * w2r - b2i * w2i, ui = b2r * w2i + b2i * w2r;
+            pr = b3r * w2r - b3i * w2i, pi = b3r * w2i + b3i * w2r;
+        }
+        r0[b] = b0r + ur, i0[b] = b0i + ui;
+        r2[b] = b0r - ur, i2[b] = b0i - ui;
+        // the second pair's twiddle is w2 times -i (forward) or +i (inverse)
+        if (Inverse) {
+            r1[b] = b1r - pi, i1[b] = b1i + pr;
+            r3[b] = b1r + pi, i3[b] = b1i - pr;
+        } else {
+            r1[b] = b1r + pi, i1[b] = b1i - pr;
+            r3[b] = b1r - pi, i3[b] = b1i + pr;
+        }
+    }
+}
+
+inline void Radix2(Vec* __restrict r0, Vec* __restrict r1, Vec* __restrict i0, Vec* __restrict i1)
+{
+    for (int b = 0; b < kVecs; ++b) {
+        const Vec tr = r1[b], ti = i1[b];
+        r1[b] = r0[b] - tr, i1[b] = i0[b] - ti;
+        r0[b] += tr, i0[b] += ti;
+    }
+}
+
+// In-order transform of kLanes lines already placed in bit-reversed order, not scaled.
+template <bool Inverse>
+void Butterflies(const LineTables& t, float* reLanes, float* imLanes)
+{
+    const int n = t.n;
+    Vec* re = V(reLanes);
+    Vec* im = V(imLanes);
+    constexpr int L = kVecs;
+    if (t.leadingRadix2)
+        for (int s = 0; s < n; s += 2) Radix2(re + s * L, re + (s + 1) * L, im + s * L, im + (s + 1) * L);
+    const float sign = Inverse ? -1.0f : 1.0f;
+    for (size_t p = 0; p < t.passSize.size(); ++p) {
+        const int m = t.passSize[p];
+        const float* tw = t.passTwiddles[p].data();
+        const int q = m * L;
+        for (int s = 0; s < n; s += 4 * m) {
+            Vec* r = re + s * L;
+            Vec* i = im + s * L;
+            Radix4<Inverse, true>(r, r + q, r + 2 * q, r + 3 * q, i, i + q, i + 2 * q, i + 3 * q, 1, 0, 1, 0);
+            for (int j = 1; j < m; ++j) {
+                r += L, i += L;
+                Radix4<Inverse, false>(r, r + q, r + 2 * q, r + 3 * q, i, i + q, i + 2 * q, i + 3 * q, tw[4 * j],
+                                       sign * tw[4 * j + 1], tw[4 * j + 2], sign * tw[4 * j + 3]);
+            }
+        }
+    }
+}
+
+// The lines a pass hands each thread: one block per thread, so that the pool is woken once a pass.
+int BlockOf(int batches, int threads) { return (batches + threads - 1) / threads; }
+
+struct Grid {
+    int w, h, m, cols;  // m = w / 2 complex values per row, cols = m + 1 per spectrum row
+    int threads;
+    float* work;
+};
+
+// Four floats anywhere in memory (rows of the grid and the spectrum are not aligned).
+typedef float VecU __attribute__((vector_size(16), aligned(4), may_alias));
+inline Vec LoadU(const float* p) { return *reinterpret_cast<const VecU*>(p); }
+inline void StoreU(float* p, Vec v) { *reinterpret_cast<VecU*>(p) = v; }
+inline Vec Evens(Vec a, Vec b) { return __builtin_shufflevector(a, b, 0, 2, 4, 6); }
+inline Vec Odds(Vec a, Vec b) { return __builtin_shufflevector(a, b, 1, 3, 5, 7); }
+inline Vec LowPairs(Vec a, Vec b) { return __builtin_shufflevector(a, b, 0, 4, 1, 5); }
+inline Vec HighPairs(Vec a, Vec b) { return __builtin_shufflevector(a, b, 2, 6, 3, 7); }
+inline void Transpose4(Vec& a, Vec& b, Vec& c, Vec& d)
+{
+    const Vec t0 = LowPairs(a, b), t1 = HighPairs(a, b), t2 = LowPairs(c, d), t3 = HighPairs(c, d);
+    a = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+    b = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+    c = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+    d = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+}
+
+// nb lines of `count` complex values (real part first; line b at src + b x stride floats) into lanes:
+// value k of line b to re/im[order[k] x kLanes + b] (order none: k). Lanes from nb on are set to 0.
+void LinesToLanes(const float* src, size_t stride, int count, const int* order, int nb, float* re, float* im)
+{
+    constexpr int L = kLanes;
+    auto at = [&](int k) { return (order ? order[k] : k) * L; };
+    int k0 = 0;
+    if (nb == L) {
+        // four lines by four values at a time
+        for (; k0 + 4 <= count; k0 += 4)
+            for (int g = 0; g < L; g += 4) {
+                Vec r[4], i[4];
+                for (int q = 0; q < 4; ++q) {
+                    const float* p = src + (g + q) * stride + 2 * k0;
+                    const Vec a = LoadU(p), c = LoadU(p + 4);
+                    r[q] = Evens(a, c), i[q] = Odds(a, c);
+                }
+                Transpose4(r[0], r[1], r[2], r[3]);
+                Transpose4(i[0], i[1], i[2], i[3]);
+                for (int j = 0; j < 4; ++j) {
+                    *V(re + at(k0 + j) + g) = r[j];
+                    *V(im + at(k0 + j) + g) = i[j];
+                }
+            }
+    }
+    for (int b = 0; b < nb; ++b)
+        for (int k = k0; k < count; ++k) {
+            re[at(k) + b] = src[b * stride + 2 * k];
+            im[at(k) + b] = src[b * stride + 2 * k + 1];
+        }
+    for (int b = nb; b < L; ++b)
+        for (int k = 0; k < count; ++k) re[at(k) + b] = im[at(k) + b] = 0.0f;
+}
+
+// The way back: value k of lane b (re/im[k x kLanes + b]) to line b, for the first nb lanes.
+void LanesToLines(const float* re, const float* im, int count, int nb, float* dst, size_t stride)
+{
+    constexpr int L = kLanes;
+    int k0 = 0;
+    if (nb == L) {
+        for (; k0 + 4 <= count; k0 += 4)
+            for (int g = 0; g < L; g += 4) {
+                Vec r[4], i[4];
+                for (int j = 0; j < 4; ++j) r[j] = *V(re + (k0 + j) * L + g), i[j] = *V(im + (k0 + j) * L + g);
+                Transpose4(r[0], r[1], r[2], r[3]);
+                Transpose4(i[0], i[1], i[2], i[3]);
+                for (int q = 0; q < 4; ++q) {
+                    float* p = dst + (g + q) * stride + 2 * k0;
+                    StoreU(p, LowPairs(r[q], i[q]));
+                    StoreU(p + 4, HighPairs(r[q], i[q]));
+                }
+            }
+    }
+    for (int b = 0; b < nb; ++b)
+        for (int k = k0; k < count; ++k) {
+            dst[b * stride + 2 * k] = re[k * L + b];
+            dst[b * stride + 2 * k + 1] = im[k * L + b];
+        }
+}
+
+// One batch of rows: real samples -> half spectra of the rows, scaled by 1 / sqrt(w).
+void ForwardRows(const Grid& g, const LineTables& t, const float* split, const float* input, float* spec, int y0,
+                 int nb, Lanes l)
+{
+    constexpr int L = kLanes;
+    const int m = g.m;
+    const int* reverse = t.reverse.data();
+    LinesToLanes(input + static_cast<size_t>(y0) * g.w, g.w, m, reverse, nb, l.re, l.im);
+    Butterflies<false>(t, l.re, l.im);
+
+    // X(k) = E + w^k O with E, O the spectra of the even and the odd samples; X(m - k) follows from the
+    // same E and O.
+    const float scale = static_cast<float>(1.0 / std::sqrt(static_cast<double>(g.w)));
+    const float half = 0.5f * scale;
+    {
+        const Vec* __restrict zr = V(l.re);
+        const Vec* __restrict zi = V(l.im);
+        Vec* __restrict xr = V(l.hre);
+        Vec* __restrict xi = V(l.him);
+        Vec* __restrict yr = V(l.hre + m * L);
+        Vec* __restrict yi = V(l.him + m * L);
+        for (int b = 0; b < kVecs; ++b) {
+            xr[b] = (zr[b] + zi[b]) * scale, xi[b] = Vec{};
+            yr[b] = (zr[b] - zi[b]) * scale, yi[b] = Vec{};
+        }
+    }
+    Vec spare[2 * kVecs];
+    for (int k = 1; 2 * k <= m; ++k) {
+        const float c = split[2 * k], s = split[2 * k + 1];
+        const Vec* __restrict ar = V(l.re + k * L);
+        const Vec* __restrict ai = V(l.im + k * L);
+        const Vec* __restrict br = V(l.re + (m - k) * L);
+        const Vec* __restrict bi = V(l.im + (m - k) * L);
+        Vec* __restrict xr = V(l.hre + k * L);
+        Vec* __restrict xi = V(l.him + k * L);
+        // the middle value is its own mirror: its second copy goes to a spare line
+        Vec* __restrict yr = 2 * k == m ? spare : V(l.hre + (m - k) * L);
+        Vec* __restrict yi = 2 * k == m ? spare + kVecs : V(l.him + (m - k) * L);
+        for (int b = 0; b < kVecs; ++b) {
+            const Vec er = (ar[b] + br[b]) * half, ei = (ai[b] - bi[b]) * half;
+            const Vec orr = (ai[b] + bi[b]) * half, oi = (br[b] - ar[b]) * half;
+            // T = w^k O with w^k = (c, -s)
+            const Vec tr = c * orr + s * oi, ti = c * oi - s * orr;
+            yr[b] = er - tr, yi[b] = ti - ei;
+            xr[b] = er + tr, xi[b] = ei + ti;
+        }
+    }
+    const size_t stride = 2 * static_cast<size_t>(g.cols);
+    LanesToLines(l.hre, l.him, m + 1, nb, spec + stride * y0, stride);
+}
+
+// One batch of rows: half spectra -> real samples, scaled by 1 / sqrt(w).
+void InverseRows(const Grid& g, const LineTables& t, const float* split, const float* spec, float* output, int y0,
+                 int nb, Lanes l)
+{
+    constexpr int L = kLanes;
+    const int m = g.m;
+    const int* reverse = t.reverse.data();
+    const size_t stride = 2 * static_cast<size_t>(g.cols);
+    LinesToLanes(spec + stride * y0, stride, m + 1, nullptr, nb, l.hre, l.him);
+
+    // Z(k) = E + i O with E = (X(k) + conj X(m - k)) / 2 and O = w^-k (X(k) - conj X(m - k)) / 2;
+    // Z(m - k) = conj(E - i O).
+    const float half = static_cast<float>(1.0 / std::sqrt(static_cast<double>(g.w)));
+    {
+        const Vec* __restrict ar = V(l.hre);
+        const Vec* __restrict ai = V(l.him);
+        const Vec* __restrict br = V(l.hre + m * L);
+        const Vec* __restrict bi = V(l.him + m * L);
+        Vec* __restrict zr = V(l.re + reverse[0] * L);
+        Vec* __restrict zi = V(l.im + reverse[0] * L);
+        for (int b = 0; b < kVecs; ++b) {
+            const Vec er = (ar[b] + br[b]) * half, ei = (ai[b] - bi[b]) * half;
+            const Vec dr = (ar[b] - br[b]) * half, di = (ai[b] + bi[b]) * half;
+            zr[b] = er - di, zi[b] = ei + dr;
+        }
+    }
+    Vec spare[2 * kVecs];
+    for (int k = 1; 2 * k <= m; ++k) {
+        const float c = split[2 * k], s = split[2 * k + 1];
+        const Vec* __restrict ar = V(l.hre + k * L);
+        const Vec* __restrict ai = V(l.him + k * L);
+        const Vec* __restrict br = V(l.hre + (m - k) * L);
+        const Vec* __restrict bi = V(l.him + (m - k) * L);
+        Vec* __restrict zr = V(l.re + reverse[k] * L);
+        Vec* __restrict zi = V(l.im + reverse[k] * L);
+        // the middle value is its own mirror: its second copy goes to a spare line
+        Vec* __restrict yr = 2 * k == m ? spare : V(l.re + reverse[m - k] * L);
+        Vec* __restrict yi = 2 * k == m ? spare + kVecs : V(l.im + reverse[m - k] * L);
+        for (int b = 0; b < kVecs; ++b) {
+            const Vec er = (ar[b] + br[b]) * half, ei = (ai[b] - bi[b]) * half;
+            const Vec dr = (ar[b] - br[b]) * half, di = (ai[b] + bi[b]) * half;
+            // O = (c, s) D
+            const Vec orr = c * dr - s * di, oi = c * di + s * dr;
+            yr[b] = er + oi, yi[b] = orr - ei;
+            zr[b] = er - oi, zi[b] = ei + orr;
+        }
+    }
+    Butterflies<true>(t, l.re, l.im);
+    LanesToLines(l.re, l.im, m, nb, output + static_cast<size_t>(y0) * g.w, g.w);
+}
+
+// One batch of spectrum columns, transformed along the column and scaled by 1 / sqrt(h). For w >= 2 the
+// columns of index 0 and m hold the spectra of real lines (real after a forward row pass, and giving
+// real lines after an inverse one), so they travel together as one complex column in lane 0 of the
+// first batch: lanes count the columns 1 .. m - 1 from the second lane on.
+void ColumnBatch(const Grid& g, const LineTables& t, bool inverse, float* spec, int c0, int nb, Lanes l)
+{
+    constexpr int L = kLanes;
+    const int h = g.h, m = g.m, cols = g.cols;
+    const bool paired = g.w >= 2 && c0 == 0;
+    const int* reverse = t.reverse.data();
+    for (int k = 0; k < h; ++k) {
+        const float* src = spec + 2 * (static_cast<size_t>(k) * cols + c0);
+        float* __restrict re = l.re + reverse[k] * L;
+        float* __restrict im = l.im + reverse[k] * L;
+        if (nb == L) {
+            for (int v = 0; v < kVecs; ++v) {
+                const Vec a = LoadU(src + 8 * v), c = LoadU(src + 8 * v + 4);
+                V(re)[v] = Evens(a, c), V(im)[v] = Odds(a, c);
+            }
+        } else {
+            for (int b = 0; b < nb; ++b) re[b] = src[2 * b], im[b] = src[2 * b + 1];
+            for (int b = nb; b < L; ++b) re[b] = im[b] = 0.0f;
+        }
+        if (paired) {
+            const float* last = spec + 2 * (static_cast<size_t>(k) * cols + m);
+            if (inverse)  // Z = C0 + i Cm
+                re[0] = src[0] - last[1], im[0] = src[1] + last[0];
+            else  // z = c0 + i cm
+                im[0] = last[0];
+        }
+    }
+    if (inverse)
+        Butterflies<true>(t, l.re, l.im);
+    else
+        Butterflies<false>(t, l.re, l.im);
+    const float scale = static_cast<float>(1.0 / std::sqrt(static_cast<double>(h)));
+    for (int k = 0; k < h; ++k) {
+        float* dst = spec + 2 * (static_cast<size_t>(k) * cols + c0);
+        const float* __restrict re = l.re + k * L;
+        const float* __restrict im = l.im + k * L;
+        if (nb == L) {
+            for (int v = 0; v < kVecs; ++v) {
+                const Vec r = V(re)[v] * scale, i = V(im)[v] * scale;
+                StoreU(dst + 8 * v, LowPairs(r, i));
+                StoreU(dst + 8 * v + 4, HighPairs(r, i));
+            }
+        } else {
+            for (int b = 0; b < nb; ++b) dst[2 * b] = re[b] * scale, dst[2 * b + 1] = im[b] * scale;
+        }
+    }
+    if (!paired) return;
+    const float half = 0.5f * scale;
+    for (int k = 0; k < h; ++k) {
+        float* first = spec + 2 * static_cast<size_t>(k) * cols;
+        float* last = first + 2 * m;
+        if (inverse) {
+            first[0] = l.re[k * L] * scale, first[1] = 0.0f;
+            last[0] = l.im[k * L] * scale, last[1] = 0.0f;
+        } else {
+            // C0 = (Z(k) + conj Z(-k)) / 2, Cm = (Z(k) - conj Z(-k)) / 2i
+            const int j = (h - k) & (h - 1);
+            const float zr = l.re[k * L], zi = l.im[k * L], cr = l.re[j * L], ci = l.im[j * L];
+            first[0] = (zr + cr) * half, first[1] = (zi - ci) * half;
+            last[0] = (zi + ci) * half, last[1] = (cr - zr) * half;
+        }
+    }
+}
+
+void ColumnPass(const Grid& g, const LineTables& t, bool inverse, float* spec)
+{
+    const int lanes = g.w >= 2 ? g.m : 1;
+    const int batches = (lanes + kLanes - 1) / kLanes;
+    const int threads = std::min(g.threads, batches);
+    FftRunLines(batches, BlockOf(batches, threads), threads, [&](int first, int count, int thread) {
+        const Lanes l = LanesOf(g.work, thread);
+        for (int i = first; i < first + count; ++i) {
+            const int c0 = i * kLanes;
+            ColumnBatch(g, t, inverse, spec, c0, std::min(kLanes, lanes - c0), l);
+        }
+    });
+}
+
+template <typename RowFn>
+void RowPass(const Grid& g, RowFn&& rowFn)
+{
+    const int batches = (g.h + kLanes - 1) / kLanes;
+    const int threads = std::min(g.threads, batches);
+    FftRunLines(batches, BlockOf(batches, threads), threads, [&](int first, int count, int thread) {
+        const Lanes l = LanesOf(g.work, thread);
+        for (int i = first; i < first + count; ++i) rowFn(i * kLanes, std::min(kLanes, g.h - i * kLanes), l);
+    });
 }
 
 int CheckSize(int log2Width, int log2Height)
 {
     if (log2Width < 0 || log2Height < 0) return 1;
-    if ((1 << std::min(log2Width, 30)) > kFftRealMaxLength || (1 << std::min(log2Height, 30)) > kFftRealMaxLength)
-        return 7;
+    if (log2Width > kMaxLog2 || log2Height > kMaxLog2) return 7;
+    static_assert(1 << kMaxLog2 == kFftRealMaxLength);
     return 0;
 }
 
-// Per-thread work lines of a transform: two lines of kFftBatch x length floats for each thread, made
-// before the passes so that nothing is allocated while the threads run.
-struct LineWork {
-    int threads = 1;
-    size_t perThread = 0;
-    std::unique_ptr<float[]> lines;  // every value is written before it is read
-
-    // Throws std::bad_alloc when the memory cannot be had.
-    void Make(int width, int height, int length)
-    {
-        // Small grids run on the calling thread: waking the workers costs more than the lines.
-        threads = static_cast<long long>(width) * height >= 65536 ? FftThreads() : 1;
-        perThread = 2 * static_cast<size_t>(kFftBatch) * std::max(length, 1);
-        lines = std::make_unique_for_overwrite<float[]>(perThread * threads);
-    }
-    float* Re(int thread) { return lines.get() + perThread * thread; }
-    float* Im(int thread) { return Re(thread) + perThread / 2; }
-};
-
-// Columns of the half spectrum (cols complex values per row, H rows): a radix-2 transform of each column,
-// unitary. false when the plan cannot be had (the spectrum is then untouched).
-bool ColumnPass(float* spec, int cols, int height, bool inverse, LineWork& work)
+// Runs fn(grid, row tables, column tables, split table) with the tables and work lines made; 7 when the
+// memory cannot be had.
+template <typename Fn>
+int WithGrid(int log2Width, int log2Height, Fn&& fn)
 {
-    if (height == 1) return true;
-    auto plan = GetRadix2Plan(height);
-    if (!plan) return false;
-    FftRunLines(cols, kFftBatch, work.threads, [&](int x0, int nb, int thread) {
-        float* re = work.Re(thread);
-        float* im = work.Im(thread);
-        for (int k = 0; k < height; ++k) {
-            const float* s = spec + 2 * (static_cast<size_t>(k) * cols + x0);
-            const int r = plan->reverse[k] * nb;
-            for (int b = 0; b < nb; ++b) re[r + b] = s[2 * b], im[r + b] = s[2 * b + 1];
-        }
-        Radix2Butterflies(*plan, re, im, nb, inverse);
-        const float scale = plan->scale;
-        for (int k = 0; k < height; ++k) {
-            float* d = spec + 2 * (static_cast<size_t>(k) * cols + x0);
-            for (int b = 0; b < nb; ++b) d[2 * b] = re[k * nb + b] / scale, d[2 * b + 1] = im[k * nb + b] / scale;
-        }
-    });
-    return true;
+    if (const int bad = CheckSize(log2Width, log2Height)) return bad;
+    Shared& shared = TheShared();
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    Grid g;
+    g.w = 1 << log2Width;
+    g.h = 1 << log2Height;
+    g.m = g.w / 2;
+    g.cols = g.m + 1;
+    // Small grids run on the calling thread: waking the workers costs more than they would do.
+    g.threads = static_cast<int>(
+        std::clamp<long long>(static_cast<long long>(g.w) * g.h / kSamplesPerThread, 1, FftThreads()));
+    try {
+        g.work = shared.Work(kThreadFloats * g.threads);
+        const LineTables& rows = shared.Lines(std::max(log2Width - 1, 0));
+        const LineTables& columns = shared.Lines(log2Height);
+        const float* split = log2Width >= 1 ? shared.Split(log2Width) : nullptr;
+        fn(g, rows, columns, split);
+    } catch (const std::bad_alloc&) {
+        return 7;
+    }
+    return 0;
 }
 
 }  // namespace
 
 int FftReal2DForward(const float* input, float* spectrum, int log2Width, int log2Height)
 {
-    if (const int bad = CheckSize(log2Width, log2Height)) return bad;
-    const int w = 1 << log2Width, h = 1 << log2Height;
-    const int cols = w / 2 + 1;
-    try {
-        LineWork work;
-        work.Make(w, h, std::max(w / 2, h));
-        if (w == 1) {
-            for (int y = 0; y < h; ++y) spectrum[2 * y] = input[y], spectrum[2 * y + 1] = 0.0f;
+    return WithGrid(log2Width, log2Height, [&](const Grid& g, const LineTables& rows, const LineTables& columns,
+                                               const float* split) {
+        if (g.w == 1) {
+            for (int y = 0; y < g.h; ++y) spectrum[2 * y] = input[y], spectrum[2 * y + 1] = 0.0f;
         } else {
-            // Each row as w / 2 complex values (even samples real, odd imaginary), then split into the
-            // half spectrum. Rows go through the butterflies a batch at a time, side by side.
-            const int m = w / 2;
-            auto plan = GetRadix2Plan(m);
-            if (!plan) return 7;
-            const double rowScale = 1.0 / std::sqrt(static_cast<double>(w));
-            const std::vector<double>& split = SplitTable(w);
-            const int* reverse = plan->reverse.data();
-            FftRunLines(h, kFftBatch, work.threads, [&](int y0, int nb, int thread) {
-                float* re = work.Re(thread);
-                float* im = work.Im(thread);
-                for (int b = 0; b < nb; ++b) {
-                    const float* row = input + static_cast<size_t>(y0 + b) * w;
-                    for (int k = 0; k < m; ++k) {
-                        const int r = reverse[k] * nb + b;
-                        re[r] = row[2 * k];
-                        im[r] = row[2 * k + 1];
-                    }
-                }
-                Radix2Butterflies(*plan, re, im, nb, false);
-                for (int k = 0; k <= m; ++k) {
-                    const int a = (k % m) * nb, c = ((m - k) % m) * nb;
-                    const double wr = split[2 * k], wi = -split[2 * k + 1];
-                    for (int b = 0; b < nb; ++b) {
-                        const double zr = re[a + b], zi = im[a + b], cr = re[c + b], ci = -im[c + b];
-                        const double er = 0.5 * (zr + cr), ei = 0.5 * (zi + ci);
-                        // odd part: -i/2 (z - conj z')
-                        const double dr = zr - cr, di = zi - ci;
-                        const double orr = 0.5 * di, oi = -0.5 * dr;
-                        float* out = spectrum + 2 * (static_cast<size_t>(y0 + b) * cols + k);
-                        out[0] = static_cast<float>((er + wr * orr - wi * oi) * rowScale);
-                        out[1] = static_cast<float>((ei + wr * oi + wi * orr) * rowScale);
-                    }
-                }
-            });
+            RowPass(g, [&](int y0, int nb, Lanes l) { ForwardRows(g, rows, split, input, spectrum, y0, nb, l); });
         }
-        if (!ColumnPass(spectrum, cols, h, false, work)) return 7;
-    } catch (const std::bad_alloc&) {
-        return 7;
-    }
-    return 0;
+        ColumnPass(g, columns, false, spectrum);
+    });
 }
 
 int FftReal2DInverse(float* spectrum, float* output, int log2Width, int log2Height)
 {
-    if (const int bad = CheckSize(log2Width, log2Height)) return bad;
-    const int w = 1 << log2Width, h = 1 << log2Height;
-    const int cols = w / 2 + 1;
-    try {
-        LineWork work;
-        work.Make(w, h, std::max(w / 2, h));
-        if (!ColumnPass(spectrum, cols, h, true, work)) return 7;
-        if (w == 1) {
-            for (int y = 0; y < h; ++y) output[y] = spectrum[2 * y];
-            return 0;
+    return WithGrid(log2Width, log2Height, [&](const Grid& g, const LineTables& rows, const LineTables& columns,
+                                               const float* split) {
+        ColumnPass(g, columns, true, spectrum);
+        if (g.w == 1) {
+            for (int y = 0; y < g.h; ++y) output[y] = spectrum[2 * y];
+        } else {
+            RowPass(g, [&](int y0, int nb, Lanes l) { InverseRows(g, rows, split, spectrum, output, y0, nb, l); });
         }
-        const int m = w / 2;
-        auto plan = GetRadix2Plan(m);
-        if (!plan) return 7;
-        const double rowScale = 2.0 / std::sqrt(static_cast<double>(w));
-        const std::vector<double>& split = SplitTable(w);
-        const int* reverse = plan->reverse.data();
-        FftRunLines(h, kFftBatch, work.threads, [&](int y0, int nb, int thread) {
-            float* re = work.Re(thread);
-            float* im = work.Im(thread);
-            for (int b = 0; b < nb; ++b) {
-                const float* in = spectrum + 2 * static_cast<size_t>(y0 + b) * cols;
-                for (int k = 0; k < m; ++k) {
-                    const double xr = in[2 * k], xi = in[2 * k + 1];
-                    const double cr = in[2 * (m - k)], ci = -in[2 * (m - k) + 1];
-                    const double er = 0.5 * (xr + cr), ei = 0.5 * (xi + ci);
-                    const double dr = 0.5 * (xr - cr), di = 0.5 * (xi - ci);
-                    const double wr = split[2 * k], wi = split[2 * k + 1];
-                    const double orr = wr * dr - wi * di, oi = wr * di + wi * dr;
-                    // z = even + i odd
-                    const int r = reverse[k] * nb + b;
-                    re[r] = static_cast<float>(er - oi);
-                    im[r] = static_cast<float>(ei + orr);
-                }
-            }
-            Radix2Butterflies(*plan, re, im, nb, true);
-            for (int b = 0; b < nb; ++b) {
-                float* row = output + static_cast<size_t>(y0 + b) * w;
-                for (int k = 0; k < m; ++k) {
-                    row[2 * k] = static_cast<float>(re[k * nb + b] * rowScale);
-                    row[2 * k + 1] = static_cast<float>(im[k * nb + b] * rowScale);
-                }
-            }
-        });
-    } catch (const std::bad_alloc&) {
-        return 7;
-    }
-    return 0;
+    });
 }
 
 int ConvolvePsf(float* result, const float* input, const float* kernel, float* spectrumStore, int width, int height,

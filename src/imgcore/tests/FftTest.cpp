@@ -156,6 +156,45 @@ TEST(FftReal, RoundTripAndLimits)
     EXPECT_EQ(FftReal2DForward(big.data(), big.data(), 10, 1), 7) << "1024 is beyond the tables";
 }
 
+// The half spectrum against a direct transform (rows, then columns, in double precision), on shapes that
+// reach the special rows and columns: the first and last column, a row's middle value, a single row, odd
+// and even powers of two, and grids big enough to be shared out among threads. The inverse brings the
+// input back on the same shapes.
+TEST(FftReal, ForwardMatchesDirectTransformAndInverseReturnsInput)
+{
+    for (auto [lw, lh] : {std::pair{1, 2}, std::pair{2, 1}, std::pair{3, 0}, std::pair{8, 7}, std::pair{6, 9}}) {
+        const int w = 1 << lw, h = 1 << lh, cols = w / 2 + 1;
+        const auto input = RandomSamples(static_cast<size_t>(w) * h, 3 * w + h);
+        std::vector<float> spectrum(2 * static_cast<size_t>(cols) * h), back(input.size());
+        ASSERT_EQ(FftReal2DForward(input.data(), spectrum.data(), lw, lh), 0);
+
+        auto roots = [](int n) {
+            std::vector<std::complex<double>> r(n);
+            for (int j = 0; j < n; ++j) r[j] = std::polar(1.0, -2.0 * M_PI * j / n);
+            return r;
+        };
+        const auto rowRoots = roots(w), columnRoots = roots(h);
+        std::vector<std::complex<double>> rows(static_cast<size_t>(cols) * h);
+        for (int y = 0; y < h; ++y)
+            for (int k = 0; k < cols; ++k)
+                for (int x = 0; x < w; ++x)
+                    rows[y * cols + k] += static_cast<double>(input[y * w + x]) * rowRoots[x * k % w];
+        const double scale = 1.0 / std::sqrt(static_cast<double>(w) * h);
+        for (int k = 0; k < cols; ++k)
+            for (int v = 0; v < h; ++v) {
+                std::complex<double> sum;
+                for (int y = 0; y < h; ++y) sum += rows[y * cols + k] * columnRoots[y * v % h];
+                const size_t at = 2 * (static_cast<size_t>(v) * cols + k);
+                ASSERT_NEAR(spectrum[at], sum.real() * scale, 2e-5) << w << "x" << h << " at " << k << ", " << v;
+                ASSERT_NEAR(spectrum[at + 1], sum.imag() * scale, 2e-5) << w << "x" << h << " at " << k << ", " << v;
+            }
+
+        ASSERT_EQ(FftReal2DInverse(spectrum.data(), back.data(), lw, lh), 0);
+        for (size_t i = 0; i < input.size(); ++i)
+            ASSERT_NEAR(back[i], input[i], 1e-5) << w << "x" << h << " at " << i;
+    }
+}
+
 TEST(FftReal, ConvolvePsfStatusAndKnownAnswers)
 {
     const int w = 16, h = 8;
