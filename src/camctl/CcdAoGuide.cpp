@@ -6,7 +6,6 @@
 #include <cfloat>
 #include <cmath>
 #include <memory>
-#include <new>
 
 #include "AOGuidePicture.h"
 #include "AOTiltSolver.h"
@@ -73,21 +72,10 @@ int CCcdCtrl::ReadAO(CImage* image, CCat*)
     return 0;
 }
 
+// The AO step already holds the device lock.
 int CCcdCtrl::ReadCCDAO(CImage* image, CCcdImage* transfer)
 {
-    const int width = image->GetWidth(), height = image->GetHeight();
-    std::unique_ptr<WORD[]> buffer(new (std::nothrow) WORD[static_cast<size_t>(width) * height]);
-    if (!buffer) return 6;
-    transfer->m_pBuffer = buffer.get();
-    const int ok = DoImage(IMAGE_READ_TRACKING, transfer, 0, 0);
-    transfer->m_pBuffer = nullptr;
-    if (!ok) return 4;
-    for (int y = 0; y < height; ++y) {
-        float* row = static_cast<float*>(image->GetImageAdr(0, y, 0));
-        const WORD* src = buffer.get() + static_cast<size_t>(y) * width;
-        for (int x = 0; x < width; ++x) row[x] = static_cast<float>(src[x]);
-    }
-    return 0;
+    return ReadWords(image, transfer, IMAGE_READ_TRACKING, 0, false);
 }
 
 // ---- the picture ----
@@ -165,32 +153,13 @@ void CCcdCtrl::UpdateAOStatistics()
     m_dwLastStepTick = now;
 }
 
-int CCcdCtrl::AOCmd()
-{
-    {
-        CCcdWorkerLock lock(this);
-        if (!m_pCcd || !m_pGuideImage) return 0;
-        if (m_bAOBusy) return 1;
-        m_bAOBusy = 1;
-    }
-    int failed = 0;
-    {
-        CCcdDeviceLock device(m_csDevice);
-        CCcdWorkerLock lock(this);
-        StepAO(failed);
-    }
-    if (failed) FailGuiding();
-    CCcdWorkerLock lock(this);
-    m_bAOBusy = 0;
-    return failed ? 0 : 1;
-}
+int CCcdCtrl::AOCmd() { return RunGuideStep(m_bAOBusy, &CCcdCtrl::StepAO); }
 
-int CCcdCtrl::StepAO(int& failed)
+int CCcdCtrl::StepAO()
 {
     CCcdAutoGuide& g = m_AutoGuide;
     auto cameraFailed = [&] {
         g.GuideResult = 0;
-        failed = 1;
         return 0;
     };
     const double exposure = m_dExpFactor * g.ExpTime;
@@ -223,7 +192,6 @@ int CCcdCtrl::StepAO(int& failed)
             m_pCcd->FinishTracking();
             if (read != 0) {
                 g.GuideResult = kResultLost;
-                failed = 1;
                 return 0;
             }
             if (m_bUsePseudoStar && m_pPseudoStar) {
@@ -238,7 +206,6 @@ int CCcdCtrl::StepAO(int& failed)
             double cx = 0, cy = 0;
             if (!frame.GetCenterOfGravity(cx, cy, &around)) {
                 g.GuideResult = kResultLost;
-                failed = 1;
                 return 0;
             }
             g.RefX = g.CoordX = cx;
@@ -256,23 +223,9 @@ int CCcdCtrl::StepAO(int& failed)
             m_nAOGuideState = 1;
             continue;
         case 1: {
-            if (m_bExposing[0]) {
-                BYTE state = 0;
-                double remaining = 0;
-                m_pCcd->GetExposureStatus(state, remaining, 1);
-                if (remaining < g.ExpTime) {
-                    WriteGuideStatus(0);
-                    return 1;
-                }
-            }
-            double x = 0, y = 0;
-            int percent = 0;
-            BYTE result = 0;
-            if (!m_pCcd->GetGuideStatus(g.GuideState, x, y, percent, result)) return cameraFailed();
-            if (g.GuideState != 1) {
-                WriteGuideStatus(0);
-                return 1;
-            }
+            const int ready = GuideCycleReady();
+            if (ready < 0) return cameraFailed();
+            if (!ready) return 1;
             m_nAOGuideState = 2;
             continue;
         }
@@ -315,7 +268,6 @@ int CCcdCtrl::StepAO(int& failed)
                     return 1;
                 }
                 g.GuideResult = kResultLost;
-                failed = 1;
                 return 0;
             }
             continue;
@@ -335,14 +287,13 @@ int CCcdCtrl::StepAO(int& failed)
                 m_nAOGuideState = 4;
                 return 1;
             }
-            if (!ok) failed = 1;
-            else m_nRetryLeft = g.Retry;
+            if (ok) m_nRetryLeft = g.Retry;
             UpdateAOStatistics();
             m_pCcd->SetGuideAreaShort(static_cast<WORD>(std::clamp(g.CoordX, 0.0, 65535.0)),
                                       static_cast<WORD>(std::clamp(g.CoordY, 0.0, 65535.0)),
                                       static_cast<WORD>(g.CountPercent), 0, 0);
             m_nAOGuideState = 4;
-            if (!failed) WriteGuideStatus(1);
+            if (ok) WriteGuideStatus(1);
             DrawAOFrame();
             return ok ? 1 : 0;
         }

@@ -38,17 +38,22 @@ int CCcdCtrl::DoAutoGuide(int sub, CCcdAutoGuide* rec, CVelImage* image, CVelIma
         CCcdWorkerLock lock(this);
         g = *rec;
     }
-    switch (sub) {
-    case 0: {
+    // The start of a calibration: no abort pending, and its log open when one is asked for.
+    auto beginCalibration = [&](const char* logName) {
         {
             CCcdWorkerLock lock(this);
             m_bCalibAbort = 0;
         }
-        if (g.OutputLog && !m_CalibLog.Open("calib", m_nCalibLogNo, kCalibLogFailed)) {
+        if (g.OutputLog && !m_CalibLog.Open(logName, m_nCalibLogNo, kCalibLogFailed)) {
             CCcdWorkerLock lock(this);
             m_bCalibrating = 0;
             return 0;
         }
+        return 1;
+    };
+    switch (sub) {
+    case 0: {
+        if (!beginCalibration("calib")) return 0;
         {
             CCcdWorkerLock lock(this);
             m_bCalibrating = 1;
@@ -196,15 +201,7 @@ int CCcdCtrl::DoAutoGuide(int sub, CCcdAutoGuide* rec, CVelImage* image, CVelIma
         return 1;
     }
     case 24: {
-        {
-            CCcdWorkerLock lock(this);
-            m_bCalibAbort = 0;
-        }
-        if (g.OutputLog && !m_CalibLog.Open("aocalib", m_nCalibLogNo, kCalibLogFailed)) {
-            CCcdWorkerLock lock(this);
-            m_bCalibrating = 0;
-            return 0;
-        }
+        if (!beginCalibration("aocalib")) return 0;
         {
             CCcdWorkerLock lock(this);
             m_bCalibrating = 1;

@@ -274,13 +274,19 @@ private:
     void WriteGuideStatus(int value);  // worker lock held
     void FailGuiding();                // after a failed step: pause guiding and report the result
     int StepRelayLoop();               // one state action; 0 when the step failed
+    // One guarded pass of a guide loop (AutoGuideCmd, AOCmd): busy is the loop's re-entry flag; the step
+    // runs under the device and the worker lock and a failed step pauses guiding. 0 when it failed.
+    int RunGuideStep(int& busy, int (CCcdCtrl::*step)());
+    // Whether a guide cycle may start (worker lock held): 1 yes, 0 not yet (the status says waiting),
+    // -1 the camera did not answer.
+    int GuideCycleReady();
     CRect SearchBox(double x, double y, int addHalf);
     int MeasureStar(CVelImage* image, CRect box, double& gx, double& gy, double& level);
     static double LevelAt(const CVelImage& image, double gx, double gy);
     int FilterFactorApplies(double* factor, int* slot);  // worker lock held
     CString CalibFrameName(const char* prefix, int number) const;
     // AO helpers (CcdAoGuide.cpp).
-    int StepAO(int& failed);
+    int StepAO();                      // one state action; 0 when the step failed
     void UpdateAOStatistics();
     void DrawAOFrame();
     int MakeAOBitmap(int width, int height);
@@ -290,4 +296,7 @@ private:
     int SetEventAndForget(CEvent*& event);     // worker lock held
     int ConnectedChip() const { return m_bMain ? 0 : 1; }
     int ReadCCD(CImage* image, CCcdImage* transfer, CCat* controller, HWND window, const char* text, int main);
+    // Reads a frame of 16-bit words (DoImage sub) into the float image; the device lock is taken for the
+    // transfer unless the caller holds it. 0, 4 or 6 as Read.
+    int ReadWords(CImage* image, CCcdImage* transfer, int sub, int main, bool lockDevice);
 };

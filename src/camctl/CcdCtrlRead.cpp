@@ -55,15 +55,22 @@ int CCcdCtrl::Read(CImage* image, CBitranParam* param, CCat* controller, HWND wi
 
 int CCcdCtrl::ReadCCD(CImage* image, CCcdImage* transfer, CCat*, HWND, const char*, int main)
 {
+    return ReadWords(image, transfer, IMAGE_READ, main, true);
+}
+
+int CCcdCtrl::ReadWords(CImage* image, CCcdImage* transfer, int sub, int main, bool lockDevice)
+{
     const int width = image->GetWidth();
     const int height = image->GetHeight();
     std::unique_ptr<WORD[]> buffer(new (std::nothrow) WORD[static_cast<size_t>(width) * height]);
     if (!buffer) return 6;
     transfer->m_pBuffer = buffer.get();
     int ok = 0;
-    {
+    if (lockDevice) {
         CCcdDeviceLock device(m_csDevice);
-        ok = DoImage(IMAGE_READ, transfer, main, 0);
+        ok = DoImage(sub, transfer, main, 0);
+    } else {
+        ok = DoImage(sub, transfer, main, 0);
     }
     transfer->m_pBuffer = nullptr;
     if (!ok) return 4;

@@ -272,24 +272,49 @@ int CCcdCtrl::GetTrackResult(BYTE* guideState, double* x, double* y, int* countP
 
 // ---- the loop ----
 
-int CCcdCtrl::AutoGuideCmd()
+int CCcdCtrl::RunGuideStep(int& busy, int (CCcdCtrl::*step)())
 {
     {
         CCcdWorkerLock lock(this);
         if (!m_pCcd || !m_pGuideImage) return 0;
-        if (m_bAGBusy) return 1;
-        m_bAGBusy = 1;
+        if (busy) return 1;
+        busy = 1;
     }
     int ok = 1;
     {
         CCcdDeviceLock device(m_csDevice);
         CCcdWorkerLock lock(this);
-        ok = StepRelayLoop();
+        ok = (this->*step)();
     }
     if (!ok) FailGuiding();
     CCcdWorkerLock lock(this);
-    m_bAGBusy = 0;
+    busy = 0;
     return ok;
+}
+
+int CCcdCtrl::AutoGuideCmd() { return RunGuideStep(m_bAGBusy, &CCcdCtrl::StepRelayLoop); }
+
+int CCcdCtrl::GuideCycleReady()
+{
+    // A main exposure with less than a guide exposure to go is left to finish first.
+    if (m_bExposing[0]) {
+        BYTE state = 0;
+        double remaining = 0;
+        m_pCcd->GetExposureStatus(state, remaining, 1);
+        if (remaining < m_AutoGuide.ExpTime) {
+            WriteGuideStatus(kStatusWaiting);
+            return 0;
+        }
+    }
+    double x = 0, y = 0;
+    int percent = 0;
+    BYTE result = 0;
+    if (!m_pCcd->GetGuideStatus(m_AutoGuide.GuideState, x, y, percent, result)) return -1;
+    if (m_AutoGuide.GuideState != 1) {
+        WriteGuideStatus(kStatusWaiting);
+        return 0;
+    }
+    return 1;
 }
 
 void CCcdCtrl::FailGuiding()
@@ -338,23 +363,9 @@ int CCcdCtrl::StepRelayLoop()
             continue;
         }
         case 1: {
-            if (m_bExposing[0]) {
-                BYTE state = 0;
-                double remaining = 0;
-                m_pCcd->GetExposureStatus(state, remaining, 1);
-                if (remaining < g.ExpTime) {
-                    WriteGuideStatus(kStatusWaiting);
-                    return 1;
-                }
-            }
-            double x = 0, y = 0;
-            int percent = 0;
-            BYTE result = 0;
-            if (!m_pCcd->GetGuideStatus(g.GuideState, x, y, percent, result)) return cameraFailed();
-            if (g.GuideState != 1) {
-                WriteGuideStatus(kStatusWaiting);
-                return 1;
-            }
+            const int ready = GuideCycleReady();
+            if (ready < 0) return cameraFailed();
+            if (!ready) return 1;
             if (!m_pCcd->SuspendGuiding(0)) return cameraFailed();
             m_nGuideLoopState = 2;
             continue;

@@ -163,6 +163,14 @@ protected:
         EXPECT_NEAR(g.CoordY, 82.6, 1.0);
     }
 
+    // Guiding started on the star FindStar finds, through its first guide cycle.
+    void GuideOnFoundStar(GuideWorker& worker, CCcdAutoGuide& g)
+    {
+        ASSERT_NO_FATAL_FAILURE(FindStar(worker, g));
+        ASSERT_EQ(worker.AutoGuide(4, &g, &display, &dark, &frameLock, nullptr), 1);
+        ASSERT_TRUE(WaitUntil([&] { return Locked(worker, status) == 1; }, kLongMs)) << "first guide cycle";
+    }
+
     CCcdAutoGuide Fetch(GuideWorker& worker)
     {
         CCcdAutoGuide g;
@@ -343,9 +351,7 @@ TEST_F(CcdGuideTest, GuidingPausesForAnExposureAndResumes)
     CCcdAutoGuide g = Settings();
     Calibrated(g);
     g.OutputLog = 0;
-    FindStar(worker, g);
-    ASSERT_EQ(worker.AutoGuide(4, &g, &display, &dark, &frameLock, nullptr), 1);
-    ASSERT_TRUE(WaitUntil([&] { return Locked(worker, status) == 1; }, kLongMs)) << "first guide cycle";
+    ASSERT_NO_FATAL_FAILURE(GuideOnFoundStar(worker, g));
 
     CCcdExposure shot;
     shot.m_dExpTime = 3.0;
@@ -389,9 +395,7 @@ TEST_F(CcdGuideTest, DisconnectingWhileGuidingEndsTheLoopBeforeItsImagesGo)
     CCcdAutoGuide g = Settings();
     Calibrated(g);
     g.OutputLog = 0;
-    FindStar(worker, g);
-    ASSERT_EQ(worker.AutoGuide(4, &g, &display, &dark, &frameLock, nullptr), 1);
-    ASSERT_TRUE(WaitUntil([&] { return Locked(worker, status) == 1; }, kLongMs));
+    ASSERT_NO_FATAL_FAILURE(GuideOnFoundStar(worker, g));
     // Guide cycles follow each other without a pause: the disconnection comes in the middle of one.
     EXPECT_EQ(worker.Connection(1, nullptr, 1), 1);
     EXPECT_EQ(worker.IsConnected(), 0);
@@ -404,9 +408,7 @@ TEST_F(CcdGuideTest, AStarThatLeavesTheFieldIsReportedLost)
     Connect(worker);
     CCcdAutoGuide g = Settings();
     Calibrated(g);
-    FindStar(worker, g);
-    ASSERT_EQ(worker.AutoGuide(4, &g, &display, &dark, &frameLock, nullptr), 1);
-    ASSERT_TRUE(WaitUntil([&] { return Locked(worker, status) == 1; }, kLongMs));
+    ASSERT_NO_FATAL_FAILURE(GuideOnFoundStar(worker, g));
     std::vector<int> seen;
     sim.WithCamera(camera, [](CSbigSimCamera& c) { c.Sky().Place(-500.0, -500.0); });
     ASSERT_TRUE(WaitUntil(
