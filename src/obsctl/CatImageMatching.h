@@ -27,6 +27,7 @@ public:
     ~CCatImageMatching() override;
 
     void Init() override;
+    int BeforeThreadStart() override;
     int OnIdle() override;
     int DoCommand() override;
 

@@ -82,6 +82,15 @@ public:
     using CCat::m_nBatchStep;
     using CCat::m_nExposeStep;
 
+    // Counts the worker's finished passes.
+    int DoCommand() override
+    {
+        const int result = CTestCat::DoCommand();
+        ++passes;
+        return result;
+    }
+    std::atomic<int> passes{0};
+
     std::atomic<bool> drawField{false};
     synth::Field field;
     std::vector<synth::SkyStar> stars;
@@ -167,6 +176,13 @@ protected:
         return batch;
     }
 
+    // Waits until a whole worker pass has begun and ended after this call, so that the job has seen
+    // everything set before it (the test clock included).
+    bool WaitWorkerPass()
+    {
+        const int seen = bcat->passes;
+        return CatWaitUntil([this, seen] { return bcat->passes >= seen + 2; });
+    }
     bool WaitJobEnd(int limitMs = 8000)
     {
         return CatWaitUntil([this] { return !cat->IsBusy(); }, limitMs);
@@ -311,14 +327,32 @@ TEST_F(CatBatchRunTest, TimedSequenceStartsAtItsTime)
     EXPECT_TRUE(Frames().empty());
     EXPECT_EQ(cat->CcdGetCurrentSequence(), 0);
 
-    BatchClockPump pump(5);  // slower, so that the start is seen within a few seconds of the clock
+    // The clock moves on a second at a time, and the worker takes each second in a whole pass: the batch
+    // still waits at 01:59:59 and goes on at the first pass at 02:00:00.
+    constexpr int kWaitingForStartTime = 7;  // the batch step that waits for the start time
+    auto waiting = [this] {
+        return bcat->Locked([this](CTestCat&) { return bcat->m_nBatchStep == kWaitingForStartTime; });
+    };
+    dog.Step("waiting for 02:00");
+    for (int second = 51; second <= 59; ++second) {
+        AfxAdvanceTestClock(1000);
+        ASSERT_TRUE(WaitWorkerPass());
+        ASSERT_TRUE(waiting()) << "started at 01:59:" << second;
+    }
+    EXPECT_TRUE(Frames().empty());
+    AfxAdvanceTestClock(1000);
+    ASSERT_TRUE(WaitWorkerPass());
+    EXPECT_FALSE(waiting()) << "the first pass at 02:00 starts the batch";
+    // The clock stays at 02:00:00 until the camera has started the frame.
+    ASSERT_TRUE(CatWaitUntil(
+        [this] { return bcat->Locked([this](CTestCat&) { return bcat->m_nExposeStep == 4; }); }));
+
+    BatchClockPump pump(5);
     dog.Step("sequence");
     ASSERT_TRUE(WaitJobEnd());
     const auto got = Frames();
     ASSERT_EQ(got.size(), 3u);
-    const CTime two(2024, 1, 1, 2, 0, 0);
-    EXPECT_GE(got[0].start, two);
-    EXPECT_LT(got[0].start, CTime(2024, 1, 1, 2, 0, 6)) << "started when 02:00 came";
+    EXPECT_EQ(got[0].start.GetTime(), CTime(2024, 1, 1, 2, 0, 0).GetTime()) << "started when 02:00 came";
     EXPECT_EQ(got[0].seconds, 2.0);
     EXPECT_EQ(got[2].seconds, 1.0);
     EXPECT_EQ(cat->CcdGetCurrentSequence(), 2);

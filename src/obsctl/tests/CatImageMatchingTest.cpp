@@ -81,7 +81,16 @@ bool WaitIdle(CCatImageMatching& m, int seconds = 20)
     return true;
 }
 
-TEST(CatImageMatching, SettingsDefaultsConversionsAndRegistry)
+// The matcher reads its settings from the "Matching" section when made and writes them back when
+// destroyed (so does every controller, through its own matcher): each test starts and ends without them.
+class CatImageMatching : public ::testing::Test {
+protected:
+    static void ClearMatchingSettings() { CRegistry::DeleteSection(CRegistry::keyProduct, "Matching"); }
+    void SetUp() override { ClearMatchingSettings(); }
+    void TearDown() override { ClearMatchingSettings(); }
+};
+
+TEST_F(CatImageMatching, SettingsDefaultsConversionsAndRegistry)
 {
     {
         CCatImageMatching m;
@@ -116,13 +125,9 @@ TEST(CatImageMatching, SettingsDefaultsConversionsAndRegistry)
     EXPECT_DOUBLE_EQ(again.GetSearchRadius(), 2.5);
     EXPECT_EQ(again.GetStarCountToRemove(), 3);
     EXPECT_EQ(again.GetGscPath().str(), "/cat");
-    CRegistry::Write("Matching", "radius", 1.0);
-    CRegistry::Write("Matching", "LimitMag", 14.0);
-    CRegistry::Write("Matching", "Pairing", 0);
-    CRegistry::Write("Matching", "CountToRemove", 0);
 }
 
-TEST(CatImageMatching, SamplesAreShiftedClippedAndTruncated)
+TEST_F(CatImageMatching, SamplesAreShiftedClippedAndTruncated)
 {
     CVelImage image(-32, 6, 1, 1, 1.0, 0.0, 1, nullptr, nullptr);
     const float in[] = {70000.0f, 0.0f, 40000.7f, 32768.0f, -5.0f, std::nanf("")};
@@ -132,7 +137,7 @@ TEST(CatImageMatching, SamplesAreShiftedClippedAndTruncated)
     EXPECT_EQ(samples, (std::vector<short>{32767, -32768, 7232, 0, -32768, -32768}));
 }
 
-TEST(CatImageMatching, SolvesAFieldOnTheCallersThreadWithoutTouchingItsImage)
+TEST_F(CatImageMatching, SolvesAFieldOnTheCallersThreadWithoutTouchingItsImage)
 {
     Sky sky(150.0, 30.0, 40.0, 21);
     CCatImageMatching m;
@@ -175,7 +180,7 @@ TEST(CatImageMatching, SolvesAFieldOnTheCallersThreadWithoutTouchingItsImage)
     EXPECT_FALSE(std::filesystem::exists("gsc-act.dat")) << "nothing is written into the current folder";
 }
 
-TEST(CatImageMatching, WorkerThreadSolvesPostsPhasesAndReportsFailures)
+TEST_F(CatImageMatching, WorkerThreadSolvesPostsPhasesAndReportsFailures)
 {
     Sky sky(0.1, -45.0, 250.0, 33);  // across right ascension 0
     Sky other(0.1, -45.0, 250.0, 34, true);
