@@ -183,7 +183,8 @@ protected:
         const int seen = bcat->passes;
         return CatWaitUntil([this, seen] { return bcat->passes >= seen + 2; });
     }
-    bool WaitJobEnd(int limitMs = 8000)
+    // Generous: the job ends as soon as it can; the limit only has to outlast a machine under heavy load.
+    bool WaitJobEnd(int limitMs = 25000)
     {
         return CatWaitUntil([this] { return !cat->IsBusy(); }, limitMs);
     }
@@ -232,7 +233,7 @@ protected:
 
 TEST_F(CatBatchRunTest, BatchExposesItsShotsInOrderAndEnds)
 {
-    Watchdog dog(std::chrono::seconds(30));
+    Watchdog dog(std::chrono::seconds(60));
     CCatBatch empty;
     cat->CcdBatch(&empty);
     EXPECT_FALSE(cat->IsBusy()) << "a batch without shots does not start";
@@ -259,7 +260,7 @@ TEST_F(CatBatchRunTest, BatchExposesItsShotsInOrderAndEnds)
 
 TEST_F(CatBatchRunTest, GotoWaitsForTheTelescopeAndItsSettleTime)
 {
-    Watchdog dog(std::chrono::seconds(30));
+    Watchdog dog(std::chrono::seconds(60));
     ASSERT_EQ(cat->TelConnect(), 1);
     // Far from where the mount stands: the goto takes a while.
     const double ra = MeridianRaPlus(0.5), dec = 20.0;
@@ -311,7 +312,7 @@ TEST_F(CatBatchRunTest, FailedGotoEndsTheBatchWithAMessage)
 
 TEST_F(CatBatchRunTest, TimedSequenceStartsAtItsTime)
 {
-    Watchdog dog(std::chrono::seconds(30));
+    Watchdog dog(std::chrono::seconds(60));
     CCatBatch timed = Batch({Shot(1, 2.0)});
     timed.SetStartTime(2024, 1, 1, 2, 0, 0, 9.0);
     timed.m_bStartTime = 1;
@@ -362,7 +363,7 @@ TEST_F(CatBatchRunTest, TimedSequenceStartsAtItsTime)
 
 TEST_F(CatBatchRunTest, AbortingABatchSkipsItAndAbortingTheSequenceEndsIt)
 {
-    Watchdog dog(std::chrono::seconds(30));
+    Watchdog dog(std::chrono::seconds(60));
     CCatSequence sequence;
     for (double seconds : {600.0, 1.0, 600.0}) {
         CCatBatch batch = Batch({Shot(1, seconds)});
@@ -401,7 +402,7 @@ TEST_F(CatBatchRunTest, AbortingABatchSkipsItAndAbortingTheSequenceEndsIt)
 
 TEST_F(CatBatchRunTest, BatchAbortedWhileWaitingLeavesTheNextBatchWhole)
 {
-    Watchdog dog(std::chrono::seconds(30));
+    Watchdog dog(std::chrono::seconds(60));
     CCatBatch waiting = Batch({Shot(1, 1.0)});
     waiting.SetStartTime(2024, 1, 2, 2, 0, 0, 9.0);  // tomorrow
     waiting.m_bStartTime = 1;
