@@ -11,19 +11,7 @@
 #include "CcdEmulation.h"
 #include "Registry.h"
 #include "UiInbox.h"
-
-// Waits (real time) until pred holds; the UI inbox is served meanwhile. False after limitMs.
-inline bool WaitUntil(const std::function<bool()>& pred, int limitMs = 5000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    while (std::chrono::steady_clock::now() < end) {
-        fw::DrainUiInbox();
-        if (pred()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    fw::DrainUiInbox();
-    return pred();
-}
+#include "WaitUntil.h"
 
 class TestCcdCtrl : public CCcdCtrl {
 public:

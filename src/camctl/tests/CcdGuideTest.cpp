@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "GuideFixtures.h"
 #include "CamTestUtil.h"
 #include "FwClock.h"
 #include "MsgBox.h"
@@ -126,23 +127,7 @@ protected:
     }
 
     // Guide settings of a 0.2 s guide exposure on the whole tracking chip.
-    CCcdAutoGuide Settings()
-    {
-        CCcdAutoGuide g;
-        g.Range = 8;
-        g.ReadRect = CRect(0, 0, 192, 164);
-        g.BinningX = g.BinningY = 1;
-        g.ExpTime = 0.2;
-        g.Retry = 3;
-        g.Interval = 1.0;
-        g.CountLimit = 0.3;
-        g.SenseX = g.SenseY = 0.1;
-        g.MaxSenseX = g.MaxSenseY = 10.0;
-        g.TMaxMoveX = g.TMaxMoveY = 2.0;
-        g.AggressiveX = g.AggressiveY = 0.8;
-        g.OutputLog = 1;
-        return g;
-    }
+    CCcdAutoGuide Settings() { return SimTrackingGuideSettings(); }
 
     // A one-shot frame and the star found in it; the record then holds the star.
     void FindStar(GuideWorker& worker, CCcdAutoGuide& g)

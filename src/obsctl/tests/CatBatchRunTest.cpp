@@ -181,12 +181,12 @@ protected:
     bool WaitWorkerPass()
     {
         const int seen = bcat->passes;
-        return CatWaitUntil([this, seen] { return bcat->passes >= seen + 2; });
+        return WaitUntil([this, seen] { return bcat->passes >= seen + 2; });
     }
     // Generous: the job ends as soon as it can; the limit only has to outlast a machine under heavy load.
     bool WaitJobEnd(int limitMs = 25000)
     {
-        return CatWaitUntil([this] { return !cat->IsBusy(); }, limitMs);
+        return WaitUntil([this] { return !cat->IsBusy(); }, limitMs);
     }
     std::vector<BatchFrame> Frames()
     {
@@ -324,7 +324,7 @@ TEST_F(CatBatchRunTest, TimedSequenceStartsAtItsTime)
     cat->CcdSequence(&sequence);
     EXPECT_TRUE(cat->IsCcdSequenceBusy());
     // Without the clock moving, the sequence waits at 01:59:50.
-    ASSERT_TRUE(CatWaitUntil([this] { return TextIndex("開始時刻の待機中...") >= 0; }));
+    ASSERT_TRUE(WaitUntil([this] { return TextIndex("開始時刻の待機中...") >= 0; }));
     EXPECT_TRUE(Frames().empty());
     EXPECT_EQ(cat->CcdGetCurrentSequence(), 0);
 
@@ -345,7 +345,7 @@ TEST_F(CatBatchRunTest, TimedSequenceStartsAtItsTime)
     ASSERT_TRUE(WaitWorkerPass());
     EXPECT_FALSE(waiting()) << "the first pass at 02:00 starts the batch";
     // The clock stays at 02:00:00 until the camera has started the frame.
-    ASSERT_TRUE(CatWaitUntil(
+    ASSERT_TRUE(WaitUntil(
         [this] { return bcat->Locked([this](CTestCat&) { return bcat->m_nExposeStep == 4; }); }));
 
     BatchClockPump pump(5);
@@ -372,15 +372,15 @@ TEST_F(CatBatchRunTest, AbortingABatchSkipsItAndAbortingTheSequenceEndsIt)
     cat->CcdSequence(&sequence);
     auto exposing = [this] { return bcat->Locked([this](CTestCat&) { return bcat->m_nExposeStep == 4; }); };
     dog.Step("first batch");
-    ASSERT_TRUE(CatWaitUntil(exposing));
+    ASSERT_TRUE(WaitUntil(exposing));
     cat->CcdAbortBatch(1);  // the frame exposed so far is still read and delivered
 
     dog.Step("second batch");
     {
         BatchClockPump pump;
-        ASSERT_TRUE(CatWaitUntil([this] { return cat->CcdGetCurrentSequence() == 2; }));
+        ASSERT_TRUE(WaitUntil([this] { return cat->CcdGetCurrentSequence() == 2; }));
     }
-    ASSERT_TRUE(CatWaitUntil(exposing));
+    ASSERT_TRUE(WaitUntil(exposing));
     EXPECT_TRUE(cat->IsCcdSequenceBusy()) << "a batch abort leaves the sequence running";
     ASSERT_EQ(Frames().size(), 2u);
     EXPECT_EQ(Frames()[0].seconds, 600.0);
@@ -411,7 +411,7 @@ TEST_F(CatBatchRunTest, BatchAbortedWhileWaitingLeavesTheNextBatchWhole)
     sequence.Add(&waiting);
     sequence.Add(&next);
     cat->CcdSequence(&sequence);
-    ASSERT_TRUE(CatWaitUntil([this] { return TextIndex("開始時刻の待機中...") >= 0; }));
+    ASSERT_TRUE(WaitUntil([this] { return TextIndex("開始時刻の待機中...") >= 0; }));
     // No exposure runs: the abort meant for this batch must not stop the next one's first frame.
     cat->CcdAbortBatch(0);
     BatchClockPump pump;
@@ -488,11 +488,11 @@ TEST_F(CatBatchRunTest, SolvedOffsetSyncsTheTelescopeAndGoesToTheTargetAgain)
     dog.Step("goto, test frame and solve");
     // The second goto never arrives, so the controller is caught right after the sync. (The solve takes
     // about a second; the limit is for slow sanitizer builds.)
-    ASSERT_TRUE(CatWaitUntil([this] { return bcat->testFrames > 0; }, 10000));
+    ASSERT_TRUE(WaitUntil([this] { return bcat->testFrames > 0; }, 10000));
     CTelSimOptions stuck;
     stuck.neverFinishGoto = true;
     CTelSimMount::SetOptions(stuck);
-    ASSERT_TRUE(CatWaitUntil([this] { return bcat->Locked([this](CTestCat&) { return bcat->m_nBatchStep; }) == 6; },
+    ASSERT_TRUE(WaitUntil([this] { return bcat->Locked([this](CTestCat&) { return bcat->m_nBatchStep; }) == 6; },
                              120000));
     EXPECT_EQ(cat->ImageMatchingIsSuccess(), 1);
     double solvedRa = 0.0, solvedDec = 0.0;

@@ -52,7 +52,7 @@ protected:
     // Waits until the idle refresh has filled the stored camera information of index.
     bool InfoRefreshed(int index, int limitMs = 5000)
     {
-        return CatWaitUntil(
+        return WaitUntil(
             [&] {
                 CCcdCamera info;
                 cat->CcdGetCameraInfo(&info, index);
@@ -109,21 +109,21 @@ TEST_F(CatCameraTest, EmulatedMainAndSubConnectAndDisconnect)
     EXPECT_EQ(cat->CcdGetBinningStr(0, 0), info.m_Binning.at(0).m_strLabel);
     EXPECT_EQ(cat->CcdGetBinningStr(99, 0), "");
     // The emulated camera reports its supply voltage (12.1 V) and is not cooling.
-    EXPECT_TRUE(CatWaitUntil([&] { return cat->CcdOnCcdTimer(0).Find("12.1V") >= 0; }));
+    EXPECT_TRUE(WaitUntil([&] { return cat->CcdOnCcdTimer(0).Find("12.1V") >= 0; }));
     EXPECT_EQ(cat->CcdOnCcdTimer(0).Left(CString("冷却OFF").GetLength()), "冷却OFF");
 
     cat->CcdDisconnect(1);
     EXPECT_EQ(cat->CcdIsConnected(1), 0);
     EXPECT_EQ(cat->CcdIsSubExist(), 0);
     EXPECT_EQ(cat->CcdGetActive(), 0);
-    EXPECT_TRUE(CatWaitUntil([&] { return HasEvent(CAT_EVENT_DISCONNECTED, 0); }));
+    EXPECT_TRUE(WaitUntil([&] { return HasEvent(CAT_EVENT_DISCONNECTED, 0); }));
     EXPECT_EQ(cat->CcdOnCcdTimer(1), "-----");
 
     cat->CcdDisconnect(0);
     EXPECT_EQ(cat->CcdIsConnected(), 0);
     EXPECT_EQ(cat->CcdGetActive(), -1);
     EXPECT_EQ(cat->CcdCtrlCcd(), nullptr);
-    EXPECT_TRUE(CatWaitUntil([&] { return HasEvent(CAT_EVENT_DISCONNECTED, 1); }));
+    EXPECT_TRUE(WaitUntil([&] { return HasEvent(CAT_EVENT_DISCONNECTED, 1); }));
     EXPECT_TRUE(boxes.empty()) << "nothing to ask: no job, no cooling";
 }
 
@@ -161,7 +161,7 @@ TEST_F(CatCameraTest, ConnectingAnIndexTwiceClosesItAndFails)
     EXPECT_EQ(boxes[0].text, "既に CCD が接続しています。");
     EXPECT_EQ(cat->CcdIsConnected(0), 0);
     EXPECT_EQ(cat->CcdGetActive(), -1);
-    EXPECT_TRUE(CatWaitUntil([&] { return HasEvent(CAT_EVENT_DISCONNECTED, 1); }));
+    EXPECT_TRUE(WaitUntil([&] { return HasEvent(CAT_EVENT_DISCONNECTED, 1); }));
     // The index is free again.
     EXPECT_EQ(cat->CcdConnect(0, kCatEmulatedType, kCatEmulatedPort), 1);
 }
@@ -207,11 +207,11 @@ TEST_F(CatCameraTest, SbigChipsOnOnePortShareOneControl)
     EXPECT_EQ(cat->CcdCtrlCcd(0), ctrl);
     EXPECT_EQ(ctrl->IsConnected(), 1) << "the main chip keeps the shared link";
     EXPECT_EQ(cat->CcdGetActive(), 0);
-    EXPECT_TRUE(CatWaitUntil([&] { return HasEvent(CAT_EVENT_DISCONNECTED, 0); }));
+    EXPECT_TRUE(WaitUntil([&] { return HasEvent(CAT_EVENT_DISCONNECTED, 0); }));
     // The refresh goes on for the main camera and the sub records are reset.
     CCcdCooling cooling;
     cat->CcdGetCoolingInfo(&cooling, 1);
-    EXPECT_TRUE(CatWaitUntil([&] {
+    EXPECT_TRUE(WaitUntil([&] {
         cat->CcdGetCoolingInfo(&cooling, 1);
         return cooling.m_dSwitchTemp == 2147483647.0;
     }));
@@ -294,7 +294,7 @@ TEST_F(CatCameraTest, AnExposureOnTheSubCameraLetsTheMainCameraGo)
     cat->CcdDisconnect(0);  // no question: the job uses the other camera
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(cat->CcdIsConnected(0), 0);
-    EXPECT_TRUE(CatWaitUntil([&] { return cat->IsBusy() == 0; })) << "the disconnect aborts the jobs";
+    EXPECT_TRUE(WaitUntil([&] { return cat->IsBusy() == 0; })) << "the disconnect aborts the jobs";
 }
 
 // Only a camera whose cooler can run on by itself (the Bitran controller, here the emulated camera) is asked
@@ -319,7 +319,7 @@ TEST_F(CatCameraTest, KeepingACooledCameraCooledIsAsked)
         ASSERT_EQ(cat->CcdConnect(0, type, port), 1);
         // The stored information is this camera's once the idle refresh has run: the SBIG camera has a
         // shutter and its cooler stops with the program, the emulated one is the other way round.
-        ASSERT_TRUE(CatWaitUntil([&] {
+        ASSERT_TRUE(WaitUntil([&] {
             CCcdCamera info;
             cat->CcdGetCameraInfo(&info, 0);
             return CcdHasShutter(info) == int(c.sbig) && CcdCanKeepCooling(info) == int(!c.sbig);
@@ -329,7 +329,7 @@ TEST_F(CatCameraTest, KeepingACooledCameraCooledIsAsked)
         request.m_dTargetTemp = -10.0;
         request.m_dSwitchTemp = -5.0;
         ASSERT_EQ(cat->CcdSetCooling(&request, 0), 1);
-        ASSERT_TRUE(CatWaitUntil([&] {
+        ASSERT_TRUE(WaitUntil([&] {
             CCcdCooling state;
             cat->CcdGetCoolingInfo(&state, 0);
             return state.m_bControl == 1;
@@ -338,7 +338,7 @@ TEST_F(CatCameraTest, KeepingACooledCameraCooledIsAsked)
             return Sbig().sim.LastParams<SetTemperatureRegulationParams>(CC_SET_TEMPERATURE_REGULATION).regulation;
         };
         if (c.sbig) {
-            ASSERT_TRUE(CatWaitUntil([&] { return regulation() != REGULATION_OFF; }));
+            ASSERT_TRUE(WaitUntil([&] { return regulation() != REGULATION_OFF; }));
         }
         boxes.clear();
         cat->SetShowMsgBox(c.showMsgBox);
@@ -363,9 +363,9 @@ TEST_F(CatCameraTest, LostLinkIsFoundOnIdleAndDisconnected)
     ASSERT_TRUE(InfoRefreshed(0));
     owner.Clear();
     driver.sim.LoseLink(driver.cameraId);
-    ASSERT_TRUE(CatWaitUntil([&] { return cat->CcdIsConnected(0) == 0; }, 8000));
+    ASSERT_TRUE(WaitUntil([&] { return cat->CcdIsConnected(0) == 0; }, 8000));
     EXPECT_EQ(cat->CcdGetActive(), -1);
-    EXPECT_TRUE(CatWaitUntil([&] { return HasEvent(CAT_EVENT_DISCONNECTED, 1); }));
+    EXPECT_TRUE(WaitUntil([&] { return HasEvent(CAT_EVENT_DISCONNECTED, 1); }));
     EXPECT_EQ(cat->CcdGetCcdVender(0), CCcdCtrl::VENDOR_NONE);
     // The index can be connected again once the camera answers.
     driver.sim.LoseLink(driver.cameraId, false);
@@ -394,7 +394,7 @@ TEST_F(CatCameraTest, IdleRefreshPausesWhileTheDeviceDialogIsOpen)
     ASSERT_EQ(cat->CcdConnect(0, kCatEmulatedType, kCatEmulatedPort), 1);
     // The connect stores the camera information itself; the cooling state comes only from refreshes.
     const auto coolingRefreshed = [&](bool force, int limitMs) {
-        return CatWaitUntil(
+        return WaitUntil(
             [&] {
                 if (force) cat->CorrectCcdInfo(0, TRUE);  // the dialog's own refresh
                 CCcdCooling cooling;
@@ -406,7 +406,7 @@ TEST_F(CatCameraTest, IdleRefreshPausesWhileTheDeviceDialogIsOpen)
     EXPECT_FALSE(coolingRefreshed(false, 300)) << "no idle refresh while the dialog is open";
     EXPECT_TRUE(coolingRefreshed(true, 5000));
     cat->CcdDisconnect(0);
-    EXPECT_TRUE(CatWaitUntil([&] { return HasEvent(CAT_EVENT_DISCONNECTED, (1 << 16) | 1); }))
+    EXPECT_TRUE(WaitUntil([&] { return HasEvent(CAT_EVENT_DISCONNECTED, (1 << 16) | 1); }))
         << "the event carries the open dialog";
     cat->SetInCatConfig(0);
 }

@@ -81,7 +81,7 @@ protected:
 
     bool WaitJobEnd(int limitMs = 8000)
     {
-        return CatWaitUntil([this] { return !cat->IsBusy(); }, limitMs);
+        return WaitUntil([this] { return !cat->IsBusy(); }, limitMs);
     }
     bool SawText(const std::string& part)
     {
@@ -198,7 +198,7 @@ TEST_F(CatExposeTest, ACameraWithAShutterTakesTheDarkWithoutPrompts)
         ~Disconnect() { cat.CcdDisconnect(0); }  // before the driver goes
     } disconnect{*cat};
     ASSERT_EQ(cat->CcdConnect(0, kCatSbigType, kCatSbigPort), 1);
-    ASSERT_TRUE(CatWaitUntil([&] {  // the idle refresh has read the SBIG camera's information
+    ASSERT_TRUE(WaitUntil([&] {  // the idle refresh has read the SBIG camera's information
         CCcdCamera info;
         cat->CcdGetCameraInfo(&info, 0);
         return CcdHasShutter(info) == 1;
@@ -249,7 +249,7 @@ TEST_F(CatExposeTest, AbortDuringTheExposure)
         CCatShot shot = Shot(3, 30.0);
         cat->CcdExposure(&shot);
         // The watch step shows the frame counter once the camera exposes.
-        ASSERT_TRUE(CatWaitUntil([this] { return SawText("001/003"); }));
+        ASSERT_TRUE(WaitUntil([this] { return SawText("001/003"); }));
         cat->CcdAbortExposure(c.readOut);
         ASSERT_TRUE(WaitJobEnd(5000)) << "the abort did not end the job";
         EXPECT_EQ(FrameCount(), c.frames) << "read-out " << c.readOut;
@@ -264,7 +264,7 @@ TEST_F(CatExposeSlowReadTest, AbortDuringTheTransferKeepsThatFrameAndStops)
     shot.m_Exposure.m_rcImage = CRect();  // the whole chip: a transfer of several blocks
     cat->CcdExposure(&shot);
     dog.Step("first transfer");
-    ASSERT_TRUE(CatWaitUntil([this] { return SawText("CCDカメラから画像を転送中..."); }));
+    ASSERT_TRUE(WaitUntil([this] { return SawText("CCDカメラから画像を転送中..."); }));
     cat->CcdAbortExposure(0);
     ASSERT_TRUE(WaitJobEnd(15000));
     EXPECT_EQ(FrameCount(), 1u);
@@ -295,7 +295,7 @@ TEST_F(CatExposeSlowReadTest, TheDarkReadDoesNotHoldTheControllerForTheTransfer)
     cat->CcdExposure(&shot);
     dog.Step("dark transfer");
     // The dark frame is read without a progress text; the read waits on its first block meanwhile.
-    ASSERT_TRUE(CatWaitUntil([this] { return SawExactText(""); }));
+    ASSERT_TRUE(WaitUntil([this] { return SawExactText(""); }));
     const auto before = std::chrono::steady_clock::now();
     cat->CcdAbortExposure(0);  // takes the controller's lock
     const auto took = std::chrono::steady_clock::now() - before;

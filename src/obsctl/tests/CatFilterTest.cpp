@@ -38,7 +38,7 @@ protected:
     // Waits until the stored wheel record of index satisfies pred.
     bool StoredWheel(int index, const std::function<bool(const CCcdFturret&)>& pred, int limitMs = 5000)
     {
-        return CatWaitUntil(
+        return WaitUntil(
             [&] {
                 CCcdFturret wheel;
                 cat->CcdGetFturretInfo(&wheel, index);
@@ -49,7 +49,7 @@ protected:
 
     bool SideJobDone()
     {
-        return CatWaitUntil([&] { return cat->Locked([](CTestCat& c) { return c.m_nSideJob; }) == CAT_SIDE_NONE; });
+        return WaitUntil([&] { return cat->Locked([](CTestCat& c) { return c.m_nSideJob; }) == CAT_SIDE_NONE; });
     }
 
 private:
@@ -203,7 +203,7 @@ TEST_F(CatFilterTest, StoredWheelAnswersTheFilterQueries)
     // The status text names the filter once the wheel counts as installed.
     EXPECT_EQ(cat->CcdOnCcdTimer(0).Find("Green"), -1);
     EXPECT_EQ(cat->CcdSetFilterInstalled(1, 0), 1);
-    EXPECT_TRUE(CatWaitUntil([&] { return cat->CcdOnCcdTimer(0).Right(7) == ", Green"; })) << cat->CcdOnCcdTimer(0);
+    EXPECT_TRUE(WaitUntil([&] { return cat->CcdOnCcdTimer(0).Right(7) == ", Green"; })) << cat->CcdOnCcdTimer(0);
     EXPECT_EQ(cat->CcdIsFilterInstalled(0), 1);
 
     // Filter numbers beyond the wheel's count, or none, give no item.
@@ -241,7 +241,7 @@ TEST_F(CatFilterTest, WheelSettingsSurviveASaveAndALoad)
         return !w.m_Filters.empty() && w.m_Filters[0].m_strName == "Ha" && w.m_Filters[0].m_dExpFactor == 8.5 &&
                w.m_nReserved == 5;
     }));
-    EXPECT_TRUE(CatWaitUntil([&] { return cat->CcdIsFilterInstalled(0) == 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return cat->CcdIsFilterInstalled(0) == 1; }));
 }
 
 TEST_F(CatFilterTest, SubCameraWheelTurnsWithoutAMainCamera)
@@ -251,19 +251,19 @@ TEST_F(CatFilterTest, SubCameraWheelTurnsWithoutAMainCamera)
     ASSERT_EQ(cat->CcdConnect(1, kCatSbigSubType, kCatSbigPort), 1);
     cat->CcdInitFTurret(2, 1);
     ASSERT_TRUE(SideJobDone());
-    ASSERT_TRUE(CatWaitUntil([&] { return !Gotos(driver.sim).empty() && !cat->CcdIsFilterMoving(1); }, 8000));
+    ASSERT_TRUE(WaitUntil([&] { return !Gotos(driver.sim).empty() && !cat->CcdIsFilterMoving(1); }, 8000));
 
     cat->CcdSetFilter(3, 1);
-    ASSERT_TRUE(CatWaitUntil([&] { return LastGoto(driver.sim) == 3; }));
-    EXPECT_TRUE(CatWaitUntil([&] { return cat->CcdGetFilter(1) == 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return LastGoto(driver.sim) == 3; }));
+    EXPECT_TRUE(WaitUntil([&] { return cat->CcdGetFilter(1) == 3; }));
 
     // With a main camera beside it, the sub camera's requests still go to the sub camera only.
     const int mainCamera = driver.sim.AttachCamera(CSbigSimCameraSpec::ST7(), DEV_USB);
     ASSERT_EQ(cat->CcdConnect(0, kCatSbigType, kCatSbigPort + 1), 1);
-    ASSERT_TRUE(CatWaitUntil([&] { return !cat->CcdIsFilterMoving(1); }));
+    ASSERT_TRUE(WaitUntil([&] { return !cat->CcdIsFilterMoving(1); }));
     ASSERT_TRUE(SideJobDone());
     cat->CcdSetFilter(1, 1);
-    ASSERT_TRUE(CatWaitUntil([&] { return LastGoto(driver.sim) == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return LastGoto(driver.sim) == 1; }));
     for (const Goto& g : Gotos(driver.sim)) {
         EXPECT_EQ(g.camera, subCamera) << "slot " << g.slot;
         EXPECT_NE(g.camera, mainCamera);
@@ -280,7 +280,7 @@ TEST_F(CatFilterTest, FilterAndCoolingSideJobsRunBesideEachOther)
     cat->CcdSetFturret(&wheel, 0);
     ASSERT_TRUE(StoredWheel(0, [](const CCcdFturret& w) { return w.m_nType == 3; }));
     cat->CcdInitFTurret(2, 0);
-    ASSERT_TRUE(CatWaitUntil([&] { return LastGoto(driver.sim) == 2 && !cat->CcdIsFilterMoving(0); }, 8000));
+    ASSERT_TRUE(WaitUntil([&] { return LastGoto(driver.sim) == 2 && !cat->CcdIsFilterMoving(0); }, 8000));
 
     // A cooling request right after a filter request waits for the filter job to be taken, then both run.
     CCcdCooling cooling;
@@ -289,17 +289,17 @@ TEST_F(CatFilterTest, FilterAndCoolingSideJobsRunBesideEachOther)
     cooling.m_dSwitchTemp = -5.0;
     cat->CcdSetFilter(4, 0);
     EXPECT_EQ(cat->CcdSetCooling(&cooling, 0), 1);
-    EXPECT_TRUE(CatWaitUntil([&] { return LastGoto(driver.sim) == 4; }));
-    EXPECT_TRUE(CatWaitUntil([&] {
+    EXPECT_TRUE(WaitUntil([&] { return LastGoto(driver.sim) == 4; }));
+    EXPECT_TRUE(WaitUntil([&] {
         return driver.sim.LastParams<SetTemperatureRegulationParams>(CC_SET_TEMPERATURE_REGULATION).regulation ==
                REGULATION_ON;
     }));
-    EXPECT_TRUE(CatWaitUntil([&] {
+    EXPECT_TRUE(WaitUntil([&] {
         CCcdCooling state;
         cat->CcdGetCoolingInfo(&state, 0);
         return state.m_bControl == 1 && state.m_dTargetTemp == -15.0;
     }));
-    ASSERT_TRUE(CatWaitUntil([&] { return !cat->CcdIsFilterMoving(0); }));
+    ASSERT_TRUE(WaitUntil([&] { return !cat->CcdIsFilterMoving(0); }));
     ASSERT_TRUE(SideJobDone());
 
     // While one side job is pending (the worker is kept out), a second filter request is dropped and a
@@ -310,7 +310,7 @@ TEST_F(CatFilterTest, FilterAndCoolingSideJobsRunBesideEachOther)
         EXPECT_EQ(cat->CcdSetCooling(&cooling, 0), 0);
         return 0;
     });
-    EXPECT_TRUE(CatWaitUntil([&] { return LastGoto(driver.sim) == 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return LastGoto(driver.sim) == 1; }));
     ASSERT_TRUE(SideJobDone());
     for (const Goto& g : Gotos(driver.sim)) EXPECT_NE(g.slot, 5);
 }

@@ -99,14 +99,14 @@ TEST_F(CatFocusTest, EachCycleReplacesTheFrameBetweenTheTwoMessages)
     CCatShot shot = Shot(0, 0.05, 1, &focusWnd);
     cat->CcdFocus(&shot);
     dog.Step("dark and two frames");
-    ASSERT_TRUE(CatWaitUntil([this] { return Made() >= 2; }, 8000));
+    ASSERT_TRUE(WaitUntil([this] { return Made() >= 2; }, 8000));
     CRect smaller(0, 0, 16, 10);
     cat->CcdFocusSetSubArray(&smaller);
     const int before = Made();
     dog.Step("frames of the moved sub-array");
-    ASSERT_TRUE(CatWaitUntil([&] { return Made() >= before + 2; }, 8000));
+    ASSERT_TRUE(WaitUntil([&] { return Made() >= before + 2; }, 8000));
     cat->CcdAbortFocus();
-    ASSERT_TRUE(CatWaitUntil([this] { return !cat->IsBusy(); }, 5000));
+    ASSERT_TRUE(WaitUntil([this] { return !cat->IsBusy(); }, 5000));
 
     // The dark frame is taken once, first, with its two prompts and no focus message.
     ASSERT_EQ(boxes.size(), 2u);
@@ -153,7 +153,7 @@ TEST_F(CatFocusTest, SingleFrameWithoutAFocusWindow)
     shot.m_nLevelMin = 10;
     shot.m_nLevelMax = 900;
     cat->CcdFocus(&shot);
-    ASSERT_TRUE(CatWaitUntil([this] { return !cat->IsBusy(); }, 8000));
+    ASSERT_TRUE(WaitUntil([this] { return !cat->IsBusy(); }, 8000));
     EXPECT_TRUE(notes.empty());
     EXPECT_TRUE(boxes.empty());
     ASSERT_FALSE(light.IsEmpty());
@@ -176,8 +176,8 @@ TEST_F(CatFocusTest, AbortWhileExposingEndsWithoutAFrame)
     CCatShot shot = Shot(0, 30.0, 0, &focusWnd);
     cat->CcdFocus(&shot);
     // Progress goes to the focus window once the camera exposes.
-    ASSERT_TRUE(CatWaitUntil([this] { return focusWnd.Count(WM_STATUS_BAR_GAUGE) > 1; }));
+    ASSERT_TRUE(WaitUntil([this] { return focusWnd.Count(WM_STATUS_BAR_GAUGE) > 1; }));
     cat->CcdAbortFocus();
-    ASSERT_TRUE(CatWaitUntil([this] { return !cat->IsBusy(); }, 5000));
+    ASSERT_TRUE(WaitUntil([this] { return !cat->IsBusy(); }, 5000));
     EXPECT_EQ(Made(), 0);
 }

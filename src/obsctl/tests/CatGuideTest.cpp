@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "GuideFixtures.h"
 #include "CatTestSupport.h"
 #include "CcdCtrl.h"
 #include "VelMessages.h"
@@ -130,36 +131,27 @@ protected:
         ASSERT_EQ(cat->CcdConnect(1, kCatSbigSubType, kCatSbigPort), 1);
         cat->CcdSetAGInterval(1.0);
         cat->CcdSetAGFlag(&status, 4, 1);
-        g.Range = 8;
-        g.ReadRect = CRect(0, 0, 192, 164);
-        g.BinningX = g.BinningY = 1;
-        g.ExpTime = 0.2;
-        g.Retry = 3;
-        g.Interval = 1.0;
-        g.CountLimit = 0.3;
-        g.SenseX = g.SenseY = 0.1;
-        g.MaxSenseX = g.MaxSenseY = 10.0;
-        g.TMaxMoveX = g.TMaxMoveY = 2.0;
-        g.AggressiveX = g.AggressiveY = 0.8;
+        g = SimTrackingGuideSettings();
+        g.OutputLog = 0;
         g.PpsRAplus = g.PpsRAminus = g.PpsDECplus = g.PpsDECminus = 3.0;  // as if calibrated
         ASSERT_EQ(cat->CcdSetAutoGuideInfo(&g, 1), 1);
 
         dog.Step("one-shot guide frame");
         ASSERT_EQ(cat->CcdAutoGuide1ShotStar(&g, &display, &dark, 1), 1);
         // The star is found once the one-shot frame is in (detection waits for the camera meanwhile).
-        ASSERT_TRUE(CatWaitUntil([&] { return cat->CcdAutoGuideDetectStar(&g, &display, 1) == 1 && g.Count > 10000; },
+        ASSERT_TRUE(WaitUntil([&] { return cat->CcdAutoGuideDetectStar(&g, &display, 1) == 1 && g.Count > 10000; },
                                  10000));
         EXPECT_NEAR(g.CoordX, 96.3, 1.0);
         g.RefCount = g.Count;
 
         dog.Step("guiding");
         ASSERT_EQ(cat->CcdAutoGuideStart(&g, &display, 1, &frameLock, nullptr), 1);
-        ASSERT_TRUE(CatWaitUntil([&] { return cat->CcdIsInAutoGuide(1) == 1; }, 10000)) << "idle refresh sees guiding";
+        ASSERT_TRUE(WaitUntil([&] { return cat->CcdIsInAutoGuide(1) == 1; }, 10000)) << "idle refresh sees guiding";
     }
     void EndGuiding()
     {
         ASSERT_EQ(cat->CcdAutoGuideEnd(1), 1);
-        ASSERT_TRUE(CatWaitUntil(
+        ASSERT_TRUE(WaitUntil(
             [&] { return cat->CcdIsInAutoGuideMode(1) == 0 && cat->CcdIsInAutoGuide(1) == 0; }, 10000));
         cat->CcdSetAGFlag(nullptr, 4, 1);
     }
@@ -214,7 +206,7 @@ TEST_F(CatGuideSbigTest, LaterShotsOfABatchWaitForGuidingToSettle)
     }
     cat->CcdBatch(&batch);
     dog.Step("batch while guiding");
-    ASSERT_TRUE(CatWaitUntil([&] { return !cat->IsBusy(); }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return !cat->IsBusy(); }, 20000));
 
     std::lock_guard<std::mutex> lock(mutex);
     std::vector<int> frames, settles;

@@ -53,7 +53,7 @@ TEST_F(CatTest, WorkerEndsSideJobsAndDestructionStopsItCleanly)
     // Both side jobs end after one call; the running worker clears them.
     for (int side : {CAT_SIDE_FILTER, CAT_SIDE_COOLING}) {
         cat->Locked([side](CTestCat& c) { c.m_nSideJob = side; });
-        EXPECT_TRUE(CatWaitUntil([&] { return cat->Locked([](CTestCat& c) { return c.m_nSideJob; }) == 0; }))
+        EXPECT_TRUE(WaitUntil([&] { return cat->Locked([](CTestCat& c) { return c.m_nSideJob; }) == 0; }))
             << "side job " << side;
     }
     EXPECT_EQ(cat->IsBusy(), 0);
@@ -98,7 +98,7 @@ TEST_F(CatTest, DoCommandEnteredWhileBusyReturnsAtOnce)
     EXPECT_EQ(cat->Locked([](CTestCat& c) { return c.m_bBusy; }), 1);
 
     cat->ReleaseJobs();
-    EXPECT_TRUE(CatWaitUntil([&] { return cat->Locked([](CTestCat& c) { return c.m_nSideJob; }) == 0; }));
+    EXPECT_TRUE(WaitUntil([&] { return cat->Locked([](CTestCat& c) { return c.m_nSideJob; }) == 0; }));
     EXPECT_EQ(cat->Locked([](CTestCat& c) { return c.m_bBusy; }), 0);
 }
 
@@ -268,7 +268,7 @@ TEST_F(CatTest, MessageBoxFromTheWorkerIsAnsweredWhileTheUiServesItsInbox)
     answer = [](const AfxMessageBoxCall&) { return IDYES; };
     std::atomic<int> result{0};
     std::thread worker([&] { result = cat->MessageBox(&owner, "冷却を維持しますか？", "CCD", MB_YESNO); });
-    EXPECT_TRUE(CatWaitUntil([&] { return result.load() != 0; }));
+    EXPECT_TRUE(WaitUntil([&] { return result.load() != 0; }));
     worker.join();
     EXPECT_EQ(result.load(), IDYES);
     ASSERT_EQ(boxes.size(), 1u);

@@ -32,6 +32,7 @@
 #include "SbigSimulator.h"
 #include "UiInbox.h"
 #include "Watchdog.h"
+#include "WaitUntil.h"
 
 // The controller with its protected parts opened to the tests. Tests may add what they need in their own
 // derived classes.
@@ -125,19 +126,6 @@ public:
 private:
     CSbigDriverBackend* m_previous = nullptr;
 };
-
-// Waits (real time) until pred holds, serving the UI inbox meanwhile. False after limitMs.
-inline bool CatWaitUntil(const std::function<bool()>& pred, int limitMs = 5000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    while (std::chrono::steady_clock::now() < end) {
-        fw::DrainUiInbox();
-        if (pred()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    fw::DrainUiInbox();
-    return pred();
-}
 
 class CatTest : public ::testing::Test {
 protected:
