@@ -364,7 +364,7 @@ void ImgRestoreSetAllocLimit(size_t floats)
     g_allocLimit = floats;
 }
 
-std::vector<float> CImgLucy::MakeGauss(double sigma, int width, int height)
+std::vector<float> ImgRestoreGaussPsf(double sigma, int width, int height)
 {
     std::vector<float> psf;
     if (width < 1 || height < 1 || !ImgRestoreAlloc(psf, static_cast<size_t>(width) * height)) return {};
@@ -380,6 +380,11 @@ std::vector<float> CImgLucy::MakeGauss(double sigma, int width, int height)
     if (sum > 0.0)
         for (float& value : psf) value = static_cast<float>(value / sum);
     return psf;
+}
+
+std::vector<float> CImgLucy::MakeGauss(double sigma, int width, int height)
+{
+    return ImgRestoreGaussPsf(sigma, width, height);
 }
 
 int CImgLucy::Do(double sigma, double gain, double noise, int iterations, const CRect* rect, int final)

@@ -449,20 +449,7 @@ int RestorePlane(const float* input, float* output, int w, int h, const std::vec
 
 std::vector<float> CImgMem::MakeGauss(double sigma, int width, int height)
 {
-    std::vector<float> psf;
-    if (width < 1 || height < 1 || !ImgRestoreAlloc(psf, static_cast<size_t>(width) * height)) return {};
-    const double cx = width / 2.0, cy = height / 2.0;
-    double sum = 0.0;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const double r2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
-            const double value = std::exp(-r2 / (2.0 * sigma * sigma)) / (6.28318 * sigma * sigma);
-            psf[static_cast<size_t>(y) * width + x] = static_cast<float>(value);
-            sum += value;
-        }
-    if (sum > 0.0)
-        for (float& value : psf) value = static_cast<float>(value / sum);
-    return psf;
+    return ImgRestoreGaussPsf(sigma, width, height);
 }
 
 int CImgMem::Do(double sigma, double noise, int iterations, const CRect* rect, int final)
