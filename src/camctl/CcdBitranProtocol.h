@@ -1,7 +1,7 @@
 // The command protocol of the Bitran controllers and cameras over an abstract byte channel: a command
 // block (code, parameters) goes out with Write, a reply block of known length comes back with Read. The
 // PCI and USB channels implement Write and Read; the legacy port channel sends the same codes itself and
-// uses the encoders here.
+// uses the encoders here. The commands both channels send alike are CCcdBitranCommands'.
 //
 // Per-head commands use the sub command set (code + 0x10) when UsesSubCommands says so. Every command
 // fails (0) when the channel is closed or a Write or Read fails; nothing is retried here.
@@ -9,16 +9,14 @@
 
 #include <vector>
 
-#include "CcdBitran.h"
+#include "CcdBitranCommands.h"
 
-class CCcdBitranProtocol : public CCcdBitran {
+class CCcdBitranProtocol : public CCcdBitranCommands {
 public:
-    // Longest wait for an exposure to leave its preparation, in ms of the framework clock.
-    static constexpr int kStartWaitMs = 10000;
     // Wait between writing the head-information query and reading its reply.
     static constexpr int kHeadInfoWaitMs = 300;
 
-    explicit CCcdBitranProtocol(int cameraType) : CCcdBitran(cameraType) {}
+    explicit CCcdBitranProtocol(int cameraType) : CCcdBitranCommands(cameraType) {}
     ~CCcdBitranProtocol() override;
 
     virtual int Write(const BYTE* data, int length);  // 98: one command block; nonzero when sent
@@ -26,51 +24,24 @@ public:
 
     int Synchronize();
 
-    int IsTracking() override { return m_bTracking; }
-    int EndReadout(int) override { return 1; }
     int GetTemperature(double& tempC, int main) override;
     int GetAmbientTemperature(double& tempC, int main) override;
     int GetExposureStatus(BYTE& state, double& remainingSec, int main) override;
     int GetControllerStatus(BYTE& error, int& value, int& p3, BYTE& version, CString& text, BYTE& flags) override;
     int GetHeadInfo(int& value, BYTE& flags, CString& name, int main) override;
     int GetCoolerPower(double& level, int& power, int main) override;
-    int SetCoolerPower(int power, int main) override;
     int SetReadoutMode(int binXY[2], BYTE mode, int main) override;
-    int SetSubArray(RECT rect, int main) override;
     int SetExposureTime(double seconds, int main) override;
-    int StartExposure(BYTE dark, int main, int flag) override;
     int AbortExposure(int main) override;
-    int EndExposure(int) override { return 1; }
     int FinishExposure(int main) override;
-    int SetReadWindow(RECT rect, int main) override;
     int StartGuideCalibration(int xOnly, int option, double tCalibX, double tCalibY, double senseX, double x,
                               double y, double count) override;
-    int CancelGuide() override { return StopGuiding(); }
-    int StartTracking(BYTE binX, int binY, double exposure, double factor, BYTE threshold, int dark,
-                      int needDark, int keepShutter) override;
-    int AbortTracking() override;
-    int EndTracking() override { return 1; }
-    int FinishTracking() override;
-    int GetTrackResult(BYTE& result) override;
-    int GetGuideStar(BYTE& guideState, BYTE& guideResult, double& x, double& y, int& countPercent, double& count,
-                     CVelImage* image) override;
-    int SetGuideParams(double senseX, double senseY, BYTE range, BYTE retry, double aggressiveX,
-                       double aggressiveY, RECT area) override;
-    int SetGuideCalibration(BYTE direction, double d1, double d2, double d3, double d4, double d5,
-                            double d6) override;
     int GetGuideParams(BYTE& calibState, BYTE& calibResult, BYTE& direction, double& ppsRA, double& ppsDEC,
                        double& backlashRAplus, double& backlashRAminus, double& backlashDECplus,
                        double& backlashDECminus) override;
     // The table's 84 raw entry bytes (14 entries of 6) go to `table`; see ReadGuideTable for the values.
     int GetGuideTable(BYTE* table) override;
-    int StartAutoGuide(CCcdAutoGuide& settings) override;
-    int SuspendGuiding(int main) override;
-    int ResumeGuiding(int main) override;
-    int StopGuiding() override;
-    int GetGuideStatus(BYTE& state, double& x, double& y, int& n, BYTE& flag) override;
     int SetGuideOption(WORD, WORD, WORD, WORD, WORD, WORD) override { return 1; }
-    int SetAutoGuideSettings(CCcdAutoGuide& settings) override;
-    int GetAutoGuideSettings(CCcdAutoGuide& settings) override;
     int GetFilterWheelModel(int&) override { return 1; }
     int SetFilterPosition(int) override { return 1; }
 
@@ -100,12 +71,7 @@ public:
     static void PollPause();
 
 protected:
-    // The code of a per-head command for the chip: + 0x10 on the sub command set.
-    BYTE HeadCode(BYTE code, int main) const { return static_cast<BYTE>(code + (UsesSubCommands(main) ? 0x10 : 0)); }
-    int Send(const std::vector<BYTE>& block);
-    int Ask(const std::vector<BYTE>& block, BYTE* reply, int length);
-    // Copies the guider's copy of the auto-guide record after a good GetTrackResult.
-    void StoreTrackResult(const BYTE* reply);
-
-    CCcdAutoGuide m_Guide;  // the guider's copy of the auto-guide record
+    int Send(const std::vector<BYTE>& block) override;
+    int Ask(const std::vector<BYTE>& block, BYTE* reply, int length) override;
+    void StopUnstartedExposure(int main) override { AbortExposure(main); }
 };

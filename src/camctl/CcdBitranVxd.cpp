@@ -97,7 +97,7 @@ int CCcdBitranVxd::Send(const std::vector<BYTE>& block)
     return m_nError ? 0 : 1;
 }
 
-int CCcdBitranVxd::Ask(const std::vector<BYTE>& block, BYTE* reply, int words)
+int CCcdBitranVxd::AskWords(const std::vector<BYTE>& block, BYTE* reply, int words)
 {
     if (!m_bOpen || m_nError) return 0;
     for (size_t i = 0; i < block.size(); ++i) SendByte(block[i], i + 1 == block.size() ? 0 : 1);
@@ -179,7 +179,7 @@ void CCcdBitranVxd::Close()
 int CCcdBitranVxd::GetControllerStatus(BYTE& error, int& value, int& p3, BYTE& version, CString& text, BYTE& flags)
 {
     BYTE r[12];
-    if (!Ask({0x80}, r, 6)) return 0;
+    if (!AskWords({0x80}, r, 6)) return 0;
     if (r[0] != 0x80) {
         m_nError = ERROR_BAD_ECHO;
         return 0;
@@ -197,7 +197,7 @@ int CCcdBitranVxd::GetHeadInfo(int& value, BYTE& flags, CString& name, int main)
 {
     const BYTE code = (m_nMode == MODE_BPU || !main) ? 0xA0 : 0x90;
     BYTE r[20];
-    if (!Ask({code}, r, 10)) return 0;
+    if (!AskWords({code}, r, 10)) return 0;
     value = r[2];
     flags = r[3];
     char text[17] = {};
@@ -209,7 +209,7 @@ int CCcdBitranVxd::GetHeadInfo(int& value, BYTE& flags, CString& name, int main)
 int CCcdBitranVxd::GetTemperature(double& tempC, int main)
 {
     BYTE r[4];
-    if (!Ask({HeadCode(0x92, main)}, r, 2) || (r[1] & 1)) return 0;
+    if (!AskWords({HeadCode(0x92, main)}, r, 2) || (r[1] & 1)) return 0;
     tempC = Bcd(r[2], r[3]);
     return 1;
 }
@@ -217,7 +217,7 @@ int CCcdBitranVxd::GetTemperature(double& tempC, int main)
 int CCcdBitranVxd::GetAmbientTemperature(double& tempC, int main)
 {
     BYTE r[4];
-    if (!Ask({HeadCode(0x93, main)}, r, 2) || (r[1] & 1)) return 0;
+    if (!AskWords({HeadCode(0x93, main)}, r, 2) || (r[1] & 1)) return 0;
     tempC = Bcd(r[2], r[3]);
     return 1;
 }
@@ -225,7 +225,7 @@ int CCcdBitranVxd::GetAmbientTemperature(double& tempC, int main)
 int CCcdBitranVxd::GetExposureStatus(BYTE& state, double& remainingSec, int main)
 {
     BYTE r[4];
-    if (!Ask({HeadCode(0x91, main)}, r, 2)) return 0;
+    if (!AskWords({HeadCode(0x91, main)}, r, 2)) return 0;
     state = r[1];
     remainingSec = Tenths((r[2] << 8) | r[3]);
     return 1;
@@ -234,7 +234,7 @@ int CCcdBitranVxd::GetExposureStatus(BYTE& state, double& remainingSec, int main
 int CCcdBitranVxd::GetCoolerPower(double& level, int& power, int main)
 {
     BYTE r[4];
-    if (!Ask({0x81}, r, 2)) return 0;
+    if (!AskWords({0x81}, r, 2)) return 0;
     if ((r[0] == 0 && r[1] == 0) || r[0] != 0x81) return 0;
     level = Tenths((r[1] >> 4) * 10 + (r[1] & 0x0F));
     power = UsesSubCommands(main) ? r[3] : r[2];
@@ -243,33 +243,9 @@ int CCcdBitranVxd::GetCoolerPower(double& level, int& power, int main)
 
 // ---- exposure ----
 
-int CCcdBitranVxd::SetCoolerPower(int power, int main)
-{
-    if (power < 0 || power > 255) return 0;
-    return Send({HeadCode(0x17, main), static_cast<BYTE>(power), 0});
-}
-
 int CCcdBitranVxd::SetReadoutMode(int binXY[2], BYTE /*mode*/, int main)
 {
     return Send({HeadCode(0x11, main), static_cast<BYTE>((binXY[0] - 1) & 0xFF), static_cast<BYTE>((binXY[1] - 1) & 0xFF)});
-}
-
-int CCcdBitranVxd::SetSubArray(RECT rect, int main)
-{
-    if (!m_bOpen) return 0;
-    if (UsesSubCommands(main)) return 1;
-    std::vector<BYTE> block(9);
-    block[0] = 0x10;
-    CCcdBitranProtocol::EncodeRect(rect, block.data() + 1);
-    return Send(block);
-}
-
-int CCcdBitranVxd::SetReadWindow(RECT rect, int main)
-{
-    std::vector<BYTE> block(9);
-    block[0] = HeadCode(0x16, main);
-    CCcdBitranProtocol::EncodeRect(rect, block.data() + 1);
-    return Send(block);
 }
 
 int CCcdBitranVxd::SetExposureTime(double seconds, int main)
@@ -279,24 +255,6 @@ int CCcdBitranVxd::SetExposureTime(double seconds, int main)
     block[0] = HeadCode(0x12, main);
     CCcdBitranProtocol::EncodeExposureTime(t, UsesSubCommands(main), block.data() + 1);
     return Send(block);
-}
-
-int CCcdBitranVxd::StartExposure(BYTE dark, int main, int /*flag*/)
-{
-    if (!Send({HeadCode(0x13, main), dark})) return 0;
-    const BYTE status = HeadCode(0x91, main);
-    const std::int64_t deadline = AfxTickCount64() + kStartWaitMs;
-    for (;;) {
-        BYTE r[4];
-        if (!Ask({status, 0}, r, 2)) return 0;  // also ends the wait once the error flag is set
-        if (r[0] == status && r[1] > 1) return 1;
-        if (AfxTickCount64() >= deadline) {
-            TRACE("CCcdBitranVxd::StartExposure(): no start after %d ms\n", kStartWaitMs);
-            Send({HeadCode(0x14, main)});
-            return 0;
-        }
-        CCcdBitranProtocol::PollPause();
-    }
 }
 
 int CCcdBitranVxd::AbortExposure(int main)
@@ -309,7 +267,7 @@ int CCcdBitranVxd::AbortExposure(int main)
     for (;;) {
         CCcdBitranProtocol::PollPause();
         BYTE r[4];
-        if (!Ask({status}, r, 2)) return 0;
+        if (!AskWords({status}, r, 2)) return 0;
         if (r[1] >= 4) break;
         const std::int64_t now = AfxTickCount64();
         if (deadline < 0) deadline = now + static_cast<std::int64_t>(Tenths((r[2] << 8) | r[3]) * 1000.0) + kAbortGraceMs;
@@ -387,133 +345,3 @@ int CCcdBitranVxd::ReadImage(RECT rect, WORD* buffer, int main)
 }
 
 // ---- built-in guider ----
-
-int CCcdBitranVxd::SetGuideParams(double senseX, double senseY, BYTE range, BYTE retry, double aggressiveX,
-                                  double aggressiveY, RECT /*area*/)
-{
-    return Send(CCcdBitranProtocol::GuideParamsBlock(senseX, senseY, range, retry, aggressiveX, aggressiveY));
-}
-
-int CCcdBitranVxd::SetGuideCalibration(BYTE direction, double d1, double d2, double d3, double d4, double d5, double d6)
-{
-    const double d[6] = {d1, d2, d3, d4, d5, d6};
-    return Send(CCcdBitranProtocol::GuideCalibrationBlock(direction, d));
-}
-
-int CCcdBitranVxd::StartTracking(BYTE binX, int /*binY*/, double exposure, double /*factor*/, BYTE threshold,
-                                 int dark, int needDark, int /*keepShutter*/)
-{
-    if (m_nMode == MODE_MAIN || exposure < 0.1) return 0;
-    const BYTE darkBits = static_cast<BYTE>((dark ? 1 : 0) + (needDark ? 2 : 0));
-    if (!Send({0x32, static_cast<BYTE>((binX - 1) & 0xFF),
-               static_cast<BYTE>(CCcdBitranProtocol::Truncate(exposure * 10) & 0xFF), threshold, darkBits})) {
-        return 0;
-    }
-    m_bTracking = 1;
-    return 1;
-}
-
-int CCcdBitranVxd::AbortTracking()
-{
-    m_bTracking = 0;
-    return AbortExposure(0);
-}
-
-int CCcdBitranVxd::FinishTracking()
-{
-    m_bTracking = 0;
-    return FinishExposure(0);
-}
-
-int CCcdBitranVxd::GetTrackResult(BYTE& result)
-{
-    BYTE r[8];
-    if (!Ask({0xB2}, r, 4)) return 0;
-    result = r[1];
-    m_Guide.GuideState = r[1];
-    m_Guide.GuideResult = r[2];
-    m_Guide.CoordX = (r[3] << 8) | r[4];
-    m_Guide.CoordY = (r[5] << 8) | r[6];
-    m_Guide.CountPercent = r[7];
-    m_Guide.Count = r[7] * 655.36;
-    return 1;
-}
-
-int CCcdBitranVxd::GetGuideStar(BYTE& guideState, BYTE& guideResult, double& x, double& y, int& countPercent,
-                                double& count, CVelImage* /*image*/)
-{
-    guideState = m_Guide.GuideState;
-    guideResult = m_Guide.GuideResult;
-    x = m_Guide.CoordX;
-    y = m_Guide.CoordY;
-    countPercent = m_Guide.CountPercent;
-    count = m_Guide.Count;
-    return 1;
-}
-
-int CCcdBitranVxd::GetGuideStatus(BYTE& state, double& x, double& y, int& n, BYTE& flag)
-{
-    BYTE r[8];
-    if (!Ask({0xB0}, r, 4)) return 0;
-    state = r[1];
-    x = static_cast<signed char>(r[2]) * 0.1;
-    y = static_cast<signed char>(r[3]) * 0.1;
-    n = r[4];
-    flag = r[5];
-    return 1;
-}
-
-int CCcdBitranVxd::StartAutoGuide(CCcdAutoGuide& settings)
-{
-    m_Guide = settings;
-    if (!SetGuideParams(settings.SenseX, settings.SenseY, static_cast<BYTE>(settings.Range),
-                        static_cast<BYTE>(settings.Retry), settings.AggressiveX, settings.AggressiveY, RECT{})) {
-        return 0;
-    }
-    if (!SetGuideCalibration(settings.CameraDirection, settings.PpsRAplus, settings.PpsDECplus,
-                             settings.BacklashRAplus * settings.BacklashAggressiveX,
-                             settings.BacklashRAminus * settings.BacklashAggressiveX,
-                             settings.BacklashDECplus * settings.BacklashAggressiveY,
-                             settings.BacklashDECminus * settings.BacklashAggressiveY)) {
-        return 0;
-    }
-    const int x = CCcdBitranProtocol::Truncate(settings.CoordX), y = CCcdBitranProtocol::Truncate(settings.CoordY);
-    if (!Send({0x33, 1, 10, static_cast<BYTE>(CCcdBitranProtocol::Truncate(settings.SenseX * 10) & 0xFF),
-               static_cast<BYTE>(x & 0xFF), static_cast<BYTE>((x >> 8) & 0xFF), static_cast<BYTE>(y & 0xFF),
-               static_cast<BYTE>((y >> 8) & 0xFF), 0})) {
-        return 0;
-    }
-    m_bTracking = 1;
-    return 1;
-}
-
-int CCcdBitranVxd::SuspendGuiding(int main)
-{
-    const int ok = Send({0x34, 1});
-    if (!ok && main) m_bTracking = 0;
-    return ok;
-}
-
-int CCcdBitranVxd::ResumeGuiding(int /*main*/) { return Send({0x34, 2}); }
-
-int CCcdBitranVxd::StopGuiding()
-{
-    m_bTracking = 0;
-    return Send({0x34, 0});
-}
-
-int CCcdBitranVxd::SetAutoGuideSettings(CCcdAutoGuide& settings)
-{
-    if (!SetGuideParams(settings.SenseX, settings.SenseY, static_cast<BYTE>(settings.Range),
-                        static_cast<BYTE>(settings.Retry), settings.AggressiveX, settings.AggressiveY, RECT{})) {
-        return 0;
-    }
-    m_Guide = settings;
-    return 1;
-}
-
-int CCcdBitranVxd::GetAutoGuideSettings(CCcdAutoGuide& settings)
-{
-    settings = m_Guide;
-    return 1;
-}

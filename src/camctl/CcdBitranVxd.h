@@ -9,25 +9,22 @@
 
 #include <vector>
 
-#include "CcdBitran.h"
+#include "CcdBitranCommands.h"
 
-class CCcdBitranVxd : public CCcdBitran {
+class CCcdBitranVxd : public CCcdBitranCommands {
 public:
     static constexpr int kWordWaitMs = 3000;    // longest wait for one reply word
     static constexpr int kBlockWaitMs = 10000;  // longest wait for an image block or word
     static constexpr int kAbortGraceMs = 10000;  // beyond the exposure time left, for an abort's wait
-    static constexpr int kStartWaitMs = 10000;
     static constexpr int kBlockWords = 32768;
     enum : int { ERROR_NONE = 0, ERROR_WORD_TIMEOUT = 1, ERROR_BAD_ECHO = 5 };
 
-    explicit CCcdBitranVxd(int cameraType) : CCcdBitran(cameraType) {}
+    explicit CCcdBitranVxd(int cameraType) : CCcdBitranCommands(cameraType) {}
     ~CCcdBitranVxd() override;
 
     int Open(int port) override;  // the port is not used
     void Close() override;
     int IsOpen() override { return m_bOpen; }
-    int IsTracking() override { return m_bTracking; }
-    int EndReadout(int) override { return 1; }
     int GetTemperature(double& tempC, int main) override;
     int GetAmbientTemperature(double& tempC, int main) override;
     int GetExposureStatus(BYTE& state, double& remainingSec, int main) override;
@@ -35,35 +32,10 @@ public:
     int GetHeadInfo(int& value, BYTE& flags, CString& name, int main) override;
     int ReadImage(RECT rect, WORD* buffer, int main) override;
     int GetCoolerPower(double& level, int& power, int main) override;
-    int SetCoolerPower(int power, int main) override;
     int SetReadoutMode(int binXY[2], BYTE mode, int main) override;
-    int SetSubArray(RECT rect, int main) override;
     int SetExposureTime(double seconds, int main) override;
-    int StartExposure(BYTE dark, int main, int flag) override;
     int AbortExposure(int main) override;
-    int EndExposure(int) override { return 1; }
     int FinishExposure(int main) override;
-    int SetReadWindow(RECT rect, int main) override;
-    int CancelGuide() override { return StopGuiding(); }
-    int StartTracking(BYTE binX, int binY, double exposure, double factor, BYTE threshold, int dark,
-                      int needDark, int keepShutter) override;
-    int AbortTracking() override;
-    int EndTracking() override { return 1; }
-    int FinishTracking() override;
-    int GetTrackResult(BYTE& result) override;
-    int GetGuideStar(BYTE& guideState, BYTE& guideResult, double& x, double& y, int& countPercent, double& count,
-                     CVelImage* image) override;
-    int SetGuideParams(double senseX, double senseY, BYTE range, BYTE retry, double aggressiveX,
-                       double aggressiveY, RECT area) override;
-    int SetGuideCalibration(BYTE direction, double d1, double d2, double d3, double d4, double d5,
-                            double d6) override;
-    int StartAutoGuide(CCcdAutoGuide& settings) override;
-    int SuspendGuiding(int main) override;
-    int ResumeGuiding(int main) override;
-    int StopGuiding() override;
-    int GetGuideStatus(BYTE& state, double& x, double& y, int& n, BYTE& flag) override;
-    int SetAutoGuideSettings(CCcdAutoGuide& settings) override;
-    int GetAutoGuideSettings(CCcdAutoGuide& settings) override;
 
     int GetErrorFlag() const { return m_nError; }
 
@@ -71,11 +43,16 @@ public:
     void SendByte(BYTE value, int kind);
     WORD ReadWord(int last);
 
+protected:
+    int Send(const std::vector<BYTE>& block) override;
+    // Reads length / 2 reply words; fails at once while the error flag is set.
+    int Ask(const std::vector<BYTE>& block, BYTE* reply, int length) override { return AskWords(block, reply, length / 2); }
+    // The abort alone: AbortExposure would wait for the exposure to end first.
+    void StopUnstartedExposure(int main) override { Send({HeadCode(0x14, main)}); }
+
 private:
-    BYTE HeadCode(BYTE code, int main) const { return static_cast<BYTE>(code + (UsesSubCommands(main) ? 0x10 : 0)); }
-    int Send(const std::vector<BYTE>& block);
     // Sends a query and reads `words` reply words into reply (2 bytes each).
-    int Ask(const std::vector<BYTE>& block, BYTE* reply, int words);
+    int AskWords(const std::vector<BYTE>& block, BYTE* reply, int words);
     int WaitStatus(BYTE& status, bool (*ready)(BYTE), int limitMs);
 
     int m_bOpen = 0;
@@ -84,5 +61,4 @@ private:
     WORD m_nControlPort = 0;
     WORD m_nStatusPort = 0;
     WORD m_nDataPort = 0;
-    CCcdAutoGuide m_Guide;
 };

@@ -206,6 +206,49 @@ TEST(CcdBitranChannel, ExposureThatNeverStartsIsGivenUpAndStopped)
     }
 }
 
+TEST(CcdBitranChannel, GuiderRepliesReadAlikeOnByteAndWordChannels)
+{
+    for (Channel channel : {Channel::Pci, Channel::Vxd}) {
+        SCOPED_TRACE(static_cast<int>(channel));
+        Machine m;
+        CBitranSimController& ctl = channel == Channel::Pci ? m.sim.AddPci() : m.sim.AddLegacy();
+        ctl.SetHead(0, Head("BT-200  -0042", 768, 512));
+        auto cam = MakeCamera(channel);
+        ASSERT_TRUE(cam->Open(PortOf(channel)));
+
+        CCcdAutoGuide settings;
+        settings.SenseX = settings.SenseY = 1.0;
+        ASSERT_TRUE(cam->StartAutoGuide(settings));
+        EXPECT_TRUE(ctl.IsTracking());
+        EXPECT_TRUE(cam->IsTracking());
+
+        BYTE state = 0, flag = 9;
+        double x = 0, y = 0;
+        int n = 0;
+        ASSERT_TRUE(cam->GetGuideStatus(state, x, y, n, flag));
+        EXPECT_EQ(state, 1);
+        EXPECT_DOUBLE_EQ(x, 0.5);
+        EXPECT_DOUBLE_EQ(y, -0.5);
+        EXPECT_EQ(n, 1);
+        EXPECT_EQ(flag, 0);
+
+        BYTE result = 0, guideState = 0, guideResult = 9;
+        int percent = 0;
+        double count = 0;
+        ASSERT_TRUE(cam->GetTrackResult(result));
+        ASSERT_TRUE(cam->GetGuideStar(guideState, guideResult, x, y, percent, count, nullptr));
+        EXPECT_EQ(guideResult, 0);
+        EXPECT_DOUBLE_EQ(x, 300);
+        EXPECT_DOUBLE_EQ(y, 200);
+        EXPECT_EQ(percent, 0x80);
+
+        EXPECT_TRUE(cam->StopGuiding());
+        EXPECT_FALSE(ctl.IsTracking());
+        EXPECT_FALSE(cam->IsTracking());
+        cam->Close();
+    }
+}
+
 // ---- PCI ----
 
 TEST(CcdBitranPci, DescriptionMustNameTheBusAnywhereAndNeverOverflows)
