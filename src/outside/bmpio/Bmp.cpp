@@ -1,7 +1,5 @@
 #include "Bmp.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -246,20 +244,8 @@ int PaletteIndex(const BYTE* row, int x, int bits)
 
 int ReadImage(CImage* image, const std::string& path, HWND window, const char* text)
 {
-    // Only regular files: opening a pipe or a device could wait forever.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 3;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return 3;
     std::vector<BYTE> file;
-    int code = 0;
-    if (::fstat(::fileno(f), &st) != 0) {
-        code = 3;
-    } else {
-        file.resize(static_cast<std::size_t>(st.st_size));
-        if (!file.empty() && std::fread(file.data(), 1, file.size(), f) != file.size()) code = 5;
-    }
-    std::fclose(f);
+    int code = ReadWholeFile(path, &file);
     if (code) return code;
 
     Header h;
@@ -353,30 +339,6 @@ int ReadImage(CImage* image, const std::string& path, HWND window, const char* t
     return 0;
 }
 
-// Physical values (stored value x BSCALE + BZERO) of row y of a plane.
-void LoadPhysical(const CImage* image, int y, int plane, double* out)
-{
-    const int width = image->GetWidth();
-    const void* src = image->GetImageAdr(0, y, plane);
-    const bool isSigned = image->GetSigned() != 0;
-    for (int x = 0; x < width; ++x) {
-        double v = 0.0;
-        switch (image->GetBitsPixel()) {
-        case 8: v = static_cast<const std::uint8_t*>(src)[x]; break;
-        case 16:
-            v = isSigned ? static_cast<const std::int16_t*>(src)[x] : static_cast<const std::uint16_t*>(src)[x];
-            break;
-        case 32:
-            v = isSigned ? static_cast<const std::int32_t*>(src)[x] : static_cast<const std::uint32_t*>(src)[x];
-            break;
-        case -32: v = static_cast<const float*>(src)[x]; break;
-        case -64: v = static_cast<const double*>(src)[x]; break;
-        default: break;
-        }
-        out[x] = v * image->GetBscale() + image->GetBzero();
-    }
-}
-
 // A physical value through the display levels onto 0..255, clipped (NaN gives 0).
 BYTE MapLevel(double v, double lo, double hi)
 {
@@ -446,7 +408,7 @@ int WriteImage(const CImage* image, const std::string& target, int bits, HWND wi
     CProgressGauge gauge(window, text);
     for (int y = height - 1; y >= 0; --y) {
         for (int p = 0; p < planes; ++p) {
-            LoadPhysical(image, y, p, physical.data());
+            LoadPhysicalRow(image, y, p, physical.data());
             const double lo = image->GetLevelMin(p);
             const double hi = image->GetLevelMax(p);
             for (int x = 0; x < width; ++x) level[p][x] = MapLevel(physical[x], lo, hi);

@@ -528,6 +528,16 @@ int CImage::IsBitsChangeableRaw(int bits, const double* minima, const double* ma
     return 0;
 }
 
+void LoadPhysicalRow(const CImage* image, int y, int plane, double* out)
+{
+    const int width = image->GetWidth();
+    LoadRow(static_cast<const BYTE*>(image->GetImageAdr(0, y, plane)), width, image->GetBitsPixel(),
+            image->GetSigned(), out);
+    const double bscale = image->GetBscale();
+    const double bzero = image->GetBzero();
+    for (int x = 0; x < width; ++x) out[x] = out[x] * bscale + bzero;
+}
+
 double CImage::GetPixel(int x, int y, int plane) const
 {
     if (!StoreMatches()) return 0.0;

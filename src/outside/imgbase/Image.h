@@ -168,3 +168,7 @@ private:
     bool StoreMatches() const;  // the store holds exactly the grid and sample size of the fields
     void CopyFieldsFrom(const CImage& source);  // everything but the store
 };
+
+// Physical values (stored value x BSCALE + BZERO) of row y of a plane, width values into out. The row must
+// exist; samples of an unknown depth read as BZERO.
+void LoadPhysicalRow(const CImage* image, int y, int plane, double* out);

@@ -1,7 +1,6 @@
 #include "Png.h"
 
 #include <png.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <bit>
@@ -16,6 +15,7 @@
 
 #include "AtomicFile.h"
 #include "FwString.h"
+#include "ImageFileReader.h"
 #include "ProgressGauge.h"
 
 namespace {
@@ -140,9 +140,8 @@ int ReadRows(ReadState* s)
 
 int ReadImage(CImage* image, const std::string& path, HWND window, const char* text, ReadState* s)
 {
-    // Only regular files: opening a pipe or a device could wait forever.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 3;
+    std::int64_t fileSize = 0;
+    if (!IsRegularFile(path, &fileSize)) return 3;
     s->file = std::fopen(path.c_str(), "rb");
     if (!s->file) return 3;
     png_byte signature[8];
@@ -159,7 +158,7 @@ int ReadImage(CImage* image, const std::string& path, HWND window, const char* t
     const int fileChannels = png_get_channels(s->png, s->info);
     const std::int64_t packed =
         (static_cast<std::int64_t>(s->width) * std::max(fileChannels, 1) * s->depth + 7) / 8 + 1;
-    if (packed * s->height > static_cast<std::int64_t>(st.st_size) * kInflateRatio + 65536) return 5;
+    if (packed * s->height > fileSize * kInflateRatio + 65536) return 5;
     if (s->channels != 1 && s->channels != 3) return 11;
 
     int planes = s->channels;
@@ -219,30 +218,6 @@ int ReadImage(CImage* image, const std::string& path, HWND window, const char* t
     return 0;
 }
 
-// Physical values (stored value x BSCALE + BZERO) of row y of a plane.
-void LoadPhysical(const CImage* image, int y, int plane, double* out)
-{
-    const int width = image->GetWidth();
-    const void* src = image->GetImageAdr(0, y, plane);
-    const bool isSigned = image->GetSigned() != 0;
-    for (int x = 0; x < width; ++x) {
-        double v = 0.0;
-        switch (image->GetBitsPixel()) {
-        case 8: v = static_cast<const std::uint8_t*>(src)[x]; break;
-        case 16:
-            v = isSigned ? static_cast<const std::int16_t*>(src)[x] : static_cast<const std::uint16_t*>(src)[x];
-            break;
-        case 32:
-            v = isSigned ? static_cast<const std::int32_t*>(src)[x] : static_cast<const std::uint32_t*>(src)[x];
-            break;
-        case -32: v = static_cast<const float*>(src)[x]; break;
-        case -64: v = static_cast<const double*>(src)[x]; break;
-        default: break;
-        }
-        out[x] = v * image->GetBscale() + image->GetBzero();
-    }
-}
-
 // A physical value through the display levels onto 0..top, clipped (NaN gives 0).
 unsigned MapLevel(double v, double lo, double hi, unsigned top)
 {
@@ -277,7 +252,7 @@ void MakeRow(WriteState* s, int y)
     const int planes = image->GetPlanes();
     for (int p = 0; p < planes; ++p) {
         if (s->source == Source::Levels) {
-            LoadPhysical(image, y, p, s->physical);
+            LoadPhysicalRow(image, y, p, s->physical);
             const double lo = image->GetLevelMin(p);
             const double hi = image->GetLevelMax(p);
             if (s->depth == 16) {
@@ -360,19 +335,16 @@ int WriteImage(const CImage* image, const std::string& target, WriteState* s, HW
 
 int CPng::Read(CImage* image, const char* path, HWND window, const char* text)
 {
-    if (!image || !path) return 3;
     ReadState state;
-    int code = 6;
-    try {
-        code = ReadImage(image, AfxLocalPath(path), window, text, &state);
-    } catch (const std::bad_alloc&) {
-        code = 6;
-    }
+    const int code = RunImageFileReader(
+        [&state](CImage* target, const std::string& localPath, HWND owner, const char* caption) {
+            return ReadImage(target, localPath, owner, caption, &state);
+        },
+        image, path, window, text);
     if (state.png) png_destroy_read_struct(&state.png, state.info ? &state.info : nullptr, nullptr);
     std::free(state.rowPointers);
     std::free(state.rows);
     if (state.file) std::fclose(state.file);
-    if (code) image->Empty();
     return code;
 }
 

@@ -1,7 +1,5 @@
 #include "Sbig.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -242,20 +240,8 @@ int DecodeRows(const BYTE* data, std::size_t size, const Header& h, std::uint16_
 
 int ReadImage(CImage* image, const std::string& path, HWND window, const char* text)
 {
-    // Only regular files: opening a pipe or a device could wait forever.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 3;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return 3;
     std::vector<BYTE> file;
-    int code = 0;
-    if (::fstat(::fileno(f), &st) != 0) {
-        code = 3;
-    } else {
-        file.resize(static_cast<std::size_t>(st.st_size));
-        if (!file.empty() && std::fread(file.data(), 1, file.size(), f) != file.size()) code = 5;
-    }
-    std::fclose(f);
+    int code = ReadWholeFile(path, &file);
     if (code) return code;
 
     Header h;
@@ -367,31 +353,14 @@ std::string BuildHeader(const CImage* image, int type, std::uint32_t top)
     return header;
 }
 
-// The file samples of row y: stored values when they already are the target's, else the physical
-// values rounded and clipped to 0..top.
-void LoadRow(const CImage* image, int y, std::uint32_t top, std::uint16_t* out)
+// The file samples of row y: the physical values rounded and clipped to 0..top (stored values that
+// already are the target's come through unchanged). physical holds a row of scratch values.
+void LoadRow(const CImage* image, int y, std::uint32_t top, double* physical, std::uint16_t* out)
 {
     const int width = image->GetWidth();
-    const int bits = image->GetBitsPixel();
-    const void* src = image->GetImageAdr(0, y, 0);
-    const bool isSigned = image->GetSigned() != 0;
-    const double bscale = image->GetBscale();
-    const double bzero = image->GetBzero();
+    LoadPhysicalRow(image, y, 0, physical);
     for (int x = 0; x < width; ++x) {
-        double v = 0.0;
-        switch (bits) {
-        case 8: v = static_cast<const std::uint8_t*>(src)[x]; break;
-        case 16:
-            v = isSigned ? static_cast<const std::int16_t*>(src)[x] : static_cast<const std::uint16_t*>(src)[x];
-            break;
-        case 32:
-            v = isSigned ? static_cast<const std::int32_t*>(src)[x] : static_cast<const std::uint32_t*>(src)[x];
-            break;
-        case -32: v = static_cast<const float*>(src)[x]; break;
-        case -64: v = static_cast<const double*>(src)[x]; break;
-        default: break;
-        }
-        v = std::floor(v * bscale + bzero + 0.5);
+        const double v = std::floor(physical[x] + 0.5);
         out[x] = static_cast<std::uint16_t>(v > 0.0 ? std::min(v, static_cast<double>(top)) : 0.0);
     }
 }
@@ -441,10 +410,11 @@ int WriteImage(const CImage* image, const std::string& target, int type, HWND wi
     if (!temp.Create()) return 2;
     if (std::fwrite(header.data(), 1, header.size(), temp.File()) != header.size()) return 10;
     std::vector<std::uint16_t> row(static_cast<std::size_t>(width));
+    std::vector<double> physical(static_cast<std::size_t>(width));
     std::vector<BYTE> packed, out;
     CProgressGauge gauge(window, text);
     for (int y = 0; y < height; ++y) {
-        LoadRow(image, y, top, row.data());
+        LoadRow(image, y, top, physical.data(), row.data());
         if (compressed) {
             CompressRow(row.data(), width, packed, out);
         } else {

@@ -1,7 +1,6 @@
 #include "Tiff.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <tiffio.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "AtomicFile.h"
+#include "ImageFileReader.h"
 #include "ProgressGauge.h"
 
 namespace {
@@ -329,20 +329,19 @@ int ReadTiles(TIFF* tif, const Layout& l, CRowSink& sink, CProgressGauge& gauge)
 
 int ReadImage(CImage* image, const std::string& path, HWND window, const char* text)
 {
-    // Only regular files: opening a pipe or a device could wait forever.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 3;
+    std::int64_t fileSize = 0;
+    if (!IsRegularFile(path, &fileSize)) return 3;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return 3;
     ::close(fd);
 
     std::string errors;
     TiffHandle tif(OpenTiff(path, "rm", &errors));  // "m": no memory mapping, a file shrinking under us is an error
-    if (!tif) return st.st_size < 8 ? 5 : 9;
+    if (!tif) return fileSize < 8 ? 5 : 9;
 
     Layout l;
     if (const int code = ReadLayout(tif.get(), &l)) return code;
-    if (!PlausibleSize(l, st.st_size) || !ChunksInsideFile(tif.get(), st.st_size)) return 5;
+    if (!PlausibleSize(l, fileSize) || !ChunksInsideFile(tif.get(), fileSize)) return 5;
 
     // The colour map: three arrays of 2^bps entries.
     const std::uint16_t* map[3] = {nullptr, nullptr, nullptr};
@@ -422,15 +421,7 @@ void PackRow(const CImage* image, int y, int bytes, BYTE* line)
 
 int CTiff::Read(CImage* image, const char* path, HWND window, const char* text)
 {
-    if (!image || !path) return 3;
-    try {
-        const int code = ReadImage(image, AfxLocalPath(path), window, text);
-        if (code) image->Empty();
-        return code;
-    } catch (const std::bad_alloc&) {
-        image->Empty();
-        return 6;
-    }
+    return RunImageFileReader(ReadImage, image, path, window, text);
 }
 
 int CTiff::Write(CImage* image, const char* path, int compression, int byteOrder, HWND window, const char* text)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Bmp.h"
+#include "ImageFileChecks.h"
 #include "ImageFixtures.h"
 
 // The fixtures name only the header fields they set; the rest keep their defaults on purpose.
@@ -270,16 +271,7 @@ TEST_F(BmpFiles, SurvivesEveryTruncationOfGoodFiles)
 
 TEST_F(BmpFiles, ReadsTheBadInputCorpus)
 {
-    int files = 0;
-    for (const auto& entry : fs::directory_iterator(BMPIO_CORPUS_DIR)) {
-        const std::string name = entry.path().filename().string();
-        const int expected = std::atoi(name.c_str());  // names begin with the expected code
-        CImage image;
-        EXPECT_EQ(CBmp::Read(&image, entry.path().string().c_str(), nullptr, nullptr), expected) << name;
-        EXPECT_TRUE(image.IsEmpty()) << name;
-        ++files;
-    }
-    EXPECT_GT(files, 0);
+    ExpectCorpusCodes(BMPIO_CORPUS_DIR, CBmp::Read);
 }
 
 TEST_F(BmpFiles, WritesThroughTheDisplayLevels)

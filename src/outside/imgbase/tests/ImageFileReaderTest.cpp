@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "ImageFileReader.h"
 
@@ -56,4 +59,30 @@ TEST(ImageFileReader, FailuresLeaveTheImageEmptyAndGiveTheirCode)
     EXPECT_EQ(RunImageFileReader(Succeeds, nullptr, "a.bmp", nullptr, nullptr), 3);
     EXPECT_EQ(RunImageFileReader(Fails, &kept, nullptr, nullptr, nullptr), 3);
     EXPECT_FALSE(kept.IsEmpty());
+}
+
+TEST(ImageFileReader, ReadsOnlyWholeRegularFiles)
+{
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "whole-file";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string data = (dir / "data.bin").string();
+    std::ofstream(data, std::ios::binary) << std::string("ab\0c", 4);
+    const std::string empty = (dir / "empty.bin").string();
+    std::ofstream(empty, std::ios::binary).flush();
+
+    std::vector<BYTE> bytes;
+    std::int64_t size = -1;
+    EXPECT_TRUE(IsRegularFile(data, &size));
+    EXPECT_EQ(size, 4);
+    EXPECT_EQ(ReadWholeFile(data, &bytes), 0);
+    EXPECT_EQ(bytes, (std::vector<BYTE>{'a', 'b', 0, 'c'}));
+    EXPECT_EQ(ReadWholeFile(empty, &bytes), 0);
+    EXPECT_TRUE(bytes.empty());
+    // A folder, a missing file and a device are not read.
+    for (const std::string& path : {dir.string(), (dir / "missing").string(), std::string("/dev/null")}) {
+        EXPECT_FALSE(IsRegularFile(path)) << path;
+        EXPECT_EQ(ReadWholeFile(path, &bytes), 3) << path;
+    }
+    std::filesystem::remove_all(dir);
 }

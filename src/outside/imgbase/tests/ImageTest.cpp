@@ -386,3 +386,47 @@ TEST(ImagePlanes, ChangePlanesKeepsAndCopiesPlaneZero)
     EXPECT_EQ(img.GetDimension(), 2);
     EXPECT_EQ(Physical(img), (std::vector<double>{1, 2}));
 }
+
+TEST(Image, PhysicalRowsOfEveryDepth)
+{
+    // Row 1 of plane 1 holds 3 and the type's most negative (or largest) value; BSCALE 2, BZERO 10.
+    struct Case { int bits, isSigned; double low, high; };
+    const Case cases[] = {{8, 0, 3, 255},          {16, 0, 3, 65535},       {16, 1, 3, -32768},
+                          {32, 0, 3, 4294967295.0}, {32, 1, 3, -2147483648.0}, {-32, 0, 3, -0.5},
+                          {-64, 0, 3, 1e300}};
+    for (const auto& c : cases) {
+        CImage image(c.bits, 2, 2, 3, 2.0, 10.0, c.isSigned);
+        const int bytes = image.GetBytesPixel();
+        auto* row = static_cast<BYTE*>(image.GetImageAdr(0, 1, 1));
+        auto put = [&](int x, double v) {
+            BYTE* at = row + x * bytes;
+            switch (c.bits) {
+            case 8: *at = static_cast<BYTE>(v); break;
+            case 16: {
+                const std::uint16_t u = c.isSigned ? static_cast<std::uint16_t>(static_cast<std::int16_t>(v))
+                                                   : static_cast<std::uint16_t>(v);
+                std::memcpy(at, &u, 2);
+                break;
+            }
+            case 32: {
+                const std::uint32_t u = c.isSigned ? static_cast<std::uint32_t>(static_cast<std::int32_t>(v))
+                                                   : static_cast<std::uint32_t>(v);
+                std::memcpy(at, &u, 4);
+                break;
+            }
+            case -32: {
+                const float f = static_cast<float>(v);
+                std::memcpy(at, &f, 4);
+                break;
+            }
+            default: std::memcpy(at, &v, 8); break;
+            }
+        };
+        put(0, c.low);
+        put(1, c.high);
+        double out[2] = {};
+        LoadPhysicalRow(&image, 1, 1, out);
+        EXPECT_EQ(out[0], 16.0) << c.bits << "/" << c.isSigned;
+        EXPECT_EQ(out[1], c.high * 2.0 + 10.0) << c.bits << "/" << c.isSigned;
+    }
+}

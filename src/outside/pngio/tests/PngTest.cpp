@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Png.h"
+#include "ImageFileChecks.h"
 #include "ImageFixtures.h"
 
 // The fixtures name only the fields they set; the rest keep their defaults on purpose.
@@ -73,29 +74,6 @@ Bytes BigEndian16(const std::vector<std::uint16_t>& values)
         out.push_back(static_cast<std::uint8_t>(v));
     }
     return out;
-}
-
-template <typename T>
-Bytes AsBytes(const std::vector<T>& values)
-{
-    Bytes out(values.size() * sizeof(T));
-    std::memcpy(out.data(), values.data(), out.size());
-    return out;
-}
-
-// Stored bytes of the whole image, plane after plane.
-Bytes Stored(const CImage& image)
-{
-    const auto* p = static_cast<const std::uint8_t*>(image.GetImageAdr(0, 0, 0));
-    return Bytes(p, p + static_cast<std::size_t>(image.GetWidth()) * image.GetHeight() * image.GetPlanes() *
-                            image.GetBytesPixel());
-}
-
-CImage MakeImage(int bits, int width, int height, int planes, const Bytes& stored)
-{
-    CImage image(bits, width, height, planes, 1.0, 0.0, 0);
-    std::memcpy(image.GetImageAdr(0, 0, 0), stored.data(), stored.size());
-    return image;
 }
 
 }  // namespace
@@ -245,16 +223,7 @@ TEST_F(PngFiles, RefusesDamagedFilesWithACode)
 
 TEST_F(PngFiles, ReadsTheBadInputCorpus)
 {
-    int files = 0;
-    for (const auto& entry : fs::directory_iterator(PNGIO_CORPUS_DIR)) {
-        const std::string name = entry.path().filename().string();
-        const int expected = std::atoi(name.c_str());  // names begin with the expected code
-        CImage image;
-        EXPECT_EQ(CPng::Read(&image, entry.path().string().c_str(), nullptr, nullptr), expected) << name;
-        EXPECT_TRUE(image.IsEmpty()) << name;
-        ++files;
-    }
-    EXPECT_GT(files, 0);
+    ExpectCorpusCodes(PNGIO_CORPUS_DIR, CPng::Read);
 }
 
 TEST_F(PngFiles, WriterRefusesWhatItCannotWrite)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Sbig.h"
+#include "ImageFileChecks.h"
 #include "ImageFixtures.h"
 
 namespace fs = std::filesystem;
@@ -193,16 +194,7 @@ TEST_F(SbigFiles, SurvivesEveryTruncationOfAGoodFile)
 
 TEST_F(SbigFiles, ReadsTheBadInputCorpus)
 {
-    int files = 0;
-    for (const auto& entry : fs::directory_iterator(SBIGIO_CORPUS_DIR)) {
-        const std::string name = entry.path().filename().string();
-        const int expected = std::atoi(name.c_str());  // names begin with the expected code
-        CImage image;
-        EXPECT_EQ(CSbig::Read(&image, entry.path().string().c_str(), nullptr, nullptr), expected) << name;
-        EXPECT_TRUE(image.IsEmpty()) << name;
-        ++files;
-    }
-    EXPECT_GT(files, 0);
+    ExpectCorpusCodes(SBIGIO_CORPUS_DIR, CSbig::Read);
 }
 
 TEST_F(SbigFiles, WritesOtherSampleFormatsRoundedAndClipped)

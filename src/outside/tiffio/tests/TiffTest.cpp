@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Tiff.h"
+#include "ImageFileChecks.h"
 #include "ImageFixtures.h"
 
 // The fixtures name only the tags they set; the rest keep their defaults on purpose.
@@ -85,29 +86,6 @@ bool WriteTiff(const std::string& path, const Spec& s)
     }
     TIFFClose(t);
     return ok;
-}
-
-template <typename T>
-Bytes AsBytes(const std::vector<T>& values)
-{
-    Bytes out(values.size() * sizeof(T));
-    std::memcpy(out.data(), values.data(), out.size());
-    return out;
-}
-
-// Stored bytes of the whole image, plane after plane.
-Bytes Stored(const CImage& image)
-{
-    const auto* p = static_cast<const std::uint8_t*>(image.GetImageAdr(0, 0, 0));
-    return Bytes(p, p + static_cast<std::size_t>(image.GetWidth()) * image.GetHeight() * image.GetPlanes() *
-                            image.GetBytesPixel());
-}
-
-CImage MakeImage(int bits, int width, int height, int planes, const Bytes& stored)
-{
-    CImage image(bits, width, height, planes, 1.0, 0.0, 0);
-    std::memcpy(image.GetImageAdr(0, 0, 0), stored.data(), stored.size());
-    return image;
 }
 
 }  // namespace
@@ -323,16 +301,7 @@ TEST_F(TiffFiles, SurvivesEveryTruncationOfAGoodFile)
 
 TEST_F(TiffFiles, ReadsTheBadInputCorpus)
 {
-    int files = 0;
-    for (const auto& entry : fs::directory_iterator(TIFFIO_CORPUS_DIR)) {
-        const std::string name = entry.path().filename().string();
-        const int expected = std::atoi(name.c_str());  // names begin with the expected code
-        CImage image;
-        EXPECT_EQ(CTiff::Read(&image, entry.path().string().c_str(), nullptr, nullptr), expected) << name;
-        EXPECT_TRUE(image.IsEmpty()) << name;
-        ++files;
-    }
-    EXPECT_GT(files, 0);
+    ExpectCorpusCodes(TIFFIO_CORPUS_DIR, CTiff::Read);
 }
 
 TEST_F(TiffFiles, WriterRefusesWhatItCannotWrite)
