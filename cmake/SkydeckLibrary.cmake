@@ -77,3 +77,18 @@ function(skydeck_ship_data)
     configure_file(${f} ${SKYDECK_SHARE_DIR}/${fname} COPYONLY)
   endforeach()
 endfunction()
+
+# The libFuzzer target <name>_fuzz of a file reader (fuzz/<name>_fuzz.cpp), built with SKYDECK_FUZZ only.
+# The library itself is instrumented too, so the fuzzer sees its branches and its memory errors.
+function(skydeck_fuzz_target name)
+  if(NOT SKYDECK_FUZZ)
+    return()
+  endif()
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
+  target_link_options(${name} PRIVATE -fsanitize=address,undefined)
+  add_executable(${name}_fuzz ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${name}_fuzz.cpp)
+  target_link_libraries(${name}_fuzz PRIVATE ${name})
+  target_include_directories(${name}_fuzz PRIVATE ${CMAKE_SOURCE_DIR}/src/testing)
+  target_compile_options(${name}_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${name}_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
+endfunction()

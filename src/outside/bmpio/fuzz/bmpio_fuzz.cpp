@@ -1,39 +1,16 @@
 // libFuzzer target for the Bmp reader: every input must give a code (and an empty image) or a filled
 // image, never a crash, a hang or an allocation the input did not earn.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
 
 #include "Bmp.h"
-
-namespace {
-
-// The reader takes a path, so each input goes through one scratch file.
-const std::string& ScratchPath()
-{
-    static const std::string path = [] {
-        char name[] = "/tmp/bmpio_fuzz_XXXXXX";
-        const int fd = ::mkstemp(name);
-        if (fd < 0) std::abort();
-        ::close(fd);
-        return std::string(name);
-    }();
-    return path;
-}
-
-}  // namespace
+#include "FuzzScratch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    std::FILE* f = std::fopen(ScratchPath().c_str(), "wb");
-    if (!f) return 0;
-    const bool written = std::fwrite(data, 1, size, f) == size;
-    if (std::fclose(f) != 0 || !written) return 0;
+    const char* path = FuzzScratchFile(data, size);
+    if (!path) return 0;
     CImage image;
-    const int code = CBmp::Read(&image, ScratchPath().c_str(), nullptr, nullptr);
+    const int code = CBmp::Read(&image, path, nullptr, nullptr);
     if ((code == 0) == (image.IsEmpty() != 0)) __builtin_trap();
     return 0;
 }

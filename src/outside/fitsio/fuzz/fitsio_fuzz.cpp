@@ -5,41 +5,18 @@
 //   export ASAN_OPTIONS=allocator_may_return_null=1
 //   export LSAN_OPTIONS=suppressions=src/outside/fitsio/fuzz/lsan.supp
 //   fitsio_fuzz -rss_limit_mb=2048 -malloc_limit_mb=1024 corpus-dir
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
 
 #include "Fits.h"
-
-namespace {
-
-// The reader takes a path, so each input goes through one scratch file.
-const std::string& ScratchPath()
-{
-    static const std::string path = [] {
-        char name[] = "/tmp/fitsio_fuzz_XXXXXX";
-        const int fd = ::mkstemp(name);
-        if (fd < 0) std::abort();
-        ::close(fd);
-        return std::string(name);
-    }();
-    return path;
-}
-
-}  // namespace
+#include "FuzzScratch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    std::FILE* f = std::fopen(ScratchPath().c_str(), "wb");
-    if (!f) return 0;
-    const bool written = std::fwrite(data, 1, size, f) == size;
-    if (std::fclose(f) != 0 || !written) return 0;
+    const char* path = FuzzScratchFile(data, size);
+    if (!path) return 0;
     CImage image;
     // Both ways of taking integers: the unsigned one goes through the BZERO convention check.
-    const int code = CFits::Read(&image, ScratchPath().c_str(), size % 2, nullptr, nullptr);
+    const int code = CFits::Read(&image, path, size % 2, nullptr, nullptr);
     if ((code == 0) == (image.IsEmpty() != 0)) __builtin_trap();
     if (code != 0 && code != 5 && code != 6 && code != 11) __builtin_trap();
     return 0;
