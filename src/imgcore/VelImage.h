@@ -201,6 +201,12 @@ protected:
     // Bilinear reading of one plane at (x, y).
     float Bilinear(double x, double y, int plane) const;
     // Maps a destination pixel to source coordinates about the reference centre.
+    // The resampled colour readers with the sampler sample(sx, sy, plane) of the source point; a grey image
+    // gives its one plane three times.
+    template <class Sample>
+    void GetPixelRgbWith(Sample sample, int x, int y, double dx, double dy, double sine, double cosine,
+                         double scale, float& red, float& green, float& blue, float fill, int* outside,
+                         double* sourceX, double* sourceY) const;
     void MapToSource(int x, int y, double dx, double dy, double sine, double cosine, double scale, double& sx,
                      double& sy) const;
     // Runs rowFn(row) for rows first..last - 1, parallel across rows. During an active counted progress

@@ -112,9 +112,10 @@ float CVelImage::GetPixelGrayRaw(int x, int y, int dx, int dy, double sine, doub
                            fill, nearest, outside, sourceX, sourceY);
 }
 
-void CVelImage::GetPixelRgb256f(int x, int y, double dx, double dy, double sine, double cosine, double scale,
-                                float& red, float& green, float& blue, float fill, int* outside, double* sourceX,
-                                double* sourceY) const
+template <class Sample>
+void CVelImage::GetPixelRgbWith(Sample sample, int x, int y, double dx, double dy, double sine, double cosine,
+                                double scale, float& red, float& green, float& blue, float fill, int* outside,
+                                double* sourceX, double* sourceY) const
 {
     double sx, sy;
     MapToSource(x, y, dx, dy, sine, cosine, scale, sx, sy);
@@ -125,12 +126,20 @@ void CVelImage::GetPixelRgb256f(int x, int y, double dx, double dy, double sine,
     }
     Report(outside, sourceX, sourceY, 0, sx, sy);
     if (!IsColor()) {
-        red = green = blue = GetPixelGray256f(sx, sy, 0);
+        red = green = blue = sample(sx, sy, 0);
         return;
     }
-    red = GetPixelGray256f(sx, sy, 0);
-    green = GetPixelGray256f(sx, sy, 1);
-    blue = GetPixelGray256f(sx, sy, 2);
+    red = sample(sx, sy, 0);
+    green = sample(sx, sy, 1);
+    blue = sample(sx, sy, 2);
+}
+
+void CVelImage::GetPixelRgb256f(int x, int y, double dx, double dy, double sine, double cosine, double scale,
+                                float& red, float& green, float& blue, float fill, int* outside, double* sourceX,
+                                double* sourceY) const
+{
+    GetPixelRgbWith([this](double sx, double sy, int plane) { return GetPixelGray256f(sx, sy, plane); }, x, y, dx,
+                    dy, sine, cosine, scale, red, green, blue, fill, outside, sourceX, sourceY);
 }
 
 void CVelImage::GetPixelRgb256f(int x, int y, int dx, int dy, double sine, double cosine, double scale,
@@ -145,21 +154,8 @@ void CVelImage::GetPixelRgbRaw(int x, int y, double dx, double dy, double sine, 
                                float& red, float& green, float& blue, float fill, int* outside, double* sourceX,
                                double* sourceY) const
 {
-    double sx, sy;
-    MapToSource(x, y, dx, dy, sine, cosine, scale, sx, sy);
-    if (!PlaneData(0) || !Inside(sx, sy, GetWidth(), GetHeight())) {
-        Report(outside, sourceX, sourceY, 1, sx, sy);
-        red = green = blue = fill;
-        return;
-    }
-    Report(outside, sourceX, sourceY, 0, sx, sy);
-    if (!IsColor()) {
-        red = green = blue = Bilinear(sx, sy, 0);
-        return;
-    }
-    red = Bilinear(sx, sy, 0);
-    green = Bilinear(sx, sy, 1);
-    blue = Bilinear(sx, sy, 2);
+    GetPixelRgbWith([this](double sx, double sy, int plane) { return Bilinear(sx, sy, plane); }, x, y, dx, dy, sine,
+                    cosine, scale, red, green, blue, fill, outside, sourceX, sourceY);
 }
 
 void CVelImage::GetPixelRgbRaw(int x, int y, int dx, int dy, double sine, double cosine, double scale,
