@@ -13,8 +13,9 @@
 
 class CVelImage;
 
-// Reads the values of one key = value line. Keys are found anywhere in the line, without regard to case;
-// the first occurrence wins.
+// Reads the values of one key = value line. A key is found, without regard to case, where it starts a pair
+// (at the line start or behind ", ", followed by "="); the first such pair wins. Words of a value, a
+// target name holding a key among them, are never taken for a key.
 class CCatKeyValueText {
 public:
     CCatKeyValueText() = default;

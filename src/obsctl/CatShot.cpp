@@ -18,7 +18,20 @@ int CCatKeyValueText::FindKey(const char* key) const
     line.MakeUpper();
     wanted.MakeUpper();
     if (wanted.IsEmpty()) return -1;
-    return line.Find(wanted);
+    // Only a key that starts a pair counts: at the line start or behind the ", " that ends the pair before,
+    // and followed by its "=". A key that is part of a value (a target called "AutoGuiding test") is not
+    // the key. A key behind a bare comma ("a=1,b=2", typed by hand) is taken when no pair starts with it.
+    int behindBareComma = -1;
+    for (int at = line.Find(wanted); at >= 0; at = line.Find(wanted, at + 1)) {
+        int after = at + wanted.GetLength();
+        while (IsBlank(line[after])) ++after;
+        if (line[after] != '=') continue;
+        int before = at - 1;
+        while (before >= 0 && IsBlank(line[before])) --before;
+        if (before < 0 || (line[before] == ',' && before < at - 1)) return at;
+        if (line[before] == ',' && behindBareComma < 0) behindBareComma = at;
+    }
+    return behindBareComma;
 }
 
 CString CCatKeyValueText::GetValue(const char* key, BOOL oneWord) const

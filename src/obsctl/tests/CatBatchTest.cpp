@@ -68,6 +68,48 @@ TEST(CatBatch, HeaderRoundTrip)
     EXPECT_EQ(seq.GetSaveString(nullptr), text);
 }
 
+TEST(CatBatch, TargetNamesHoldingKeysRoundTrip)
+{
+    QTemporaryDir dir;
+    const QByteArray path = dir.filePath(QStringLiteral("plan.csv")).toUtf8();
+    // Each name holds a key of the header or of a shot; only the matching switch is set, so a key read
+    // from the name would show as a wrong number, a switch turned on, or a refused file.
+    const char* const names[] = {"M31 GotoDec", "AutoGuiding test", "GotoRa", "NGC 7000 StartJd = 5",
+                                 "CoolongTempture=-40", "autoMATCHING = true", "ExposureTime Repeat = 9",
+                                 "a,GotoDec=1", "GotoObject = x"};
+    for (const char* name : names) {
+        CCatSequence seq;
+        CCatBatch b;
+        b.SetGotoTarget(10.5, -33.25, name);
+        CCatShot s = Shot(4, 2);
+        b.Add(&s);
+        seq.Add(&b);
+        CString message;
+        ASSERT_EQ(seq.SaveFile(path, nullptr, message), 1) << message.GetString();
+        CCatSequence back;
+        ASSERT_EQ(back.LoadFile(path, nullptr, message), 1) << name << ": " << message.GetString();
+        ASSERT_EQ(back.GetSize(), 1) << name;
+        const CCatBatch& got = back.m_Batches[0];
+        EXPECT_EQ(got.m_strGotoObject, name);
+        EXPECT_DOUBLE_EQ(got.m_dGotoRa, 10.5) << name;
+        EXPECT_DOUBLE_EQ(got.m_dGotoDec, -33.25) << name;
+        EXPECT_FALSE(got.m_bStartTime || got.m_bCooling || got.m_bAutoMatching || got.m_bAutoGuiding) << name;
+        ASSERT_EQ(got.GetSize(), 1) << name;
+        EXPECT_EQ(got.m_Shots[0].m_Exposure.m_nRepeat, 2) << name;
+    }
+    // Lines typed by hand without blanks behind the commas still read.
+    CCatSequence typed;
+    ASSERT_EQ(typed.Add("GotoObject = M 42, GotoRa=5.5,GotoDec=-5.4,AutoGuiding=true", nullptr), 1);
+    ASSERT_EQ(typed.Add("ExposureTime=2,Frame=Dark,Repeat=3", nullptr), 1);
+    const CCatBatch& t = typed.m_Batches[0];
+    EXPECT_EQ(t.m_strGotoObject, "M 42");
+    EXPECT_DOUBLE_EQ(t.m_dGotoDec, -5.4);
+    EXPECT_TRUE(t.m_bAutoGuiding);
+    ASSERT_EQ(t.GetSize(), 1);
+    EXPECT_EQ(t.m_Shots[0].m_Exposure.m_nFrameType, CCD_FRAME_DARK);
+    EXPECT_EQ(t.m_Shots[0].m_Exposure.m_nRepeat, 3);
+}
+
 TEST(CatBatch, HeaderRecognitionAndRefusedLines)
 {
     EXPECT_TRUE(CCatBatch::IsBachHeaderStr("gotora = 1"));
