@@ -3,6 +3,11 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QPointer>
+
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "FwCheck.h"
 #include "Keys.h"
@@ -13,15 +18,31 @@ namespace {
 
 // Installed only for the length of one AfxBusyContinue; being the newest application filter it sees input
 // before the key filter, so a busy loop's Esc does not reach PreTranslateMessage or the focused control.
+// Keys typed before the Esc are eaten; the keys typed after it are the user's next input, so they are
+// held and put back into the queue once the loop has finished with the pending events.
 class BusyInputFilter final : public QObject {
+public:
+    ~BusyInputFilter() override
+    {
+        for (auto& [receiver, event] : m_held)
+            if (receiver) QCoreApplication::postEvent(receiver, event.release());
+    }
+
 protected:
-    bool eventFilter(QObject*, QEvent* e) override
+    bool eventFilter(QObject* receiver, QEvent* e) override
     {
         switch (e->type()) {
         case QEvent::KeyPress:
-            if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) ::fw::LatchKeyPress(static_cast<int>(VK_ESCAPE));
-            return true;
         case QEvent::KeyRelease:
+            if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
+                if (e->type() == QEvent::KeyPress) {
+                    ::fw::LatchKeyPress(static_cast<int>(VK_ESCAPE));
+                    m_escSeen = true;
+                }
+            } else if (m_escSeen) {
+                m_held.emplace_back(receiver, std::unique_ptr<QEvent>(e->clone()));
+            }
+            return true;
         case QEvent::ShortcutOverride:
         case QEvent::Shortcut:
         case QEvent::MouseButtonPress:
@@ -36,6 +57,10 @@ protected:
             return false;
         }
     }
+
+private:
+    bool m_escSeen = false;
+    std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> m_held;
 };
 
 }  // namespace

@@ -69,6 +69,42 @@ TEST_F(Busy, EscDuringTheLoopStopsItAndNeverReachesTheWindow)
     EXPECT_FALSE(AfxBusyContinue());
 }
 
+TEST_F(Busy, KeysAfterTheEscStayQueuedForTheApplication)
+{
+    QPushButton button("押す");
+    int clicks = 0;
+    QObject::connect(&button, &QPushButton::clicked, [&] { ++clicks; });
+    button.show();
+    CRecordingWnd w;
+    ASSERT_TRUE(w.CreateRecorder());
+    w.ShowWindow(SW_SHOW);
+    AfxPumpMessages();
+    (void)GetAsyncKeyState(VK_ESCAPE);
+    w.Clear();
+
+    // Input queued while the work ran: a key, Esc, then two more keys and a click.
+    auto post = [&](int key, QEvent::Type type) {
+        QCoreApplication::postEvent(w.GetWidget(), new QKeyEvent(type, key, Qt::NoModifier));
+    };
+    post(Qt::Key_B, QEvent::KeyPress);
+    post(Qt::Key_B, QEvent::KeyRelease);
+    post(Qt::Key_Escape, QEvent::KeyPress);
+    post(Qt::Key_Escape, QEvent::KeyRelease);
+    post(Qt::Key_A, QEvent::KeyPress);
+    QTimer::singleShot(0, [&] { Click(&button); });
+    post(Qt::Key_C, QEvent::KeyPress);
+    EXPECT_FALSE(AfxBusyContinue());
+    EXPECT_EQ(w.Count(WM_KEYDOWN), 0) << "nothing reaches the window while busy";
+
+    AfxPumpMessages();
+    const auto downs = w.Messages(WM_KEYDOWN);
+    ASSERT_EQ(downs.size(), 2u) << "the keys after the Esc arrive, the one before it does not";
+    EXPECT_EQ(downs[0].wParam, WPARAM('A'));
+    EXPECT_EQ(downs[1].wParam, WPARAM('C'));
+    EXPECT_EQ(clicks, 0) << "a click during the work is still dropped";
+    EXPECT_TRUE(AfxBusyContinue()) << "the held keys are not a second Esc";
+}
+
 TEST_F(Busy, PaintsHappenButClicksAreDropped)
 {
     QPushButton button("押す");
