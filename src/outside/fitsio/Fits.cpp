@@ -16,8 +16,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "AtomicFile.h"
@@ -96,18 +98,58 @@ bool TableCardSound(const char* card)
     return end != value.c_str() && *end == '\0';
 }
 
+// The file's bytes as cfitsio sees them: as they are, or inflated when the file is gzipped.
+class FileBytes {
+public:
+    FileBytes(int fd, bool gzipped) : m_fd(fd)
+    {
+        if (gzipped) {
+            const int copy = ::dup(fd);
+            m_gz = copy >= 0 ? gzdopen(copy, "rb") : nullptr;
+            if (copy >= 0 && !m_gz) ::close(copy);
+        }
+    }
+    ~FileBytes()
+    {
+        if (m_gz) gzclose(m_gz);
+    }
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+
+    ssize_t Read(void* buffer, size_t n, LONGLONG offset)
+    {
+        if (!m_gz) return ::pread(m_fd, buffer, n, static_cast<off_t>(offset));
+        if (gzseek(m_gz, static_cast<z_off_t>(offset), SEEK_SET) != offset) return -1;
+        return gzread(m_gz, buffer, static_cast<unsigned>(n));
+    }
+
+private:
+    int m_fd;
+    gzFile m_gz = nullptr;
+};
+
 // True when the extension header at offset can be handed to cfitsio. While it moves to the HDU, before
 // any of its own checks, it divides by the tile sizes of a compressed image, sizes its column table from
 // a TFIELDS value it never read when an earlier required card of a table is bad, and overruns buffers
 // on some malformed values (TableCardSound).
-bool ExtensionHeaderSound(int fd, LONGLONG offset)
+bool ExtensionHeaderSound(FileBytes& file, LONGLONG offset)
 {
     static const char* const kTableKeys[] = {"BITPIX", "NAXIS", "NAXIS1", "NAXIS2", "PCOUNT", "GCOUNT", "TFIELDS"};
     char block[2880];
     bool inTable = false;
+    // the compression parameters (ZNAMEn, ZVALn): cfitsio divides by the RICE block size as it moves
+    std::map<std::string, std::string> parameters;
+    auto parametersSound = [&parameters] {
+        for (const auto& [key, name] : parameters) {
+            if (key.compare(0, 5, "ZNAME") != 0 || name.find("'BLOCKSIZE") != 0) continue;
+            const auto value = parameters.find("ZVAL" + key.substr(5));
+            if (value != parameters.end() && !(std::strtod(value->second.c_str(), nullptr) >= 1.0)) return false;
+        }
+        return true;
+    };
     for (LONGLONG at = offset;; at += sizeof(block)) {
-        const ssize_t got = ::pread(fd, block, sizeof(block), static_cast<off_t>(at));
-        if (got <= 0) return true;  // cfitsio reports the short file itself
+        const ssize_t got = file.Read(block, sizeof(block), at);
+        if (got <= 0) return parametersSound();  // cfitsio reports the short file itself
         const bool table = at == offset && (std::strncmp(block, "XTENSION= 'BINTABLE'", 20) == 0 ||
                                             std::strncmp(block, "XTENSION= 'TABLE   '", 20) == 0);
         if (table) {
@@ -121,14 +163,21 @@ bool ExtensionHeaderSound(int fd, LONGLONG offset)
         }
         for (ssize_t c = 0; c + 80 <= got; c += 80) {
             const char* card = block + c;
-            if (std::strncmp(card, "END     ", 8) == 0) return true;
+            if (std::strncmp(card, "END     ", 8) == 0) return parametersSound();
             if (inTable && !TableCardSound(card)) return false;
-            if (std::strncmp(card, "ZTILE", 5) != 0 || card[8] != '=') continue;
+            if (card[8] != '=') continue;
+            if (std::strncmp(card, "ZNAME", 5) == 0 || std::strncmp(card, "ZVAL", 4) == 0) {
+                std::string key(card, 8), value(card + 9, 71);
+                key.erase(key.find_last_not_of(' ') + 1);
+                value.erase(0, value.find_first_not_of(' '));
+                parameters[key] = value;
+            }
+            if (std::strncmp(card, "ZTILE", 5) != 0) continue;
             const std::string value(card + 9, 71);
             const double tile = std::strtod(value.c_str(), nullptr);
             if (!(tile >= 1.0)) return false;
         }
-        if (got < static_cast<ssize_t>(sizeof(block))) return true;
+        if (got < static_cast<ssize_t>(sizeof(block))) return parametersSound();
     }
 }
 
@@ -212,6 +261,30 @@ bool PlioListSound(const std::vector<short>& ll)
         }
     }
     return true;
+}
+
+// cfitsio opens a compressed file by inflating all of it into memory, first taking a buffer of the size
+// the file claims (a gzip file in its trailer). Deflate packs at most 1032 bytes into one.
+constexpr LONGLONG kDeflateRatio = 1032;
+
+// The size of the FITS bytes a file holds: its own size, or for a gzip file the size its trailer claims;
+// -1 when that claim is more than the file could hold, or the file is compressed some other way (zip,
+// compress, pack, bzip2), whose headers cannot be checked before cfitsio takes them.
+LONGLONG FitsBytesSize(int fd, LONGLONG fileSize, bool* gzipped)
+{
+    unsigned char magic[2] = {};
+    *gzipped = false;
+    if (::pread(fd, magic, 2, 0) != 2) return fileSize;
+    const bool otherCompression = (magic[0] == 'P' && magic[1] == 'K') || (magic[0] == 'B' && magic[1] == 'Z') ||
+                                  (magic[0] == 0x1F && (magic[1] == 0x9D || magic[1] == 0x1E || magic[1] == 0xA0));
+    if (otherCompression) return -1;
+    if (magic[0] != 0x1F || magic[1] != 0x8B) return fileSize;
+    *gzipped = true;
+    unsigned char size[4] = {};
+    if (fileSize < 18 || ::pread(fd, size, 4, fileSize - 4) != 4) return -1;
+    const LONGLONG claimed =
+        LONGLONG(size[0]) | LONGLONG(size[1]) << 8 | LONGLONG(size[2]) << 16 | LONGLONG(size[3]) << 24;
+    return claimed <= fileSize * kDeflateRatio ? claimed : -1;
 }
 
 // The size of what a gzip stream holds, or -1 when it does not come to its end within limit bytes.
@@ -420,7 +493,7 @@ bool TilesSound(fitsfile* f, int bitpix, int naxis, const LONGLONG* naxes)
 }
 
 // Moves to the first HDU holding an image with at least one axis: 0, 11 when there is none, else 5.
-int MoveToImage(fitsfile* f, int fd)
+int MoveToImage(fitsfile* f, FileBytes& file)
 {
     int status = 0;
     int type = 0;
@@ -433,7 +506,7 @@ int MoveToImage(fitsfile* f, int fd)
         }
         LONGLONG headStart = 0, dataStart = 0, next = 0;
         if (fits_get_hduaddrll(f, &headStart, &dataStart, &next, &status)) return 5;
-        if (!ExtensionHeaderSound(fd, next)) return 5;
+        if (!ExtensionHeaderSound(file, next)) return 5;
         if (fits_movrel_hdu(f, 1, &type, &status)) return status == END_OF_FILE ? 11 : 5;
     }
     return 11;
@@ -447,7 +520,8 @@ int ReadCards(fitsfile* f, CFitsHeader* header)
     char* text = nullptr;
     int count = 0;
     if (fits_convert_hdr2str(f, 0, nullptr, 0, &text, &count, &status)) {
-        if (text) fits_free_memory(text, &status);
+        int freed = 0;  // cfitsio does nothing, freeing included, under a status that is already set
+        if (text) fits_free_memory(text, &freed);
         return ReadErrorCode(status);
     }
     header->RemoveAll();
@@ -463,30 +537,51 @@ int ReadCards(fitsfile* f, CFitsHeader* header)
     return 0;
 }
 
-// Sets invalid samples of one row to 0 and returns how many there were.
+// Sets invalid samples of one row to the stored value whose physical value is 0 and returns how many
+// there were.
 template <typename T>
-long long ZeroInvalid(T* row, const char* nulls, long long n)
+long long ZeroInvalid(T* row, const char* nulls, long long n, T zero)
 {
     long long count = 0;
     for (long long i = 0; i < n; ++i) {
         bool bad = nulls[i] != 0;
         if constexpr (std::is_floating_point_v<T>) bad = bad || !std::isfinite(row[i]);
         if (bad) {
-            row[i] = 0;
+            row[i] = zero;
             ++count;
         }
     }
     return count;
 }
 
-long long ZeroInvalidRow(void* row, int bits, const char* nulls, long long n)
+// The stored value that stands for physical 0 (stored * bscale + bzero), the nearest one the samples
+// can hold when none is exact, as the bit pattern of the row's type.
+template <typename T>
+T StoredZero(bool isSigned, double bscale, double bzero)
+{
+    if constexpr (std::is_floating_point_v<T>) {
+        return bscale != 0.0 && std::isfinite(bzero / bscale) ? static_cast<T>(-bzero / bscale) : T(0);
+    } else {
+        using U = std::make_unsigned_t<T>;
+        const double lo = isSigned ? double(std::numeric_limits<std::make_signed_t<T>>::min()) : 0.0;
+        const double hi = isSigned ? double(std::numeric_limits<std::make_signed_t<T>>::max())
+                                   : double(std::numeric_limits<U>::max());
+        double v = bscale != 0.0 ? std::nearbyint(-bzero / bscale) : 0.0;
+        if (!(v >= lo)) v = lo;
+        if (v > hi) v = hi;
+        return isSigned ? static_cast<T>(static_cast<std::make_signed_t<T>>(v)) : static_cast<T>(static_cast<U>(v));
+    }
+}
+
+long long ZeroInvalidRow(void* row, int bits, bool isSigned, double bscale, double bzero, const char* nulls,
+                         long long n)
 {
     switch (bits) {
-    case 8: return ZeroInvalid(static_cast<std::uint8_t*>(row), nulls, n);
-    case 16: return ZeroInvalid(static_cast<std::int16_t*>(row), nulls, n);
-    case 32: return ZeroInvalid(static_cast<std::int32_t*>(row), nulls, n);
-    case -32: return ZeroInvalid(static_cast<float*>(row), nulls, n);
-    case -64: return ZeroInvalid(static_cast<double*>(row), nulls, n);
+    case 8: return ZeroInvalid(static_cast<std::uint8_t*>(row), nulls, n, StoredZero<std::uint8_t>(false, bscale, bzero));
+    case 16: return ZeroInvalid(static_cast<std::int16_t*>(row), nulls, n, StoredZero<std::int16_t>(isSigned, bscale, bzero));
+    case 32: return ZeroInvalid(static_cast<std::int32_t*>(row), nulls, n, StoredZero<std::int32_t>(isSigned, bscale, bzero));
+    case -32: return ZeroInvalid(static_cast<float*>(row), nulls, n, StoredZero<float>(true, bscale, bzero));
+    case -64: return ZeroInvalid(static_cast<double*>(row), nulls, n, StoredZero<double>(true, bscale, bzero));
     default: return 0;
     }
 }
@@ -600,16 +695,27 @@ int CFits::Read(CImage* image, const char* pathArg, int signedInts, HWND window,
     struct stat st;
     if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode) || ::access(path, R_OK) != 0) return 3;
 
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 3;
+    bool gzipped = false;
+    const LONGLONG fileSize = FitsBytesSize(fd, st.st_size, &gzipped);
+    if (fileSize < 0) {
+        ::close(fd);
+        return 5;
+    }
     fitsfile* raw = nullptr;
     int status = 0;
     if (fits_open_diskfile(&raw, path, READONLY, &status)) {
+        ::close(fd);
         if (raw) FitsCloser()(raw);
         return status == FILE_NOT_OPENED ? 3 : ReadErrorCode(status);
     }
     FitsPtr f(raw);
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return 3;
-    const int moved = MoveToImage(f.get(), fd);
+    int moved = 0;
+    {
+        FileBytes bytes(fd, gzipped);
+        moved = MoveToImage(f.get(), bytes);
+    }
     ::close(fd);
     if (moved) return moved;
 
@@ -633,8 +739,8 @@ int CFits::Read(CImage* image, const char* pathArg, int signedInts, HWND window,
         LONGLONG headStart = 0, dataStart = 0, dataEnd = 0;
         if (fits_get_hduaddrll(f.get(), &headStart, &dataStart, &dataEnd, &status)) return ReadErrorCode(status);
         const LONGLONG needed = dataStart + LONGLONG(width) * height * planes * bytes;
-        if (static_cast<LONGLONG>(st.st_size) < needed) return 5;
-    } else if (!CompressedSizesSound(f.get(), st.st_size, LONGLONG(width) * height * planes * bytes, naxis, naxes) ||
+        if (fileSize < needed) return 5;
+    } else if (!CompressedSizesSound(f.get(), fileSize, LONGLONG(width) * height * planes * bytes, naxis, naxes) ||
                !TilesSound(f.get(), bitpix, naxis, naxes)) {
         return 5;
     }
@@ -698,7 +804,7 @@ int CFits::Read(CImage* image, const char* pathArg, int signedInts, HWND window,
                                          &status)) {
                 return ReadErrorCode(status);
             }
-            if (anyNull || bitpix < 0) invalid += ZeroInvalidRow(row, bitpix, nulls.data(), width);
+            if (anyNull || bitpix < 0) invalid += ZeroInvalidRow(row, bitpix, storedSigned, bscale, bzero, nulls.data(), width);
         }
     }
 

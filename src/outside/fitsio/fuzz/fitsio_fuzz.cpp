@@ -1,9 +1,8 @@
 // libFuzzer target for the FITS reader: every input must give a code (and an empty image) or a filled
-// image, never a crash, a hang or an allocation the input did not earn. Seed it with tests/corpus and run
-// it with the leak suppressions beside it (cfitsio itself loses a few bytes on some damaged tiles) and
-// allocator_may_return_null=1 (cfitsio asks calloc for impossible sizes and handles the refusal):
+// image, never a crash, a hang, a leak or an allocation the input did not earn. Seed it with tests/corpus
+// and run it with allocator_may_return_null=1 (cfitsio asks calloc for impossible sizes and handles the
+// refusal):
 //   export ASAN_OPTIONS=allocator_may_return_null=1
-//   export LSAN_OPTIONS=suppressions=src/outside/fitsio/fuzz/lsan.supp
 //   fitsio_fuzz -rss_limit_mb=2048 -malloc_limit_mb=1024 corpus-dir
 #include <cstdint>
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -229,6 +232,52 @@ TEST_F(FitsFile, UndefinedSamplesBecomeZeroWithANote)
              Be16({-99, 4}));
     ASSERT_EQ(CFits::Read(&img, blank.c_str(), 1, nullptr, nullptr), 0);
     EXPECT_EQ(Physical(img), (std::vector<double>{0, 4}));
+}
+
+// Undefined samples of a scaled image are physical 0 (the nearest value the samples can hold when 0
+// is out of their reach), not BZERO; plain, compressed and float images alike.
+TEST_F(FitsFile, UndefinedSamplesOfScaledImagesArePhysicalZero)
+{
+    struct Case { const char* what; int bits; const char* scale; const char* zero; int signedInts; std::string data; std::vector<double> expected; };
+    const std::string bytes8{'\x05', '\xC8'};
+    const Case cases[] = {
+        {"unsigned 16", 16, "1", "32768", 1, Be16({-99, 4}), {0, 32772}},
+        {"unsigned 16 read unsigned", 16, "1", "32768", 0, Be16({-99, 4}), {0, 32772}},
+        {"scaled 16", 16, "2", "1000", 1, Be16({-99, 4}), {0, 1008}},
+        {"zero out of reach", 16, "1", "1000", 0, Be16({-99, 4}), {1000, 1004}},
+        {"signed bytes", 8, "1", "-128", 1, bytes8, {0, 72}},
+        {"float", -32, "1", "10", 1, BeFloat({std::nanf(""), 2.0f}), {0, 12}},
+    };
+    for (const auto& c : cases) {
+        const std::string path = Path("scaled.fts");
+        std::vector<std::string> cards = {"SIMPLE  =                    T", "BITPIX  = " + std::to_string(c.bits),
+                                          "NAXIS   =                    2", "NAXIS1  =                    2",
+                                          "NAXIS2  =                    1", std::string("BSCALE  = ") + c.scale,
+                                          std::string("BZERO   = ") + c.zero};
+        if (c.bits > 0) cards.push_back(c.bits == 8 ? "BLANK   =                    5" : "BLANK   =                  -99");
+        WriteRaw(path, cards, c.data);
+        CImage img;
+        ASSERT_EQ(CFits::Read(&img, path.c_str(), c.signedInts, nullptr, nullptr), 0) << c.what;
+        EXPECT_EQ(Physical(img), c.expected) << c.what;
+    }
+
+    const std::string path = Path("scaled-rice.fts");
+    fitsfile* f = nullptr;
+    int status = 0;
+    ASSERT_EQ(fits_create_diskfile(&f, path.c_str(), &status), 0);
+    fits_set_compression_type(f, RICE_1, &status);
+    long naxes[2] = {3, 1};
+    fits_create_img(f, SHORT_IMG, 2, naxes, &status);
+    fits_write_key_dbl(f, "BZERO", 32768.0, -10, nullptr, &status);
+    fits_write_key_lng(f, "BLANK", -99, nullptr, &status);
+    fits_set_bscale(f, 1.0, 0.0, &status);
+    short data[3] = {-99, 4, -32768};
+    fits_write_img(f, TSHORT, 1, 3, data, &status);
+    fits_close_file(f, &status);
+    ASSERT_EQ(status, 0);
+    CImage img;
+    ASSERT_EQ(CFits::Read(&img, path.c_str(), 1, nullptr, nullptr), 0);
+    EXPECT_EQ(Physical(img), (std::vector<double>{0, 32772, 0}));
 }
 
 TEST_F(FitsFile, LevelsAndPlanesFromTheHeader)
@@ -476,6 +525,109 @@ TEST_F(FitsFile, DamagedCopiesNeverCrash)
 }
 
 // Damaged, lying and random files kept from fuzzing; each name begins with the code the reader must give.
+// A gzipped file reads as the file it holds; one whose trailer claims more than it could inflate to is
+// refused before cfitsio takes memory for the claim (checked under an address-space limit where the
+// sanitizers' own reservations allow one), and files compressed other ways are refused.
+TEST_F(FitsFile, GzippedFilesReadAndTheirSizeClaimIsBounded)
+{
+    const std::string plain = Path("plain.fts");
+    WriteRaw(plain, {"SIMPLE  =                    T", "BITPIX  =                   16", "NAXIS   =                    2",
+                     "NAXIS1  =                    2", "NAXIS2  =                    1"},
+             Be16({7, -3}));
+    std::ifstream in(plain, std::ios::binary);
+    const std::string fits((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string gz = Path("plain.fts.gz");
+    gzFile out = gzopen(gz.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    gzwrite(out, fits.data(), static_cast<unsigned>(fits.size()));
+    gzclose(out);
+    CImage img;
+    ASSERT_EQ(CFits::Read(&img, gz.c_str(), 1, nullptr, nullptr), 0);
+    EXPECT_EQ(Physical(img), (std::vector<double>{7, -3}));
+
+    std::string bytes;
+    {
+        std::ifstream g(gz, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(g), std::istreambuf_iterator<char>());
+    }
+    bytes.replace(bytes.size() - 4, 4, "\xFF\xFF\xFF\xFF");  // 4 GiB less one
+    const std::string claim = Path("claim.fts.gz");
+    std::ofstream(claim, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const auto readLimited = [&claim] {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        std::ifstream statm("/proc/self/statm");
+        long pages = 0;
+        statm >> pages;
+        const rlim_t limit = static_cast<rlim_t>(pages) * 4096 + (rlim_t(1) << 30);
+        const rlimit rl{limit, limit};
+        setrlimit(RLIMIT_AS, &rl);
+#endif
+        CImage claimed;
+        return CFits::Read(&claimed, claim.c_str(), 1, nullptr, nullptr);
+    };
+    EXPECT_EXIT(std::exit(readLimited()),
+        ::testing::ExitedWithCode(5), "");
+
+    for (const std::string magic : {"PK\x03\x04", "\x1F\x9D", "BZh9"}) {
+        const std::string other = Path("other.fts.z");
+        std::ofstream(other, std::ios::binary) << magic << fits;
+        EXPECT_EQ(CFits::Read(&img, other.c_str(), 1, nullptr, nullptr), 5) << magic;
+    }
+}
+
+// Every card value of a plain and a RICE-compressed file replaced in turn with values of the wrong kind or
+// size: each read gives a code, none crashes (a RICE block size of 0 divided by zero inside cfitsio),
+// and further passes over the same files take no memory for good (a failed header read kept its text).
+// The sanitizer build's leak check sees the same.
+TEST_F(FitsFile, DamagedHeaderValuesNeitherCrashNorLeak)
+{
+    std::vector<std::string> files;
+    for (const int method : {0, RICE_1}) {
+        const std::string good = Path("good.fts");
+        std::remove(good.c_str());
+        fitsfile* f = nullptr;
+        int status = 0;
+        ASSERT_EQ(fits_create_diskfile(&f, good.c_str(), &status), 0);
+        if (method) fits_set_compression_type(f, method, &status);
+        long naxes[2] = {20, 6};
+        fits_create_img(f, SHORT_IMG, 2, naxes, &status);
+        fits_write_key_lng(f, "EXPTIME", 9, nullptr, &status);
+        std::vector<short> data(120, 5);
+        fits_write_img(f, TSHORT, 1, 120, data.data(), &status);
+        fits_close_file(f, &status);
+        ASSERT_EQ(status, 0);
+        std::ifstream in(good, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t headerCards = bytes.size() > 5760 && method ? 72 : 36;
+        for (size_t card = 0; card < headerCards; ++card) {
+            for (const char* value : {"0", "1000000000", "'XX'"}) {
+                std::string copy = bytes;
+                std::string field(value);
+                field.insert(0, 20 - std::min<size_t>(20, field.size()), ' ');
+                copy.replace(card * 80 + 10, 20, field);
+                files.push_back(copy);
+            }
+        }
+    }
+    const std::string path = Path("damaged.fts");
+    auto readAll = [&] {
+        for (const std::string& copy : files) {
+            std::ofstream(path, std::ios::binary | std::ios::trunc).write(copy.data(), static_cast<std::streamsize>(copy.size()));
+            CImage back;
+            const int code = CFits::Read(&back, path.c_str(), 1, nullptr, nullptr);
+            EXPECT_TRUE(code == 0 || code == 5 || code == 6 || code == 11) << code;
+            EXPECT_EQ(code == 0, !back.IsEmpty());
+        }
+    };
+    readAll();
+    // a lost header text costs about 1 KB a pass; what stays in use for good after the first pass is
+    // under 1 KB whatever the passes
+    const size_t before = mallinfo2().uordblks;
+    readAll();
+    readAll();
+    EXPECT_LT(mallinfo2().uordblks, before + 1536);
+}
+
 TEST(FitsCorpus, EveryFileGivesItsCodeAndNoImage)
 {
     int files = 0;
