@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "ImgBinning.h"
+#include "ImgSoftBinning.h"
 #include "ImgComposit.h"
 #include "ImgMatching.h"
 #include "ImgMedianComposit.h"

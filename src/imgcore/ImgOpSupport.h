@@ -1,8 +1,10 @@
 // Small helpers shared by the operation classes: the resize that size-changing operations start with,
-// and the clipping of a work area to what a source image can supply.
+// the clipping of a work area to what a source image can supply, and the moved and turned inputs of the
+// colour composites.
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 
 #include "ImgStrings.h"
 #include "VelImage.h"
@@ -33,5 +35,25 @@ inline void ClipToSource(const CVelImage& source, int& left, int& top, int& righ
 
 // Radians from degrees by this system's factor (3.141592654 / 180).
 constexpr double kDegToRad = 0.017453292522222223;
+
+// One input of a colour composite: the image, the plane read, its displacement and its turn (degrees).
+struct ShiftedInput {
+    const CVelImage* image;
+    int plane;
+    double dx, dy, sine, cosine;
+
+    ShiftedInput(const CVelImage* im, int pl, double x, double y, double angle)
+        : image(im), plane(pl), dx(x), dy(y), sine(std::sin(angle * kDegToRad)), cosine(std::cos(angle * kDegToRad))
+    {
+    }
+    float Raw(int x, int y, float fill) const
+    {
+        return image->GetPixelGrayRaw(x, y, dx, dy, sine, cosine, 1.0, plane, fill, 0);
+    }
+    double LevelMin() const { return image->GetLevelMin(plane); }
+    double LevelMax() const { return image->GetLevelMax(plane); }
+};
+
+inline bool Usable(const CVelImage* image) { return image && !image->IsEmpty(); }
 
 }  // namespace imgop

@@ -31,6 +31,17 @@ inline std::vector<std::uint8_t> Stored(const CImage& image)
                                                 image.GetPlanes() * image.GetBytesPixel());
 }
 
+// The samples of an 8-bit image plane after plane, rows top first.
+inline std::vector<int> ByteSamples(const CImage& image)
+{
+    std::vector<int> out;
+    for (int p = 0; p < image.GetPlanes(); ++p)
+        for (int y = 0; y < image.GetHeight(); ++y)
+            for (int x = 0; x < image.GetWidth(); ++x)
+                out.push_back(*static_cast<const std::uint8_t*>(image.GetImageAdr(x, y, p)));
+    return out;
+}
+
 // An unscaled unsigned image holding stored (plane after plane, as Stored gives them).
 inline CImage MakeImage(int bits, int width, int height, int planes, const std::vector<std::uint8_t>& stored)
 {

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "Color.h"
-#include "ImgColorAdjust.h"
+#include "ImgColorBalance.h"
 #include "ImgTestUtil.h"
+#include "ImgInvert.h"
+#include "ImgLabColorEnhance.h"
+#include "ImgReduceTone.h"
+#include "ImgSeparation.h"
 
 namespace {
 

@@ -3,8 +3,10 @@
 #include <memory>
 
 #include "Color.h"
-#include "ImgColorComposit.h"
+#include "ImgRgbCmpst.h"
 #include "ImgTestUtil.h"
+#include "ImgCmyComposit.h"
+#include "ImgLrgbCmpst.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "ImgFieldCorrect.h"
+#include "ImgFlat.h"
 #include "ImgTestUtil.h"
+#include "ImgRttnGrdtn.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <functional>
 #include <string>
 
-#include "ImgBinning.h"
-#include "ImgColorAdjust.h"
+#include "ImgSoftBinning.h"
+#include "ImgColorBalance.h"
 #include "ImgComposit.h"
 #include "ImgCrop.h"
 #include "ImgFlip.h"
-#include "ImgHistEqualize.h"
+#include "ImgHstEql.h"
 #include "ImgResize.h"
 #include "ImgRotate.h"
 #include "ImgScroll.h"
@@ -16,6 +16,7 @@
 #include "ImgToneCurve.h"
 #include "RecordingWnd.h"
 #include "VelMessages.h"
+#include "ImgInvert.h"
 
 namespace {
 

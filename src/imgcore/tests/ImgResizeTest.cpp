@@ -2,7 +2,7 @@
 
 #include <numeric>
 
-#include "ImgBinning.h"
+#include "ImgSoftBinning.h"
 #include "ImgResize.h"
 #include "ImgResolution.h"
 #include "ImgTestUtil.h"

@@ -5,6 +5,7 @@
 
 #include "ImgTestUtil.h"
 #include "ImgToneCurve.h"
+#include "ImgFalseColor.h"
 
 namespace {
 

@@ -8,33 +8,9 @@
 #include <cmath>
 
 using namespace chart;
+#include "EphCalcReference.h"
 
 namespace {
-
-struct LstCase { double jd, longitude, lst; };
-struct CoordCase { double jd, ra, dec; int to; double a, b; };
-struct BodyCase { double jd; int body; double ra, dec, lambda, beta, distanceKm; };
-struct PhaseCase { double k, jd; };
-struct RiseSetCase {
-    const char* label;
-    int year, month, day;
-    double zone, latitude, longitude;
-    int body;
-    double altitude;
-    double rise, transit, set;
-};
-#include "../../../outside/ephcalc/tests/EphCalcReference.inc"
-
-constexpr double kArcmin = 1.0 / 60.0;
-constexpr double kMinute = 1.0 / 1440.0;
-constexpr double kRad = 3.14159265358979323846 / 180.0;
-
-double Separation(double a1, double b1, double a2, double b2)
-{
-    const double c = std::sin(b1 * kRad) * std::sin(b2 * kRad) +
-                     std::cos(b1 * kRad) * std::cos(b2 * kRad) * std::cos((a1 - a2) * kRad);
-    return std::acos(std::min(1.0, std::max(-1.0, c))) / kRad;
-}
 
 double Num(ChartEngine& e, const std::string& query)
 {

@@ -96,17 +96,6 @@ struct Bmp {
     }
 };
 
-// Samples plane after plane, rows top first.
-std::vector<int> Samples(const CImage& image)
-{
-    std::vector<int> out;
-    for (int p = 0; p < image.GetPlanes(); ++p)
-        for (int y = 0; y < image.GetHeight(); ++y)
-            for (int x = 0; x < image.GetWidth(); ++x)
-                out.push_back(*static_cast<const std::uint8_t*>(image.GetImageAdr(x, y, p)));
-    return out;
-}
-
 std::vector<std::uint32_t> Greys(int count)
 {
     std::vector<std::uint32_t> out;
@@ -195,7 +184,7 @@ TEST_F(BmpFiles, ReadsHandMadeBitmaps)
         ASSERT_EQ(CBmp::Read(&image, path.c_str(), nullptr, nullptr), 0) << c.name;
         EXPECT_EQ(image.GetBitsPixel(), 8) << c.name;
         EXPECT_EQ(image.GetPlanes(), c.planes) << c.name;
-        EXPECT_EQ(Samples(image), c.samples) << c.name;
+        EXPECT_EQ(ByteSamples(image), c.samples) << c.name;
         EXPECT_EQ(image.GetOrgFileFormat(), CString(c.format)) << c.name;
         EXPECT_EQ(image.GetOrgBitsPixel(), c.bmp.bits) << c.name;
         EXPECT_EQ(image.GetLevelMin(0), 0.0) << c.name;
@@ -296,7 +285,7 @@ TEST_F(BmpFiles, WritesThroughTheDisplayLevels)
         ASSERT_EQ(back.GetPlanes(), c.planes);
         std::vector<int> expected;
         for (int p = 0; p < c.planes; ++p) expected.insert(expected.end(), mapped.begin(), mapped.end());
-        EXPECT_EQ(Samples(back), expected) << c.bits;
+        EXPECT_EQ(ByteSamples(back), expected) << c.bits;
     }
 }
 
@@ -315,7 +304,7 @@ TEST_F(BmpFiles, EightBitColourUsesTheFixedPalette)
     EXPECT_EQ(Bytes(file.begin() + pixels, file.begin() + pixels + 4), (Bytes{7, 56, 192, 3 + 32 + 192}));
     CImage back;
     ASSERT_EQ(CBmp::Read(&back, path.c_str(), nullptr, nullptr), 0);
-    EXPECT_EQ(Samples(back), (std::vector<int>{255, 0, 0, 109, 0, 255, 0, 145, 0, 0, 255, 255}));
+    EXPECT_EQ(ByteSamples(back), (std::vector<int>{255, 0, 0, 109, 0, 255, 0, 145, 0, 0, 255, 255}));
 }
 
 TEST_F(BmpFiles, WriterRefusesWhatItCannotWrite)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "DiskRecords.h"
+#include "ImageFileChecks.h"
 #include "GlobalMem.h"
 #include "UiInbox.h"
 #include "VelClipboard.h"
@@ -46,16 +47,6 @@ HDIB MakeDib(int width, int height, const std::vector<std::uint32_t>& pixels, in
     return dib;
 }
 
-std::vector<int> Samples(const CImage& image)
-{
-    std::vector<int> out;
-    for (int p = 0; p < image.GetPlanes(); ++p)
-        for (int y = 0; y < image.GetHeight(); ++y)
-            for (int x = 0; x < image.GetWidth(); ++x)
-                out.push_back(*static_cast<const std::uint8_t*>(image.GetImageAdr(x, y, p)));
-    return out;
-}
-
 }  // namespace
 
 TEST(VelClipboard, ReadsColourAndGreyImages)
@@ -69,7 +60,7 @@ TEST(VelClipboard, ReadsColourAndGreyImages)
     ASSERT_EQ(CVelClipboard::Read(&image, nullptr, nullptr), 0);
     EXPECT_EQ(image.GetBitsPixel(), 8);
     EXPECT_EQ(image.GetPlanes(), 3);
-    EXPECT_EQ(Samples(image), (std::vector<int>{10, 255, 20, 0, 30, 128}));
+    EXPECT_EQ(ByteSamples(image), (std::vector<int>{10, 255, 20, 0, 30, 128}));
     EXPECT_EQ(image.GetOrgFileFormat(), CString("Clipboard"));
     EXPECT_EQ(image.GetLevelMax(2), 255.0);
     EXPECT_EQ(image.GetOwnLevel(), 1);
@@ -79,7 +70,7 @@ TEST(VelClipboard, ReadsColourAndGreyImages)
     QGuiApplication::clipboard()->setImage(grey);
     ASSERT_EQ(CVelClipboard::Read(&image, nullptr, nullptr), 0);
     EXPECT_EQ(image.GetPlanes(), 1);
-    EXPECT_EQ(Samples(image), (std::vector<int>{0, 100, 200}));
+    EXPECT_EQ(ByteSamples(image), (std::vector<int>{0, 100, 200}));
 }
 
 TEST(VelClipboard, NoImageIsTheQuietCode)
@@ -139,5 +130,5 @@ TEST(VelClipboard, WorkerThreadCallsRunOnTheUiThread)
     worker.join();
     EXPECT_TRUE(readable);
     ASSERT_EQ(code, 0);
-    EXPECT_EQ(Samples(image), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(ByteSamples(image), (std::vector<int>{1, 2, 3}));
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 # Computes the reference table of EphCalcReference.inc once, offline, with astropy and its built-in
-# ephemeris (IERS download off, UT1 = UTC). Run: /usr/bin/python3 make_reference.py > EphCalcReference.inc
+# ephemeris (IERS download off, UT1 = UTC). Run: /usr/bin/python3 make_reference.py > ../../../testing/EphCalcReference.inc
 import warnings
 
 import numpy as np

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "ImgHistEqualize.h"
+#include "ImgHstEql.h"
 #include "ImgTestUtil.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "ImgPlanetMap.h"
+#include "ImgExpansion.h"
 
 #include <algorithm>
 #include <cmath>

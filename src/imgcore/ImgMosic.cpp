@@ -1,4 +1,4 @@
-#include "ImgMosaic.h"
+#include "ImgMosic.h"
 
 #include <cmath>
 

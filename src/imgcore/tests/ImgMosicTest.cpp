@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ImgMosaic.h"
+#include "ImgMosic.h"
 #include "ImgTestUtil.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "ImgHistEqualize.h"
+#include "ImgHstEql.h"
 
 #include <algorithm>
 #include <random>

@@ -1,4 +1,4 @@
-#include "ImgBinning.h"
+#include "ImgSoftBinning.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ImgPlanetMap.h"
+#include "ImgExpansion.h"
 #include "ImgTestUtil.h"
 
 namespace {
