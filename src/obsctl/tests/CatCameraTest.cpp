@@ -18,6 +18,7 @@ constexpr int kUsb2 = CCD_PORT_USB1 + 1;
 class CCameraTestCat : public CTestCat {
 public:
     using CTestCat::CTestCat;
+    ~CCameraTestCat() override { End(); }  // the worker stops before the derived parts go
     using CCat::m_ExposeShot;
     using CCat::m_FocusShot;
 };
