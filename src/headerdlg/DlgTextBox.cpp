@@ -1,0 +1,95 @@
+#include "DlgTextBox.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QWidget>
+
+#include "Controls.h"
+#include "Keys.h"
+#include "DialogTemplates.h"
+#include "Registry.h"
+#include "ui_9004_DlgTextBox.h"
+
+AFX_DIALOG_TEMPLATE(9004, Dlg9004)
+
+FW_IMPLEMENT_DYNAMIC_ROOT(CDlgTextBox)  // the framework keeps no record for the font dialog
+
+BEGIN_MESSAGE_MAP(CDlgTextBox, CFontDialog)
+    ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+namespace {
+
+constexpr const char* kSection = "DlgTextBox";
+constexpr int kTextId = 1082;
+constexpr int kAntialiasId = 1000;
+// Font dialog flags the framework does not name: a help button, and an apply button.
+constexpr DWORD kShowHelp = 0x00000004;
+constexpr DWORD kApply = 0x00000200;
+
+}  // namespace
+
+CDlgTextBox::CDlgTextBox(LOGFONT* font, DWORD flags, void* printerDc, CWnd* parent)
+    : CFontDialog(font, flags, printerDc, parent)
+{
+    m_cf.Flags &= ~(CF_EFFECTS | kApply);
+    m_cf.Flags |= kShowHelp | CF_ENABLETEMPLATE | CF_INITTOLOGFONTSTRUCT;
+    m_cf.lpTemplateName = MAKEINTRESOURCE(IDD);
+}
+
+INT_PTR CDlgTextBox::DoModal()
+{
+    m_bRead = false;
+    const INT_PTR result = CFontDialog::DoModal();
+    // The font dialog closes by itself; what the fields held when it closed counts only after OK.
+    if (result == IDOK && m_bRead) {
+        m_strText = m_strTyped;
+        m_bAntialias = m_bTyped;
+    }
+    return result;
+}
+
+BOOL CDlgTextBox::OnInitDialog()
+{
+    CFontDialog::OnInitDialog();
+    CRegistry::Read(kSection, "Position", this);
+    HideEffects();
+    if (CWnd* edit = GetDlgItem(kTextId)) edit->SetWindowText(m_strText);
+    if (auto* check = dynamic_cast<CButton*>(GetDlgItem(kAntialiasId))) check->SetCheck(m_bAntialias ? 1 : 0);
+    return TRUE;
+}
+
+void CDlgTextBox::ReadControls()
+{
+    CWnd* edit = GetDlgItem(kTextId);
+    auto* check = dynamic_cast<CButton*>(GetDlgItem(kAntialiasId));
+    if (!edit || !check) return;
+    edit->GetWindowText(m_strTyped);
+    m_bTyped = check->GetCheck() ? 1 : 0;
+    m_bRead = true;
+}
+
+void CDlgTextBox::OnOK()
+{
+    ReadControls();
+    CFontDialog::OnOK();
+}
+
+void CDlgTextBox::OnDestroy()
+{
+    ReadControls();
+    CRegistry::Write(kSection, "Position", this);
+    CFontDialog::OnDestroy();
+}
+
+void CDlgTextBox::HideEffects()
+{
+    // The font dialog's own effect boxes (underline, strike-out) are not ours to offer.
+    QWidget* root = GetWidget();
+    if (!root) return;
+    for (QCheckBox* box : root->findChildren<QCheckBox*>()) {
+        if (box->objectName().startsWith(QLatin1String("id"))) continue;
+        box->setVisible(false);
+        if (auto* group = qobject_cast<QGroupBox*>(box->parentWidget())) group->setVisible(false);
+    }
+}

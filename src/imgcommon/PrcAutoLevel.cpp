@@ -1,0 +1,51 @@
+#include "PrcAutoLevel.h"
+
+#include "NumericDDX.h"
+#include "Registry.h"
+
+namespace {
+
+constexpr const char* kSection = "PrcAutoLevel";
+constexpr double kLevelSteps = 1024.0;
+
+}  // namespace
+
+void CPrcAutoLevel::ReadReg(double* low, double* high, int* separate)
+{
+    if (low) CRegistry::Read(kSection, "Min", 3.0, low);
+    if (high) CRegistry::Read(kSection, "Max", 3.0, high);
+    if (separate) CRegistry::Read(kSection, "Plane", 0, separate, CRegistry::integer);
+}
+
+void CPrcAutoLevel::WriteReg(double low, double high)
+{
+    CRegistry::Write(kSection, "Min", low);
+    CRegistry::Write(kSection, "Max", high);
+}
+
+void CPrcAutoLevel::WriteReg(double low, double high, int separate)
+{
+    WriteReg(low, high);
+    CRegistry::Write(kSection, "Plane", separate, CRegistry::integer);
+}
+
+void CPrcAutoLevel::Do(CRect* rect)
+{
+    int separate = 0;
+    ReadReg(nullptr, nullptr, &separate);
+    Do(separate, rect);
+}
+
+void CPrcAutoLevel::Do(int separate, CRect* rect)
+{
+    double low = 3.0, high = 3.0;
+    int stored = 0;
+    ReadReg(&low, &high, &stored);
+    CImgAutoLevel::Do(low, high, separate, rect);
+    CFltPtrCtrl cut;
+    const int planes = IsColor() ? 3 : 1;
+    for (int p = 0; p < planes; ++p) {
+        const double step = GetLevelRange(p) / kLevelSteps;
+        SetLevel(p, cut.V(GetLevelMin(p), step), cut.V(GetLevelMax(p), step));
+    }
+}

@@ -1,0 +1,34 @@
+#include "PrcMatching.h"
+
+#include "App.h"
+#include "ImgMatching.h"
+#include "Registry.h"
+
+namespace {
+
+constexpr const char* kSection = "PrcMatching";
+
+}  // namespace
+
+CPrcMatching::CPrcMatching()
+{
+    CRegistry::Read(kSection, "CalcSubpixel", 1, &m_bSubpixel, CRegistry::flag);
+    CRegistry::Read(kSection, "MaxGap", 10, &m_nMaxGap, CRegistry::integer);
+}
+
+CPrcMatching::~CPrcMatching()
+{
+    CRegistry::Write(kSection, "CalcSubpixel", m_bSubpixel, CRegistry::flag);
+    CRegistry::Write(kSection, "MaxGap", m_nMaxGap, CRegistry::integer);
+}
+
+BOOL CPrcMatching::Calc(CVelImage* image, CVelImage* other, double* dx, double* dy, BOOL progress)
+{
+    if (!image || !other || !dx || !dy) return FALSE;
+    image->SetProgressHandle(AfxGetMainWnd());
+    double x = *dx, y = *dy;
+    if (!static_cast<CImgMatching*>(image)->Do(other, x, y, m_nMaxGap, m_bSubpixel, progress)) return FALSE;
+    *dx = x;
+    *dy = y;
+    return TRUE;
+}

@@ -1,0 +1,32 @@
+// What the drawing tools need of an image document: its image and undo image, undo preparation, the
+// modified flag, the redraw of its views and the drawing colours of the main frame.
+#pragma once
+
+#include "Geometry.h"
+#include "WinTypes.h"
+
+class CDocument;
+class CVelImage;
+
+// Undo kinds of an edit (the document's PrepareUndoBuf).
+enum UndoKind { UNDOBUF_SWAP = 0, UNDOBUF_COPY = 1, UNDOBUF_NONE = 2, UNDOBUF_PEN = 3, UNDOBUF_LEVEL = 4,
+                UNDOBUF_DEFAULT = 5 };
+
+class CImageDocSite {
+public:
+    virtual ~CImageDocSite() = default;
+    virtual CVelImage* GetImage() = 0;
+    virtual CVelImage* GetUndoImage() = 0;
+    // The framework document the pen and shapes ask for the selection (may be null: the whole image).
+    virtual CDocument* GetDocument() { return nullptr; }
+    // 0 when the undo state cannot be had (out of memory).
+    virtual int PrepareUndoBuf(int kind) = 0;
+    virtual void CancelUndoBuf() = 0;
+    virtual void SetModifiedFlag(BOOL modified = TRUE) = 0;
+    // Every view renders an image rectangle again.
+    virtual void RenderViews(const CRect& rect) = 0;
+    virtual void UpdateAllViews() = 0;
+    // The main frame's drawing colours (red in the low byte).
+    virtual COLORREF GetForeground() = 0;
+    virtual COLORREF GetBackground() = 0;
+};
