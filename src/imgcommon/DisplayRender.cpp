@@ -13,6 +13,8 @@ namespace {
 
 // Rows handed to the workers between two progress steps.
 constexpr int kBandRows = 64;
+// Areas below this many pixels render on the calling thread: waking the workers costs more.
+constexpr long long kParallelPixels = 1 << 16;
 
 struct PlaneLevels {
     float lo, hi, k;        // single-precision snapshot for the direct mapping
@@ -158,7 +160,8 @@ void RenderDisplay(CVelImage& image, CMemoryDIB& bitmap, const CRect* rect, cons
         const int step = show ? kBandRows : area.Height();
         for (int band = area.top; band < area.bottom; band += step) {
             const int end = std::min<int>(band + step, area.bottom);
-#pragma omp parallel for schedule(static)
+            const bool parallel = static_cast<long long>(end - band) * area.Width() >= kParallelPixels;
+#pragma omp parallel for schedule(static) if (parallel)
             for (int y = band; y < end; ++y) row(job, y);
             image.ShowProgress(end - band);  // an Esc here is ignored: a display render always completes
         }
