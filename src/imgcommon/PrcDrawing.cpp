@@ -180,37 +180,24 @@ void CPrcShape::Ellipse(CDocument* doc, CVelImage* image, CRect rect)
     for (int p = 0; p < planes; ++p) {
         int X = R, Y = 0, D = R;
         while (Y <= X) {
-            if (wide) {
-                const int a = (Y * ry) / rx, b = (X * ry) / rx;
-                if (m_nFill) {
-                    Run(image, p, &clip, cy + a, cx - X, cx + X);
-                    Run(image, p, &clip, cy - a, cx - X, cx + X);
-                    Run(image, p, &clip, cy + b, cx - Y, cx + Y);
-                    Run(image, p, &clip, cy - b, cx - Y, cx + Y);
-                } else {
-                    for (const auto& [dx, dy] : {std::pair{X, a}, std::pair{Y, b}}) {
-                        Dot(image, p, &clip, cx + dx, cy + dy);
-                        Dot(image, p, &clip, cx - dx, cy + dy);
-                        Dot(image, p, &clip, cx + dx, cy - dy);
-                        Dot(image, p, &clip, cx - dx, cy - dy);
+            // Four-way symmetric spans (or their end points) of half widths w1, w2 on rows cy -+ h1, cy -+ h2.
+            auto step = [&](int w1, int h1, int w2, int h2) {
+                for (const auto& [w, h] : {std::pair{w1, h1}, std::pair{w2, h2}}) {
+                    if (m_nFill) {
+                        Run(image, p, &clip, cy + h, cx - w, cx + w);
+                        Run(image, p, &clip, cy - h, cx - w, cx + w);
+                    } else {
+                        Dot(image, p, &clip, cx + w, cy + h);
+                        Dot(image, p, &clip, cx - w, cy + h);
+                        Dot(image, p, &clip, cx + w, cy - h);
+                        Dot(image, p, &clip, cx - w, cy - h);
                     }
                 }
-            } else {
-                const int a = (X * rx) / ry, b = (Y * rx) / ry;
-                if (m_nFill) {
-                    Run(image, p, &clip, cy + Y, cx - a, cx + a);
-                    Run(image, p, &clip, cy - Y, cx - a, cx + a);
-                    Run(image, p, &clip, cy + X, cx - b, cx + b);
-                    Run(image, p, &clip, cy - X, cx - b, cx + b);
-                } else {
-                    for (const auto& [dx, dy] : {std::pair{a, Y}, std::pair{b, X}}) {
-                        Dot(image, p, &clip, cx + dx, cy + dy);
-                        Dot(image, p, &clip, cx - dx, cy + dy);
-                        Dot(image, p, &clip, cx + dx, cy - dy);
-                        Dot(image, p, &clip, cx - dx, cy - dy);
-                    }
-                }
-            }
+            };
+            if (wide)
+                step(X, (Y * ry) / rx, Y, (X * ry) / rx);
+            else
+                step((X * rx) / ry, Y, (Y * rx) / ry, X);
             D = D - 2 * Y + 1;
             ++Y;
             if (D < 0) {
