@@ -1,6 +1,7 @@
 #include "DisplayRender.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 
 #include "App.h"
@@ -21,20 +22,36 @@ struct PlaneLevels {
     double low, range;      // the image's own levels for the gamma mapping
 };
 
-inline int Direct(float v, const PlaneLevels& l)
+// Samples mapped a chunk at a time into byte buffers, so the mapping loops vectorise.
+constexpr int kChunk = 256;
+
+// Display values: 0 at or below the lower level (and for NaN), 255 at or above the upper level, else the
+// truncated (v - lo) x k.
+void MapDirect(const float* src, int n, const PlaneLevels& l, BYTE* out)
 {
-    if (!(v > l.lo)) return 0;  // NaN lands here too
-    if (v >= l.hi) return 255;
-    const int value = static_cast<int>((v - l.lo) * l.k);
-    return value > 255 ? 255 : value;
+    const float lo = l.lo, hi = l.hi, k = l.k;
+#pragma omp simd
+    for (int i = 0; i < n; ++i) {
+        const float v = src[i];
+        float d = (v - lo) * k;
+        d = d < 255.0f ? d : 255.0f;
+        d = v >= hi ? 255.0f : d;
+        d = v > lo ? d : 0.0f;
+        out[i] = static_cast<BYTE>(static_cast<int>(d));
+    }
 }
 
-inline int Corrected(float v, const PlaneLevels& l, const double* table)
+// Gamma-table entries: t = (v - lower level) / level range x 255 + 0.5 in double, held inside 0..255.
+void MapIndex(const float* src, int n, const PlaneLevels& l, BYTE* out)
 {
-    double t = (v - l.low) / l.range * 255.0 + 0.5;
-    if (!(t > 0)) t = 0;
-    if (t > 255) t = 255;
-    return static_cast<int>(table[static_cast<int>(t)] + 0.5);
+    const double low = l.low, range = l.range;
+#pragma omp simd
+    for (int i = 0; i < n; ++i) {
+        double t = (src[i] - low) / range * 255.0 + 0.5;
+        t = t > 0.0 ? t : 0.0;
+        t = t < 255.0 ? t : 255.0;
+        out[i] = static_cast<BYTE>(static_cast<int>(t));
+    }
 }
 
 struct RowJob {
@@ -43,50 +60,66 @@ struct RowJob {
     int x0, x1;
     bool colour;
     PlaneLevels levels[3];
-    const double* tables[3];  // null: no gamma
+    BYTE lut[3][256];  // gamma entries + 0.5, truncated and held inside 0..255
 };
 
 template <int Bits, bool Colour, bool Gamma>
 void RenderRow(const RowJob& job, int y)
 {
-    const float* p0 = job.image->GetRowAdr(y, 0) + job.x0;
-    const float* p1 = Colour ? job.image->GetRowAdr(y, 1) + job.x0 : p0;
-    const float* p2 = Colour ? job.image->GetRowAdr(y, 2) + job.x0 : p0;
-    const PlaneLevels& l0 = job.levels[0];
-    const PlaneLevels& l1 = Colour ? job.levels[1] : job.levels[0];
-    const PlaneLevels& l2 = Colour ? job.levels[2] : job.levels[0];
+    const float* planes[3] = {job.image->GetRowAdr(y, 0) + job.x0, nullptr, nullptr};
+    if constexpr (Colour) {
+        planes[1] = job.image->GetRowAdr(y, 1) + job.x0;
+        planes[2] = job.image->GetRowAdr(y, 2) + job.x0;
+    }
     const int n = job.x1 - job.x0;
-    BYTE* out8 = nullptr;
-    WORD* out16 = nullptr;
-    if constexpr (Bits == 8) out8 = job.bitmap->GetImageAdr8(job.x0, y);
-    if constexpr (Bits == 16) out16 = job.bitmap->GetImageAdr16(job.x0, y);
-    if constexpr (Bits == 24) out8 = job.bitmap->GetImageAdr24(job.x0, y);
-    if constexpr (Bits == 32) out8 = job.bitmap->GetImageAdr32(job.x0, y);
-    for (int i = 0; i < n; ++i) {
-        int r, g, b;
-        if constexpr (Gamma) {
-            r = Corrected(p0[i], l0, job.tables[0]);
-            g = Corrected(p1[i], l1, job.tables[1]);
-            b = Corrected(p2[i], l2, job.tables[2]);
-        } else {
-            r = Direct(p0[i], l0);
-            g = Colour ? Direct(p1[i], l1) : r;
-            b = Colour ? Direct(p2[i], l2) : r;
+    BYTE value[3][kChunk];
+    for (int c0 = 0; c0 < n; c0 += kChunk) {
+        const int m = std::min(kChunk, n - c0);
+        for (int p = 0; p < (Colour ? 3 : 1); ++p) {
+            if constexpr (Gamma)
+                MapIndex(planes[p] + c0, m, job.levels[p], value[p]);
+            else
+                MapDirect(planes[p] + c0, m, job.levels[p], value[p]);
         }
-        if constexpr (Bits == 8) {
-            out8[i] = static_cast<BYTE>(Colour ? (r >> 5) + 8 * (g >> 5) + 64 * (b >> 6) : r);
-        } else if constexpr (Bits == 16) {
-            if (((job.x0 + i + y) & 1) == 0) {
-                r = std::min(r + 4, 255);
-                g = std::min(g + 4, 255);
-                b = std::min(b + 4, 255);
+        if constexpr (Gamma) {
+            // A grey image looks its one value up in all three curves, so the gamma can tint it.
+            const BYTE* index1 = Colour ? value[1] : value[0];
+            const BYTE* index2 = Colour ? value[2] : value[0];
+            for (int i = 0; i < m; ++i) {
+                value[1][i] = job.lut[1][index1[i]];
+                value[2][i] = job.lut[2][index2[i]];
             }
-            out16[i] = static_cast<WORD>(((r & 0xF8) << 7) | ((g & 0xF8) << 2) | (b >> 3));
+            for (int i = 0; i < m; ++i) value[0][i] = job.lut[0][value[0][i]];
+        }
+        const BYTE* r = value[0];
+        const BYTE* g = Colour || Gamma ? value[1] : value[0];
+        const BYTE* b = Colour || Gamma ? value[2] : value[0];
+        const int x = job.x0 + c0;
+        if constexpr (Bits == 8) {
+            BYTE* out = job.bitmap->GetImageAdr8(x, y);
+            for (int i = 0; i < m; ++i)
+                out[i] = static_cast<BYTE>(Colour ? (r[i] >> 5) + 8 * (g[i] >> 5) + 64 * (b[i] >> 6) : r[i]);
+        } else if constexpr (Bits == 16) {
+            WORD* out = job.bitmap->GetImageAdr16(x, y);
+            for (int i = 0; i < m; ++i) {
+                const int lift = ((x + i + y) & 1) == 0 ? 4 : 0;  // 2 x 2 ordered dither
+                const int rr = std::min(r[i] + lift, 255), gg = std::min(g[i] + lift, 255),
+                          bb = std::min(b[i] + lift, 255);
+                out[i] = static_cast<WORD>(((rr & 0xF8) << 7) | ((gg & 0xF8) << 2) | (bb >> 3));
+            }
+        } else if constexpr (Bits == 24) {
+            BYTE* out = job.bitmap->GetImageAdr24(x, y);
+            for (int i = 0; i < m; ++i) {
+                out[3 * i] = b[i];
+                out[3 * i + 1] = g[i];
+                out[3 * i + 2] = r[i];
+            }
         } else {
-            BYTE* px = out8 + i * (Bits / 8);
-            px[0] = static_cast<BYTE>(b);
-            px[1] = static_cast<BYTE>(g);
-            px[2] = static_cast<BYTE>(r);
+            // Blue, green, red; the fourth byte keeps what it held.
+            auto* out = reinterpret_cast<std::uint32_t*>(job.bitmap->GetImageAdr32(x, y));
+#pragma omp simd
+            for (int i = 0; i < m; ++i)
+                out[i] = (out[i] & 0xFF000000u) | (std::uint32_t{r[i]} << 16) | (std::uint32_t{g[i]} << 8) | b[i];
         }
     }
 }
@@ -153,7 +186,10 @@ void RenderDisplay(CVelImage& image, CMemoryDIB& bitmap, const CRect* rect, cons
     }
     const int bits = bitmap.GetBitCount();
     const bool gamma = bits > 8 && options.gamma && options.gamma->Enable() == 1;
-    for (int c = 0; c < 3; ++c) job.tables[c] = gamma ? options.gamma->GetTable(c) : nullptr;
+    if (gamma)
+        for (int c = 0; c < 3; ++c)
+            for (int i = 0; i < 256; ++i)
+                job.lut[c][i] = static_cast<BYTE>(std::clamp(static_cast<int>(options.gamma->GetTable(c)[i] + 0.5), 0, 255));
     const RowFn row = PickRow(bits, job.colour, gamma);
 
     if (row && area.Width() > 0) {
