@@ -184,7 +184,7 @@ int CCcdCtrl::AutoGuide(int action, CCcdAutoGuide* rec, CVelImage* image, CVelIm
         if (!m_pCcd) return 0;
         CCcdAutoGuide& g = m_AutoGuide;
         const int result = m_pCcd->GetGuideStar(g.GuideState, g.GuideResult, g.CoordX, g.CoordY, g.CountPercent,
-                                                g.Count, m_pGuideImage);
+                                                g.Count, image);
         if (rec) *rec = g;
         return result;
     }

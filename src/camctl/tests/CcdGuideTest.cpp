@@ -386,6 +386,28 @@ TEST_F(CcdGuideTest, DisconnectingWhileGuidingEndsTheLoopBeforeItsImagesGo)
     EXPECT_EQ(worker.IsConnected(), 0);
 }
 
+TEST_F(CcdGuideTest, StarDetectionSearchesTheImageItIsGiven)
+{
+    GuideWorker worker;
+    Connect(worker);
+    CCcdAutoGuide g = Settings();
+    ASSERT_EQ(worker.AutoGuide(14, &g, nullptr, nullptr, nullptr, nullptr), 1);
+    // No guide frame was ever taken: the worker holds no guide image of its own.
+    CVelImage picked(-32, 40, 30, 1, 1.0, 0.0, 0, nullptr, nullptr);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) picked.SetPixelGrayRaw(x, y, 100.0f, 0);
+    picked.SetPixelGrayRaw(27, 11, 30000.0f, 0);
+    CCcdAutoGuide found;
+    ASSERT_EQ(worker.AutoGuide(13, &found, &picked, nullptr, nullptr, nullptr), 1);
+    EXPECT_EQ(found.CoordX, 27.0);
+    EXPECT_EQ(found.CoordY, 11.0);
+    EXPECT_EQ(found.Count, 30000.0);
+    // The worker keeps what it found.
+    const CCcdAutoGuide kept = Fetch(worker);
+    EXPECT_EQ(kept.CoordX, 27.0);
+    EXPECT_EQ(kept.CoordY, 11.0);
+}
+
 TEST_F(CcdGuideTest, AStarThatLeavesTheFieldIsReportedLost)
 {
     Watchdog dog(std::chrono::seconds(600));
