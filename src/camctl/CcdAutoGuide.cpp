@@ -1,6 +1,6 @@
 // The auto-guide requests of the camera worker: start, pause, resume and end guiding, the calibrations,
 // the one-shot guide frame, AO correction and the fan, with the guide and calibration logs. Runs on the
-// worker thread (queued words and the loops' pause), except action 13, which AutoGuide answers at once.
+// worker thread (queued words and the loops' pause), except star detection, which AutoGuide answers at once.
 #include <algorithm>
 #include <memory>
 
@@ -31,7 +31,7 @@ int CCcdCtrl::DoAutoGuide(int sub, CCcdAutoGuide* rec, CVelImage* image, CVelIma
 {
     CCcdDeviceLock device(m_csDevice);
     if (!m_pCcd || !m_pCcd->IsOpen()) return 0;
-    if (!rec && sub != 5) return 0;
+    if (!rec && sub != AG_PAUSE) return 0;
     const int vendor = GetCcdVender();
     CCcdAutoGuide g;
     if (rec) {
@@ -52,7 +52,7 @@ int CCcdCtrl::DoAutoGuide(int sub, CCcdAutoGuide* rec, CVelImage* image, CVelIma
         return 1;
     };
     switch (sub) {
-    case 0: {
+    case AG_CALIB_START: {
         if (!beginCalibration("calib")) return 0;
         {
             CCcdWorkerLock lock(this);
@@ -87,12 +87,12 @@ int CCcdCtrl::DoAutoGuide(int sub, CCcdAutoGuide* rec, CVelImage* image, CVelIma
         }
         return 1;
     }
-    case 2: {
+    case AG_STAR_INFO: {
         CCcdWorkerLock lock(this);
         return m_pCcd->GetTrackResult(rec->GuideState);
     }
-    case 4: return StartGuiding(rec);
-    case 5: {
+    case AG_START: return StartGuiding(rec);
+    case AG_PAUSE: {
         {
             CCcdWorkerLock lock(this);
             if (!m_bGuiding) return 1;
@@ -107,7 +107,7 @@ int CCcdCtrl::DoAutoGuide(int sub, CCcdAutoGuide* rec, CVelImage* image, CVelIma
         m_GuideProgress.End(nullptr);
         return 1;
     }
-    case 6: {
+    case AG_END: {
         const int ok = m_pCcd->StopGuiding();
         CCcdWorkerLock lock(this);
         m_bGuiding = 0;
@@ -117,14 +117,14 @@ int CCcdCtrl::DoAutoGuide(int sub, CCcdAutoGuide* rec, CVelImage* image, CVelIma
         m_GuideLog.Close();
         return 1;
     }
-    case 7:
+    case AG_SET_CALIBRATION:
         return m_pCcd->SetGuideCalibration(g.CameraDirection, g.PpsRAplus, g.PpsDECplus, g.BacklashRAplus,
                                            g.BacklashRAminus, g.BacklashDECplus, g.BacklashDECminus);
-    case 8: {
+    case AG_GUIDE_STATUS: {
         CCcdWorkerLock lock(this);
         return m_pCcd->GetGuideStatus(rec->GuideState, rec->CoordX, rec->CoordY, rec->CountPercent, rec->GuideResult);
     }
-    case 9: {
+    case AG_RESUME: {
         {
             CCcdWorkerLock lock(this);
             if (m_bGuiding) return 1;
@@ -147,16 +147,16 @@ int CCcdCtrl::DoAutoGuide(int sub, CCcdAutoGuide* rec, CVelImage* image, CVelIma
         m_dwNextCycleTick = m_dwLastStepTick = GetTickCount();
         return 1;
     }
-    case 13: {
+    case AG_DETECT_STAR: {
         CCcdWorkerLock lock(this);
         return m_pCcd->GetGuideStar(rec->GuideState, rec->GuideResult, rec->CoordX, rec->CoordY, rec->CountPercent,
                                     rec->Count, image);
     }
-    case 14: {
+    case AG_SET_INFO: {
         CCcdWorkerLock lock(this);
         return m_pCcd->SetAutoGuideSettings(*rec);
     }
-    case 15: {
+    case AG_CALIB_END: {
         if (m_CalibLog.IsOpen()) {
             if (vendor == VENDOR_BITRAN) {
                 m_CalibLog.Write("Dir, time, Xpos, Ypos, fdx, fdy, CountNew, rect,,,, CalibImgNum, bXrect, bYrect\n");
@@ -178,11 +178,11 @@ int CCcdCtrl::DoAutoGuide(int sub, CCcdAutoGuide* rec, CVelImage* image, CVelIma
         rec->CalibState = 2;
         return 1;
     }
-    case 16: {
+    case AG_GET_INFO: {
         CCcdWorkerLock lock(this);
         return m_pCcd->GetAutoGuideSettings(*rec);
     }
-    case 18: {
+    case AG_ONE_SHOT_STAR: {
         // The whole frame runs under the worker lock: requests from other threads wait for it.
         CCcdWorkerLock lock(this);
         m_bOneShot = 1;
@@ -200,7 +200,7 @@ int CCcdCtrl::DoAutoGuide(int sub, CCcdAutoGuide* rec, CVelImage* image, CVelIma
         if (m_pOneShotStatus) *m_pOneShotStatus = 1;
         return 1;
     }
-    case 24: {
+    case AG_AO_CALIB_START: {
         if (!beginCalibration("aocalib")) return 0;
         {
             CCcdWorkerLock lock(this);
@@ -216,18 +216,18 @@ int CCcdCtrl::DoAutoGuide(int sub, CCcdAutoGuide* rec, CVelImage* image, CVelIma
         rec->CalibState = 2;
         return ok ? 1 : 0;
     }
-    case 25:
-    case 26: {
+    case AG_AO_PAUSE:
+    case AG_AO_RESUME: {
         CCcdWorkerLock lock(this);
-        m_bAOCorrection = sub == 26 ? 1 : 0;
+        m_bAOCorrection = sub == AG_AO_RESUME ? 1 : 0;
         rec->AOStepCount = 0;
         rec->AOErrorSum = 0.0;
         rec->AORate = 0.0;
         m_dwNextCycleTick = m_dwLastStepTick = GetTickCount();
         return 1;
     }
-    case 27: return m_pCcd->SetFan(1);
-    case 28: return m_pCcd->SetFan(0);
+    case AG_FAN_ON: return m_pCcd->SetFan(1);
+    case AG_FAN_OFF: return m_pCcd->SetFan(0);
     default: return 1;
     }
 }

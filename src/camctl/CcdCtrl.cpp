@@ -247,8 +247,8 @@ int CCcdCtrl::CanServe(unsigned short word) const
 {
     const unsigned short cmd = GetCmd(word);
     const unsigned char sub = GetSubCmd(word);
-    if (m_bOneShot) return cmd == CCD_CMD_AUTOGUIDE && sub == 2;
-    if (m_bCalibrating) return cmd == CCD_CMD_AUTOGUIDE && (sub == 3 || sub == 15);
+    if (m_bOneShot) return cmd == CCD_CMD_AUTOGUIDE && sub == AG_STAR_INFO;
+    if (m_bCalibrating) return cmd == CCD_CMD_AUTOGUIDE && (sub == AG_CALIB_RESULT || sub == AG_CALIB_END);
     return 1;
 }
 

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "CcdAutoGuideAction.h"
 #include "CcdDevice.h"
 #include "CcdGuideLog.h"
 #include "CcdGuideProgress.h"
@@ -80,6 +81,7 @@ public:
     int Status(int action, CCcdStatus* rec, int main);
     int AOTest(int action, CCcdAOTest* rec, int main);
     int AOTest(int x, int y);
+    // action: CcdAutoGuideAction.
     int AutoGuide(int action, CCcdAutoGuide* rec, CVelImage* image, CVelImage* image2, CCriticalSection* lock,
                   HWND window);
 
@@ -92,6 +94,7 @@ public:
     int IsInAutoGuideMode();
     int IsInFturretMove();
 
+    // code AG_START: the guide cycle's status target; AG_ONE_SHOT_STAR: the one-shot frame's.
     void SetAGFlag(int* target, int code);
     void SetAGInterval(double seconds);
     int Relay(double raPlus, double raMinus, double decPlus, double decMinus);
@@ -269,7 +272,7 @@ protected:
     CMemoryDIB* m_pAODib = nullptr;            // owned; drawn under the frame lock
 
 private:
-    int StartGuiding(CCcdAutoGuide* rec);  // auto-guide request 4
+    int StartGuiding(CCcdAutoGuide* rec);  // AG_START
     // Guide-loop helpers (CcdGuideLoop.cpp).
     void WriteGuideStatus(int value);  // worker lock held
     void FailGuiding();                // after a failed step: pause guiding and report the result

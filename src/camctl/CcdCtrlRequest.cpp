@@ -165,20 +165,20 @@ int CCcdCtrl::AutoGuide(int action, CCcdAutoGuide* rec, CVelImage* image, CVelIm
                         HWND window)
 {
     switch (action) {
-    case 2: {
+    case AG_STAR_INFO: {
         if (!rec) return 0;
         CCcdWorkerLock worker(this);
         rec->GuideState = m_AutoGuide.GuideState;
         return 1;
     }
-    case 3:
-    case 17: {
+    case AG_CALIB_RESULT:
+    case AG_RESULT: {
         if (!rec) return 0;
         CCcdWorkerLock worker(this);
         *rec = m_AutoGuide;
         return 1;
     }
-    case 13: {
+    case AG_DETECT_STAR: {
         CCcdDeviceLock device(m_csDevice);
         CCcdWorkerLock worker(this);
         if (!m_pCcd) return 0;
@@ -188,26 +188,26 @@ int CCcdCtrl::AutoGuide(int action, CCcdAutoGuide* rec, CVelImage* image, CVelIm
         if (rec) *rec = g;
         return result;
     }
-    case 14: {
+    case AG_SET_INFO: {
         if (!rec) return 0;
         CCcdDeviceLock device(m_csDevice);
         CCcdWorkerLock worker(this);
         m_AutoGuide = *rec;
         return m_pCcd ? m_pCcd->SetAutoGuideSettings(m_AutoGuide) : 0;
     }
-    case 16: {
+    case AG_GET_INFO: {
         CCcdDeviceLock device(m_csDevice);
         CCcdWorkerLock worker(this);
         const int result = m_pCcd ? m_pCcd->GetAutoGuideSettings(m_AutoGuide) : 0;
         if (result && rec) *rec = m_AutoGuide;
         return result;
     }
-    case 20: {
+    case AG_CALIB_ABORT: {
         CCcdWorkerLock worker(this);
         m_bCalibAbort = 1;
         return 1;
     }
-    case 23: {
+    case AG_COPY_DARK: {
         CCcdWorkerLock worker(this);
         if (!image2 || !m_pDarkImage) return 1;
         try {
@@ -230,7 +230,7 @@ int CCcdCtrl::AutoGuide(int action, CCcdAutoGuide* rec, CVelImage* image, CVelIm
         // The guide start always sets the frame lock; any other request that brings one hands it over
         // too, so a one-shot frame drawn into the guide window's image before guiding ever started is
         // written under the lock the window reads it with.
-        if (action == 4 || lock) m_pGuideLock = lock;
+        if (action == AG_START || lock) m_pGuideLock = lock;
         return SetCmd(word);
     }
     }
@@ -314,8 +314,8 @@ int CCcdCtrl::IsInAutoGuide()
 void CCcdCtrl::SetAGFlag(int* target, int code)
 {
     CCcdWorkerLock lock(this);
-    if (code == 4) m_pGuideStatus = target;
-    else if (code == 18) m_pOneShotStatus = target;
+    if (code == AG_START) m_pGuideStatus = target;
+    else if (code == AG_ONE_SHOT_STAR) m_pOneShotStatus = target;
 }
 
 void CCcdCtrl::SetAGInterval(double seconds)

@@ -328,7 +328,7 @@ void CCcdCtrl::FailGuiding()
             m_AutoGuide.GuideResult = camera.GuideResult;
         }
     }
-    DoAutoGuide(5, nullptr, nullptr, nullptr);
+    DoAutoGuide(AG_PAUSE, nullptr, nullptr, nullptr);
     CCcdWorkerLock lock(this);
     switch (m_AutoGuide.GuideResult) {
     case kResultLost: WriteGuideStatus(-1); break;

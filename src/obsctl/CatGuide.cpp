@@ -4,36 +4,9 @@
 // camera that has no control.
 #include "Cat.h"
 
+#include "CcdAutoGuideAction.h"
 #include "CcdCtrl.h"
 #include "FwTrace.h"
-
-namespace {
-
-// AutoGuide actions of camera control.
-enum : int {
-    AG_CALIB_START = 0,
-    AG_STAR_INFO = 2,
-    AG_CALIB_RESULT = 3,
-    AG_START = 4,
-    AG_PAUSE = 5,
-    AG_END = 6,
-    AG_RESUME = 9,
-    AG_DETECT_STAR = 13,
-    AG_SET_INFO = 14,
-    AG_CALIB_END = 15,
-    AG_GET_INFO = 16,
-    AG_RESULT = 17,
-    AG_ONE_SHOT_STAR = 18,
-    AG_CALIB_ABORT = 20,
-    AG_COPY_DARK = 23,
-    AG_AO_CALIB_START = 24,
-    AG_AO_PAUSE = 25,
-    AG_AO_RESUME = 26,
-    AG_FAN_ON = 27,
-    AG_FAN_OFF = 28,
-};
-
-}  // namespace
 
 int CCat::AutoGuideRequest(int action, CCcdAutoGuide* guide, CVelImage* image1, CVelImage* image2,
                            CCriticalSection* section, HWND window, int index, bool locked)
