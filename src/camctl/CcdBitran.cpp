@@ -9,6 +9,7 @@
 #include "Ccdlist.h"
 #include "FwPaths.h"
 #include "MsgBox.h"
+#include "Sync.h"
 #include "SysVersion.h"
 
 namespace {
@@ -527,6 +528,8 @@ void CCcdBitran::DisplayNameOf(const CString& model, CString& displayName, int& 
 }
 
 // ---- software temperature regulation ----
+
+void CCcdBitran::PollPause() { Sleep(1); }
 
 double CCcdBitran::TargetRate(double d)
 {

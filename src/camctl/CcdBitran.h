@@ -63,6 +63,8 @@ public:
     static BOOL SplitHeadName(const CString& name, CString& model, CString& label);
     // Target cooling rate (degrees per half second) for a temperature above the target by d.
     static double TargetRate(double d);
+    // Pause between two polls of a wait: the framework's sleep, which serves the UI on the UI thread.
+    static void PollPause();
 
 protected:
     // -1 no head, 1 the main head, 0 the sub head, by the chip selection rule of the mode.

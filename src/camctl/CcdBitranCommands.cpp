@@ -1,14 +1,12 @@
 #include "CcdBitranCommands.h"
 
-#include "CcdBitranProtocol.h"
+#include "CcdBitranCodec.h"
 #include "FwClock.h"
 #include "FwTrace.h"
 
 namespace {
 
-BYTE Lo(int v) { return static_cast<BYTE>(v & 0xFF); }
-BYTE Hi(int v) { return static_cast<BYTE>((v >> 8) & 0xFF); }
-BYTE Tenths(double v) { return static_cast<BYTE>(CCcdBitranProtocol::Truncate(v * 10) & 0xFF); }
+using Codec = CCcdBitranCodec;
 
 }  // namespace
 
@@ -28,7 +26,7 @@ int CCcdBitranCommands::SetSubArray(RECT rect, int main)
     if (UsesSubCommands(main)) return 1;
     std::vector<BYTE> block(9);
     block[0] = 0x10;
-    CCcdBitranProtocol::EncodeRect(rect, block.data() + 1);
+    Codec::EncodeRect(rect, block.data() + 1);
     return Send(block);
 }
 
@@ -36,7 +34,7 @@ int CCcdBitranCommands::SetReadWindow(RECT rect, int main)
 {
     std::vector<BYTE> block(9);
     block[0] = HeadCode(0x16, main);
-    CCcdBitranProtocol::EncodeRect(rect, block.data() + 1);
+    Codec::EncodeRect(rect, block.data() + 1);
     return Send(block);
 }
 
@@ -56,7 +54,7 @@ int CCcdBitranCommands::StartExposure(BYTE dark, int main, int /*flag*/)
             StopUnstartedExposure(main);
             return 0;
         }
-        CCcdBitranProtocol::PollPause();
+        PollPause();
     }
 }
 
@@ -65,14 +63,14 @@ int CCcdBitranCommands::StartExposure(BYTE dark, int main, int /*flag*/)
 int CCcdBitranCommands::SetGuideParams(double senseX, double senseY, BYTE range, BYTE retry, double aggressiveX,
                                        double aggressiveY, RECT /*area*/)
 {
-    return Send(CCcdBitranProtocol::GuideParamsBlock(senseX, senseY, range, retry, aggressiveX, aggressiveY));
+    return Send(Codec::GuideParamsBlock(senseX, senseY, range, retry, aggressiveX, aggressiveY));
 }
 
 int CCcdBitranCommands::SetGuideCalibration(BYTE direction, double d1, double d2, double d3, double d4, double d5,
                                             double d6)
 {
     const double d[6] = {d1, d2, d3, d4, d5, d6};
-    return Send(CCcdBitranProtocol::GuideCalibrationBlock(direction, d));
+    return Send(Codec::GuideCalibrationBlock(direction, d));
 }
 
 int CCcdBitranCommands::StartTracking(BYTE binX, int /*binY*/, double exposure, double /*factor*/, BYTE threshold,
@@ -80,7 +78,7 @@ int CCcdBitranCommands::StartTracking(BYTE binX, int /*binY*/, double exposure, 
 {
     if (m_nMode == MODE_MAIN || exposure < 0.1) return 0;
     const BYTE darkBits = static_cast<BYTE>((dark ? 1 : 0) + (needDark ? 2 : 0));
-    if (!Send({0x32, static_cast<BYTE>((binX - 1) & 0xFF), Tenths(exposure), threshold, darkBits})) return 0;
+    if (!Send({0x32, static_cast<BYTE>((binX - 1) & 0xFF), Codec::Tenths(exposure), threshold, darkBits})) return 0;
     m_bTracking = 1;
     return 1;
 }
@@ -154,8 +152,10 @@ int CCcdBitranCommands::StartAutoGuide(CCcdAutoGuide& settings)
                              settings.BacklashDECminus * settings.BacklashAggressiveY)) {
         return 0;
     }
-    const int x = CCcdBitranProtocol::Truncate(settings.CoordX), y = CCcdBitranProtocol::Truncate(settings.CoordY);
-    if (!Send({0x33, 1, 10, Tenths(settings.SenseX), Lo(x), Hi(x), Lo(y), Hi(y), 0})) return 0;
+    const int x = Codec::Truncate(settings.CoordX), y = Codec::Truncate(settings.CoordY);
+    if (!Send({0x33, 1, 10, Codec::Tenths(settings.SenseX), Codec::Lo(x), Codec::Hi(x), Codec::Lo(y), Codec::Hi(y),
+               0}))
+        return 0;
     m_bTracking = 1;
     return 1;
 }

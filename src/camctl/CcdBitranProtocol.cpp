@@ -4,19 +4,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "CcdBitranCodec.h"
 #include "Sync.h"
 
 namespace {
 
 bool Contains(const CString& text, const char* part) { return text.Find(part) >= 0; }
 
-// Decimal cuts of a time: a value that is a whole number of steps in decimal but falls a hair short of it
-// in binary (0.29 x 100 = 28.999...) keeps its step.
-constexpr double kCutSlack = 1e-9;
-double CutTo(double t, double steps) { return std::trunc(t * steps + kCutSlack) / steps; }
-
-BYTE Lo(int v) { return static_cast<BYTE>(v & 0xFF); }
-BYTE Hi(int v) { return static_cast<BYTE>((v >> 8) & 0xFF); }
+using Codec = CCcdBitranCodec;
 
 }  // namespace
 
@@ -24,15 +19,6 @@ CCcdBitranProtocol::~CCcdBitranProtocol() = default;
 
 int CCcdBitranProtocol::Write(const BYTE*, int) { return 0; }
 int CCcdBitranProtocol::Read(BYTE*, int) { return 0; }
-
-void CCcdBitranProtocol::PollPause() { Sleep(1); }
-
-int CCcdBitranProtocol::Truncate(double value)
-{
-    if (!std::isfinite(value)) return 0;
-    const double t = std::trunc(value + (value >= 0 ? kCutSlack : -kCutSlack));
-    return static_cast<int>(std::clamp(t, -2147483648.0, 2147483647.0));
-}
 
 int CCcdBitranProtocol::Send(const std::vector<BYTE>& block)
 {
@@ -58,17 +44,11 @@ int CCcdBitranProtocol::Synchronize()
 
 // ---- queries ----
 
-double CCcdBitranProtocol::DecodeBcdTemperature(BYTE first, BYTE second)
-{
-    const int tenths = (first >> 4) * 100 + (first & 0x0F) * 10 + (second & 0x0F);
-    return (second & 0x80) ? -tenths * 0.1 : tenths * 0.1;
-}
-
 int CCcdBitranProtocol::GetTemperature(double& tempC, int main)
 {
     BYTE r[4];
     if (!Ask({HeadCode(0x92, main)}, r, 4)) return 0;
-    tempC = DecodeBcdTemperature(r[2], r[3]);
+    tempC = Codec::DecodeBcdTemperature(r[2], r[3]);
     return 1;
 }
 
@@ -76,7 +56,7 @@ int CCcdBitranProtocol::GetAmbientTemperature(double& tempC, int main)
 {
     BYTE r[4];
     if (!Ask({HeadCode(0x93, main)}, r, 4)) return 0;
-    tempC = DecodeBcdTemperature(r[2], r[3]);
+    tempC = Codec::DecodeBcdTemperature(r[2], r[3]);
     return 1;
 }
 
@@ -145,56 +125,14 @@ int CCcdBitranProtocol::SetReadoutMode(int binXY[2], BYTE mode, int main)
                  static_cast<BYTE>((binXY[1] - 1) & 0xFF)});
 }
 
-void CCcdBitranProtocol::EncodeRect(const RECT& rect, BYTE out[8])
-{
-    const int v[4] = {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
-    for (int i = 0; i < 4; ++i) {
-        out[2 * i] = Lo(v[i]);
-        out[2 * i + 1] = Hi(v[i]);
-    }
-}
-
-double CCcdBitranProtocol::LimitExposureTime(const CString& model, int capabilityFlag, double t, bool nil)
-{
-    if (Contains(model, "BJ-42")) {
-        t = std::clamp(t, 0.03, 3600.0);
-        return t >= 1.0 ? CutTo(t, 10) : CutTo(t, 100);
-    }
-    if (Contains(model, "BJ")) {
-        if (t >= 3600.0) return 3600.0;
-        if (t >= 1.0) return CutTo(t, 10);
-        if (t >= 0.01) return CutTo(t, 100);
-        if (t < 0.002) return 0.001;
-        if (t < 0.004) return 0.002;
-        if (t < 0.008) return 0.004;
-        return 0.008;
-    }
-    if (Contains(model, "BT")) return std::clamp(t, 0.05, 6500.0);
-    if (nil && Contains(model, "BN")) {
-        t = std::max(t, capabilityFlag ? 0.1 : 0.03);
-        return std::min(t, 6500.0);
-    }
-    return t;
-}
-
-void CCcdBitranProtocol::EncodeExposureTime(double seconds, int subSet, BYTE out[3])
-{
-    const double u = subSet ? 10.0 * seconds : seconds;
-    const int n = Truncate(u) & 0xFFFF;
-    const int f = Truncate(100.0 * (u - n));
-    out[0] = Lo(n);
-    out[1] = Hi(n);
-    out[2] = static_cast<BYTE>(f & 0xFF);
-}
-
 int CCcdBitranProtocol::SetExposureTime(double seconds, int main)
 {
     int capability = 0;
     if (Contains(m_strModel, "BN")) GetCapabilityFlag(capability, 1);
-    const double t = LimitExposureTime(m_strModel, capability, seconds, true);
+    const double t = Codec::LimitExposureTime(m_strModel, capability, seconds, true);
     std::vector<BYTE> block(4);
     block[0] = HeadCode(0x12, main);
-    EncodeExposureTime(t, UsesSubCommands(main), block.data() + 1);
+    Codec::EncodeExposureTime(t, UsesSubCommands(main), block.data() + 1);
     return Send(block);
 }
 
@@ -204,38 +142,13 @@ int CCcdBitranProtocol::FinishExposure(int main) { return Send({HeadCode(0x15, m
 
 // ---- built-in guider ----
 
-std::vector<BYTE> CCcdBitranProtocol::GuideParamsBlock(double senseX, double senseY, BYTE range, BYTE retry,
-                                                       double aggressiveX, double aggressiveY)
-{
-    return {0x30,
-            static_cast<BYTE>(Truncate(senseX * 10) & 0xFF),
-            static_cast<BYTE>(Truncate(senseY * 10) & 0xFF),
-            range,
-            retry,
-            static_cast<BYTE>(Truncate(std::min(aggressiveX, aggressiveY) * 10) & 0xFF),
-            0x11,
-            0,
-            0,
-            0,
-            0};
-}
-
-std::vector<BYTE> CCcdBitranProtocol::GuideCalibrationBlock(BYTE direction, const double d[6])
-{
-    std::vector<BYTE> block = {0x31, direction};
-    for (int i = 0; i < 6; ++i) block.push_back(static_cast<BYTE>(Truncate(d[i] * 10) & 0xFF));
-    block.push_back(0);
-    return block;
-}
-
 int CCcdBitranProtocol::StartGuideCalibration(int xOnly, int option, double tCalibX, double tCalibY,
                                               double senseX, double x, double y, double /*count*/)
 {
-    const int px = Truncate(x), py = Truncate(y);
+    const int px = Codec::Truncate(x), py = Codec::Truncate(y);
     const BYTE mode = static_cast<BYTE>((xOnly ? 2 : 0) + (option ? 0 : 4));
-    if (!Send({0x33, mode, static_cast<BYTE>(Truncate(tCalibX * 10) & 0xFF),
-               static_cast<BYTE>(Truncate(senseX * 10) & 0xFF), Lo(px), Hi(px), Lo(py), Hi(py),
-               static_cast<BYTE>(xOnly ? Truncate(tCalibY * 10) & 0xFF : 0)})) {
+    if (!Send({0x33, mode, Codec::Tenths(tCalibX), Codec::Tenths(senseX), Codec::Lo(px), Codec::Hi(px), Codec::Lo(py),
+               Codec::Hi(py), xOnly ? Codec::Tenths(tCalibY) : BYTE{0}})) {
         return 0;
     }
     m_bTracking = 1;

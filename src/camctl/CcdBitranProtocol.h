@@ -1,7 +1,7 @@
 // The command protocol of the Bitran controllers and cameras over an abstract byte channel: a command
 // block (code, parameters) goes out with Write, a reply block of known length comes back with Read. The
-// PCI and USB channels implement Write and Read; the legacy port channel sends the same codes itself and
-// uses the encoders here. The commands both channels send alike are CCcdBitranCommands'.
+// PCI and USB channels implement Write and Read; the legacy port channel sends the same codes itself. The
+// blocks are encoded by CCcdBitranCodec; the commands every channel sends alike are CCcdBitranCommands'.
 //
 // Per-head commands use the sub command set (code + 0x10) when UsesSubCommands says so. Every command
 // fails (0) when the channel is closed or a Write or Read fails; nothing is retried here.
@@ -54,21 +54,6 @@ public:
     // Appends the guider's calibration table to `table`.
     int ReadGuideTable(std::vector<GuideTableEntry>& table);
 
-    // ---- encoders shared with the legacy channel ----
-    // The exposure time a model's limits allow; `nil` applies the BN rule (the legacy channel does not).
-    static double LimitExposureTime(const CString& model, int capabilityFlag, double seconds, bool nil);
-    // N lo, N hi, F of an exposure time: u = t (main set) or 10 t (sub set), N = trunc(u), F = trunc(100 (u - N)).
-    static void EncodeExposureTime(double seconds, int subSet, BYTE out[3]);
-    static double DecodeBcdTemperature(BYTE first, BYTE second);
-    // x lo, x hi, y lo, y hi, width lo, width hi, height lo, height hi of a rectangle.
-    static void EncodeRect(const RECT& rect, BYTE out[8]);
-    static std::vector<BYTE> GuideParamsBlock(double senseX, double senseY, BYTE range, BYTE retry,
-                                              double aggressiveX, double aggressiveY);
-    static std::vector<BYTE> GuideCalibrationBlock(BYTE direction, const double d[6]);
-    // The value of a double as a protocol byte or word: truncated toward zero, low bits kept.
-    static int Truncate(double value);
-    // Pause between two polls of a wait: the framework's sleep, which serves the UI on the UI thread.
-    static void PollPause();
 
 protected:
     int Send(const std::vector<BYTE>& block) override;

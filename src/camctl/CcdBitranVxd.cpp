@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "BitranDriver.h"
-#include "CcdBitranProtocol.h"
+#include "CcdBitranCodec.h"
 #include "FwClock.h"
 #include "FwTrace.h"
 
@@ -83,7 +83,7 @@ WORD CCcdBitranVxd::ReadWord(int last)
             io.PortOut(m_nControlPort, 0);
             return 0;
         }
-        CCcdBitranProtocol::PollPause();
+        PollPause();
     }
     const WORD word = io.PortInWord(m_nDataPort);
     if (last) io.PortOut(m_nControlPort, 0);
@@ -250,10 +250,10 @@ int CCcdBitranVxd::SetReadoutMode(int binXY[2], BYTE /*mode*/, int main)
 
 int CCcdBitranVxd::SetExposureTime(double seconds, int main)
 {
-    const double t = CCcdBitranProtocol::LimitExposureTime(m_strModel, 0, seconds, false);
+    const double t = CCcdBitranCodec::LimitExposureTime(m_strModel, 0, seconds, false);
     std::vector<BYTE> block(4);
     block[0] = HeadCode(0x12, main);
-    CCcdBitranProtocol::EncodeExposureTime(t, UsesSubCommands(main), block.data() + 1);
+    CCcdBitranCodec::EncodeExposureTime(t, UsesSubCommands(main), block.data() + 1);
     return Send(block);
 }
 
@@ -265,7 +265,7 @@ int CCcdBitranVxd::AbortExposure(int main)
     const BYTE status = HeadCode(0x91, main);
     std::int64_t deadline = -1;
     for (;;) {
-        CCcdBitranProtocol::PollPause();
+        PollPause();
         BYTE r[4];
         if (!AskWords({status}, r, 2)) return 0;
         if (r[1] >= 4) break;
@@ -296,7 +296,7 @@ int CCcdBitranVxd::WaitStatus(BYTE& status, bool (*ready)(BYTE), int limitMs)
         status = io.PortIn(m_nStatusPort);
         if (ready(status)) return 1;
         if (AfxTickCount64() >= deadline) return 0;
-        CCcdBitranProtocol::PollPause();
+        PollPause();
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "CcdBitranCodec.h"
 #include "CcdBitranProtocol.h"
 
 namespace {
@@ -48,9 +49,9 @@ TEST(CcdBitranProtocol, ExposureTimesAreLimitedAndEncodedPerModel)
         {"XX-1", 1, 0.0001, 0.0001},
     };
     for (const Case& c : cases)
-        EXPECT_DOUBLE_EQ(CCcdBitranProtocol::LimitExposureTime(c.model, c.capability, c.t, true), c.limited)
+        EXPECT_DOUBLE_EQ(CCcdBitranCodec::LimitExposureTime(c.model, c.capability, c.t, true), c.limited)
             << c.model << " " << c.t;
-    EXPECT_DOUBLE_EQ(CCcdBitranProtocol::LimitExposureTime("BN-51LN", 1, 0.05, false), 0.05);  // legacy channel
+    EXPECT_DOUBLE_EQ(CCcdBitranCodec::LimitExposureTime("BN-51LN", 1, 0.05, false), 0.05);  // legacy channel
 
     struct Enc {
         double t;
@@ -60,12 +61,12 @@ TEST(CcdBitranProtocol, ExposureTimesAreLimitedAndEncodedPerModel)
     const Enc enc[] = {{0.004, 1, 0, 0, 4}, {0.29, 0, 0, 0, 29}, {300.25, 0, 0x2C, 0x01, 25}, {12.3, 1, 123, 0, 0}};
     for (const Enc& e : enc) {
         BYTE out[3];
-        CCcdBitranProtocol::EncodeExposureTime(e.t, e.sub, out);
+        CCcdBitranCodec::EncodeExposureTime(e.t, e.sub, out);
         EXPECT_EQ(out[0], e.n0) << e.t;
         EXPECT_EQ(out[1], e.n1) << e.t;
         EXPECT_EQ(out[2], e.f) << e.t;
     }
-    EXPECT_DOUBLE_EQ(CCcdBitranProtocol::DecodeBcdTemperature(0x25, 0x83), -25.3);
+    EXPECT_DOUBLE_EQ(CCcdBitranCodec::DecodeBcdTemperature(0x25, 0x83), -25.3);
 }
 
 TEST(CcdBitranProtocol, RefusedParametersSendNothing)
