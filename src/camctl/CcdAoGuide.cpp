@@ -11,6 +11,7 @@
 #include "AOTiltSolver.h"
 #include "CcdCtrl.h"
 #include "CcdCtrlLock.h"
+#include "CcdFrame.h"
 #include "Dc.h"
 #include "FwClock.h"
 #include "ImgFilterMisc.h"
@@ -52,23 +53,9 @@ int CCcdCtrl::ReadAO(CImage* image, CCat*)
     CCcdImage transfer;
     transfer.m_nBinningX = transfer.m_nBinningY = 1;
     if (!DoImage(IMAGE_GEOMETRY, &transfer, 0, 0)) return 4;
-    image->SetBitsPixel(-32);
-    image->SetSigned(0);
-    image->SetPlanes(1);
-    image->SetWidth(transfer.m_rcImage.Width());
-    image->SetHeight(transfer.m_rcImage.Height());
-    image->SetBscale(1.0);
-    image->SetBzero(0.0);
-    if (!image->AllocImage(nullptr, nullptr)) return 6;
-    const int result = ReadCCDAO(image, &transfer);
-    if (result) return result;
-    image->SetDefaultLevel();
-    image->SetSaveableFormat(0);
-    image->SetSaveableFile(0);
-    image->SetOrgFileName("CCDｶﾒﾗ");
-    image->SetOrgFileFormat("CCD");
-    image->SetOrgBitsPixel(16);
-    image->SetOrgPlanes(1);
+    if (const int result = CCcdFrame::Prepare(image, transfer, 1, nullptr, nullptr)) return result;
+    if (const int result = ReadCCDAO(image, &transfer)) return result;
+    CCcdFrame::MarkRead(image, 1, 0);
     return 0;
 }
 

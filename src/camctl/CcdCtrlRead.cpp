@@ -3,10 +3,10 @@
 #include <memory>
 #include <new>
 
-#include "BitranParamSeam.h"
 #include "Busy.h"
 #include "CcdCtrl.h"
 #include "CcdCtrlLock.h"
+#include "CcdFrame.h"
 #include "App.h"
 #include "FileioMsg.h"
 #include "Fits.h"
@@ -23,33 +23,15 @@ int CCcdCtrl::Read(CImage* image, CBitranParam* param, CCat* controller, HWND wi
         CCcdDeviceLock device(m_csDevice);
         if (!DoImage(IMAGE_GEOMETRY, &transfer, main, 1)) return 4;
     }
-    int planes = 1;
-    if (GetCcdVender() == VENDOR_BITRAN) {
-        int highRes = 0;
-        if (transfer.m_nColorMode == 1) {
-            planes = 3;
-            CCcdWorkerLock lock(this);
-            highRes = m_Exposure[main ? 0 : 1].m_nBinningX == 1 ? 1 : 0;
-        }
-        CcdFillBitranParam(param, transfer.m_nBinningX, transfer.m_nBinningY, planes, highRes);
+    int binningX = 0;
+    {
+        CCcdWorkerLock lock(this);
+        binningX = m_Exposure[main ? 0 : 1].m_nBinningX;
     }
-    image->SetPlanes(planes);
-    image->SetWidth(transfer.m_rcImage.Width());
-    image->SetHeight(transfer.m_rcImage.Height());
-    image->SetBitsPixel(-32);
-    image->SetSigned(0);
-    image->SetBscale(1.0);
-    image->SetBzero(0.0);
-    if (!image->AllocImage(window, text)) return 6;
-    const int result = ReadCCD(image, &transfer, controller, window, text, main);
-    if (result) return result;
-    image->SetDefaultLevel();
-    image->SetSaveableFormat(1);
-    image->SetSaveableFile(0);
-    image->SetOrgFileName("CCDｶﾒﾗ");
-    image->SetOrgFileFormat("CCD");
-    image->SetOrgBitsPixel(16);
-    image->SetOrgPlanes(planes);
+    const int planes = CCcdFrame::Planes(transfer, GetCcdVender(), binningX, param);
+    if (const int result = CCcdFrame::Prepare(image, transfer, planes, window, text)) return result;
+    if (const int result = ReadCCD(image, &transfer, controller, window, text, main)) return result;
+    CCcdFrame::MarkRead(image, planes, 1);
     return 0;
 }
 
@@ -74,11 +56,7 @@ int CCcdCtrl::ReadWords(CImage* image, CCcdImage* transfer, int sub, int main, b
     }
     transfer->m_pBuffer = nullptr;
     if (!ok) return 4;
-    for (int y = 0; y < height; ++y) {
-        float* row = static_cast<float*>(image->GetImageAdr(0, y, 0));
-        const WORD* src = buffer.get() + static_cast<size_t>(y) * width;
-        for (int x = 0; x < width; ++x) row[x] = static_cast<float>(src[x]);
-    }
+    CCcdFrame::WordsToSamples(image, buffer.get());
     return 0;
 }
 

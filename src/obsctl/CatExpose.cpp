@@ -10,10 +10,10 @@
 #include <string>
 
 #include "Bitran.h"
-#include "BitranParamSeam.h"
 #include "Cat.h"
 #include "CatLock.h"
 #include "CcdCtrl.h"
+#include "CcdFrame.h"
 #include "FwClock.h"
 #include "MsgBox.h"
 #include "ObsctlStrings.h"
@@ -507,33 +507,10 @@ int CCat::Read(CImage* image, CBitranParam* conversion, HWND progressWindow, con
     CCcdImage info;
     if (!CcdGetImageInfo(&info, camera)) return 4;
 
-    int planes = 1;
-    if (CcdGetCcdVender(camera) == CCcdCtrl::VENDOR_BITRAN) {
-        int highRes = 0;
-        if (info.m_nColorMode == 1) {
-            planes = 3;
-            highRes = CcdGetBinningX(camera) == 1 ? 1 : 0;
-        }
-        CcdFillBitranParam(conversion, info.m_nBinningX, info.m_nBinningY, planes, highRes);
-    }
-    image->SetPlanes(planes);
-    image->SetWidth(info.m_rcImage.Width());
-    image->SetHeight(info.m_rcImage.Height());
-    image->SetBitsPixel(-32);
-    image->SetBscale(1.0);
-    image->SetBzero(0.0);
-    image->SetSigned(0);
-    if (!image->AllocImage(progressWindow, progressText)) return 6;
-
+    const int planes = CCcdFrame::Planes(info, CcdGetCcdVender(camera), CcdGetBinningX(camera), conversion);
+    if (const int result = CCcdFrame::Prepare(image, info, planes, progressWindow, progressText)) return result;
     if (const int result = Transfer(image, &info, progressWindow, progressText, camera)) return result;
-
-    image->SetDefaultLevel();
-    image->SetSaveableFormat(1);
-    image->SetSaveableFile(0);
-    image->SetOrgFileName(ObsctlString(IDS_CAT_CCD_MAKER));
-    image->SetOrgFileFormat(ObsctlString(IDS_CAT_CCD_MODEL));
-    image->SetOrgBitsPixel(16);
-    image->SetOrgPlanes(planes);
+    CCcdFrame::MarkRead(image, planes, 1);
     image->SetCameraMaker(ObsctlString(IDS_CAT_CCD_MAKER));
     image->SetCameraModel(ObsctlString(IDS_CAT_CCD_MODEL));
     return 0;
@@ -577,11 +554,6 @@ int CCat::Transfer(CImage* image, CCcdImage* info, HWND progressWindow, const ch
     // A transfer that failed part way closes the camera's link.
     if (!control->IsConnected()) return 4;
 
-    const WORD* source = parked->buffer.get();
-    for (int y = 0; y < height; ++y) {
-        auto* row = static_cast<float*>(image->GetImageAdr(0, y, 0));
-        const WORD* from = source + static_cast<size_t>(y) * width;
-        for (int x = 0; x < width; ++x) row[x] = static_cast<float>(from[x]);
-    }
+    CCcdFrame::WordsToSamples(image, parked->buffer.get());
     return 0;
 }
