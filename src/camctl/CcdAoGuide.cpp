@@ -1,6 +1,6 @@
-// AO guiding and AO calibration of the camera worker: the AO state machine (one or a few steps per idle
-// pass), the read of the small guide box, the guide picture, and the calibration of the four tilt
-// directions. Worker thread; a pass holds the device and the worker lock, the frame lock only while it
+// AO guiding and AO calibration of the camera worker: the AO loop's camera phases (one or a few steps per
+// idle pass) feeding each guide frame to the loop's machine (CAOGuideLoop), the read of the small guide
+// box, the guide picture, and the calibration of the four tilt directions. Worker thread; a pass holds the device and the worker lock, the frame lock only while it
 // changes the guide images or the picture.
 #include <algorithm>
 #include <cfloat>
@@ -8,7 +8,6 @@
 #include <memory>
 
 #include "AOGuidePicture.h"
-#include "AOTiltSolver.h"
 #include "CcdCtrl.h"
 #include "CcdCtrlLock.h"
 #include "CcdFrame.h"
@@ -24,18 +23,7 @@ namespace {
 
 const char* const kTextMaking = "ｶﾞｲﾄﾞ星画像作成中...";
 constexpr int kAcquireHalfBox = 10;
-constexpr BYTE kResultLost = 1, kResultRetry = 3;
 constexpr BYTE kCalibAborted = 8;
-
-int TrackHalf(int trackBox)
-{
-    switch (trackBox) {
-    case 0: return 2;
-    case 1: return 4;
-    case 2: return 8;
-    default: return 50;
-    }
-}
 
 bool SameSize(const CVelImage* a, const CVelImage* b)
 {
@@ -177,31 +165,28 @@ int CCcdCtrl::StepAO()
             CVelImage frame;
             const int read = complete ? Read(&frame, nullptr, m_pCat, nullptr, kTextMaking, 0) : 4;
             m_pCcd->FinishTracking();
-            if (read != 0) {
-                g.GuideResult = kResultLost;
-                return 0;
+            CGuideStar star;
+            star.framed = read == 0 ? 1 : 0;
+            if (star.framed) {
+                if (m_bUsePseudoStar && m_pPseudoStar) {
+                    m_pPseudoStar->Reload();
+                    m_pPseudoStar->Render(&frame);
+                }
+                if (SameSize(&frame, m_pDarkImage)) frame.DarkClbrtn(m_pDarkImage, 0);
+                frame.SetDefaultLevel();
+                // The brightest pixel, then the centre of gravity around it.
+                m_pCcd->GetGuideStar(g.GuideState, g.GuideResult, g.CoordX, g.CoordY, g.CountPercent, g.Count,
+                                     &frame);
+                const int mx = static_cast<int>(g.CoordX), my = static_cast<int>(g.CoordY);
+                const CRect around(mx - kAcquireHalfBox, my - kAcquireHalfBox, mx + kAcquireHalfBox,
+                                   my + kAcquireHalfBox);
+                star.found = frame.GetCenterOfGravity(star.x, star.y, &around);
+                star.tick = GetTickCount();
             }
-            if (m_bUsePseudoStar && m_pPseudoStar) {
-                m_pPseudoStar->Reload();
-                m_pPseudoStar->Render(&frame);
-            }
-            if (SameSize(&frame, m_pDarkImage)) frame.DarkClbrtn(m_pDarkImage, 0);
-            frame.SetDefaultLevel();
-            m_pCcd->GetGuideStar(g.GuideState, g.GuideResult, g.CoordX, g.CoordY, g.CountPercent, g.Count, &frame);
-            const int mx = static_cast<int>(g.CoordX), my = static_cast<int>(g.CoordY);
-            const CRect around(mx - kAcquireHalfBox, my - kAcquireHalfBox, mx + kAcquireHalfBox, my + kAcquireHalfBox);
-            double cx = 0, cy = 0;
-            if (!frame.GetCenterOfGravity(cx, cy, &around)) {
-                g.GuideResult = kResultLost;
-                return 0;
-            }
-            g.RefX = g.CoordX = cx;
-            g.RefY = g.CoordY = cy;
-            const int half = TrackHalf(g.TrackBox);
-            const int x = static_cast<int>(g.CoordX + 0.5), y = static_cast<int>(g.CoordY + 0.5);
-            const CRect box(x - half, y - half, x + half, y + half);
-            const CRect chip = g.ReadRect;
-            g.ReadRect.IntersectRect(&box, &chip);
+            m_AOLoop.Reacquire();
+            const CGuideVerdict v = m_AOLoop.Feed(star, g, m_RelayDirection);
+            ApplyVerdict(v, false);
+            if (v.next == CGuideVerdict::STOP) return 0;
             m_nAOGuideState = 0;
             continue;
         }
@@ -249,12 +234,16 @@ int CCcdCtrl::StepAO()
             m_nAOGuideState = 6;
             if (read != 0) {
                 // No guide box this step: it counts as a failed measurement.
-                if (--m_nRetryLeft > 0) {
-                    m_dwLastStepTick = GetTickCount();
+                CGuideStar none;
+                none.framed = 0;
+                none.tick = GetTickCount();
+                const CGuideVerdict v = m_AOLoop.Feed(none, g, m_RelayDirection);
+                if (v.next == CGuideVerdict::RETRY) {
+                    m_dwLastStepTick = none.tick;
                     m_nAOGuideState = 4;
                     return 1;
                 }
-                g.GuideResult = kResultLost;
+                g.GuideResult = v.result;
                 return 0;
             }
             continue;
@@ -265,16 +254,17 @@ int CCcdCtrl::StepAO()
                 if (SameSize(m_pAOImage, m_pDarkImage)) m_pAOImage->DarkClbrtn(m_pDarkImage, 0);
                 DoAutoLevel(m_pAOImage, nullptr);
             }
-            --m_nRetryLeft;
-            const int ok = CalcAndDoGuide(&g.GuideState, &g.CoordX, &g.CoordY, &g.CountPercent, &g.GuideResult,
-                                          m_pAOImage, m_nRetryLeft);
-            if (ok < 0) return cameraFailed();
-            if (!ok && m_nRetryLeft > 0) {
+            const CGuideStar star = MeasureGuideStar(m_pAOImage, 1);
+            m_pCcd->SetGuideByteA(1);
+            const CGuideVerdict v = m_AOLoop.Feed(star, g, m_RelayDirection);
+            if (ApplyVerdict(v, true) < 0) return cameraFailed();
+            const int ok = v.measured;
+            if (v.next == CGuideVerdict::RETRY) {
                 m_dwLastStepTick = GetTickCount();
                 m_nAOGuideState = 4;
                 return 1;
             }
-            if (ok) m_nRetryLeft = g.Retry;
+            if (ok) m_AOLoop.Refill(g.Retry);
             UpdateAOStatistics();
             m_pCcd->SetGuideAreaShort(static_cast<WORD>(std::clamp(g.CoordX, 0.0, 65535.0)),
                                       static_cast<WORD>(std::clamp(g.CoordY, 0.0, 65535.0)),

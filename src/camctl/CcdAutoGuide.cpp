@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "AOGuidePicture.h"
-#include "AOTiltSolver.h"
+#include "CcdAutoGuideAction.h"
 #include "CcdCtrl.h"
 #include "CcdCtrlLock.h"
 #include "FwClock.h"
@@ -129,13 +129,13 @@ int CCcdCtrl::DoAutoGuide(int sub, CCcdAutoGuide* rec, CVelImage* image, CVelIma
             CCcdWorkerLock lock(this);
             if (m_bGuiding) return 1;
             if (g.AOMode) m_GuideProgress.Message(kTextAORunning);
-            m_bFirstFrame = 1;
             m_bGuiding = 1;
-            m_byRelayBits = CRelayPulse::START_DIRECTION_BITS;
+            // The relay loop locks its reference again; SBIG cycles start with full attempts.
+            m_RelayLoop.Resume(rec->Retry, vendor == VENDOR_SBIG);
+            m_AOLoop.Resume(rec->Retry, vendor == VENDOR_SBIG);
             if (vendor == VENDOR_SBIG) {
                 rec->RefX = rec->CoordX;
                 rec->RefY = rec->CoordY;
-                m_nRetryLeft = rec->Retry;
             }
         }
         const int ok = m_pCcd->ResumeGuiding(1);
@@ -248,29 +248,25 @@ int CCcdCtrl::StartGuiding(CCcdAutoGuide* rec)
         }
         if (camera.m_dPixelWidth <= 0.0) DoCamera(0, &camera, 0);
         CCcdWorkerLock lock(this);
-        delete m_pAOTiltSolver;
-        m_pAOTiltSolver = new CAOTiltSolver(g, camera);
+        m_AOLoop.Start(g, camera, g.Retry);
         MakeAOBitmap(g.ReadRect.Width(), g.ReadRect.Height());
         if (m_hPictureWnd) ::PostMessage(m_hPictureWnd, WM_AO_GUIDE_PICTURE, 0, 0);
         m_GuideProgress.Message(kTextAORunning);
-        m_nAOOutOfBand = 0;
     }
     {
         CCcdWorkerLock lock(this);
         m_RelayDirection.SetDirection(rec->CameraDirection);
         m_nGuideLoopState = 0;
-        m_bFirstFrame = 1;
+        m_RelayLoop.Start(rec->Retry);
         m_nAOGuideState = 0;
         m_bGuiding = 1;
         m_bAOCorrection = rec->AOMode;
         m_bAutoGuideMode = 1;
-        m_byRelayBits = CRelayPulse::START_DIRECTION_BITS;
         m_dwLastCentroidTick = GetTickCount();
         if (GetCcdVender() == VENDOR_SBIG) {
             rec->RefX = rec->CoordX;
             rec->RefY = rec->CoordY;
         }
-        m_nRetryLeft = rec->Retry;
         g = *rec;
     }
     auto refuse = [&] {

@@ -18,7 +18,6 @@
 #include "Keys.h"
 #include "MemoryDIB.h"
 #include "PseudoStar.h"
-#include "AOTiltSolver.h"
 #include "Registry.h"
 #include "VelImage.h"
 
@@ -56,7 +55,6 @@ CCcdCtrl::~CCcdCtrl()
     End();
     m_GuideLog.Close();
     m_CalibLog.Close();
-    delete m_pAOTiltSolver;
     delete m_pAODib;
     delete m_pAOImage;
     delete m_pPseudoStar;

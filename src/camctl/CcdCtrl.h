@@ -29,15 +29,17 @@
 #include "CcdAutoGuideAction.h"
 #include "CcdDevice.h"
 #include "CcdGuideLog.h"
+#include "AOGuideLoop.h"
 #include "CcdGuideProgress.h"
+#include "GuideCalibration.h"
 #include "CcdRecords.h"
 #include "RelayDirection.h"
+#include "RelayGuideLoop.h"
 #include "RelayPulse.h"
 #include "Sync.h"
 #include "ThreadCtrl.h"
 #include "WinTypes.h"
 
-class CAOTiltSolver;
 class CCat;
 class CDC;
 class CMemoryDIB;
@@ -93,6 +95,10 @@ public:
     int IsGuiding();
     int IsInAutoGuideMode();
     int IsInFturretMove();
+    // What the guide loops and the software calibration are doing, for the guiding windows' polls.
+    CRelayGuideLoop::Status GetRelayLoopStatus();
+    CAOGuideLoop::Status GetAOLoopStatus();
+    CGuideCalibration::Status GetCalibrationStatus();
 
     // code AG_START: the guide cycle's status target; AG_ONE_SHOT_STAR: the one-shot frame's.
     void SetAGFlag(int* target, int code);
@@ -144,30 +150,18 @@ protected:
     int DoAOTest(int sub, CCcdAOTest* test);
     int DoAutoGuide(int sub, CCcdAutoGuide* guide, CVelImage* image, CVelImage* image2);
 
-    // Guide loop (CcdGuideLoop.cpp): measuring steps and the relay timing with its log lines.
-    int CalcAndDoGuide(BYTE* guideState, double* x, double* y, int* countPercent, BYTE* guideResult,
-                       CVelImage* guideImage, int retriesLeft);
-    int RefreshInitPos(BYTE* guideState, double* x, double* y, int* countPercent, double* refX, double* refY,
-                       BYTE* guideResult, CVelImage* guideImage, int retriesLeft);
+    // Guide loop (CcdGuideLoop.cpp): the Bitran camera's own guider result.
     int GetTrackResult(BYTE* guideState, double* x, double* y, int* countPercent, BYTE* guideResult,
                        CVelImage* image);
-    int GetRelayTime(double dX, double dY, double* txNoBack, double* tyNoBack, double* tRAplus, double* tRAminus,
-                     double* tDECplus, double* tDECminus, BYTE* relayX, BYTE* relayY);
 
     // One-shot guide frame (CcdGuideOneShot.cpp).
     int OneShotGuideStar(CCcdAutoGuide* rec, CVelImage* light, CVelImage* dark, int showProgress);
     int DoOneShotGuideStar(CCcdAutoGuide* rec, CVelImage* image, int darkFrames, int showProgress);
     int DoDoOneShot(CCcdAutoGuide* rec, CVelImage* image, int showProgress, CString text);
 
-    // Software relay calibration (CcdGuideCalib.cpp).
+    // Software relay calibration (CcdGuideCalib.cpp): makes the moves m_Calibration names.
     int CalibBySoftware(int xOnly, int spare, double tCalibX, double tCalibY, double sense, double x, double y,
                         double count, CVelImage* guideImage);
-    int DoCalibrate(CCcdAutoGuide* rec, unsigned short axis, CVelImage* image, double* ppsPlus, double* ppsMinus,
-                    double* backPlus, double* backMinus);
-    int GetPps(CCcdAutoGuide* rec, unsigned short axis, BYTE plusCode, BYTE minusCode, int alongX, int alongY,
-               CVelImage* image, double* ppsPlus, double* ppsMinus, double* backPlus, double* backMinus);
-    int GetPpsBklsh(CCcdAutoGuide* rec, unsigned short axis, BYTE plusCode, BYTE minusCode, int alongX, int alongY,
-                    CVelImage* image, double* ppsPlus, double* ppsMinus, double* backPlus, double* backMinus);
     int MoveAndCalc(CCcdAutoGuide* rec, unsigned short relay, double seconds, int searchX, int searchY,
                     CVelImage* guideImage, double* dx, double* dy, double* count, int saveFrame);
 
@@ -248,15 +242,11 @@ protected:
 
     // ---- guiding state (worker thread; the request side changes it under the worker lock) ----
     int m_nGuideLoopState = 0;        // relay loop state 0..7
-    int m_nRetryLeft = 0;             // measuring attempts left in this cycle
     DWORD m_dwExpStartTick = 0;       // start of the running guide exposure
     double m_dEffectiveExp = 0.0;     // seconds: ExpTime times the filter factor
     CString m_strProgress;
-    int m_bFirstFrame = 0;            // the next measurement re-centres the reference
     int m_nLastFilterSlot = -1;
-    BYTE m_byRelayBits = CRelayPulse::START_DIRECTION_BITS;
     DWORD m_dwLastCentroidTick = 0;
-    int m_nAOOutOfBand = 0;
     int m_bAGBusy = 0;                // re-entry guard of AutoGuideCmd
     int m_bAOBusy = 0;                // re-entry guard of AOCmd
     double m_dExpFactor = 1.0;        // exposure factor of the last one-shot frame
@@ -268,7 +258,9 @@ protected:
     CRelayDirection m_RelayDirection;
     CPseudoStar* m_pPseudoStar = nullptr;    // owned
     int m_bUsePseudoStar = 0;
-    CAOTiltSolver* m_pAOTiltSolver = nullptr;  // owned
+    CRelayGuideLoop m_RelayLoop;               // measuring of the relay loop
+    CAOGuideLoop m_AOLoop;                     // measuring of the AO loop
+    CGuideCalibration m_Calibration;           // the running or last software calibration
     CMemoryDIB* m_pAODib = nullptr;            // owned; drawn under the frame lock
 
 private:
@@ -293,6 +285,13 @@ private:
     void UpdateAOStatistics();
     void DrawAOFrame();
     int MakeAOBitmap(int width, int height);
+
+    // The star of a guide frame in the search box around the record's position (addHalf: the tracking
+    // box, else the acquisition box), on the chip.
+    CGuideStar MeasureGuideStar(CVelImage* image, int addHalf);
+    // Carries out a guide loop's verdict on the camera, the record and the guide log; guideBytes also
+    // hands the result to the camera's guide bytes. -1 when the relays did not take the pulse.
+    int ApplyVerdict(const CGuideVerdict& verdict, bool guideBytes);
 
     int CanServe(unsigned short word) const;  // worker lock held
     int Execute(unsigned short word);

@@ -292,6 +292,24 @@ int CCcdCtrl::IsGuiding()
     return m_bGuiding;
 }
 
+CRelayGuideLoop::Status CCcdCtrl::GetRelayLoopStatus()
+{
+    CCcdWorkerLock lock(this);
+    return m_RelayLoop.GetStatus();
+}
+
+CAOGuideLoop::Status CCcdCtrl::GetAOLoopStatus()
+{
+    CCcdWorkerLock lock(this);
+    return m_AOLoop.GetStatus();
+}
+
+CGuideCalibration::Status CCcdCtrl::GetCalibrationStatus()
+{
+    CCcdWorkerLock lock(this);
+    return m_Calibration.GetStatus();
+}
+
 int CCcdCtrl::IsInAutoGuideMode()
 {
     CCcdWorkerLock lock(this);

@@ -1,31 +1,28 @@
-// Software calibration of the guide relays: pulse each relay, take a guide frame, find the star again and
-// turn the shifts into pixels per second, backlash and the camera's direction on the mount. Runs on the
-// worker thread inside the calibration request, with the device lock held; the worker's record is
-// written only under the worker lock, because the calibration dialog polls it meanwhile.
+// Software calibration of the guide relays: the worker makes each move the calibration machine
+// (CGuideCalibration) names: pulse the relay, take a guide frame, find the star again and feed the shift
+// back; the machine turns the shifts into pixels per second, backlash and the camera's direction on the
+// mount. Runs on the worker thread inside the calibration request, with the device lock held; the
+// worker's record is written only under the worker lock, because the calibration dialog polls it.
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <memory>
-#include <utility>
-#include <vector>
 
 #include "CcdCtrl.h"
 #include "CcdCtrlLock.h"
 #include "FwClock.h"
+#include "GuideCalibration.h"
 #include "ImgFilterMisc.h"
 #include "VelImage.h"
 
 namespace {
 
-// Result codes of a calibration.
-constexpr BYTE kCalibOk = 0, kCalibRaMissed = 1, kCalibDecMissed = 2, kCalibRaSigns = 3, kCalibDecSigns = 4,
-               kCalibBacklashNegative = 6, kCalibBacklashSamples = 7, kCalibAborted = 8;
-constexpr BYTE kRaPlus = 8, kRaMinus = 4, kDecPlus = 2, kDecMinus = 1;
+using Calib = CGuideCalibration;
 
-constexpr double kDirectionPulseSec = 10.0;
-constexpr double kTakeUpSec = 10.0;
-constexpr double kSeriesStepSec = 2.5;
-constexpr double kSampleMinPixels = 1.0;
+constexpr BYTE kCalibOk = Calib::CALIB_OK, kCalibRaMissed = Calib::CALIB_RA_MISSED,
+               kCalibDecMissed = Calib::CALIB_DEC_MISSED, kCalibAborted = Calib::CALIB_ABORTED;
+constexpr BYTE kRaPlus = Calib::RELAY_RA_PLUS, kRaMinus = Calib::RELAY_RA_MINUS, kDecPlus = Calib::RELAY_DEC_PLUS,
+               kDecMinus = Calib::RELAY_DEC_MINUS;
+
 constexpr double kRelayPollSec = 0.1;
 
 bool IsRa(unsigned short relay) { return relay == kRaPlus || relay == kRaMinus; }
@@ -34,11 +31,6 @@ struct Candidate {
     bool found = false;
     double x = 0, y = 0, level = 0;
 };
-
-int PlannedMoves(double tCalib, int backlash)
-{
-    return backlash ? static_cast<int>(2.0 * (0.4 * tCalib + 1.0) + 1.0) : 4;
-}
 
 }  // namespace
 
@@ -173,116 +165,6 @@ int CCcdCtrl::MoveAndCalc(CCcdAutoGuide* rec, unsigned short relay, double secon
     return 1;
 }
 
-namespace {
-
-// Publishes the moves done to the dialog.
-template <class Worker>
-void Progress(Worker* worker, CCcdAutoGuide& shared, int done)
-{
-    CCcdWorkerLock lock(worker);
-    shared.CameraDirection = static_cast<BYTE>(done);
-}
-
-}  // namespace
-
-int CCcdCtrl::GetPps(CCcdAutoGuide* rec, unsigned short axis, BYTE plusCode, BYTE minusCode, int alongX,
-                     int alongY, CVelImage* image, double* ppsPlus, double* ppsMinus, double* backPlus,
-                     double* backMinus)
-{
-    const double T = axis == 0 ? rec->TCalibX : rec->TCalibY;
-    const BYTE codes[4] = {plusCode, minusCode, minusCode, plusCode};
-    const int saveFrame = rec->OutputLog && m_CalibLog.IsOpen();
-    double along[4] = {0, 0, 0, 0};
-    int done = 0;
-    {
-        CCcdWorkerLock lock(this);
-        done = m_AutoGuide.CameraDirection;
-    }
-    for (int i = 0; i < 4; ++i) {
-        double dx = 0, dy = 0, count = 0;
-        // A move that failed has no shift to give: the axis fails rather than measure what never happened.
-        if (!MoveAndCalc(rec, codes[i], T, alongX, alongY, image, &dx, &dy, &count, saveFrame)) return 0;
-        rec->CoordX += dx;
-        rec->CoordY += dy;
-        along[i] = alongX ? dx : dy;
-        Progress(this, m_AutoGuide, ++done);
-    }
-    if (T <= 0.0) return 0;
-    *ppsPlus = (along[0] + along[3]) / (2.0 * T);
-    *ppsMinus = -(along[1] + along[2]) / (2.0 * T);
-    *backPlus = *backMinus = 0.0;
-    return 1;
-}
-
-int CCcdCtrl::GetPpsBklsh(CCcdAutoGuide* rec, unsigned short axis, BYTE plusCode, BYTE minusCode, int alongX,
-                          int alongY, CVelImage* image, double* ppsPlus, double* ppsMinus, double* backPlus,
-                          double* backMinus)
-{
-    const double T = axis == 0 ? rec->TCalibX : rec->TCalibY;
-    const int saveFrame = rec->OutputLog && m_CalibLog.IsOpen();
-    int done = 0;
-    {
-        CCcdWorkerLock lock(this);
-        done = m_AutoGuide.CameraDirection;
-    }
-    auto move = [&](BYTE code, double seconds, double& alongOut) {
-        double dx = 0, dy = 0, count = 0;
-        if (!MoveAndCalc(rec, code, seconds, alongX, alongY, image, &dx, &dy, &count, saveFrame)) return false;
-        rec->CoordX += dx;
-        rec->CoordY += dy;
-        alongOut = alongX ? dx : dy;
-        Progress(this, m_AutoGuide, ++done);
-        return true;
-    };
-    double along = 0;
-    if (!move(minusCode, kTakeUpSec, along)) return 0;
-    std::vector<std::pair<double, double>> plus, minus;
-    auto keep = [](std::vector<std::pair<double, double>>& series, double t, double a) {
-        if (series.size() == 1 && std::fabs(a) <= kSampleMinPixels) series.clear();
-        else if (std::fabs(a) > kSampleMinPixels) series.emplace_back(t, a);
-    };
-    for (double t = 0.0; t <= T && (plus.size() < 2 || minus.size() < 2); t += kSeriesStepSec) {
-        if (!move(plusCode, t, along)) return 0;
-        keep(plus, t, along);
-        if (!move(minusCode, t, along)) return 0;
-        keep(minus, t, along);
-    }
-    if (plus.size() < 2 || minus.size() < 2) {
-        rec->CalibResult = kCalibBacklashSamples;
-        return 0;
-    }
-    const double plusSlope = (plus.back().second - plus.front().second) / (plus.back().first - plus.front().first);
-    const double minusSlope =
-        (minus.back().second - minus.front().second) / (minus.back().first - minus.front().first);
-    *ppsPlus = plusSlope;
-    *ppsMinus = -minusSlope;
-    *backPlus = plus.front().first - plus.front().second / plusSlope;
-    *backMinus = minus.front().first - minus.front().second / minusSlope;
-    if (!std::isfinite(*backPlus) || !std::isfinite(*backMinus) || *backPlus > plus.back().first ||
-        *backMinus > minus.back().first)
-        rec->CalibResult = kCalibBacklashSamples;
-    if (*backPlus < 0.0 || *backMinus < 0.0) {
-        rec->CalibResult = kCalibBacklashNegative;
-        *backPlus = std::max(*backPlus, 0.0);
-        *backMinus = std::max(*backMinus, 0.0);
-    }
-    return 1;
-}
-
-int CCcdCtrl::DoCalibrate(CCcdAutoGuide* rec, unsigned short axis, CVelImage* image, double* ppsPlus,
-                          double* ppsMinus, double* backPlus, double* backMinus)
-{
-    const BYTE plusCode = axis == 0 ? kRaPlus : kDecPlus;
-    const BYTE minusCode = axis == 0 ? kRaMinus : kDecMinus;
-    const bool swapped = rec->CameraDirection & CRelayDirection::SWAP_AXES;
-    const int alongX = (axis == 0) != swapped ? 1 : 0;
-    const int alongY = alongX ? 0 : 1;
-    if (rec->BacklashComp)
-        return GetPpsBklsh(rec, axis, plusCode, minusCode, alongX, alongY, image, ppsPlus, ppsMinus, backPlus,
-                           backMinus);
-    return GetPps(rec, axis, plusCode, minusCode, alongX, alongY, image, ppsPlus, ppsMinus, backPlus, backMinus);
-}
-
 int CCcdCtrl::CalibBySoftware(int xOnly, int spare, double tCalibX, double tCalibY, double /*sense*/, double x,
                               double y, double count, CVelImage* guideImage)
 {
@@ -298,84 +180,58 @@ int CCcdCtrl::CalibBySoftware(int xOnly, int spare, double tCalibX, double tCali
     work.CoordX = x;
     work.CoordY = y;
     work.Count = count;
-    work.CalibResult = kCalibOk;
-    const int nX = PlannedMoves(tCalibX, work.BacklashComp);
-    const int nY = PlannedMoves(tCalibY, work.BacklashComp);
+    work.CalibResult = CGuideCalibration::CALIB_OK;
+    const int saveFrames = work.OutputLog && m_CalibLog.IsOpen();
     {
         CCcdWorkerLock lock(this);
+        m_Calibration.Start(tCalibX, tCalibY, work.BacklashComp, x, y, count);
         m_AutoGuide.CalibState = 1;
-        m_AutoGuide.CalibResult = static_cast<BYTE>(std::min(nX + nY + 4, 255));
+        m_AutoGuide.CalibResult = static_cast<BYTE>(std::min(m_Calibration.GetStatus().movesPlanned, 255));
         m_AutoGuide.CameraDirection = 0;
     }
-    auto end = [&](BYTE code, BYTE direction, bool storePosition) {
-        CCcdWorkerLock lock(this);
-        m_AutoGuide.CalibState = 2;
-        m_AutoGuide.CalibResult = code;
-        m_AutoGuide.CameraDirection = direction;
-        if (storePosition) {
-            m_AutoGuide.CoordX = work.CoordX;
-            m_AutoGuide.CoordY = work.CoordY;
+    // The machine names each move; the worker makes it and feeds back what the frame showed. The dialog
+    // polls the moves done in CameraDirection meanwhile.
+    for (;;) {
+        CGuideCalibMove move;
+        {
+            CCcdWorkerLock lock(this);
+            if (m_Calibration.Done()) break;
+            move = m_Calibration.NextMove();
+            work.CoordX = m_Calibration.X();
+            work.CoordY = m_Calibration.Y();
+            work.Count = m_Calibration.Count();
         }
-        return 0;
-    };
-
-    // Direction test: does an RA pulse move the star along X or along Y?
-    int alongY = 0, done = 0;
-    for (int i = 0; i < 4; ++i) {
-        const BYTE code = i % 2 == 0 ? kRaPlus : kRaMinus;
-        double dx = 0, dy = 0, level = 0;
-        if (!MoveAndCalc(&work, code, kDirectionPulseSec, 1, 1, guideImage, &dx, &dy, &level, 0))
-            return end(work.CalibResult ? work.CalibResult : kCalibRaMissed, static_cast<BYTE>(done), false);
-        work.CoordX += dx;
-        work.CoordY += dy;
-        if (std::fabs(dx) < std::fabs(dy)) ++alongY;
-        Progress(this, m_AutoGuide, ++done);
-    }
-    BYTE direction = alongY >= 3 ? CRelayDirection::SWAP_AXES : 0;
-    work.CameraDirection = direction;
-    Progress(this, m_AutoGuide, 4);
-
-    double raPlus = 0, raMinus = 0, raBackPlus = 0, raBackMinus = 0;
-    if (!DoCalibrate(&work, 0, guideImage, &raPlus, &raMinus, &raBackPlus, &raBackMinus))
-        return end(work.CalibResult ? work.CalibResult : kCalibRaMissed, direction, true);
-    Progress(this, m_AutoGuide, nX + 4);
-    work.CameraDirection = direction;
-    double decPlus = 0, decMinus = 0, decBackPlus = 0, decBackMinus = 0;
-    if (!DoCalibrate(&work, 1, guideImage, &decPlus, &decMinus, &decBackPlus, &decBackMinus))
-        return end(work.CalibResult ? work.CalibResult : kCalibDecMissed, direction, true);
-    Progress(this, m_AutoGuide, nX + nY + 4);
-
-    auto signs = [&](double& plus, double& minus, BYTE bit, BYTE code) {
-        if (plus >= 0 && minus >= 0) return true;
-        if (plus < 0 && minus < 0) {
-            plus = -plus;
-            minus = -minus;
-            direction |= bit;
-            return true;
-        }
-        end(code, direction, true);
-        return false;
-    };
-    if (!signs(raPlus, raMinus, CRelayDirection::REVERSE_RA, kCalibRaSigns)) return 0;
-    {
+        CGuideCalibMeasurement m;
+        m.moved = MoveAndCalc(&work, move.relay, move.seconds, move.searchX, move.searchY, guideImage, &m.dx, &m.dy,
+                              &m.level, move.axisMove && saveFrames);
+        m.result = work.CalibResult;
         CCcdWorkerLock lock(this);
-        m_AutoGuide.PpsRAplus = raPlus;
-        m_AutoGuide.PpsRAminus = raMinus;
+        m_Calibration.Feed(m);
+        if (!m_Calibration.Done())
+            m_AutoGuide.CameraDirection = static_cast<BYTE>(m_Calibration.GetStatus().movesDone);
     }
-    if (!signs(decPlus, decMinus, CRelayDirection::REVERSE_DEC, kCalibDecSigns)) return 0;
+
     CCcdWorkerLock lock(this);
+    const CGuideCalibration& c = m_Calibration;
     CCcdAutoGuide& g = m_AutoGuide;
-    g.PpsDECplus = decPlus;
-    g.PpsDECminus = decMinus;
-    g.BacklashRAplus = std::max(raBackPlus, 0.0);
-    g.BacklashRAminus = std::max(raBackMinus, 0.0);
-    g.BacklashDECplus = std::max(decBackPlus, 0.0);
-    g.BacklashDECminus = std::max(decBackMinus, 0.0);
-    g.CameraDirection = direction;
-    g.CoordX = work.CoordX;
-    g.CoordY = work.CoordY;
-    g.Count = work.Count;
-    g.CalibResult = work.CalibResult;
     g.CalibState = 2;
+    g.CalibResult = c.Result();
+    g.CameraDirection = c.Direction();
+    if (c.HasPosition()) {
+        g.CoordX = c.X();
+        g.CoordY = c.Y();
+    }
+    if (c.HasRaRates()) {
+        g.PpsRAplus = c.Pps(0, 0);
+        g.PpsRAminus = c.Pps(0, 1);
+    }
+    if (!c.Succeeded()) return 0;
+    g.PpsDECplus = c.Pps(1, 0);
+    g.PpsDECminus = c.Pps(1, 1);
+    g.BacklashRAplus = c.Backlash(0, 0);
+    g.BacklashRAminus = c.Backlash(0, 1);
+    g.BacklashDECplus = c.Backlash(1, 0);
+    g.BacklashDECminus = c.Backlash(1, 1);
+    g.Count = c.Count();
     return 1;
 }

@@ -1,12 +1,12 @@
-// The relay guide loop of the camera worker: one phase of a guide cycle per idle pass, the measuring
-// step shared with AO guiding, and the relay timing with its guide-log lines.
+// The relay guide loop of the camera worker: one phase of a guide cycle per idle pass. The camera work is
+// the worker's; each guide frame's star goes to the loop's machine (CRelayGuideLoop), whose verdict the
+// worker carries out (relay pulses, the record, the guide log), as the AO loop does with its own.
 //
 // Locks: a step holds the device lock and the worker lock (in that order) for its whole length and takes
 // the frame lock inside them only while it touches the guide images.
 #include <algorithm>
 #include <cmath>
 
-#include "AOTiltSolver.h"
 #include "Bitran.h"
 #include "BitranParam.h"
 #include "CcdCtrl.h"
@@ -31,12 +31,11 @@ constexpr int kStatusRetry = -3;
 // Guiding ended because the camera (not the star) failed. Outside -3..1, so the dialog pauses guiding.
 constexpr int kStatusCameraFailed = -4;
 
-constexpr BYTE kResultGood = 0, kResultLost = 1, kResultOverLimit = 2, kResultRetry = 3;
+constexpr BYTE kResultGood = CGuideLoopBase::RESULT_GOOD, kResultLost = CGuideLoopBase::RESULT_LOST,
+               kResultOverLimit = CGuideLoopBase::RESULT_OVER_LIMIT, kResultRetry = CGuideLoopBase::RESULT_RETRY;
 
 
 WORD Word(double v) { return static_cast<WORD>(std::clamp(v, 0.0, 65535.0)); }
-
-int Percent(double level) { return static_cast<int>(level * 100.0 / 65536.0); }
 
 }  // namespace
 
@@ -117,140 +116,49 @@ int CCcdCtrl::MeasureStar(CVelImage* image, CRect box, double& gx, double& gy, d
     return 1;
 }
 
-int CCcdCtrl::GetRelayTime(double dX, double dY, double* txNoBack, double* tyNoBack, double* tRAplus,
-                           double* tRAminus, double* tDECplus, double* tDECminus, BYTE* relayX, BYTE* relayY)
-{
-    CRelayPulseTimes t;
-    CString line;
-    const int ok = CRelayPulse::GetRelayTime(m_AutoGuide, m_RelayDirection, m_byRelayBits, dX, dY, &t, &line);
-    *txNoBack = t.txNoBack;
-    *tyNoBack = t.tyNoBack;
-    *tRAplus = t.tRAplus;
-    *tRAminus = t.tRAminus;
-    *tDECplus = t.tDECplus;
-    *tDECminus = t.tDECminus;
-    *relayX = t.relayX;
-    *relayY = t.relayY;
-    if (!line.IsEmpty()) m_GuideLog.Write(line);
-    return ok;
-}
-
 // ---- measuring ----
 
-int CCcdCtrl::RefreshInitPos(BYTE* /*guideState*/, double* x, double* y, int* countPercent, double* refX,
-                             double* refY, BYTE* /*guideResult*/, CVelImage*, int)
-{
-    m_pCcd->SetGuideByteA(1);
-    double gx = 0, gy = 0, level = 0;
-    const int found = MeasureStar(m_pLightImage, SearchBox(*x, *y, 0), gx, gy, level);
-    if (!found) {
-        // No star to lock on: the reference stays where it was and the caller retries.
-        m_pCcd->SetGuideByteA(1);
-        return 0;
-    }
-    *refX = *x = gx + m_AutoGuide.ReadRect.left;
-    *refY = *y = gy + m_AutoGuide.ReadRect.top;
-    *countPercent = Percent(level);
-    m_pCcd->SetGuideByteB(0);
-    m_pCcd->SetGuideByteA(1);
-    return 1;
-}
-
-// 1 measured (and corrected), 0 failed with GuideResult telling why, -1 when the camera refused the relays.
-int CCcdCtrl::CalcAndDoGuide(BYTE* /*guideState*/, double* x, double* y, int* countPercent, BYTE* guideResult,
-                             CVelImage* guideImage, int retriesLeft)
+CGuideStar CCcdCtrl::MeasureGuideStar(CVelImage* image, int addHalf)
 {
     CCcdAutoGuide& g = m_AutoGuide;
-    m_pCcd->SetGuideByteA(1);
-    auto fail = [&](BYTE result) {
-        *guideResult = result;
-        m_pCcd->SetGuideByteB(result);
-        m_pCcd->SetGuideByteA(1);
-        return 0;
-    };
-
+    CGuideStar star;
     double gx = 0, gy = 0, level = 0;
-    // AO guiding measures its own guide-box image; relay guiding the light work image.
-    CVelImage* image = g.AOMode && guideImage ? guideImage : m_pLightImage;
-    const int found = MeasureStar(image, SearchBox(*x, *y, 1), gx, gy, level);
-    if (!found) {
-        // A centroid that is not there is never measured: the attempt counts as a lost star.
-        m_GuideLog.Printf("Guide star not found: (gx,gy) = (%f,%f)\n", gx, gy);
-        return fail(retriesLeft > 0 ? kResultRetry : kResultLost);
-    }
-    const double X = gx + g.ReadRect.left, Y = gy + g.ReadRect.top;
-    CString line;
-    line.Format("%f, %f, %f", X, Y, level);
-    if (g.CountLimit * g.RefCount > level) {
-        m_GuideLog.Write(line + "\n");
-        return fail(retriesLeft > 0 ? kResultRetry : kResultLost);
-    }
-    g.Count = level;
-    const double dX = X - g.RefX, dY = Y - g.RefY;
-    {
-        CString part;
-        part.Format(", %f, %f", dX, dY);
-        line += part;
-    }
+    star.found = MeasureStar(image, SearchBox(g.CoordX, g.CoordY, addHalf), gx, gy, level);
+    star.x = gx + g.ReadRect.left;
+    star.y = gy + g.ReadRect.top;
+    star.level = level;
+    star.tick = GetTickCount();
+    return star;
+}
 
-    int result = 1;
-    bool relays = !g.AOMode;
-    bool withLimits = true;
-    if (g.AOMode) {
-        int tx = g.TiltX, ty = g.TiltY;
-        const int solved = m_pAOTiltSolver ? m_pAOTiltSolver->Solve(dX, dY, &tx, &ty, g.AORate) : 0;
-        CString part;
-        part.Format(", %d, %d, %d", tx, ty, 1);
-        line += part;
-        if (solved) {
-            if (m_pCcd->AOTipTilt(tx, ty)) {
-                g.TiltX = tx;
-                g.TiltY = ty;
-            }
-        } else if (++m_nAOOutOfBand >= 8) {
-            // Every eighth tilt out of the band hands the offset to the mount.
-            m_nAOOutOfBand = 0;
-            relays = true;
-            withLimits = false;
-        }
+int CCcdCtrl::ApplyVerdict(const CGuideVerdict& v, bool guideBytes)
+{
+    CCcdAutoGuide& g = m_AutoGuide;
+
+    if (v.hasLevel) g.Count = v.level;
+    if (v.tilt && m_pCcd->AOTipTilt(v.tiltX, v.tiltY)) {
+        g.TiltX = v.tiltX;
+        g.TiltY = v.tiltY;
     }
-    if (relays) {
-        double tx = 0, ty = 0, raP = 0, raM = 0, decP = 0, decM = 0;
-        BYTE rx = 0, ry = 0;
-        result = GetRelayTime(dX, dY, &tx, &ty, &raP, &raM, &decP, &decM, &rx, &ry);
-        if (!g.AOMode) {
-            CString part;
-            part.Format(", %f, %f", tx, ty);
-            line += part;
-        }
-        if (!result && withLimits) {
-            m_GuideLog.Write(line + "\n");
-            return fail(retriesLeft > 0 ? kResultRetry : kResultOverLimit);
-        }
-        const bool outside = std::fabs(dX) > g.SenseX || std::fabs(dY) > g.SenseY;
-        // A rejected offset of the AO hand-over carries no usable times (a rate that is not positive).
-        const bool usable = std::isfinite(raP + raM + decP + decM);
-        if ((outside || !withLimits) && usable) {
-            CString part;
-            part.Format(", COMPED, %f, %f, %f, %f", raP, raM, decP, decM);
-            line += part;
-            if (g.XOnly) decP = decM = 0.0;
-            if (!m_pCcd->ActivateRelay(raP, raM, decP, decM)) {
-                m_GuideLog.Write(line + "\n");
-                return -1;  // the camera failed, not the star
-            }
-            m_byRelayBits = CRelayPulse::UpdateDirectionBits(m_byRelayBits, rx, ry, g.XOnly);
-        }
-        if (!g.AOMode) result = 1;
+    if (!v.log.IsEmpty()) m_GuideLog.Write(v.log);
+    if (v.pulse && !m_pCcd->ActivateRelay(v.raPlus, v.raMinus, v.decPlus, v.decMinus))
+        return -1;  // the camera failed, not the star
+    if (v.hasPosition) {
+        g.CoordX = v.x;
+        g.CoordY = v.y;
+        g.CountPercent = v.countPercent;
     }
-    m_GuideLog.Write(line + "\n");
-    *x = X;
-    *y = Y;
-    *countPercent = Percent(level);
-    *guideResult = kResultGood;
-    m_pCcd->SetGuideByteB(kResultGood);
-    m_pCcd->SetGuideByteA(1);
-    return result;
+    if (v.referenced) {
+        g.RefX = v.x;
+        g.RefY = v.y;
+    }
+    if (v.narrowed) g.ReadRect = v.readRect;
+    g.GuideResult = v.result;
+    if (guideBytes) {
+        m_pCcd->SetGuideByteB(v.result);
+        m_pCcd->SetGuideByteA(1);
+    }
+    return 1;
 }
 
 int CCcdCtrl::GetTrackResult(BYTE* guideState, double* x, double* y, int* countPercent, BYTE* guideResult,
@@ -352,7 +260,7 @@ int CCcdCtrl::StepRelayLoop()
         case 0: {
             const DWORD now = GetTickCount();
             if (static_cast<int>(now - m_dwNextCycleTick) < 0) return 1;
-            if (vendor == VENDOR_SBIG && m_nRetryLeft < g.Retry) {
+            if (vendor == VENDOR_SBIG && m_RelayLoop.Retrying(g.Retry)) {
                 m_nGuideLoopState = 3;
                 continue;
             }
@@ -391,7 +299,7 @@ int CCcdCtrl::StepRelayLoop()
             if (vendor != VENDOR_SBIG) return cameraFailed();
             g.GuideState = state;
             g.GuideResult = result;
-            m_nRetryLeft = g.Retry;
+            m_RelayLoop.Refill(g.Retry);
             m_nGuideLoopState = 3;
             continue;
         }
@@ -413,9 +321,9 @@ int CCcdCtrl::StepRelayLoop()
             m_dExpFactor = factor;
             m_dEffectiveExp = factor * g.ExpTime;
             if (g.DarkFrame) m_strProgress = kTextDark;
-            else if (m_bFirstFrame) m_strProgress = kTextAdjust;
-            else if (m_nRetryLeft >= g.Retry) m_strProgress = kTextGuideStar;
-            else m_strProgress.Format(kTextGuideRetry, g.Retry - m_nRetryLeft);
+            else if (m_RelayLoop.Acquiring()) m_strProgress = kTextAdjust;
+            else if (!m_RelayLoop.Retrying(g.Retry)) m_strProgress = kTextGuideStar;
+            else m_strProgress.Format(kTextGuideRetry, g.Retry - m_RelayLoop.RetriesLeft());
             m_GuideProgress.Start(1, m_strProgress, static_cast<int>(m_dEffectiveExp * 1000.0));
             if (!m_pCcd->StartTracking(static_cast<BYTE>(g.BinningX), g.BinningY, g.ExpTime, factor,
                                        static_cast<BYTE>(g.Threshold), g.DarkFrame, g.NeedDark, 0))
@@ -449,16 +357,15 @@ int CCcdCtrl::StepRelayLoop()
                 if (read == 0 && m_bUsePseudoStar && m_pPseudoStar && !g.NeedDark) m_pPseudoStar->Render(target);
             }
             if (read != 0) {
-                // No frame this attempt: retry like a measurement that failed, or give up.
-                --m_nRetryLeft;
+                // No frame this attempt: the loop retries like a measurement that failed, or gives up.
+                CGuideStar none;
+                none.framed = 0;
+                const CGuideVerdict v = m_RelayLoop.Feed(none, g, m_RelayDirection);
+                g.GuideResult = v.result;
                 m_nGuideLoopState = 7;
-                if (m_nRetryLeft > 0) {
-                    g.GuideResult = kResultRetry;
-                    m_dwNextCycleTick = GetTickCount();
-                    return 1;
-                }
-                g.GuideResult = kResultLost;
-                return 0;
+                if (v.next == CGuideVerdict::STOP) return 0;
+                m_dwNextCycleTick = GetTickCount();
+                return 1;
             }
             m_nGuideLoopState = 6;
             continue;
@@ -480,49 +387,31 @@ int CCcdCtrl::StepRelayLoop()
                 m_pGuideImage->CopyImage(*m_pLightImage);
             }
             m_nGuideLoopState = 7;
-            if (m_bFirstFrame) {
-                if (RefreshInitPos(&g.GuideState, &g.CoordX, &g.CoordY, &g.CountPercent, &g.RefX, &g.RefY,
-                                   &g.GuideResult, m_pLightImage, m_nRetryLeft)) {
-                    m_pCcd->SetGuideArea(Word(g.CoordX), Word(g.CoordY), Word(g.RefX), Word(g.RefY),
-                                         static_cast<WORD>(g.CountPercent), 0, 0, 0, 0);
-                    m_bFirstFrame = 0;
-                    m_GuideProgress.Message("");
-                    return 1;
-                }
-                // No star on the first frame: try again like a failed measurement.
-                --m_nRetryLeft;
-                g.GuideResult = m_nRetryLeft > 0 ? kResultRetry : kResultLost;
-                m_pCcd->SetGuideByteB(g.GuideResult);
-                if (m_nRetryLeft > 0) {
-                    m_dwNextCycleTick = GetTickCount();
-                    return 1;
-                }
-                return 0;
-            }
-            --m_nRetryLeft;
-            const int ok = CalcAndDoGuide(&g.GuideState, &g.CoordX, &g.CoordY, &g.CountPercent, &g.GuideResult,
-                                          m_pLightImage, m_nRetryLeft);
-            if (ok < 0) {
-                g.GuideResult = kResultGood;
-                return 0;
-            }
-            if (!ok && m_nRetryLeft > 0) {
+            const bool acquiring = m_RelayLoop.Acquiring() != 0;
+            const CGuideStar star = MeasureGuideStar(m_pLightImage, acquiring ? 0 : 1);
+            m_pCcd->SetGuideByteA(1);
+            const CGuideVerdict v = m_RelayLoop.Feed(star, g, m_RelayDirection);
+            if (ApplyVerdict(v, true) < 0) return cameraFailed();
+            if (v.next == CGuideVerdict::RETRY) {
                 m_dwNextCycleTick = GetTickCount();
                 return 1;
             }
+            if (acquiring) {
+                if (v.next == CGuideVerdict::STOP) return 0;
+                m_pCcd->SetGuideArea(Word(g.CoordX), Word(g.CoordY), Word(g.RefX), Word(g.RefY),
+                                     static_cast<WORD>(g.CountPercent), 0, 0, 0, 0);
+                m_GuideProgress.Message("");
+                return 1;
+            }
             m_pCcd->SetGuideAreaShort(Word(g.CoordX), Word(g.CoordY), static_cast<WORD>(g.CountPercent), 0, 0);
-            return ok ? 1 : 0;
+            return v.measured;
         }
         case 7: {
             if (!m_pCcd->ResumeGuiding(0)) return cameraFailed();
             m_pCcd->SetGuideByteB(0);
             m_nGuideLoopState = 0;
-            if (g.GuideResult == kResultRetry) {
-                WriteGuideStatus(kStatusRetry);
-            } else {
-                m_nRetryLeft = g.Retry;
-                WriteGuideStatus(kStatusDone);
-            }
+            m_RelayLoop.EndCycle(g.GuideResult, g.Retry);
+            WriteGuideStatus(g.GuideResult == kResultRetry ? kStatusRetry : kStatusDone);
             return 1;
         }
         default: m_nGuideLoopState = 0; return 1;
