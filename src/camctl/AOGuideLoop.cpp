@@ -20,8 +20,7 @@ void CAOGuideLoop::Start(const CCcdAutoGuide& g, const CCcdCamera& guideChip, in
     m_pSolver = std::make_unique<CAOTiltSolver>(g, guideChip);
     m_State = TRACK;
     m_nOutOfBand = 0;
-    m_byLastResult = 0;
-    m_nFrames = 0;
+    ClearHistory();
     Rearm(retries, 1);
 }
 
@@ -38,10 +37,7 @@ CAOGuideLoop::Status CAOGuideLoop::GetStatus() const
 
 CGuideVerdict CAOGuideLoop::Feed(const CGuideStar& star, const CCcdAutoGuide& g, const CRelayDirection& map)
 {
-    ++m_nFrames;
-    CGuideVerdict v = m_State == ACQUIRE ? OnAcquire(star, g) : OnTrack(star, g, map);
-    m_byLastResult = v.result;
-    return v;
+    return Noted(m_State == ACQUIRE ? OnAcquire(star, g) : OnTrack(star, g, map));
 }
 
 CGuideVerdict CAOGuideLoop::OnAcquire(const CGuideStar& star, const CCcdAutoGuide& g)

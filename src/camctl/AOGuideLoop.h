@@ -46,6 +46,4 @@ private:
     State m_State = TRACK;
     std::unique_ptr<CAOTiltSolver> m_pSolver;
     int m_nOutOfBand = 0;
-    BYTE m_byLastResult = 0;
-    int m_nFrames = 0;
 };

@@ -26,13 +26,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "AOGuideLoop.h"
 #include "CcdAutoGuideAction.h"
 #include "CcdDevice.h"
 #include "CcdGuideLog.h"
-#include "AOGuideLoop.h"
 #include "CcdGuideProgress.h"
-#include "GuideCalibration.h"
 #include "CcdRecords.h"
+#include "GuideCalibration.h"
 #include "RelayDirection.h"
 #include "RelayGuideLoop.h"
 #include "RelayPulse.h"

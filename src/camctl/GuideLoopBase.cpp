@@ -66,3 +66,10 @@ void CGuideLoopBase::Measured(const CGuideStar& star, CGuideVerdict& v)
     v.countPercent = Percent(star.level);
     v.result = RESULT_GOOD;
 }
+
+CGuideVerdict CGuideLoopBase::Noted(const CGuideVerdict& v)
+{
+    ++m_nFrames;
+    m_byLastResult = v.result;
+    return v;
+}

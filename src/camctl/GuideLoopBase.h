@@ -68,7 +68,13 @@ protected:
                     bool logTimes, CString& line, CGuideVerdict& v);
     // A measured star: position, level and a good result.
     static void Measured(const CGuideStar& star, CGuideVerdict& v);
+    // Counts a frame and keeps its result for the status query.
+    CGuideVerdict Noted(const CGuideVerdict& v);
+    // Back to no frames and no result (a new start).
+    void ClearHistory() { m_nFrames = 0, m_byLastResult = 0; }
 
     int m_nRetriesLeft = 0;
     BYTE m_byRelayBits = CRelayPulse::START_DIRECTION_BITS;
+    BYTE m_byLastResult = 0;
+    int m_nFrames = 0;
 };

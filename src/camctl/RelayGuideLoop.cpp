@@ -30,13 +30,9 @@ CRelayGuideLoop::Status CRelayGuideLoop::GetStatus() const
 
 CGuideVerdict CRelayGuideLoop::Feed(const CGuideStar& star, const CCcdAutoGuide& g, const CRelayDirection& map)
 {
-    ++m_nFrames;
-    CGuideVerdict v;
-    if (!star.framed) v = NoFrame();
-    else if (m_State == ACQUIRE) v = OnAcquire(star);
-    else v = OnTrack(star, g, map);
-    m_byLastResult = v.result;
-    return v;
+    if (!star.framed) return Noted(NoFrame());
+    if (m_State == ACQUIRE) return Noted(OnAcquire(star));
+    return Noted(OnTrack(star, g, map));
 }
 
 CGuideVerdict CRelayGuideLoop::NoFrame()

@@ -41,6 +41,4 @@ private:
     CGuideVerdict OnTrack(const CGuideStar& star, const CCcdAutoGuide& g, const CRelayDirection& map);
 
     State m_State = ACQUIRE;
-    BYTE m_byLastResult = 0;
-    int m_nFrames = 0;
 };

@@ -7,6 +7,7 @@
 
 #include "AOGuideLoop.h"
 #include "GuideFixtures.h"
+#include "GuideTestStars.h"
 
 namespace {
 
@@ -44,15 +45,7 @@ CCcdCamera GuideChip()
     return c;
 }
 
-CGuideStar Star(double x, double y, double level = 18000.0)
-{
-    CGuideStar s;
-    s.found = 1;
-    s.x = x;
-    s.y = y;
-    s.level = level;
-    return s;
-}
+CGuideStar Star(double x, double y, double level = 18000.0) { return FoundStar(x, y, level); }
 
 // Carries a verdict into the record as the camera worker does (the mirror takes every tilt).
 void Apply(CAOGuideLoop& loop, CCcdAutoGuide& g, const Verdict& v)
@@ -119,12 +112,8 @@ TEST(AOGuideLoop, ReplayOfASimulatedRunTiltsTheMirrorAsRecorded)
     for (size_t i = 0; i < std::size(kAORun); ++i) {
         SCOPED_TRACE(i);
         const RecordedBox& b = kAORun[i];
-        CGuideStar star;
-        star.framed = static_cast<int>(b.star[0]);
-        star.found = static_cast<int>(b.star[1]);
-        star.x = b.star[2], star.y = b.star[3], star.level = b.star[4];
         g.AORate = b.aoRate;
-        const Verdict v = loop.Feed(star, g, map);
+        const Verdict v = loop.Feed(RecordedStar(b.star), g, map);
         EXPECT_EQ(v.next, b.verdict[0]);
         EXPECT_EQ(v.result, b.verdict[1]);
         EXPECT_EQ(v.measured, b.verdict[2]);

@@ -6,21 +6,14 @@
 #include <iterator>
 
 #include "GuideFixtures.h"
+#include "GuideTestStars.h"
 #include "RelayGuideLoop.h"
 
 namespace {
 
 using Verdict = CGuideVerdict;
 
-CGuideStar Star(double x, double y, double level = 20000.0)
-{
-    CGuideStar s;
-    s.found = 1;
-    s.x = x;
-    s.y = y;
-    s.level = level;
-    return s;
-}
+CGuideStar Star(double x, double y, double level = 20000.0) { return FoundStar(x, y, level); }
 
 CGuideStar NotFound()
 {
@@ -231,12 +224,7 @@ TEST(RelayGuideLoop, ReplaysOfSimulatedRunsGetTheirRecordedVerdicts)
         loop.Start(g.Retry);
         for (size_t i = 0; i < r.count; ++i) {
             SCOPED_TRACE(i);
-            const double* s = r.frames[i].star;
-            CGuideStar star;
-            star.framed = static_cast<int>(s[0]);
-            star.found = static_cast<int>(s[1]);
-            star.x = s[2], star.y = s[3], star.level = s[4];
-            const Verdict v = loop.Feed(star, g, map);
+            const Verdict v = loop.Feed(RecordedStar(r.frames[i].star), g, map);
             const double* want = r.frames[i].verdict;
             EXPECT_EQ(v.next, static_cast<int>(want[0]));
             EXPECT_EQ(v.result, static_cast<int>(want[1]));
