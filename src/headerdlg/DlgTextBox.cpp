@@ -21,6 +21,7 @@ END_MESSAGE_MAP()
 namespace {
 
 constexpr const char* kSection = "DlgTextBox";
+constexpr const char* kCaption = "ﾃｷｽﾄ指定";
 constexpr int kTextId = 1082;
 constexpr int kAntialiasId = 1000;
 // Font dialog flags the framework does not name: a help button, and an apply button.
@@ -52,6 +53,7 @@ INT_PTR CDlgTextBox::DoModal()
 BOOL CDlgTextBox::OnInitDialog()
 {
     CFontDialog::OnInitDialog();
+    SetWindowText(kCaption);  // the font dialog's own caption gives way to the template's
     CRegistry::Read(kSection, "Position", this);
     HideEffects();
     if (CWnd* edit = GetDlgItem(kTextId)) edit->SetWindowText(m_strText);

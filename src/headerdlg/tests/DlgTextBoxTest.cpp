@@ -50,6 +50,9 @@ void WhenFontDialog(std::function<void(CWnd*)> step)
 void Drive(const char* text, int check, bool ok, bool* effectsShown = nullptr)
 {
     WhenFontDialog([=](CWnd* dialog) {
+        CString caption;
+        dialog->GetWindowText(caption);
+        EXPECT_EQ(caption, CString("ﾃｷｽﾄ指定"));
         EXPECT_TRUE(AfxTestSetText(dialog, 1082, text));
         EXPECT_TRUE(AfxTestCheck(dialog, 1000, check));
         if (effectsShown) {
