@@ -51,7 +51,8 @@ bool ReadLayout(const BITMAPINFOHEADER& h, DibLayout* out)
     }
     l.tableBytes = masks + sizeof(RGBQUAD) * static_cast<std::size_t>(l.colours);
     l.stride = AfxDibStride(l.width, l.bits);
-    if (l.stride < 0 || l.stride * l.height > 0x7fffffffLL) return false;
+    // Divided, not multiplied: a wide row times a tall height overflows even 64 bits.
+    if (l.stride < 0 || l.stride > 0x7fffffffLL / l.height) return false;
     *out = l;
     return true;
 }
