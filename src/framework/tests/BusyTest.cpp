@@ -48,11 +48,25 @@ public:
 class Busy : public ::testing::Test {
 protected:
     void TearDown() override { AfxTestClearKeyStates(); }
+
+    // Shows a button that counts its clicks and the recording window, with nothing left pending.
+    void ShowButtonAndWindow()
+    {
+        QObject::connect(&button, &QPushButton::clicked, [this] { ++clicks; });
+        button.show();
+        ASSERT_TRUE(w.CreateRecorder());
+        w.ShowWindow(SW_SHOW);
+        AfxPumpMessages();
+        w.Clear();
+    }
+
+    QPushButton button{"押す"};
+    int clicks = 0;
+    CRecordingWnd w;
 };
 
 TEST_F(Busy, EscDuringTheLoopStopsItAndNeverReachesTheWindow)
 {
-    CRecordingWnd w;
     ASSERT_TRUE(w.CreateRecorder());
     w.ShowWindow(SW_SHOW);
     (void)GetAsyncKeyState(VK_ESCAPE);  // forget earlier presses
@@ -71,16 +85,8 @@ TEST_F(Busy, EscDuringTheLoopStopsItAndNeverReachesTheWindow)
 
 TEST_F(Busy, KeysAfterTheEscStayQueuedForTheApplication)
 {
-    QPushButton button("押す");
-    int clicks = 0;
-    QObject::connect(&button, &QPushButton::clicked, [&] { ++clicks; });
-    button.show();
-    CRecordingWnd w;
-    ASSERT_TRUE(w.CreateRecorder());
-    w.ShowWindow(SW_SHOW);
-    AfxPumpMessages();
+    ASSERT_NO_FATAL_FAILURE(ShowButtonAndWindow());
     (void)GetAsyncKeyState(VK_ESCAPE);
-    w.Clear();
 
     // Input queued while the work ran: a key, Esc, then two more keys and a click.
     auto post = [&](int key, QEvent::Type type) {
@@ -107,15 +113,7 @@ TEST_F(Busy, KeysAfterTheEscStayQueuedForTheApplication)
 
 TEST_F(Busy, PaintsHappenButClicksAreDropped)
 {
-    QPushButton button("押す");
-    int clicks = 0;
-    QObject::connect(&button, &QPushButton::clicked, [&] { ++clicks; });
-    button.show();
-    CRecordingWnd w;
-    ASSERT_TRUE(w.CreateRecorder());
-    w.ShowWindow(SW_SHOW);
-    AfxPumpMessages();
-    w.Clear();
+    ASSERT_NO_FATAL_FAILURE(ShowButtonAndWindow());
 
     w.Invalidate();
     QTimer::singleShot(0, [&] { Click(&button); });
