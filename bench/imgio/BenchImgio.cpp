@@ -1,6 +1,8 @@
 // Reading and writing 4096 x 4096 images through the input and output layer, each format beside a plain
-// read of the same file (the floor: what the disk and page cache give). Every case reports the file's bytes
-// per second and the pixels per second; reads include the conversion to float, writes the conversion from it.
+// read of the same file and a plain write of the same bytes to a new file (the floors: what the disk and
+// page cache give), measured in the same run. Every case reports the file's bytes per second, the pixels
+// per second, the cores, and the peak memory it added beside its output size (the image for reads, the
+// file for writes); reads include the conversion to float, writes the conversion from it.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,6 +10,9 @@
 
 #include <QGuiApplication>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <thread>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -87,16 +92,68 @@ void EnsureFile(const Format& f)
     if (!CVelImageIO::WriteImageFile(&image, PathOf(f).c_str(), 0)) std::abort();
 }
 
+// Resident and peak resident memory of the process, in bytes (Linux /proc).
+std::int64_t StatusBytes(const char* key)
+{
+    std::ifstream in("/proc/self/status");
+    std::string word;
+    while (in >> word)
+        if (word == key) {
+            std::int64_t kb = 0;
+            in >> kb;
+            return kb * 1024;
+        }
+    return 0;
+}
+
+// Starts a new peak: the peak resident memory is set back to what is resident now.
+std::int64_t StartPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+    return StatusBytes("VmRSS:");
+}
+
+void Report(benchmark::State& state, std::int64_t residentBefore, std::int64_t outputBytes)
+{
+    state.counters["cores"] = std::thread::hardware_concurrency();
+    state.counters["peakAddedMB"] = double(StatusBytes("VmHWM:") - residentBefore) / (1 << 20);
+    state.counters["outputMB"] = double(outputBytes) / (1 << 20);
+}
+
 void BM_Write(benchmark::State& state)
 {
     const Format& f = kFormats[state.range(0)];
     state.SetLabel(f.name);
     CVelImage image(Source());
     Prepare(f, &image);
+    const std::int64_t resident = StartPeak();
     for (auto _ : state)
         if (!CVelImageIO::WriteImageFile(&image, PathOf(f).c_str(), 0)) state.SkipWithError("write failed");
     state.SetBytesProcessed(state.iterations() * FileSize(PathOf(f)));
     state.counters["Mpix/s"] = benchmark::Counter(state.iterations() * kPixels, benchmark::Counter::kIsRate);
+    Report(state, resident, FileSize(PathOf(f)));
+}
+
+// The floor of a write: the same bytes written to a new file in one call.
+void BM_PlainWrite(benchmark::State& state)
+{
+    const Format& f = kFormats[state.range(0)];
+    state.SetLabel(f.name);
+    EnsureFile(f);
+    std::ifstream in(PathOf(f), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string copy = PathOf(f) + ".plain";
+    const std::int64_t resident = StartPeak();
+    for (auto _ : state) {
+        ::unlink(copy.c_str());
+        const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+            state.SkipWithError("write failed");
+        ::close(fd);
+    }
+    ::unlink(copy.c_str());
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+    Report(state, resident, static_cast<std::int64_t>(bytes.size()));
 }
 
 void BM_Read(benchmark::State& state)
@@ -104,6 +161,7 @@ void BM_Read(benchmark::State& state)
     const Format& f = kFormats[state.range(0)];
     state.SetLabel(f.name);
     EnsureFile(f);
+    const std::int64_t resident = StartPeak();
     for (auto _ : state) {
         CVelImage image;
         CReadParam param;
@@ -114,6 +172,7 @@ void BM_Read(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * FileSize(PathOf(f)));
     state.counters["Mpix/s"] = benchmark::Counter(state.iterations() * kPixels, benchmark::Counter::kIsRate);
+    Report(state, resident, std::int64_t(kSize) * kSize * sizeof(float));
 }
 
 // The floor: the file's bytes read into memory in 1 MB pieces, as cat does.
@@ -123,6 +182,7 @@ void BM_PlainRead(benchmark::State& state)
     state.SetLabel(f.name);
     EnsureFile(f);
     std::vector<char> buffer(1 << 20);
+    const std::int64_t resident = StartPeak();
     for (auto _ : state) {
         const int fd = ::open(PathOf(f).c_str(), O_RDONLY);
         std::int64_t total = 0;
@@ -131,6 +191,7 @@ void BM_PlainRead(benchmark::State& state)
         benchmark::DoNotOptimize(total);
     }
     state.SetBytesProcessed(state.iterations() * FileSize(PathOf(f)));
+    Report(state, resident, static_cast<std::int64_t>(buffer.size()));
 }
 
 }  // namespace
@@ -138,6 +199,7 @@ void BM_PlainRead(benchmark::State& state)
 BENCHMARK(BM_Write)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Read)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainRead)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainWrite)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {

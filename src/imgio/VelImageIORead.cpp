@@ -146,18 +146,16 @@ int CVelImageIO::ChangeBits(CVelImage* image, int bits)
     const float bzero = static_cast<float>(image->GetBzero());
     const float bscale = static_cast<float>(image->GetBscale());
     if (std::fabs(bzero) > 1e-6f || std::fabs(bscale - 1.0f) > 1e-6f) {
+        // the store is one block, planes after one another
+        const std::int64_t n = std::int64_t(image->GetWidth()) * image->GetHeight() * image->GetPlanes();
         if (image->GetBitsPixel() == -32) {
-            for (int p = 0; p < image->GetPlanes(); ++p)
-                for (int y = 0; y < image->GetHeight(); ++y) {
-                    float* row = image->GetRowAdr(y, p);
-                    for (int x = 0; x < image->GetWidth(); ++x) row[x] = bzero + bscale * row[x];
-                }
+            float* v = image->GetRowAdr(0, 0);
+#pragma omp parallel for simd schedule(static) if (n >= (1 << 16))
+            for (std::int64_t i = 0; i < n; ++i) v[i] = bzero + bscale * v[i];
         } else if (image->GetBitsPixel() == -64) {
-            for (int p = 0; p < image->GetPlanes(); ++p)
-                for (int y = 0; y < image->GetHeight(); ++y) {
-                    auto* row = static_cast<double*>(image->CImage::GetImageAdr(0, y, p));
-                    for (int x = 0; x < image->GetWidth(); ++x) row[x] = bzero + bscale * row[x];
-                }
+            auto* v = static_cast<double*>(image->CImage::GetImageAdr(0, 0, 0));
+#pragma omp parallel for simd schedule(static) if (n >= (1 << 16))
+            for (std::int64_t i = 0; i < n; ++i) v[i] = bzero + bscale * v[i];
         } else {
             return 1;  // integer targets keep BSCALE and BZERO beside their samples
         }

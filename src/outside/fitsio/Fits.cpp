@@ -24,6 +24,7 @@
 
 #include "AtomicFile.h"
 #include "FitsHeader.h"
+#include "FitsPlain.h"
 #include "ProgressGauge.h"
 
 namespace {
@@ -685,6 +686,118 @@ fitsfile* CreateFitsFile(CAtomicFile& temp)
     return nullptr;
 }
 
+struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+};
+
+// StoredZero as the bit pattern of a sample of these bits.
+std::uint64_t StoredZeroBits(int bits, bool isSigned, double bscale, double bzero)
+{
+    auto pattern = [](auto v) {
+        std::uint64_t out = 0;
+        std::memcpy(&out, &v, sizeof(v));
+        return out;
+    };
+    switch (bits) {
+    case 8: return pattern(StoredZero<std::uint8_t>(false, bscale, bzero));
+    case 16: return pattern(StoredZero<std::int16_t>(isSigned, bscale, bzero));
+    case 32: return pattern(StoredZero<std::int32_t>(isSigned, bscale, bzero));
+    case -32: return pattern(StoredZero<float>(true, bscale, bzero));
+    case -64: return pattern(StoredZero<double>(true, bscale, bzero));
+    default: return 0;
+    }
+}
+
+// Notes, levels and read-with fields of a read image, which then goes to the caller's.
+int Finish(CImage* image, CImage& img, const char* path, const std::string& localPath, int bitpix, int planes,
+           int planesInFile, long long invalid)
+{
+    const CFitsHeader& header = img.GetFitsHeader();
+    CFitsHeader& cards = img.GetFitsHeader();
+    char note[FLEN_CARD];
+    if (invalid > 0) {
+        std::snprintf(note, sizeof(note), "COMMENT   %lld undefined samples (NaN/Inf/BLANK) set to 0",
+                      invalid);
+        cards.Add(note);
+    }
+    if (planesInFile != planes) {
+        std::snprintf(note, sizeof(note), "COMMENT   Only the first of %d planes was read", planesInFile);
+        cards.Add(note);
+    }
+
+    double dataMin = 0.0;
+    double dataMax = 0.0;
+    if (header.GetHeaderDouble("DATAMIN", &dataMin) && header.GetHeaderDouble("DATAMAX", &dataMax) &&
+        dataMax > dataMin) {
+        for (int p = 0; p < planes; ++p) img.SetLevel(p, dataMin, dataMax);
+        img.SetOwnLevel(1);
+    } else {
+        img.SetDefaultLevel();
+        img.SetOwnLevel(0);
+    }
+    img.SetOrgFileName(path);
+    img.SetOrgFileFormat("FITS");
+    img.SetOrgBitsPixel(bitpix);
+    img.SetOrgPlanes(planes);
+    img.SetSaveableFormat(1);
+    img.SetSaveableFile(AfxIsFileWritable(localPath));
+    image->Swap(img);
+    return 0;
+}
+
+
+// The samples row by row through cfitsio; 0 or 10.
+int WriteRows(fitsfile* raw, CImage* image, int bits, bool shiftUnsigned, CProgressGauge& gauge)
+{
+    int status = 0;
+    const int width = image->GetWidth();
+    const int height = image->GetHeight();
+    const int planes = image->GetPlanes();
+    std::vector<std::int16_t> row16(shiftUnsigned && bits == 16 ? static_cast<size_t>(width) : 0);
+    std::vector<std::int32_t> row32(shiftUnsigned && bits == 32 ? static_cast<size_t>(width) : 0);
+    for (int p = 0; p < planes; ++p) {
+        for (int y = 0; y < height; ++y) {
+            gauge.Position(std::int64_t(p) * height + y + 1, std::int64_t(planes) * height);
+            void* row = image->GetImageAdr(0, y, p, 0, nullptr);
+            if (shiftUnsigned && bits == 16) {
+                const auto* u = static_cast<const std::uint16_t*>(row);
+                for (int x = 0; x < width; ++x) row16[x] = static_cast<std::int16_t>(int(u[x]) - 32768);
+                row = row16.data();
+            } else if (shiftUnsigned) {
+                const auto* u = static_cast<const std::uint32_t*>(row);
+                for (int x = 0; x < width; ++x)
+                    row32[x] = static_cast<std::int32_t>(static_cast<std::int64_t>(u[x]) - 2147483648LL);
+                row = row32.data();
+            }
+            long first[3] = {1, y + 1, p + 1};
+            if (fits_write_pix(raw, DataType(bits), first, width, row, &status)) return 10;
+        }
+    }
+    return 0;
+}
+
+// Sets the NAXISn card of the last axis in the header that starts the file and returns the header's bytes
+// (where the data unit starts), or -1.
+LONGLONG SetLastAxis(int fd, int naxis, LONGLONG value)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || st.st_size <= 0 || st.st_size % 2880 != 0) return -1;
+    std::string header(static_cast<size_t>(st.st_size), ' ');
+    if (::pread(fd, header.data(), header.size(), 0) != static_cast<ssize_t>(header.size())) return -1;
+    char key[9];
+    std::snprintf(key, sizeof(key), "NAXIS%-3d", naxis);
+    for (size_t at = 0; at + 80 <= header.size(); at += 80) {
+        if (header.compare(at, 8, "END     ") == 0) break;
+        if (header.compare(at, 8, key) != 0 || header.compare(at + 8, 2, "= ") != 0) continue;
+        char field[21];
+        std::snprintf(field, sizeof(field), "%20lld", static_cast<long long>(value));
+        if (::pwrite(fd, field, 20, static_cast<off_t>(at + 10)) != 20) return -1;
+        return st.st_size;
+    }
+    return -1;
+}
+
 }  // namespace
 
 int CFits::Read(CImage* image, const char* pathArg, int signedInts, HWND window, const char* text)
@@ -711,12 +824,12 @@ int CFits::Read(CImage* image, const char* pathArg, int signedInts, HWND window,
         return status == FILE_NOT_OPENED ? 3 : ReadErrorCode(status);
     }
     FitsPtr f(raw);
+    const FdCloser fdCloser{fd};
     int moved = 0;
     {
         FileBytes bytes(fd, gzipped);
         moved = MoveToImage(f.get(), bytes);
     }
-    ::close(fd);
     if (moved) return moved;
 
     int bitpix = 0;
@@ -735,8 +848,10 @@ int CFits::Read(CImage* image, const char* pathArg, int signedInts, HWND window,
     // The data must be in the file before any memory is taken for it.
     const int compressed = fits_is_compressed_image(f.get(), &status);
     status = 0;
+    LONGLONG dataStart = 0;
+    LONGLONG dataEnd = 0;
     if (!compressed) {
-        LONGLONG headStart = 0, dataStart = 0, dataEnd = 0;
+        LONGLONG headStart = 0;
         if (fits_get_hduaddrll(f.get(), &headStart, &dataStart, &dataEnd, &status)) return ReadErrorCode(status);
         const LONGLONG needed = dataStart + LONGLONG(width) * height * planes * bytes;
         if (fileSize < needed) return 5;
@@ -782,6 +897,32 @@ int CFits::Read(CImage* image, const char* pathArg, int signedInts, HWND window,
         if (!hasBlank) hasBlank = ffgkyjj(f.get(), "BLANK", &blank, nullptr, &status) == 0;
         status = 0;
     }
+    // A plain data unit of the file as it is, with a BLANK cfitsio takes as we do, is read in blocks.
+    FitsPlainData plain;
+    // cfitsio reads whole 2880-byte records, and its data unit is the image's samples and no more.
+    const auto records = [](LONGLONG n) { return (n + 2879) / 2880 * 2880; };
+    const LONGLONG readBytes = LONGLONG(width) * height * planes * bytes;
+    const LONGLONG unitBytes = LONGLONG(width) * height * planesInFile * bytes;
+    bool plainRead = !compressed && !gzipped && FitsBlockIo() && dataEnd == dataStart + records(unitBytes) &&
+                     fileSize >= records(dataStart + readBytes);
+    if (plainRead && bitpix > 0) {
+        plain.hasBlank = ffgkyjj(f.get(), "BLANK", &plain.blank, nullptr, &status) == 0;
+        plainRead = (plain.hasBlank || status == KEY_NO_EXIST) && plain.blank != 1234554321;  // cfitsio's own mark for "no BLANK"
+        status = 0;
+    }
+    if (plainRead) {
+        plain.fd = fd;
+        plain.dataStart = dataStart;
+        plain.bitpix = bitpix;
+        plain.rowSamples = width;
+        plain.rows = std::int64_t(height) * planes;
+        plain.zeroBits = StoredZeroBits(bitpix, storedSigned, bscale, bzero);
+        CProgressGauge gauge(window, text);
+        const std::int64_t undefined = FitsReadPlain(plain, img.GetImageAdr(0, 0, 0, 2, nullptr), &gauge);
+        if (undefined < 0) return 5;
+        return Finish(image, img, path, localPath, bitpix, planes, planesInFile, undefined);
+    }
+
     float nanFloat = std::numeric_limits<float>::quiet_NaN();
     double nanDouble = std::numeric_limits<double>::quiet_NaN();
     void* nulval = nullptr;
@@ -808,36 +949,7 @@ int CFits::Read(CImage* image, const char* pathArg, int signedInts, HWND window,
         }
     }
 
-    CFitsHeader& cards = img.GetFitsHeader();
-    char note[FLEN_CARD];
-    if (invalid > 0) {
-        std::snprintf(note, sizeof(note), "COMMENT   %lld undefined samples (NaN/Inf/BLANK) set to 0",
-                      invalid);
-        cards.Add(note);
-    }
-    if (planesInFile != planes) {
-        std::snprintf(note, sizeof(note), "COMMENT   Only the first of %d planes was read", planesInFile);
-        cards.Add(note);
-    }
-
-    double dataMin = 0.0;
-    double dataMax = 0.0;
-    if (header.GetHeaderDouble("DATAMIN", &dataMin) && header.GetHeaderDouble("DATAMAX", &dataMax) &&
-        dataMax > dataMin) {
-        for (int p = 0; p < planes; ++p) img.SetLevel(p, dataMin, dataMax);
-        img.SetOwnLevel(1);
-    } else {
-        img.SetDefaultLevel();
-        img.SetOwnLevel(0);
-    }
-    img.SetOrgFileName(path);
-    img.SetOrgFileFormat("FITS");
-    img.SetOrgBitsPixel(bitpix);
-    img.SetOrgPlanes(planes);
-    img.SetSaveableFormat(1);
-    img.SetSaveableFile(AfxIsFileWritable(localPath));
-    image->Swap(img);
-    return 0;
+    return Finish(image, img, path, localPath, bitpix, planes, planesInFile, invalid);
 }
 
 int CFits::Write(CImage* image, const char* pathArg, HWND window, const char* text)
@@ -867,6 +979,10 @@ int CFits::Write(CImage* image, const char* pathArg, HWND window, const char* te
 
     LONGLONG naxes[3] = {width, height, planes};
     const int naxis = planes > 1 ? 3 : 2;
+    // The data unit may be written here in blocks: cfitsio then writes the header of an image with no
+    // samples (it would write zeros over the whole data unit first), and the last axis is set after.
+    const bool blockWrite = FitsBlockIo();
+    if (blockWrite) naxes[naxis - 1] = 0;
     if (fits_create_imgll(raw, bits, naxis, naxes, &status)) return fail(raw);
 
     // Unsigned integers are stored signed, shifted by 2^(n-1) and carried back by BZERO.
@@ -881,27 +997,21 @@ int CFits::Write(CImage* image, const char* pathArg, HWND window, const char* te
     if (fits_set_hdustruc(raw, &status) || fits_set_bscale(raw, 1.0, 0.0, &status)) return fail(raw);
 
     CProgressGauge gauge(window, text);
-    std::vector<std::int16_t> row16(shiftUnsigned && bits == 16 ? static_cast<size_t>(width) : 0);
-    std::vector<std::int32_t> row32(shiftUnsigned && bits == 32 ? static_cast<size_t>(width) : 0);
-    for (int p = 0; p < planes; ++p) {
-        for (int y = 0; y < height; ++y) {
-            gauge.Position(std::int64_t(p) * height + y + 1, std::int64_t(planes) * height);
-            void* row = image->GetImageAdr(0, y, p, 0, nullptr);
-            if (shiftUnsigned && bits == 16) {
-                const auto* u = static_cast<const std::uint16_t*>(row);
-                for (int x = 0; x < width; ++x) row16[x] = static_cast<std::int16_t>(int(u[x]) - 32768);
-                row = row16.data();
-            } else if (shiftUnsigned) {
-                const auto* u = static_cast<const std::uint32_t*>(row);
-                for (int x = 0; x < width; ++x)
-                    row32[x] = static_cast<std::int32_t>(static_cast<std::int64_t>(u[x]) - 2147483648LL);
-                row = row32.data();
-            }
-            long first[3] = {1, y + 1, p + 1};
-            if (fits_write_pix(raw, DataType(bits), first, width, row, &status)) return fail(raw);
-        }
+    if (blockWrite) {
+        if (fits_close_file(raw, &status)) return 10;
+        const int fd = ::open(temp.Path().c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) return 10;
+        const FdCloser closer{fd};
+        const LONGLONG axis = naxis == 3 ? planes : height;
+        const LONGLONG headerBytes = SetLastAxis(fd, naxis, axis);
+        if (headerBytes <= 0 ||
+            !FitsWritePlain(fd, headerBytes, bits, shiftUnsigned, image->GetImageAdr(0, 0, 0, 0, nullptr), width,
+                            std::int64_t(height) * planes, &gauge))
+            return 10;
+    } else {
+        if (WriteRows(raw, image, bits, shiftUnsigned, gauge)) return fail(raw);
+        if (fits_close_file(raw, &status)) return 10;
     }
-    if (fits_close_file(raw, &status)) return 10;
 
     // A replaced file keeps its permissions.
     struct stat old;

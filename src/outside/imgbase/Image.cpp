@@ -325,6 +325,11 @@ int CImage::ChangeBits(int bits, int isSigned, int mode, HWND window, const char
 int CImage::ChangeBits(const CImage* source, int bits, int isSigned, int mode, HWND, const char*)
 {
     if (!source || !IsValidBits(bits) || mode < 0 || mode > 3 || !source->StoreMatches()) return 0;
+    // Keeping the stored values in their own format changes none of them.
+    if (source == this && mode == 1 && bits == m_nBitsPixel && (bits < 0 || bits == 8 || isSigned == m_nSigned)) {
+        m_nSigned = isSigned;
+        return 1;
+    }
     const int width = source->m_nWidth;
     const int height = source->m_nHeight;
     const int planes = source->m_nPlanes;
@@ -383,16 +388,20 @@ int CImage::ChangeBits(const CImage* source, int bits, int isSigned, int mode, H
     // Map of mode 3: one for all planes.
     const double scale3 = dataMax > dataMin ? top / (dataMax - dataMin) : 0.0;
 
-    std::vector<double> row(static_cast<size_t>(width));
     const BYTE* src = source->m_pVmImage->GetData();
     BYTE* dst = store->GetData();
     const std::int64_t inRow = std::int64_t(width) * source->GetBytesPixel();
     const std::int64_t outRow = std::int64_t(width) * outBytes;
-    for (int p = 0; p < planes; ++p) {
-        const double l0 = p < kMaxPlanes ? levelMin[p] : 0.0;
-        const double l1 = p < kMaxPlanes ? levelMax[p] : 1.0;
-        for (int y = 0; y < height; ++y) {
-            const std::int64_t r = std::int64_t(p) * height + y;
+    // rows are independent: each thread converts whole rows through its own buffer
+    const std::int64_t rows = std::int64_t(planes) * height;
+#pragma omp parallel if (std::int64_t(width) * rows >= (1 << 16))
+    {
+        std::vector<double> row(static_cast<size_t>(width));
+#pragma omp for schedule(static)
+        for (std::int64_t r = 0; r < rows; ++r) {
+            const int p = static_cast<int>(r / height);
+            const double l0 = p < kMaxPlanes ? levelMin[p] : 0.0;
+            const double l1 = p < kMaxPlanes ? levelMax[p] : 1.0;
             LoadRow(src + r * inRow, width, in.bits, in.isSigned, row.data());
             double* v = row.data();
             switch (mode) {
@@ -477,18 +486,23 @@ int CImage::GetMinMax(int plane, double* minimum, double* maximum) const
 {
     if (plane < 0 || plane >= m_nPlanes || !StoreMatches()) return 0;
     const int width = m_nWidth;
-    std::vector<double> row(static_cast<size_t>(width));
     const std::int64_t rowBytes = std::int64_t(width) * GetBytesPixel();
     double mn = std::numeric_limits<double>::infinity();
     double mx = -std::numeric_limits<double>::infinity();
-    for (int y = 0; y < m_nHeight; ++y) {
-        LoadRow(m_pVmImage->GetData() + (std::int64_t(plane) * m_nHeight + y) * rowBytes, width, m_nBitsPixel,
-                m_nSigned, row.data());
-        for (int x = 0; x < width; ++x) {
-            const double v = row[static_cast<size_t>(x)];
-            if (!std::isfinite(v)) continue;
-            mn = std::min(mn, v);
-            mx = std::max(mx, v);
+    // rows in parallel, each thread through its own buffer; the extremes do not depend on the order
+#pragma omp parallel reduction(min : mn) reduction(max : mx) if (std::int64_t(width) * m_nHeight >= (1 << 16))
+    {
+        std::vector<double> row(static_cast<size_t>(width));
+#pragma omp for schedule(static)
+        for (int y = 0; y < m_nHeight; ++y) {
+            LoadRow(m_pVmImage->GetData() + (std::int64_t(plane) * m_nHeight + y) * rowBytes, width, m_nBitsPixel,
+                    m_nSigned, row.data());
+            for (int x = 0; x < width; ++x) {
+                const double v = row[static_cast<size_t>(x)];
+                if (!std::isfinite(v)) continue;
+                mn = std::min(mn, v);
+                mx = std::max(mx, v);
+            }
         }
     }
     if (mn > mx) {

@@ -45,6 +45,7 @@ public:
 
 private:
     void* m_pBlock = nullptr;  // as allocated; m_pData is the 64-byte aligned start inside it
+    std::int64_t m_nMapped = 0;  // bytes mapped for a large store, 0 for one on the heap
     BYTE* m_pData = nullptr;
     std::int64_t m_nSize = 0;
     int m_nWidth = 0;

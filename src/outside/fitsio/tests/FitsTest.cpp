@@ -16,10 +16,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "Fits.h"
+#include "FitsPlain.h"
 #include "RecordingWnd.h"
 #include "VelMessages.h"
 
@@ -96,6 +98,36 @@ std::vector<std::string> Cards(const CImage& img)
     std::vector<std::string> out;
     for (int i = 0; i < img.GetFitsHeader().GetCount(); ++i) out.push_back(img.GetFitsHeader().GetAt(i).str());
     return out;
+}
+
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void Gzip(const std::string& bytes, const std::string& path)
+{
+    gzFile out = gzopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    gzwrite(out, bytes.data(), static_cast<unsigned>(bytes.size()));
+    gzclose(out);
+}
+
+// A RICE-compressed 16-bit image of one row, its stored values as given; keys adds cards first.
+void WriteRiceRow(const std::string& path, std::vector<short> data, void (*keys)(fitsfile*, int*) = nullptr)
+{
+    fitsfile* f = nullptr;
+    int status = 0;
+    ASSERT_EQ(fits_create_diskfile(&f, path.c_str(), &status), 0);
+    fits_set_compression_type(f, RICE_1, &status);
+    long naxes[2] = {static_cast<long>(data.size()), 1};
+    fits_create_img(f, SHORT_IMG, 2, naxes, &status);
+    if (keys) keys(f, &status);
+    fits_set_bscale(f, 1.0, 0.0, &status);
+    fits_write_img(f, TSHORT, 1, static_cast<LONGLONG>(data.size()), data.data(), &status);
+    fits_close_file(f, &status);
+    ASSERT_EQ(status, 0);
 }
 
 class FitsFile : public ::testing::Test {
@@ -262,19 +294,10 @@ TEST_F(FitsFile, UndefinedSamplesOfScaledImagesArePhysicalZero)
     }
 
     const std::string path = Path("scaled-rice.fts");
-    fitsfile* f = nullptr;
-    int status = 0;
-    ASSERT_EQ(fits_create_diskfile(&f, path.c_str(), &status), 0);
-    fits_set_compression_type(f, RICE_1, &status);
-    long naxes[2] = {3, 1};
-    fits_create_img(f, SHORT_IMG, 2, naxes, &status);
-    fits_write_key_dbl(f, "BZERO", 32768.0, -10, nullptr, &status);
-    fits_write_key_lng(f, "BLANK", -99, nullptr, &status);
-    fits_set_bscale(f, 1.0, 0.0, &status);
-    short data[3] = {-99, 4, -32768};
-    fits_write_img(f, TSHORT, 1, 3, data, &status);
-    fits_close_file(f, &status);
-    ASSERT_EQ(status, 0);
+    WriteRiceRow(path, {-99, 4, -32768}, [](fitsfile* f, int* status) {
+        fits_write_key_dbl(f, "BZERO", 32768.0, -10, nullptr, status);
+        fits_write_key_lng(f, "BLANK", -99, nullptr, status);
+    });
     CImage img;
     ASSERT_EQ(CFits::Read(&img, path.c_str(), 1, nullptr, nullptr), 0);
     EXPECT_EQ(Physical(img), (std::vector<double>{0, 32772, 0}));
@@ -534,22 +557,14 @@ TEST_F(FitsFile, GzippedFilesReadAndTheirSizeClaimIsBounded)
     WriteRaw(plain, {"SIMPLE  =                    T", "BITPIX  =                   16", "NAXIS   =                    2",
                      "NAXIS1  =                    2", "NAXIS2  =                    1"},
              Be16({7, -3}));
-    std::ifstream in(plain, std::ios::binary);
-    const std::string fits((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string fits = FileBytes(plain);
     const std::string gz = Path("plain.fts.gz");
-    gzFile out = gzopen(gz.c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    gzwrite(out, fits.data(), static_cast<unsigned>(fits.size()));
-    gzclose(out);
+    Gzip(fits, gz);
     CImage img;
     ASSERT_EQ(CFits::Read(&img, gz.c_str(), 1, nullptr, nullptr), 0);
     EXPECT_EQ(Physical(img), (std::vector<double>{7, -3}));
 
-    std::string bytes;
-    {
-        std::ifstream g(gz, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(g), std::istreambuf_iterator<char>());
-    }
+    std::string bytes = FileBytes(gz);
     bytes.replace(bytes.size() - 4, 4, "\xFF\xFF\xFF\xFF");  // 4 GiB less one
     const std::string claim = Path("claim.fts.gz");
     std::ofstream(claim, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -626,6 +641,166 @@ TEST_F(FitsFile, DamagedHeaderValuesNeitherCrashNorLeak)
     readAll();
     readAll();
     EXPECT_LT(mallinfo2().uordblks, before + 1536);
+}
+
+namespace {
+
+std::string Be(const void* value, int bytes)
+{
+    std::string out(static_cast<const char*>(value), static_cast<size_t>(bytes));
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
+// The stored bytes and cards of a read, or the code.
+struct ReadResult {
+    int code = -1;
+    std::string samples;
+    std::vector<std::string> cards;
+    bool operator==(const ReadResult&) const = default;
+};
+
+ReadResult ReadWith(const std::string& path, int signedInts, bool plain)
+{
+    const bool was = FitsSetBlockIo(plain);
+    CImage img;
+    ReadResult r;
+    r.code = CFits::Read(&img, path.c_str(), signedInts, nullptr, nullptr);
+    FitsSetBlockIo(was);
+    if (r.code == 0) {
+        const auto* data = static_cast<const char*>(img.GetImageAdr(0, 0, 0));
+        r.samples.assign(data, static_cast<size_t>(img.GetVmImage()->GetSize()));
+        r.cards = Cards(img);
+    }
+    return r;
+}
+
+}  // namespace
+
+// The block reader of plain data units and cfitsio's own path give the same stored bytes and notes for
+// every sample format, scaling and undefined-sample case; what the block reader does not take
+// (compressed, gzipped, a BLANK cfitsio would not take as given, a data unit cut short of its last record)
+// goes through cfitsio.
+TEST_F(FitsFile, PlainDataReadsAsCfitsioReadsIt)
+{
+    const float fSub = std::numeric_limits<float>::denorm_min();
+    const double dSub = std::numeric_limits<double>::denorm_min();
+    std::string floats, doubles;
+    for (float v : {1.5f, std::nanf(""), INFINITY, -INFINITY, fSub, -0.0f, -3.25e38f, 0.0f, 7.0f})
+        floats += Be(&v, 4);
+    for (double v : {1.5, std::nan(""), double(INFINITY), -double(INFINITY), dSub, -0.0, -1e300, 0.0, 7.0})
+        doubles += Be(&v, 8);
+    std::string bytes8, ints16, ints32;
+    for (int v : {0, 255, 7, 128, 1, 7, 254, 9, 3}) bytes8.push_back(static_cast<char>(v));
+    for (int v : {-32768, 32767, 7, -1, 0, 7, 1000, -99, 3}) {
+        const std::int16_t w = static_cast<std::int16_t>(v);
+        ints16 += Be(&w, 2);
+    }
+    for (std::int64_t v : {-2147483648LL, 2147483647LL, 7LL, -1LL, 0LL, 7LL, 100000LL, -99LL, 3LL}) {
+        const std::int32_t w = static_cast<std::int32_t>(v);
+        ints32 += Be(&w, 4);
+    }
+    struct Case { int bits; std::vector<std::string> extra; const std::string* data; };
+    const Case cases[] = {
+        {8, {}, &bytes8}, {8, {"BLANK   =                    7"}, &bytes8},
+        {8, {"BZERO   =                 -128", "BLANK   =                    7"}, &bytes8},
+        {16, {}, &ints16}, {16, {"BLANK   =                    7"}, &ints16},
+        {16, {"BZERO   =                32768", "BLANK   =                    7"}, &ints16},
+        {16, {"BSCALE  =                  0.5", "BZERO   =                  100", "BLANK   =                   -1"}, &ints16},
+        {16, {"BLANK   =               100000"}, &ints16},  // never matches a 16-bit sample
+        {32, {"BLANK   =                    7"}, &ints32},
+        {32, {"BZERO   =           2147483648", "BLANK   =                    7"}, &ints32},
+        {-32, {}, &floats}, {-32, {"BZERO   =                   10", "BLANK   =                    7"}, &floats},
+        {-64, {}, &doubles}, {-64, {"BSCALE  =                    2"}, &doubles},
+    };
+    const std::string path = Path("plain.fts");
+    for (const auto& c : cases) {
+        for (int planes : {1, 3}) {
+            std::vector<std::string> cards = {"SIMPLE  =                    T", "BITPIX  = " + std::to_string(c.bits),
+                                              planes == 3 ? "NAXIS   =                    3" : "NAXIS   =                    2",
+                                              "NAXIS1  =                    3", "NAXIS2  =                    1"};
+            if (planes == 3) cards.push_back("NAXIS3  =                    3");
+            cards.insert(cards.end(), c.extra.begin(), c.extra.end());
+            WriteRaw(path, cards, planes == 3 ? *c.data : c.data->substr(0, c.data->size() / 3));
+            for (int signedInts : {0, 1}) {
+                const std::int64_t before = FitsBlockIoCount();
+                const ReadResult fast = ReadWith(path, signedInts, true);
+                EXPECT_EQ(FitsBlockIoCount(), before + 1) << c.bits;
+                const ReadResult own = ReadWith(path, signedInts, false);
+                EXPECT_EQ(FitsBlockIoCount(), before + 1) << c.bits;
+                ASSERT_EQ(own.code, 0) << c.bits;
+                EXPECT_TRUE(fast == own) << c.bits << " " << (c.extra.empty() ? "" : c.extra.back()) << " planes " << planes;
+            }
+        }
+    }
+
+    // a large image in an extension crosses the block reader's pieces and slabs
+    const std::string big = Path("big.fts");
+    {
+        fitsfile* f = nullptr;
+        int status = 0;
+        ASSERT_EQ(fits_create_diskfile(&f, big.c_str(), &status), 0);
+        fits_create_img(f, BYTE_IMG, 0, nullptr, &status);
+        long naxes[2] = {3001, 3003};
+        fits_create_img(f, SHORT_IMG, 2, naxes, &status);
+        fits_write_key_lng(f, "BLANK", 5, nullptr, &status);
+        std::vector<short> data(size_t(3001) * 3003);
+        for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<short>(i * 2654435761u >> 20);
+        fits_write_img(f, TSHORT, 1, static_cast<LONGLONG>(data.size()), data.data(), &status);
+        fits_close_file(f, &status);
+        ASSERT_EQ(status, 0);
+    }
+    const std::int64_t before = FitsBlockIoCount();
+    EXPECT_TRUE(ReadWith(big, 1, true) == ReadWith(big, 1, false));
+    EXPECT_EQ(FitsBlockIoCount(), before + 1);
+
+    // not taken: compressed, gzipped, a BLANK that is not a whole number
+    const std::string gz = Path("plain.fts.gz");
+    Gzip(FileBytes(path), gz);
+    const std::string odd = Path("odd-blank.fts");
+    WriteRaw(odd, {"SIMPLE  =                    T", "BITPIX  =                   16", "NAXIS   =                    2",
+                   "NAXIS1  =                    3", "NAXIS2  =                    1", "BLANK   = 'seven'"},
+             ints16.substr(0, 6));
+    const std::string rice = Path("rice.fts");
+    WriteRiceRow(rice, {1, 2, 3});
+    const std::string unpadded = Path("unpadded.fts");
+    WriteRaw(unpadded, {"SIMPLE  =                    T", "BITPIX  =                   16", "NAXIS   =                    2",
+                        "NAXIS1  =                    3", "NAXIS2  =                    1"},
+             ints16.substr(0, 6), 2880 - 6);
+    for (const std::string& other : {gz, odd, rice, unpadded}) {
+        const std::int64_t count = FitsBlockIoCount();
+        CImage img;
+        CFits::Read(&img, other.c_str(), 1, nullptr, nullptr);
+        EXPECT_EQ(FitsBlockIoCount(), count) << other;
+    }
+}
+
+// Files written in blocks are byte for byte what cfitsio writes row by row, for every sample format,
+// signed and unsigned, one plane and three, and sizes that do and do not fill the last record.
+TEST_F(FitsFile, BlockWritesAreWhatCfitsioWrites)
+{
+    struct Case { int bits; int isSigned; int planes; int width; int height; };
+    const Case cases[] = {{8, 0, 1, 5, 3}, {16, 1, 3, 7, 2}, {16, 0, 1, 1440, 1}, {32, 1, 1, 5, 3}, {32, 0, 3, 5, 3},
+                          {-32, 1, 3, 5, 3}, {-64, 1, 1, 1001, 700}};
+    for (const auto& c : cases) {
+        std::vector<double> values(static_cast<size_t>(c.width) * c.height * c.planes);
+        for (size_t i = 0; i < values.size(); ++i) values[i] = c.bits < 0 ? (i % 97) * -0.37 : double(i * 37 % 250);
+        if (!c.isSigned) values[0] = c.bits == 16 ? 65535.0 : c.bits == 32 ? 4294967295.0 : 255.0;
+        CImage img = MakeImage(c.bits, c.isSigned, c.width, c.height, c.planes, values);
+        img.GetFitsHeader().Add("OBSERVER= 'someone'");
+        const std::string fast = Path("fast.fts");
+        const std::string own = Path("own.fts");
+        const std::int64_t before = FitsBlockIoCount();
+        ASSERT_EQ(CFits::Write(&img, fast.c_str(), nullptr, nullptr), 0) << c.bits;
+        EXPECT_EQ(FitsBlockIoCount(), before + 1);
+        const bool was = FitsSetBlockIo(false);
+        ASSERT_EQ(CFits::Write(&img, own.c_str(), nullptr, nullptr), 0) << c.bits;
+        FitsSetBlockIo(was);
+        EXPECT_TRUE(FileBytes(fast) == FileBytes(own)) << c.bits << " planes " << c.planes;
+        CImage back;
+        ASSERT_EQ(CFits::Read(&back, fast.c_str(), c.isSigned, nullptr, nullptr), 0);
+        EXPECT_EQ(Physical(back), Physical(img)) << c.bits;
+    }
 }
 
 TEST(FitsCorpus, EveryFileGivesItsCodeAndNoImage)
