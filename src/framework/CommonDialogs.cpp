@@ -16,6 +16,8 @@
 #include "ControlsInternal.h"
 #include "DialogTemplates.h"
 #include "FwCheck.h"
+#include "OwnerDraw.h"
+#include "Gallery.h"
 #include "MsgBox.h"
 #include "UiInbox.h"
 #include "WndInternal.h"
@@ -157,6 +159,7 @@ int CDialog::RunAdoptedModal(QDialog* w, UINT extraTemplateId, const std::vector
     m_ended = false;
     WrapControls(w);
     SendMessage(WM_INITDIALOG, 0, 0);
+    if (m_hWnd) AfxApplyControlColors(this);
     int result = QDialog::Rejected;
     if (m_hWnd && !m_ended) {
         w->setWindowModality(w->parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
@@ -544,3 +547,26 @@ int CFontDialog::GetSize() const
     const int px = m_lf.lfHeight < 0 ? -m_lf.lfHeight : m_lf.lfHeight;
     return (px * 720 + AFX_FONT_DPI / 2) / AFX_FONT_DPI;
 }
+
+// --- the gallery's pictures of the common dialogs
+
+AFX_GALLERY_WINDOW("framework", 0, CFileDialog, AFX_GALLERY_ONE_LOOK, []() {
+    CFileDialog dialog(TRUE, "fts", nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST,
+                       "FITS (*.fts;*.fit)|*.fts;*.fit|すべてのファイル (*.*)|*.*||");
+    dialog.DoModal();
+    return std::unique_ptr<CWnd>();
+})
+AFX_GALLERY_WINDOW("framework", 0, CColorDialog, AFX_GALLERY_ONE_LOOK, []() {
+    CColorDialog dialog(RGB(51, 220, 51), CC_FULLOPEN);
+    dialog.DoModal();
+    return std::unique_ptr<CWnd>();
+})
+AFX_GALLERY_WINDOW("framework", 0, CFontDialog, AFX_GALLERY_ONE_LOOK, []() {
+    LOGFONT lf{};
+    lf.lfHeight = -12;
+    lf.lfWeight = FW_NORMAL;
+    std::strcpy(lf.lfFaceName, "MS UI Gothic");
+    CFontDialog dialog(&lf);
+    dialog.DoModal();
+    return std::unique_ptr<CWnd>();
+})

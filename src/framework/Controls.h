@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "OwnerDraw.h"
 #include "Wnd.h"
 
 class QAbstractButton;
@@ -116,6 +117,8 @@ public:
     HICON GetIcon() const { return m_icon; }
     // A user's click: notifies BN_CLICKED.
     void Click();
+    // Draws an owner-drawn button (ownerDraw = true); the base sends WM_DRAWITEM to the parent.
+    virtual void DrawItem(LPDRAWITEMSTRUCT dis);
 
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -205,6 +208,11 @@ public:
     int FindStringExact(int start, LPCSTR text) const;
     int SelectString(int start, LPCSTR text);
     void SetHorizontalExtent(int extent);
+
+    // Rows of an owner-drawn list (ownerDraw = true); the base sends WM_DRAWITEM / WM_MEASUREITEM to the
+    // parent.
+    virtual void DrawItem(LPDRAWITEMSTRUCT dis);
+    virtual void MeasureItem(LPMEASUREITEMSTRUCT mis);
 
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 

@@ -4,6 +4,13 @@
 
 #include "Wnd.h"
 
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class QComboBox;
+class QLineEdit;
+class QListWidget;
 class QTreeWidget;
 class QWidget;
 
@@ -28,3 +35,31 @@ std::unique_ptr<CWnd> MakeControlWrapper(QWidget* control, UINT id);
 UINT IdFromObjectName(const QString& name);
 
 }  // namespace fw
+
+// What the control families share (ControlsNotify.cpp, ControlsEdit.cpp ...).
+namespace fw::ctl {
+
+inline constexpr char kWired[] = "fwNotify";  // property: the control's notifications are connected
+inline constexpr char kSort[] = "sort";        // property: a list or combo box that keeps its items sorted
+
+inline QString Q(LPCSTR text) { return QString::fromUtf8(text ? text : ""); }
+inline CString C(const QString& text) { return CString(text.toUtf8().toStdString()); }
+
+// UTF-8 byte offset <-> QString index
+int ByteOffset(const QString& s, int index);
+int CharIndex(const QString& s, int byteOffset);
+// Windows' FindString: from the item after start, wrapping round, case-insensitive.
+int FindIn(const QStringList& items, int start, LPCSTR text, bool exact);
+int SortedPosition(const QStringList& items, const QString& text);
+QStringList ComboItems(const QComboBox* c);
+QStringList ListItems(const QListWidget* w);
+// Copies the UTF-8 text with its terminator when buffer is set; the byte count either way.
+int CopyOut(const QString& text, LPSTR buffer);
+bool IsIpEdit(const QLineEdit* e);
+bool IsListCtrl(const QTreeWidget* t);
+// The four fields of an IP address text, -1 for a blank one.
+std::vector<int> IpFields(const QString& text);
+// Limits an edit to maxBytes code page 932 bytes (0: no limit).
+void ApplyLimit(QLineEdit* edit, int maxBytes);
+
+}  // namespace fw::ctl

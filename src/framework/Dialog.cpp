@@ -11,6 +11,7 @@
 #include "ControlsInternal.h"
 #include "DialogTemplates.h"
 #include "FwCheck.h"
+#include "OwnerDraw.h"
 #include "UiInbox.h"
 #include "WndInternal.h"
 
@@ -187,6 +188,7 @@ BOOL CDialog::BuildDialog(CWnd* parent, bool modal)
     // and Qt ignores a modality set on a visible window.
     if (modal) w->setWindowModality(w->parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
     SendMessage(WM_INITDIALOG, 0, 0);
+    if (m_hWnd) AfxApplyControlColors(this);
     return m_hWnd ? TRUE : FALSE;
 }
 
@@ -260,7 +262,13 @@ void CDialog::EndDialog(int result)
     m_ended = true;
     if (!m_hWnd) return;
     if (m_modal) {
-        if (m_inLoop) static_cast<fw::DialogWidget*>(GetWidget())->EndLoop(result);
+        if (m_inLoop) {
+            static_cast<fw::DialogWidget*>(GetWidget())->EndLoop(result);
+        } else if (auto* adopted = qobject_cast<QDialog*>(GetWidget());
+                   adopted && !dynamic_cast<fw::DialogWidget*>(adopted) && adopted->isVisible()) {
+            // A common dialog run as this window: its own loop ends.
+            adopted->done(result == IDOK ? QDialog::Accepted : QDialog::Rejected);
+        }
         return;
     }
     ShowWindow(SW_HIDE);

@@ -24,16 +24,37 @@ void CopyFace(char* dst, const QString& face)
 
 }  // namespace
 
+namespace {
+
+// The IPA face of the same kind as a Japanese face of another system: Mincho or Gothic, proportional or
+// fixed pitch ("MS UI Gothic" is proportional).
+QString IpaFaceFor(const QString& face)
+{
+    const QString folded = face.toCaseFolded().remove(QLatin1Char(' ')).remove(QChar(0x3000));
+    const bool mincho = face.contains(QStringLiteral("明朝")) || folded.contains(QStringLiteral("mincho"));
+    const bool proportional = face.contains(QChar(0xFF30)) || face.contains(QStringLiteral(" P")) ||
+                              folded.startsWith(QStringLiteral("msp")) || folded.startsWith(QStringLiteral("msui"));
+    return QStringLiteral("IPA") + (proportional ? QStringLiteral("P") : QString()) +
+           (mincho ? QStringLiteral("Mincho") : QStringLiteral("Gothic"));
+}
+
+// The Japanese faces of Windows, written in ASCII: "MS Gothic", "MS PMincho", "MS UI Gothic" ...
+bool IsWindowsJapaneseFace(const QString& face)
+{
+    const QString folded = face.toCaseFolded();
+    return folded.startsWith(QStringLiteral("ms ")) &&
+           (folded.contains(QStringLiteral("gothic")) || folded.contains(QStringLiteral("mincho")));
+}
+
+}  // namespace
+
 QString AfxResolveFaceName(const char* faceName)
 {
     const QString face = QString::fromUtf8(faceName ? faceName : "");
     if (face.isEmpty() || QFontDatabase::hasFamily(face)) return face;
-    if (IsAscii(faceName)) return face;
+    if (IsAscii(faceName) && !IsWindowsJapaneseFace(face)) return face;
     // A Japanese face from another system: the installed Japanese font of the same kind.
-    const bool mincho = face.contains(QStringLiteral("明朝"));
-    const bool proportional = face.contains(QChar(0xFF30)) || face.contains(QStringLiteral(" P"));  // "Ｐ"
-    const QString wanted = QStringLiteral("IPA") + (proportional ? QStringLiteral("P") : QString()) +
-                           (mincho ? QStringLiteral("Mincho") : QStringLiteral("Gothic"));
+    const QString wanted = IpaFaceFor(face);
     if (QFontDatabase::hasFamily(wanted)) return wanted;
     if (QFontDatabase::hasFamily(QStringLiteral("IPAGothic"))) return QStringLiteral("IPAGothic");
     return face;

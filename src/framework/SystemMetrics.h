@@ -26,3 +26,21 @@ constexpr int SM_CYSIZEFRAME = SM_CYFRAME;
 
 // 0 for an index this program does not ask.
 int GetSystemMetrics(int index);
+
+// System colours (GetSysColor) from the application's palette.
+constexpr int COLOR_SCROLLBAR = 0;
+constexpr int COLOR_MENU = 4;
+constexpr int COLOR_WINDOW = 5;
+constexpr int COLOR_WINDOWFRAME = 6;
+constexpr int COLOR_MENUTEXT = 7;
+constexpr int COLOR_WINDOWTEXT = 8;
+constexpr int COLOR_ACTIVEBORDER = 10;
+constexpr int COLOR_HIGHLIGHT = 13;
+constexpr int COLOR_HIGHLIGHTTEXT = 14;
+constexpr int COLOR_BTNFACE = 15;
+constexpr int COLOR_BTNSHADOW = 16;
+constexpr int COLOR_GRAYTEXT = 17;
+constexpr int COLOR_BTNTEXT = 18;
+constexpr int COLOR_BTNHIGHLIGHT = 20;
+// The colour of the index (black for one this program does not use).
+COLORREF GetSysColor(int index);

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "Controls.h"
+#include "Dc.h"
 #include "ControlsInternal.h"
 
 namespace {
@@ -522,4 +523,19 @@ BOOL CListCtrl::SetCheck(int item, BOOL check)
     if (!row) return FALSE;
     row->setCheckState(0, check ? Qt::Checked : Qt::Unchecked);
     return TRUE;
+}
+
+COLORREF fw::SetViewColour(CWnd* view, int role, COLORREF colour)
+{
+    auto* tree = view ? qobject_cast<QTreeWidget*>(view->GetWidget()) : nullptr;
+    if (!tree) return CLR_INVALID;
+    QPalette pal = tree->palette();
+    const QPalette::ColorRole qtRole = role == 0 ? QPalette::Base : role == 1 ? QPalette::Text : QPalette::AlternateBase;
+    const COLORREF before = AfxFromQColor(pal.color(qtRole));
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+        pal.setColor(g, qtRole, AfxToQColor(colour));
+        if (role == 0) pal.setColor(g, QPalette::Window, AfxToQColor(colour));
+    }
+    tree->setPalette(pal);
+    return before;
 }

@@ -50,8 +50,15 @@ struct NMTREEVIEW {
 };
 using LPNMTREEVIEW = NMTREEVIEW*;
 
+// Colours of a tree or report list (background, text, text background); each returns the previous one.
+namespace fw {
+COLORREF SetViewColour(CWnd* view, int role, COLORREF colour);
+}
+
 class CTreeCtrl : public CWnd {
 public:
+    COLORREF SetBkColor(COLORREF colour) { return fw::SetViewColour(this, 0, colour); }
+    COLORREF SetTextColor(COLORREF colour) { return fw::SetViewColour(this, 1, colour); }
     HTREEITEM InsertItem(LPCSTR text, HTREEITEM parent = TVI_ROOT, HTREEITEM after = TVI_LAST);
     HTREEITEM InsertItem(LPCSTR text, int image, int selectedImage, HTREEITEM parent = TVI_ROOT,
                          HTREEITEM after = TVI_LAST);
@@ -121,6 +128,9 @@ using LPNMITEMACTIVATE = NMITEMACTIVATE*;
 
 class CListCtrl : public CWnd {
 public:
+    BOOL SetBkColor(COLORREF colour) { return fw::SetViewColour(this, 0, colour), TRUE; }
+    BOOL SetTextColor(COLORREF colour) { return fw::SetViewColour(this, 1, colour), TRUE; }
+    BOOL SetTextBkColor(COLORREF colour) { return fw::SetViewColour(this, 2, colour), TRUE; }
     int InsertColumn(int column, LPCSTR heading, int format = LVCFMT_LEFT, int width = -1, int subItem = -1);
     BOOL DeleteColumn(int column);
     BOOL SetColumnWidth(int column, int width);

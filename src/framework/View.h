@@ -16,10 +16,6 @@ class CFrameWnd;
 class CPrintInfo;
 class QScrollBar;
 
-constexpr int SB_HORZ = 0;
-constexpr int SB_VERT = 1;
-constexpr int SB_BOTH = 3;
-
 constexpr UINT AFX_IDW_PANE_FIRST = 0xE900;
 
 namespace fw {

@@ -28,6 +28,7 @@
 #include "FwClock.h"
 #include "Keys.h"
 #include "UiInbox.h"
+#include "OwnerDraw.h"
 #include "WndInternal.h"
 
 namespace fw {
@@ -238,7 +239,16 @@ bool TranslateEvent(CWnd* w, QWidget* widget, QEvent* e, bool passThrough)
 {
     switch (e->type()) {
     case QEvent::Paint:
-        if (passThrough) return w->FindMessageEntry(WM_PAINT, 0, 0) && DeliverPassThrough(w, WM_PAINT, 0, 0);
+        if (passThrough) {
+            if (fw::IsPaintingItself(widget)) return false;
+            if (fw::PaintOwnerDrawnButton(w, widget)) return true;
+            if (w->FindMessageEntry(WM_PAINT, 0, 0)) return DeliverPassThrough(w, WM_PAINT, 0, 0);
+            if (w->FindMessageEntry(WM_NCPAINT, 0, 0)) {
+                fw::PaintThenFrame(w, widget, e);
+                return true;
+            }
+            return false;
+        }
         CallWnd(w, WM_PAINT, 0, 0);
         return true;
     case QEvent::Resize: {

@@ -2,9 +2,11 @@
 
 #include "DataExchange.h"
 #include "DialogTemplates.h"
+#include "Gallery.h"
 #include "ui_3011_DlgChangeBits.h"
 
 AFX_DIALOG_TEMPLATE(3011, Dlg3011)
+AFX_GALLERY_DIALOG("imgio", CDlgChangeBits)
 
 CDlgChangeBits::CDlgChangeBits() : CDialog(IDD, nullptr) {}
 

@@ -5,8 +5,17 @@
 #include <system_error>
 
 #include "Controls.h"
+#include "Gallery.h"
 #include "IoDialog.h"
 #include "Registry.h"
+#include "VelImageIO.h"
+
+// The open dialog as the open command shows it.
+AFX_GALLERY_WINDOW("imgio", 0, CDlgFileOpen, AFX_GALLERY_ONE_LOOK, []() {
+    char buffer[4096] = {};
+    CVelImageIO::GetOpenImageFileName(buffer, sizeof buffer, 0, FALSE, nullptr);
+    return std::unique_ptr<CWnd>();
+})
 
 BEGIN_MESSAGE_MAP(CDlgFileOpen, CFileDialog)
     ON_WM_DESTROY()

@@ -7,12 +7,19 @@
 
 #include "Controls.h"
 #include "DialogTemplates.h"
+#include "Gallery.h"
 #include "ImgioStrings.h"
 #include "IoFilter.h"
 #include "VelImageIO.h"
 #include "ui_3007_DlgFileSave.h"
 
 AFX_DIALOG_TEMPLATE(3007, Dlg3007)
+// The save dialog as the save command shows it for a new FITS image.
+AFX_GALLERY_WINDOW("imgio", CDlgFileSave::IDD, CDlgFileSave, AFX_GALLERY_ONE_LOOK, []() {
+    char path[4096] = "New1.fts";
+    CVelImageIO::GetSaveImageFileName(path, sizeof path, 0);
+    return std::unique_ptr<CWnd>();
+})
 
 CDlgFileSave::CDlgFileSave(LPCSTR fileName, DWORD flags, LPCSTR filter, int preselect, CWnd* parent)
     : CDlgFileOpen(FALSE, nullptr, fileName, flags | OFN_ENABLETEMPLATE, filter, parent), m_bPreselect(preselect)

@@ -5,16 +5,29 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <system_error>
 
 #include "Controls.h"
 #include "DataExchange.h"
 #include "DialogTemplates.h"
+#include "Gallery.h"
 #include "ImgioStrings.h"
 #include "Registry.h"
 #include "VelImageIO.h"
 #include "ui_3009_DlgLoadRaw.h"
 
 AFX_DIALOG_TEMPLATE(3009, Dlg3009)
+AFX_GALLERY_WINDOW("imgio", CDlgLoadRaw::IDD, CDlgLoadRaw, AFX_GALLERY_ONE_LOOK, []() {
+    // A 640 x 480 frame of 16-bit samples.
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / "gallery-sample.raw";
+    std::ofstream(path, std::ios::binary) << std::string(640 * 480 * 2, '\0');
+    CDlgLoadRaw dialog(path.string().c_str());
+    dialog.DoModal();
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    return std::unique_ptr<CWnd>();
+})
 
 namespace {
 

@@ -1,9 +1,11 @@
 #include "DlgSaveBmp.h"
 
 #include "DialogTemplates.h"
+#include "Gallery.h"
 #include "ui_3005_DlgSaveBmp.h"
 
 AFX_DIALOG_TEMPLATE(3005, Dlg3005)
+AFX_GALLERY_DIALOG("imgio", CDlgSaveBmp)
 
 namespace {
 constexpr int IDC_RADIO_8 = 1017;

@@ -3,10 +3,12 @@
 #include "Controls.h"
 #include "CtrlNotify.h"
 #include "DialogTemplates.h"
+#include "Gallery.h"
 #include "ImgioStrings.h"
 #include "ui_3002_DlgSaveFits.h"
 
 AFX_DIALOG_TEMPLATE(3002, Dlg3002)
+AFX_GALLERY_DIALOG("imgio", CDlgSaveFits)
 
 namespace {
 constexpr int IDC_RADIO_8 = 1010;

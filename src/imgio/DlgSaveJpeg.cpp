@@ -3,10 +3,12 @@
 #include "Controls.h"
 #include "CtrlNotify.h"
 #include "DialogTemplates.h"
+#include "Gallery.h"
 #include "ImgioStrings.h"
 #include "ui_3000_DlgSaveJpeg.h"
 
 AFX_DIALOG_TEMPLATE(3000, Dlg3000)
+AFX_GALLERY_DIALOG("imgio", CDlgSaveJpeg)
 
 namespace {
 constexpr int IDC_SLIDER_QUALITY = 1001;
@@ -25,38 +27,20 @@ BOOL CDlgSaveJpeg::OnInitDialog()
 {
     CIoPlacedDialog::OnInitDialog();
     static_cast<CEdit*>(GetDlgItem(IDC_EDIT_QUALITY))->LimitText(2);
-    auto* slider = static_cast<CSliderCtrl*>(GetDlgItem(IDC_SLIDER_QUALITY));
-    slider->SetRange(1, 10);
-    slider->SetTicFreq(1);
-    m_bUpdating = true;
-    slider->SetPos(m_nQuality);
-    SetDlgItemInt(IDC_EDIT_QUALITY, static_cast<UINT>(m_nQuality), FALSE);
-    m_bUpdating = false;
+    m_quality.SetParser(IoParseLevelText);
+    m_quality.Attach(this, IDC_EDIT_QUALITY, IDC_SLIDER_QUALITY, 1, 10, m_nQuality);
     CheckDlgButton(IDC_CHECK_PROGRESSIVE, m_nProgressive ? BST_CHECKED : BST_UNCHECKED);
     return TRUE;
 }
 
 void CDlgSaveJpeg::OnChangeQuality()
 {
-    if (m_bUpdating) return;
-    CString text;
-    GetDlgItemText(IDC_EDIT_QUALITY, text);
-    int value = 0;
-    if (!IoParseLevelText(text, &value) || value < 1 || value > 10) return;
-    m_bUpdating = true;
-    static_cast<CSliderCtrl*>(GetDlgItem(IDC_SLIDER_QUALITY))->SetPos(value);
-    m_nQuality = value;
-    m_bUpdating = false;
+    if (m_quality.OnEditChange()) m_nQuality = m_quality.GetValue();
 }
 
 void CDlgSaveJpeg::OnHScroll(UINT /*code*/, UINT /*pos*/, CScrollBar* scrollBar)
 {
-    auto* slider = static_cast<CSliderCtrl*>(GetDlgItem(IDC_SLIDER_QUALITY));
-    if (m_bUpdating || reinterpret_cast<CWnd*>(scrollBar) != slider) return;
-    m_bUpdating = true;
-    m_nQuality = slider->GetPos();
-    SetDlgItemInt(IDC_EDIT_QUALITY, static_cast<UINT>(m_nQuality), FALSE);
-    m_bUpdating = false;
+    if (m_quality.OnScroll(scrollBar)) m_nQuality = m_quality.GetValue();
 }
 
 void CDlgSaveJpeg::OnOK()

@@ -1,6 +1,7 @@
 // JPEG save settings: quality 1 to 10 (edit and slider kept in step) and the progressive flag.
 #pragma once
 
+#include "EditSlider.h"
 #include "IoDialog.h"
 
 class CScrollBar;
@@ -21,5 +22,5 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    bool m_bUpdating = false;  // stops the edit and the slider from echoing each other
+    CEditSlider m_quality;
 };

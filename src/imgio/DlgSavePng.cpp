@@ -4,10 +4,12 @@
 #include "CtrlNotify.h"
 #include "DataExchange.h"
 #include "DialogTemplates.h"
+#include "Gallery.h"
 #include "ImgioStrings.h"
 #include "ui_3012_DlgSavePng.h"
 
 AFX_DIALOG_TEMPLATE(3012, Dlg3012)
+AFX_GALLERY_DIALOG("imgio", CDlgSavePng)
 
 namespace {
 constexpr int IDC_EDIT_COMPRESSION = 1051;
@@ -36,38 +38,21 @@ void CDlgSavePng::DoDataExchange(CDataExchange* pDX)
 BOOL CDlgSavePng::OnInitDialog()
 {
     static_cast<CEdit*>(GetDlgItem(IDC_EDIT_COMPRESSION))->LimitText(2);
-    auto* slider = static_cast<CSliderCtrl*>(GetDlgItem(IDC_SLIDER_COMPRESSION));
-    slider->SetRange(kLowest, kHighest);
-    slider->SetTicFreq(1);
-    slider->SetPos(m_nCompression);
+    m_compression.SetParser(IoParseLevelText);
+    m_compression.Attach(this, IDC_EDIT_COMPRESSION, IDC_SLIDER_COMPRESSION, kLowest, kHighest, m_nCompression);
     if (m_nBitDepth != 1) m_nBitDepth = 0;  // a stored value outside the choice falls back to 8 bits
-    m_bUpdating = true;  // the exchange below writes the edit; the slider is set already
     CIoPlacedDialog::OnInitDialog();
-    m_bUpdating = false;
     return TRUE;
 }
 
 void CDlgSavePng::OnChangeCompression()
 {
-    if (m_bUpdating) return;
-    CString text;
-    GetDlgItemText(IDC_EDIT_COMPRESSION, text);
-    int value = 0;
-    if (!IoParseLevelText(text, &value) || value < kLowest || value > kHighest) return;
-    m_bUpdating = true;
-    static_cast<CSliderCtrl*>(GetDlgItem(IDC_SLIDER_COMPRESSION))->SetPos(value);
-    m_nCompression = value;
-    m_bUpdating = false;
+    if (m_compression.OnEditChange()) m_nCompression = m_compression.GetValue();
 }
 
 void CDlgSavePng::OnHScroll(UINT /*code*/, UINT /*pos*/, CScrollBar* scrollBar)
 {
-    auto* slider = static_cast<CSliderCtrl*>(GetDlgItem(IDC_SLIDER_COMPRESSION));
-    if (m_bUpdating || reinterpret_cast<CWnd*>(scrollBar) != slider) return;
-    m_bUpdating = true;
-    m_nCompression = slider->GetPos();
-    SetDlgItemInt(IDC_EDIT_COMPRESSION, static_cast<UINT>(m_nCompression), FALSE);
-    m_bUpdating = false;
+    if (m_compression.OnScroll(scrollBar)) m_nCompression = m_compression.GetValue();
 }
 
 void CDlgSavePng::OnOK()

@@ -2,6 +2,7 @@
 // bits, 1 sixteen bits), exchanged through DDX.
 #pragma once
 
+#include "EditSlider.h"
 #include "IoDialog.h"
 
 class CDataExchange;
@@ -25,5 +26,5 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    bool m_bUpdating = false;  // stops the edit and the slider from echoing each other
+    CEditSlider m_compression;
 };

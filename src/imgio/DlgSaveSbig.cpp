@@ -2,9 +2,11 @@
 
 #include "Controls.h"
 #include "DialogTemplates.h"
+#include "Gallery.h"
 #include "ui_3006_DlgSaveSbig.h"
 
 AFX_DIALOG_TEMPLATE(3006, Dlg3006)
+AFX_GALLERY_DIALOG("imgio", CDlgSaveSbig)
 
 namespace {
 constexpr int IDC_CHECK_COMPRESS = 1022;

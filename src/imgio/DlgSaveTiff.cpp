@@ -4,9 +4,11 @@
 
 #include "Controls.h"
 #include "DialogTemplates.h"
+#include "Gallery.h"
 #include "ui_3001_DlgSaveTiff.h"
 
 AFX_DIALOG_TEMPLATE(3001, Dlg3001)
+AFX_GALLERY_DIALOG("imgio", CDlgSaveTiff)
 
 namespace {
 constexpr int IDC_COMBO_COMPRESS = 1005;

@@ -1,0 +1,48 @@
+// The window gallery: each window class of the program registers one line beside itself, and the gallery
+// program (tools/gallery) opens every registered window in a representative state, draws it to a picture
+// and closes it again. Registration costs a table entry; nothing runs until the gallery asks.
+//
+//     AFX_GALLERY_DIALOG("imgio", CDlgSaveJpeg)                         // default constructor, DoModal
+//     AFX_GALLERY_WINDOW("widgets", 24011, CSetColorDialog, AFX_GALLERY_TWO_LOOKS, [] { ...; return nullptr; })
+//
+// The open function runs a modal dialog with DoModal (the gallery pictures it once it is up and closes it
+// with Cancel) and returns null, or creates a modeless window, shows it and returns it (the gallery
+// pictures it and destroys it).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "Wnd.h"
+
+constexpr int AFX_GALLERY_ONE_LOOK = 1;
+constexpr int AFX_GALLERY_TWO_LOOKS = 2;  // drawn once per look ("General"/"ColorScheme" 0 and 1)
+
+struct AfxGalleryEntry {
+    const char* library;
+    UINT templateId;
+    const char* className;
+    int looks;
+    std::function<std::unique_ptr<CWnd>()> open;
+};
+
+bool AfxRegisterGalleryEntry(AfxGalleryEntry entry);
+// Every registered entry, in registration order.
+std::vector<AfxGalleryEntry> AfxGalleryEntries();
+
+#define FW_GALLERY_CAT2(a, b) a##b
+#define FW_GALLERY_CAT(a, b) FW_GALLERY_CAT2(a, b)
+#define AFX_GALLERY_WINDOW(library, templateId, className, looks, ...)                                   \
+    namespace {                                                                                         \
+    const bool FW_GALLERY_CAT(fw_galleryEntry_, __LINE__) = ::AfxRegisterGalleryEntry(                  \
+        {(library), static_cast<UINT>(templateId), #className, (looks),                                 \
+         std::function<std::unique_ptr<CWnd>()>(__VA_ARGS__)});                                         \
+    }
+// A dialog made by its default constructor and run modal, in the one look it has.
+#define AFX_GALLERY_DIALOG(library, className)                                                           \
+    AFX_GALLERY_WINDOW(library, className::IDD, className, AFX_GALLERY_ONE_LOOK, []() {                 \
+        className dialog;                                                                               \
+        dialog.DoModal();                                                                               \
+        return std::unique_ptr<CWnd>();                                                                 \
+    })

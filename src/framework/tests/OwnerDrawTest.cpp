@@ -1,0 +1,170 @@
+#include "OwnerDraw.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QScrollBar>
+
+#include "Controls.h"
+#include "DialogTestSupport.h"
+
+namespace {
+
+void Settle()
+{
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
+// A dialog that draws its owner-drawn controls itself (the parent route) and colours its controls.
+class COwnerDlg : public CDialog {
+public:
+    COwnerDlg() : CDialog(IDD_FWTEST) {}
+    std::vector<DRAWITEMSTRUCT> drawn;
+    int measured = 0;
+    CBrush back{RGB(10, 20, 30)};
+    afx_msg void OnDrawItem(int, LPDRAWITEMSTRUCT dis) { drawn.push_back(*dis); }
+    afx_msg void OnMeasureItem(int, LPMEASUREITEMSTRUCT mis)
+    {
+        ++measured;
+        mis->itemHeight = 21;
+    }
+    afx_msg CBrush* OnCtlColor(CDC* dc, CWnd*, UINT kind)
+    {
+        if (kind != CTLCOLOR_EDIT) return nullptr;
+        dc->SetTextColor(RGB(200, 0, 0));
+        return &back;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(COwnerDlg, CDialog)
+    ON_WM_DRAWITEM()
+    ON_WM_MEASUREITEM()
+    ON_WM_CTLCOLOR()
+END_MESSAGE_MAP()
+
+// A button that draws itself: the request never reaches the parent.
+class CSelfDrawn : public CButton {
+public:
+    int draws = 0;
+    UINT lastState = 0;
+    void DrawItem(LPDRAWITEMSTRUCT dis) override
+    {
+        ++draws;
+        lastState = dis->itemState;
+        CDC::FromHandle(dis->hDC)->FillSolidRect(&dis->rcItem, RGB(0, 0, 255));
+    }
+};
+
+}  // namespace
+
+TEST(OwnerDraw, ButtonsDrawThemselvesOrAskTheirParent)
+{
+    COwnerDlg dlg;
+    ASSERT_TRUE(dlg.Create(IDD_FWTEST));
+    dlg.ShowWindow(SW_SHOW);
+    auto* plain = static_cast<CButton*>(dlg.GetDlgItem(1009));
+    plain->SetButtonStyle(BS_OWNERDRAW);
+    plain->GetWidget()->grab();
+    ASSERT_FALSE(dlg.drawn.empty()) << "no override: WM_DRAWITEM to the parent";
+    EXPECT_EQ(dlg.drawn.back().CtlType, ODT_BUTTON);
+    EXPECT_EQ(dlg.drawn.back().CtlID, 1009u);
+    EXPECT_EQ(dlg.drawn.back().itemAction, ODA_DRAWENTIRE);
+
+    CSelfDrawn self;
+    ASSERT_TRUE(self.SubclassDlgItem(1009, &dlg));
+    dlg.drawn.clear();
+    self.EnableWindow(FALSE);
+    const QImage img = self.GetWidget()->grab().toImage();
+    EXPECT_GT(self.draws, 0);
+    EXPECT_TRUE(self.lastState & ODS_DISABLED);
+    EXPECT_TRUE(dlg.drawn.empty()) << "the control's own DrawItem answers: " << (dlg.drawn.empty() ? 0u : dlg.drawn.back().CtlID) << " " << dlg.drawn.size();
+    EXPECT_EQ(img.pixelColor(2, 2), QColor(0, 0, 255));
+
+    self.SetButtonStyle(BS_PUSHBUTTON);
+    const int before = self.draws;
+    self.GetWidget()->grab();
+    EXPECT_EQ(self.draws, before) << "a plain button is the platform's";
+    dlg.DestroyWindow();
+}
+
+TEST(OwnerDraw, ListRowsAreMeasuredAndDrawnThroughTheParent)
+{
+    COwnerDlg dlg;
+    ASSERT_TRUE(dlg.Create(IDD_FWTEST));
+    dlg.ShowWindow(SW_SHOW);
+    auto* list = static_cast<CListBox*>(dlg.GetDlgItem(1004));
+    list->GetWidget()->setProperty("ownerDraw", true);
+    fw::WireOwnerDrawList(list->GetWidget());
+    list->SetCurSel(2);
+    list->GetWidget()->grab();
+    Settle();
+    EXPECT_GT(dlg.measured, 0);
+    CRect row;
+    list->GetItemRect(0, &row);
+    EXPECT_EQ(row.Height(), 21);
+    bool selected = false;
+    for (const DRAWITEMSTRUCT& d : dlg.drawn)
+        if (d.CtlType == ODT_LISTBOX && d.itemID == 2) selected |= (d.itemState & ODS_SELECTED) != 0;
+    EXPECT_TRUE(selected);
+    dlg.DestroyWindow();
+}
+
+TEST(OwnerDraw, ControlColoursBecomeThePalette)
+{
+    COwnerDlg dlg;
+    ASSERT_TRUE(dlg.Create(IDD_FWTEST));
+    const QPalette edit = dlg.GetDlgItem(1001)->GetWidget()->palette();
+    EXPECT_EQ(edit.color(QPalette::Base), QColor(10, 20, 30));
+    EXPECT_EQ(edit.color(QPalette::Text), QColor(200, 0, 0));
+    const QPalette label = dlg.GetDlgItem(1010)->GetWidget()->palette();
+    EXPECT_NE(label.color(QPalette::WindowText), QColor(200, 0, 0)) << "a null brush keeps the default colours";
+    dlg.DestroyWindow();
+}
+
+TEST(OwnerDraw, ControlsAreCreatedByClassId)
+{
+    AfxRegisterControlClass("TEST.Label.1", [](QWidget* parent) { return new QLabel(QStringLiteral("hosted"), parent); });
+    CWnd host;
+    ASSERT_TRUE(host.CreateEx(0, nullptr, "host", WS_OVERLAPPEDWINDOW, CRect(0, 0, 200, 100), nullptr, 0));
+    CWnd control, unknown;
+    ASSERT_TRUE(AfxCreateControl(&control, "TEST.Label.1", nullptr, WS_CHILD | WS_VISIBLE, CRect(5, 5, 105, 25), &host, 77));
+    EXPECT_EQ(control.GetDlgCtrlID(), 77);
+    EXPECT_EQ(control.GetParent(), &host);
+    EXPECT_EQ(host.GetDlgItem(77), &control);
+    EXPECT_FALSE(AfxCreateControl(&unknown, "TEST.Nothing", nullptr, WS_CHILD, CRect(0, 0, 1, 1), &host, 78));
+    host.DestroyWindow();
+}
+
+TEST(OwnerDraw, FlatScrollBarsAndKeyboardSettings)
+{
+    COwnerDlg dlg;
+    ASSERT_TRUE(dlg.Create(IDD_FWTEST));
+    CWnd* list = dlg.GetDlgItem(1004);
+    EXPECT_FALSE(InitializeFlatSB(dlg.GetDlgItem(1001))) << "an edit has no scroll area";
+    ASSERT_TRUE(InitializeFlatSB(list));
+    EXPECT_TRUE(FlatSB_SetScrollProp(list, WSB_PROP_VSTYLE, FSB_FLAT_MODE, FALSE));
+    EXPECT_TRUE(FlatSB_SetScrollProp(list, WSB_PROP_VBKGCOLOR, RGB(128, 128, 128), FALSE));
+    int value = 0;
+    EXPECT_TRUE(FlatSB_GetScrollProp(list, WSB_PROP_VSTYLE, &value));
+    EXPECT_EQ(value, FSB_FLAT_MODE);
+    auto* bar = static_cast<QListWidget*>(list->GetWidget())->verticalScrollBar();
+    EXPECT_TRUE(bar->styleSheet().contains(QStringLiteral("#808080")));
+    SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE, 0, 99, 10, 0, 0};
+    FlatSB_SetScrollInfo(list, SB_VERT, &si, FALSE);
+    EXPECT_EQ(bar->maximum(), 90) << "the largest position is nMax - nPage + 1";
+    UninitializeFlatSB(list);
+    EXPECT_TRUE(bar->styleSheet().isEmpty());
+
+    AfxSetKeyboardRepeatForTest(2, 7);
+    int delay = -1;
+    DWORD speed = 0;
+    EXPECT_TRUE(SystemParametersInfo(SPI_GETKEYBOARDDELAY, 0, &delay, 0));
+    EXPECT_TRUE(SystemParametersInfo(SPI_GETKEYBOARDSPEED, 0, &speed, 0));
+    EXPECT_EQ(delay, 2);
+    EXPECT_EQ(speed, 7u);
+    AfxSetKeyboardRepeatForTest(1, 31);
+    dlg.DestroyWindow();
+}

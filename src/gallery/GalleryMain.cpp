@@ -1,0 +1,147 @@
+// gallery [output folder]: opens every registered window in its representative state, once per look when
+// it has two, and writes <folder>/<library>/<template id>_<class>.png (the dark look as ..._dark.png) and
+// <folder>/index.html. Runs on the offscreen platform unless another is chosen, with settings in a
+// temporary folder, so it never touches the user's.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+
+#include "App.h"
+#include "CommonDialogs.h"
+#include "Dialog.h"
+#include "Font.h"
+#include "Gallery.h"
+#include "MsgBox.h"
+#include "Registry.h"
+#include "TestControls.h"
+
+namespace {
+
+struct Picture {
+    QString library;
+    UINT templateId;
+    QString className;
+    QString file;  // relative to the output folder
+    QString look;  // empty for a window with one look
+    QString error;
+};
+
+void Settle()
+{
+    for (int i = 0; i < 10; ++i) QApplication::processEvents();
+}
+
+bool Save(QWidget* widget, const QString& path)
+{
+    Settle();
+    QDir().mkpath(QFileInfo(path).path());
+    return widget->grab().save(path, "PNG");
+}
+
+void Draw(const AfxGalleryEntry& entry, int look, const QString& out, Picture& picture)
+{
+    if (entry.looks == AFX_GALLERY_TWO_LOOKS) CRegistry::Write("General", "ColorScheme", look);
+    bool drawn = false;
+    AfxTestWhenModal([&](CWnd* dialog) {
+        drawn = Save(dialog->GetWidget(), out + "/" + picture.file);
+        if (auto* d = dynamic_cast<CDialog*>(dialog))
+            d->EndDialog(IDCANCEL);
+        else
+            dialog->SendMessage(WM_CLOSE);
+    });
+    std::unique_ptr<CWnd> window = entry.open();
+    if (window) {
+        if (!drawn && window->GetWidget()) drawn = Save(window->GetWidget(), out + "/" + picture.file);
+        window->DestroyWindow();
+    }
+    if (!drawn) picture.error = QStringLiteral("nothing was drawn");
+}
+
+void WriteIndex(const QString& out, const std::vector<Picture>& pictures)
+{
+    QFile file(out + "/index.html");
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+    QTextStream s(&file);
+    s << "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Window gallery</title>\n"
+         "<style>body{font-family:sans-serif} figure{display:inline-block;margin:12px;vertical-align:top}"
+         " figcaption{font-size:small}</style></head><body>\n";
+    QString library;
+    for (const Picture& p : pictures) {
+        if (p.library != library) {
+            library = p.library;
+            s << "<h2>" << library.toHtmlEscaped() << "</h2>\n";
+        }
+        s << "<figure>";
+        if (p.error.isEmpty())
+            s << "<img src=\"" << p.file.toHtmlEscaped() << "\" alt=\"" << p.className.toHtmlEscaped() << "\">";
+        else
+            s << "<p><b>" << p.error.toHtmlEscaped() << "</b></p>";
+        s << "<figcaption>" << p.className.toHtmlEscaped() << " (" << p.templateId << ")";
+        if (!p.look.isEmpty()) s << " " << p.look;
+        s << "</figcaption></figure>\n";
+    }
+    s << "</body></html>\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QTemporaryDir home;
+    if (!home.isValid()) return 2;
+    setenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8().constData(), 1);
+    setenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8().constData(), 1);
+
+    QApplication app(argc, argv);
+    AfxLoadQtTranslation();
+    QApplication::setFont(QFont(AfxResolveFaceName("MS UI Gothic"), 9));
+    // A window that asks something while it opens gets Cancel; the question is noted.
+    AfxSetMessageBoxResponder([](const AfxMessageBoxCall& box) {
+        std::fprintf(stderr, "gallery: a message box: %s\n", box.text.GetString());
+        return IDCANCEL;
+    });
+    AfxSetCommonDialogResponder([](const AfxCommonDialogCall&) {
+        AfxCommonDialogAnswer answer;
+        answer.showReal = true;
+        return answer;
+    });
+
+    const QString out = QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("build/gallery")).absolutePath();
+    QDir().mkpath(out);
+    std::vector<Picture> pictures;
+    int failures = 0;
+    for (const AfxGalleryEntry& entry : AfxGalleryEntries()) {
+        for (int look = 0; look < entry.looks; ++look) {
+            Picture p;
+            p.library = QString::fromUtf8(entry.library);
+            p.templateId = entry.templateId;
+            p.className = QString::fromUtf8(entry.className);
+            if (entry.looks == AFX_GALLERY_TWO_LOOKS) p.look = look ? QStringLiteral("dark") : QStringLiteral("ordinary");
+            p.file = QStringLiteral("%1/%2_%3%4.png")
+                         .arg(p.library)
+                         .arg(entry.templateId)
+                         .arg(p.className, look ? QStringLiteral("_dark") : QString());
+            Draw(entry, look, out, p);
+            if (!p.error.isEmpty()) {
+                ++failures;
+                std::fprintf(stderr, "gallery: %s: %s\n", p.file.toUtf8().constData(), p.error.toUtf8().constData());
+            }
+            pictures.push_back(p);
+        }
+    }
+    std::stable_sort(pictures.begin(), pictures.end(),
+                     [](const Picture& a, const Picture& b) { return a.library < b.library; });
+    WriteIndex(out, pictures);
+    std::printf("gallery: %zu pictures in %s\n", pictures.size() - static_cast<size_t>(failures), out.toUtf8().constData());
+    return failures ? 1 : 0;
+}
