@@ -17,6 +17,10 @@
 #include <string>
 #include <vector>
 
+// jpeglib.h needs size_t and FILE declared first.
+#include <cstdio>
+#include <jpeglib.h>
+
 #include "VelImage.h"
 #include "VelImageIO.h"
 
@@ -175,6 +179,43 @@ void BM_Read(benchmark::State& state)
     Report(state, resident, std::int64_t(kSize) * kSize * sizeof(float));
 }
 
+// The JPEG reference: libjpeg alone decoding the same file into interleaved rows of one reused buffer.
+void BM_JpegDecodeOnly(benchmark::State& state)
+{
+    const Format& f = kFormats[4];
+    state.SetLabel("JPEG 8-bit, libjpeg decode alone");
+    EnsureFile(f);
+    const std::int64_t resident = StartPeak();
+    std::vector<JSAMPLE> rows;
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(PathOf(f).c_str(), "rb");
+        if (!file) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        jpeg_decompress_struct cinfo;
+        jpeg_error_mgr err;
+        cinfo.err = jpeg_std_error(&err);
+        jpeg_create_decompress(&cinfo);
+        jpeg_stdio_src(&cinfo, file);
+        jpeg_read_header(&cinfo, TRUE);
+        jpeg_start_decompress(&cinfo);
+        const std::size_t stride = std::size_t(cinfo.output_width) * cinfo.output_components;
+        constexpr int kRows = 16;
+        rows.resize(stride * kRows);
+        JSAMPROW pointers[kRows];
+        for (int i = 0; i < kRows; ++i) pointers[i] = rows.data() + stride * i;
+        while (cinfo.output_scanline < cinfo.output_height) jpeg_read_scanlines(&cinfo, pointers, kRows);
+        jpeg_finish_decompress(&cinfo);
+        jpeg_destroy_decompress(&cinfo);
+        std::fclose(file);
+        benchmark::DoNotOptimize(rows.data());
+    }
+    state.SetBytesProcessed(state.iterations() * FileSize(PathOf(f)));
+    state.counters["Mpix/s"] = benchmark::Counter(state.iterations() * kPixels, benchmark::Counter::kIsRate);
+    Report(state, resident, static_cast<std::int64_t>(rows.size()));
+}
+
 // The floor: the file's bytes read into memory in 1 MB pieces, as cat does.
 void BM_PlainRead(benchmark::State& state)
 {
@@ -200,6 +241,7 @@ BENCHMARK(BM_Write)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTim
 BENCHMARK(BM_Read)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainRead)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainWrite)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_JpegDecodeOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {

@@ -1,5 +1,7 @@
 #include "AtomicFile.h"
 
+#include <sys/stat.h>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -63,5 +65,9 @@ std::string AfxLocalPath(const char* path)
 
 int AfxIsFileWritable(const std::string& path)
 {
+    // A file whose owner may not write it is read-only for everyone, the superuser included, who would
+    // otherwise pass the access check.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !(st.st_mode & S_IWUSR)) return 0;
     return ::access(path.c_str(), W_OK) == 0 ? 1 : 0;
 }

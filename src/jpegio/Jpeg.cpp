@@ -1,13 +1,14 @@
 #include "Jpeg.h"
 
-#include <sys/stat.h>
-
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
+#include <new>
 #include <string>
+#include <vector>
 
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
@@ -15,8 +16,10 @@
 
 #include "AtomicFile.h"
 #include "Exif.h"
+#include "ImageFileReader.h"
 #include "JpegStrings.h"
 #include "ProgressGauge.h"
+#include "RowClones.h"
 
 namespace {
 
@@ -71,8 +74,8 @@ void LimitScans(j_common_ptr cinfo)
 // Everything the setjmp-guarded decoder shares with its caller. Plain data only: no C++ object with a
 // destructor may live in a frame that libjpeg jumps out of, so the gauge lives in the caller's frame.
 struct ReadState {
-    std::FILE* file = nullptr;
-    std::uint64_t fileSize = 0;
+    const BYTE* bytes = nullptr;  // the whole file: the decoder reads from memory, so skipping a segment
+    std::uint64_t fileSize = 0;   // that claims more than the file holds costs no call to the system
     CImage* image = nullptr;
     HWND window = nullptr;
     const char* text = nullptr;
@@ -83,6 +86,28 @@ struct ReadState {
     int progressive = 0;
 };
 
+// Rows decoded per call: enough to let the decoder hand over several at once.
+constexpr int kBatchRows = 16;
+
+// Interleaved samples (the first three of each pixel's components) into three planes.
+SKYDECK_ROW_CLONES void SplitRow(const JSAMPLE* in, int components, int width, BYTE* r, BYTE* g, BYTE* b)
+{
+    if (components == 3) {
+#pragma omp simd
+        for (int x = 0; x < width; ++x) {
+            r[x] = in[3 * x];
+            g[x] = in[3 * x + 1];
+            b[x] = in[3 * x + 2];
+        }
+        return;
+    }
+    for (int x = 0; x < width; ++x, in += components) {
+        r[x] = in[0];
+        g[x] = in[1];
+        b[x] = in[2];
+    }
+}
+
 // Samples of one decoded row into row y of the image's planes.
 void StoreRow(CImage* image, int y, const JSAMPLE* in, int components, J_COLOR_SPACE space)
 {
@@ -91,7 +116,9 @@ void StoreRow(CImage* image, int y, const JSAMPLE* in, int components, J_COLOR_S
     auto* g = static_cast<BYTE*>(image->GetImageAdr(0, y, 1));
     auto* b = static_cast<BYTE*>(image->GetImageAdr(0, y, 2));
     if (components == 1) {
-        for (int x = 0; x < width; ++x) r[x] = g[x] = b[x] = in[x];
+        std::memcpy(r, in, static_cast<std::size_t>(width));
+        std::memcpy(g, in, static_cast<std::size_t>(width));
+        std::memcpy(b, in, static_cast<std::size_t>(width));
     } else if (components == 4 && (space == JCS_CMYK || space == JCS_YCCK)) {
         // Such files store inverted ink values: each colour is its ink times black.
         for (int x = 0; x < width; ++x, in += 4) {
@@ -100,11 +127,7 @@ void StoreRow(CImage* image, int y, const JSAMPLE* in, int components, J_COLOR_S
             b[x] = static_cast<BYTE>(in[2] * in[3] / 255);
         }
     } else {
-        for (int x = 0; x < width; ++x, in += components) {
-            r[x] = in[0];
-            g[x] = in[1];
-            b[x] = in[2];
-        }
+        SplitRow(in, components, width, r, g, b);
     }
 }
 
@@ -123,7 +146,7 @@ int Decode(ReadState* s)
     s->progress.progress_monitor = LimitScans;
     s->cinfo.progress = &s->progress;
     s->cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
-    jpeg_stdio_src(&s->cinfo, s->file);
+    jpeg_mem_src(&s->cinfo, s->bytes, static_cast<unsigned long>(s->fileSize));
     jpeg_read_header(&s->cinfo, TRUE);
 
     const std::uint64_t pixels = static_cast<std::uint64_t>(s->cinfo.image_width) * s->cinfo.image_height;
@@ -139,8 +162,8 @@ int Decode(ReadState* s)
     s->progressive = jpeg_has_multiple_scans(&s->cinfo) ? 1 : 0;
     const int components = s->cinfo.output_components;
     if (components != 1 && components < 3) ERREXIT(&s->cinfo, JERR_CONVERSION_NOTIMPL);
-    JSAMPARRAY row = (*s->cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&s->cinfo), JPOOL_IMAGE,
-                                                   s->cinfo.output_width * components, 1);
+    JSAMPARRAY rows = (*s->cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&s->cinfo), JPOOL_IMAGE,
+                                                    s->cinfo.output_width * components, kBatchRows);
 
     CImage* image = s->image;
     image->SetPlanes(3);
@@ -159,9 +182,12 @@ int Decode(ReadState* s)
     const int height = image->GetHeight();
     while (s->cinfo.output_scanline < s->cinfo.output_height) {
         const int y = static_cast<int>(s->cinfo.output_scanline);
-        gauge.Position(y + 1, height);
-        if (jpeg_read_scanlines(&s->cinfo, row, 1) != 1) ERREXIT(&s->cinfo, JERR_INPUT_EOF);
-        StoreRow(image, y, row[0], components, s->cinfo.out_color_space);
+        const int got = static_cast<int>(jpeg_read_scanlines(&s->cinfo, rows, kBatchRows));
+        if (got < 1) ERREXIT(&s->cinfo, JERR_INPUT_EOF);
+        for (int i = 0; i < got; ++i) {
+            gauge.Position(y + i + 1, height);
+            StoreRow(image, y + i, rows[i], components, s->cinfo.out_color_space);
+        }
     }
     jpeg_finish_decompress(&s->cinfo);
     jpeg_destroy_decompress(&s->cinfo);
@@ -234,19 +260,18 @@ int CJpeg::Read(CImage* image, const char* path, HWND window, const char* text)
     if (!image || !path) return 3;
     const std::string local = AfxLocalPath(path);
     // Only regular files: opening a pipe or a device could wait forever.
-    struct stat st {};
-    if (::stat(local.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 3;
-    std::FILE* file = std::fopen(local.c_str(), "rb");
-    if (!file) return 3;
+    std::vector<BYTE> bytes;
+    try {
+        if (const int code = ReadWholeFile(local, &bytes)) return code;
+    } catch (const std::bad_alloc&) {
+        return 6;
+    }
 
     std::optional<CProgressGauge> gauge;  // started by the decoder, ended when everything is read
     auto* s = static_cast<ReadState*>(std::calloc(1, sizeof(ReadState)));
-    if (!s) {
-        std::fclose(file);
-        return 6;
-    }
-    s->file = file;
-    s->fileSize = static_cast<std::uint64_t>(st.st_size);
+    if (!s) return 6;
+    s->bytes = bytes.data();
+    s->fileSize = bytes.size();
     s->image = image;
     s->window = window;
     s->text = text;
@@ -254,7 +279,6 @@ int CJpeg::Read(CImage* image, const char* path, HWND window, const char* text)
     const int code = Decode(s);
     const int progressive = s->progressive;
     std::free(s);
-    std::fclose(file);
     if (code) return code;
 
     if (!image->AllocLevel()) return 6;

@@ -148,4 +148,7 @@ TEST_F(AtomicFileTest, IsFileWritableTellsAnExistingWritableFileFromAMissingOne)
     EXPECT_EQ(AfxIsFileWritable(present.string()), 1);
     EXPECT_EQ(AfxIsFileWritable((Dir() / "absent.bmp").string()), 0);
     EXPECT_EQ(AfxIsFileWritable(""), 0);
+    // Read-only for every user, whoever runs the check.
+    fs::permissions(present, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(AfxIsFileWritable(present.string()), 0);
 }

@@ -87,7 +87,6 @@ TEST_F(JpegFile, GreyscaleFileReadsAsThreeEqualPlanes)
 
 TEST_F(JpegFile, ReadOnlyFileIsNotSaveableAsAFile)
 {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes every file";
     CImage source = MakeImage(4, 4, 3, [](int, int, int) { return 9; });
     const std::string path = PathOf("ro.jpg");
     ASSERT_EQ(CJpeg::Write(&source, path.c_str(), 90, 0, nullptr, nullptr), 0);

@@ -25,6 +25,16 @@ constexpr int kMaxSide = 65535;
 constexpr std::int64_t kInflateRatio = 1032;
 constexpr const char* kInterlaceText = "インターレース";
 
+// Chunks libpng would keep that the reader has no use for. Text, suggested palettes and profiles would each
+// be allocated at the length they claim (or decompress to) before the file could prove it; skipped, they
+// cost a pass over their bytes and nothing more.
+constexpr png_byte kSkippedChunks[] = "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0sBIT\0"
+                                      "sCAL\0sPLT\0sRGB\0sTER\0tEXt\0tIME\0zTXt";
+constexpr int kSkippedChunkCount = static_cast<int>(sizeof(kSkippedChunks) / 5);
+// The most chunks libpng keeps in memory, and the largest piece it allocates for one.
+constexpr png_uint_32 kChunkCacheMax = 64;
+constexpr png_alloc_size_t kChunkMallocMax = 1 << 20;
+
 // libpng reports errors through these; the error function never returns.
 void OnPngError(png_structp png, png_const_charp)
 {
@@ -62,12 +72,31 @@ void ReadData(png_structp png, png_bytep data, png_size_t length)
     }
 }
 
+// True when the header chunk that follows the signature gives a side the reader does not take; libpng's own
+// limit would call that damage. The file is left just after the signature.
+bool TooLarge(std::FILE* file)
+{
+    png_byte head[16];
+    const bool whole = std::fread(head, 1, sizeof head, file) == sizeof head;
+    std::fseek(file, 8, SEEK_SET);
+    if (!whole || std::memcmp(head + 4, "IHDR", 4) != 0) return false;
+    const png_uint_32 width = png_get_uint_32(head + 8);
+    const png_uint_32 height = png_get_uint_32(head + 12);
+    const auto beyond = [](png_uint_32 side) { return side > kMaxSide && side <= PNG_UINT_31_MAX; };
+    return beyond(width) || beyond(height);
+}
+
 // Reads the chunks before the image data and sets up the transforms. 0 or a code.
 int ReadHeader(ReadState* s)
 {
     if (setjmp(png_jmpbuf(s->png))) return s->shortFile ? 5 : 9;
     png_set_read_fn(s->png, s, ReadData);
     png_set_sig_bytes(s->png, 8);
+    png_set_user_limits(s->png, kMaxSide, kMaxSide);
+    png_set_chunk_cache_max(s->png, kChunkCacheMax);
+    png_set_chunk_malloc_max(s->png, kChunkMallocMax);
+    png_set_keep_unknown_chunks(s->png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_set_keep_unknown_chunks(s->png, PNG_HANDLE_CHUNK_NEVER, kSkippedChunks, kSkippedChunkCount);
     png_read_info(s->png, s->info);
     int compression = 0, filter = 0;
     png_get_IHDR(s->png, s->info, &s->width, &s->height, &s->depth, &s->colorType, &s->interlace, &compression,
@@ -146,6 +175,7 @@ int ReadImage(CImage* image, const std::string& path, HWND window, const char* t
     if (!s->file) return 3;
     png_byte signature[8];
     if (std::fread(signature, 1, 8, s->file) != 8 || png_sig_cmp(signature, 0, 8) != 0) return 5;
+    if (TooLarge(s->file)) return 11;
 
     s->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
     if (!s->png) return 6;

@@ -197,6 +197,30 @@ TEST(ImageChangeBits, Unsigned16BitDataSurvivesBothWays)
     EXPECT_EQ(Physical(wide), big);
 }
 
+// Images large enough to be converted on several threads: every sample of every plane keeps its value.
+TEST(ImageChangeBits, WholeNumbersWidenToFloatsSampleForSample)
+{
+    struct Case { int bits, isSigned, mode; double bscale, bzero; };
+    const Case cases[] = {{8, 0, 1, 1.0, 0.0}, {16, 0, 0, 1.0, 0.0}, {16, 1, 1, 1.0, 32768.0}, {16, 1, 0, 1.0, 0.0}};
+    const int width = 515, height = 300, planes = 3;  // rows not a multiple of any vector width
+    for (const auto& c : cases) {
+        CImage img(c.bits, width, height, planes, c.bscale, c.bzero, c.isSigned);
+        const double lo = c.bits == 8 || !c.isSigned ? 0.0 : -32768.0;
+        const double span = c.bits == 8 ? 256.0 : 65536.0;
+        std::vector<double> stored(static_cast<std::size_t>(width) * height * planes);
+        for (std::size_t i = 0; i < stored.size(); ++i)
+            stored[i] = lo + static_cast<double>((i * 7919) % static_cast<std::size_t>(span));
+        FillStored(img, stored);
+        ASSERT_EQ(img.ChangeBits(-32, 0, c.mode), 1) << c.bits << "/" << c.isSigned;
+        EXPECT_EQ(img.GetBitsPixel(), -32);
+        EXPECT_EQ(img.GetBzero(), c.bzero);
+        const auto* out = static_cast<const float*>(img.GetImageAdr(0, 0, 0));
+        std::size_t wrong = 0;
+        for (std::size_t i = 0; i < stored.size(); ++i) wrong += out[i] != static_cast<float>(stored[i]);
+        EXPECT_EQ(wrong, 0u) << c.bits << "/" << c.isSigned << " mode " << c.mode;
+    }
+}
+
 TEST(ImageChangeBits, ModeZeroRoundsClipsAndChoosesBzero)
 {
     struct Case {

@@ -14,6 +14,7 @@
 #include "Png.h"
 #include "ImageFileChecks.h"
 #include "ImageFixtures.h"
+#include "PeakMemory.h"
 
 // The fixtures name only the fields they set; the rest keep their defaults on purpose.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -36,6 +37,7 @@ struct Spec {
     int interlace = PNG_INTERLACE_NONE;
     std::vector<png_color> palette;
     Bytes transparency;
+    bool ancillary = false;  // text, compressed text, a suggested palette, gamma, resolution and time
     Bytes rows;
 };
 
@@ -56,6 +58,22 @@ bool WritePng(const char* path, const Spec* s)
     if (!s->palette.empty()) png_set_PLTE(png, info, s->palette.data(), static_cast<int>(s->palette.size()));
     if (!s->transparency.empty())
         png_set_tRNS(png, info, s->transparency.data(), static_cast<int>(s->transparency.size()), nullptr);
+    png_text texts[2] = {};
+    png_sPLT_entry entries[2] = {{1, 2, 3, 4, 5}, {6, 7, 8, 9, 10}};
+    png_sPLT_t suggested = {};
+    png_time stamp = {2026, 12, 14, 21, 0, 0};
+    if (s->ancillary) {
+        texts[0] = {.compression = PNG_TEXT_COMPRESSION_NONE, .key = const_cast<char*>("Comment"),
+                    .text = const_cast<char*>("plain")};
+        texts[1] = {.compression = PNG_TEXT_COMPRESSION_zTXt, .key = const_cast<char*>("Description"),
+                    .text = const_cast<char*>("squeezed squeezed squeezed")};
+        png_set_text(png, info, texts, 2);
+        suggested = {.name = const_cast<char*>("few"), .depth = 8, .entries = entries, .nentries = 2};
+        png_set_sPLT(png, info, &suggested, 1);
+        png_set_gAMA(png, info, 0.45455);
+        png_set_pHYs(png, info, 2835, 2835, PNG_RESOLUTION_METER);
+        png_set_tIME(png, info, &stamp);
+    }
     png_write_info(png, info);
     const std::size_t rowBytes = png_get_rowbytes(png, info);
     const int passes = png_set_interlace_handling(png);
@@ -73,6 +91,46 @@ Bytes BigEndian16(const std::vector<std::uint16_t>& values)
         out.push_back(static_cast<std::uint8_t>(v >> 8));
         out.push_back(static_cast<std::uint8_t>(v));
     }
+    return out;
+}
+
+std::uint32_t Crc32(const std::uint8_t* data, std::size_t size)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void PutBig32(Bytes* out, std::uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8) out->push_back(static_cast<std::uint8_t>(v >> shift));
+}
+
+// A chunk as it lies in a file; length is what its header claims, the data what follows it.
+Bytes Chunk(const char* type, const Bytes& data, std::uint32_t length)
+{
+    Bytes out;
+    PutBig32(&out, length);
+    Bytes body(type, type + 4);
+    body.insert(body.end(), data.begin(), data.end());
+    out.insert(out.end(), body.begin(), body.end());
+    PutBig32(&out, Crc32(body.data(), body.size()));
+    return out;
+}
+
+// The signature and the header chunk of a grey 8-bit image.
+Bytes PngHead(std::uint32_t width, std::uint32_t height)
+{
+    Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes ihdr;
+    PutBig32(&ihdr, width);
+    PutBig32(&ihdr, height);
+    ihdr.insert(ihdr.end(), {8, 0, 0, 0, 0});
+    const Bytes chunk = Chunk("IHDR", ihdr, 13);
+    out.insert(out.end(), chunk.begin(), chunk.end());
     return out;
 }
 
@@ -166,6 +224,8 @@ TEST_F(PngFiles, ReadsLayoutsOtherProgramsWrite)
          16, 1, AsBytes(std::vector<std::uint16_t>{300, 65535})},
         {"RGBA", {.width = 2, .colorType = PNG_COLOR_TYPE_RGBA, .rows = {1, 2, 3, 0, 4, 5, 6, 255}}, 8, 3,
          {1, 4, 2, 5, 3, 6}},
+        {"with text, a suggested palette, gamma, resolution and time",
+         {.width = 2, .ancillary = true, .rows = {5, 250}}, 8, 1, {5, 250}},
         {"RGB 16-bit interlaced",
          {.width = 2, .depth = 16, .colorType = PNG_COLOR_TYPE_RGB, .interlace = PNG_INTERLACE_ADAM7,
           .rows = BigEndian16({1, 2, 3, 4, 5, 60000})},
@@ -218,6 +278,33 @@ TEST_F(PngFiles, RefusesDamagedFilesWithACode)
         Bytes flipped = whole;
         flipped[whole.size() - 20] ^= 0x10;
         EXPECT_EQ(CPng::Read(&image, WriteBytes("f.png", flipped).c_str(), nullptr, nullptr), 9);
+    }
+}
+
+TEST_F(PngFiles, ChunksClaimingMoreThanTheFileCostNeitherMemoryNorTime)
+{
+    // Each claims 2 GB in a file of a few dozen bytes: libpng would allocate the claim and fill it from
+    // the file before finding the file short.
+    for (const char* type : {"tEXt", "zTXt", "iTXt", "sPLT", "iCCP", "eXIf", "prVt"}) {
+        Bytes file = PngHead(1, 1);
+        const Bytes chunk = Chunk(type, {'k', 0, 0, 'a', 'b', 'c'}, 0x7FFFFFFFu);
+        file.insert(file.end(), chunk.begin(), chunk.end());
+        const std::string path = WriteBytes("claim.png", file);
+        CImage image;
+        PeakMemory peak;
+        EXPECT_EQ(CPng::Read(&image, path.c_str(), nullptr, nullptr), 5) << type;
+        EXPECT_LT(peak.AddedKb(), 64 * 1024) << type;
+        EXPECT_GE(peak.AddedKb(), 0) << type;
+        EXPECT_TRUE(image.IsEmpty()) << type;
+    }
+    // Sides beyond what the reader takes are refused before libpng sizes its row buffers for them; a side
+    // past 2^31 is damage.
+    struct Case { std::uint32_t width, height; int code; };
+    for (const Case c : {Case{70000, 1, 11}, Case{1, 1000000, 11}, Case{0x80000000u, 1, 9}}) {
+        CImage image;
+        EXPECT_EQ(CPng::Read(&image, WriteBytes("side.png", PngHead(c.width, c.height)).c_str(), nullptr, nullptr),
+                  c.code)
+            << c.width << " x " << c.height;
     }
 }
 
