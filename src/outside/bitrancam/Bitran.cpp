@@ -135,6 +135,8 @@ int ReadFrame(CImage* image, const std::string& path, Frame* f)
         return 11;
     const std::string head(reinterpret_cast<const char*>(bytes.data()), std::min(bytes.size(), kMaxHeader));
     std::size_t at = head.find('\n') + 1;
+    // One allocation for the header values, however many lines there are.
+    f->values.reserve(static_cast<std::size_t>(std::count(head.begin(), head.end(), '=')));
     std::size_t dataAt = 0;
     bool hasWidth = false, hasHeight = false;
     while (at < head.size()) {
