@@ -1,5 +1,5 @@
 // libFuzzer target for the JPEG reader and its Exif import: every input must give a code or a filled
-// image, never a crash, a hang or an allocation the input did not earn. Seed it with tests/corpus.
+// image, never a crash, a hang or an allocation the input did not earn. Run it with tools/fuzz.
 #include <cstdint>
 
 #include "FuzzScratch.h"
