@@ -1,10 +1,11 @@
 // What an image document keeps beside its image about how its file is to be read: the file type and, for
-// raw files, the sample layout; for the camera pseudo file "CCD:" the observation controller.
+// raw files, the sample layout; for the camera pseudo file "CCD:" the observation controller, through the
+// frame source it implements.
 #pragma once
 
 #include "FwObject.h"
 
-class CCat;  // the observation controller
+class CCatFrameSource;  // the observation controller, as the source of the camera's last frame
 
 class CReadParam : public CObject {
 public:
@@ -40,8 +41,8 @@ public:
     void SetByteOrder(int order) { m_nByteOrder = order; }
     int GetSigned() const { return m_nSigned; }
     void SetSigned(int isSigned) { m_nSigned = isSigned; }
-    CCat* GetpCat() const { return m_pCat; }
-    void SetpCat(CCat* cat) { m_pCat = cat; }
+    CCatFrameSource* GetpCat() const { return m_pCat; }
+    void SetpCat(CCatFrameSource* cat) { m_pCat = cat; }
 
 private:
     int m_nFileType = 0;
@@ -53,5 +54,5 @@ private:
     int m_nHeaderSize = 0;
     int m_nByteOrder = 0;
     int m_nSigned = 0;  // set only by the raw-file dialog
-    CCat* m_pCat = nullptr;
+    CCatFrameSource* m_pCat = nullptr;
 };

@@ -9,7 +9,7 @@
 #include "App.h"
 #include "FwException.h"
 #include "Bitran.h"
-#include "Cat.h"
+#include "CatFrameSource.h"
 #include "Bmp.h"
 #include "Fits.h"
 #include "ImgioStrings.h"
@@ -64,17 +64,11 @@ bool IsBesideFrame(const char* framePath, const char* calibrationPath)
     return ::stat(calibration.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The last frame of the controller's active camera; a Bitran frame is converted on the way. 4 without a
-// controller or a camera.
-int ReadCcd(CVelImage* image, CCat* cat, HWND window)
+// The last frame of the controller's active camera. 4 without a controller.
+int ReadCcd(CVelImage* image, CCatFrameSource* cat, HWND window)
 {
     if (!cat) return 4;
-    const int active = cat->CcdGetActive();
-    CBitranParam bitran;
-    int code = cat->Read(image, &bitran, window, IoLoadString(IDS_IO_FROM_CAMERA), active == 0 ? 1 : 0);
-    if (code == 0 && cat->CcdGetCcdVender(active) == 0)
-        code = CBitran::Conversion(image, &bitran, window, IoLoadString(IDS_IO_CONVERTING));
-    return code;
+    return cat->ReadActiveFrame(image, window, IoLoadString(IDS_IO_FROM_CAMERA), IoLoadString(IDS_IO_CONVERTING));
 }
 
 }  // namespace

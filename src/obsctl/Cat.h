@@ -20,6 +20,7 @@
 
 #include "CatBatch.h"
 #include "CatCameraQuery.h"
+#include "CatFrameSource.h"
 #include "CatImageMatching.h"
 #include "CatObsItem.h"
 #include "CatShot.h"
@@ -47,7 +48,7 @@ enum : int { CAT_SIDE_NONE = 0, CAT_SIDE_FILTER = 3, CAT_SIDE_COOLING = 4 };
 // Event codes (CatEvent), the wParam of WM_CAT_EVENT.
 enum : int { CAT_EVENT_CAMERA_INFO = 1, CAT_EVENT_DISCONNECTED = 2 };
 
-class CCat : public CThreadCtrl, public CCatCameraQuery {
+class CCat : public CThreadCtrl, public CCatCameraQuery, public CCatFrameSource {
 public:
     // ---- lifecycle and worker (Cat.cpp) ----
     explicit CCat(CWnd* owner);
@@ -280,6 +281,10 @@ public:
     // for the converter the caller runs next. Call it without the controller's lock.
     int Read(CImage* image, CBitranParam* conversion, HWND progressWindow, const char* progressText,
              int mainChip);
+    // The last frame of the active camera for the "CCD:" pseudo file (CCatFrameSource): Read, then the
+    // Bitran converter for a Bitran camera.
+    int ReadActiveFrame(CImage* image, HWND progressWindow, const char* readingText,
+                        const char* convertingText) override;
     // Starts the focus job on shot's sub-array, only when no job runs.
     void CcdFocus(CCatShot* shot);
     // The next focus frame uses rect.

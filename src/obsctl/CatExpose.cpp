@@ -516,6 +516,16 @@ int CCat::Read(CImage* image, CBitranParam* conversion, HWND progressWindow, con
     return 0;
 }
 
+int CCat::ReadActiveFrame(CImage* image, HWND progressWindow, const char* readingText, const char* convertingText)
+{
+    const int active = CcdGetActive();
+    CBitranParam bitran;
+    int code = Read(image, &bitran, progressWindow, readingText, active == 0 ? 1 : 0);
+    if (code == 0 && CcdGetCcdVender(active) == CCcdCtrl::VENDOR_BITRAN)
+        code = CBitran::Conversion(image, &bitran, progressWindow, convertingText);
+    return code;
+}
+
 int CCat::Transfer(CImage* image, CCcdImage* info, HWND progressWindow, const char* progressText, int camera)
 {
     const int width = image->GetWidth();

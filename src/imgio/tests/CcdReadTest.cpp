@@ -1,124 +1,75 @@
-// The camera pseudo file "CCD:": the last frame of the controller's active camera (the emulated camera,
-// on real threads), and the error without a controller or a camera.
+// The camera pseudo file "CCD:": the reader asks the controller's frame source for the last frame of the
+// active camera, and reports the error without a source or when the source has no frame.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
-#include <thread>
+#include <string>
+#include <vector>
 
-#include "Cat.h"
+#include "CatFrameSource.h"
 #include "ImgioTestSupport.h"
 #include "ReadParam.h"
-#include "Sound.h"
-#include "RecordingWnd.h"
-#include "Registry.h"
-#include "UiInbox.h"
+#include "VelImage.h"
 #include "VelImageIO.h"
-#include "VelMessages.h"
-#include "Watchdog.h"
 
 namespace {
 
 using imgiotest::IoFolder;
 
-bool WaitUntil(const std::function<bool()>& pred, int limitMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    while (std::chrono::steady_clock::now() < end) {
-        fw::DrainUiInbox();
-        if (pred()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return pred();
-}
-
-class CcdRead : public IoFolder {
-protected:
-    void SetUp() override
+// A frame source that hands out a fixed 3 x 2 frame, or the code it is told to give.
+class FakeFrameSource : public CCatFrameSource {
+public:
+    int ReadActiveFrame(CImage* image, HWND, const char* readingText, const char* convertingText) override
     {
-        IoFolder::SetUp();
-        CRegistry::Write("CcdEmulation", "Emulation", 1);
-        CRegistry::Write("AutoGuide", "ThreadInterval", 1);
-        previousSound = fw::SetSoundBackend(std::make_shared<fw::SilentSoundBackend>());  // no device in tests
-        ASSERT_TRUE(owner.CreateRecorder());
-        // The frame delivered by the exposure is the window's to delete.
-        owner.SetHandler([](UINT message, WPARAM, LPARAM lParam) -> LRESULT {
-            if (message == WM_CAT_NEWIMAGE) delete reinterpret_cast<CCatShot*>(lParam);
-            return 0;
-        });
-        cat = std::make_unique<CCat>(&owner);
-        cat->Start();
+        ++calls;
+        reading = readingText ? readingText : "";
+        converting = convertingText ? convertingText : "";
+        if (code == 0) Fill(static_cast<CVelImage*>(image));
+        return code;
     }
-    void TearDown() override
-    {
-        {
-            Watchdog dog(std::chrono::seconds(20));
-            dog.Step("destroying the controller");
-            cat.reset();
-        }
-        fw::DrainUiInbox();
-        fw::SetSoundBackend(previousSound);
-        IoFolder::TearDown();
-    }
+    static void Fill(CVelImage* image) { imgiotest::FillFloat(image, 3, 2, 1, {1, 2, 3, 4, 5, 6}); }
 
-    std::shared_ptr<fw::SoundBackend> previousSound;
-    CRecordingWnd owner;
-    std::unique_ptr<CCat> cat;
+    int code = 0;
+    int calls = 0;
+    std::string reading, converting;
 };
+
+using CcdRead = IoFolder;
 
 }  // namespace
 
-TEST_F(CcdRead, ReadsTheLastFrameOfTheActiveCamera)
+TEST_F(CcdRead, AsksTheFrameSourceForTheActiveCamerasFrame)
 {
-    Watchdog dog(std::chrono::seconds(20));
-    ASSERT_EQ(cat->CcdConnect(0, CCD_TYPE_NIL, CCD_PORT_USB1), 1);
-    CCatShot shot;
-    shot.m_Exposure.m_rcImage = CRect(0, 0, 48, 30);
-    shot.m_Exposure.m_dExpTime = 0.05;
-    cat->CcdExposure(&shot);
-    dog.Step("exposure");
-    ASSERT_TRUE(WaitUntil([this] { return !cat->IsBusy(); }, 8000));
-
-    dog.Step("read CCD:");
+    FakeFrameSource source;
     CVelImage image;
     CReadParam param;
     param.SetFileTypeDefaulted("CCD:");
-    param.SetpCat(cat.get());
-    int autoLevel = -1;
-    ASSERT_EQ(CVelImageIO::ReadFile(&image, "CCD:", &param, -32, &autoLevel), 1) << (m_boxes.empty() ? "" : m_boxes[0]);
+    param.SetpCat(&source);
+    ASSERT_EQ(CVelImageIO::ReadFile(&image, "CCD:", &param, -32, nullptr), 1);
     EXPECT_TRUE(m_boxes.empty());
-    EXPECT_EQ(image.GetWidth(), 48);
-    EXPECT_EQ(image.GetHeight(), 30);
-    EXPECT_EQ(image.GetPlanes(), 1);
-    EXPECT_EQ(image.GetBitsPixel(), -32);
-    // One of two rows may be the emulated camera's bright row.
-    EXPECT_TRUE(image.GetRowAdr(0, 0)[0] == 256.0f || image.GetRowAdr(1, 0)[0] == 256.0f);
-    // What image reading relies on, and what the controller sets.
-    EXPECT_STREQ(image.GetOrgFileName(), "CCDｶﾒﾗ");
-    EXPECT_STREQ(image.GetOrgFileFormat(), "CCD");
-    EXPECT_EQ(image.GetOrgBitsPixel(), 16);
-    EXPECT_EQ(image.GetOrgPlanes(), 1);
-    EXPECT_EQ(image.GetSaveableFormat(), 1);
-    EXPECT_EQ(image.GetSaveableFile(), 0);
-    EXPECT_STREQ(image.GetCameraMaker(), "CCDｶﾒﾗ");
-    EXPECT_STREQ(image.GetCameraModel(), "CCD");
+    EXPECT_EQ(source.calls, 1);
+    EXPECT_FALSE(source.reading.empty());
+    EXPECT_FALSE(source.converting.empty());
+    EXPECT_EQ(imgiotest::Samples(image), (std::vector<float>{1, 2, 3, 4, 5, 6}));
 }
 
-TEST_F(CcdRead, WithoutControllerOrCameraTheReadFailsWithCode4)
+TEST_F(CcdRead, WithoutSourceOrFrameTheReadFailsWithTheCode)
 {
     struct Case {
         const char* name;
-        bool withController;
+        bool withSource;
+        int sourceCode;
     };
-    for (const Case c : {Case{"no controller", false}, Case{"no camera", true}}) {
+    for (const Case c : {Case{"no controller", false, 0}, Case{"no camera", true, 4}, Case{"no memory", true, 6}}) {
         m_boxes.clear();
+        FakeFrameSource source;
+        source.code = c.sourceCode;
         CVelImage image;
         CReadParam param;
         param.SetFileTypeDefaulted("ccd:");
-        if (c.withController) param.SetpCat(cat.get());
+        if (c.withSource) param.SetpCat(&source);
         EXPECT_EQ(CVelImageIO::ReadFile(&image, "ccd:", &param, -32, nullptr), 0) << c.name;
         ASSERT_EQ(m_boxes.size(), 1u) << c.name;
-        EXPECT_EQ(m_boxes[0], ErrorBox(4, "ccd:")) << c.name;
+        EXPECT_EQ(m_boxes[0], ErrorBox(c.withSource ? c.sourceCode : 4, "ccd:")) << c.name;
         EXPECT_TRUE(image.IsEmpty()) << c.name;
     }
 }

@@ -302,3 +302,41 @@ TEST_F(CatExposeSlowReadTest, TheDarkReadDoesNotHoldTheControllerForTheTransfer)
     EXPECT_LT(took, std::chrono::milliseconds(250)) << "the lock was held across the transfer";
     ASSERT_TRUE(WaitJobEnd(15000));
 }
+
+// The camera pseudo file "CCD:" of image reading asks the controller through its frame source.
+TEST_F(CatExposeTest, TheLastFrameOfTheActiveCameraIsTheCameraPseudoFile)
+{
+    Watchdog dog(std::chrono::seconds(20));
+    CCatShot shot = Shot(1, 0.05);
+    shot.m_Exposure.m_rcImage = CRect(0, 0, 48, 30);
+    cat->CcdExposure(&shot);
+    dog.Step("exposure");
+    ASSERT_TRUE(WaitJobEnd());
+
+    dog.Step("read the last frame");
+    CVelImage image;
+    CCatFrameSource& source = *cat;
+    ASSERT_EQ(source.ReadActiveFrame(&image, nullptr, "reading", "converting"), 0);
+    EXPECT_EQ(image.GetWidth(), 48);
+    EXPECT_EQ(image.GetHeight(), 30);
+    EXPECT_EQ(image.GetPlanes(), 1);
+    EXPECT_EQ(image.GetBitsPixel(), -32);
+    // One of two rows may be the emulated camera's bright row.
+    EXPECT_TRUE(image.GetRowAdr(0, 0)[0] == kLightSample || image.GetRowAdr(1, 0)[0] == kLightSample);
+    // What image reading relies on.
+    EXPECT_STREQ(image.GetOrgFileName(), "CCDｶﾒﾗ");
+    EXPECT_STREQ(image.GetOrgFileFormat(), "CCD");
+    EXPECT_EQ(image.GetOrgBitsPixel(), 16);
+    EXPECT_EQ(image.GetOrgPlanes(), 1);
+    EXPECT_EQ(image.GetSaveableFormat(), 1);
+    EXPECT_EQ(image.GetSaveableFile(), 0);
+    EXPECT_STREQ(image.GetCameraMaker(), "CCDｶﾒﾗ");
+    EXPECT_STREQ(image.GetCameraModel(), "CCD");
+}
+
+TEST_F(CatTest, WithoutACameraThereIsNoLastFrame)
+{
+    CVelImage image;
+    EXPECT_EQ(cat->ReadActiveFrame(&image, nullptr, "reading", "converting"), 4);
+    EXPECT_TRUE(image.IsEmpty());
+}
