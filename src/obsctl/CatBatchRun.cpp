@@ -28,15 +28,6 @@ enum : int {
     BATCH_EXPOSE = 8,         // the shot
 };
 
-// Event sounds of the runs.
-enum : int {
-    SOUND_BATCH_START = 25,
-    SOUND_BATCH_DONE = 26,
-    SOUND_SCHEDULE_DONE = 28,
-    SOUND_MATCHING_SUCCESS = 34,
-    SOUND_MATCHING_FAIL = 35,
-};
-
 constexpr double kSecondsPerDay = 86400.0;
 
 }  // namespace
@@ -49,7 +40,6 @@ struct CCat::BatchCall {
     int abort = 0;    // the batch abort flag on entry
     int camera = 0;   // the camera of the batch's first shot
 };
-
 
 // ---- starting, aborting, queries ----
 

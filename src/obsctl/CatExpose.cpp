@@ -30,17 +30,6 @@ constexpr DWORD kTransferStartMs = 100000;  // a transfer must begin within this
 constexpr DWORD kTransferPollMs = 100;
 constexpr DWORD kFilterSettleMs = 300;
 
-// Sound events of the job.
-enum : int {
-    kSoundExposureStart = 5,
-    kSoundExposureAbort = 6,
-    kSoundExposureDone = 7,
-    kSoundDarkCover = 21,
-    kSoundDarkUncover = 22,
-    kSoundTransferStart = 29,
-    kSoundTransferDone = 30,
-};
-
 constexpr const char* kTextDarkCover = "ﾀﾞｰｸﾌﾚｰﾑを撮像します。\n遮光したら [OK] を押して下さい。";
 constexpr const char* kTextDarkUncover = "ﾀﾞｰｸﾌﾚｰﾑを撮像しました。\n遮光を解除してから [OK] を押して下さい。";
 constexpr const char* kTextTransferring = "CCDカメラから画像を転送中...";
@@ -233,7 +222,7 @@ void CCat::ExposeStepDark(ExposeCall& call)
         m_bExposeAutoDark = autoDark;
     }
     if ((autoDark || exposure.m_nFrameType == CCD_FRAME_DARK) && !CcdHasShutter(call.camera)) {
-        m_Sound.Play(kSoundDarkCover, 0, 0);
+        m_Sound.Play(SOUND_DARK_COVER, 0, 0);
         if (MessageBox(call.shot.m_hOwnerWnd, kTextDarkCover, nullptr,
                        MB_OKCANCEL | MB_ICONEXCLAMATION) == IDCANCEL) {
             call.goOn = 0;
@@ -308,7 +297,7 @@ void CCat::ExposeStepStart(ExposeCall& call)
 
     m_evExpose.ResetEvent();
     const int queued = control->Exposure(EXPOSURE_START, nullptr, call.Main(), &m_evExpose);
-    m_Sound.Play(kSoundExposureStart, 0, 0);
+    m_Sound.Play(SOUND_EXPOSURE_START, 0, 0);
     m_Sound.ResetRemainTime();
     // A start the control refused is not waited for; one taken just after the wait still counts.
     bool started = queued && m_evExpose.Lock(kRequestWaitMs) != FALSE;
@@ -370,7 +359,7 @@ void CCat::ExposeStepFinish(ExposeCall& call)
         m_evExpose.ResetEvent();
         control->Exposure(EXPOSURE_STOP, nullptr, call.Main(), &m_evExpose);
         m_evExpose.Lock(kRequestWaitMs);
-        m_Sound.Play(kSoundExposureAbort, 0, 0);
+        m_Sound.Play(SOUND_EXPOSURE_ABORT, 0, 0);
         if (!call.readOut) {
             control->Exposure(EXPOSURE_ABORT_RESUME_AG, nullptr, 1, nullptr);
             call.goOn = 0;
@@ -387,11 +376,11 @@ void CCat::ExposeStepFinish(ExposeCall& call)
 
     m_evExpose.ResetEvent();
     control->Exposure(EXPOSURE_END, nullptr, call.Main(), &m_evExpose);
-    m_Sound.Play(kSoundExposureDone, 0, 0);
+    m_Sound.Play(SOUND_EXPOSURE_DONE, 0, 0);
     ShowProgressEnd(nullptr);
     m_evExpose.Lock(kRequestWaitMs);
     control->Exposure(0, &exposure, call.Main(), nullptr);
-    m_Sound.Play(kSoundTransferStart, 0, 0);
+    m_Sound.Play(SOUND_TRANSFER_START, 0, 0);
 
     const int read = ExposeReadFrame(call);
     control->Exposure(EXPOSURE_RESUME_AG, nullptr, call.Main(), nullptr);
@@ -450,7 +439,7 @@ int CCat::ExposeReadFrame(ExposeCall& call)
     auto frame = std::make_unique<CCatShot>(call.shot);
     frame->m_pLight = m_pLightImage;
     frame->m_pDark = call.shot.m_Exposure.m_bAutoDark ? m_pDarkImage : nullptr;
-    m_Sound.Play(kSoundTransferDone, 0, 0);
+    m_Sound.Play(SOUND_TRANSFER_DONE, 0, 0);
     if (m_hOwner && ::IsWindow(m_hOwner))  // the receiver deletes the copy
         ::SendMessage(m_hOwner, WM_CAT_NEWIMAGE, 0, reinterpret_cast<LPARAM>(frame.release()));
     return 0;
@@ -461,7 +450,7 @@ void CCat::ExposeNextFrame(ExposeCall& call, bool frameRead)
     call.leave = true;
     if (m_bExposeAutoDark) {
         if (frameRead && !CcdHasShutter(call.camera)) {
-            m_Sound.Play(kSoundDarkUncover, 0, 0);
+            m_Sound.Play(SOUND_DARK_UNCOVER, 0, 0);
             if (MessageBox(call.shot.m_hOwnerWnd, kTextDarkUncover, nullptr,
                            MB_OKCANCEL | MB_ICONEXCLAMATION) == IDCANCEL) {
                 call.goOn = 0;

@@ -20,7 +20,6 @@ namespace {
 
 bool IsIndex(int index) { return index == 0 || index == 1; }
 
-constexpr int kSoundFilterStartRotation = 31;
 constexpr int kBuiltInFilters = 6;
 
 // Side jobs that must wait for a pending one: checks and pause between them.
@@ -253,7 +252,7 @@ int CCat::CcdSetFilterDirect(int filter, int index)
         CCcdFturret turn = MakeFilterTurn(filter, index);
         result = ctrl->Fturret(FTURRET_TURN, &turn, 1);
     }
-    m_Sound.Play(kSoundFilterStartRotation, 0, 0);
+    m_Sound.Play(SOUND_FILTER_START_ROTATION, 0, 0);
     return result;
 }
 
@@ -266,7 +265,7 @@ int CCat::CcdFilterCmd()
         if (!ctrl) return 0;
         ctrl->Fturret(m_nFturretAction, &m_FturretWork, 1);
     }
-    m_Sound.Play(kSoundFilterStartRotation, 0, 0);
+    m_Sound.Play(SOUND_FILTER_START_ROTATION, 0, 0);
     return 0;
 }
 

@@ -22,14 +22,6 @@ constexpr const char* kTextDarkExposing = "ﾀﾞｰｸ撮像中";
 constexpr const char* kTextExposing = "撮像中";
 constexpr const char* kTextReadLost = "CCDカメラから画像を転送できませんでした。\nﾋﾟﾝﾄ合わせを終了します。";
 
-enum : int {
-    kSoundExposureStart = 5,
-    kSoundExposureDone = 7,
-    kSoundTransferStart = 29,
-    kSoundTransferDone = 30,
-    kSoundFocusUpdate = 33,
-};
-
 }  // namespace
 
 struct CCat::FocusCall {
@@ -141,7 +133,7 @@ void CCat::FocusStepBegin(FocusCall& call)
     }
     control->Exposure(1, &exposure, call.Main(), nullptr);
     control->Exposure(EXPOSURE_START, nullptr, call.Main(), nullptr);
-    m_Sound.Play(kSoundExposureStart, 0, 0);
+    m_Sound.Play(SOUND_EXPOSURE_START, 0, 0);
     call.step = 2;
 }
 
@@ -174,9 +166,9 @@ void CCat::FocusStepWatch(FocusCall& call)
     }
 
     control->Exposure(EXPOSURE_END, nullptr, call.Main(), nullptr);
-    m_Sound.Play(kSoundExposureDone, 0, 0);
+    m_Sound.Play(SOUND_EXPOSURE_DONE, 0, 0);
     ShowProgressEnd(nullptr);
-    m_Sound.Play(kSoundTransferStart, 0, 0);
+    m_Sound.Play(SOUND_TRANSFER_START, 0, 0);
     control->Exposure(0, &exposure, call.Main(), nullptr);
 
     const bool light = exposure.m_nFrameType != CCD_FRAME_DARK;
@@ -215,14 +207,14 @@ void CCat::FocusStepWatch(FocusCall& call)
     }
 
     control->Exposure(EXPOSURE_RESUME_AG, nullptr, call.Main(), nullptr);
-    m_Sound.Play(kSoundTransferDone, 0, 0);
+    m_Sound.Play(SOUND_TRANSFER_DONE, 0, 0);
     if (light && window) {
         {
             CCatLock lock(this);
             m_FocusShot = call.shot;
         }
         ::SendMessage(window, WM_MAKE_NEW_FOCUS_IMAGE, static_cast<WPARAM>(exposure.m_nFrameType), 0);
-        m_Sound.Play(kSoundFocusUpdate, 0, 0);
+        m_Sound.Play(SOUND_FOCUS_UPDATE, 0, 0);
     }
     if (!light && !CcdHasShutter(call.camera)) MessageBox(window, kTextDarkDone, nullptr, MB_OK);
     if (exposure.m_nRepeat == 1 && light) call.goOn = 0;

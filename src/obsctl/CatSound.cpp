@@ -33,19 +33,19 @@ void CCatSound::OnIdle()
     if (now.hour != m_PrevDate.hour) Play(SOUND_OCLOCK_0 + now.hour % 12, 0, 0);
     if (m_dPrevJd - m_dRiseSetJd > 0.5 && m_pCorVel) UpdateRiseSet();
 
-    PlayReached(m_dSunrise - 2 * kHour, 59);
-    PlayReached(m_dSunrise - kHour, 60);
-    PlayReached(m_dSunrise - kHalfHour, 61);
-    PlayReached(m_dSunrise, 63);
-    PlayReached(m_dMoonrise - 2 * kHour, 65);
-    PlayReached(m_dMoonrise - kHour, 66);
-    PlayReached(m_dMoonrise - kHalfHour, 67);
-    PlayReached(m_dMoonrise, 69);
-    PlayReached(m_dTwilightStart - 3 * kHour, 46);
-    PlayReached(m_dTwilightStart - 2 * kHour, 47);
-    PlayReached(m_dTwilightStart - kHour, 48);
-    PlayReached(m_dTwilightStart - kHalfHour, 49);
-    PlayReached(m_dTwilightStart, 51);
+    PlayReached(m_dSunrise - 2 * kHour, SOUND_2HOUR_BEFORE_SUNRISE);
+    PlayReached(m_dSunrise - kHour, SOUND_1HOUR_BEFORE_SUNRISE);
+    PlayReached(m_dSunrise - kHalfHour, SOUND_30MINUTE_BEFORE_SUNRISE);
+    PlayReached(m_dSunrise, SOUND_SUNRISE);
+    PlayReached(m_dMoonrise - 2 * kHour, SOUND_2HOUR_BEFORE_MOONRISE);
+    PlayReached(m_dMoonrise - kHour, SOUND_1HOUR_BEFORE_MOONRISE);
+    PlayReached(m_dMoonrise - kHalfHour, SOUND_30MINUTE_BEFORE_MOONRISE);
+    PlayReached(m_dMoonrise, SOUND_MOONRISE);
+    PlayReached(m_dTwilightStart - 3 * kHour, SOUND_3HOUR_BEFORE_TWILIGHT_START);
+    PlayReached(m_dTwilightStart - 2 * kHour, SOUND_2HOUR_BEFORE_TWILIGHT_START);
+    PlayReached(m_dTwilightStart - kHour, SOUND_1HOUR_BEFORE_TWILIGHT_START);
+    PlayReached(m_dTwilightStart - kHalfHour, SOUND_30MINUTE_BEFORE_TWILIGHT_START);
+    PlayReached(m_dTwilightStart, SOUND_TWILIGHT_START);
 
     m_PrevDate = now;
     m_dPrevJd = m_dNowJd;

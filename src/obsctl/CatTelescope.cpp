@@ -12,8 +12,6 @@
 namespace {
 
 constexpr double kDegPerHour = 15.0;
-// Event sound played when a goto target is below the horizon.
-constexpr int kSoundTelescopeBelowHorizon = 4;
 
 }  // namespace
 
@@ -148,7 +146,7 @@ int CCat::TelSync(int ask)
 int CCat::TelLook(double raHours, double dec, int ask)
 {
     if (!AboveTheHorizon(raHours, dec)) {
-        m_Sound.Play(kSoundTelescopeBelowHorizon, 0, 0);
+        m_Sound.Play(SOUND_TELESCOPE_BELOW_HORIZON, 0, 0);
         if (ask) AfxMessageBox(ObsctlString(IDS_CAT_BELOW_HORIZON), MB_OK | MB_ICONEXCLAMATION);
         return 0;
     }

@@ -244,7 +244,10 @@ void CSkdSound::PlayGetImageSound(int seconds)
         int over;
         int id;
     };
-    static const Step steps[] = {{600, 15}, {300, 14}, {180, 13}, {60, 12}, {30, 11}, {15, 10}, {5, 9}};
+    static const Step steps[] = {{600, SOUND_GET_IMAGE_OVER_10MIN}, {300, SOUND_GET_IMAGE_OVER_5MIN},
+                                 {180, SOUND_GET_IMAGE_OVER_3MIN},   {60, SOUND_GET_IMAGE_OVER_1MIN},
+                                 {30, SOUND_GET_IMAGE_OVER_30SEC},   {15, SOUND_GET_IMAGE_OVER_15SEC},
+                                 {5, SOUND_GET_IMAGE_OVER_5SEC}};
     for (const Step& s : steps)
         if (seconds > s.over) return Play(s.id, 0, 0);
     Play(SOUND_GET_IMAGE, 0, 0);
