@@ -211,22 +211,6 @@ struct LucyPlane {
     }
 };
 
-CString PlaneText(UINT plain, UINT withPlane, int planeNumber, int pass)
-{
-    CString text;
-    if (planeNumber > 0) {
-        if (pass > 0)
-            text.Format(ImgLoadString(withPlane), planeNumber, pass);
-        else
-            text.Format(ImgLoadString(withPlane), planeNumber);
-    } else if (pass > 0) {
-        text.Format(ImgLoadString(plain), pass);
-    } else {
-        text = ImgLoadString(plain);
-    }
-    return text;
-}
-
 // One plane of w x h samples in counts, restored in place. progress: none for a silent run.
 int RestorePlane(float* samples, int w, int h, const std::vector<float>& gauss, double gain, double noise,
                  int iterations, int planeNumber, CVelImage* progress)

@@ -52,22 +52,6 @@ void OrderedSums(size_t n, int k, double* out, std::vector<double>& store,
 
 using Report = CRestoreReport;
 
-CString PlaneText(UINT plain, UINT withPlane, int planeNumber, int pass)
-{
-    CString text;
-    if (planeNumber > 0) {
-        if (pass > 0)
-            text.Format(ImgLoadString(withPlane), planeNumber, pass);
-        else
-            text.Format(ImgLoadString(withPlane), planeNumber);
-    } else if (pass > 0) {
-        text.Format(ImgLoadString(plain), pass);
-    } else {
-        text = ImgLoadString(plain);
-    }
-    return text;
-}
-
 // The grids of one plane (W x H each) and the convolution with the PSF or its square.
 struct MemPlane {
     int W = 0, H = 0;

@@ -19,3 +19,19 @@ CString ImgLoadString(UINT id)
     if (!text.LoadString(id)) text.Empty();
     return text;
 }
+
+CString PlaneText(UINT plain, UINT withPlane, int planeNumber, int pass)
+{
+    CString text;
+    if (planeNumber > 0) {
+        if (pass > 0)
+            text.Format(ImgLoadString(withPlane), planeNumber, pass);
+        else
+            text.Format(ImgLoadString(withPlane), planeNumber);
+    } else if (pass > 0) {
+        text.Format(ImgLoadString(plain), pass);
+    } else {
+        text = ImgLoadString(plain);
+    }
+    return text;
+}
