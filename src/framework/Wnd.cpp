@@ -21,6 +21,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 
 #include "Font.h"
@@ -1280,6 +1281,19 @@ BOOL Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, std::shared_ptr
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return Post(hwnd, message, wParam, lParam, nullptr);
+}
+
+BOOL fw::PostText(HWND hwnd, UINT message, WPARAM wParam, const char* text, LPARAM value)
+{
+    const std::uint64_t serial = fw::WindowSerial(hwnd);
+    if (!serial) return FALSE;
+    const std::thread::id sender = std::this_thread::get_id();
+    const bool hasText = text != nullptr;
+    fw::PostToUi([=, copy = std::string(hasText ? text : "")]() {
+        if (!fw::IsLiveWindow(hwnd, serial)) return;
+        CallWnd(hwnd, message, wParam, hasText ? reinterpret_cast<LPARAM>(copy.c_str()) : value, sender);
+    });
+    return TRUE;
 }
 
 BOOL fw::PostOwnedPayload(HWND hwnd, UINT message, WPARAM wParam, void* payload, void (*freePayload)(void*))

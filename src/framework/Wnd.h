@@ -339,6 +339,10 @@ namespace fw {
 // Posts with a heap payload passed as lParam: the receiver takes it over; when the message is dropped
 // (dead window, or never delivered) freePayload(payload) is called instead.
 BOOL PostOwnedPayload(HWND hwnd, UINT message, WPARAM wParam, void* payload, void (*freePayload)(void*));
+// Posts with lParam a copy of text (value when text is null) that lives while the message is handled:
+// the way a text travels to a window from any thread. Dropped, copy and all, when the window is gone by
+// the time it arrives; FALSE at once for a dead handle.
+BOOL PostText(HWND hwnd, UINT message, WPARAM wParam, const char* text, LPARAM value = 0);
 // The thread that sent or posted the message being handled now (this thread for a direct call).
 std::thread::id CurrentMessageSenderThread();
 }  // namespace fw

@@ -4,6 +4,7 @@
 
 #include "Busy.h"
 #include "ImgStrings.h"
+#include "ProgressSend.h"
 #include "UiInbox.h"
 #include "VelImage.h"
 #include "VelMessages.h"
@@ -11,19 +12,7 @@
 
 void CVelImage::SendProgress(WPARAM code, LPARAM value, const char* text)
 {
-    HWND window = m_hProgressWnd;
-    if (!window) return;
-    if (fw::IsUiThread()) {
-        ::SendMessage(window, WM_STATUS_BAR_GAUGE, code, text ? reinterpret_cast<LPARAM>(text) : value);
-        return;
-    }
-    // A worker never waits on a window that may be waiting for the worker: the message is posted, with
-    // its own copy of the text, and delivered in order with the worker's other messages.
-    const bool hasText = text != nullptr;
-    std::string copy = hasText ? std::string(text) : std::string();
-    fw::PostToUi([window, code, value, hasText, copy = std::move(copy)] {
-        ::SendMessage(window, WM_STATUS_BAR_GAUGE, code, hasText ? reinterpret_cast<LPARAM>(copy.c_str()) : value);
-    });
+    fw::SendProgress(m_hProgressWnd, code, value, text);
 }
 
 void CVelImage::ShowProgressInit(const char* text)

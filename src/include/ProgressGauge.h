@@ -5,12 +5,14 @@
 #include <string>
 #include <utility>
 
+#include "ProgressSend.h"
 #include "UiInbox.h"
 #include "VelMessages.h"
 #include "Wnd.h"
 
 // Sent on the user-interface thread, posted with its own copy of the text from any other thread, so a
-// worker never waits on a UI thread that may be waiting for it. A null window shows nothing.
+// worker never waits on a UI thread that may be waiting for it (fw::SendProgress). A null window shows
+// nothing.
 class CProgressGauge {
 public:
     CProgressGauge(HWND window, const char* text) : m_window(window)
@@ -37,16 +39,7 @@ public:
 private:
     static void Send(HWND window, WPARAM code, LPARAM value, const char* text)
     {
-        if (!window) return;
-        if (fw::IsUiThread()) {
-            ::SendMessage(window, WM_STATUS_BAR_GAUGE, code, text ? reinterpret_cast<LPARAM>(text) : value);
-            return;
-        }
-        const bool hasText = text != nullptr;
-        std::string copy = hasText ? std::string(text) : std::string();
-        fw::PostToUi([window, code, value, hasText, copy = std::move(copy)] {
-            ::SendMessage(window, WM_STATUS_BAR_GAUGE, code, hasText ? reinterpret_cast<LPARAM>(copy.c_str()) : value);
-        });
+        fw::SendProgress(window, code, value, text);
     }
 
     HWND m_window;

@@ -1,6 +1,7 @@
 // Message numbers the libraries and the program share, and their codes.
 #pragma once
 
+#include "ProgressSend.h"
 #include "WinTypes.h"
 
 // Image-view messages, answered by the image view; rectangles in image coordinates.
@@ -21,13 +22,8 @@ constexpr UINT WM_IMG_SETIMAGE = WM_USER + 19;
 constexpr UINT WM_IMG_SETREADPARAM = WM_USER + 20;
 constexpr UINT WM_IMG_LEVELSTEP = WM_USER + 21;
 
-// Progress gauge of the main window's status bar (or of a given window).
-constexpr UINT WM_STATUS_BAR_GAUGE = WM_USER + 112;
-constexpr WPARAM PROGRESS_INIT = 0;  // lParam: caption text
-constexpr WPARAM PROGRESS_POS = 1;   // lParam: percent
-constexpr WPARAM PROGRESS_END = 2;   // lParam: text or none (3 ends the same way)
-constexpr WPARAM PROGRESS_END2 = 3;
-constexpr WPARAM PROGRESS_MSG = 4;   // lParam: text
+// The progress gauge of the main window's status bar (or of a given window): WM_STATUS_BAR_GAUGE and
+// its PROGRESS_* codes come with the framework's sender.
 
 // Controller and camera messages.
 constexpr UINT WM_CAT_NEWIMAGE = WM_USER + 28;        // lParam: CCatShot*, deleted by the receiver

@@ -218,15 +218,8 @@ void CCat::RaiseEvent(UINT wParam, LONG lParam)
 
 void CCat::PostProgress(WPARAM code, const char* text, LPARAM value)
 {
-    HWND window = m_hProgressWnd;
-    if (!window) return;
-    // Posted, never sent: the receiver reads the text later, so it gets its own copy.
-    const bool hasText = text != nullptr;
-    std::string copy = hasText ? std::string(text) : std::string();
-    fw::PostToUi([window, code, value, hasText, copy = std::move(copy)] {
-        if (!::IsWindow(window)) return;
-        ::SendMessage(window, WM_STATUS_BAR_GAUGE, code, hasText ? reinterpret_cast<LPARAM>(copy.c_str()) : value);
-    });
+    // Posted, never sent, from every thread.
+    fw::SendProgress(m_hProgressWnd, code, value, text, fw::GaugeDelivery::Post);
 }
 
 void CCat::ShowProgressInit(int show, const char* text, int total, int percentages, HWND target)
