@@ -1,5 +1,6 @@
 #include "ChartTime.h"
 
+#include "EphCalc.h"
 #include "FwClock.h"
 
 #include <cmath>
@@ -10,15 +11,6 @@ namespace chart {
 namespace {
 
 constexpr double kUnixEpochJd = 2440587.5;
-constexpr long long kMicrosPerDay = 86400LL * 1000000LL;
-constexpr int kJulianCycleDays = 1461;  // four Julian years
-
-bool IsGregorian(int year, int month, int day)
-{
-    if (year != 1582) return year > 1582;
-    if (month != 10) return month > 10;
-    return day >= 15;
-}
 
 bool WholeIn(double v, double lo, double hi)
 {
@@ -27,59 +19,27 @@ bool WholeIn(double v, double lo, double hi)
 
 }  // namespace
 
+// The calendar library's arithmetic, so the chart and the ephemeris agree on every date.
 double JdFromCivil(int year, int month, int day, int hour, int minute, double second)
 {
-    const bool gregorian = IsGregorian(year, month, day);
-    double y = year, m = month;
-    if (m <= 2) {
-        y -= 1;
-        m += 12;
-    }
-    double b = 0;
-    if (gregorian) {
-        const double a = std::floor(y / 100.0);
-        b = 2 - a + std::floor(a / 4.0);
-    }
-    const double jd0 = std::floor(365.25 * (y + 4716)) + std::floor(30.6001 * (m + 1)) + day + b - 1524.5;
-    return jd0 + (hour + minute / 60.0 + second / 3600.0) / 24.0;
+    const tagADATE date{year, month, day, hour, minute, second, 0.0};
+    return GetJd(&date);
 }
 
 CivilTime CivilFromJd(double jd)
 {
-    // Counted from the civil midnight before jd.
-    const double shifted = jd + 0.5;
-    long long z = (long long)std::floor(shifted);
-    // A Julian date near 2.4 million days carries about 50 microseconds of rounding: keep whole milliseconds
-    // so 12:30:05 does not come back as 12:30:04.99998.
-    long long micros = std::llround((shifted - double(z)) * double(kMicrosPerDay) / 1000.0) * 1000;
-    if (micros >= kMicrosPerDay) {
-        micros -= kMicrosPerDay;
-        ++z;
-    }
-    // Move far past dates into positive days by whole Julian cycles (the Julian calendar repeats).
-    long long cycles = 0;
-    if (z < 0) {
-        cycles = (-z) / kJulianCycleDays + 1;
-        z += cycles * kJulianCycleDays;
-    }
-    long long a = z;
-    if (z >= 2299161) {
-        const long long alpha = (long long)std::floor((double(z) - 1867216.25) / 36524.25);
-        a = z + 1 + alpha - alpha / 4;
-    }
-    const long long b = a + 1524;
-    const long long c = (long long)std::floor((double(b) - 122.1) / 365.25);
-    const long long d = (long long)std::floor(365.25 * double(c));
-    const long long e = (long long)std::floor(double(b - d) / 30.6001);
     CivilTime t;
-    t.day = int(b - d - (long long)std::floor(30.6001 * double(e)));
-    t.month = int(e < 14 ? e - 1 : e - 13);
-    t.year = int((t.month > 2 ? c - 4716 : c - 4715) - 4 * cycles);
-    t.hour = int(micros / 3600000000LL);
-    micros -= t.hour * 3600000000LL;
-    t.minute = int(micros / 60000000LL);
-    micros -= t.minute * 60000000LL;
-    t.second = double(micros) / 1e6;
+    tagADATE date{};
+    date.year = t.year;
+    date.month = t.month;
+    date.day = t.day;
+    JdToDate2(jd, &date);  // whole milliseconds; an unusable jd leaves the date as it was
+    t.year = date.year;
+    t.month = date.month;
+    t.day = date.day;
+    t.hour = date.hour;
+    t.minute = date.minute;
+    t.second = date.second;
     return t;
 }
 

@@ -18,7 +18,8 @@ struct CivilTime {
 // Julian date of a civil date and time; day, hour, minute and second may run past their ranges
 // (31 April = 1 May, hour 25 = 01:00 of the next day).
 double JdFromCivil(int year, int month, int day, int hour, int minute, double second);
-// Civil date and time of a Julian date, in whole milliseconds (never second 60).
+// Civil date and time of a Julian date, in whole milliseconds (never second 60); a NaN, infinite or
+// absurd Julian date gives the default fields. Both directions are the calendar library's.
 CivilTime CivilFromJd(double jd);
 
 // The chart's zone and site that LST(...) with six arguments and LMT(...) need.
