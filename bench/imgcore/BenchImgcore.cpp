@@ -1,18 +1,22 @@
 // The display and statistics paths of the float image on 4096 x 4096 mono and 3-plane images. Each case
 // reports milliseconds and the image data read per second; the "Plain" cases are single-threaded loops
-// doing the same work, the floor to beat.
+// doing the same work, the floor to beat. The display bitmaps also print memcpy of their output bytes
+// (ref_ms) and their ratio to it, the core count and the memory they added.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "GlobalMem.h"
 #include "ImgAutoLevel.h"
 #include "VelImage.h"
+#include "../BenchReport.h"
 
 namespace {
 
@@ -173,17 +177,33 @@ void BM_PlainAutoLevel(benchmark::State& state)
 
 // ---------------------------------------------------------------------------------------------- display bitmaps
 
+// memcpy of as many bytes as a bitmap of the given depth holds, between buffers already touched.
+double MemcpyMs(int bits)
+{
+    const size_t bytes = static_cast<size_t>((kSize * bits / 8 + 3) & ~3) * kSize;
+    std::vector<unsigned char> from(bytes, 1), to(bytes, 0);
+    return benchreport::BestMs([&] { std::memcpy(to.data(), from.data(), bytes); benchmark::DoNotOptimize(to.data()); }, 5);
+}
+
+// Beside its reference: memcpy of its output bytes (ratio below 2: at least half memcpy's speed).
 void BM_GetDib(benchmark::State& state)
 {
     const int planes = static_cast<int>(state.range(0));
     const int bits = static_cast<int>(state.range(1));
     CVelImage* image = Image(planes);
+    const double reference = MemcpyMs(bits);
+    const long startKb = benchreport::StartPeak();
+    double best = 1e300;
     for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
         HGLOBAL dib = image->GetDib(bits);
         benchmark::DoNotOptimize(dib);
+        best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         GlobalFree(dib);
     }
     Report(state, planes);
+    benchreport::Beside(state, best, reference);
+    benchreport::Report(state, startKb, static_cast<double>((kSize * bits / 8 + 3) & ~3) * kSize);
 }
 
 // Straight channel mapping into a bottom-up bitmap, one thread (no palette reduction).

@@ -24,6 +24,7 @@
 #include "ImgLucy.h"
 #include "ImgMem.h"
 #include "ImgWiener.h"
+#include "../BenchReport.h"
 
 namespace {
 
@@ -59,14 +60,6 @@ void BM_Mean7(benchmark::State& s)
     RunFilter<CImgFilterMisc>(s, [](auto& d, auto& src) { d.Custom(3, box.data(), &src, nullptr, 0); });
 }
 void BM_Gaussian(benchmark::State& s) { RunFilter<CImgFilterBlur>(s, [](auto& d, auto& src) { d.GaussianFilter(1.5, &src, nullptr, 0); }); }
-// range(0): threads
-void BM_Median3(benchmark::State& s)
-{
-    omp_set_num_threads(static_cast<int>(s.range(0)));
-    RunFilter<CImgFilter>(s, [](auto& d, auto& src) { d.MedianFilter(1, &src, nullptr, 0); });
-    omp_set_num_threads(omp_get_num_procs());
-}
-void BM_Median5(benchmark::State& s) { RunFilter<CImgFilterBlur>(s, [](auto& d, auto& src) { d.MedianFilter(2.9, &src, nullptr, 0); }); }
 void BM_UnsharpMask(benchmark::State& s) { RunFilter<CImgFilterSharp>(s, [](auto& d, auto& src) { d.UnSharpMask(1.5, 1.0, 0.0, &src, nullptr, 0); }); }
 void BM_BkgSmooth(benchmark::State& s) { RunFilter<CImgFilterMisc>(s, [](auto& d, auto& src) { d.BkgSmooth(500.0, 1, 1.0, &src, nullptr, 0); }); }
 // The noise cut as the plate-matching worker runs it: size 1, cool and hot, on a 1024 x 1024 frame of
@@ -95,8 +88,6 @@ void BM_NoiseCut1024(benchmark::State& state)
 BENCHMARK(BM_Mean3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mean7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Gaussian)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Median3)->Arg(1)->Arg(omp_get_num_procs())->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Median5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnsharpMask)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BkgSmooth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NoiseCut1024)->Unit(benchmark::kMillisecond);
@@ -114,6 +105,90 @@ struct Threads {
     explicit Threads(int n) { omp_set_num_threads(n); }
     ~Threads() { omp_set_num_threads(omp_get_num_procs()); }
 };
+
+// ---------------------------------------------------------------------------------------------- rank filters
+
+// The rank filters, each beside its reference: one thread, per pixel a std::nth_element over the mask's
+// samples (interior pixels only, the mask read in place).
+struct RankCase {
+    const char* name;
+    int half;
+    bool corners;   // the mask keeps the corners of its square
+    int rank;       // -1: the median, -2: the largest
+    std::function<void(const CVelImage&)> run;
+};
+
+// One destination per filter class, made (and first touched) once.
+template <typename Op>
+Op& Dest(const CVelImage& source)
+{
+    static Op op = [&] {
+        Op d;
+        d.CopyImage(source);
+        return d;
+    }();
+    return op;
+}
+
+const std::vector<RankCase>& RankCases()
+{
+    static const std::vector<RankCase> cases = {
+        {"median3x3", 1, true, -1, [](const CVelImage& src) { Dest<CImgFilter>(src).MedianFilter(1, &src, nullptr, 0); }},
+        {"median5x5", 2, true, -1, [](const CVelImage& src) { Dest<CImgFilterBlur>(src).MedianFilter(2.9, &src, nullptr, 0); }},
+        {"median5x5disc", 2, false, -1, [](const CVelImage& src) { Dest<CImgFilter>(src).MedianFilter(2, &src, nullptr, 0); }},
+        {"minimum5x5", 2, true, 0, [](const CVelImage& src) { Dest<CImgFilterMisc>(src).MinMaxFilter(2.9, 0, &src, nullptr, 0); }},
+        {"maximum5x5", 2, true, -2, [](const CVelImage& src) { Dest<CImgFilterMisc>(src).MinMaxFilter(2.9, 24, &src, nullptr, 0); }},
+    };
+    return cases;
+}
+
+double RankReferenceMs(int index)
+{
+    static std::vector<double> cache(RankCases().size(), 0.0);
+    if (cache[static_cast<size_t>(index)] > 0) return cache[static_cast<size_t>(index)];
+    const RankCase& c = RankCases()[static_cast<size_t>(index)];
+    const CVelImage& src = Source();
+    const int n = 4096, h = c.half;
+    std::vector<float> out(static_cast<size_t>(n) * n);
+    const double ms = benchreport::BestMs(
+        [&] {
+            float buf[25];
+            for (int y = h; y < n - h; ++y) {
+                const float* rows[5];
+                for (int i = 0; i <= 2 * h; ++i) rows[i] = src.GetRowAdr(y - h + i, 0);
+                for (int x = h; x < n - h; ++x) {
+                    int m = 0;
+                    for (int i = 0; i <= 2 * h; ++i)
+                        for (int d = -h; d <= h; ++d)
+                            if (c.corners || !((i == 0 || i == 2 * h) && (d == -h || d == h))) buf[m++] = rows[i][x + d];
+                    const int k = c.rank == -1 ? m / 2 : (c.rank == -2 ? m - 1 : c.rank);
+                    std::nth_element(buf, buf + k, buf + m);
+                    out[static_cast<size_t>(y) * n + x] = buf[k];
+                }
+            }
+            benchmark::DoNotOptimize(out.data());
+        },
+        2);
+    return cache[static_cast<size_t>(index)] = ms;
+}
+
+// range(0): the case, range(1): threads.
+void BM_Rank(benchmark::State& state)
+{
+    const int index = static_cast<int>(state.range(0));
+    const RankCase& c = RankCases()[static_cast<size_t>(index)];
+    state.SetLabel(c.name);
+    const double reference = RankReferenceMs(index);
+    Threads threads(static_cast<int>(state.range(1)));
+    c.run(Source());
+    const long startKb = benchreport::StartPeak();
+    double best = 1e300;
+    for (auto _ : state) best = std::min(best, benchreport::BestMs([&] { c.run(Source()); }, 1));
+    state.counters["threads"] = static_cast<double>(state.range(1));
+    benchreport::Beside(state, best, reference);
+    state.counters["speedup"] = reference / best;
+    benchreport::Report(state, startKb, 4.0 * 4096 * 4096);
+}
 
 // FFTW's time for one complex n x n forward transform, in place.
 double FftwComplexSeconds(int n, int reps)
@@ -198,6 +273,7 @@ const int kAllCores = omp_get_num_procs();
 BENCHMARK(BM_Fft2D)->ArgsProduct({{512, 1024, 2048}, {1, kAllCores}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FftMixed)->ArgsProduct({{1000, 1024, 4096}, {1, kAllCores}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FftReal)->ArgsProduct({{256, 512}, {1, kAllCores}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rank)->ArgsProduct({{0, 1, 2, 3, 4}, {1, kAllCores}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvolvePsf512)->Arg(1)->Arg(kAllCores)->Unit(benchmark::kMillisecond);
 
 // range(0): threads. fftw_ms: FFTW's time for the three complex 2048 x 2048 transforms of one run (the

@@ -1,9 +1,14 @@
 // The heavy image operations on realistic sizes: median stacking, the shifted and turned two-image
 // composite, registration of star fields, any-angle rotation, resampling and soft binning. Each case
 // reports milliseconds and the megapixels of result written (or, for registration, compared) per second.
+// The median composite also prints its one-thread reference (ref_ms) and its ratio to it.
 #include <benchmark/benchmark.h>
 
+#include <omp.h>
+
 #include <QGuiApplication>
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -16,6 +21,7 @@
 #include "ImgResolution.h"
 #include "ImgRotate.h"
 #include "VelImage.h"
+#include "../BenchReport.h"
 
 namespace {
 
@@ -65,21 +71,68 @@ std::unique_ptr<T> As(const CVelImage& image)
     return op;
 }
 
+// The stack of the median composite: 16 frames of 2048 x 2048, each a little moved and turned.
+const std::vector<std::unique_ptr<CVelImage>>& MedianFrames()
+{
+    static const auto frames = [] {
+        std::vector<std::unique_ptr<CVelImage>> list;
+        for (int i = 0; i < 16; ++i) list.push_back(StarField(2048, 0.3 * i, -0.2 * i, 100u + i));
+        return list;
+    }();
+    return frames;
+}
+
+// The reference: one thread, per pixel a std::nth_element over the 16 samples of the same stack (read in
+// place, without moving or turning the frames).
+double MedianReferenceMs()
+{
+    static const double ms = [] {
+        const auto& frames = MedianFrames();
+        const size_t pixels = static_cast<size_t>(2048) * 2048;
+        std::vector<float> out(pixels);
+        std::vector<const float*> data;
+        for (const auto& f : frames) data.push_back(f->GetRowAdr(0, 0));
+        return benchreport::BestMs(
+            [&] {
+                float stack[16];
+                for (size_t i = 0; i < pixels; ++i) {
+                    for (size_t k = 0; k < data.size(); ++k) stack[k] = data[k][i];
+                    std::nth_element(stack, stack + 8, stack + 16);
+                    out[i] = stack[8];
+                }
+                benchmark::DoNotOptimize(out.data());
+            },
+            3);
+    }();
+    return ms;
+}
+
+// range(0): threads (0: every core). Each frame is stored for every row as the batch composite does.
 void BM_MedianComposite16x2048(benchmark::State& state)
 {
     constexpr int kSize = 2048, kFrames = 16;
-    std::vector<std::unique_ptr<CVelImage>> frames;
-    for (int i = 0; i < kFrames; ++i) frames.push_back(StarField(kSize, 0.3 * i, -0.2 * i, 100u + i));
+    const auto& frames = MedianFrames();
+    const double referenceMs = MedianReferenceMs();
+    const int threads = state.range(0) ? static_cast<int>(state.range(0)) : omp_get_num_procs();
+    omp_set_num_threads(threads);
     CVelImage target(-32, kSize, kSize, 1, 1.0, 0.0, 1, nullptr, nullptr);
     target.SetProgressHandle(nullptr);
+    const long startKb = benchreport::StartPeak();
+    double best = 1e300;
     for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
         CImgMedianComposit median(&target);
         for (int y = 0; y < kSize; ++y) {
             for (int i = 0; i < kFrames; ++i) median.Store(frames[i].get(), y, -0.3 * i, 0.2 * i, 0.05 * i);
             median.Calc();
         }
+        best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
+    omp_set_num_threads(omp_get_num_procs());
     Rate(state, static_cast<double>(kSize) * kSize);
+    state.counters["threads"] = threads;
+    benchreport::Beside(state, best, referenceMs);
+    benchreport::Report(state, startKb, 4.0 * kSize * kSize);
 }
 
 void BM_CompositeShiftRotate4096(benchmark::State& state)
@@ -154,7 +207,7 @@ void BM_SoftBinning2x2_4096(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_MedianComposite16x2048)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_MedianComposite16x2048)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_CompositeShiftRotate4096)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Registration1024)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Rotate17_4096)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

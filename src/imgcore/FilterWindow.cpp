@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "LaneSort.h"
 #include "VelImage.h"
 
 // ---------------------------------------------------------------------------------------------- kernel
@@ -319,7 +320,72 @@ private:
     std::vector<int> m_tree;
 };
 
+
+template <int n>
+SKYDECK_ROW_CLONES int RankColumnsOf(const RankTap* taps, int count, int x0, int x1, const int* ranks,
+                                     int rankCount, float outOfRange, bool plainOrder, float* const* out,
+                                     int outBase, std::vector<int>* redo)
+{
+    using lanesort::LaneKeys;
+    constexpr int kTop = 0x7fffffff;
+    int x = x0;
+    for (; x + lanesort::kLanes <= x1; x += lanesort::kLanes) {
+        LaneKeys v[n];
+        LaneKeys nan = {};
+        for (int t = 0; t < count; ++t) {
+            LaneKeys k;
+            lanesort::Load(k, taps[t].row + x + taps[t].dx);
+            lanesort::OrderKeys(k);
+            // NaN keys lie above +inf's or below -inf's.
+            if (plainOrder) nan |= (k > 0x7f800000) | (k < static_cast<int>(0x807fffffu));
+            v[t] = k;
+        }
+        if (plainOrder) {
+            int any = 0;
+            for (int l = 0; l < lanesort::kLanes; ++l) any |= nan[l];
+            if (any) {
+                redo->push_back(x);
+                continue;
+            }
+        }
+        if (rankCount == 1 && (ranks[0] == 0 || ranks[0] == count - 1)) {
+            // The smallest or the largest alone: one pass of min or max.
+            const bool low = ranks[0] == 0;
+            const int start = low ? kTop : -kTop - 1;
+            LaneKeys m = {start, start, start, start, start, start, start, start};
+            for (int t = 0; t < count; ++t) m = low ? (v[t] < m ? v[t] : m) : (m < v[t] ? v[t] : m);
+            lanesort::OrderKeys(m);
+            lanesort::Put(out[0] + (x - outBase), m);
+            continue;
+        }
+        for (int t = count; t < n; ++t) v[t] = LaneKeys{kTop, kTop, kTop, kTop, kTop, kTop, kTop, kTop};
+        lanesort::Sort<n>(v);
+        for (int q = 0; q < rankCount; ++q) {
+            const int k = ranks[q];
+            float* o = out[q] + (x - outBase);
+            if (k < 0 || k >= count) {
+                std::fill(o, o + lanesort::kLanes, outOfRange);
+            } else {
+                LaneKeys picked = v[k];
+                lanesort::OrderKeys(picked);
+                lanesort::Put(o, picked);
+            }
+        }
+    }
+    return x;
+}
+
 }  // namespace
+
+int RankColumns(const RankTap* taps, int count, int x0, int x1, const int* ranks, int rankCount, float outOfRange,
+                bool plainOrder, float* const* out, int outBase, std::vector<int>* redo)
+{
+    if (count <= 2) return RankColumnsOf<2>(taps, count, x0, x1, ranks, rankCount, outOfRange, plainOrder, out, outBase, redo);
+    if (count <= 4) return RankColumnsOf<4>(taps, count, x0, x1, ranks, rankCount, outOfRange, plainOrder, out, outBase, redo);
+    if (count <= 8) return RankColumnsOf<8>(taps, count, x0, x1, ranks, rankCount, outOfRange, plainOrder, out, outBase, redo);
+    if (count <= 16) return RankColumnsOf<16>(taps, count, x0, x1, ranks, rankCount, outOfRange, plainOrder, out, outBase, redo);
+    return RankColumnsOf<32>(taps, count, x0, x1, ranks, rankCount, outOfRange, plainOrder, out, outBase, redo);
+}
 
 void FilterRankRow(const CVelImage& image, int plane, const CFilterKernel& mask, int y, int left, int right,
                    const FilterRankQuery& query, bool skipOutside, float* const* out, int forcePath)
@@ -366,7 +432,7 @@ void FilterRankRow(const CVelImage& image, int plane, const CFilterKernel& mask,
     const bool direct = forcePath == 1 || (forcePath == 0 && total <= 64) || !runs;
     if (direct) {
         std::vector<float> buf(static_cast<size_t>(total));
-        for (int x = left; x < right; ++x) {
+        auto column = [&](int x) {
             int n = 0;
             for (size_t i = 0; i < rows.size(); ++i) {
                 if (!src[i]) continue;
@@ -393,7 +459,37 @@ void FilterRankRow(const CVelImage& image, int plane, const CFilterKernel& mask,
                 std::sort(buf.begin(), buf.begin() + n, [](float a, float b) { return OrderKey(a) < OrderKey(b); });
                 emit(x, n, [&](int k) { return buf[k]; });
             }
+        };
+        // Small masks: the columns whose whole mask lies inside the rows go eight at a time through a
+        // sorting network.
+        int first = right, done = right;
+        if (forcePath == 0 && total <= kRankColumnsMax) {
+            std::vector<RankTap> taps;
+            int minDx = 0, maxDx = 0;
+            for (size_t i = 0; i < rows.size(); ++i) {
+                if (!src[i]) continue;
+                for (int dx = rows[i].lo; dx <= rows[i].hi; ++dx)
+                    if (mask.Coef(dx, rows[i].dy) == 1.0f) {
+                        taps.push_back({src[i], dx});
+                        minDx = std::min(minDx, dx);
+                        maxDx = std::max(maxDx, dx);
+                    }
+            }
+            const int n = static_cast<int>(taps.size());
+            first = std::clamp(-minDx, left, right);
+            const int last = std::clamp(width - maxDx, first, right);
+            if (n > 0) {
+                const int median = n / 2;
+                const int* ranks = query.medianOfCount ? &median : query.ranks;
+                const int rankCount = query.medianOfCount ? 1 : query.count;
+                done = RankColumns(taps.data(), n, first, last, ranks, rankCount, query.outOfRange, false, out, left,
+                                   nullptr);
+            } else {
+                done = first;
+            }
         }
+        for (int x = left; x < first; ++x) column(x);
+        for (int x = done; x < right; ++x) column(x);
         return;
     }
 

@@ -102,3 +102,18 @@ struct FilterRankQuery {
 };
 void FilterRankRow(const CVelImage& image, int plane, const CFilterKernel& mask, int y, int left, int right,
                    const FilterRankQuery& query, bool skipOutside, float* const* out, int forcePath = 0);
+
+// One position of a rank mask: a source row (from column 0) and the column offset read from it.
+struct RankTap {
+    const float* row;
+    int dx;
+};
+constexpr int kRankColumnsMax = 32;
+// Rank selection over count taps (1 .. kRankColumnsMax) for the columns x0 .. x1 - 1, eight columns at a
+// time, where every tap lies inside its row: out[q][x - outBase] receives the value of rank ranks[q]
+// (outOfRange for a rank outside 0 .. count - 1). The order is the total order of FilterRankRow; with
+// plainOrder, the floats' own comparison instead, and a group of eight columns holding a NaN (which that
+// comparison cannot order) is not written but its first column appended to redo. Returns the first column
+// not done: fewer than eight remain before x1.
+int RankColumns(const RankTap* taps, int count, int x0, int x1, const int* ranks, int rankCount, float outOfRange,
+                bool plainOrder, float* const* out, int outBase, std::vector<int>* redo);

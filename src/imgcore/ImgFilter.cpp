@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "FilterWindow.h"
@@ -316,14 +317,70 @@ void CImgFilter::MedianFilter(int type, const CVelImage* source, const CRect* re
         ShowProgressEnd(static_cast<const char*>(nullptr));
         return;
     }
-    RunFilter(source, rect, final, IDS_MEDIAN, GetMeanR(type), 0, GetPlanes(),
-              [&](const float* const* rows, int x, int) { return GetMedianRaw(rows, x, type); });
+    RankFilter(type, -1, source, rect, final, IDS_MEDIAN);
 }
 
 void CImgFilter::MinMaxFilter(int type, int rank, const CVelImage* source, const CRect* rect, int final)
 {
-    RunFilter(source, rect, final, IDS_MINMAX, GetMeanR(type), 0, GetPlanes(),
-              [&](const float* const* rows, int x, int) { return GetMinMaxRaw(rows, x, type, rank); });
+    RankFilter(type, rank, source, rect, final, IDS_MINMAX);
+}
+
+void CImgFilter::RankFilter(int type, int rank, const CVelImage* source, const CRect* rect, int final, UINT textId)
+{
+    const bool median = rank < 0;
+    auto value = [&](const float* const* rows, int x) {
+        return median ? GetMedianRaw(rows, x, type) : GetMinMaxRaw(rows, x, type, rank);
+    };
+    if (type < 0 || type > 2) {
+        RunFilter(source, rect, final, textId, GetMeanR(type), 0, GetPlanes(),
+                  [&](const float* const* rows, int x, int) { return value(rows, x); });
+        return;
+    }
+    if (!source || IsEmpty() || source->IsEmpty() || source->GetWidth() != GetWidth() ||
+        source->GetHeight() != GetHeight() || source->GetPlanes() < GetPlanes())
+        return;
+    int left, top, right, bottom;
+    CalcRect(left, top, right, bottom, rect);
+    ShowProgressInit(final, textId, std::max(bottom - top, 0) * GetPlanes());
+    const int width = GetWidth(), height = GetHeight();
+    const int half = GetMeanR(type);
+    // The shape's positions as (row, column offset), in Gather's order.
+    std::vector<std::pair<int, int>> shape;
+    for (int i = 0; i <= 2 * half; ++i)
+        for (int d = -half; d <= half; ++d) {
+            const bool corner = (i == 0 || i == 2 * half) && (d == -half || d == half);
+            const bool keep = type == 1 || (type == 0 ? (i == 1 || d == 0) : !corner);
+            if (keep) shape.push_back({i, d});
+        }
+    const int count = static_cast<int>(shape.size());
+    const int fixedRank = median ? count / 2 : std::clamp(rank, 0, count - 1);
+    // Columns whose whole shape lies inside the row.
+    const int first = std::clamp(half, left, std::max(left, right));
+    const int last = std::clamp(width - half, first, std::max(first, right));
+    for (int p = 0; p < GetPlanes(); ++p) {
+        ForEachRow(top, bottom, [&](int y) {
+            if (right <= left) return;
+            const float* starts[5];
+            for (int i = 0; i <= 2 * half; ++i) starts[i] = source->GetImageAdr(0, FilterMirror(y - half + i, height), p, 1, nullptr);
+            float* out = GetImageAdr(left, y, p, 0, nullptr);
+            auto scalar = [&](int x) {
+                const float* rows[5];
+                for (int i = 0; i <= 2 * half; ++i) rows[i] = starts[i] + x;
+                out[x - left] = value(rows, x);
+            };
+            RankTap taps[21];
+            for (int t = 0; t < count; ++t) taps[t] = {starts[shape[static_cast<size_t>(t)].first], shape[static_cast<size_t>(t)].second};
+            thread_local std::vector<int> redo;
+            redo.clear();
+            float* outs[1] = {out};
+            const int done = RankColumns(taps, count, first, last, &fixedRank, 1, 0.0f, true, outs, left, &redo);
+            for (int x = left; x < first; ++x) scalar(x);
+            for (const int x0 : redo)
+                for (int x = x0; x < x0 + 8; ++x) scalar(x);
+            for (int x = done; x < right; ++x) scalar(x);
+        });
+    }
+    ShowProgressEnd(static_cast<const char*>(nullptr));
 }
 
 void CImgFilter::LaplacianFilter(int type, const CVelImage* source, const CRect* rect, int final)

@@ -61,6 +61,9 @@ protected:
 private:
     // Fills out with the samples of the shape around column x; returns their count.
     int Gather(const float* const* rows, int x, int type, float* out) const;
+    // Median (rank -1) or fixed rank of a shape over every pixel: the columns clear of the left and right
+    // edges eight at a time through a sorting network, the rest (and any group holding a NaN) one by one.
+    void RankFilter(int type, int rank, const CVelImage* source, const CRect* rect, int final, UINT textId);
     template <typename ValueFn>
     void RunFilter(const CVelImage* source, const CRect* rect, int final, UINT textId, int half, int firstPlane,
                    int lastPlane, ValueFn value);

@@ -2,19 +2,81 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
+#include "FftLines.h"
 #include "ImgOpSupport.h"
+#include "LaneSort.h"
 
 namespace {
 constexpr UINT IDS_MEDIAN_COMPOSITE = 6141;
-// Samples per row (columns x stored lines) worth spreading over threads in Calc. A stack runs one short
-// row after another, so a thread team would be started thousands of times; on a busy machine each start
-// can wait for descheduled threads, which made a 2048-row stack many times slower than the serial run.
-// Store reads one line and stays serial for the same reason.
-constexpr int kParallelSamples = 262144;
+// Rows composed together once a stack is seen going down the rows.
+constexpr int kBlockRows = 32;
+// Columns one task samples and reduces (a multiple of the lane count).
+constexpr int kTile = 256;
+// Samples worth spreading over threads; a single short row stays on the calling thread.
+constexpr long kParallelSamples = 262144;
+// Stacks up to this many images go through the lane sort; deeper ones select per pixel.
+constexpr int kNetworkLimit = 32;
+
+bool SameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The median as a full ascending sort would put it at n / 2, of the valid samples in storing order.
+float SelectMedian(const float* values, const unsigned char* valid, int count, int stride, double* scratch)
+{
+    int n = 0;
+    for (int i = 0; i < count; ++i)
+        if (valid[static_cast<size_t>(i) * stride]) scratch[static_cast<size_t>(n++)] = values[static_cast<size_t>(i) * stride];
+    if (n == 0) return 0.0f;
+    if (n == 1) return static_cast<float>(scratch[0]);
+    std::nth_element(scratch, scratch + n / 2, scratch + n);
+    return static_cast<float>(scratch[static_cast<size_t>(n / 2)]);
+}
+
+template <int n>
+SKYDECK_ROW_CLONES void NetworkMedians(const float* keys, const int* counts, int count, int width, float* out)
+{
+    using lanesort::Lanes;
+    for (int x = 0; x < width; x += lanesort::kLanes) {
+        Lanes v[n];
+        for (int i = 0; i < count; ++i) lanesort::Load(v[i], keys + static_cast<size_t>(i) * kTile + x);
+        const float inf = std::numeric_limits<float>::infinity();
+        for (int i = count; i < n; ++i) v[i] = Lanes{inf, inf, inf, inf, inf, inf, inf, inf};
+        lanesort::Sort<n>(v);
+        alignas(32) float sorted[n][lanesort::kLanes];
+        for (int i = 0; i < n; ++i) lanesort::Put(sorted[i], v[i]);
+        for (int l = 0; l < lanesort::kLanes && x + l < width; ++l) {
+            const int c = counts[x + l];
+            out[x + l] = c == 0 ? 0.0f : sorted[c / 2][l];
+        }
+    }
+}
+
+using NetworkFn = void (*)(const float*, const int*, int, int, float*);
+
+NetworkFn NetworkFor(int count)
+{
+    if (count <= 2) return NetworkMedians<2>;
+    if (count <= 4) return NetworkMedians<4>;
+    if (count <= 8) return NetworkMedians<8>;
+    if (count <= 16) return NetworkMedians<16>;
+    return NetworkMedians<32>;
+}
+
 }  // namespace
 
-CImgMedianComposit::CImgMedianComposit(CVelImage* target) : m_LineArray(kGrowBy, nullptr), m_pTarget(target)
+bool CImgMedianComposit::Entry::operator==(const Entry& other) const
+{
+    return image == other.image && rowOffset == other.rowOffset && SameBits(dx, other.dx) &&
+           SameBits(dy, other.dy) && SameBits(sine, other.sine) && SameBits(cosine, other.cosine) &&
+           SameBits(centreX, other.centreX) && SameBits(centreY, other.centreY);
+}
+
+CImgMedianComposit::CImgMedianComposit(CVelImage* target) : m_pTarget(target)
 {
     if (m_pTarget) m_pTarget->ShowProgressInit(1, IDS_MEDIAN_COMPOSITE, m_pTarget->GetHeight());
 }
@@ -22,77 +84,113 @@ CImgMedianComposit::CImgMedianComposit(CVelImage* target) : m_LineArray(kGrowBy,
 CImgMedianComposit::~CImgMedianComposit()
 {
     if (m_pTarget) m_pTarget->ShowProgressEnd(nullptr);
-    ClearLines();
-}
-
-void CImgMedianComposit::ClearLines()
-{
-    for (CLineData*& line : m_LineArray) {
-        delete line;
-        line = nullptr;
-    }
-    m_LineArray.assign(kGrowBy, nullptr);
-    m_nCount = 0;
 }
 
 void CImgMedianComposit::Store(const CVelImage* image, int row, double dx, double dy, double angle)
 {
     if (!m_pTarget || m_pTarget->IsEmpty() || !image) return;
-    if (m_nCount >= static_cast<int>(m_LineArray.size())) m_LineArray.resize(m_LineArray.size() + kGrowBy, nullptr);
+    const double radians = angle * imgop::kDegToRad;
+    Entry entry;
+    entry.image = image;
+    entry.rowOffset = row;
+    entry.dx = dx;
+    entry.dy = dy;
+    entry.sine = std::sin(radians);
+    entry.cosine = std::cos(radians);
+    // The rotation turns about the image's reference centre, which the caller may move between rows.
+    const CfPoint centre = image->GetStdCtr();
+    entry.centreX = centre.fx;
+    entry.centreY = centre.fy;
+    m_Stored.push_back(entry);
+    m_nCurrentRow = row;
+}
+
+void CImgMedianComposit::ComputeBlock(int first, int rows)
+{
     const int width = m_pTarget->GetWidth();
     const int planes = m_pTarget->GetPlanes();
-    auto line = std::make_unique<CLineData>(width * planes);
-    const double radians = angle * imgop::kDegToRad;
-    const double s = std::sin(radians);
-    const double c = std::cos(radians);
-    double* values = line->GetValues();
-    int* valid = line->GetValid();
-    const bool empty = image->IsEmpty() != 0;
-    for (int p = 0; p < planes; ++p) {
-        for (int x = 0; x < width; ++x) {
-            int outside = 1;
-            const float v = empty ? 0.0f : image->GetPixelGrayRaw(x, row, dx, dy, s, c, 1.0, p, 0.0f, 0, &outside);
-            values[p * width + x] = v;
-            valid[p * width + x] = outside ? 0 : 1;
+    const int count = static_cast<int>(m_BlockEntries.size());
+    const int depth = std::max(count, 1);
+    const int tiles = (width + kTile - 1) / kTile;
+    const int tasks = rows * planes * tiles;
+    m_Block.resize(static_cast<size_t>(rows) * planes * width);
+    const bool network = count <= kNetworkLimit;
+    const NetworkFn medians = network ? NetworkFor(count) : nullptr;
+    const long samples = static_cast<long>(rows) * planes * width * depth;
+    // The line scheduler does not wait for threads the machine has not run yet, which matters for the
+    // many short passes of a stack on a busy machine.
+    const int threads = samples >= kParallelSamples ? FftThreads() : 1;
+    // Per thread: the samples of one tile for every image (invalid ones as +inf for the network), their
+    // flags, the number of valid samples per column and the per-pixel selection's buffer.
+    const size_t perThread = static_cast<size_t>(depth) * kTile;
+    m_Keys.resize(perThread * threads);
+    m_Valid.resize(perThread * threads);
+    m_Counts.resize(static_cast<size_t>(kTile) * threads);
+    m_Scratch.resize(static_cast<size_t>(depth) * threads);
+    const float inf = std::numeric_limits<float>::infinity();
+    FftRunLines(tasks, 1, threads, [&](int firstTask, int taskCount, int thread) {
+        float* keys = m_Keys.data() + perThread * thread;
+        unsigned char* valid = m_Valid.data() + perThread * thread;
+        int* counts = m_Counts.data() + static_cast<size_t>(kTile) * thread;
+        double* scratch = m_Scratch.data() + static_cast<size_t>(depth) * thread;
+        for (int task = firstTask; task < firstTask + taskCount; ++task) {
+            const int tile = task % tiles;
+            const int p = task / tiles % planes;
+            const int r = task / tiles / planes;
+            const int x0 = tile * kTile;
+            const int n = std::min(kTile, width - x0);
+            float* out = m_Block.data() + (static_cast<size_t>(r) * planes + p) * width + x0;
+            std::fill(counts, counts + n, 0);
+            bool unordered = false;
+            for (int i = 0; i < count; ++i) {
+                const Entry& e = m_BlockEntries[static_cast<size_t>(i)];
+                float* v = keys + static_cast<size_t>(i) * kTile;
+                unsigned char* ok = valid + static_cast<size_t>(i) * kTile;
+                e.image->GetRowGrayRaw(x0, n, first + r + e.rowOffset, e.dx, e.dy, e.sine, e.cosine, p, v, ok);
+                bool nan = false;
+                for (int x = 0; x < n; ++x) {
+                    counts[x] += ok[x];
+                    nan |= v[x] != v[x];
+                }
+                unordered |= nan;
+            }
+            if (network && !unordered) {
+                // The network's key of a sample the image did not cover: above every value.
+                for (int i = 0; i < count; ++i) {
+                    float* v = keys + static_cast<size_t>(i) * kTile;
+                    const unsigned char* ok = valid + static_cast<size_t>(i) * kTile;
+                    for (int x = 0; x < n; ++x) v[x] = ok[x] ? v[x] : inf;
+                }
+                medians(keys, counts, count, n, out);
+            } else {
+                // Deep stacks, and samples that do not order (NaN), take the per-pixel selection.
+                for (int x = 0; x < n; ++x) out[x] = SelectMedian(keys + x, valid + x, count, kTile, scratch);
+            }
         }
-    }
-    m_LineArray[static_cast<size_t>(m_nCount)] = line.release();
-    ++m_nCount;
-    m_nCurrentRow = row;
+    });
 }
 
 void CImgMedianComposit::Calc()
 {
-    if (m_pTarget && !m_pTarget->IsEmpty() && m_nCurrentRow >= 0 && m_nCurrentRow < m_pTarget->GetHeight()) {
+    const int row = m_nCurrentRow;
+    if (m_pTarget && !m_pTarget->IsEmpty() && row >= 0 && row < m_pTarget->GetHeight()) {
+        for (Entry& e : m_Stored) e.rowOffset -= row;
+        const bool inBlock = row >= m_nBlockFirst && row < m_nBlockFirst + m_nBlockRows && m_Stored == m_BlockEntries;
+        if (!inBlock) {
+            const bool goingDown = m_nPreviousRow == row - 1 && m_Stored == m_Previous;
+            m_BlockEntries = m_Stored;
+            m_nBlockFirst = row;
+            m_nBlockRows = goingDown ? std::min(kBlockRows, m_pTarget->GetHeight() - row) : 1;
+            ComputeBlock(m_nBlockFirst, m_nBlockRows);
+        }
         const int width = m_pTarget->GetWidth();
         const int planes = m_pTarget->GetPlanes();
-        const int count = m_nCount;
-        for (int p = 0; p < planes; ++p) {
-            float* out = m_pTarget->GetRowAdr(m_nCurrentRow, p);
-#pragma omp parallel if (width * count >= kParallelSamples)
-            {
-                std::vector<double> scratch(static_cast<size_t>(count));
-#pragma omp for schedule(static)
-                for (int x = 0; x < width; ++x) {
-                    const int index = p * width + x;
-                    int n = 0;
-                    for (int i = 0; i < count; ++i) {
-                        const CLineData* line = m_LineArray[static_cast<size_t>(i)];
-                        if (line->GetValid()[index]) scratch[static_cast<size_t>(n++)] = line->GetValues()[index];
-                    }
-                    double result = 0.0;
-                    if (n == 1) {
-                        result = scratch[0];
-                    } else if (n > 1) {
-                        // The element a full ascending sort would put at n / 2.
-                        std::nth_element(scratch.begin(), scratch.begin() + n / 2, scratch.begin() + n);
-                        result = scratch[static_cast<size_t>(n / 2)];
-                    }
-                    out[x] = static_cast<float>(result);
-                }
-            }
-        }
+        for (int p = 0; p < planes; ++p)
+            std::copy_n(m_Block.data() + (static_cast<size_t>(row - m_nBlockFirst) * planes + p) * width, width,
+                        m_pTarget->GetRowAdr(row, p));
+        m_Previous.swap(m_Stored);
+        m_nPreviousRow = row;
     }
-    ClearLines();
+    m_Stored.clear();
     if (m_pTarget) m_pTarget->ShowProgress(1);
 }

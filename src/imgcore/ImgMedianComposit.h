@@ -2,29 +2,9 @@
 // row of every image, moved and turned into register, then asks for the medians of that row.
 #pragma once
 
-#include <memory>
 #include <vector>
 
 #include "VelImage.h"
-
-// One row of one image for every plane, indexed plane x width + column, with a flag per sample telling
-// whether the image covered it.
-class CLineData {
-public:
-    explicit CLineData(int n) : m_pValues(new double[n]), m_pValid(new int[n]) {}
-    CLineData(const CLineData&) = delete;
-    CLineData& operator=(const CLineData&) = delete;
-    virtual ~CLineData() = default;
-
-    double* GetValues() { return m_pValues.get(); }
-    const double* GetValues() const { return m_pValues.get(); }
-    int* GetValid() { return m_pValid.get(); }
-    const int* GetValid() const { return m_pValid.get(); }
-
-private:
-    std::unique_ptr<double[]> m_pValues;
-    std::unique_ptr<int[]> m_pValid;
-};
 
 class CImgMedianComposit : public CVelImage {
 public:
@@ -42,14 +22,36 @@ public:
     // 0 where no image covered the pixel) and clears the stored lines.
     void Calc();
 
-    int GetCount() const { return m_nCount; }
+    int GetCount() const { return static_cast<int>(m_Stored.size()); }
+
+    // One stored image of a row: where it is read from, relative to the row being composed.
+    struct Entry {
+        const CVelImage* image = nullptr;
+        int rowOffset = 0;
+        double dx = 0, dy = 0, sine = 0, cosine = 1;
+        double centreX = 0, centreY = 0;
+        bool operator==(const Entry& other) const;
+    };
 
 private:
-    static constexpr int kGrowBy = 10;
+    // Medians of target rows first .. first + rows - 1 from the entries into m_Block.
+    void ComputeBlock(int first, int rows);
 
-    std::vector<CLineData*> m_LineArray;
     CVelImage* m_pTarget = nullptr;
-    int m_nCount = 0;
     int m_nCurrentRow = 0;
-    void ClearLines();
+    std::vector<Entry> m_Stored;  // rowOffset holds the image's own row until Calc
+    // A stack goes down the rows with the same images in the same places, so once two rows in a row
+    // have matched, the medians of the next rows are worked out together (spread over every core) and
+    // handed out by the following Calc calls while their rows' entries stay the same.
+    std::vector<Entry> m_Previous;
+    int m_nPreviousRow = -2;
+    std::vector<Entry> m_BlockEntries;
+    std::vector<float> m_Block;  // rows x planes x width
+    int m_nBlockFirst = 0;
+    int m_nBlockRows = 0;
+    // Work memory of the threads, kept from block to block.
+    std::vector<float> m_Keys;
+    std::vector<unsigned char> m_Valid;
+    std::vector<int> m_Counts;
+    std::vector<double> m_Scratch;
 };

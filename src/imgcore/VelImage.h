@@ -164,6 +164,10 @@ public:
     float GetPixelGrayRaw(int x, int y, int dx, int dy, double sine, double cosine, double scale,
                           int plane, float fill, int nearest, int* outside = nullptr,
                           double* sourceX = nullptr, double* sourceY = nullptr) const;
+    // Destination pixels x0 .. x0 + count - 1 of row y, each as GetPixelGrayRaw reads it with scale 1,
+    // fill 0 and bilinear reading; valid[i] is 1 where the image covered pixel i, else 0.
+    void GetRowGrayRaw(int x0, int count, int y, double dx, double dy, double sine, double cosine, int plane,
+                       float* values, unsigned char* valid) const;
     void GetPixelRgb256f(int x, int y, double dx, double dy, double sine, double cosine, double scale,
                          float& red, float& green, float& blue, float fill, int* outside = nullptr,
                          double* sourceX = nullptr, double* sourceY = nullptr) const;
@@ -198,8 +202,9 @@ protected:
         return reinterpret_cast<const float*>(m_pVmImage->GetData()) +
                static_cast<std::ptrdiff_t>(plane) * m_nHeight * m_nWidth;
     }
-    // Bilinear reading of one plane at (x, y).
+    // Bilinear reading of one plane at (x, y); BilinearIn reads the plane starting at data.
     float Bilinear(double x, double y, int plane) const;
+    static float BilinearIn(const float* data, int width, int height, double x, double y);
     // Maps a destination pixel to source coordinates about the reference centre.
     // The resampled colour readers with the sampler sample(sx, sy, plane) of the source point; a grey image
     // gives its one plane three times.
@@ -235,10 +240,13 @@ private:
 
 inline float CVelImage::Bilinear(double x, double y, int plane) const
 {
-    const int width = m_nWidth;
-    const int height = m_nHeight;
     const float* data = PlaneData(plane);
     if (!data) return 0.0f;
+    return BilinearIn(data, m_nWidth, m_nHeight, x, y);
+}
+
+[[gnu::always_inline]] inline float CVelImage::BilinearIn(const float* data, int width, int height, double x, double y)
+{
     if (width < 2 || height < 2) {
         // No cell to blend in: the nearest sample inside the image.
         const int nx = std::clamp(static_cast<int>(x + 0.5), 0, width - 1);

@@ -10,6 +10,8 @@
 
 #include "DiskRecords.h"
 #include "GlobalMem.h"
+#include "HugePages.h"
+#include "LaneSort.h"
 #include "VelImage.h"
 
 namespace {
@@ -22,13 +24,6 @@ struct LevelMap {
     double minimum, maximum, range;
 };
 
-// Built for wider vector units too; the machine's best is chosen when the library loads. The ThreadSanitizer
-// runtime is not ready when that choice runs, so sanitized builds keep the one default version.
-#if defined(__SANITIZE_THREAD__)
-#define SKYDECK_ROW_CLONES
-#else
-#define SKYDECK_ROW_CLONES __attribute__((target_clones("avx2", "default")))
-#endif
 SKYDECK_ROW_CLONES void MapRow(const float* in, BYTE* out, int width,
                                                                const LevelMap& map)
 {
@@ -208,6 +203,7 @@ HGLOBAL CVelImage::GetDib(int bits) const
         GlobalFree(handle);
         return nullptr;
     }
+    AdviseHugePages(block, static_cast<size_t>(total));
 
     BITMAPINFOHEADER header{};
     header.biSize = sizeof(BITMAPINFOHEADER);

@@ -2,6 +2,10 @@
 // centre and read the source there: bilinear, or the nearest pixel, or the fill value outside.
 #include <algorithm>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "VelImage.h"
 
 void CVelImage::MapToSource(int x, int y, double dx, double dy, double sine, double cosine, double scale,
@@ -102,6 +106,135 @@ float CVelImage::GetPixelGrayRaw(int x, int y, double dx, double dy, double sine
     Report(outside, sourceX, sourceY, 0, sx, sy);
     if (bright) return CalcBright(Bilinear(sx, sy, 0), Bilinear(sx, sy, 1), Bilinear(sx, sy, 2));
     return Bilinear(sx, sy, plane);
+}
+
+namespace {
+
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+// GetRowGrayRaw's bilinear reading of one plane, four pixels at a time: the same double operations in the
+// same order as MapToSource and Bilinear (no fused multiply-add), so each value is the scalar one. Returns
+// the first pixel not done.
+__attribute__((target("avx2"))) int RowBilinearAvx2(const float* data, int width, int height, int x0, int count,
+                                                    int y, double dx, double dy, double sine, double cosine,
+                                                    double cx, double cy, bool turned, float* values,
+                                                    unsigned char* valid)
+{
+    const __m256d w = _mm256_set1_pd(width), h = _mm256_set1_pd(height);
+    const __m256d wLast = _mm256_set1_pd(width - 1), hLast = _mm256_set1_pd(height - 1);
+    const __m256d wCell = _mm256_set1_pd(width - 2), hCell = _mm256_set1_pd(height - 2);
+    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+    const double v = y - cy - dy;
+    const double sineV = sine * v, cosineV = cosine * v;
+    const __m256i stride = _mm256_set1_epi64x(width);
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const int x = x0 + i;
+        const __m256d xs = _mm256_setr_pd(x, x + 1, x + 2, x + 3);
+        __m256d sx, sy;
+        if (turned) {
+            const __m256d u = _mm256_sub_pd(_mm256_sub_pd(xs, _mm256_set1_pd(cx)), _mm256_set1_pd(dx));
+            sx = _mm256_add_pd(_mm256_set1_pd(cx), _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(cosine), u), _mm256_set1_pd(sineV)));
+            sy = _mm256_add_pd(_mm256_set1_pd(cy), _mm256_sub_pd(_mm256_set1_pd(cosineV), _mm256_mul_pd(_mm256_set1_pd(sine), u)));
+        } else {
+            sx = _mm256_sub_pd(xs, _mm256_set1_pd(dx));
+            sy = _mm256_set1_pd(y - dy);
+        }
+        const __m256d inside = _mm256_and_pd(
+            _mm256_and_pd(_mm256_cmp_pd(sx, zero, _CMP_GE_OQ), _mm256_cmp_pd(sx, w, _CMP_LT_OQ)),
+            _mm256_and_pd(_mm256_cmp_pd(sy, zero, _CMP_GE_OQ), _mm256_cmp_pd(sy, h, _CMP_LT_OQ)));
+        const int in = _mm256_movemask_pd(inside);
+        if (in == 0) {
+            for (int k = 0; k < 4; ++k) values[i + k] = 0.0f, valid[i + k] = 0;
+            continue;
+        }
+        // Outside lanes read sample 0 and are dropped.
+        const __m256d px = _mm256_and_pd(sx, inside), py = _mm256_and_pd(sy, inside);
+        const __m256d xEnd = _mm256_cmp_pd(px, wLast, _CMP_GE_OQ), yEnd = _mm256_cmp_pd(py, hLast, _CMP_GE_OQ);
+        const __m256d xc = _mm256_blendv_pd(px, wLast, xEnd), yc = _mm256_blendv_pd(py, hLast, yEnd);
+        const __m256d ixd = _mm256_blendv_pd(_mm256_round_pd(px, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), wCell, xEnd);
+        const __m256d iyd = _mm256_blendv_pd(_mm256_round_pd(py, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), hCell, yEnd);
+        const __m256i ix = _mm256_cvtepi32_epi64(_mm256_cvttpd_epi32(ixd));
+        const __m256i iy = _mm256_cvtepi32_epi64(_mm256_cvttpd_epi32(iyd));
+        const __m256i at = _mm256_add_epi64(_mm256_mul_epi32(iy, stride), ix);
+        // Each gather reads a sample and its right neighbour together; narrow puts the four left samples
+        // in the low half and the four right ones in the high half.
+        const __m256i narrow = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+        const __m256 ab = _mm256_permutevar8x32_ps(
+            _mm256_castsi256_ps(_mm256_i64gather_epi64(reinterpret_cast<const long long*>(data), at, 4)), narrow);
+        const __m256 cd = _mm256_permutevar8x32_ps(
+            _mm256_castsi256_ps(_mm256_i64gather_epi64(reinterpret_cast<const long long*>(data + width), at, 4)), narrow);
+        const __m256d a = _mm256_cvtps_pd(_mm256_castps256_ps128(ab));
+        const __m256d b = _mm256_cvtps_pd(_mm256_extractf128_ps(ab, 1));
+        const __m256d c = _mm256_cvtps_pd(_mm256_castps256_ps128(cd));
+        const __m256d d = _mm256_cvtps_pd(_mm256_extractf128_ps(cd, 1));
+        const __m256d fx = _mm256_sub_pd(xc, ixd), fy = _mm256_sub_pd(yc, iyd);
+        const __m256d gx = _mm256_sub_pd(one, fx), gy = _mm256_sub_pd(one, fy);
+        const __m256d top = _mm256_add_pd(_mm256_mul_pd(fx, b), _mm256_mul_pd(gx, a));
+        const __m256d bottom = _mm256_add_pd(_mm256_mul_pd(fx, d), _mm256_mul_pd(gx, c));
+        const __m256d blend = _mm256_add_pd(_mm256_mul_pd(top, gy), _mm256_mul_pd(fy, bottom));
+        // On a sample exactly the sample itself (its neighbours never enter, even when not finite).
+        const __m256d exact = _mm256_and_pd(_mm256_cmp_pd(xc, ixd, _CMP_EQ_OQ), _mm256_cmp_pd(yc, iyd, _CMP_EQ_OQ));
+        // The 64-bit lane masks narrowed to four 32-bit ones.
+        const __m128 exact4 = _mm256_castps256_ps128(_mm256_permutevar8x32_ps(_mm256_castpd_ps(exact), narrow));
+        const __m128 inside4 = _mm256_castps256_ps128(_mm256_permutevar8x32_ps(_mm256_castpd_ps(inside), narrow));
+        __m128 result = _mm_blendv_ps(_mm256_cvtpd_ps(blend), _mm256_cvtpd_ps(a), exact4);
+        result = _mm_and_ps(result, inside4);
+        _mm_storeu_ps(values + i, result);
+        for (int k = 0; k < 4; ++k) valid[i + k] = static_cast<unsigned char>((in >> k) & 1);
+    }
+    return i;
+}
+#endif
+
+}  // namespace
+
+void CVelImage::GetRowGrayRaw(int x0, int count, int y, double dx, double dy, double sine, double cosine,
+                              int plane, float* values, unsigned char* valid) const
+{
+    const int width = GetWidth();
+    const int height = GetHeight();
+    const bool bright = IsColor() && plane < 0;
+    if (!IsColor()) plane = 0;
+    const float* data[3] = {PlaneData(0), nullptr, nullptr};
+    if (!data[0]) {
+        std::fill(values, values + count, 0.0f);
+        std::fill(valid, valid + count, static_cast<unsigned char>(0));
+        return;
+    }
+    if (bright) data[1] = PlaneData(1), data[2] = PlaneData(2);
+    else data[0] = PlaneData(plane);
+    // MapToSource and Bilinear written out for the row, the same operations in the same order.
+    const bool turned = !(cosine == 1.0 && sine == 0.0);
+    const double cx = m_StdPt[2].fx;
+    const double cy = m_StdPt[2].fy;
+    int i = 0;
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && !bright && width >= 2 && height >= 2)
+        i = RowBilinearAvx2(data[0], width, height, x0, count, y, dx, dy, sine, cosine, cx, cy, turned, values, valid);
+#endif
+    for (; i < count; ++i) {
+        const int x = x0 + i;
+        double sx, sy;
+        if (!turned) {
+            sx = x - dx;
+            sy = y - dy;
+        } else {
+            const double u = x - cx - dx;
+            const double v = y - cy - dy;
+            sx = cx + (cosine * u + sine * v);
+            sy = cy + (cosine * v - sine * u);
+        }
+        if (!Inside(sx, sy, width, height)) {
+            values[i] = 0.0f;
+            valid[i] = 0;
+            continue;
+        }
+        valid[i] = 1;
+        values[i] = bright ? CalcBright(BilinearIn(data[0], width, height, sx, sy), BilinearIn(data[1], width, height, sx, sy),
+                                        BilinearIn(data[2], width, height, sx, sy))
+                           : BilinearIn(data[0], width, height, sx, sy);
+    }
 }
 
 float CVelImage::GetPixelGrayRaw(int x, int y, int dx, int dy, double sine, double cosine, double scale,

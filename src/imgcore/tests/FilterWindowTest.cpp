@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <random>
 
 #include "FilterWindow.h"
@@ -120,6 +122,45 @@ TEST(FilterRankRow, TreeAndDirectSelectionAgree)
                     CFilterWindow window(&image, mask.GetHalf(), 0, y, 0, 2);
                     for (int x = 0; x < w; ++x) ASSERT_EQ(a[w + x], window.Rank(mask, x, n / 2)) << x;
                 }
+            }
+    }
+}
+
+// Small masks take the columns clear of the edges eight at a time through a sorting network; it must pick
+// exactly the samples the per-column selection picks, in the same total order (ties, -0 below +0, NaN at
+// the ends), with rows left out at the top and bottom and widths that end in a partial group.
+TEST(FilterRankRow, VectorColumnsAgreeWithPerColumnSelection)
+{
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<int> dist(-20, 20);
+    const int w = 45, h = 9;
+    std::vector<float> v(w * h);
+    for (size_t i = 0; i < v.size(); ++i) v[i] = i % 5 == 0 ? (i % 10 ? 0.0f : -0.0f) : static_cast<float>(dist(rng));
+    v[2 * w + 20] = std::nanf("");
+    v[6 * w + 11] = -std::nanf("");
+    v[4 * w + 30] = -INFINITY;
+    const CVelImage image = MakeImage(w, h, v);
+    for (double size : {1.0, 1.5, 2.0, 2.9}) {
+        CFilterKernel mask;
+        const int n = mask.MakeDiscMask(static_cast<int>(std::ceil(size)), size);
+        const int ranks[4] = {0, n / 2, n - 1, n};
+        for (bool skip : {false, true})
+            for (int y = 0; y < h; ++y) {
+                std::vector<float> a(4 * w), b(4 * w);
+                float* outA[4] = {a.data(), a.data() + w, a.data() + 2 * w, a.data() + 3 * w};
+                float* outB[4] = {b.data(), b.data() + w, b.data() + 2 * w, b.data() + 3 * w};
+                FilterRankQuery query;
+                query.outOfRange = -7.0f;
+                if (skip) {
+                    query.medianOfCount = true;
+                } else {
+                    query.ranks = ranks;
+                    query.count = 4;
+                }
+                FilterRankRow(image, 0, mask, y, 1, w, query, skip, outA, 0);
+                FilterRankRow(image, 0, mask, y, 1, w, query, skip, outB, 1);
+                ASSERT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0)
+                    << "size " << size << " skip " << skip << " row " << y;
             }
     }
 }

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
 
+#include "FilterWindow.h"
 #include "ImgFilter.h"
 #include "ImgFilterBlur.h"
 #include "ImgFilterMisc.h"
@@ -249,6 +251,61 @@ TEST(ImgFilter, SquareMedianMatchesTheNeighbourhoodMedian)
                                                 y < c.rect.bottom);
                 const float want = inside ? reference.GetMedianRaw(x, y, 1, 0) : source.GetPixelGrayRaw(x, y, 0);
                 ASSERT_EQ(median.GetPixelGrayRaw(x, y, 0), want) << c.w << "x" << c.h << " at " << x << "," << y;
+            }
+    }
+}
+
+// The cross, the square and the 5 x 5 disc, as medians and as fixed ranks, take the columns clear of the
+// edges eight at a time; every output must be what the per-pixel selection gives, across edges, widths
+// that leave partial groups, sub-rectangles, ties, signed zeros and a NaN (which sends its group of
+// columns back to the per-pixel selection).
+TEST(ImgFilter, RankShapesMatchThePerPixelSelection)
+{
+    struct Case {
+        int w, h;
+        CRect rect;
+        bool whole;
+    };
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> value(-50.0f, 50.0f);
+    std::uniform_int_distribution<int> level(0, 3);
+    const int counts[3] = {5, 9, 21};
+    for (const Case& c : {Case{3, 2, {}, true}, Case{29, 9, {}, true}, Case{64, 6, {}, true},
+                          Case{45, 12, CRect(5, 2, 40, 11), false}}) {
+        std::vector<float> samples(static_cast<size_t>(c.w) * c.h);
+        for (size_t i = 0; i < samples.size(); ++i) samples[i] = i % 2 ? value(rng) : 10.0f * level(rng) - 10.0f;
+        for (size_t i = 0; i < samples.size(); i += 7) samples[i] = i % 14 ? 0.0f : -0.0f;
+        if (samples.size() > 40) samples[samples.size() / 2 + 3] = std::nanf("");
+        const CVelImage source = MakeImage(c.w, c.h, samples);
+        const CImgFilter reference = Destination<CImgFilter>(source);
+        for (int type = 0; type < 3; ++type)
+            for (const int rank : {-1, 0, counts[type] / 2 - 1, counts[type] - 1}) {
+                CImgFilter out = Destination<CImgFilter>(source);
+                if (rank < 0)
+                    out.MedianFilter(type, &source, c.whole ? nullptr : &c.rect, 0);
+                else
+                    out.MinMaxFilter(type, rank, &source, c.whole ? nullptr : &c.rect, 0);
+                for (int y = 0; y < c.h; ++y)
+                    for (int x = 0; x < c.w; ++x) {
+                        const bool inside = c.whole || (x >= c.rect.left && x < c.rect.right && y >= c.rect.top &&
+                                                        y < c.rect.bottom);
+                        const float* rows[5];
+                        const int half = CImgFilter::GetMeanR(type);
+                        for (int i = 0; i <= 2 * half; ++i)
+                            rows[i] = &samples[static_cast<size_t>(FilterMirror(y - half + i, c.h)) * c.w + x];
+                        const float want = !inside ? source.GetPixelGrayRaw(x, y, 0)
+                                           : rank < 0 ? reference.GetMedianRaw(rows, x, type)
+                                                      : reference.GetMinMaxRaw(rows, x, type, rank);
+                        const float got = out.GetPixelGrayRaw(x, y, 0);
+                        // The square median has its own row network, which does not order a NaN.
+                        bool nan = false;
+                        for (int i = 0; i < 3; ++i)
+                            for (int d = -1; d <= 1; ++d) nan |= std::isnan(rows[i][std::clamp(x + d, 0, c.w - 1) - x]);
+                        if (type == 1 && rank < 0 && nan) continue;
+                        ASSERT_TRUE(got == want || (std::isnan(got) && std::isnan(want)))
+                            << c.w << "x" << c.h << " type " << type << " rank " << rank << " at " << x << "," << y
+                            << ": " << got << " want " << want;
+                    }
             }
     }
 }

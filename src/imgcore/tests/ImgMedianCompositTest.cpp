@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <random>
+
 #include "ImgMedianComposit.h"
 #include "ImgTestUtil.h"
 
@@ -59,4 +63,61 @@ TEST(ImgMedianComposit, RowsNeverProcessedKeepTheirSamples)
         median.Calc();
     }
     EXPECT_EQ(Samples(target), (std::vector<float>{-1, -1, 5, 5, -1, -1}));
+}
+
+// Stacks going down the rows are worked out in blocks of rows, eight pixels at a time for up to 32
+// images; every pixel must still be the median a per-pixel selection over GetPixelGrayRaw gives, for
+// shallow and deep stacks, NaN and infinite samples, rows given out of order, and images moved between rows.
+TEST(ImgMedianComposit, BlocksMatchThePerPixelSelection)
+{
+    const int w = 37, h = 41;
+    std::mt19937 rng(9);
+    std::uniform_int_distribution<int> level(0, 30);  // many ties
+    std::vector<CVelImage> frames;
+    for (int i = 0; i < 40; ++i) {
+        std::vector<float> v(static_cast<size_t>(w) * h);
+        for (auto& s : v) s = static_cast<float>(level(rng));
+        if (i == 2) v[5 * w + 7] = std::nanf("");
+        if (i == 0) v[9 * w + 12] = INFINITY;  // frame 0 is read on whole samples: no blend with its neighbours
+        frames.push_back(MakeImage(w, h, v));
+        frames.back().SetDefaultCenter();
+    }
+    // Frame i is moved by (shift(i, row), 0.2 i) and turned by 0.7 i degrees; with moving set, frame 0
+    // moves further from row 20 on.
+    auto shift = [](int i, int row, bool moving) { return 0.35 * i - 3.0 + (moving && i == 0 && row >= 20 ? 1.5 : 0.0); };
+    struct Case {
+        int frames;
+        bool reversed, moving;
+    };
+    for (const Case c : {Case{1, false, false}, Case{3, false, false}, Case{16, false, false}, Case{16, true, false},
+                         Case{16, false, true}, Case{40, false, false}}) {
+        CVelImage target = MakeFlat(w, h, -1);
+        {
+            CImgMedianComposit median(&target);
+            for (int k = 0; k < h; ++k) {
+                const int y = c.reversed ? h - 1 - k : k;
+                for (int i = 0; i < c.frames; ++i) median.Store(&frames[i], y, shift(i, y, c.moving), 0.2 * i, 0.7 * i);
+                median.Calc();
+            }
+        }
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                std::vector<double> s;
+                for (int i = 0; i < c.frames; ++i) {
+                    const double a = 0.7 * i * 0.017453292522222223;
+                    int outside = 1;
+                    const float v = frames[i].GetPixelGrayRaw(x, y, shift(i, y, c.moving), 0.2 * i, std::sin(a),
+                                                              std::cos(a), 1.0, 0, 0.0f, 0, &outside);
+                    if (!outside) s.push_back(v);
+                }
+                float want = 0.0f;
+                if (!s.empty()) {
+                    std::nth_element(s.begin(), s.begin() + s.size() / 2, s.end());
+                    want = static_cast<float>(s[s.size() / 2]);
+                }
+                const float got = target.GetPixelGrayRaw(x, y, 0);
+                ASSERT_TRUE(got == want || (std::isnan(got) && std::isnan(want)))
+                    << c.frames << " frames at " << x << "," << y << ": " << got << " want " << want;
+            }
+    }
 }
