@@ -1,5 +1,5 @@
 // Filters on a 4096 x 4096 mono image, the three transforms and the three restorations, each on one
-// thread and on all cores, beside single-precision FFTW (FFTW_ESTIMATE, one thread) as the yardstick:
+// thread and on all cores, beside single-precision FFTW (FFTW_MEASURE, one thread) as the yardstick:
 // fftw_ms is FFTW's time for the same transforms (for a restoration: the transforms it runs), ratio our
 // time / FFTW's. The machine may be shared, so compare cases of one run, with several repetitions
 // (--benchmark_repetitions=5 --benchmark_enable_random_interleaving=true).
@@ -194,7 +194,7 @@ void BM_Rank(benchmark::State& state)
 double FftwComplexSeconds(int n, int reps)
 {
     std::vector<fftwf_complex> buf(static_cast<size_t>(n) * n);
-    fftwf_plan plan = fftwf_plan_dft_2d(n, n, buf.data(), buf.data(), FFTW_FORWARD, FFTW_ESTIMATE);
+    fftwf_plan plan = fftwf_plan_dft_2d(n, n, buf.data(), buf.data(), FFTW_FORWARD, FFTW_MEASURE);
     for (auto& c : buf) c[0] = 1.0f, c[1] = 0.0f;
     const double t = Seconds([&] { fftwf_execute(plan); }, reps);
     fftwf_destroy_plan(plan);
@@ -238,7 +238,7 @@ void BM_FftReal(benchmark::State& state)
     std::vector<float> in(static_cast<size_t>(n) * n, 1.0f), spec(2 * (n / 2 + 1) * n);
     std::vector<float> fin(in.size());
     std::vector<fftwf_complex> fout(spec.size() / 2);
-    fftwf_plan fp = fftwf_plan_dft_r2c_2d(n, n, fin.data(), fout.data(), FFTW_ESTIMATE);
+    fftwf_plan fp = fftwf_plan_dft_r2c_2d(n, n, fin.data(), fout.data(), FFTW_MEASURE);
     const double theirs = Seconds([&] { fftwf_execute(fp); }, 20);
     const double ours = Seconds([&] { FftReal2DForward(in.data(), spec.data(), lg, lg); }, 20);
     for (auto _ : state) FftReal2DForward(in.data(), spec.data(), lg, lg);
@@ -259,8 +259,8 @@ void BM_ConvolvePsf512(benchmark::State& state)
     ConvolvePsf(out.data(), in.data(), kernel.data(), store.data(), n, n, 31, 31, 1, nullptr, 0, 100);
     std::vector<float> fin(in.size());
     std::vector<fftwf_complex> fspec(store.size() / 2);
-    fftwf_plan forward = fftwf_plan_dft_r2c_2d(n, n, fin.data(), fspec.data(), FFTW_ESTIMATE);
-    fftwf_plan inverse = fftwf_plan_dft_c2r_2d(n, n, fspec.data(), fin.data(), FFTW_ESTIMATE);
+    fftwf_plan forward = fftwf_plan_dft_r2c_2d(n, n, fin.data(), fspec.data(), FFTW_MEASURE);
+    fftwf_plan inverse = fftwf_plan_dft_c2r_2d(n, n, fspec.data(), fin.data(), FFTW_MEASURE);
     const double theirs = Seconds([&] { fftwf_execute(forward), fftwf_execute(inverse); }, 20);
     for (auto _ : state) ConvolvePsf(out.data(), in.data(), kernel.data(), store.data(), n, n, 31, 31, 1, nullptr, 0, 100);
     state.counters["fftw_ms"] = theirs * 1e3;
@@ -312,21 +312,41 @@ CVelImage StarField(int n, double sigma)
     return img;
 }
 
-// 20 passes on 1024 x 1024; sigma 2.5 keeps the PSF's weight within 15 x 15. Tiny read-out noise keeps
-// chi-square above 1, so every pass runs. range(0): threads. fftw_ms: FFTW's time for the 85 complex
-// 1024 x 1024 transforms of the run (5 to set up, 4 a pass).
+// 20 passes on 1024 x 1024, PSF 15 x 15 (sigma 2.5). A gain of 1000 keeps chi-square far above 1, so the
+// early stop never ends the run; passes prints the passes actually run. range(0): threads. transforms_ms:
+// the time of the transforms the run performs (5 to set up and 4 a pass, forward and inverse in pairs on
+// the same plan), timed alone in the same run; ratio: the run's time / that.
 void BM_Lucy1024(benchmark::State& state)
 {
     Threads threads(static_cast<int>(state.range(0)));
     const CVelImage source = StarField(1024, 2.5);
     CImgLucy img;
+    const long startKb = benchreport::StartPeak();
+    double best = 1e300;
+    size_t passes = 0;
     for (auto _ : state) {
         state.PauseTiming();
         img.CopyImage(source);
+        const size_t before = ImgLucyPassCount();
         state.ResumeTiming();
-        img.Do(2.5, 1.0, 0.01, 20, nullptr, 0);
+        best = std::min(best, benchreport::BestMs([&] { img.Do(2.5, 1000.0, 0.01, 20, nullptr, 0); }, 1));
+        passes = ImgLucyPassCount() - before;
     }
-    state.counters["fftw_ms"] = 85 * FftwComplexSeconds(1024, 5) * 1e3;
+    CFftMixed2D plan;
+    plan.Init(1024, 1024);
+    std::vector<float> grid(static_cast<size_t>(1024) * 1024, 1.0f), spectrum(2 * grid.size());
+    const double pairMs = benchreport::BestMs(
+        [&] {
+            Fft2DForward(plan, grid.data(), spectrum.data(), 1024, 1024, nullptr, 0, 100);
+            Fft2DInverse(plan, spectrum.data(), grid.data(), 1024, 1024, nullptr, 0, 100);
+        },
+        5);
+    const double transformsMs = pairMs * (5.0 + 4.0 * static_cast<double>(passes)) / 2.0;
+    state.counters["passes"] = static_cast<double>(passes);
+    state.counters["transforms_ms"] = transformsMs;
+    state.counters["ratio"] = best / transformsMs;
+    state.counters["fftw_ms"] = (5 + 4 * static_cast<double>(passes)) * FftwComplexSeconds(1024, 5) * 1e3;
+    benchreport::Report(state, startKb, 4.0 * 1024 * 1024);
 }
 BENCHMARK(BM_Lucy1024)->Arg(1)->Arg(kAllCores)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -7,6 +7,7 @@
 
 #include "FftLines.h"
 #include "Geometry.h"
+#include "LaneSort.h"
 #include "VelImage.h"
 
 namespace {
@@ -235,7 +236,7 @@ int CFftMixed::Init(int n)
     return 1;
 }
 
-void CFftMixed::Transform(float* re, float* im, float* workRe, float* workIm, int nb, int sign) const
+SKYDECK_ROW_CLONES void CFftMixed::Transform(float* re, float* im, float* workRe, float* workIm, int nb, int sign) const
 {
     const int n = m_nLength;
     if (n <= 1) return;

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <new>
 
+#include "LaneSort.h"
+
 namespace {
 
 std::shared_ptr<Radix2Plan> MakePlan(int n)
@@ -66,7 +68,8 @@ std::shared_ptr<const Radix2Plan> GetRadix2Plan(int n)
     }
 }
 
-void Radix2Butterflies(const Radix2Plan& plan, float* __restrict re, float* __restrict im, int nb, bool inverse)
+SKYDECK_ROW_CLONES void Radix2Butterflies(const Radix2Plan& plan, float* __restrict re, float* __restrict im, int nb,
+                                          bool inverse)
 {
     const int n = plan.n;
     const float* stageCos = plan.stageCos.data();

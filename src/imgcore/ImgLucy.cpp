@@ -1,18 +1,21 @@
 #include "ImgLucy.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <new>
 
 #include "RestoreReport.h"
 #include "FftLines.h"
 #include "FftMixed.h"
+#include "HugePages.h"
 #include "ImgStrings.h"
 #include "MsgBox.h"
 
 namespace {
 
 size_t g_allocLimit = 0;
+std::atomic<size_t> g_passes{0};
 
 constexpr UINT IDS_NO_MEMORY = 6148;
 constexpr UINT IDS_CANCELLED = 6149;
@@ -318,6 +321,7 @@ int RestorePlane(float* samples, int w, int h, const std::vector<float>& gauss, 
         });
         if (!lp.AcceleratedStep(k >= 2, progress)) return stopped();
         chi2 = lp.ChiSquare();
+        g_passes.fetch_add(1, std::memory_order_relaxed);
         if (!report.At(100)) return stopped();
         if (chi2 <= 1.0) break;
     }
@@ -334,6 +338,14 @@ bool ImgRestoreAlloc(std::vector<float>& buffer, size_t n)
 {
     if (g_allocLimit && n > g_allocLimit) return false;
     try {
+        if (buffer.capacity() < n) {
+            // Fresh memory is faulted in page by page on the first write: a large grid asks for huge
+            // pages before it is zeroed.
+            std::vector<float> fresh;
+            fresh.reserve(n);
+            AdviseHugePages(fresh.data(), n * sizeof(float));
+            buffer.swap(fresh);
+        }
         buffer.assign(n, 0.0f);
     } catch (const std::bad_alloc&) {
         return false;
@@ -341,6 +353,11 @@ bool ImgRestoreAlloc(std::vector<float>& buffer, size_t n)
         return false;
     }
     return true;
+}
+
+size_t ImgLucyPassCount()
+{
+    return g_passes.load(std::memory_order_relaxed);
 }
 
 void ImgRestoreSetAllocLimit(size_t floats)

@@ -37,3 +37,5 @@ bool ImgRestoreAlloc(std::vector<float>& buffer, size_t n);
 // when the size is not positive or the memory cannot be had.
 std::vector<float> ImgRestoreGaussPsf(double sigma, int width, int height);
 void ImgRestoreSetAllocLimit(size_t floats);
+// Richardson-Lucy passes run by this process so far, all planes and runs together (for measurements).
+size_t ImgLucyPassCount();
