@@ -3,10 +3,12 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QWidget>
+#include <cstring>
 
 #include "Controls.h"
 #include "Keys.h"
 #include "DialogTemplates.h"
+#include "Gallery.h"
 #include "Registry.h"
 #include "ui_9004_DlgTextBox.h"
 
@@ -95,3 +97,17 @@ void CDlgTextBox::HideEffects()
         if (auto* group = qobject_cast<QGroupBox*>(box->parentWidget())) group->setVisible(false);
     }
 }
+
+// --- the gallery's picture: the text tool's dialog with a text typed and smoothing on
+
+AFX_GALLERY_WINDOW("headerdlg", CDlgTextBox::IDD, CDlgTextBox, AFX_GALLERY_ONE_LOOK, []() {
+    LOGFONT lf{};
+    lf.lfHeight = -16;
+    lf.lfWeight = FW_NORMAL;
+    std::strcpy(lf.lfFaceName, "MS UI Gothic");
+    CDlgTextBox dialog(&lf);
+    dialog.m_strText = "M42 オリオン大星雲";
+    dialog.m_bAntialias = 1;
+    dialog.DoModal();
+    return std::unique_ptr<CWnd>();
+})
