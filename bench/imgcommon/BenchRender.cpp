@@ -13,6 +13,7 @@
 #include "Dc.h"
 #include "DisplayRender.h"
 #include "Gamma.h"
+#include "../BenchSky.h"
 #include "MemoryDIB.h"
 #include "VelImage.h"
 
@@ -27,16 +28,7 @@ CVelImage* Image(int planes)
     auto& slot = images[planes];
     if (!slot) {
         slot = std::make_unique<CVelImage>(-32, kSize, kSize, planes, 1.0, 0.0, 1, nullptr, nullptr);
-        unsigned state = 12345u;
-        for (int p = 0; p < planes; ++p)
-            for (int y = 0; y < kSize; ++y) {
-                float* row = slot->GetRowAdr(y, p);
-                for (int x = 0; x < kSize; ++x) {
-                    state = state * 1664525u + 1013904223u;
-                    row[x] = 1000.0f + 0.05f * (x + y) + static_cast<float>(state >> 20) * 0.1f + 100.0f * p;
-                }
-            }
-        for (int p = 0; p < planes; ++p) slot->SetLevel(p, 1000.0 + 100 * p, 1600.0 + 100 * p);
+        FillBenchSky(*slot, kSize, planes);
     }
     return slot.get();
 }

@@ -17,6 +17,7 @@
 #include "ImgAutoLevel.h"
 #include "VelImage.h"
 #include "../BenchReport.h"
+#include "../BenchSky.h"
 
 namespace {
 
@@ -31,17 +32,7 @@ CImgAutoLevel* Image(int planes)
     if (!slot) {
         slot = std::make_unique<CImgAutoLevel>();
         static_cast<CVelImage&>(*slot) = CVelImage(-32, kSize, kSize, planes, 1.0, 0.0, 1, nullptr, nullptr);
-        unsigned state = 12345u;
-        for (int p = 0; p < planes; ++p)
-            for (int y = 0; y < kSize; ++y) {
-                float* row = slot->GetRowAdr(y, p);
-                for (int x = 0; x < kSize; ++x) {
-                    state = state * 1664525u + 1013904223u;
-                    // A smooth sky with noise, as a camera frame looks.
-                    row[x] = 1000.0f + 0.05f * (x + y) + static_cast<float>(state >> 20) * 0.1f + 100.0f * p;
-                }
-            }
-        for (int p = 0; p < planes; ++p) slot->SetLevel(p, 1000.0 + 100 * p, 1600.0 + 100 * p);
+        FillBenchSky(*slot, kSize, planes);
     }
     return slot.get();
 }
