@@ -3,10 +3,6 @@
 
 #include <algorithm>
 
-#if defined(__SANITIZE_THREAD__) && defined(_OPENMP)
-#include <omp.h>
-#endif
-
 #include "CcdBitranPci.h"
 #include "CcdBitranUsb.h"
 #include "CcdBitranVxd.h"
@@ -71,13 +67,6 @@ void CCcdCtrl::Init()
 
 int CCcdCtrl::BeforeThreadStart()
 {
-#if defined(__SANITIZE_THREAD__) && defined(_OPENMP)
-    // ThreadSanitizer cannot see the barrier that ends an OpenMP region (the runtime is not
-    // instrumented), so a guide image that a team thread once read and this worker, or the thread that
-    // joined it, frees much later is reported as a race once the team thread's history is gone. The
-    // sanitized build runs this thread's regions on the thread itself, where every access is seen.
-    omp_set_num_threads(1);
-#endif
     Init();
     CCcdWorkerLock lock(this);
     m_bBusy = 0;

@@ -4,9 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
-#ifdef _OPENMP
-#include <omp.h>
-#endif
 
 #include "AngleMath.h"
 #include "CatGscReader.h"
@@ -35,23 +32,6 @@ public:
 
 private:
     CThreadCtrl& m_ctrl;
-};
-
-// The sanitized build runs the OpenMP regions of a solve on the thread that asked for it, and gives the
-// thread its own setting back afterwards (see BeforeThreadStart). Otherwise every sample the noise cut's
-// team threads wrote and this thread then reads is a report for the suppressions to match, and a solve
-// takes minutes.
-class CSerialOpenMpInSanitizer {
-#if defined(__SANITIZE_THREAD__) && defined(_OPENMP)
-public:
-    CSerialOpenMpInSanitizer() : m_saved(omp_get_max_threads()) { omp_set_num_threads(1); }
-    ~CSerialOpenMpInSanitizer() { omp_set_num_threads(m_saved); }
-    CSerialOpenMpInSanitizer(const CSerialOpenMpInSanitizer&) = delete;
-    CSerialOpenMpInSanitizer& operator=(const CSerialOpenMpInSanitizer&) = delete;
-
-private:
-    int m_saved;
-#endif
 };
 
 }  // namespace
@@ -112,13 +92,6 @@ void CCatImageMatching::WriteSettings() const
 
 int CCatImageMatching::BeforeThreadStart()
 {
-#if defined(__SANITIZE_THREAD__) && defined(_OPENMP)
-    // ThreadSanitizer cannot see the barrier that ends an OpenMP region (the runtime is not
-    // instrumented): the copy of the image that the noise cut's team threads wrote is freed later by this
-    // worker, and once a team thread's history is gone that is reported as a race. The sanitized build
-    // runs this thread's regions on the thread itself, where every access is seen.
-    omp_set_num_threads(1);
-#endif
     return 1;
 }
 
@@ -232,7 +205,6 @@ int CCatImageMatching::DoCommand()
 
 int CCatImageMatching::Do()
 {
-    [[maybe_unused]] CSerialOpenMpInSanitizer serial;
     return DoWith(CopyOfImage());
 }
 
