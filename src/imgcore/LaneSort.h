@@ -4,13 +4,7 @@
 
 #include <cstddef>
 
-// Built for wider vector units too; the machine's best is chosen when the library loads. The ThreadSanitizer
-// runtime is not ready when that choice runs, so sanitized builds keep the one default version.
-#if defined(__SANITIZE_THREAD__)
-#define SKYDECK_ROW_CLONES
-#else
-#define SKYDECK_ROW_CLONES __attribute__((target_clones("avx2", "default")))
-#endif
+#include "RowClones.h"
 
 namespace lanesort {
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ProgressGauge.h"
+#include "RowClones.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ inline std::uint64_t Swap(std::uint64_t v) { return __builtin_bswap64(v); }
 // Integers: swapped; those equal to BLANK become the zero value. Compiled for the baseline and for AVX2,
 // chosen when the program starts.
 template <typename U, typename S>
-__attribute__((target_clones("avx2", "default"))) std::int64_t ConvertIntegers(U* p, std::int64_t n, bool hasBlank,
+SKYDECK_ROW_CLONES std::int64_t ConvertIntegers(U* p, std::int64_t n, bool hasBlank,
                                                                                U blank, U zero)
 {
     std::int64_t bad = 0;
@@ -50,7 +51,7 @@ __attribute__((target_clones("avx2", "default"))) std::int64_t ConvertIntegers(U
 // Floats: swapped; NaN and infinities (exponent all ones) become the zero value, zeros and subnormals
 // (exponent 0) become +0.
 template <typename U>
-__attribute__((target_clones("avx2", "default"))) std::int64_t ConvertFloats(U* p, std::int64_t n, U exponent,
+SKYDECK_ROW_CLONES std::int64_t ConvertFloats(U* p, std::int64_t n, U exponent,
                                                                              U zero)
 {
     std::int64_t bad = 0;
@@ -97,7 +98,7 @@ std::int64_t Convert(const FitsPlainData& d, void* p, std::int64_t n)
 
 // Big-endian samples of n native ones; flip sets the top bit change of the unsigned shift.
 template <typename U>
-__attribute__((target_clones("avx2", "default"))) void StoreBigEndian(const U* in, U* out, std::int64_t n, U flip)
+SKYDECK_ROW_CLONES void StoreBigEndian(const U* in, U* out, std::int64_t n, U flip)
 {
     for (std::int64_t i = 0; i < n; ++i) out[i] = Swap(static_cast<U>(in[i] ^ flip));
 }
