@@ -65,6 +65,10 @@ private:
 
 }  // namespace
 
+namespace {
+UINT g_busyStops = 0;  // UI thread only
+}
+
 BOOL AfxBusyContinue()
 {
     FW_UI_ONLY("AfxBusyContinue");
@@ -75,8 +79,14 @@ BOOL AfxBusyContinue()
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         QCoreApplication::instance()->removeEventFilter(&filter);
     }
-    return (GetAsyncKeyState(VK_ESCAPE) & 1) ? FALSE : TRUE;
+    if (GetAsyncKeyState(VK_ESCAPE) & 1) {
+        ++g_busyStops;
+        return FALSE;
+    }
+    return TRUE;
 }
+
+UINT AfxBusyStopCount() { return g_busyStops; }
 
 void AfxPumpMessages()
 {

@@ -8,6 +8,9 @@
 // close requests are dropped, paints and timers run. Returns FALSE once Esc was pressed (the latch is
 // consumed), TRUE to go on. Called between bands of work.
 BOOL AfxBusyContinue();
+// How many times AfxBusyContinue has answered FALSE: work that failed while this grew was stopped by the
+// user.
+UINT AfxBusyStopCount();
 
 // Processes every pending event, user input included, as the device waits and batch runs need.
 void AfxPumpMessages();

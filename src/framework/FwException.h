@@ -60,5 +60,10 @@ public:
 };
 
 [[noreturn]] void AfxThrowMemoryException();
+// Times memory ran out in this program: every memory exception thrown and every allocation the image store
+// could not make. A caller that sees a failure compares the count before and after to tell whether memory
+// was the cause (operations catch their own memory exceptions and only return failure).
+void AfxNoteOutOfMemory();
+UINT AfxOutOfMemoryCount();
 [[noreturn]] void AfxThrowUserException();
 [[noreturn]] void AfxThrowFileException(int cause, LONG osError = -1, const char* fileName = nullptr);

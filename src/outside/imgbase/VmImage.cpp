@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "FwException.h"
+
 namespace {
 
 constexpr std::uintptr_t kAlignment = 64;
@@ -133,11 +135,18 @@ std::int64_t CVmImage::SizeFor(std::int64_t width, std::int64_t height, std::int
 int CVmImage::Alloc(int width, int height, int planes, int bytesPerSample)
 {
     const std::int64_t size = SizeFor(width, height, planes, bytesPerSample);
-    if (size < 0) return 0;
+    if (size < 0) {
+        // a grid too large for any store counts as memory running out; an impossible size does not
+        if (width > 0 && height > 0 && planes > 0 && bytesPerSample > 0) AfxNoteOutOfMemory();
+        return 0;
+    }
     // calloc hands out large blocks as fresh zero pages without touching them.
     std::int64_t mapped = 0;
     void* block = size >= kMapFrom ? MapHuge(size, &mapped) : std::calloc(static_cast<size_t>(size) + kAlignment, 1);
-    if (!block) return 0;
+    if (!block) {
+        AfxNoteOutOfMemory();
+        return 0;
+    }
     Free();
     m_pBlock = block;
     m_nMapped = mapped;

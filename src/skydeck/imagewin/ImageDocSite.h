@@ -3,14 +3,12 @@
 #pragma once
 
 #include "Geometry.h"
+#include "UndoKind.h"
 #include "WinTypes.h"
 
 class CDocument;
 class CVelImage;
 
-// Undo kinds of an edit (the document's PrepareUndoBuf).
-enum UndoKind { UNDOBUF_SWAP = 0, UNDOBUF_COPY = 1, UNDOBUF_NONE = 2, UNDOBUF_PEN = 3, UNDOBUF_LEVEL = 4,
-                UNDOBUF_DEFAULT = 5 };
 
 class CImageDocSite {
 public:
