@@ -1,0 +1,94 @@
+// What the image documents and views use of the main frame and the application: the drawing and margin
+// colours, the palettes and the display gamma, the new-image title counter, the close-all state of the
+// program's exit, the current mouse tool, the windows that watch documents (photometry, pixel
+// information, graphs, measurement), the level bar and the application's read parameters.
+//
+// The main frame implements it and installs itself with SetImageShell; until then (and in tests that do
+// not install their own) a plain shell answers from the registry's settings and leaves the windows out.
+#pragma once
+
+#include "FwString.h"
+#include "Geometry.h"
+#include "WinTypes.h"
+
+class CDocument;
+class CGamma;
+class CReadParam;
+class CView;
+
+class CImageShell {
+public:
+    virtual ~CImageShell() = default;
+
+    // ---- colours (Windows colour values, red in the low byte)
+    // Around the image: mid grey, black during full-screen display.
+    virtual COLORREF GetMarginColor();
+    // "Color"/"Position" (0x00FF80), "Color"/"PSF" (0x00FF00), "Color"/"Foreground" (white) and
+    // "Color"/"Background" (black).
+    virtual COLORREF GetPositionColor();
+    virtual COLORREF GetPsfColor();
+    virtual COLORREF GetForegroundColor();
+    virtual COLORREF GetBackgroundColor();
+    // 256 greys, or 256 colours with index = red level + 8 x green level + 64 x blue level.
+    virtual const COLORREF* GetGrayPalette();
+    virtual const COLORREF* GetColorPalette();
+    // The display gamma applied to deep screens; null draws the levels as they are.
+    virtual const CGamma* GetGamma() { return nullptr; }
+
+    // ---- settings of "General"
+    virtual int GetAutoWindowSize();
+    // The current mouse tool (0 select ... 13).
+    virtual int GetCurrentTool() { return 0; }
+
+    // ---- new documents
+    // The next title "New%d.fts" no open document has; the counter advances once per number tried.
+    virtual CString GetNewTitle();
+    // One step back after the new-image dialog was cancelled.
+    virtual void StepBackNewTitle();
+    // The new-image dialog with the title and the size and colour kind proposed; FALSE when cancelled.
+    virtual BOOL AskNewImage(CString& title, int& width, int& height, int& colour);
+
+    // ---- the program's exit: SaveModified asks with Yes, No, No to all and Cancel while it runs
+    virtual BOOL IsCloseAll() { return m_closeAll; }
+    virtual void SetCloseAll(BOOL closeAll) { m_closeAll = closeAll; }
+    // 6 Yes, 7 No, 2 Cancel, 23015 No to all.
+    virtual int GetLastAnswer() { return m_lastAnswer; }
+    virtual void SetLastAnswer(int answer) { m_lastAnswer = answer; }
+    // The question with No to all enabled or not; the button's id.
+    virtual int AskYesNoAll(const CString& text, BOOL noToAll);
+
+    // ---- windows that follow documents
+    // FALSE while the photometry window holds results of doc.
+    virtual BOOL CanCloseDocument(CDocument* doc) { (void)doc; return TRUE; }
+    // Before the frames go: graphs hide, measurement and pixel information forget doc.
+    virtual void DocumentClosing(CDocument* doc) { (void)doc; }
+    // After the document was deleted (its address only an identity).
+    virtual void DocumentClosed(CDocument* doc) { (void)doc; }
+    // The set of open images changed (a document was opened or made).
+    virtual void ImageListsChanged() {}
+    // Leaves full-screen display when one of doc's views lies in the full-screen window.
+    virtual void ExitFullScreenFor(CDocument* doc) { (void)doc; }
+    // The selection (image pixels, empty for none) for the exposure dialogs.
+    virtual void ReportSelection(const CRect& rect) { (void)rect; }
+    // The child frame's title after a zoom change.
+    virtual void RefreshFrameTitle(CView* view) { (void)view; }
+    // One step of the level bar's thumbs (1 lower up, 2 lower down, 4 upper up, 8 upper down).
+    virtual void LevelBarStep(int step) { (void)step; }
+
+    // ---- the application
+    // The read parameters that the open paths fill before they open a path through the template.
+    virtual CReadParam* GetReadParam();
+    // The documents of the image template.
+    virtual int GetDocumentCount();
+
+    static constexpr int kNoToAll = 23015;
+
+private:
+    BOOL m_closeAll = FALSE;
+    int m_lastAnswer = 0;
+    int m_newCounter = 0;
+};
+
+// The shell in use (the plain one until the main frame installs itself); null restores the plain one.
+CImageShell& GetImageShell();
+void SetImageShell(CImageShell* shell);

@@ -1,0 +1,445 @@
+#include "VelimgDoc.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cstring>
+
+#include "App.h"
+#include "CmdTarget.h"
+#include "ImageShell.h"
+#include "MsgBox.h"
+#include "PrcAutoLevel.h"
+#include "Registry.h"
+#include "Resources.h"
+#include "VelImage.h"
+#include "VelImageIO.h"
+#include "VelMessages.h"
+#include "VelimgView.h"
+#include "FileioMsg.h"
+
+namespace {
+
+constexpr UINT IDS_REVERT_ASK = 1349;
+constexpr UINT IDS_NEW_IMAGE_FORMAT = 1358;
+constexpr UINT IDS_NEW_IMAGE_MAKING = 1360;
+constexpr UINT IDS_BACKGROUND_FILLING = 1612;
+constexpr const char* kIoSection = "IO";
+
+HWND MainWindow()
+{
+    CWnd* main = AfxGetMainWnd();
+    return main ? main->GetSafeHwnd() : nullptr;
+}
+
+}  // namespace
+
+IMPLEMENT_DYNCREATE(CVelimgDoc, CDocument)
+
+BEGIN_MESSAGE_MAP(CVelimgDoc, CDocument)
+    ON_COMMAND(ID_FILE_SAVE, OnFileSave)
+    ON_UPDATE_COMMAND_UI(ID_FILE_SAVE, OnUpdateFileSave)
+    ON_COMMAND(ID_FILE_SAVE_AS, OnFileSaveAs)
+    ON_UPDATE_COMMAND_UI(ID_FILE_SAVE_AS, OnUpdateFileSaveAs)
+    ON_COMMAND(ID_FILE_CLOSE, OnFileClose)
+    ON_UPDATE_COMMAND_UI(ID_FILE_CLOSE, OnUpdateFileClose)
+    ON_COMMAND(ID_FILE_REVERT, OnFileRevert)
+    ON_UPDATE_COMMAND_UI(ID_FILE_REVERT, OnUpdateFileRevert)
+END_MESSAGE_MAP()
+
+CVelimgDoc::CVelimgDoc() : m_pImage(new CVelImage), m_pUndoImage(new CVelImage)
+{
+    m_pImage->SetProgressHandle(MainWindow());
+}
+
+CVelimgDoc::~CVelimgDoc()
+{
+    delete m_pImage;
+    delete m_pUndoImage;
+}
+
+// ---- pseudo files
+
+BOOL CVelimgDoc::IsClipboardName(const CString& path)
+{
+    return path == "CLIPBOARD:";
+}
+
+BOOL CVelimgDoc::IsTwainName(const CString& path)
+{
+    return path == "TWAIN:";
+}
+
+void CVelimgDoc::SetPathName(LPCSTR path, BOOL addToMRU)
+{
+    const CString name(path ? path : "");
+    if (IsClipboardName(name) || IsTwainName(name)) {
+        // A pseudo file is no place on disk: the document keeps its title and stays off the recent files.
+        if (GetTitle().IsEmpty()) SetTitle(name);
+        return;
+    }
+    CDocument::SetPathName(path, addToMRU);
+}
+
+// ---- image
+
+void CVelimgDoc::SetImage(CVelImage* image)
+{
+    if (!image || image == m_pImage) return;
+    if (image == m_pUndoImage) m_pUndoImage = new CVelImage;
+    delete m_pImage;
+    m_pImage = image;
+}
+
+CVelimgView* CVelimgDoc::GetFirstImageView() const
+{
+    POSITION pos = GetFirstViewPosition();
+    while (pos)
+        if (auto* view = dynamic_cast<CVelimgView*>(GetNextView(pos))) return view;
+    return nullptr;
+}
+
+void CVelimgDoc::RenderViews(const CRect& rect)
+{
+    CRect r = rect;
+    for (POSITION pos = GetFirstViewPosition(); pos;)
+        if (auto* view = dynamic_cast<CVelimgView*>(GetNextView(pos))) view->SendMessage(WM_IMG_REDRAW, reinterpret_cast<WPARAM>(&r));
+}
+
+void CVelimgDoc::RequestRelayout()
+{
+    for (POSITION pos = GetFirstViewPosition(); pos;)
+        if (auto* view = dynamic_cast<CVelimgView*>(GetNextView(pos))) view->RequestRelayout();
+}
+
+COLORREF CVelimgDoc::GetForeground()
+{
+    return GetImageShell().GetForegroundColor();
+}
+
+COLORREF CVelimgDoc::GetBackground()
+{
+    return GetImageShell().GetBackgroundColor();
+}
+
+// ---- undo preparation
+
+int CVelimgDoc::PrepareUndoBuf(int mode)
+{
+    if (mode == UNDOBUF_DEFAULT) mode = CRegistry::Read("General", "UndoDefault", 2) == 0 ? UNDOBUF_SWAP : UNDOBUF_NONE;
+    m_nUndoMode = mode;
+    if (mode != UNDOBUF_PEN) m_bPenUndoPending = 0;
+    m_bLevelUndoPending = 0;
+    m_bUndone = 0;
+    const CString text = ImageWinString(1352);
+    switch (mode) {
+    case UNDOBUF_SWAP:
+        if (!m_pUndoImage->Create(*m_pImage, MainWindow(), text) || m_pUndoImage->IsEmpty()) {
+            m_pUndoImage->Empty();
+            return 0;
+        }
+        m_pImage->Swap(*m_pUndoImage);
+        break;
+    case UNDOBUF_COPY:
+        m_pUndoImage->CopyImage(*m_pImage, MainWindow(), text);
+        if (m_pUndoImage->IsEmpty() && !m_pImage->IsEmpty()) return 0;
+        break;
+    case UNDOBUF_NONE:
+        m_pUndoImage->Empty();
+        break;
+    case UNDOBUF_PEN:
+        if (!m_bPenUndoPending || m_bPenUndoTaken) m_Tools.GetPen().InitUndo();
+        m_bPenUndoPending = 1;
+        m_bPenUndoTaken = 0;
+        break;
+    case UNDOBUF_LEVEL:
+        m_bLevelUndoPending = 1;
+        for (int plane = 0; plane < 3; ++plane) {
+            m_dSavedLevelMin[plane] = m_pImage->GetLevelMin(plane);
+            m_dSavedLevelMax[plane] = m_pImage->GetLevelMax(plane);
+        }
+        break;
+    default:
+        break;
+    }
+    return 1;
+}
+
+void CVelimgDoc::CancelUndoBuf()
+{
+    m_bUndone = 0;
+    switch (m_nUndoMode) {
+    case UNDOBUF_SWAP:
+    case UNDOBUF_NONE:
+        if (!m_pUndoImage->IsEmpty()) {
+            m_pImage->Swap(*m_pUndoImage);
+            m_pUndoImage->Empty();
+        }
+        break;
+    case UNDOBUF_COPY:
+        m_pUndoImage->Empty();
+        break;
+    case UNDOBUF_LEVEL:
+        m_bLevelUndoPending = 0;
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- new and open
+
+BOOL CVelimgDoc::OnNewDocument()
+{
+    CImageShell& shell = GetImageShell();
+    CString title = shell.GetNewTitle();
+    if (!CDocument::OnNewDocument()) return FALSE;
+
+    int width = CRegistry::Read(kIoSection, "CreateNewWidth", 640);
+    int height = CRegistry::Read(kIoSection, "CreateNewHeight", 480);
+    int colour = CRegistry::Read(kIoSection, "CreateNewColor", 0);
+    if (!shell.AskNewImage(title, width, height, colour)) {
+        shell.StepBackNewTitle();
+        return FALSE;
+    }
+    CRegistry::Write(kIoSection, "CreateNewWidth", width);
+    CRegistry::Write(kIoSection, "CreateNewHeight", height);
+    CRegistry::Write(kIoSection, "CreateNewColor", colour, CRegistry::flag);
+
+    const int planes = colour ? 3 : 1;
+    {
+        CWaitCursor wait;
+        auto* image = new CVelImage(-32, width, height, planes, 1.0, 0.0, 0, MainWindow(),
+                                    ImageWinString(IDS_NEW_IMAGE_MAKING));
+        if (image->IsEmpty()) {
+            delete image;
+            AfxMessageBox(ImageWinString(IDS_IMAGEWIN_NO_MEMORY), MB_OK);
+            return FALSE;
+        }
+        SetImage(image);
+    }
+
+    SetPathName(title, FALSE);
+    m_pImage->SetSaveableFormat(CVelImageIO::IsFileFormatSaveable(CVelImageIO::GetFileType(title)));
+    m_pImage->SetSaveableFile(0);
+    m_pImage->SetOrgFileName(title);
+    m_pImage->SetOrgFileFormat(ImageWinString(IDS_NEW_IMAGE_FORMAT));
+    m_pImage->SetOrgBitsPixel(m_pImage->GetBitsPixel());
+    m_pImage->SetOrgPlanes(m_pImage->GetPlanes());
+
+    // The drawing background colour fills the image.
+    const COLORREF background = shell.GetBackgroundColor();
+    const float red = GetRValue(background), green = GetGValue(background), blue = GetBValue(background);
+    {
+        CWaitCursor wait;
+        m_pImage->ShowProgressInit(1, ImageWinString(IDS_BACKGROUND_FILLING), height);
+        if (planes == 3) {
+            const float values[3] = {red, green, blue};
+            for (int plane = 0; plane < 3; ++plane) m_pImage->SetLevel(plane, 0.0, 255.0);
+            for (int y = 0; y < height; ++y) {
+                for (int plane = 0; plane < 3; ++plane) {
+                    float* row = m_pImage->GetRowAdr(y, plane);
+                    std::fill(row, row + width, values[plane]);
+                }
+                m_pImage->ShowProgress(1);
+            }
+        } else {
+            m_pImage->SetLevel(0, 0.0, 255.0);
+            const float grey = (red + green + blue) / 3.0f;
+            for (int y = 0; y < height; ++y) {
+                float* row = m_pImage->GetRowAdr(y, 0);
+                std::fill(row, row + width, grey);
+                m_pImage->ShowProgress(1);
+            }
+        }
+        m_pImage->ShowProgressEnd();
+    }
+
+    SetModifiedFlag(TRUE);
+    shell.ImageListsChanged();
+    return TRUE;
+}
+
+BOOL CVelimgDoc::OnOpenDocument(LPCSTR path)
+{
+    const CString source(path ? path : "");
+    if (IsTwainName(source) || IsClipboardName(source)) {
+        if (!CDocument::OnNewDocument()) return FALSE;
+        SetModifiedFlag(TRUE);
+    } else if (!CDocument::OnOpenDocument(path)) {
+        return FALSE;
+    }
+
+    CImageShell& shell = GetImageShell();
+    CReadParam* params = shell.GetReadParam();
+    int autoLevel = 0;
+    if (!CVelImageIO::ReadFile(m_pImage, source, params, -32, &autoLevel)) return FALSE;
+    m_pImage->SetProgressHandle(MainWindow());
+    m_ReadParam = *params;
+    if (!m_pImage->GetOwnLevel() && autoLevel) static_cast<CPrcAutoLevel*>(m_pImage)->Do(0, nullptr);
+    shell.ImageListsChanged();
+    return TRUE;
+}
+
+// ---- save
+
+BOOL CVelimgDoc::OnSaveDocument(LPCSTR path)
+{
+    // The writers write beside the target and rename over it when complete: a failure keeps the old file.
+    if (!CVelImageIO::WriteImageFile(m_pImage, path, TRUE)) return FALSE;
+    SetModifiedFlag(FALSE);
+    return TRUE;
+}
+
+BOOL CVelimgDoc::DoSave(LPCSTR path, BOOL replace)
+{
+    if (!path || !*path) return SaveAs();
+    return CDocument::DoSave(path, replace);
+}
+
+BOOL CVelimgDoc::CanWriteTo(const CString& path)
+{
+    QFile file(QString::fromUtf8(path.GetString()));
+    if (file.exists()) return file.open(QIODevice::ReadOnly);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return FALSE;
+    file.close();
+    file.remove();
+    return TRUE;
+}
+
+BOOL CVelimgDoc::SaveAs()
+{
+    char buffer[260] = {};
+    std::strncpy(buffer, GetPathName().GetString(), sizeof buffer - 1);
+    if (!CVelImageIO::GetSaveImageFileName(buffer, sizeof buffer, m_pImage->GetSaveableFormat())) return FALSE;
+    const CString chosen(buffer);
+    if (!CanWriteTo(chosen)) {
+        FileioMsgBox(MainWindow(), 2, AfxGetAppName(), chosen, MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    return CDocument::DoSave(chosen, TRUE);
+}
+
+BOOL CVelimgDoc::SaveForClose()
+{
+    if (m_pImage->GetSaveableFormat() && m_pImage->GetSaveableFile()) return DoFileSave();
+    SaveAs();
+    return !IsModified();
+}
+
+BOOL CVelimgDoc::SaveModified()
+{
+    if (!IsModified()) return TRUE;
+
+    CString name = GetPathName();
+    if (name.IsEmpty() || !CVelImageIO::GetFileType(name)) name = GetTitle();
+    if (name.IsEmpty()) LoadString(AFX_IDS_UNTITLED, name);
+    CString prompt;
+    AfxFormatString1(prompt, AFX_IDP_ASK_TO_SAVE, name);
+
+    CImageShell& shell = GetImageShell();
+    if (!shell.IsCloseAll()) {
+        switch (AfxMessageBox(prompt, MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
+        case IDCANCEL: return FALSE;
+        case IDNO: return TRUE;
+        default: return SaveForClose();
+        }
+    }
+    if (shell.GetLastAnswer() == CImageShell::kNoToAll) return TRUE;
+    const int answer = shell.AskYesNoAll(prompt, shell.GetDocumentCount() >= 2);
+    shell.SetLastAnswer(answer);
+    switch (answer) {
+    case IDCANCEL:
+        shell.SetCloseAll(FALSE);
+        return FALSE;
+    case IDYES:
+        return SaveForClose();
+    default:
+        return TRUE;
+    }
+}
+
+void CVelimgDoc::OnFileSave()
+{
+    if (m_pImage->GetSaveableFormat() && m_pImage->GetSaveableFile()) CDocument::DoSave(GetPathName(), TRUE);
+}
+
+void CVelimgDoc::OnUpdateFileSave(CCmdUI* cmdUI)
+{
+    cmdUI->Enable(m_pImage->GetSaveableFormat() && m_pImage->GetSaveableFile());
+}
+
+void CVelimgDoc::OnFileSaveAs()
+{
+    SaveAs();
+}
+
+void CVelimgDoc::OnUpdateFileSaveAs(CCmdUI* cmdUI)
+{
+    cmdUI->Enable(TRUE);
+}
+
+// ---- close
+
+void CVelimgDoc::OnFileClose()
+{
+    GetImageShell().ExitFullScreenFor(this);
+    if (!SaveModified()) return;
+    OnCloseDocument();
+}
+
+void CVelimgDoc::OnUpdateFileClose(CCmdUI* cmdUI)
+{
+    cmdUI->Enable(TRUE);
+}
+
+void CVelimgDoc::OnCloseDocument()
+{
+    CImageShell& shell = GetImageShell();
+    if (!shell.CanCloseDocument(this)) return;
+    shell.DocumentClosing(this);
+    CDocument* self = this;
+    CDocument::OnCloseDocument();
+    shell.DocumentClosed(self);
+}
+
+// ---- revert
+
+static BOOL SourceReadable(const CVelImage* image)
+{
+    const CString name = image->GetOrgFileName();
+    if (name.IsEmpty()) return FALSE;
+    QFile file(QString::fromUtf8(name.GetString()));
+    return file.open(QIODevice::ReadOnly);
+}
+
+void CVelimgDoc::OnFileRevert()
+{
+    if (IsModified() && AfxMessageBox(ImageWinString(IDS_REVERT_ASK), MB_OKCANCEL) != IDOK) return;
+
+    auto* image = new CVelImage;
+    const CString name = m_pImage->GetOrgFileName();
+    m_ReadParam.SetFileTypeDefaulted(name);
+    int autoLevel = 0;
+    if (!CVelImageIO::ReadFile(image, name, &m_ReadParam, -32, &autoLevel)) {
+        delete image;
+        return;
+    }
+    if (!image->GetOwnLevel() && autoLevel) static_cast<CPrcAutoLevel*>(image)->Do(0, nullptr);
+    image->InitStdPt();
+    image->SetDefaultCenter();
+    image->SetProgressHandle(MainWindow());
+
+    SetImage(image);
+    m_pUndoImage->Empty();
+    m_bUndone = 0;
+    m_bPenUndoPending = 0;
+    m_bLevelUndoPending = 0;
+    SetModifiedFlag(FALSE);
+    RequestRelayout();
+    UpdateAllViews();
+}
+
+void CVelimgDoc::OnUpdateFileRevert(CCmdUI* cmdUI)
+{
+    cmdUI->Enable(IsModified() && SourceReadable(m_pImage));
+}

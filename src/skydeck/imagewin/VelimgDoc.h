@@ -1,0 +1,121 @@
+// The image document: one image of the workbench with its undo image, the read parameters it was read
+// with and the per-document state of the mouse tools (trackers, lines, PSF stars, pen, picker, shapes).
+// Opened from files and the pseudo files "CLIPBOARD:" and "TWAIN:", made blank by File New, saved,
+// reverted and closed with the usual questions. Its views (CVelimgView) draw the image and the marks.
+#pragma once
+
+#include "CcdRecords.h"
+#include "Document.h"
+#include "DrawingTools.h"
+#include "ImageDocSite.h"
+#include "ImageLine.h"
+#include "ImageTracker.h"
+#include "PsfPointList.h"
+#include "ReadParam.h"
+
+class CCmdUI;
+class CVelimgView;
+
+constexpr UINT ID_FILE_REVERT = 22867;
+constexpr UINT ID_EDIT_UNDO = 57643;
+
+class CVelimgDoc : public CDocument, public CImageDocSite {
+    DECLARE_DYNCREATE(CVelimgDoc)
+public:
+    CVelimgDoc();
+    ~CVelimgDoc() override;
+
+    // ---- framework
+    BOOL OnNewDocument() override;
+    BOOL OnOpenDocument(LPCSTR path) override;
+    BOOL OnSaveDocument(LPCSTR path) override;
+    void OnCloseDocument() override;
+    BOOL SaveModified() override;
+    // A pseudo file keeps the title and no path; a real path is the framework's.
+    void SetPathName(LPCSTR path, BOOL addToMRU = TRUE) override;
+    // An empty path saves with the image save dialog.
+    BOOL DoSave(LPCSTR path, BOOL replace = TRUE) override;
+    BOOL IsModified() override { return CDocument::IsModified(); }
+    void SetModifiedFlag(BOOL modified = TRUE) override { CDocument::SetModifiedFlag(modified); }
+
+    // ---- the image (never null while the document exists)
+    CVelImage* GetImage() override { return m_pImage; }
+    CVelImage* GetUndoImage() override { return m_pUndoImage; }
+    // Takes ownership of image and deletes the current one; the current image itself is kept.
+    void SetImage(CVelImage* image);
+    CReadParam& GetReadParam() { return m_ReadParam; }
+    void SetReadParam(const CReadParam& params) { m_ReadParam = params; }
+
+    // ---- undo preparation of an edit (UndoKind); 0 when the undo image cannot be had
+    int PrepareUndoBuf(int mode) override;
+    void CancelUndoBuf() override;
+    int GetUndoMode() const { return m_nUndoMode; }
+
+    // ---- views
+    CDocument* GetDocument() override { return this; }
+    CVelimgView* GetFirstImageView() const;
+    void RenderViews(const CRect& rect) override;
+    using CDocument::UpdateAllViews;
+    void UpdateAllViews() override { CDocument::UpdateAllViews(nullptr); }
+    // Every view lays its geometry out again (the image's size or kind changed).
+    void RequestRelayout();
+    // The level base is taken again at the next level drag.
+    void RequestRefresh() { m_nRefreshRequest = 1; }
+    COLORREF GetForeground() override;
+    COLORREF GetBackground() override;
+
+    // ---- pseudo file names: a path that is exactly "CLIPBOARD:" or "TWAIN:" (letter case as written)
+    static BOOL IsClipboardName(const CString& path);
+    static BOOL IsTwainName(const CString& path);
+
+    // ---- commands
+    afx_msg void OnFileSave();
+    afx_msg void OnUpdateFileSave(CCmdUI* cmdUI);
+    afx_msg void OnFileSaveAs();
+    afx_msg void OnUpdateFileSaveAs(CCmdUI* cmdUI);
+    afx_msg void OnFileClose();
+    afx_msg void OnUpdateFileClose(CCmdUI* cmdUI);
+    afx_msg void OnFileRevert();
+    afx_msg void OnUpdateFileRevert(CCmdUI* cmdUI);
+
+    // ---- per-document tool state
+    CImageTracker m_Tracker;          // the selection
+    CImageTracker m_StdPtTracker;     // the reference-point tool
+    CPsfPointList m_PsfList;
+    CImageTracker m_Graph3DTracker;
+    CImageLine m_Graph2DLine;
+    CImageLine m_MeasureLine;
+    CImageLine m_DrawLine;
+    CImageTracker m_RectTracker;
+    CImageTracker m_CircleTracker{1};
+    CDrawingTools m_Tools;            // pen (with its undo list), shapes and colour picker
+    CPoint m_ptPixelInfo;
+    CRect m_rcPixelInfo;
+    int m_nPixelInfoKind = 0;         // 1 point, 2 rectangle
+    int m_bPenUndoPending = 0;
+    int m_bPenUndoTaken = 0;
+    double m_dBaseLevelLow = 0.0;
+    double m_dBaseLevelHigh = 0.0;
+    int m_nRefreshRequest = 1;
+    int m_bLevelUndoPending = 0;
+    double m_dSavedLevelMin[3] = {0.0, 0.0, 0.0};
+    double m_dSavedLevelMax[3] = {0.0, 0.0, 0.0};
+    int m_bRedrawPending = 0;         // the views render in bands on idle passes
+    CCcdExposure m_Exposure;          // of a camera frame; the sub-array origin moves the reported selection
+    int m_bUndone = 0;
+    CPoint m_ptGraph2D[2];
+
+protected:
+    // Save As with the save dialog; FALSE when cancelled or the file could not be written.
+    BOOL SaveAs();
+    // The check of a chosen save path: it exists and reads, or can be created (and is removed again).
+    static BOOL CanWriteTo(const CString& path);
+    BOOL SaveForClose();
+
+    CVelImage* m_pImage;
+    CVelImage* m_pUndoImage;
+    CReadParam m_ReadParam;
+    int m_nUndoMode = UNDOBUF_NONE;
+
+    DECLARE_MESSAGE_MAP()
+};

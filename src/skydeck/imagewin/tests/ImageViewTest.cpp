@@ -1,0 +1,270 @@
+#include <QMdiSubWindow>
+#include <QScrollBar>
+
+#include "ImageWindowFixture.h"
+#include "MemoryDIB.h"
+#include "VelMessages.h"
+
+namespace {
+
+using ImageView = ImageWindowTest;
+
+// The display bitmap's pixel (x, y) as a Windows colour value.
+COLORREF Shown(CVelimgView* view, int x, int y)
+{
+    const QRgb c = view->GetDisplayBitmap().GetImage().pixel(x, y);
+    return RGB(qRed(c), qGreen(c), qBlue(c));
+}
+
+TEST_F(ImageView, PreviewBandsFollowTheFactorAndTheVisibleRows)
+{
+    CVelimgDoc* doc = Open(WriteFlat("a.fts", 300, 250, 10.0f));
+    ASSERT_NE(doc, nullptr);
+    CVelimgView* view = ViewOf(doc);
+    SizeView(view, 600, 400);
+    ASSERT_EQ(view->GetGeometry().GetVisibleRect(), CRect(0, 0, 300, 250));
+
+    view->SendMessage(WM_IMG_PREVIEWSTART, 0);
+    EXPECT_EQ(view->GetBandRows(), 100);
+    std::vector<std::pair<LRESULT, CRect>> bands;
+    for (int i = 0; i < 3; ++i) {
+        CRect band;
+        const LRESULT more = view->SendMessage(WM_IMG_NEXTBAND, reinterpret_cast<WPARAM>(&band));
+        bands.emplace_back(more, band);
+    }
+    EXPECT_NE(bands[0].first, 0);
+    EXPECT_NE(bands[1].first, 0);
+    EXPECT_EQ(bands[2].first, 0);
+    EXPECT_EQ(bands[0].second, CRect(0, 0, 300, 100));
+    EXPECT_EQ(bands[2].second, CRect(0, 200, 300, 250));
+
+    // Factor 40 on an image 3000 wide computes 4 rows, raised to 5.
+    auto* wide = new CVelImage(-32, 3000, 10, 1, 1.0, 0.0, 1, nullptr, nullptr);
+    view->SendMessage(WM_IMG_SETIMAGE, reinterpret_cast<WPARAM>(wide));
+    view->SendMessage(WM_IMG_PREVIEWSTART, 40);
+    EXPECT_EQ(view->GetBandRows(), 5);
+}
+
+TEST_F(ImageView, LevelPercentMovesTheLevelsFromTheBaseAndRedrawsInBands)
+{
+    CVelimgDoc* doc = Open(WriteFits("a.fts", 40, 30, [](int x, int) { return x; }));
+    ASSERT_NE(doc, nullptr);
+    CVelimgView* view = ViewOf(doc);
+    SizeView(view, 200, 200);
+    CVelImage* image = doc->GetImage();
+    image->SetLevel(0, 10.0, 30.0);
+    doc->RequestRefresh();
+
+    struct Case {
+        WPARAM which;
+        int percent;
+        double lower, upper;
+    };
+    // The base stays (10, 30) for the whole drag; values outside 0..100 extrapolate.
+    const Case cases[] = {{1, 0, 10.0, 30.0}, {0, 100, 10.0, 30.0}, {1, 50, 20.0, 30.0}, {0, 150, 20.0, 40.0},
+                          {1, -50, 0.0, 40.0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(view->SendMessage(WM_IMG_SETLEVELPERCENT, c.which, c.percent), 0);
+        EXPECT_DOUBLE_EQ(image->GetLevelMin(0), c.lower) << c.percent;
+        EXPECT_DOUBLE_EQ(image->GetLevelMax(0), c.upper) << c.percent;
+    }
+    EXPECT_EQ(doc->m_bRedrawPending, 1);
+    EXPECT_TRUE(view->IsPassActive());
+
+    // The display bitmap follows the new levels only as the steps render their bands.
+    const COLORREF before = Shown(view, 20, 29);
+    int steps = 0;
+    while (view->SendMessage(WM_IMG_REDRAWSTEP)) ++steps;
+    EXPECT_GE(steps, 1);
+    EXPECT_NE(Shown(view, 20, 29), before);
+    EXPECT_EQ(doc->m_bRedrawPending, 0);  // the whole image was visible
+    EXPECT_EQ(view->SendMessage(WM_IMG_REDRAWSTEP), 0);
+}
+
+TEST_F(ImageView, ZoomedInPassKeepsTheRedrawPendingUntilTheRestIsSeen)
+{
+    CVelimgDoc* doc = Open(WriteFlat("a.fts", 100, 100, 10.0f));
+    ASSERT_NE(doc, nullptr);
+    CVelimgView* view = ViewOf(doc);
+    SizeView(view, 200, 200);
+    view->OnCmdMsg(ID_VIEW_ZOOM400, CN_COMMAND, nullptr, nullptr);
+    view->LayoutClient();
+    ASSERT_NE(view->GetGeometry().GetVisibleRect(), CRect(0, 0, 100, 100));
+    view->SendMessage(WM_IMG_SETLEVELPERCENT, 1, 10);
+    while (view->SendMessage(WM_IMG_REDRAWSTEP)) {
+    }
+    EXPECT_EQ(doc->m_bRedrawPending, 1);
+    EXPECT_FALSE(view->IsPassActive());
+    view->SendMessage(WM_IMG_SCROLL, 8);
+    EXPECT_TRUE(view->IsPassActive());
+}
+
+TEST_F(ImageView, ReferencePointsAreACircleAtTheCentreAndACrossElsewhere)
+{
+    CVelimgDoc* doc = Open(WriteFlat("a.fts", 120, 90, 0.0f));
+    ASSERT_NE(doc, nullptr);
+    CVelimgView* view = ViewOf(doc);
+    SizeView(view, 300, 200);
+    CVelImage* image = doc->GetImage();
+    image->SetStdPt(0, CfPoint(30, 40));  // point 0 moves the centre there
+    image->SetStdPt(1, CfPoint(90, 20));
+    const QImage shot = view->GetWidget()->grab().toImage();
+    const COLORREF position = GetImageShell().GetPositionColor();
+    auto at = [&](CPoint p) {
+        const QRgb c = shot.pixel(p.x, p.y);
+        return RGB(qRed(c), qGreen(c), qBlue(c));
+    };
+    CPoint centre, other;
+    ASSERT_TRUE(view->GetGeometry().ImageToClientPoint(image->GetStdPt(0), &centre));
+    ASSERT_TRUE(view->GetGeometry().ImageToClientPoint(image->GetStdPt(1), &other));
+    EXPECT_EQ(at(CPoint(centre.x - 4, centre.y - 4)), position);  // a diagonal tick
+    EXPECT_NE(at(CPoint(centre.x, centre.y - 5)), position);
+    EXPECT_EQ(at(CPoint(other.x, other.y - 5)), position);  // an arm of the cross
+    EXPECT_NE(at(CPoint(other.x - 4, other.y - 4)), position);
+    EXPECT_NE(at(other), position);
+}
+
+TEST_F(ImageView, ZoomingRepaintsWithoutRenderingAndARedrawRendersTheRectangle)
+{
+    CVelimgDoc* doc = Open(WriteFlat("a.fts", 64, 48, 0.0f));
+    ASSERT_NE(doc, nullptr);
+    CVelimgView* view = ViewOf(doc);
+    SizeView(view, 300, 300);
+    CVelImage* image = doc->GetImage();
+    image->SetLevel(0, 0.0, 255.0);
+    image->SetPixelGrayRaw(5, 5, 255.0f, 0);
+    image->SetPixelGrayRaw(40, 40, 255.0f, 0);
+
+    view->SendMessage(WM_IMG_ZOOM, 1);
+    EXPECT_EQ(view->GetGeometry().GetZoom(), 2);
+    view->SendMessage(WM_IMG_ZOOM, 7);  // not a step
+    EXPECT_EQ(view->GetGeometry().GetZoom(), 2);
+    view->OnCmdMsg(ID_VIEW_ZOOM25, CN_COMMAND, nullptr, nullptr);
+    EXPECT_EQ(view->GetGeometry().GetZoom(), -3);
+    EXPECT_EQ(Shown(view, 5, 5), RGB(0, 0, 0));
+
+    CRect rect(0, 0, 10, 10);
+    view->SendMessage(WM_IMG_REDRAW, reinterpret_cast<WPARAM>(&rect));
+    EXPECT_EQ(Shown(view, 5, 5), RGB(255, 255, 255));
+    EXPECT_EQ(Shown(view, 40, 40), RGB(0, 0, 0));
+    view->SendMessage(WM_IMG_REDRAW, 0);
+    EXPECT_EQ(Shown(view, 40, 40), RGB(255, 255, 255));
+}
+
+TEST_F(ImageView, ScrollStepsAreATenthOfTheClientAndOnlyKnownDirectionsMove)
+{
+    CVelimgDoc* doc = Open(WriteFlat("a.fts", 1000, 800, 0.0f));
+    ASSERT_NE(doc, nullptr);
+    CVelimgView* view = ViewOf(doc);
+    SizeView(view, 200, 150);
+    const CViewGeometry& geometry = view->GetGeometry();
+    ASSERT_EQ(geometry.GetZoom(), 1);
+    const int left = geometry.GetVisibleRect().left, top = geometry.GetVisibleRect().top;
+    const int across = geometry.GetClientRect().Width() / 10;
+
+    view->SendMessage(WM_IMG_SCROLL, 2);
+    EXPECT_EQ(geometry.GetVisibleRect().left, left + across);
+    view->SendMessage(WM_IMG_SCROLL, 1);
+    EXPECT_EQ(geometry.GetVisibleRect().left, left);
+    for (WPARAM nothing : {3u, 16u}) view->SendMessage(WM_IMG_SCROLL, nothing);
+    EXPECT_EQ(geometry.GetVisibleRect().left, left);
+    EXPECT_EQ(geometry.GetVisibleRect().top, top);
+
+    // The wheel scrolls down without keys and right with Shift; Ctrl zooms.
+    view->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), 0);
+    EXPECT_GT(geometry.GetVisibleRect().top, top);
+    view->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(MK_SHIFT, 120), 0);
+    EXPECT_GT(geometry.GetVisibleRect().left, left);
+    view->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(MK_CONTROL, 120), 0);
+    EXPECT_EQ(geometry.GetZoom(), 2);
+
+    // Line steps of the bars on a view 50 and 9 image pixels wide.
+    for (auto [width, step] : {std::pair{50, 5}, std::pair{9, 1}}) {
+        SizeView(view, width, 150);
+        view->OnCmdMsg(ID_VIEW_ZOOM100, CN_COMMAND, nullptr, nullptr);
+        view->LayoutClient();
+        const int from = geometry.GetVisibleRect().left;
+        view->SendMessage(WM_HSCROLL, SB_LINEDOWN);
+        EXPECT_EQ(geometry.GetVisibleRect().left, from + step) << width;
+    }
+}
+
+TEST_F(ImageView, ImageAndReadParameterMessagesKeepOwnershipRight)
+{
+    CVelimgDoc* doc = Open(WriteFlat("a.fts", 6, 4, 3.0f));
+    ASSERT_NE(doc, nullptr);
+    CVelimgView* view = ViewOf(doc);
+
+    CVelImage* got = nullptr;
+    view->SendMessage(WM_IMG_GETIMAGE, reinterpret_cast<WPARAM>(&got));
+    EXPECT_EQ(got, doc->GetImage());
+    // Setting the image the document already has keeps it alive.
+    view->SendMessage(WM_IMG_SETIMAGE, reinterpret_cast<WPARAM>(got));
+    EXPECT_EQ(doc->GetImage(), got);
+    EXPECT_EQ(doc->GetImage()->GetPixelGrayRaw(1, 1, 0), 3.0f);
+    view->SendMessage(WM_IMG_SETIMAGE, 0);
+    EXPECT_EQ(doc->GetImage(), got);
+
+    CReadParam* params = nullptr;
+    view->SendMessage(WM_IMG_GETREADPARAM, reinterpret_cast<WPARAM>(&params));
+    EXPECT_EQ(params, &doc->GetReadParam());
+    CReadParam unsignedFits;
+    unsignedFits.SetFileType(IMGFILE_FITS_UNSIGNED);
+    view->SendMessage(WM_IMG_SETREADPARAM, reinterpret_cast<WPARAM>(&unsignedFits));
+    EXPECT_EQ(doc->GetReadParam().GetFileType(), IMGFILE_FITS_UNSIGNED);
+    view->SendMessage(WM_IMG_SETREADPARAM, 0);
+    EXPECT_EQ(doc->GetReadParam().GetFileType(), IMGFILE_FITS_UNSIGNED);
+
+    CRect selection(1, 1, 1, 1);
+    view->SendMessage(WM_IMG_GETSELECTION, reinterpret_cast<WPARAM>(&selection));
+    EXPECT_EQ(selection, CRect(0, 0, 6, 4));
+}
+
+TEST_F(ImageView, BlinkFramesShowOnlyWhenCaptured)
+{
+    CVelimgDoc* doc = Open(WriteFlat("a.fts", 6, 4, 3.0f));
+    ASSERT_NE(doc, nullptr);
+    CVelimgView* view = ViewOf(doc);
+
+    view->SendMessage(WM_IMG_BLINKBUFFER, 3, 2);
+    EXPECT_EQ(view->GetBlinkFrameCount(), 3);
+    EXPECT_EQ(view->SendMessage(WM_IMG_BLINKSHOW, 0, 0), 0);  // never captured
+    EXPECT_EQ(view->SendMessage(WM_IMG_BLINKSHOW, 0, 7), 0);
+    EXPECT_NE(view->SendMessage(WM_IMG_BLINKSHOW, 0, 2), 0);
+    view->SendMessage(WM_IMG_BLINKBUFFER, 3, 2);  // captured again at the same index
+    view->SendMessage(WM_IMG_BLINKBUFFER, 4);
+    EXPECT_EQ(view->GetBlinkFrameCount(), 3);
+    EXPECT_EQ(view->SendMessage(WM_IMG_BLINKSHOW, 0, 2), 0);  // released
+    view->SendMessage(WM_IMG_BLINKBUFFER, 3, 2);
+    EXPECT_NE(view->SendMessage(WM_IMG_BLINKSHOW, 0, 2), 0);
+    view->SendMessage(WM_IMG_BLINKBUFFER, 9);  // unknown: nothing
+}
+
+TEST_F(ImageView, LevelStepMovesTheLevelBarAndRendersAtOnce)
+{
+    CVelimgDoc* doc = Open(WriteFlat("a.fts", 6, 4, 100.0f));
+    ASSERT_NE(doc, nullptr);
+    CVelimgView* view = ViewOf(doc);
+    doc->GetImage()->SetLevel(0, 0.0, 200.0);
+    view->SendMessage(WM_IMG_LEVELSTEP, 3);
+    EXPECT_TRUE(shell.levelSteps.empty());
+    const COLORREF before = Shown(view, 1, 1);
+    view->SendMessage(WM_IMG_LEVELSTEP, 4);
+    EXPECT_EQ(shell.levelSteps, std::vector<int>{4});
+    EXPECT_NE(Shown(view, 1, 1), before);
+}
+
+TEST_F(ImageView, AutoWindowSizeZoomsOutUntilALargeImageFits)
+{
+    shell.autoWindowSize = 1;
+    CVelimgDoc* doc = Open(WriteFlat("big.fts", 3000, 2000, 1.0f));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_LT(ViewOf(doc)->GetGeometry().GetZoom(), 1);
+
+    shell.autoWindowSize = 0;
+    CVelimgDoc* plain = Open(WriteFlat("big2.fts", 3000, 2000, 1.0f));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(ViewOf(plain)->GetGeometry().GetZoom(), 1);
+}
+
+}  // namespace
