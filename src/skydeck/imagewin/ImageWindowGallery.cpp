@@ -1,9 +1,11 @@
 // The image window in the window gallery: a main frame with one image document in its child window,
 // made the way the program makes documents outside the open command (template, frame, image by message,
 // initial update), showing a small star field with its two reference points.
+#include <QCoreApplication>
 #include <cmath>
 #include <memory>
 
+#include "App.h"
 #include "DocManager.h"
 #include "DocTemplate.h"
 #include "Gallery.h"
@@ -67,14 +69,23 @@ AFX_GALLERY_WINDOW("imagewin", 0, CVelimgView, AFX_GALLERY_ONE_LOOK, []() {
     main->SetWindowText("Vimora");
     main->MoveWindow(0, 0, 560, 420);
     main->ShowWindow(SW_SHOW);
+    QCoreApplication::processEvents();  // the client area takes its size before the child fits into it
+    // Child frames open in the application's main window: the gallery has no application of its own.
+    if (!AfxGetApp()) new CWinApp("Vimora");  // lives as long as the gallery
+    CWnd* previousMain = AfxGetApp()->m_pMainWnd;
+    AfxGetApp()->m_pMainWnd = main.get();
     CMultiDocTemplate* tmpl = ImageTemplate();
     CDocument* doc = tmpl->CreateNewDocument();
     CFrameWnd* frame = doc ? tmpl->CreateNewFrame(doc, nullptr) : nullptr;
-    if (!frame) return std::unique_ptr<CWnd>(main.release());
+    if (!frame) {
+        AfxGetApp()->m_pMainWnd = previousMain;
+        return std::unique_ptr<CWnd>(main.release());
+    }
     doc->SetTitle("M42.fts");
     POSITION pos = doc->GetFirstViewPosition();
     CView* view = doc->GetNextView(pos);
     view->SendMessage(WM_IMG_SETIMAGE, reinterpret_cast<WPARAM>(StarField(320, 240)));
     tmpl->InitialUpdateFrame(frame, doc, TRUE);
+    AfxGetApp()->m_pMainWnd = previousMain;
     return std::unique_ptr<CWnd>(main.release());
 })

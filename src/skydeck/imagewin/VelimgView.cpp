@@ -132,7 +132,11 @@ std::vector<CImageViewSite*> CVelimgView::GetDocumentViews()
 void CVelimgView::OnInitialUpdate()
 {
     CView::OnInitialUpdate();
-    if (!GetImageShell().GetAutoWindowSize()) return;
+    if (!GetImageShell().GetAutoWindowSize()) {
+        // What the first paint would do: a new child frame has no client area to paint in before it is sized.
+        m_Geometry.AutoResizeFrame(this);
+        return;
+    }
     if (auto* main = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd())) {
         BOOL maximised = FALSE;
         CMDIChildWnd* active = main->MDIGetActive(&maximised);
