@@ -27,27 +27,3 @@ void CReadParam::SetFileTypeDefaulted(const char* name)
 {
     SetFileTypeDefaulted(CVelImageIO::GetFileType(name));
 }
-
-namespace {
-constexpr const char* kUnsignedTag = "<USF>";
-constexpr int kTagLength = 5;
-}  // namespace
-
-CString MakeTaggedFileName(const char* path, const CReadParam& params)
-{
-    CString name(path ? path : "");
-    if (params.GetFileType() == IMGFILE_FITS_UNSIGNED) name += kUnsignedTag;
-    return name;
-}
-
-void SplitTaggedFileName(CString& name, CReadParam* params)
-{
-    CReadParam defaults;
-    if (name.GetLength() >= kTagLength && name.Right(kTagLength).CompareNoCase(kUnsignedTag) == 0) {
-        name = name.Left(name.GetLength() - kTagLength);
-        defaults.SetFileType(IMGFILE_FITS_UNSIGNED);
-    } else {
-        defaults.SetFileType(CVelImageIO::GetFileType(name));
-    }
-    if (params) *params = defaults;
-}

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "FwObject.h"
-#include "FwString.h"
 
 class CCatFrameSource;  // the observation controller, as the source of the camera's last frame
 
@@ -57,11 +56,3 @@ private:
     int m_nSigned = 0;  // set only by the raw-file dialog
     CCatFrameSource* m_pCat = nullptr;
 };
-
-// A file name that carries the read parameters it needs: the path, with the tag "<USF>" appended when the
-// FITS file is read with unsigned integers (file type 10).
-CString MakeTaggedFileName(const char* path, const CReadParam& params);
-// Splits a name made by MakeTaggedFileName. Only a trailing "<USF>" (any letter case) is a tag: it is cut
-// off and params become the defaults with file type 10. Any other name is a path as it stands (a Linux
-// file name may hold "<"), and params become the defaults with the type its name gives.
-void SplitTaggedFileName(CString& name, CReadParam* params);

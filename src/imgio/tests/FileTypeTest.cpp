@@ -62,32 +62,3 @@ TEST(ReadParam, DefaultedTypesAndAssignment)
     EXPECT_EQ(target.GetByteOrder(), 1);
     EXPECT_EQ(target.GetSigned(), 0) << "the signed flag is not taken over";
 }
-
-TEST(ReadParam, TaggedFileNames)
-{
-    CReadParam params;
-    params.SetFileType(IMGFILE_FITS_UNSIGNED);
-    EXPECT_EQ(MakeTaggedFileName("/d/m42.fts", params), CString("/d/m42.fts<USF>"));
-    params.SetFileType(IMGFILE_FITS);
-    EXPECT_EQ(MakeTaggedFileName("/d/m42.fts", params), CString("/d/m42.fts"));
-
-    struct Case { const char* name; const char* path; int type; };
-    const Case cases[] = {
-        {"/d/m42.fts<USF>", "/d/m42.fts", IMGFILE_FITS_UNSIGNED},
-        {"/d/m42.fts<usf>", "/d/m42.fts", IMGFILE_FITS_UNSIGNED},
-        {"/d/m42.fts", "/d/m42.fts", IMGFILE_FITS},
-        // A "<" that is not the program's tag belongs to the file's name.
-        {"/d/a<b>.png", "/d/a<b>.png", IMGFILE_PNG},
-        {"/d/<USF>/m42.fts", "/d/<USF>/m42.fts", IMGFILE_FITS},
-        {"CLIPBOARD:", "CLIPBOARD:", IMGFILE_CLIPBOARD},
-    };
-    for (const Case& c : cases) {
-        CString name(c.name);
-        CReadParam out;
-        out.SetWidth(99);
-        SplitTaggedFileName(name, &out);
-        EXPECT_EQ(name, CString(c.path)) << c.name;
-        EXPECT_EQ(out.GetFileType(), c.type) << c.name;
-        EXPECT_EQ(out.GetWidth(), 0) << c.name;
-    }
-}

@@ -2,11 +2,14 @@
 
 #include <array>
 
+#include "App.h"
+#include "DlgCreateNew.h"
 #include "DocManager.h"
 #include "DocTemplate.h"
 #include "Document.h"
 #include "DrawingTools.h"
 #include "MsgBox.h"
+#include "PicDoc.h"
 #include "ReadParam.h"
 #include "Registry.h"
 
@@ -20,18 +23,6 @@ COLORREF ReadColor(const char* name, COLORREF def)
     COLORREF value = def;
     CRegistry::Read("Color", name, def, &value);
     return value;
-}
-
-// Every open document of every template has another title than title.
-bool TitleIsFree(const CString& title)
-{
-    CDocManager& manager = AfxGetDocManager();
-    for (POSITION tpos = manager.GetFirstDocTemplatePosition(); tpos;) {
-        CDocTemplate* tmpl = manager.GetNextDocTemplate(tpos);
-        for (POSITION dpos = tmpl->GetFirstDocPosition(); dpos;)
-            if (tmpl->GetNextDoc(dpos)->GetTitle().CompareNoCase(title) == 0) return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -106,7 +97,7 @@ CString CImageShell::GetNewTitle()
     for (int tries = 0; tries < 100000; ++tries) {
         CString title;
         title.Format(format, ++m_newCounter);
-        if (TitleIsFree(title)) return title;
+        if (CPicDoc::IsUniqueTitle(title)) return title;
     }
     return CString();
 }
@@ -118,11 +109,16 @@ void CImageShell::StepBackNewTitle()
 
 BOOL CImageShell::AskNewImage(CString& title, int& width, int& height, int& colour)
 {
-    // Without the main frame's dialog the proposal stands.
-    (void)title;
-    (void)width;
-    (void)height;
-    (void)colour;
+    CDlgCreateNew dialog(AfxGetMainWnd());
+    dialog.m_strTitle = title;
+    dialog.m_nWidth = width;
+    dialog.m_nHeight = height;
+    dialog.m_bColor = colour ? TRUE : FALSE;
+    if (dialog.DoModal() != IDOK) return FALSE;
+    title = dialog.m_strTitle;
+    width = dialog.m_nWidth;
+    height = dialog.m_nHeight;
+    colour = dialog.m_bColor ? 1 : 0;
     return TRUE;
 }
 

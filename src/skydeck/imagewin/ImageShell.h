@@ -45,7 +45,7 @@ public:
     virtual CString GetNewTitle();
     // One step back after the new-image dialog was cancelled.
     virtual void StepBackNewTitle();
-    // The new-image dialog with the title and the size and colour kind proposed; FALSE when cancelled.
+    // The new-image dialog (CDlgCreateNew) with the title, size and colour kind proposed; FALSE when cancelled.
     virtual BOOL AskNewImage(CString& title, int& width, int& height, int& colour);
 
     // ---- the program's exit: SaveModified asks with Yes, No, No to all and Cancel while it runs
