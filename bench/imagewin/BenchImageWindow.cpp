@@ -15,11 +15,13 @@
 #include "../BenchSky.h"
 #include "App.h"
 #include "DocManager.h"
+#include "DisplayRender.h"
 #include "DocTemplate.h"
 #include "ImageShell.h"
 #include "MDIFrame.h"
 #include "MemoryDIB.h"
 #include "MsgBox.h"
+#include "PrcAutoLevel.h"
 #include "ReadParam.h"
 #include "VelImage.h"
 #include "VelImageIO.h"
@@ -57,6 +59,36 @@ double LibraryRead(const std::string& path)
     const auto t0 = std::chrono::steady_clock::now();
     if (!CVelImageIO::ReadFile(&image, path.c_str(), &params, -32, &autoLevel)) std::abort();
     return Seconds(t0);
+}
+
+// The document's own steps one by one: automatic levels, the display bitmap, its render with progress.
+void Breakdown(const std::string& path, CWnd* main)
+{
+    CReadParam params;
+    params.SetFileTypeDefaulted(path.c_str());
+    CVelImage image;
+    image.SetProgressHandle(main->GetSafeHwnd());
+    int autoLevel = 0;
+    if (!CVelImageIO::ReadFile(&image, path.c_str(), &params, -32, &autoLevel)) std::abort();
+    auto t0 = std::chrono::steady_clock::now();
+    static_cast<CPrcAutoLevel*>(&image)->Do(0, nullptr);
+    const double levels = Seconds(t0);
+    t0 = std::chrono::steady_clock::now();
+    CMemoryDIB dib;
+    dib.Create(main, kSize, kSize);
+    const double create = Seconds(t0);
+    RenderOptions options;
+    options.showProgress = 1;
+    options.caption = "render";
+    t0 = std::chrono::steady_clock::now();
+    RenderDisplay(image, dib, nullptr, options);
+    const double withProgress = Seconds(t0);
+    options.showProgress = 0;
+    t0 = std::chrono::steady_clock::now();
+    RenderDisplay(image, dib, nullptr, options);
+    const double plain = Seconds(t0);
+    std::printf("  of which: automatic levels %.1f ms, display bitmap %.1f ms, render with progress %.1f ms "
+                "(without %.1f ms)\n", levels * 1e3, create * 1e3, withProgress * 1e3, plain * 1e3);
 }
 
 CVelimgView* ViewOf(CDocument* doc)
@@ -125,14 +157,15 @@ int main(int argc, char** argv)
         doc->OnCloseDocument();
         QApplication::processEvents();
     }
-    std::remove(path.c_str());
 
     std::printf("image window, %d x %d 16-bit FITS, best of %d\n", kSize, kSize, kRuns);
     std::printf("  library read into a float image        %8.1f ms\n", readBest * 1e3);
     std::printf("  open into a document, painted at 1/4   %8.1f ms (document and view add %.1f ms; target < %.1f)\n",
                 openBest * 1e3, (openBest - readBest) * 1e3, readBest * 1e3);
+    Breakdown(path, main);
     std::printf("  repaint after a tenth scroll, zoom 1   %8.2f ms (target < 10)\n", scrollBest[0] * 1e3);
     std::printf("  repaint after a tenth scroll, zoom 4   %8.2f ms (target < 10)\n", scrollBest[1] * 1e3);
+    std::remove(path.c_str());
     main->DestroyWindow();
     return 0;
 }

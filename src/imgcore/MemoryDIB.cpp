@@ -34,6 +34,7 @@ void CMemoryDIB::Empty()
         m_pDC.reset();
     }
     m_Image = QImage();
+    m_Store.Free();
     m_Header.clear();
     m_nBitCount = m_nUsage = m_nColors = m_nStride = m_nWidth = m_nHeight = 0;
 }
@@ -57,8 +58,13 @@ int CMemoryDIB::CreateSurface(CWnd* window, int width, int height, const COLORRE
     if (format == QImage::Format_Invalid) return 0;
     const long long stride = (static_cast<long long>(width) * bits / 8 + 3) & ~3LL;
     if (stride * height > 0x7fffffffLL) return 0;
-    QImage image(width, height, format);
-    if (image.isNull()) return 0;
+    // Zero bytes are black (or colour 0) in every depth, so the store needs no fill of its own.
+    if (!m_Store.Alloc(static_cast<int>(stride), height, 1, 1)) return 0;
+    QImage image(m_Store.GetData(), width, height, static_cast<qsizetype>(stride), format);
+    if (image.isNull()) {
+        m_Store.Free();
+        return 0;
+    }
     const int colours = bits == 8 ? 256 : 0;
     if (bits == 8) {
         QVector<QRgb> table(256);
@@ -67,9 +73,6 @@ int CMemoryDIB::CreateSurface(CWnd* window, int width, int height, const COLORRE
                                              GetBValue(paletteEntries[i]))
                                       : qRgb(i, i, i);
         image.setColorTable(table);
-        image.fill(0);
-    } else {
-        image.fill(Qt::black);
     }
 
     BITMAPINFOHEADER header{};

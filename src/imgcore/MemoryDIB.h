@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FwObject.h"
+#include "VmImage.h"
 #include "WinTypes.h"
 
 class CDC;
@@ -86,6 +87,9 @@ private:
     int CreateSurface(CWnd* window, int width, int height, const COLORREF* paletteEntries);
 
     std::vector<BYTE> m_Header;  // the bitmap header and its colour table
+    // The pixels: a zero-filled image store (large ones on huge pages, kept for reuse when released, so a
+    // new bitmap of a size seen before costs a fill instead of fresh pages); m_Image draws on it.
+    CVmImage m_Store;
     QImage m_Image;
     std::unique_ptr<CDC> m_pDC;  // attached to m_Image; released before m_Image changes
     int m_nBitCount = 0;
