@@ -136,7 +136,10 @@ BOOL CPicDoc::MakeNewDocument(int bits, int width, int height, int planes, CStri
         image = MakeImage(bits, width, height, planes, name, params, read, doc);
     } catch (CMemoryException* e) {
         e->Delete();
+        // The frame's last view would take the document with it; the document is closed below.
+        doc->m_bAutoDelete = FALSE;
         frame->DestroyWindow();
+        doc->m_bAutoDelete = autoDelete;
         AfxMessageBox(IDS_PIC_NO_MEMORY_VM, MB_OK);
         doc->OnCloseDocument();
         return FALSE;
