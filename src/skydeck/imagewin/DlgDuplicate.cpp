@@ -80,7 +80,7 @@ void CDlgDuplicate::OnDestroy()
     CDialog::OnDestroy();
 }
 
-AFX_GALLERY_WINDOW("skydeck", CDlgDuplicate::IDD, CDlgDuplicate, AFX_GALLERY_ONE_LOOK, []() {
+AFX_GALLERY_WINDOW("imagewin", CDlgDuplicate::IDD, CDlgDuplicate, AFX_GALLERY_ONE_LOOK, []() {
     CDlgDuplicate dialog;
     dialog.m_strSrcTitle = "M42.fts";
     dialog.m_strTitle = "M42-1.fts";

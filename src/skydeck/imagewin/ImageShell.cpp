@@ -89,6 +89,11 @@ int CImageShell::GetAutoWindowSize()
     return CRegistry::Read("General", "AutoWindowSize", 0);
 }
 
+int CImageShell::GetNewImageWhenRgb()
+{
+    return CRegistry::Read("General", "NewImageWhenRGB", 1);
+}
+
 CString CImageShell::GetNewTitle()
 {
     CString format = ImageWinString(1316);

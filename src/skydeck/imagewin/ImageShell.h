@@ -37,6 +37,8 @@ public:
 
     // ---- settings of "General"
     virtual int GetAutoWindowSize();
+    // "NewImageWhenRGB" (default 1): colour composites offer a new window.
+    virtual int GetNewImageWhenRgb();
     // The current mouse tool (0 select ... 13).
     virtual int GetCurrentTool() { return 0; }
 

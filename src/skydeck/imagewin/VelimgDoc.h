@@ -18,6 +18,7 @@ class CVelimgView;
 
 constexpr UINT ID_FILE_REVERT = 22867;
 constexpr UINT ID_EDIT_UNDO = 57643;
+constexpr UINT ID_IMAGE_CROP = 22999;
 
 class CVelimgDoc : public CDocument, public CImageDocSite {
     DECLARE_DYNCREATE(CVelimgDoc)
@@ -50,6 +51,18 @@ public:
     int PrepareUndoBuf(int mode) override;
     void CancelUndoBuf() override;
     int GetUndoMode() const { return m_nUndoMode; }
+    // Takes back the last edit: the pen's pixels, the display levels, or the image (keepRedo: the edited
+    // image becomes the undo image, so a second Undo redoes; otherwise it is dropped).
+    void Undo(BOOL keepRedo);
+    BOOL IsUndone() const { return m_bUndone; }
+
+    // ---- result documents of image commands (1 when there is a target, 0 when cancelled or failed)
+    // A new window of a size the user chooses (CDlgNewImageWithSize) in the source's format.
+    int NewDocumentWithSize(CString suffix, CVelImage* source, CVelImage** outImage, CDocument** outDoc,
+                            CString text);
+    // This document's image turned colour (with undo), or a new colour window when the user wants one.
+    int ChooseColorTarget(CString suffix, CVelImage* reference, CVelImage** target, CVelImage** undo,
+                          CDocument** doc, CString text, BOOL convert);
 
     // ---- views
     CDocument* GetDocument() override { return this; }
@@ -77,6 +90,10 @@ public:
     afx_msg void OnUpdateFileClose(CCmdUI* cmdUI);
     afx_msg void OnFileRevert();
     afx_msg void OnUpdateFileRevert(CCmdUI* cmdUI);
+    afx_msg void OnEditUndo();
+    afx_msg void OnUpdateEditUndo(CCmdUI* cmdUI);
+    afx_msg void OnImageCrop();
+    afx_msg void OnUpdateImageCrop(CCmdUI* cmdUI);
 
     // ---- per-document tool state
     CImageTracker m_Tracker;          // the selection

@@ -33,6 +33,10 @@ constexpr UINT ID_VIEW_SCROLLUP = 22964;
 constexpr UINT ID_VIEW_SCROLLDOWN = 22965;
 constexpr UINT ID_VIEW_SCROLLLEFT = 22966;
 constexpr UINT ID_VIEW_SCROLLRIGHT = 22967;
+// Editing commands of the image windows.
+constexpr UINT ID_EDIT_COPY = 57634;
+constexpr UINT ID_EDIT_SELECTALL = 22839;
+constexpr UINT ID_EDIT_SELECTNONE = 22840;
 
 class CVelimgView : public CView, public CImageViewSite {
     DECLARE_DYNCREATE(CVelimgView)
@@ -90,6 +94,13 @@ public:
     afx_msg void OnCenter();
     afx_msg void OnUpdateCenter(CCmdUI* cmdUI);
     afx_msg void OnScrollStep(UINT id);
+    // Copy puts the finished selection on the clipboard as an image; Select All and Select None set and
+    // drop the selection.
+    afx_msg void OnEditCopy();
+    afx_msg void OnUpdateEditCopy(CCmdUI* cmdUI);
+    afx_msg void OnEditSelectAll();
+    afx_msg void OnEditSelectNone();
+    afx_msg void OnUpdateEditSelectNone(CCmdUI* cmdUI);
 
     afx_msg LRESULT OnImgPaletteChanged(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnImgRedraw(WPARAM wParam, LPARAM lParam);
