@@ -3,7 +3,10 @@
 #include <QImage>
 #include <filesystem>
 
+#include "CommonDialogs.h"
 #include "Dialog.h"
+#include "MemoryDIB.h"
+#include "PicDoc.h"
 #include "ImageWindowFixture.h"
 #include "VelMessages.h"
 
@@ -137,6 +140,71 @@ TEST_F(ImageDoc, SaveWritesTheFileAndAFailedSaveKeepsTheDocumentModified)
     EXPECT_TRUE(doc->IsModified());
     EXPECT_TRUE(std::filesystem::is_directory(m_dir / "taken.fts"));
     EXPECT_NE(doc->GetPathName().Find("a.fts"), -1);
+}
+
+TEST_F(ImageDoc, SaveAsTakesTheChosenPathAndRefusesAPlaceWhereNoFileCanBeMade)
+{
+    CVelimgDoc* doc = NewDocument();
+    ASSERT_NE(doc, nullptr);
+    std::vector<CString> chosen = {CString(PathOf("nowhere/x.fts").c_str()), CString(PathOf("sky.fts").c_str())};
+    AfxSetCommonDialogResponder([&](const AfxCommonDialogCall&) {
+        AfxCommonDialogAnswer answer;
+        answer.ok = true;
+        answer.paths = {chosen.front()};
+        chosen.erase(chosen.begin());
+        return answer;
+    });
+    // A folder that does not exist: the file-error box, and the document stays as it was.
+    doc->OnCmdMsg(ID_FILE_SAVE_AS, CN_COMMAND, nullptr, nullptr);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].Find("nowhere"), -1);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "nowhere"));
+
+    OkToFormatDialog();
+    doc->OnCmdMsg(ID_FILE_SAVE_AS, CN_COMMAND, nullptr, nullptr);
+    AfxSetCommonDialogResponder({});
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(doc->GetTitle(), CString("sky.fts"));
+    EXPECT_TRUE(std::filesystem::exists(m_dir / "sky.fts"));
+    // Written to a file of a writable format: Save is offered from now on.
+    CCmdUI state;
+    state.m_nID = ID_FILE_SAVE;
+    doc->OnUpdateFileSave(&state);
+    EXPECT_TRUE(state.m_bEnabled);
+}
+
+TEST_F(ImageDoc, CloseAsksForAModifiedDocumentAndNoClosesWithoutSaving)
+{
+    CVelimgDoc* doc = Open(WriteFlat("a.fts", 4, 3, 5.0f));
+    ASSERT_NE(doc, nullptr);
+    doc->SetModifiedFlag(TRUE);
+    answers = {IDCANCEL};
+    doc->OnCmdMsg(ID_FILE_CLOSE, CN_COMMAND, nullptr, nullptr);
+    EXPECT_EQ(DocumentCount(), 1);
+    answers = {IDNO};
+    doc->OnCmdMsg(ID_FILE_CLOSE, CN_COMMAND, nullptr, nullptr);
+    Deliver();
+    EXPECT_EQ(DocumentCount(), 0);
+    EXPECT_EQ(boxes.size(), 2u);
+}
+
+TEST_F(ImageDoc, DocumentCreationHandsImageAndReadParametersToTheView)
+{
+    const std::string path = WriteFlat("m42.fts", 6, 5, 4.0f);
+    CReadParam params;
+    params.SetFileTypeDefaulted(path.c_str());
+    CDocument* made = nullptr;
+    CVelImage* image = nullptr;
+    ASSERT_TRUE(CPicDoc::MakeNewDocument(CString(path.c_str()), &params, &made, &image));
+    auto* doc = dynamic_cast<CVelimgDoc*>(made);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetImage(), image);
+    EXPECT_EQ(doc->GetReadParam().GetFileType(), IMGFILE_FITS);
+    CVelimgView* view = ViewOf(doc);
+    ASSERT_TRUE(view->IsDisplayBitmapValid());
+    EXPECT_EQ(view->GetDisplayBitmap().GetWidth(), 6);
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(ImageDoc, SaveNeedsAWritableFormatAndAFile)
