@@ -7,6 +7,8 @@
 #include <QTranslator>
 
 #include "FwCheck.h"
+#include "Idle.h"
+#include "MDIFrame.h"
 #include "Keys.h"
 #include "UiInbox.h"
 #include "WndInternal.h"
@@ -29,6 +31,7 @@ CWinApp::CWinApp(LPCSTR appName)
     m_pszAppName = m_appName;
     if (QCoreApplication::instance()) {
         AfxInstallKeyFilter();
+        AfxInstallIdleHook();
         AfxLoadQtTranslation();
     }
 }
@@ -40,7 +43,13 @@ CWinApp::~CWinApp()
 
 BOOL CWinApp::InitInstance() { return TRUE; }
 int CWinApp::ExitInstance() { return 0; }
-BOOL CWinApp::OnIdle(LONG) { return FALSE; }
+BOOL CWinApp::OnIdle(LONG count)
+{
+    // The first pass of a burst brings the main frame's toolbars, status panes and dialog bars up to date.
+    if (count == 0)
+        if (auto* frame = dynamic_cast<CFrameWnd*>(m_pMainWnd); frame && ::IsWindow(frame)) frame->OnIdleUpdateCmdUI();
+    return FALSE;
+}
 
 void CWinApp::BeginWaitCursor()
 {

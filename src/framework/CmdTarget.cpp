@@ -65,7 +65,8 @@ BOOL CCmdUI::DoUpdate(CCmdTarget* target, BOOL disableIfNoHandler)
     if (target->OnCmdMsg(m_nID, static_cast<int>(CN_UPDATE_COMMAND_UI), this, nullptr)) return TRUE;
     if (disableIfNoHandler && !m_bEnableChanged) {
         AFX_CMDHANDLERINFO info;
-        if (!target->OnCmdMsg(m_nID, static_cast<int>(CN_COMMAND), this, &info)) Enable(FALSE);
+        // An item with a command handler but no update handler is enabled, one without any is disabled.
+        Enable(target->OnCmdMsg(m_nID, static_cast<int>(CN_COMMAND), this, &info));
     }
     return FALSE;
 }

@@ -170,6 +170,13 @@ BOOL CDialog::BuildDialog(CWnd* parent, bool modal)
     QWidget* w = childForm ? static_cast<QWidget*>(new fw::FormWidget(this, parentWidget))
                            : new fw::DialogWidget(this, parentWidget ? parentWidget->window() : nullptr);
     tpl->setup(w);
+    // A template without a caption (a splash window) is a frameless window; "topmost" keeps it above.
+    if (!childForm && (w->property("frameless").toBool() || w->property("topmost").toBool())) {
+        Qt::WindowFlags flags = w->windowFlags();
+        if (w->property("frameless").toBool()) flags |= Qt::FramelessWindowHint;
+        if (w->property("topmost").toBool()) flags |= Qt::WindowStaysOnTopHint;
+        w->setWindowFlags(flags);
+    }
     m_showAfterInit = !modal && !w->isHidden();
     if (!w->isHidden()) w->hide();
     if (!AdoptWidget(w, 0, false)) {

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QLayout>
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QVBoxLayout>
@@ -12,6 +13,7 @@
 #include "DocTemplate.h"
 #include "Document.h"
 #include "Resources.h"
+#include "SysColors.h"
 
 namespace {
 
@@ -68,6 +70,9 @@ BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
     ON_WM_CREATE()
     ON_WM_CLOSE()
     ON_WM_DESTROY()
+    ON_WM_DROPFILES()
+    ON_COMMAND_RANGE(ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, OnBarCheck)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, OnUpdateControlBarMenu)
 END_MESSAGE_MAP()
 
 CFrameWnd::CFrameWnd() = default;
@@ -81,8 +86,19 @@ BOOL CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateCon
         m_strTitle = nl < 0 ? strings : strings.Left(nl);
     }
     m_frameStyle = style;
+    // A top-level frame takes the menu and accelerators of its resource id, when they exist.
+    if (!(style & WS_CHILD)) {
+        auto menu = std::make_unique<CMenu>();
+        if (menu->LoadMenu(resourceId)) m_menu = std::move(menu);
+    }
     const CRect rect(0, 0, 800, 600);
-    return CreateEx(0, nullptr, m_strTitle, style & ~(FWS_ADDTOTITLE | FWS_PREFIXTITLE), rect, parent, 0, context);
+    if (!CreateEx(0, nullptr, m_strTitle, style & ~(FWS_ADDTOTITLE | FWS_PREFIXTITLE), rect, parent, 0, context))
+        return FALSE;
+    if (!(style & WS_CHILD)) {
+        LoadAccelTable(resourceId);
+        if (m_menu) BuildMenuBar();
+    }
+    return TRUE;
 }
 
 int CFrameWnd::OnCreate(LPCREATESTRUCT cs)
@@ -116,6 +132,7 @@ CWnd* CFrameWnd::CreateView(CCreateContext* context, UINT id)
 
 QWidget* CFrameWnd::GetClientHost()
 {
+    if (QMainWindow* host = GetBarHost()) return host->centralWidget();
     QWidget* w = GetWidget();
     if (w) PaneLayout(w);
     return w;
@@ -192,6 +209,8 @@ BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* 
 {
     if (m_pViewActive && m_pViewActive->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
     if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+    // A child frame leaves the application to its main frame, which comes before it on the route.
+    if (dynamic_cast<CMDIChildWnd*>(this)) return FALSE;
     CWinApp* app = AfxGetApp();
     return app && app->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
@@ -237,6 +256,7 @@ BOOL CMDIFrameWnd::OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context)
     const Qt::ScrollBarPolicy policy = scroll ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
     m_area->setHorizontalScrollBarPolicy(policy);
     m_area->setVerticalScrollBarPolicy(policy);
+    AfxApplyWorkspaceColor(m_area);
     PaneLayout(GetClientHost())->addWidget(m_area);
     QObject::connect(m_area, &QMdiArea::subWindowActivated, m_area, [this](QMdiSubWindow* sub) {
         // Qt also reports "none" when the main window loses activation: the framework keeps its own.

@@ -7,8 +7,14 @@
 // the child frame -> the main frame -> the application.
 #pragma once
 
+#include <QIcon>
+#include <map>
+#include <memory>
 #include <vector>
 
+#include "ControlBar.h"
+#include "FrameMessages.h"
+#include "Menu.h"
 #include "RuntimeClass.h"
 #include "View.h"
 #include "Wnd.h"
@@ -16,6 +22,8 @@
 class CDocTemplate;
 class CDocument;
 class CMDIChildWnd;
+class CStatusBar;
+class QMainWindow;
 class QMdiArea;
 class QMdiSubWindow;
 
@@ -61,8 +69,61 @@ public:
     // Frames delete themselves when their window is gone.
     void PostNcDestroy() override;
 
-    // The widget panes (views) are laid out in.
+    // The widget panes (views) are laid out in. In a top-level frame: the central widget of its bar host.
     virtual QWidget* GetClientHost();
+
+    // --- menu bar, accelerators, control bars (top-level frames)
+    // The QMainWindow inside a top-level frame that lays out its menu bar, bars and client; null for a
+    // child frame.
+    QMainWindow* GetBarHost();
+    // The menu bar's menu (loaded by LoadFrame from the menu resource of its id); null when none.
+    CMenu* GetMenu();
+    // Rebuilds the menu bar after the code changed the menu's top level.
+    void DrawMenuBar();
+    // Accelerators from accel.txt ("ACCEL id" ... "END", lines "Ctrl+Alt+D 22827"). The frame offers every
+    // key pressed inside its window to them (PreTranslateMessage).
+    BOOL LoadAccelTable(UINT resourceId);
+    // A key message offered to the frame's accelerators: TRUE when one matched (and ran, when enabled).
+    BOOL TranslateAccelerator(const MSG* msg);
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    // Menu items show the image of the toolbar button with the same command id.
+    BOOL LoadMenuImages(UINT toolbarResourceId);
+    const QIcon* GetMenuImage(UINT id) const;
+
+    // The sides bars may dock on (CBRS_ALIGN_...).
+    void EnableDocking(DWORD dockStyle);
+    // Docks the bar on the side (AFX_IDW_DOCKBAR_..., 0 the first side the bar allows, in the order top,
+    // bottom, left, right) in a new row; with rect (screen coordinates) in the row of the docked bar whose
+    // rectangle holds rect's top-left corner moved 1 pixel left, right after that bar.
+    void DockControlBar(CControlBar* bar, UINT dockBarId = 0, LPCRECT rect = nullptr);
+    // Floats the bar with its top-left corner at the screen point.
+    void FloatControlBar(CControlBar* bar, CPoint point, DWORD style = CBRS_ALIGN_TOP);
+    // Shows or hides the bar at once (delay has the same effect: Qt lays out on its next pass).
+    void ShowControlBar(CControlBar* bar, BOOL show, BOOL delay);
+    // The bar of that id, a dock side's object for AFX_IDW_DOCKBAR_..., or null.
+    CControlBar* GetControlBar(UINT id) const;
+    void RecalcLayout(BOOL notify = TRUE);
+    // Stores the bar layout (positions, rows, floating and shown bars) in the profile section profileName.
+    void SaveBarState(LPCSTR profileName) const;
+    // Restores it after every bar exists. A missing or damaged layout, one of another version or one that
+    // names a bar this frame does not have changes nothing and returns FALSE.
+    BOOL LoadBarState(LPCSTR profileName);
+
+    // Status line (pane 0 of the status bar): a text, or the part before "\n" of a string id.
+    void SetMessageText(LPCSTR text);
+    void SetMessageText(UINT id);
+    CStatusBar* GetMessageBar() const;
+
+    // Files dropped on the frame arrive as WM_DROPFILES; the default opens each as a document.
+    void DragAcceptFiles(BOOL accept = TRUE);
+
+    // Updates every bar's items through the routing (the idle pass, and after each command).
+    virtual void OnIdleUpdateCmdUI();
+
+    // Framework internals: bars register themselves.
+    void AddControlBar(CControlBar* bar);
+    void RemoveControlBar(CControlBar* bar);
+    const std::vector<CControlBar*>& GetControlBars() const { return m_listControlBars; }
 
     int m_nWindow = 0;  // the number shown after the title when a document has several frames (0: none)
     BOOL m_bAutoMenuEnable = TRUE;
@@ -71,11 +132,36 @@ public:
     afx_msg int OnCreate(LPCREATESTRUCT cs);
     afx_msg void OnClose();
     afx_msg void OnDestroy();
+    afx_msg void OnDropFiles(HDROP drop);
+    // ID_VIEW_STATUS_BAR, ID_VIEW_TOOLBAR: show or hide the bar of that id, ticked while it shows.
+    afx_msg void OnBarCheck(UINT id);
+    afx_msg void OnUpdateControlBarMenu(CCmdUI* ui);
 
 protected:
     CView* m_pViewActive = nullptr;
     DWORD m_frameStyle = 0;
     DECLARE_MESSAGE_MAP()
+
+private:
+    friend class CFrameBarsAccess;
+    void BuildMenuBar();
+    void DockInRow(CControlBar* bar, UINT side, CControlBar* after);
+    void RelayoutSide(UINT side);
+    struct Accel {
+        UINT vk;
+        bool ctrl, alt, shift;
+        UINT id;
+    };
+    QMainWindow* m_barHost = nullptr;
+    std::unique_ptr<CMenu> m_menu;
+    std::vector<Accel> m_accels;
+    std::map<UINT, QIcon> m_menuImages;
+    std::vector<CControlBar*> m_listControlBars;
+    std::map<UINT, std::unique_ptr<CDockBar>> m_dockBars;
+    // rows of bars per dock side, top to bottom (left to right for vertical sides)
+    std::map<UINT, std::vector<std::vector<CControlBar*>>> m_rows;
+    DWORD m_dwDockStyle = 0;
+    int m_menuLoopDepth = 0;
 };
 
 class CMDIFrameWnd : public CFrameWnd {

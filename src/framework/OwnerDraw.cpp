@@ -566,6 +566,12 @@ std::map<std::string, AfxControlFactory>& Factories()
 
 }  // namespace
 
+bool fw::HasControlClass(const char* className)
+{
+    std::lock_guard<std::mutex> lock(FactoryMutex());
+    return className && Factories().count(className) > 0;
+}
+
 bool AfxRegisterControlClass(const char* classId, AfxControlFactory factory)
 {
     if (!classId || !factory) return false;

@@ -3,7 +3,6 @@
 #include "Geometry.h"
 
 #include <QApplication>
-#include <QPalette>
 #include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -60,28 +59,6 @@ int GetSystemMetrics(int index)
     case SM_CYCAPTION: return Insets().top - Insets().bottom;
     case SM_CXEDGE:
     case SM_CYEDGE: return 0;
-    default: return 0;
-    }
-}
-
-COLORREF GetSysColor(int index)
-{
-    const QPalette p = QApplication::palette();
-    switch (index) {
-    case COLOR_SCROLLBAR: return AfxFromQColor(p.color(QPalette::Mid));
-    case COLOR_MENU: return AfxFromQColor(p.color(QPalette::Window));
-    case COLOR_WINDOW: return AfxFromQColor(p.color(QPalette::Base));
-    case COLOR_WINDOWFRAME: return AfxFromQColor(p.color(QPalette::Shadow));
-    case COLOR_MENUTEXT: return AfxFromQColor(p.color(QPalette::WindowText));
-    case COLOR_WINDOWTEXT: return AfxFromQColor(p.color(QPalette::Text));
-    case COLOR_ACTIVEBORDER: return AfxFromQColor(p.color(QPalette::Mid));
-    case COLOR_HIGHLIGHT: return AfxFromQColor(p.color(QPalette::Highlight));
-    case COLOR_HIGHLIGHTTEXT: return AfxFromQColor(p.color(QPalette::HighlightedText));
-    case COLOR_BTNFACE: return AfxFromQColor(p.color(QPalette::Button));
-    case COLOR_BTNSHADOW: return AfxFromQColor(p.color(QPalette::Dark));
-    case COLOR_GRAYTEXT: return AfxFromQColor(p.color(QPalette::Disabled, QPalette::Text));
-    case COLOR_BTNTEXT: return AfxFromQColor(p.color(QPalette::ButtonText));
-    case COLOR_BTNHIGHLIGHT: return AfxFromQColor(p.color(QPalette::Light));
     default: return 0;
     }
 }

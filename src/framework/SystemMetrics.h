@@ -27,7 +27,7 @@ constexpr int SM_CYSIZEFRAME = SM_CYFRAME;
 // 0 for an index this program does not ask.
 int GetSystemMetrics(int index);
 
-// System colours (GetSysColor) from the application's palette.
+// System colours: the table of SysColors.h (GetSysColor, SetSysColors).
 constexpr int COLOR_SCROLLBAR = 0;
 constexpr int COLOR_MENU = 4;
 constexpr int COLOR_WINDOW = 5;

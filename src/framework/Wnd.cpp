@@ -459,6 +459,12 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
 {
     FW_UI_ONLY("CWnd::CreateEx");
     if (m_hWnd) return FALSE;
+    // A registered class name (the outside slider classes, the hosted controls) makes that widget.
+    if (className && *className && fw::HasControlClass(className)) {
+        if (!AfxCreateControl(this, className, windowName, style, rect, parent, id)) return FALSE;
+        if (parent && parent->GetWidget()) fw::ChildWindowCreated(parent->GetWidget(), GetWidget());
+        return TRUE;
+    }
     const CRect r(rect);
     CREATESTRUCT cs{param,     nullptr,   nullptr,    parent,   r.Height(), r.Width(),
                     r.top,     r.left,    static_cast<LONG>(style), windowName, className, exStyle};
@@ -501,6 +507,7 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     if (!m_hWnd) return FALSE;
     fw::DeliverPendingResize(widget, oldSize);
     if ((style & WS_VISIBLE) && m_hWnd) widget->show();
+    if (m_hWnd && parentWidget && child) fw::ChildWindowCreated(parentWidget, widget);
     return m_hWnd ? TRUE : FALSE;
 }
 
@@ -643,9 +650,11 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
     return handled;
 }
 
-BOOL CWnd::OnCommand(WPARAM wParam, LPARAM)
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam)
 {
-    return OnCmdMsg(LOWORD(wParam), static_cast<short>(HIWORD(wParam)), nullptr, nullptr);
+    // Without a control, the high word only says where the command came from (1: an accelerator).
+    const int code = lParam ? static_cast<short>(HIWORD(wParam)) : static_cast<int>(CN_COMMAND);
+    return OnCmdMsg(LOWORD(wParam), code, nullptr, nullptr);
 }
 
 BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* pResult)

@@ -55,6 +55,12 @@ LRESULT CallWnd(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam,
 LRESULT CallWndEx(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam, bool* defaulted,
                   std::thread::id sender = std::this_thread::get_id());
 
+// A child window was created under parent (a toolbar places it among its buttons).
+void ChildWindowCreated(QWidget* parent, QWidget* child);
+
+// Whether a control class of that name is registered (AfxRegisterControlClass).
+bool HasControlClass(const char* className);
+
 // Turns a Qt event of a window's widget into the window's message. passThrough: the widget is a Qt control
 // or dialog that does its own work, so only events the window's map handles are kept from it.
 bool TranslateEvent(CWnd* w, QWidget* widget, QEvent* e, bool passThrough);

@@ -1,0 +1,120 @@
+#include "DialogBar.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QToolBar>
+
+#include "ControlsInternal.h"
+#include "DialogTemplates.h"
+#include "FrameInternal.h"
+#include "Keys.h"
+#include "MDIFrame.h"
+#include "MsgBox.h"
+#include "FwCheck.h"
+#include "UiInbox.h"
+#include "WndInternal.h"
+
+namespace {
+
+class DialogBarCmdUI final : public CCmdUI {
+public:
+    explicit DialogBarCmdUI(CWnd* control) : m_control(control) {}
+    void Enable(BOOL on) override
+    {
+        CCmdUI::Enable(on);
+        m_control->EnableWindow(on);
+    }
+    void SetCheck(int check) override
+    {
+        CCmdUI::SetCheck(check);
+        if (auto* b = qobject_cast<QAbstractButton*>(m_control->GetWidget()); b && b->isCheckable())
+            b->setChecked(check != 0);
+    }
+    void SetText(LPCSTR text) override
+    {
+        CCmdUI::SetText(text);
+        CString old;
+        m_control->GetWindowText(old);
+        if (old != CString(text ? text : "")) m_control->SetWindowText(text);
+    }
+
+private:
+    CWnd* m_control;
+};
+
+}  // namespace
+
+CDialogBar::CDialogBar() = default;
+CDialogBar::~CDialogBar() = default;
+
+BOOL CDialogBar::Create(CWnd* parent, UINT templateId, UINT style, UINT id)
+{
+    FW_UI_ONLY("CDialogBar::Create");
+    if (m_hWnd || !parent) return FALSE;
+    const fw::DialogTemplate* tpl = AfxFindDialogTemplate(templateId);
+    CFrameWnd* frame = dynamic_cast<CFrameWnd*>(parent);
+    if (!frame) frame = AfxGetParentFrame(parent);
+    QMainWindow* host = frame ? frame->GetBarHost() : nullptr;
+    if (!tpl || !host) return FALSE;
+    auto* tb = new QToolBar(host);
+    tb->setMovable(false);
+    tb->setAllowedAreas(Qt::NoToolBarArea);
+    QWidget* form = tpl->dialogRoot ? new QDialog(nullptr, Qt::Widget) : new QWidget;
+    tpl->setup(form);
+    form->setWindowFlags(Qt::Widget);
+    tb->addWidget(form);
+    host->addToolBar((style & CBRS_ALIGN_BOTTOM) ? Qt::BottomToolBarArea : Qt::TopToolBarArea, tb);
+    if (!AttachToFrame(frame, tb, form, id, style)) {
+        delete tb;
+        return FALSE;
+    }
+    Wrap(form);
+    tb->setVisible((style & WS_VISIBLE) != 0);
+    return TRUE;
+}
+
+void CDialogBar::Wrap(QWidget* root)
+{
+    for (QObject* o : root->children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w || w->isWindow()) continue;
+        const UINT id = fw::IdFromObjectName(w->objectName());
+        if (id && !CWnd::FromWidget(w)) {
+            if (auto wrapper = fw::MakeControlWrapper(w, id)) m_controls.push_back(std::move(wrapper));
+            fw::WireNotifications(w);
+        }
+        Wrap(w);
+    }
+}
+
+BOOL CDialogBar::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (CWnd::OnCommand(wParam, lParam)) return TRUE;
+    if (!m_pDockSite || !::IsWindow(m_pDockSite)) return FALSE;
+    m_pDockSite->SendMessage(WM_COMMAND, wParam, lParam);
+    return TRUE;
+}
+
+BOOL CDialogBar::PreTranslateMessage(MSG* pMsg)
+{
+    // Enter in the bar is the frame's IDOK, as in a dialog whose default button is OK.
+    if (pMsg && pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_RETURN && m_pDockSite) {
+        m_pDockSite->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
+        return TRUE;
+    }
+    return CControlBar::PreTranslateMessage(pMsg);
+}
+
+void CDialogBar::OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHndler)
+{
+    for (auto& control : m_controls) {
+        if (!control->GetSafeHwnd()) continue;
+        DialogBarCmdUI ui(control.get());
+        ui.m_nID = static_cast<UINT>(control->GetDlgCtrlID());
+        // Only push buttons are greyed for want of a handler; fields and checks keep their state.
+        const bool button = qobject_cast<QPushButton*>(control->GetWidget()) != nullptr;
+        if (!ui.DoUpdate(this, FALSE)) ui.DoUpdate(target, disableIfNoHndler && button);
+    }
+}

@@ -1,0 +1,26 @@
+// CDialogBar: a bar made from a dialog template (a QWidget-rooted .ui), docked like a toolbar. Its controls'
+// commands that the bar's own map does not handle go to the frame's routing; Enter sends IDOK to the frame;
+// its buttons, checks and texts update through the frame's routing in the idle pass.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "ControlBar.h"
+
+class CDialogBar : public CControlBar {
+public:
+    CDialogBar();
+    ~CDialogBar() override;
+    using CWnd::Create;
+
+    // style: the bar's alignment (CBRS_TOP ...) with WS_VISIBLE.
+    BOOL Create(CWnd* parent, UINT templateId, UINT style, UINT id);
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    void OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHndler) override;
+
+private:
+    void Wrap(QWidget* root);
+    std::vector<std::unique_ptr<CWnd>> m_controls;
+};

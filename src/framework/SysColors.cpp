@@ -1,0 +1,167 @@
+#include "SysColors.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QPalette>
+#include <array>
+#include <memory>
+
+#include "GdiObject.h"
+#include "Geometry.h"
+#include "FwCheck.h"
+#include "UiInbox.h"
+#include "WndInternal.h"
+
+namespace {
+
+struct SysColorTable {
+    bool initialised = false;
+    bool changed = false;  // SetSysColors ran since the start or the last restore
+    std::array<COLORREF, AFX_SYSCOLOR_COUNT> colours{};
+    QPalette original;
+    QString originalStyleSheet;
+    std::array<std::unique_ptr<CBrush>, AFX_SYSCOLOR_COUNT> brushes;
+};
+
+SysColorTable& Table()
+{
+    static SysColorTable t;
+    return t;
+}
+
+COLORREF C(const QColor& c) { return AfxFromQColor(c); }
+
+void InitFrom(SysColorTable& t, const QPalette& p)
+{
+    auto& c = t.colours;
+    c[COLOR_SCROLLBAR] = C(p.color(QPalette::Mid));
+    c[COLOR_BACKGROUND] = C(p.color(QPalette::Dark));
+    c[COLOR_ACTIVECAPTION] = C(p.color(QPalette::Highlight));
+    c[COLOR_INACTIVECAPTION] = C(p.color(QPalette::Mid));
+    c[COLOR_MENU] = C(p.color(QPalette::Window));
+    c[COLOR_WINDOW] = C(p.color(QPalette::Base));
+    c[COLOR_WINDOWFRAME] = C(p.color(QPalette::Shadow));
+    c[COLOR_MENUTEXT] = C(p.color(QPalette::WindowText));
+    c[COLOR_WINDOWTEXT] = C(p.color(QPalette::Text));
+    c[COLOR_CAPTIONTEXT] = C(p.color(QPalette::HighlightedText));
+    c[COLOR_ACTIVEBORDER] = C(p.color(QPalette::Mid));
+    c[COLOR_INACTIVEBORDER] = C(p.color(QPalette::Mid));
+    c[COLOR_APPWORKSPACE] = C(p.color(QPalette::Dark));
+    c[COLOR_HIGHLIGHT] = C(p.color(QPalette::Highlight));
+    c[COLOR_HIGHLIGHTTEXT] = C(p.color(QPalette::HighlightedText));
+    c[COLOR_BTNFACE] = C(p.color(QPalette::Button));
+    c[COLOR_BTNSHADOW] = C(p.color(QPalette::Dark));
+    c[COLOR_GRAYTEXT] = C(p.color(QPalette::Disabled, QPalette::Text));
+    c[COLOR_BTNTEXT] = C(p.color(QPalette::ButtonText));
+    c[COLOR_INACTIVECAPTIONTEXT] = C(p.color(QPalette::Disabled, QPalette::WindowText));
+    c[COLOR_BTNHIGHLIGHT] = C(p.color(QPalette::Light));
+    c[COLOR_3DDKSHADOW] = C(p.color(QPalette::Shadow));
+    c[COLOR_3DLIGHT] = C(p.color(QPalette::Midlight));
+    c[COLOR_INFOTEXT] = C(p.color(QPalette::ToolTipText));
+    c[COLOR_INFOBK] = C(p.color(QPalette::ToolTipBase));
+}
+
+SysColorTable& Ready()
+{
+    SysColorTable& t = Table();
+    if (!t.initialised) {
+        t.original = QApplication::palette();
+        t.originalStyleSheet = qApp ? qApp->styleSheet() : QString();
+        InitFrom(t, t.original);
+        t.initialised = true;
+    }
+    return t;
+}
+
+QColor Q(COLORREF c) { return AfxToQColor(c); }
+
+QPalette Derived(const SysColorTable& t)
+{
+    QPalette p = t.original;
+    const auto& c = t.colours;
+    p.setColor(QPalette::Button, Q(c[COLOR_BTNFACE]));
+    p.setColor(QPalette::Window, Q(c[COLOR_BTNFACE]));
+    p.setColor(QPalette::Base, Q(c[COLOR_WINDOW]));
+    p.setColor(QPalette::Text, Q(c[COLOR_WINDOWTEXT]));
+    p.setColor(QPalette::WindowText, Q(c[COLOR_WINDOWTEXT]));
+    p.setColor(QPalette::ButtonText, Q(c[COLOR_BTNTEXT]));
+    p.setColor(QPalette::Highlight, Q(c[COLOR_HIGHLIGHT]));
+    p.setColor(QPalette::HighlightedText, Q(c[COLOR_HIGHLIGHTTEXT]));
+    p.setColor(QPalette::Disabled, QPalette::Text, Q(c[COLOR_GRAYTEXT]));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, Q(c[COLOR_GRAYTEXT]));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, Q(c[COLOR_GRAYTEXT]));
+    p.setColor(QPalette::Mid, Q(c[COLOR_BTNSHADOW]));
+    p.setColor(QPalette::Dark, Q(c[COLOR_BTNSHADOW]));
+    p.setColor(QPalette::Light, Q(c[COLOR_BTNHIGHLIGHT]));
+    p.setColor(QPalette::Midlight, Q(c[COLOR_3DLIGHT]));
+    p.setColor(QPalette::Shadow, Q(c[COLOR_3DDKSHADOW]));
+    p.setColor(QPalette::ToolTipBase, Q(c[COLOR_INFOBK]));
+    p.setColor(QPalette::ToolTipText, Q(c[COLOR_INFOTEXT]));
+    return p;
+}
+
+void ApplyToMdiAreas(const SysColorTable& t)
+{
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* area = qobject_cast<QMdiArea*>(w)) AfxApplyWorkspaceColor(area);
+    (void)t;
+}
+
+}  // namespace
+
+COLORREF GetSysColor(int index)
+{
+    if (index < 0 || index >= AFX_SYSCOLOR_COUNT) return 0;
+    return Ready().colours[static_cast<size_t>(index)];
+}
+
+BOOL SetSysColors(int count, const int* indices, const COLORREF* values)
+{
+    FW_UI_ONLY("SetSysColors");
+    if (count < 0 || (count > 0 && (!indices || !values))) return FALSE;
+    for (int i = 0; i < count; ++i)
+        if (indices[i] < 0 || indices[i] >= AFX_SYSCOLOR_COUNT) return FALSE;
+    SysColorTable& t = Ready();
+    for (int i = 0; i < count; ++i) {
+        t.colours[static_cast<size_t>(indices[i])] = values[i] & 0x00FFFFFF;
+        t.brushes[static_cast<size_t>(indices[i])].reset();
+    }
+    t.changed = true;
+    QApplication::setPalette(Derived(t));
+    const QString menu = QStringLiteral("QMenuBar, QMenu { background-color: %1; color: %2; }")
+                             .arg(Q(t.colours[COLOR_MENU]).name(), Q(t.colours[COLOR_MENUTEXT]).name());
+    qApp->setStyleSheet(t.originalStyleSheet + QLatin1Char('\n') + menu);
+    ApplyToMdiAreas(t);
+    return TRUE;
+}
+
+CBrush* GetSysColorBrush(int index)
+{
+    if (index < 0 || index >= AFX_SYSCOLOR_COUNT) return nullptr;
+    SysColorTable& t = Ready();
+    auto& brush = t.brushes[static_cast<size_t>(index)];
+    if (!brush) brush = std::make_unique<CBrush>(t.colours[static_cast<size_t>(index)]);
+    return brush.get();
+}
+
+void AfxRestoreSysColors()
+{
+    FW_UI_ONLY("AfxRestoreSysColors");
+    SysColorTable& t = Ready();
+    if (!t.changed) return;
+    t.changed = false;
+    InitFrom(t, t.original);
+    for (auto& b : t.brushes) b.reset();
+    QApplication::setPalette(t.original);
+    qApp->setStyleSheet(t.originalStyleSheet);
+    ApplyToMdiAreas(t);
+}
+
+void AfxApplyWorkspaceColor(QWidget* widget)
+{
+    auto* area = qobject_cast<QMdiArea*>(widget);
+    if (!area) return;
+    const SysColorTable& t = Ready();
+    if (t.changed) area->setBackground(Q(t.colours[COLOR_APPWORKSPACE]));
+    else area->setBackground(t.original.brush(QPalette::Dark));
+}
