@@ -147,45 +147,15 @@ private:
 // Applies what the update handlers asked to one menu item of the CMenu model.
 class MenuCmdUI final : public CCmdUI {};
 
-// The recent-file placeholder of a popup becomes the list's entries (or stays, greyed, when it is empty).
-void FillRecentFiles(CMenu& popup, CString& placeholderText)
+void UpdateItems(CMenu& menu, CFrameWnd* frame)
 {
-    int first = -1;
-    for (int i = 0; i < popup.GetMenuItemCount(); ++i) {
-        const UINT id = popup.GetMenuItemID(i);
-        if (id >= kFirstRecentFile && id <= kLastRecentFile) {
-            if (first < 0) first = i;
-        }
-    }
-    if (first < 0) return;
-    if (placeholderText.IsEmpty()) popup.GetMenuString(static_cast<UINT>(first), placeholderText, MF_BYPOSITION);
-    while (first + 1 < popup.GetMenuItemCount()) {
-        const UINT id = popup.GetMenuItemID(first + 1);
-        if (id < kFirstRecentFile || id > kLastRecentFile) break;
-        popup.DeleteMenu(static_cast<UINT>(first + 1), MF_BYPOSITION);
-    }
-    popup.DeleteMenu(static_cast<UINT>(first), MF_BYPOSITION);
-    const std::vector<CString> texts = AfxGetDocManager().RecentFileMenuTexts();
-    if (texts.empty()) {
-        popup.InsertMenu(static_cast<UINT>(first), MF_BYPOSITION | MF_STRING | MF_GRAYED, kFirstRecentFile,
-                         placeholderText);
-        return;
-    }
-    for (size_t i = 0; i < texts.size() && i <= kLastRecentFile - kFirstRecentFile; ++i)
-        popup.InsertMenu(static_cast<UINT>(first + static_cast<int>(i)), MF_BYPOSITION | MF_STRING,
-                         kFirstRecentFile + static_cast<UINT>(i), texts[i]);
-}
-
-void UpdateItems(CMenu& menu, CFrameWnd* frame, std::map<const CMenu*, CString>& placeholders)
-{
-    FillRecentFiles(menu, placeholders[&menu]);
     for (int i = 0; i < menu.GetMenuItemCount(); ++i) {
         if (CMenu* sub = menu.GetSubMenu(i)) {
-            UpdateItems(*sub, frame, placeholders);
+            UpdateItems(*sub, frame);
             continue;
         }
         const UINT id = menu.GetMenuItemID(i);
-        if (id == 0 || id == static_cast<UINT>(-1)) continue;
+        if (id == 0 || id == static_cast<UINT>(-1) || (id >= kFirstRecentFile && id <= kLastRecentFile)) continue;
         MenuCmdUI ui;
         ui.m_nID = id;
         ui.m_nIndex = static_cast<UINT>(i);
@@ -219,6 +189,8 @@ public:
                 qmenu->addSeparator();
             } else if (it.popup) {
                 Fill(frame, qmenu->addMenu(QString::fromUtf8(it.text.GetString())), *it.popup);
+            } else if (it.id >= kFirstRecentFile && it.id <= kLastRecentFile) {
+                AddRecentFiles(frame, qmenu, it);
             } else {
                 QAction* a = qmenu->addAction(QString::fromUtf8(it.text.GetString()));
                 const UINT id = it.id;
@@ -235,13 +207,37 @@ public:
         }
     }
 
+    // The recent-file placeholder stands for the list's entries; with an empty list it shows, greyed.
+    static void AddRecentFiles(CFrameWnd* frame, QMenu* qmenu, const CMenu::Item& placeholder)
+    {
+        if (placeholder.id != kFirstRecentFile) return;  // later entries of an old list are not the resource's
+        const std::vector<CString> texts = AfxGetDocManager().RecentFileMenuTexts();
+        if (texts.empty()) {
+            QAction* a = qmenu->addAction(QString::fromUtf8(placeholder.text.GetString()));
+            a->setData(placeholder.id);
+            a->setEnabled(false);
+            return;
+        }
+        for (size_t i = 0; i < texts.size() && i <= kLastRecentFile - kFirstRecentFile; ++i) {
+            const UINT id = kFirstRecentFile + static_cast<UINT>(i);
+            QAction* a = qmenu->addAction(QString::fromUtf8(texts[i].GetString()));
+            a->setData(id);
+            MenuCmdUI ui;
+            ui.m_nID = id;
+            ui.DoUpdate(frame, frame->m_bAutoMenuEnable);
+            a->setEnabled(!ui.m_bEnableChanged || ui.m_bEnabled);
+            QObject::connect(a, &QAction::triggered, qmenu, [frame, id] {
+                if (::IsWindow(frame)) fw::RunFrameCommand(frame, id, 0);
+            });
+        }
+    }
+
     static void PopupOpening(CFrameWnd* frame, QMenu* qmenu, int position)
     {
         CMenu* popup = frame->m_menu ? frame->m_menu->GetSubMenu(position) : nullptr;
         if (!popup) return;
         if (frame->m_menuLoopDepth++ == 0) frame->SendMessage(WM_ENTERMENULOOP, FALSE, 0);
-        static std::map<const CMenu*, CString> placeholders;
-        UpdateItems(*popup, frame, placeholders);
+        UpdateItems(*popup, frame);
         Fill(frame, qmenu, *popup);
     }
 

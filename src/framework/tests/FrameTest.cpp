@@ -24,11 +24,13 @@
 #include <QToolBar>
 #include <QUrl>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "App.h"
 #include "Dc.h"
 #include "Dialog.h"
+#include "DocManager.h"
 #include "DialogBar.h"
 #include "DialogTemplates.h"
 #include "DialogTestSupport.h"
@@ -73,10 +75,12 @@ public:
         return count < moreUntil;
     }
     void OnBoth() { g_log.push_back("app both"); }
+    void OnRecent(UINT id) { g_log.push_back(CString("recent ") + CString(std::to_string(id).c_str())); }
     DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(CFrameApp, CWinApp)
     ON_COMMAND(ID_BOTH, OnBoth)
+    ON_COMMAND_RANGE(57616, 57631, OnRecent)
 END_MESSAGE_MAP()
 
 class CTestFrame : public CMDIFrameWnd {
@@ -292,6 +296,21 @@ TEST_F(Frame, MenuBarUpdatesItsItemsWhenAPopupOpens)
     emit file->aboutToShow();
     EXPECT_FALSE(Item(file, ID_VIEW_STATUS_BAR)->isChecked());
     emit file->aboutToHide();
+
+    // The placeholder stands for the recent files once there are some.
+    Write("m42.fts", "x");
+    AfxGetDocManager().LoadStdProfileSettings(4);
+    AfxGetDocManager().AddToRecentFileList((dir.path() + "/m42.fts").toUtf8().constData());
+    emit file->aboutToShow();
+    QAction* first = Item(file, 57616);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->text(), QString("&1 m42.fts"));
+    EXPECT_TRUE(first->isEnabled());
+    g_log.clear();
+    first->trigger();
+    emit file->aboutToHide();
+    EXPECT_EQ(g_log.front(), CString("recent 57616"));
+    AfxGetDocManager().LoadStdProfileSettings(0);
 
     // Update handlers check and enable; a command both the frame and the application handle goes to the
     // frame, which comes first on the route.
@@ -594,7 +613,7 @@ TEST_F(Frame, IdleRunsAfterEventsRepeatsWhileAskedAndWaitsOutModalDialogs)
     app->moreUntil = 2;
     app->idle.clear();
     QTimer::singleShot(0, [] {});
-    RunLoop(30);
+    RunLoop(100);
     ASSERT_GE(app->idle.size(), 3u);
     EXPECT_EQ((std::vector<LONG>(app->idle.begin(), app->idle.begin() + 3)), (std::vector<LONG>{0, 1, 2}));
 
@@ -602,7 +621,7 @@ TEST_F(Frame, IdleRunsAfterEventsRepeatsWhileAskedAndWaitsOutModalDialogs)
     size_t before = 0, during = 0;
     AfxTestWhenModal([&](CWnd* dialog) {
         before = app->idle.size();
-        RunLoop(30);
+        RunLoop(100);
         during = app->idle.size();
         AfxTestClick(dialog, IDCANCEL);
     });

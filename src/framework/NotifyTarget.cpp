@@ -1,0 +1,5 @@
+#include "NotifyTarget.h"
+
+#include "WndInternal.h"
+
+CWnd* AfxGetNotifyTarget(QWidget* control) { return control ? fw::NotifyTarget(control) : nullptr; }
