@@ -31,6 +31,10 @@ void WireTreeOrList(QTreeWidget* tree, bool listCtrl);
 // Makes the wrapper of the control's kind (CEdit for a QLineEdit ...), adopting the widget.
 std::unique_ptr<CWnd> MakeControlWrapper(QWidget* control, UINT id);
 
+// Wraps every control with an id below root (depth first, not into other windows; a control that already
+// has a window keeps it) and wires its notifications; the wrappers go to out.
+void WrapTemplateControls(QWidget* root, std::vector<std::unique_ptr<CWnd>>& out);
+
 // The control id in an object name "id<decimal>", 0 when the name is not of that form.
 UINT IdFromObjectName(const QString& name);
 

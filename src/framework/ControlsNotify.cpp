@@ -315,6 +315,20 @@ void fw::WireNotifications(QWidget* w)
     }
 }
 
+void fw::WrapTemplateControls(QWidget* root, std::vector<std::unique_ptr<CWnd>>& out)
+{
+    for (QObject* o : root->children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w || w->isWindow()) continue;
+        const UINT id = IdFromObjectName(w->objectName());
+        if (id && !CWnd::FromWidget(w)) {
+            if (auto wrapper = MakeControlWrapper(w, id)) out.push_back(std::move(wrapper));
+            WireNotifications(w);
+        }
+        WrapTemplateControls(w, out);
+    }
+}
+
 std::unique_ptr<CWnd> fw::MakeControlWrapper(QWidget* w, UINT id)
 {
     std::unique_ptr<CWnd> wnd;

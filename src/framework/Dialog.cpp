@@ -140,20 +140,7 @@ void CDialog::MapDialogRect(LPRECT rect) const
     rect->bottom = MulDiv(rect->bottom, by, 8);
 }
 
-void CDialog::WrapControls(QWidget* root)
-{
-    // Depth first, not into other windows; a control that already has a window keeps it.
-    for (QObject* o : root->children()) {
-        auto* w = qobject_cast<QWidget*>(o);
-        if (!w || w->isWindow()) continue;
-        const UINT id = fw::IdFromObjectName(w->objectName());
-        if (id && !CWnd::FromWidget(w)) {
-            if (auto wrapper = fw::MakeControlWrapper(w, id)) m_controls.push_back(std::move(wrapper));
-            fw::WireNotifications(w);
-        }
-        WrapControls(w);
-    }
-}
+void CDialog::WrapControls(QWidget* root) { fw::WrapTemplateControls(root, m_controls); }
 
 BOOL CDialog::BuildDialog(CWnd* parent, bool modal)
 {

@@ -70,24 +70,11 @@ BOOL CDialogBar::Create(CWnd* parent, UINT templateId, UINT style, UINT id)
         delete tb;
         return FALSE;
     }
-    Wrap(form);
+    fw::WrapTemplateControls(form, m_controls);
     tb->setVisible((style & WS_VISIBLE) != 0);
     return TRUE;
 }
 
-void CDialogBar::Wrap(QWidget* root)
-{
-    for (QObject* o : root->children()) {
-        auto* w = qobject_cast<QWidget*>(o);
-        if (!w || w->isWindow()) continue;
-        const UINT id = fw::IdFromObjectName(w->objectName());
-        if (id && !CWnd::FromWidget(w)) {
-            if (auto wrapper = fw::MakeControlWrapper(w, id)) m_controls.push_back(std::move(wrapper));
-            fw::WireNotifications(w);
-        }
-        Wrap(w);
-    }
-}
 
 BOOL CDialogBar::OnCommand(WPARAM wParam, LPARAM lParam)
 {

@@ -21,6 +21,5 @@ public:
     void OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHndler) override;
 
 private:
-    void Wrap(QWidget* root);
     std::vector<std::unique_ptr<CWnd>> m_controls;
 };
