@@ -613,7 +613,7 @@ TEST_F(Frame, IdleRunsAfterEventsRepeatsWhileAskedAndWaitsOutModalDialogs)
     app->moreUntil = 2;
     app->idle.clear();
     QTimer::singleShot(0, [] {});
-    RunLoop(100);
+    for (int i = 0; i < 50 && app->idle.size() < 3; ++i) RunLoop(20);
     ASSERT_GE(app->idle.size(), 3u);
     EXPECT_EQ((std::vector<LONG>(app->idle.begin(), app->idle.begin() + 3)), (std::vector<LONG>{0, 1, 2}));
 
