@@ -6,6 +6,7 @@
 
 #include "App.h"
 #include "CmdTarget.h"
+#include "FwException.h"
 #include "ImageShell.h"
 #include "MsgBox.h"
 #include "PrcAutoLevel.h"
@@ -144,7 +145,14 @@ int CVelimgDoc::PrepareUndoBuf(int mode)
         m_pImage->Swap(*m_pUndoImage);
         break;
     case UNDOBUF_COPY:
-        m_pUndoImage->CopyImage(*m_pImage, MainWindow(), text);
+        try {
+            m_pUndoImage->CopyImage(*m_pImage, MainWindow(), text);
+        } catch (CMemoryException* e) {
+            // The copy throws when its store cannot be had; the edit then does not start.
+            e->Delete();
+            m_pUndoImage->Empty();
+            return 0;
+        }
         if (m_pUndoImage->IsEmpty() && !m_pImage->IsEmpty()) return 0;
         break;
     case UNDOBUF_NONE:

@@ -22,12 +22,6 @@ constexpr UINT IDS_UNDO = 1310;
 constexpr UINT IDS_REDO = 1311;
 constexpr const char* kResultExtension = "fts";
 
-HWND MainWindow()
-{
-    CWnd* main = AfxGetMainWnd();
-    return main ? main->GetSafeHwnd() : nullptr;
-}
-
 // The three planes of target take the reference's samples and levels: a grey reference goes into every
 // plane. (Turning target colour would do nothing here: the new window is made colour already.)
 void CopyInColour(CVelImage& target, const CVelImage& reference)
@@ -74,7 +68,7 @@ void CVelimgDoc::Undo(BOOL keepRedo)
         m_pImage = m_pUndoImage;
         m_pUndoImage = new CVelImage;
     }
-    m_pImage->SetProgressHandle(MainWindow());
+    m_pImage->SetProgressHandle(AfxGetMainWnd());
     m_bUndone = !m_bUndone;
     CVelimgView* view = GetFirstImageView();
     if (view) GetImageShell().RefreshFrameTitle(view);
