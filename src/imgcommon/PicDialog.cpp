@@ -58,7 +58,7 @@ void CPicDialog::Set(CDocument* doc, CVelImage* image, CVelImage* undo)
 
 BOOL CPicDialog::PrepareUndoBuf(int mode)
 {
-    if (!m_bUndo || !m_pUndo || !m_pImage || !m_pUndo->IsEmpty()) return TRUE;
+    if (!m_bUndo || !m_pUndo || !m_pImage || m_pImage->IsEmpty() || !m_pUndo->IsEmpty()) return TRUE;
     if (mode != UNDOBUF_SWAP && mode != UNDOBUF_COPY) return TRUE;
     const CString text = PicLoadString(IDS_PIC_MAKING_UNDO);
     HWND main = AfxGetMainWnd();

@@ -231,6 +231,11 @@ TEST_F(PicDialog, UndoIsPreparedOnceAndRefusedValuesKeepTheDialogOpen)
     off.m_bUndo = FALSE;
     EXPECT_TRUE(off.PrepareUndoBuf(UNDOBUF_SWAP));
     EXPECT_TRUE(other->IsEmpty());
+    CVelImage emptyTarget;  // nothing to keep is no shortage of memory
+    CTestPicDialog blank;
+    blank.Set(nullptr, &emptyTarget, other.get());
+    EXPECT_TRUE(blank.PrepareUndoBuf(UNDOBUF_SWAP));
+    EXPECT_TRUE(other->IsEmpty());
 
     CTestPicDialog refusing;
     refusing.m_bRefuse = TRUE;
