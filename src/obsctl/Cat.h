@@ -14,6 +14,7 @@
 // named in the banners below.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -89,7 +90,7 @@ public:
     // without the controller's lock.
     int MessageBox(HWND window, const char* text, const char* caption, UINT type);
     void SetCorVel(CCorVelEx* chart);
-    CCorVelEx* GetCorVel() const { return m_pCorVel; }
+    CCorVelEx* GetCorVel() const { return m_pCorVel.load(); }
     double GetNowJd();
     void SetTargetObject(CString name, double ra, double dec);
     void CcdSetClickDataStr(CString name);
@@ -538,7 +539,7 @@ protected:
 
     // Services.
     CTelCtrl* m_pTelCtrl = nullptr;        // owned
-    CCorVelEx* m_pCorVel = nullptr;        // borrowed
+    std::atomic<CCorVelEx*> m_pCorVel{nullptr};  // borrowed; set on the user-interface thread
     std::vector<CCatObsItem> m_ObsList;    // never empty once the settings are loaded
     int m_nCurrentObs = 0;
 

@@ -31,7 +31,7 @@ void CCatSound::OnIdle()
     m_dNowJd = NowLocal(&now);
     // The chime plays asynchronously: the controller's worker must not stand still while it sounds.
     if (now.hour != m_PrevDate.hour) Play(SOUND_OCLOCK_0 + now.hour % 12, 0, 0);
-    if (m_dPrevJd - m_dRiseSetJd > 0.5 && m_pCorVel) UpdateRiseSet();
+    if (m_dPrevJd - m_dRiseSetJd > 0.5 && m_pCorVel.load()) UpdateRiseSet();
 
     PlayReached(m_dSunrise - 2 * kHour, SOUND_2HOUR_BEFORE_SUNRISE);
     PlayReached(m_dSunrise - kHour, SOUND_1HOUR_BEFORE_SUNRISE);
@@ -56,10 +56,12 @@ void CCatSound::UpdateRiseSet()
     double* const targets[] = {&m_dSunrise, &m_dSunset, &m_dMoonrise, &m_dMoonset, &m_dTwilightStart, &m_dTwilightEnd};
     const char* const queries[] = {"solar.sun.jd.rise", "solar.sun.jd.set", "solar.Moon.jd.rise", "solar.Moon.jd.set",
                                    "solar.sun.jd.rise.BelowTheHorizon.18", "solar.sun.jd.set.BelowTheHorizon.18"};
+    CCorVelEx* const chart = m_pCorVel.load();
+    if (!chart) return;
     CString query;
     for (size_t i = 0; i < std::size(queries); ++i) {
         query.Format("? %s", queries[i]);
-        *targets[i] = std::atof(m_pCorVel->Doit(query));
+        *targets[i] = std::atof(chart->Doit(query));
     }
     m_dRiseSetJd = m_dNowJd;
 }

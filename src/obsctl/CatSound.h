@@ -3,6 +3,8 @@
 // calls the steps from its worker thread.
 #pragma once
 
+#include <atomic>
+
 #include "EphCalc.h"
 #include "SkdSound.h"
 
@@ -12,7 +14,8 @@ class CCatSound : public CSkdSound {
 public:
     CCatSound();
 
-    // The chart that answers the rise and set queries (borrowed; null: no sky reminders).
+    // The chart that answers the rise and set queries (borrowed; null: no sky reminders). Set on the
+    // user-interface thread while the worker may be asking.
     void SetCorVel(CCorVelEx* chart) { m_pCorVel = chart; }
     // Called on every idle step of the controller; works on every tenth call.
     void OnIdle();
@@ -24,7 +27,7 @@ private:
     void UpdateRiseSet();
     void PlayReached(double moment, int id);
 
-    CCorVelEx* m_pCorVel = nullptr;
+    std::atomic<CCorVelEx*> m_pCorVel{nullptr};
     tagADATE m_PrevDate{};
     double m_dPrevJd = 0.0;
     double m_dNowJd = 0.0;

@@ -460,8 +460,8 @@ TEST_F(CcdGuideTest, LogsOfEarlierRunsAndWorkersAreKeptAndARefusedStartClosesIts
     CCcdAutoGuide g = Settings();
     EXPECT_EQ(worker.AutoGuide(4, &g, &display, &dark, &frameLock, nullptr), 1);
     ASSERT_TRUE(WaitUntil([&] { return worker.QueueSize() == 0 && !boxes.empty(); }));
-    EXPECT_EQ(worker.IsGuiding(), 0);
-    EXPECT_EQ(worker.IsInAutoGuideMode(), 0);
+    // The box is posted from inside the refused start, so the worker may still be clearing the flags.
+    EXPECT_TRUE(WaitUntil([&] { return worker.IsGuiding() == 0 && worker.IsInAutoGuideMode() == 0; }));
     EXPECT_NE(boxes.back().find("ｵｰﾄｶﾞｲﾄﾞﾛｸﾞﾌｧｲﾙを開けません"), std::string::npos);
 }
 

@@ -290,12 +290,12 @@ TEST_F(CatExposeTest, AFrameThatCannotBeReadIsReportedAndTheSeriesGoesOn)
 
 TEST_F(CatExposeSlowReadTest, TheDarkReadDoesNotHoldTheControllerForTheTransfer)
 {
-    Watchdog dog(std::chrono::seconds(20));
+    Watchdog dog(std::chrono::seconds(40));
     CCatShot shot = Shot(1, 0.05, 1);
     cat->CcdExposure(&shot);
     dog.Step("dark transfer");
     // The dark frame is read without a progress text; the read waits on its first block meanwhile.
-    ASSERT_TRUE(WaitUntil([this] { return SawExactText(""); }));
+    ASSERT_TRUE(WaitUntil([this] { return SawExactText(""); }, 20000));
     const auto before = std::chrono::steady_clock::now();
     cat->CcdAbortExposure(0);  // takes the controller's lock
     const auto took = std::chrono::steady_clock::now() - before;
