@@ -26,6 +26,14 @@ public:
     }
     QString text;
     bool textShown = true;
+    int preferredWidth = 0;  // a pane of fixed width; 0 for the stretching pane
+    QSize sizeHint() const override
+    {
+        const QSize h = QFrame::sizeHint();
+        return preferredWidth > 0 ? QSize(preferredWidth, h.height()) : h;
+    }
+    // The frame may be narrowed below the panes' widths: they give way rather than hold it wide.
+    QSize minimumSizeHint() const override { return QSize(0, QFrame::minimumSizeHint().height()); }
     CStatusBar::PaneDrawer drawer;
 
 protected:
@@ -152,11 +160,15 @@ void CStatusBar::ApplyPaneLayout(size_t index)
     auto* w = PaneOf(pane.widget);
     if (!sb || !w) return;
     const bool stretch = (pane.style & SBPS_STRETCH) != 0;
+    w->setMinimumWidth(0);
     if (stretch) {
-        w->setMinimumWidth(0);
+        w->preferredWidth = 0;
         w->setMaximumWidth(QWIDGETSIZE_MAX);
+        w->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     } else {
-        w->setFixedWidth(std::max(pane.width, 0));
+        w->preferredWidth = std::max(pane.width, 0);
+        w->setMaximumWidth(w->preferredWidth);
+        w->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     }
     w->setFrameShape((pane.style & SBPS_NOBORDERS) ? QFrame::NoFrame : QFrame::StyledPanel);
     w->setFrameShadow((pane.style & SBPS_POPOUT) ? QFrame::Raised : QFrame::Sunken);

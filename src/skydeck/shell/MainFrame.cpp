@@ -1,0 +1,55 @@
+#include "MainFrame.h"
+
+#include "ProgressSend.h"
+#include "Resources.h"
+#include "SysColors.h"
+#include "VelMessages.h"
+
+AFX_REGISTER_RESOURCES("shell")
+
+namespace {
+constexpr UINT ID_NEXT_WINDOW = 23016;
+}
+
+IMPLEMENT_DYNCREATE(CMainFrame, CMDIFrameWnd)
+
+BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
+    ON_WM_CREATE()
+    ON_WM_SIZE()
+    ON_WM_TIMER()
+    ON_WM_ENTERMENULOOP()
+    ON_WM_EXITMENULOOP()
+    ON_MESSAGE(WM_STATUS_BAR_GAUGE, OnStatusBarGauge)
+    ON_MESSAGE(WM_MATCH_DETECT, OnMatchDetect)
+    ON_MESSAGE(WM_MATCH_PAIR, OnMatchPair)
+    ON_MESSAGE(WM_MATCH_FINE, OnMatchFine)
+    ON_MESSAGE(WM_GUIDE_PROGRESS, OnGuideProgress)
+    ON_COMMAND(ID_NEXT_WINDOW, OnNextWindow)
+END_MESSAGE_MAP()
+
+CMainFrame::CMainFrame() : m_crGaugeClear(GetSysColor(COLOR_BTNFACE)) {}
+
+CMainFrame::~CMainFrame() = default;
+
+BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs)
+{
+    // The MDI area holding the image windows scrolls.
+    cs.style |= WS_HSCROLL | WS_VSCROLL;
+    return CMDIFrameWnd::PreCreateWindow(cs);
+}
+
+int CMainFrame::OnCreate(LPCREATESTRUCT cs)
+{
+    if (CMDIFrameWnd::OnCreate(cs) == -1) return -1;
+    if (!CreateStatusBar()) return -1;
+    // The chart clock's timer; every tick also looks for Esc.
+    SetTimer(TIMER_CHART, kChartTimerMs);
+    return 0;
+}
+
+void CMainFrame::OnEnterMenuLoop(BOOL) { m_nMenuLoop = 1; }
+void CMainFrame::OnExitMenuLoop(BOOL) { m_nMenuLoop = 0; }
+
+void CMainFrame::OnNextWindow() { MDINext(); }
+
+void CMainFrame::OnUpdateNeedsImageWindow(CCmdUI* ui) { ui->Enable(MDIGetActive() != nullptr); }

@@ -1,0 +1,33 @@
+// The frame's timers: every tick of any of them looks for an Esc pressed since the last look.
+#include "Cat.h"
+#include "DlgCcdAbort.h"
+#include "Keys.h"
+#include "MainFrame.h"
+
+void CMainFrame::OnTimer(UINT_PTR)
+{
+    // The telescope (1000), camera (1001) and chart clock (1004) bodies join with their windows.
+    CheckEscAbort();
+    Default();
+}
+
+CameraJobs CMainFrame::GetCameraJobs()
+{
+    CCat* cat = m_pCat;
+    if (!cat) return {};
+    return {[cat] { return cat->IsCcdExposureBusy(); }, [cat] { return cat->IsCcdBatchBusy(); },
+            [cat] { return cat->IsCcdSequenceBusy(); }, [cat](int t) { cat->CcdAbortExposure(t); },
+            [cat](int t) { cat->CcdAbortBatch(t); },    [cat](int t) { cat->CcdAbortSequence(t); }};
+}
+
+void CMainFrame::CheckEscAbort()
+{
+    // Reading the key consumes the press, so a tick during the question does not ask again.
+    if (!(GetAsyncKeyState(VK_ESCAPE) & 1)) return;
+    AskAndAbortCameraJobs(GetCameraJobs(), m_askAbort ? m_askAbort : [](BOOL* transfer) -> INT_PTR {
+        CDlgCcdAbort dlg;
+        const INT_PTR result = dlg.DoModal();
+        *transfer = dlg.m_bTransfer;
+        return result;
+    });
+}
