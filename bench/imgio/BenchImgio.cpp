@@ -1,14 +1,18 @@
-// Reading and writing 4096 x 4096 images through the input and output layer, each format beside a plain
-// read of the same file and a plain write of the same bytes to a new file (the floors: what the disk and
-// page cache give), measured in the same run. Every case reports the file's bytes per second, the pixels
-// per second, the cores, and the peak memory it added beside its output size (the image for reads, the
-// file for writes); reads include the conversion to float, writes the conversion from it.
+// Reading and writing 4096 x 4096 images through the input and output layer, each case beside its
+// reference measured in the same run: a read beside a plain read of the same file (what the disk and page
+// cache give), a write beside a plain write of the same bytes to a new file, the JPEG read beside libjpeg
+// decoding the same file alone. Every case reports its best time, ref_ms and ratio (best / reference), the
+// file's bytes per second, the pixels per second, the cores, the load average, and the peak memory it
+// added beside its output size (the image for reads, the file for writes); reads include the conversion
+// to float, writes the conversion from it. The reference cases also run on their own.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QGuiApplication>
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -21,6 +25,7 @@
 #include <cstdio>
 #include <jpeglib.h>
 
+#include "../BenchReport.h"
 #include "VelImage.h"
 #include "VelImageIO.h"
 
@@ -41,7 +46,13 @@ const Format kFormats[] = {
     {"TIFF 16-bit", "bench16.tif", 16, "TIFF"},
     {"PNG 16-bit", "bench16.png", 16, "PNG"},
     {"JPEG 8-bit", "bench8.jpg", 24, "JPEG"},
+    {"SBIG 16-bit", "bench16.st7", 16, "SBIG ST-7"},
+    {"BMP 24-bit", "bench24.bmp", 24, "BMP"},
+    {"BMP 8-bit", "bench8.bmp", 8, "BMP"},
 };
+constexpr int kFormatCount = static_cast<int>(std::size(kFormats));
+constexpr int kJpeg = 4;
+constexpr int kReferenceRuns = 5;
 
 const std::string& Folder()
 {
@@ -96,46 +107,88 @@ void EnsureFile(const Format& f)
     if (!CVelImageIO::WriteImageFile(&image, PathOf(f).c_str(), 0)) std::abort();
 }
 
-// Resident and peak resident memory of the process, in bytes (Linux /proc).
-std::int64_t StatusBytes(const char* key)
+// The case's own time of one pass, in milliseconds.
+template <typename Fn>
+double TimeMs(Fn&& fn)
 {
-    std::ifstream in("/proc/self/status");
-    std::string word;
-    while (in >> word)
-        if (word == key) {
-            std::int64_t kb = 0;
-            in >> kb;
-            return kb * 1024;
-        }
-    return 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    fn();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// Starts a new peak: the peak resident memory is set back to what is resident now.
-std::int64_t StartPeak()
+// One plain write of bytes to a new file at path, in one call.
+bool PlainWrite(const std::string& bytes, const std::string& path)
 {
-    std::ofstream("/proc/self/clear_refs") << "5";
-    return StatusBytes("VmRSS:");
+    ::unlink(path.c_str());
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const bool ok = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    if (fd >= 0) ::close(fd);
+    return ok;
 }
 
-void Report(benchmark::State& state, std::int64_t residentBefore, std::int64_t outputBytes)
+// One plain read of the file into memory in 1 MB pieces, as cat does.
+void PlainRead(const std::string& path, std::vector<char>& buffer)
 {
-    state.counters["cores"] = std::thread::hardware_concurrency();
-    state.counters["peakAddedMB"] = double(StatusBytes("VmHWM:") - residentBefore) / (1 << 20);
-    state.counters["outputMB"] = double(outputBytes) / (1 << 20);
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    std::int64_t total = 0;
+    for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) total += n;
+    ::close(fd);
+    benchmark::DoNotOptimize(total);
 }
 
+// libjpeg alone decoding the file into interleaved rows of one reused buffer. False when it cannot open it.
+bool JpegDecode(const std::string& path, std::vector<JSAMPLE>& rows)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&cinfo);
+    jpeg_stdio_src(&cinfo, file);
+    jpeg_read_header(&cinfo, TRUE);
+    jpeg_start_decompress(&cinfo);
+    const std::size_t stride = std::size_t(cinfo.output_width) * cinfo.output_components;
+    constexpr int kRows = 16;
+    rows.resize(stride * kRows);
+    JSAMPROW pointers[kRows];
+    for (int i = 0; i < kRows; ++i) pointers[i] = rows.data() + stride * i;
+    while (cinfo.output_scanline < cinfo.output_height) jpeg_read_scanlines(&cinfo, pointers, kRows);
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    std::fclose(file);
+    benchmark::DoNotOptimize(rows.data());
+    return true;
+}
+
+std::string FileBytes(const Format& f)
+{
+    std::ifstream in(PathOf(f), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Beside a plain write of the same bytes to a new file.
 void BM_Write(benchmark::State& state)
 {
     const Format& f = kFormats[state.range(0)];
     state.SetLabel(f.name);
+    EnsureFile(f);
     CVelImage image(Source());
     Prepare(f, &image);
-    const std::int64_t resident = StartPeak();
+    const long resident = benchreport::StartPeak();
+    double best = 1e300;
     for (auto _ : state)
-        if (!CVelImageIO::WriteImageFile(&image, PathOf(f).c_str(), 0)) state.SkipWithError("write failed");
-    state.SetBytesProcessed(state.iterations() * FileSize(PathOf(f)));
+        best = std::min(best, TimeMs([&] {
+            if (!CVelImageIO::WriteImageFile(&image, PathOf(f).c_str(), 0)) state.SkipWithError("write failed");
+        }));
+    const std::int64_t size = FileSize(PathOf(f));
+    state.SetBytesProcessed(state.iterations() * size);
     state.counters["Mpix/s"] = benchmark::Counter(state.iterations() * kPixels, benchmark::Counter::kIsRate);
-    Report(state, resident, FileSize(PathOf(f)));
+    benchreport::Report(state, resident, static_cast<double>(size));
+    const std::string bytes = FileBytes(f);
+    const std::string copy = PathOf(f) + ".plain";
+    benchreport::Beside(state, best, benchreport::BestMs([&] { PlainWrite(bytes, copy); }, kReferenceRuns));
+    ::unlink(copy.c_str());
 }
 
 // The floor of a write: the same bytes written to a new file in one call.
@@ -144,103 +197,84 @@ void BM_PlainWrite(benchmark::State& state)
     const Format& f = kFormats[state.range(0)];
     state.SetLabel(f.name);
     EnsureFile(f);
-    std::ifstream in(PathOf(f), std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes = FileBytes(f);
     const std::string copy = PathOf(f) + ".plain";
-    const std::int64_t resident = StartPeak();
-    for (auto _ : state) {
-        ::unlink(copy.c_str());
-        const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-            state.SkipWithError("write failed");
-        ::close(fd);
-    }
+    const long resident = benchreport::StartPeak();
+    for (auto _ : state)
+        if (!PlainWrite(bytes, copy)) state.SkipWithError("write failed");
     ::unlink(copy.c_str());
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
-    Report(state, resident, static_cast<std::int64_t>(bytes.size()));
+    benchreport::Report(state, resident, static_cast<double>(bytes.size()));
 }
 
+// Beside a plain read of the same file; the JPEG case beside libjpeg's decode alone too (jpeg_ms and
+// jpeg_ratio).
 void BM_Read(benchmark::State& state)
 {
     const Format& f = kFormats[state.range(0)];
     state.SetLabel(f.name);
     EnsureFile(f);
-    const std::int64_t resident = StartPeak();
-    for (auto _ : state) {
-        CVelImage image;
-        CReadParam param;
-        param.SetFileTypeDefaulted(PathOf(f).c_str());
-        int autoLevel = 0;
-        if (!CVelImageIO::ReadFile(&image, PathOf(f).c_str(), &param, -32, &autoLevel))
-            state.SkipWithError("read failed");
-    }
+    const long resident = benchreport::StartPeak();
+    double best = 1e300;
+    for (auto _ : state)
+        best = std::min(best, TimeMs([&] {
+            CVelImage image;
+            CReadParam param;
+            param.SetFileTypeDefaulted(PathOf(f).c_str());
+            int autoLevel = 0;
+            if (!CVelImageIO::ReadFile(&image, PathOf(f).c_str(), &param, -32, &autoLevel))
+                state.SkipWithError("read failed");
+        }));
     state.SetBytesProcessed(state.iterations() * FileSize(PathOf(f)));
     state.counters["Mpix/s"] = benchmark::Counter(state.iterations() * kPixels, benchmark::Counter::kIsRate);
-    Report(state, resident, std::int64_t(kSize) * kSize * sizeof(float));
+    benchreport::Report(state, resident, double(kSize) * kSize * sizeof(float));
+    std::vector<char> buffer(1 << 20);
+    benchreport::Beside(state, best, benchreport::BestMs([&] { PlainRead(PathOf(f), buffer); }, kReferenceRuns));
+    if (state.range(0) == kJpeg) {
+        std::vector<JSAMPLE> rows;
+        const double decode = benchreport::BestMs([&] { JpegDecode(PathOf(f), rows); }, kReferenceRuns);
+        state.counters["jpeg_ms"] = decode;
+        state.counters["jpeg_ratio"] = best / decode;
+    }
 }
 
-// The JPEG reference: libjpeg alone decoding the same file into interleaved rows of one reused buffer.
+// The JPEG reference on its own: libjpeg alone decoding the same file.
 void BM_JpegDecodeOnly(benchmark::State& state)
 {
-    const Format& f = kFormats[4];
+    const Format& f = kFormats[kJpeg];
     state.SetLabel("JPEG 8-bit, libjpeg decode alone");
     EnsureFile(f);
-    const std::int64_t resident = StartPeak();
+    const long resident = benchreport::StartPeak();
     std::vector<JSAMPLE> rows;
-    for (auto _ : state) {
-        std::FILE* file = std::fopen(PathOf(f).c_str(), "rb");
-        if (!file) {
+    for (auto _ : state)
+        if (!JpegDecode(PathOf(f), rows)) {
             state.SkipWithError("open failed");
             break;
         }
-        jpeg_decompress_struct cinfo;
-        jpeg_error_mgr err;
-        cinfo.err = jpeg_std_error(&err);
-        jpeg_create_decompress(&cinfo);
-        jpeg_stdio_src(&cinfo, file);
-        jpeg_read_header(&cinfo, TRUE);
-        jpeg_start_decompress(&cinfo);
-        const std::size_t stride = std::size_t(cinfo.output_width) * cinfo.output_components;
-        constexpr int kRows = 16;
-        rows.resize(stride * kRows);
-        JSAMPROW pointers[kRows];
-        for (int i = 0; i < kRows; ++i) pointers[i] = rows.data() + stride * i;
-        while (cinfo.output_scanline < cinfo.output_height) jpeg_read_scanlines(&cinfo, pointers, kRows);
-        jpeg_finish_decompress(&cinfo);
-        jpeg_destroy_decompress(&cinfo);
-        std::fclose(file);
-        benchmark::DoNotOptimize(rows.data());
-    }
     state.SetBytesProcessed(state.iterations() * FileSize(PathOf(f)));
     state.counters["Mpix/s"] = benchmark::Counter(state.iterations() * kPixels, benchmark::Counter::kIsRate);
-    Report(state, resident, static_cast<std::int64_t>(rows.size()));
+    benchreport::Report(state, resident, static_cast<double>(rows.size()));
 }
 
-// The floor: the file's bytes read into memory in 1 MB pieces, as cat does.
+// The floor of a read on its own: the file's bytes read into memory in 1 MB pieces.
 void BM_PlainRead(benchmark::State& state)
 {
     const Format& f = kFormats[state.range(0)];
     state.SetLabel(f.name);
     EnsureFile(f);
     std::vector<char> buffer(1 << 20);
-    const std::int64_t resident = StartPeak();
-    for (auto _ : state) {
-        const int fd = ::open(PathOf(f).c_str(), O_RDONLY);
-        std::int64_t total = 0;
-        for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) total += n;
-        ::close(fd);
-        benchmark::DoNotOptimize(total);
-    }
+    const long resident = benchreport::StartPeak();
+    for (auto _ : state) PlainRead(PathOf(f), buffer);
     state.SetBytesProcessed(state.iterations() * FileSize(PathOf(f)));
-    Report(state, resident, static_cast<std::int64_t>(buffer.size()));
+    benchreport::Report(state, resident, static_cast<double>(buffer.size()));
 }
 
 }  // namespace
 
-BENCHMARK(BM_Write)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Read)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PlainRead)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PlainWrite)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Write)->DenseRange(0, kFormatCount - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Read)->DenseRange(0, kFormatCount - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainRead)->DenseRange(0, kFormatCount - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainWrite)->DenseRange(0, kFormatCount - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JpegDecodeOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)

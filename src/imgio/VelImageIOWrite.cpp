@@ -84,7 +84,8 @@ CImage* ConvertForWrite(CImage* image, int bits, int isSigned, int mode, std::un
     HWND window = AfxGetMainWnd();
     const CString caption = IoLoadString(IDS_IO_CHANGING_BITS);
     try {
-        temporary->reset(new CImage(*image, window, caption));
+        // ChangeBits takes every field from the image and makes a store of its own, so nothing is copied
+        temporary->reset(new CImage);
     } catch (CMemoryException* e) {
         e->Delete();
         return nullptr;

@@ -10,11 +10,16 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "AtomicFile.h"
+#include "BlockFile.h"
 #include "DiskRecords.h"
 #include "FwString.h"
 #include "ImageFileReader.h"
 #include "ProgressGauge.h"
+#include "RowClones.h"
 
 namespace {
 
@@ -72,11 +77,13 @@ struct Header {
     Channel red, green, blue;
 };
 
-// Parses the headers of a file held in memory. 0 or a code.
-int ParseHeader(const std::vector<BYTE>& file, Header* h)
+// Every header, mask and colour table lies in the first bytes of a file.
+constexpr std::size_t kHeadBytes = 4096;
+
+// Parses the headers of a file of size bytes, of which d holds the first min(size, kHeadBytes) (or
+// all). 0 or a code.
+int ParseHeader(const BYTE* d, std::size_t size, Header* h)
 {
-    const std::size_t size = file.size();
-    const BYTE* d = file.data();
     std::size_t infoAt = 0;
     std::uint32_t offBits = 0;
     if (size >= 2 && d[0] == 'B' && d[1] == 'M') {
@@ -242,14 +249,151 @@ int PaletteIndex(const BYTE* row, int x, int bits)
     }
 }
 
+// A row of 24-bit pixels (blue, green, red) into three planes.
+SKYDECK_ROW_CLONES void SplitBgr(const BYTE* row, int width, BYTE* r, BYTE* g, BYTE* b)
+{
+    for (int x = 0; x < width; ++x) {
+        r[x] = row[x * 3 + 2];
+        g[x] = row[x * 3 + 1];
+        b[x] = row[x * 3];
+    }
+}
+
+// The levels and read-with fields of an image read from a bitmap file. 0.
+int Tagged(CImage* image, const std::string& path, bool rle, int bitCount)
+{
+    for (int p = 0; p < image->GetPlanes(); ++p) image->SetLevel(p, 0.0, 255.0);
+    image->SetOwnLevel(1);
+    image->SetOrgFileName(path.c_str());
+    image->SetOrgFileFormat(rle ? kFormatRle : kFormatPlain);
+    image->SetOrgBitsPixel(bitCount);
+    image->SetOrgPlanes(image->GetPlanes());
+    image->SetSaveableFormat(1);
+    image->SetSaveableFile(AfxIsFileWritable(path));
+    return 0;
+}
+
+struct FdCloser {
+    int fd;
+    ~FdCloser()
+    {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// Plain 24-bit rows of the file (blue, green, red) into the planes of the image.
+struct BgrRows {
+    const Header* h;
+    std::int64_t stride;
+    BYTE* plane[3];
+};
+
+void SplitBgrRows(void* context, std::int64_t firstRow, std::int64_t rows, char* bytes)
+{
+    const auto* c = static_cast<const BgrRows*>(context);
+    const int width = c->h->width;
+    for (std::int64_t k = 0; k < rows; ++k) {
+        const std::int64_t fileRow = firstRow + k;
+        const std::int64_t y = c->h->topDown ? fileRow : c->h->height - 1 - fileRow;
+        const BYTE* row = reinterpret_cast<const BYTE*>(bytes) + k * c->stride;
+        BYTE* r = c->plane[0] + y * width;
+        BYTE* g = c->plane[1] + y * width;
+        BYTE* b = c->plane[2] + y * width;
+        SplitBgr(row, width, r, g, b);
+    }
+}
+
+// Plain 8-bit palette rows of the file as indexes into the rows of plane 0, top row first.
+void PlaceIndexRows(void* context, std::int64_t firstRow, std::int64_t rows, char* bytes)
+{
+    const auto* c = static_cast<const BgrRows*>(context);
+    const int width = c->h->width;
+    for (std::int64_t k = 0; k < rows; ++k) {
+        const std::int64_t fileRow = firstRow + k;
+        const std::int64_t y = c->h->topDown ? fileRow : c->h->height - 1 - fileRow;
+        std::memcpy(c->plane[0] + y * width, bytes + k * c->stride, static_cast<std::size_t>(width));
+    }
+}
+
+// Plain 24-bit and 8-bit palette files, their rows read in blocks on all cores. 0, a code, or -1 for
+// a file this path does not take, which the whole-file path then reads and judges.
+int ReadPlain(CImage* image, const std::string& path, HWND window, const char* text)
+{
+    std::int64_t fileSize = 0;
+    if (!IsRegularFile(path, &fileSize)) return 3;
+    FdCloser fd{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (fd.fd < 0) return -1;
+    std::vector<BYTE> head(static_cast<std::size_t>(std::min<std::int64_t>(fileSize, kHeadBytes)));
+    Header h;
+    if (!PreadFully(fd.fd, head.data(), static_cast<std::int64_t>(head.size()), 0) ||
+        ParseHeader(head.data(), static_cast<std::size_t>(fileSize), &h) != 0 || h.compression != 0 ||
+        (h.bitCount != 24 && h.bitCount != 8))
+        return -1;
+    const std::int64_t stride = (static_cast<std::int64_t>(h.width) * h.bitCount + 31) / 32 * 4;
+    const bool paletted = h.bitCount == 8;
+
+    image->Empty();
+    image->SetBitsPixel(8);
+    image->SetSigned(0);
+    image->SetWidth(h.width);
+    image->SetHeight(h.height);
+    image->SetPlanes(paletted ? 1 : 3);
+    image->SetBscale(1.0);
+    image->SetBzero(0.0);
+    if (!image->AllocImageToFill() || !image->AllocLevel()) return 6;  // every sample is read
+    CountBlockFileIo();
+    BgrRows rows{&h, stride, {}};
+    for (int p = 0; p < image->GetPlanes(); ++p) rows.plane[p] = static_cast<BYTE*>(image->GetImageAdr(0, 0, p));
+    {
+        CProgressGauge gauge(window, text);
+        if (!ReadRowsInBlocks(fd.fd, static_cast<std::int64_t>(h.dataAt), nullptr, stride, h.height,
+                              paletted ? PlaceIndexRows : SplitBgrRows, &rows, &gauge))
+            return 5;
+    }
+    if (!paletted) return Tagged(image, path, false, h.bitCount);
+
+    // The used entries decide the planes, as on the whole-file path; then each plane looks its indexes up.
+    const std::int64_t pixels = std::int64_t(h.width) * h.height;
+    bool used[256] = {};
+    const BYTE* indexes = rows.plane[0];
+#pragma omp parallel
+    {
+        bool seen[256] = {};
+#pragma omp for schedule(static) nowait
+        for (std::int64_t i = 0; i < pixels; ++i) seen[indexes[i]] = true;
+#pragma omp critical
+        for (int i = 0; i < 256; ++i) used[i] = used[i] || seen[i];
+    }
+    bool grey = true;
+    for (int i = 0; i < 256 && grey; ++i) {
+        if (!used[i] || i >= h.paletteCount) continue;
+        const BYTE* e = head.data() + h.paletteAt + static_cast<std::size_t>(i) * h.paletteEntrySize;
+        grey = e[0] == e[1] && e[1] == e[2];
+    }
+    const int planes = grey ? 1 : 3;
+    if (planes == 3 && !image->ChangePlanes(3)) return 6;
+    for (int p = 0; p < planes; ++p) {
+        BYTE lut[256] = {};
+        for (int i = 0; i < h.paletteCount; ++i)
+            lut[i] = head[h.paletteAt + static_cast<std::size_t>(i) * h.paletteEntrySize + 2 - p];
+        BYTE* plane = static_cast<BYTE*>(image->GetImageAdr(0, 0, p));
+#pragma omp parallel for simd schedule(static) if (pixels >= (1 << 16))
+        for (std::int64_t i = 0; i < pixels; ++i) plane[i] = lut[plane[i]];
+    }
+    return Tagged(image, path, false, h.bitCount);
+}
+
 int ReadImage(CImage* image, const std::string& path, HWND window, const char* text)
 {
+    int code = BlockFileIo() ? ReadPlain(image, path, window, text) : -1;
+    if (code >= 0) return code;
+
     std::vector<BYTE> file;
-    int code = ReadWholeFile(path, &file);
+    code = ReadWholeFile(path, &file);
     if (code) return code;
 
     Header h;
-    if ((code = ParseHeader(file, &h))) return code;
+    if ((code = ParseHeader(file.data(), file.size(), &h))) return code;
     const BYTE* d = file.data();
     const bool paletted = h.bitCount <= 8;
     const std::size_t pixels = static_cast<std::size_t>(h.width) * h.height;
@@ -311,13 +455,12 @@ int ReadImage(CImage* image, const std::string& path, HWND window, const char* t
         } else {
             const int fileRow = h.topDown ? y : h.height - 1 - y;
             const BYTE* row = d + h.dataAt + static_cast<std::size_t>(fileRow) * stride;
+            if (h.bitCount == 24) {
+                SplitBgr(row, h.width, plane[0] + at, plane[1] + at, plane[2] + at);
+                gauge.Position(y + 1, h.height);
+                continue;
+            }
             for (int x = 0; x < h.width; ++x) {
-                if (h.bitCount == 24) {
-                    plane[0][at + x] = row[x * 3 + 2];
-                    plane[1][at + x] = row[x * 3 + 1];
-                    plane[2][at + x] = row[x * 3];
-                    continue;
-                }
                 const std::uint32_t px = h.bitCount == 16 ? U16(row + x * 2) : U32(row + static_cast<std::size_t>(x) * 4);
                 plane[0][at + x] = h.red.Get(px);
                 plane[1][at + x] = h.green.Get(px);
@@ -327,16 +470,7 @@ int ReadImage(CImage* image, const std::string& path, HWND window, const char* t
         gauge.Position(y + 1, h.height);
     }
 
-    for (int p = 0; p < planes; ++p) image->SetLevel(p, 0.0, 255.0);
-    image->SetOwnLevel(1);
-    const bool rle = h.compression == kRle8 || h.compression == kRle4;
-    image->SetOrgFileName(path.c_str());
-    image->SetOrgFileFormat(rle ? kFormatRle : kFormatPlain);
-    image->SetOrgBitsPixel(h.bitCount);
-    image->SetOrgPlanes(planes);
-    image->SetSaveableFormat(1);
-    image->SetSaveableFile(AfxIsFileWritable(path));
-    return 0;
+    return Tagged(image, path, h.compression == kRle8 || h.compression == kRle4, h.bitCount);
 }
 
 // A physical value through the display levels onto 0..255, clipped (NaN gives 0).
@@ -349,6 +483,16 @@ BYTE MapLevel(double v, double lo, double hi)
     return static_cast<BYTE>(t + 0.5);
 }
 
+// Row y of a plane through its display levels onto 0..255; physical holds a row of scratch values.
+SKYDECK_ROW_CLONES void MapLevelRow(const CImage* image, int y, int p, double* physical, BYTE* out)
+{
+    LoadPhysicalRow(image, y, p, physical);
+    const double lo = image->GetLevelMin(p);
+    const double hi = image->GetLevelMax(p);
+    const int width = image->GetWidth();
+    for (int x = 0; x < width; ++x) out[x] = MapLevel(physical[x], lo, hi);
+}
+
 void PutU16(BYTE* p, std::uint32_t v)
 {
     p[0] = static_cast<BYTE>(v);
@@ -358,6 +502,50 @@ void PutU16(BYTE* p, std::uint32_t v)
 void PutU32(BYTE* p, std::uint32_t v)
 {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<BYTE>(v >> (8 * i));
+}
+
+// The file rows of an image as the screen shows it through its display levels: file row k holds image
+// row height - 1 - k (the file stores the bottom row first).
+struct FileRows {
+    const CImage* image;
+    int bits;
+    std::int64_t stride;
+};
+
+void FillFileRows(void* context, std::int64_t firstRow, std::int64_t rows, char* bytes)
+{
+    const auto* c = static_cast<const FileRows*>(context);
+    const CImage* image = c->image;
+    const int width = image->GetWidth();
+    const int height = image->GetHeight();
+    const int planes = image->GetPlanes();
+    thread_local std::vector<double> physical;
+    thread_local std::vector<BYTE> level[3];
+    physical.resize(static_cast<std::size_t>(width));
+    for (int p = 0; p < planes; ++p) level[p].resize(static_cast<std::size_t>(width));
+    for (std::int64_t k = 0; k < rows; ++k) {
+        const int y = static_cast<int>(height - 1 - (firstRow + k));
+        BYTE* row = reinterpret_cast<BYTE*>(bytes) + k * c->stride;
+        for (int p = 0; p < planes; ++p)
+            MapLevelRow(image, y, p, physical.data(), level[p].data());
+        const BYTE* r = level[0].data();
+        const BYTE* g = level[planes == 3 ? 1 : 0].data();
+        const BYTE* b = level[planes == 3 ? 2 : 0].data();
+        if (c->bits == 24) {
+            for (int x = 0; x < width; ++x) {
+                row[x * 3] = b[x];
+                row[x * 3 + 1] = g[x];
+                row[x * 3 + 2] = r[x];
+            }
+        } else if (planes == 1) {
+            std::memcpy(row, r, static_cast<std::size_t>(width));
+        } else {
+            for (int x = 0; x < width; ++x) row[x] = static_cast<BYTE>((r[x] >> 5) + 8 * (g[x] >> 5) + 64 * (b[x] >> 6));
+        }
+        // the padding to four bytes
+        const std::int64_t used = std::int64_t(width) * (c->bits / 8);
+        std::memset(row + used, 0, static_cast<std::size_t>(c->stride - used));
+    }
 }
 
 int WriteImage(const CImage* image, const std::string& target, int bits, HWND window, const char* text)
@@ -401,34 +589,20 @@ int WriteImage(const CImage* image, const std::string& target, int bits, HWND wi
     CAtomicFile temp(target);
     if (!temp.Create()) return 2;
     if (std::fwrite(head, 1, dataAt, temp.File()) != dataAt) return 10;
-    std::vector<BYTE> row(static_cast<std::size_t>(stride), 0);
-    std::vector<double> physical(static_cast<std::size_t>(width));
-    std::vector<BYTE> level[3];
-    for (int p = 0; p < planes; ++p) level[p].resize(static_cast<std::size_t>(width));
+    FileRows rows{image, bits, stride};
     CProgressGauge gauge(window, text);
-    for (int y = height - 1; y >= 0; --y) {
-        for (int p = 0; p < planes; ++p) {
-            LoadPhysicalRow(image, y, p, physical.data());
-            const double lo = image->GetLevelMin(p);
-            const double hi = image->GetLevelMax(p);
-            for (int x = 0; x < width; ++x) level[p][x] = MapLevel(physical[x], lo, hi);
-        }
-        const BYTE* r = level[0].data();
-        const BYTE* g = level[planes == 3 ? 1 : 0].data();
-        const BYTE* b = level[planes == 3 ? 2 : 0].data();
-        for (int x = 0; x < width; ++x) {
-            if (bits == 24) {
-                row[x * 3] = b[x];
-                row[x * 3 + 1] = g[x];
-                row[x * 3 + 2] = r[x];
-            } else if (planes == 1) {
-                row[x] = r[x];
-            } else {
-                row[x] = static_cast<BYTE>((r[x] >> 5) + 8 * (g[x] >> 5) + 64 * (b[x] >> 6));
-            }
-        }
+    if (BlockFileIo()) {
+        // rows made and written in blocks on all cores, after the headers
+        if (std::fflush(temp.File()) != 0) return 10;
+        CountBlockFileIo();
+        if (!WriteRowsInBlocks(::fileno(temp.File()), dataAt, stride, height, FillFileRows, &rows, &gauge)) return 10;
+        return temp.Commit() ? 0 : 10;
+    }
+    std::vector<BYTE> row(static_cast<std::size_t>(stride), 0);
+    for (int k = 0; k < height; ++k) {
+        FillFileRows(&rows, k, 1, reinterpret_cast<char*>(row.data()));
         if (std::fwrite(row.data(), 1, row.size(), temp.File()) != row.size()) return 10;
-        gauge.Position(height - y, height);
+        gauge.Position(k + 1, height);
     }
     return temp.Commit() ? 0 : 10;
 }

@@ -880,7 +880,6 @@ int CFits::Read(CImage* image, const char* pathArg, int signedInts, HWND window,
     img.SetPlanes(planes);
     img.SetBscale(bscale);
     img.SetBzero(bzero);
-    if (!img.AllocImage(nullptr, nullptr)) return 6;
 
     // Stored values as they are; BSCALE and BZERO stay with the image.
     if (fits_set_bscale(f.get(), 1.0, 0.0, &status)) return ReadErrorCode(status);
@@ -910,6 +909,8 @@ int CFits::Read(CImage* image, const char* pathArg, int signedInts, HWND window,
         plainRead = (plain.hasBlank || status == KEY_NO_EXIST) && plain.blank != 1234554321;  // cfitsio's own mark for "no BLANK"
         status = 0;
     }
+    // the block reader writes every sample, so its store is not zero-filled first
+    if (!(plainRead ? img.AllocImageToFill() : img.AllocImage(nullptr, nullptr))) return 6;
     if (plainRead) {
         plain.fd = fd;
         plain.dataStart = dataStart;

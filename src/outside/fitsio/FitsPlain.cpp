@@ -1,14 +1,12 @@
 #include "FitsPlain.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <bit>
-#include <cerrno>
 #include <cstring>
 #include <vector>
 
+#include "BlockFile.h"
 #include "ProgressGauge.h"
 #include "RowClones.h"
 
@@ -123,32 +121,6 @@ void ToBigEndian(int bitpix, bool shiftUnsigned, const void* in, void* out, std:
     }
 }
 
-bool WriteFully(int fd, const char* in, std::int64_t bytes, std::int64_t offset)
-{
-    while (bytes > 0) {
-        const ssize_t put = ::pwrite(fd, in, static_cast<size_t>(bytes), static_cast<off_t>(offset));
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        in += put;
-        bytes -= put;
-        offset += put;
-    }
-    return true;
-}
-
-bool ReadFully(int fd, char* out, std::int64_t bytes, std::int64_t offset)
-{
-    while (bytes > 0) {
-        const ssize_t got = ::pread(fd, out, static_cast<size_t>(bytes), static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        out += got;
-        bytes -= got;
-        offset += got;
-    }
-    return true;
-}
-
 }  // namespace
 
 bool FitsSetBlockIo(bool on) { return g_blockIo.exchange(on); }
@@ -177,7 +149,7 @@ std::int64_t FitsReadPlain(const FitsPlainData& d, void* out, CProgressGauge* ga
         for (std::int64_t k = 0; k < pieces; ++k) {
             const std::int64_t at = slabStart + k * piece;
             const std::int64_t length = std::min(piece, slabEnd - at);
-            if (!ReadFully(d.fd, bytes + at, length, d.dataStart + at)) {
+            if (!PreadFully(d.fd, bytes + at, length, d.dataStart + at)) {
                 failed = true;
                 continue;
             }
@@ -213,12 +185,12 @@ bool FitsWritePlain(int fd, std::int64_t offset, int bitpix, bool shiftUnsigned,
             const std::int64_t length = std::min(piece, slabEnd - at);
             if (buffer.size() < static_cast<size_t>(length)) buffer.resize(static_cast<size_t>(piece));
             ToBigEndian(bitpix, shiftUnsigned, bytes + at, buffer.data(), length / sampleBytes);
-            if (!WriteFully(fd, buffer.data(), length, offset + at)) failed = true;
+            if (!PwriteFully(fd, buffer.data(), length, offset + at)) failed = true;
         }
         if (failed) return false;
         if (gauge) gauge->Position(std::min(rows, row + slabRows), rows);
     }
     const std::int64_t fill = (total + 2879) / 2880 * 2880 - total;
     static const char kZeros[2880] = {};
-    return fill == 0 || WriteFully(fd, kZeros, fill, offset + total);
+    return fill == 0 || PwriteFully(fd, kZeros, fill, offset + total);
 }

@@ -1,6 +1,8 @@
 #include "Image.h"
 
 #include <algorithm>
+#include <atomic>
+#include <type_traits>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "FwException.h"
+#include "RowClones.h"
 
 namespace {
 
@@ -98,7 +101,209 @@ struct Format {
     double bzero;
 };
 
+std::atomic<bool> g_typedRows{true};
+
+// What a conversion does to each stored value of a row (see ChangeBits): the mode and its constants.
+struct RowMap {
+    int mode = 1;
+    bool floatOut = false;
+    double inScale = 1.0, inZero = 0.0;  // the source's BSCALE and BZERO
+    double outZero = 0.0;                // the target's BZERO
+    double lo = 0.0, hi = 0.0, top = 0.0;
+    double l0 = 0.0, l1 = 1.0;           // mode 2: the plane's display levels
+    double dataMin = 0.0, scale3 = 0.0;  // mode 3
+};
+
+// RoundClip for targets of 8 to 32 bits, in a form the compiler vectorises: NaN to 0, clamped, then
+// rounded half away from zero as std::round does (the clamped value is whole up to 2^32, so the
+// truncated whole number I and the remainder v - I are exact).
+template <typename I>
+inline I RoundClipWhole(double v, double lo, double hi)
+{
+    v = v != v ? 0.0 : v;
+    v = v < lo ? lo : (hi < v ? hi : v);
+    const I whole = static_cast<I>(v);
+    const double rest = v - static_cast<double>(whole);
+    return whole + static_cast<I>(rest >= 0.5) - static_cast<I>(rest <= -0.5);
+}
+
+// One row of n samples converted as the row of doubles does it, value for value, without the buffer.
+template <typename In, typename Out>
+SKYDECK_ROW_CLONES void ConvertTyped(const In* in, Out* out, int n, const RowMap& m)
+{
+    // whole numbers in a 32-bit integer where they fit, so the rounding vectorises
+    using I = std::conditional_t<(sizeof(Out) <= 2), std::int32_t, std::int64_t>;
+    const double inScale = m.inScale, inZero = m.inZero, outZero = m.outZero, lo = m.lo, hi = m.hi;
+    const double top = m.top, l0 = m.l0, l1 = m.l1, dataMin = m.dataMin, scale3 = m.scale3;
+    if constexpr (std::is_floating_point_v<Out>) {
+        if (m.mode == 1 && std::is_integral_v<In> && sizeof(In) <= 2) {
+            // exact either way: every such whole number is a float
+            for (int x = 0; x < n; ++x) out[x] = static_cast<Out>(in[x]);
+        } else if (m.mode == 1) {
+            for (int x = 0; x < n; ++x) out[x] = static_cast<Out>(static_cast<double>(in[x]));
+        } else {
+            for (int x = 0; x < n; ++x) out[x] = static_cast<Out>(static_cast<double>(in[x]) * inScale + inZero);
+        }
+    } else {
+        switch (m.mode) {
+        case 1:
+            for (int x = 0; x < n; ++x) out[x] = static_cast<Out>(RoundClipWhole<I>(static_cast<double>(in[x]), lo, hi));
+            break;
+        case 0:
+            for (int x = 0; x < n; ++x) {
+                const double v = static_cast<double>(in[x]) * inScale + inZero;
+                out[x] = static_cast<Out>(RoundClipWhole<I>(v - outZero, lo, hi));
+            }
+            break;
+        case 2:
+            if (l1 > l0) {
+                const double span = l1 - l0;
+                for (int x = 0; x < n; ++x) {
+                    const double phys = static_cast<double>(in[x]) * inScale + inZero;
+                    const double t = (phys - l0) / span * top;
+                    const double level = static_cast<double>(RoundClipWhole<I>(t, 0.0, top));
+                    out[x] = static_cast<Out>(RoundClipWhole<I>(level - outZero, lo, hi));
+                }
+            } else {
+                for (int x = 0; x < n; ++x) {
+                    const double phys = static_cast<double>(in[x]) * inScale + inZero;
+                    const double level = phys >= l1 ? top : 0.0;
+                    out[x] = static_cast<Out>(RoundClipWhole<I>(level - outZero, lo, hi));
+                }
+            }
+            break;
+        case 3:
+            for (int x = 0; x < n; ++x) {
+                const double t = (static_cast<double>(in[x]) * inScale + inZero - dataMin) * scale3;
+                const double level = static_cast<double>(RoundClipWhole<I>(t, 0.0, top));
+                out[x] = static_cast<Out>(RoundClipWhole<I>(level - outZero, lo, hi));
+            }
+            break;
+        default: break;
+        }
+    }
+}
+
+template <typename In>
+void ConvertTo(const In* in, BYTE* dst, int n, int bits, int isSigned, const RowMap& m)
+{
+    switch (bits) {
+    case 8: ConvertTyped(in, reinterpret_cast<std::uint8_t*>(dst), n, m); break;
+    case 16:
+        if (isSigned) ConvertTyped(in, reinterpret_cast<std::int16_t*>(dst), n, m);
+        else ConvertTyped(in, reinterpret_cast<std::uint16_t*>(dst), n, m);
+        break;
+    case 32:
+        if (isSigned) ConvertTyped(in, reinterpret_cast<std::int32_t*>(dst), n, m);
+        else ConvertTyped(in, reinterpret_cast<std::uint32_t*>(dst), n, m);
+        break;
+    case -32: ConvertTyped(in, reinterpret_cast<float*>(dst), n, m); break;
+    case -64: ConvertTyped(in, reinterpret_cast<double*>(dst), n, m); break;
+    default: break;
+    }
+}
+
+void ConvertRow(const BYTE* src, const Format& in, BYTE* dst, const Format& out, int n, const RowMap& m)
+{
+    switch (in.bits) {
+    case 8: ConvertTo(reinterpret_cast<const std::uint8_t*>(src), dst, n, out.bits, out.isSigned, m); break;
+    case 16:
+        if (in.isSigned) ConvertTo(reinterpret_cast<const std::int16_t*>(src), dst, n, out.bits, out.isSigned, m);
+        else ConvertTo(reinterpret_cast<const std::uint16_t*>(src), dst, n, out.bits, out.isSigned, m);
+        break;
+    case 32:
+        if (in.isSigned) ConvertTo(reinterpret_cast<const std::int32_t*>(src), dst, n, out.bits, out.isSigned, m);
+        else ConvertTo(reinterpret_cast<const std::uint32_t*>(src), dst, n, out.bits, out.isSigned, m);
+        break;
+    case -32: ConvertTo(reinterpret_cast<const float*>(src), dst, n, out.bits, out.isSigned, m); break;
+    case -64: ConvertTo(reinterpret_cast<const double*>(src), dst, n, out.bits, out.isSigned, m); break;
+    default: break;
+    }
+}
+
+// Extremes of the finite stored values among n, folded into *mn and *mx as std::min and std::max do.
+// Sixteen running extremes side by side, so the loop vectorises without reordering any comparison's
+// meaning.
+template <typename T>
+SKYDECK_ROW_CLONES void MinMaxTyped(const T* p, std::int64_t n, double* mn, double* mx)
+{
+    constexpr int kLanes = 16;
+    T lanesMin[kLanes];
+    T lanesMax[kLanes];
+    bool any = false;
+    std::int64_t i = 0;
+    if constexpr (std::is_floating_point_v<T>) {
+        constexpr T inf = std::numeric_limits<T>::infinity();
+        constexpr T most = std::numeric_limits<T>::max();
+        for (int j = 0; j < kLanes; ++j) {
+            lanesMin[j] = inf;
+            lanesMax[j] = -inf;
+        }
+        for (; i + kLanes <= n; i += kLanes)
+            for (int j = 0; j < kLanes; ++j) {
+                const T v = p[i + j];
+                const bool finite = (v < 0 ? -v : v) <= most;
+                lanesMin[j] = finite && v < lanesMin[j] ? v : lanesMin[j];
+                lanesMax[j] = finite && lanesMax[j] < v ? v : lanesMax[j];
+            }
+        for (int j = 0; j < kLanes; ++j)
+            if (lanesMin[j] <= lanesMax[j]) {
+                *mn = std::min(*mn, static_cast<double>(lanesMin[j]));
+                *mx = std::max(*mx, static_cast<double>(lanesMax[j]));
+            }
+        for (; i < n; ++i) {
+            const double v = static_cast<double>(p[i]);
+            if (!std::isfinite(v)) continue;
+            *mn = std::min(*mn, v);
+            *mx = std::max(*mx, v);
+        }
+    } else {
+        if (n >= kLanes) {
+            any = true;
+            for (int j = 0; j < kLanes; ++j) lanesMin[j] = lanesMax[j] = p[j];
+            for (i = kLanes; i + kLanes <= n; i += kLanes)
+                for (int j = 0; j < kLanes; ++j) {
+                    const T v = p[i + j];
+                    lanesMin[j] = v < lanesMin[j] ? v : lanesMin[j];
+                    lanesMax[j] = lanesMax[j] < v ? v : lanesMax[j];
+                }
+        }
+        if (any)
+            for (int j = 0; j < kLanes; ++j) {
+                *mn = std::min(*mn, static_cast<double>(lanesMin[j]));
+                *mx = std::max(*mx, static_cast<double>(lanesMax[j]));
+            }
+        for (; i < n; ++i) {
+            *mn = std::min(*mn, static_cast<double>(p[i]));
+            *mx = std::max(*mx, static_cast<double>(p[i]));
+        }
+    }
+}
+
+void MinMaxStored(const BYTE* src, std::int64_t n, int bits, int isSigned, double* mn, double* mx)
+{
+    switch (bits) {
+    case 8: MinMaxTyped(reinterpret_cast<const std::uint8_t*>(src), n, mn, mx); break;
+    case 16:
+        if (isSigned) MinMaxTyped(reinterpret_cast<const std::int16_t*>(src), n, mn, mx);
+        else MinMaxTyped(reinterpret_cast<const std::uint16_t*>(src), n, mn, mx);
+        break;
+    case 32:
+        if (isSigned) MinMaxTyped(reinterpret_cast<const std::int32_t*>(src), n, mn, mx);
+        else MinMaxTyped(reinterpret_cast<const std::uint32_t*>(src), n, mn, mx);
+        break;
+    case -32: MinMaxTyped(reinterpret_cast<const float*>(src), n, mn, mx); break;
+    case -64: MinMaxTyped(reinterpret_cast<const double*>(src), n, mn, mx); break;
+    default: break;
+    }
+}
+
 }  // namespace
+
+bool ImageSetTypedRows(bool on)
+{
+    return g_typedRows.exchange(on);
+}
 
 CImage::CImage() = default;
 
@@ -160,9 +365,19 @@ void CImage::Empty()
 
 int CImage::AllocImage(HWND, const char*)
 {
+    return AllocStore(true);
+}
+
+int CImage::AllocImageToFill()
+{
+    return AllocStore(false);
+}
+
+int CImage::AllocStore(bool zero)
+{
     if (!IsValidBits(m_nBitsPixel) || m_nPlanes < 1 || m_nPlanes > kMaxPlanes) return 0;
     auto store = std::make_unique<CVmImage>();
-    if (!store->Alloc(m_nWidth, m_nHeight, m_nPlanes, GetBytesPixel())) return 0;
+    if (!store->Alloc(m_nWidth, m_nHeight, m_nPlanes, GetBytesPixel(), zero)) return 0;
     delete m_pVmImage;
     m_pVmImage = store.release();
     m_nDimension = m_nPlanes > 1 ? 3 : 2;
@@ -335,7 +550,7 @@ int CImage::ChangeBits(const CImage* source, int bits, int isSigned, int mode, H
     const int planes = source->m_nPlanes;
     const int outBytes = (bits < 0 ? -bits : bits) / 8;
     auto store = std::make_unique<CVmImage>();
-    if (!store->Alloc(width, height, planes, outBytes)) return 0;
+    if (!store->Alloc(width, height, planes, outBytes, false)) return 0;  // every sample is written below
 
     const Format in{source->m_nBitsPixel, source->m_nSigned, source->m_dBscale, source->m_dBzero};
     Format out{bits, bits == 8 ? 0 : isSigned, in.bscale, in.bzero};
@@ -358,7 +573,9 @@ int CImage::ChangeBits(const CImage* source, int bits, int isSigned, int mode, H
     // clipped to [lo, hi] for integers. Mode 2 uses per-plane maps (below).
     double dataMin = 0.0;
     double dataMax = 0.0;
-    if (mode == 0 || mode == 3) {
+    // the data range serves mode 3 and the BZERO choice of mode 0 for signed 16/32-bit targets
+    const bool signedWide = !IsFloatBits(bits) && bits != 8 && out.isSigned;
+    if (mode == 3 || (mode == 0 && signedWide)) {
         bool any = false;
         for (int p = 0; p < planes; ++p) {
             double mn = 0.0;
@@ -394,14 +611,33 @@ int CImage::ChangeBits(const CImage* source, int bits, int isSigned, int mode, H
     const std::int64_t outRow = std::int64_t(width) * outBytes;
     // rows are independent: each thread converts whole rows through its own buffer
     const std::int64_t rows = std::int64_t(planes) * height;
+    RowMap map;
+    map.mode = mode;
+    map.floatOut = IsFloatBits(bits);
+    map.inScale = in.bscale;
+    map.inZero = in.bzero;
+    map.outZero = out.bzero;
+    map.lo = lo;
+    map.hi = hi;
+    map.top = top;
+    map.dataMin = dataMin;
+    map.scale3 = scale3;
+    const bool typed = g_typedRows.load();
 #pragma omp parallel if (std::int64_t(width) * rows >= (1 << 16))
     {
-        std::vector<double> row(static_cast<size_t>(width));
+        std::vector<double> row(typed ? 0 : static_cast<size_t>(width));
 #pragma omp for schedule(static)
         for (std::int64_t r = 0; r < rows; ++r) {
             const int p = static_cast<int>(r / height);
             const double l0 = p < kMaxPlanes ? levelMin[p] : 0.0;
             const double l1 = p < kMaxPlanes ? levelMax[p] : 1.0;
+            if (typed) {
+                RowMap planeMap = map;
+                planeMap.l0 = l0;
+                planeMap.l1 = l1;
+                ConvertRow(src + r * inRow, in, dst + r * outRow, out, width, planeMap);
+                continue;
+            }
             LoadRow(src + r * inRow, width, in.bits, in.isSigned, row.data());
             double* v = row.data();
             switch (mode) {
@@ -489,19 +725,31 @@ int CImage::GetMinMax(int plane, double* minimum, double* maximum) const
     const std::int64_t rowBytes = std::int64_t(width) * GetBytesPixel();
     double mn = std::numeric_limits<double>::infinity();
     double mx = -std::numeric_limits<double>::infinity();
-    // rows in parallel, each thread through its own buffer; the extremes do not depend on the order
+    // rows in parallel; the extremes do not depend on the order
+    if (g_typedRows.load()) {
+        const BYTE* start = m_pVmImage->GetData() + std::int64_t(plane) * m_nHeight * rowBytes;
+        const std::int64_t n = std::int64_t(width) * m_nHeight;
+        constexpr std::int64_t kPiece = 1 << 16;
+        const std::int64_t pieces = (n + kPiece - 1) / kPiece;
+        const int bytes = GetBytesPixel();
+#pragma omp parallel for schedule(static) reduction(min : mn) reduction(max : mx) if (pieces > 1)
+        for (std::int64_t k = 0; k < pieces; ++k)
+            MinMaxStored(start + k * kPiece * bytes, std::min(kPiece, n - k * kPiece), m_nBitsPixel, m_nSigned, &mn,
+                         &mx);
+    } else {
 #pragma omp parallel reduction(min : mn) reduction(max : mx) if (std::int64_t(width) * m_nHeight >= (1 << 16))
-    {
-        std::vector<double> row(static_cast<size_t>(width));
+        {
+            std::vector<double> row(static_cast<size_t>(width));
 #pragma omp for schedule(static)
-        for (int y = 0; y < m_nHeight; ++y) {
-            LoadRow(m_pVmImage->GetData() + (std::int64_t(plane) * m_nHeight + y) * rowBytes, width, m_nBitsPixel,
-                    m_nSigned, row.data());
-            for (int x = 0; x < width; ++x) {
-                const double v = row[static_cast<size_t>(x)];
-                if (!std::isfinite(v)) continue;
-                mn = std::min(mn, v);
-                mx = std::max(mx, v);
+            for (int y = 0; y < m_nHeight; ++y) {
+                LoadRow(m_pVmImage->GetData() + (std::int64_t(plane) * m_nHeight + y) * rowBytes, width, m_nBitsPixel,
+                        m_nSigned, row.data());
+                for (int x = 0; x < width; ++x) {
+                    const double v = row[static_cast<size_t>(x)];
+                    if (!std::isfinite(v)) continue;
+                    mn = std::min(mn, v);
+                    mx = std::max(mx, v);
+                }
             }
         }
     }

@@ -39,6 +39,9 @@ public:
     // Store for the width, height, bits and planes set before; samples zero. 0 for a size of 0, a negative
     // size, unknown bits, more than 3 planes or no memory.
     int AllocImage(HWND window = nullptr, const char* text = nullptr);
+    // As AllocImage, for a reader that writes every sample itself: the samples are not zero-filled
+    // first (they hold whatever the memory held).
+    int AllocImageToFill();
     // Level storage for the planes (kept in the object: nonzero for 1 to 3 planes).
     int AllocLevel();
     // 8 bits: 0 and 255; others: each plane's data minimum and maximum (maximum = minimum + 1 when equal).
@@ -165,6 +168,7 @@ protected:
 
 private:
     static bool IsValidBits(int bits);
+    int AllocStore(bool zero);
     bool StoreMatches() const;  // the store holds exactly the grid and sample size of the fields
     void CopyFieldsFrom(const CImage& source);  // everything but the store
 };
@@ -172,3 +176,7 @@ private:
 // Physical values (stored value x BSCALE + BZERO) of row y of a plane, width values into out. The row must
 // exist; samples of an unknown depth read as BZERO.
 void LoadPhysicalRow(const CImage* image, int y, int plane, double* out);
+
+// Whether ChangeBits and GetMinMax work on the typed samples in vector loops (on at start) or through a
+// row of doubles, the reference the tests compare them with. Returns the previous setting.
+bool ImageSetTypedRows(bool on);

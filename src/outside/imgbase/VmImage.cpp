@@ -47,8 +47,9 @@ KeptBlocks& Kept()
     return *kept;
 }
 
-// A kept block of at least size bytes and not more than twice that, zero-filled, or null.
-void* TakeKept(std::int64_t size, std::int64_t* mapped)
+// A kept block of at least size bytes and not more than twice that, zero-filled when zero is set, or
+// null.
+void* TakeKept(std::int64_t size, std::int64_t* mapped, bool zero)
 {
     KeptBlock found{nullptr, 0};
     {
@@ -68,6 +69,8 @@ void* TakeKept(std::int64_t size, std::int64_t* mapped)
         }
     }
     if (!found.block) return nullptr;
+    *mapped = found.mapped;
+    if (!zero) return found.block;
     auto* bytes = static_cast<unsigned char*>(found.block);
     constexpr std::int64_t kPiece = std::int64_t(1) << 20;
     const std::int64_t pieces = (size + kPiece - 1) / kPiece;
@@ -93,10 +96,11 @@ void Release(void* block, std::int64_t mapped)
     ::munmap(block, static_cast<size_t>(mapped));
 }
 
-// A fresh zero-filled mapping of at least size bytes starting on a huge-page boundary, or null.
-void* MapHuge(std::int64_t size, std::int64_t* mapped)
+// A mapping of at least size bytes starting on a huge-page boundary, or null: a kept one (zero-filled
+// when zero is set) or a fresh one, whose pages are zero.
+void* MapHuge(std::int64_t size, std::int64_t* mapped, bool zero)
 {
-    if (void* kept = TakeKept(size, mapped)) return kept;
+    if (void* kept = TakeKept(size, mapped, zero)) return kept;
     const std::uintptr_t length = (static_cast<std::uintptr_t>(size) + kHugePage - 1) & ~(kHugePage - 1);
     void* raw = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED) return nullptr;
@@ -132,7 +136,7 @@ std::int64_t CVmImage::SizeFor(std::int64_t width, std::int64_t height, std::int
     return size;
 }
 
-int CVmImage::Alloc(int width, int height, int planes, int bytesPerSample)
+int CVmImage::Alloc(int width, int height, int planes, int bytesPerSample, bool zero)
 {
     const std::int64_t size = SizeFor(width, height, planes, bytesPerSample);
     if (size < 0) {
@@ -142,7 +146,7 @@ int CVmImage::Alloc(int width, int height, int planes, int bytesPerSample)
     }
     // calloc hands out large blocks as fresh zero pages without touching them.
     std::int64_t mapped = 0;
-    void* block = size >= kMapFrom ? MapHuge(size, &mapped) : std::calloc(static_cast<size_t>(size) + kAlignment, 1);
+    void* block = size >= kMapFrom ? MapHuge(size, &mapped, zero) : std::calloc(static_cast<size_t>(size) + kAlignment, 1);
     if (!block) {
         AfxNoteOutOfMemory();
         return 0;

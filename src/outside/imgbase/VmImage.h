@@ -28,8 +28,9 @@ public:
 
     // Store management, used by CImage.
     // A new zero-filled block for the grid; the old block is released only on success. 0 when the size is
-    // not positive, overflows or the memory cannot be had.
-    int Alloc(int width, int height, int planes, int bytesPerSample);
+    // not positive, overflows or the memory cannot be had. zero false leaves a reused large block as it
+    // was, for a caller that writes every sample.
+    int Alloc(int width, int height, int planes, int bytesPerSample, bool zero = true);
     void Free();
     void Swap(CVmImage& other) noexcept;
     // Bytes needed for a grid, or -1 when a dimension is not positive or the product overflows.

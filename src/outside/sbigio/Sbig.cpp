@@ -1,6 +1,7 @@
 #include "Sbig.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -10,7 +11,11 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "AtomicFile.h"
+#include "BlockFile.h"
 #include "ImageFileReader.h"
 #include "ProgressGauge.h"
 
@@ -238,19 +243,44 @@ int DecodeRows(const BYTE* data, std::size_t size, const Header& h, std::uint16_
     return 0;
 }
 
+static_assert(std::endian::native == std::endian::little, "raw rows are read as they lie in the file");
+
+struct FdCloser {
+    int fd;
+    ~FdCloser()
+    {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// The header of a file whose rows are raw, for reading them straight into the samples; false for any
+// other file (compressed, short, damaged), which the whole-file path then reads and judges.
+bool ReadRawHeader(int fd, Header* h)
+{
+    BYTE head[kHeaderBytes];
+    return PreadFully(fd, head, kHeaderBytes, 0) && ParseHeader(head, kHeaderBytes, h) == 0 && !h->compressed;
+}
+
 int ReadImage(CImage* image, const std::string& path, HWND window, const char* text)
 {
-    std::vector<BYTE> file;
-    int code = ReadWholeFile(path, &file);
-    if (code) return code;
-
+    std::int64_t fileSize = 0;
+    if (!IsRegularFile(path, &fileSize)) return 3;
+    FdCloser fd{BlockFileIo() ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1};
     Header h;
-    if ((code = ParseHeader(file.data(), file.size(), &h))) return code;
+    std::vector<BYTE> file;
+    int code = 0;
+    const bool raw = fd.fd >= 0 && ReadRawHeader(fd.fd, &h);
+    if (!raw) {
+        if ((code = ReadWholeFile(path, &file))) return code;
+        fileSize = static_cast<std::int64_t>(file.size());
+        h = Header();
+        if ((code = ParseHeader(file.data(), file.size(), &h))) return code;
+    }
     // The rows must fit in the file before anything is allocated for them: a raw row takes 2 bytes a
     // sample, a compressed row at least its count, the first sample and a byte for each other sample.
     const std::int64_t w = h.width;
     const std::int64_t minRow = h.compressed ? 2 + std::min<std::int64_t>(2 * w, w + 1) : 2 * w;
-    if (static_cast<std::int64_t>(kHeaderBytes) + minRow * h.height > static_cast<std::int64_t>(file.size())) return 5;
+    if (static_cast<std::int64_t>(kHeaderBytes) + minRow * h.height > fileSize) return 5;
 
     image->Empty();
     image->SetBitsPixel(16);
@@ -260,11 +290,17 @@ int ReadImage(CImage* image, const std::string& path, HWND window, const char* t
     image->SetPlanes(1);
     image->SetBscale(1.0);
     image->SetBzero(0.0);
-    if (!image->AllocImage(window, text) || !image->AllocLevel()) return 6;
+    // raw rows are read over every sample, so their store is not zero-filled first
+    if (!(raw ? image->AllocImageToFill() : image->AllocImage(window, text)) || !image->AllocLevel()) return 6;
     {
         CProgressGauge gauge(window, text);
         auto* samples = static_cast<std::uint16_t*>(image->GetImageAdr(0, 0, 0));
-        if ((code = DecodeRows(file.data(), file.size(), h, samples, gauge))) return code;
+        if (raw) {
+            CountBlockFileIo();
+            if (!ReadRowsInBlocks(fd.fd, kHeaderBytes, samples, 2 * w, h.height, nullptr, nullptr, &gauge)) return 5;
+        } else if ((code = DecodeRows(file.data(), file.size(), h, samples, gauge))) {
+            return code;
+        }
     }
 
     if (h.hasLevels) {
@@ -365,6 +401,31 @@ void LoadRow(const CImage* image, int y, std::uint32_t top, double* physical, st
     }
 }
 
+// Raw file rows of an image: samples that are the file's own values already (16-bit unsigned, no
+// scaling, the full 16-bit range) are copied; any others go through LoadRow.
+struct RawRows {
+    const CImage* image;
+    std::uint32_t top;
+};
+
+void FillRawRows(void* context, std::int64_t firstRow, std::int64_t rows, char* bytes)
+{
+    const auto* r = static_cast<const RawRows*>(context);
+    const CImage* image = r->image;
+    const int width = image->GetWidth();
+    auto* out = reinterpret_cast<std::uint16_t*>(bytes);
+    if (image->GetBitsPixel() == 16 && !image->GetSigned() && image->GetBscale() == 1.0 &&
+        image->GetBzero() == 0.0 && r->top == 65535) {
+        std::memcpy(out, image->GetImageAdr(0, static_cast<int>(firstRow), 0),
+                    static_cast<std::size_t>(rows * width * 2));
+        return;
+    }
+    thread_local std::vector<double> physical;
+    physical.resize(static_cast<std::size_t>(width));
+    for (std::int64_t y = 0; y < rows; ++y)
+        LoadRow(image, static_cast<int>(firstRow + y), r->top, physical.data(), out + y * width);
+}
+
 void Put16(std::vector<BYTE>& out, std::uint16_t v)
 {
     out.push_back(static_cast<BYTE>(v));
@@ -409,6 +470,17 @@ int WriteImage(const CImage* image, const std::string& target, int type, HWND wi
     CAtomicFile temp(target);
     if (!temp.Create()) return 2;
     if (std::fwrite(header.data(), 1, header.size(), temp.File()) != header.size()) return 10;
+    if (!compressed && BlockFileIo()) {
+        // raw rows in blocks on all cores, after the header
+        if (std::fflush(temp.File()) != 0) return 10;
+        CountBlockFileIo();
+        RawRows rows{image, top};
+        CProgressGauge gauge(window, text);
+        if (!WriteRowsInBlocks(::fileno(temp.File()), kHeaderBytes, std::int64_t(width) * 2, height, FillRawRows,
+                               &rows, &gauge))
+            return 10;
+        return temp.Commit() ? 0 : 10;
+    }
     std::vector<std::uint16_t> row(static_cast<std::size_t>(width));
     std::vector<double> physical(static_cast<std::size_t>(width));
     std::vector<BYTE> packed, out;

@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "AtomicFile.h"
+#include "BlockFile.h"
 #include "ImageFileReader.h"
 #include "ProgressGauge.h"
+#include "RowClones.h"
 
 namespace {
 
@@ -327,6 +329,97 @@ int ReadTiles(TIFF* tif, const Layout& l, CRowSink& sink, CProgressGauge& gauge)
     return 0;
 }
 
+// Plain rows of a file as they lie in it: one block of contiguous strips of whole rows.
+struct PlainRows {
+    CImage* image;
+    int width;
+    int planes;      // samples per pixel, each a plane
+    int bytes;       // per sample
+    bool swap;       // the file's byte order is not this machine's
+};
+
+template <typename U>
+inline U SwapBytes(U v)
+{
+    if constexpr (sizeof(U) == 1) return v;
+    else if constexpr (sizeof(U) == 2) return static_cast<U>(__builtin_bswap16(v));
+    else if constexpr (sizeof(U) == 4) return static_cast<U>(__builtin_bswap32(v));
+    else return static_cast<U>(__builtin_bswap64(v));
+}
+
+// Interleaved samples of n pixels into the planes (byte order turned when asked); one plane is turned
+// in place.
+template <typename U>
+SKYDECK_ROW_CLONES void SplitSamples(const U* in, int planes, std::int64_t n, bool swap, U* out0, U* out1, U* out2)
+{
+    if (planes == 1) {
+        for (std::int64_t i = 0; i < n; ++i) out0[i] = swap ? SwapBytes(in[i]) : in[i];
+        return;
+    }
+    for (std::int64_t i = 0; i < n; ++i) {
+        out0[i] = swap ? SwapBytes(in[3 * i]) : in[3 * i];
+        out1[i] = swap ? SwapBytes(in[3 * i + 1]) : in[3 * i + 1];
+        out2[i] = swap ? SwapBytes(in[3 * i + 2]) : in[3 * i + 2];
+    }
+}
+
+template <typename U>
+void PlaceRows(const PlainRows& c, std::int64_t firstRow, std::int64_t rows, const char* bytes)
+{
+    const std::int64_t n = rows * c.width;
+    U* out[3] = {};
+    for (int p = 0; p < c.planes; ++p) out[p] = static_cast<U*>(c.image->GetImageAdr(0, static_cast<int>(firstRow), p));
+    SplitSamples(reinterpret_cast<const U*>(bytes), c.planes, n, c.swap, out[0], out[1], out[2]);
+}
+
+void PlacePlainRows(void* context, std::int64_t firstRow, std::int64_t rows, char* bytes)
+{
+    const auto& c = *static_cast<const PlainRows*>(context);
+    if (c.planes == 1 && !c.swap) return;  // read in place
+    switch (c.bytes) {
+    case 1: PlaceRows<std::uint8_t>(c, firstRow, rows, bytes); break;
+    case 2: PlaceRows<std::uint16_t>(c, firstRow, rows, bytes); break;
+    case 4: PlaceRows<std::uint32_t>(c, firstRow, rows, bytes); break;
+    default: PlaceRows<std::uint64_t>(c, firstRow, rows, bytes); break;
+    }
+}
+
+// Where the rows of an uncompressed, striped file of whole-byte samples, one plane per sample, lie as
+// one block, as libtiff would hand them over unchanged but for their byte order; -1 for any other file.
+std::int64_t PlainBlockAt(TIFF* tif, const Layout& l, std::int64_t fileSize)
+{
+    if (l.tiled || l.compression != COMPRESSION_NONE || l.palette || l.invert || l.spp != l.planes) return -1;
+    if (l.bps != 8 && l.bps != 16 && l.bps != 32 && l.bps != 64) return -1;
+    if (l.bps == 8 && l.format == SAMPLEFORMAT_INT) return -1;  // widened to 16 bits
+    if (l.spp > 1 && l.planar != PLANARCONFIG_CONTIG) return -1;
+    std::uint16_t fillOrder = FILLORDER_MSB2LSB;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_FILLORDER, &fillOrder);
+    if (fillOrder != FILLORDER_MSB2LSB) return -1;
+    std::uint32_t rowsPerStrip = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    if (rowsPerStrip == 0) return -1;
+    const std::int64_t lineBytes = static_cast<std::int64_t>(l.width) * l.spp * (l.bps / 8);
+    if (TIFFScanlineSize64(tif) != static_cast<std::uint64_t>(lineBytes)) return -1;
+    const std::uint32_t strips = TIFFNumberOfStrips(tif);
+    const std::uint64_t expected = (static_cast<std::uint64_t>(l.height) + rowsPerStrip - 1) / rowsPerStrip;
+    if (strips != expected) return -1;
+    std::int64_t start = -1;
+    std::int64_t next = 0;
+    for (std::uint32_t i = 0; i < strips; ++i) {
+        int error = 0;
+        const std::uint64_t offset = TIFFGetStrileOffsetWithErr(tif, i, &error);
+        if (error) return -1;
+        const std::uint64_t count = TIFFGetStrileByteCountWithErr(tif, i, &error);
+        if (error) return -1;
+        const std::int64_t rows = std::min<std::int64_t>(rowsPerStrip, std::int64_t(l.height) - std::int64_t(i) * rowsPerStrip);
+        if (count < static_cast<std::uint64_t>(rows * lineBytes)) return -1;
+        if (i == 0) start = static_cast<std::int64_t>(offset);
+        else if (static_cast<std::int64_t>(offset) != next) return -1;
+        next = static_cast<std::int64_t>(offset) + rows * lineBytes;
+    }
+    return next <= fileSize ? start : -1;
+}
+
 int ReadImage(CImage* image, const std::string& path, HWND window, const char* text)
 {
     std::int64_t fileSize = 0;
@@ -371,11 +464,26 @@ int ReadImage(CImage* image, const std::string& path, HWND window, const char* t
     image->SetPlanes(l.planes);
     image->SetBscale(1.0);
     image->SetBzero(0.0);
-    if (!image->AllocImage(window, text) || !image->AllocLevel()) return 6;
+    // the block reader reads every sample, so its store is not zero-filled first
+    const std::int64_t blockAt = BlockFileIo() ? PlainBlockAt(tif.get(), l, fileSize) : -1;
+    if (!(blockAt >= 0 ? image->AllocImageToFill() : image->AllocImage(window, text)) || !image->AllocLevel()) return 6;
 
     CRowSink sink(image, l, map, greyMap);
     sink.SetMapIs8Bit(map8);
-    {
+    if (blockAt >= 0) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return 3;
+        CountBlockFileIo();
+        const bool swap = TIFFIsByteSwapped(tif.get()) != 0 && l.bps > 8;
+        PlainRows rows{image, static_cast<int>(l.width), l.planes, l.bps / 8, swap};
+        // one plane lands in place and is turned there; interleaved samples go through the thread's buffer
+        void* in = l.planes == 1 ? image->GetImageAdr(0, 0, 0) : nullptr;
+        CProgressGauge gauge(window, text);
+        const bool read = ReadRowsInBlocks(fd, blockAt, in, std::int64_t(l.width) * l.spp * (l.bps / 8), l.height,
+                                           PlacePlainRows, &rows, &gauge);
+        ::close(fd);
+        if (!read) return 9;
+    } else {
         CProgressGauge gauge(window, text);
         const int code = l.tiled ? ReadTiles(tif.get(), l, sink, gauge) : ReadStrips(tif.get(), l, sink, gauge);
         if (code) return code;

@@ -318,3 +318,50 @@ TEST_F(BmpFiles, WriterRefusesWhatItCannotWrite)
     for (const auto& e : fs::directory_iterator(m_dir)) names.push_back(e.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"a.bmp"});
 }
+
+// Plain 24-bit and 8-bit palette rows are read in blocks exactly as from the whole file: bottom-up and
+// top-down, padded rows, grey and colour palettes, short palettes with indexes past their end, the old
+// core header, images larger than a block piece. Other codings go through the whole file. Writing in
+// blocks makes the same file, for 8 and 24 bits, one plane and three.
+TEST_F(BmpFiles, BlockPathReadsAndWritesAsTheWholeFile)
+{
+    auto pixels = [](int width, int height, int bits) {
+        const std::size_t stride = (static_cast<std::size_t>(width) * bits + 31) / 32 * 4;
+        Bytes data(stride * static_cast<std::size_t>(height < 0 ? -height : height));
+        for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 2654435761u >> 13);
+        return data;
+    };
+    std::vector<std::uint32_t> colours;
+    for (int i = 0; i < 256; ++i) colours.push_back(static_cast<std::uint32_t>(i * 0x010305u));
+    struct Case { const char* name; Bmp bmp; bool inBlocks; };
+    const Case cases[] = {
+        {"24-bit bottom-up", {.width = 5, .height = 3, .bits = 24, .data = pixels(5, 3, 24)}, true},
+        {"24-bit top-down", {.width = 6, .height = -4, .bits = 24, .data = pixels(6, 4, 24)}, true},
+        {"24-bit core header", {.infoSize = 12, .width = 3, .height = 2, .bits = 24, .data = pixels(3, 2, 24)}, true},
+        {"24-bit large", {.width = 701, .height = 600, .bits = 24, .data = pixels(701, 600, 24)}, true},
+        {"8-bit grey", {.width = 7, .height = 3, .bits = 8, .palette = Greys(256), .data = pixels(7, 3, 8)}, true},
+        {"8-bit colour", {.width = 9, .height = -2, .bits = 8, .palette = colours, .data = pixels(9, 2, 8)}, true},
+        {"8-bit short palette", {.width = 4, .height = 2, .bits = 8, .palette = Greys(5), .data = pixels(4, 2, 8)}, true},
+        {"8-bit large colour", {.width = 1500, .height = 900, .bits = 8, .palette = colours, .data = pixels(1500, 900, 8)}, true},
+        {"32-bit", {.width = 3, .height = 2, .bits = 32, .data = pixels(3, 2, 32)}, false},
+        {"4-bit", {.width = 3, .height = 2, .bits = 4, .palette = Greys(16), .data = pixels(3, 2, 4)}, false},
+        {"RLE8", {.width = 4, .height = 1, .bits = 8, .compression = 1, .palette = Greys(3), .data = {4, 1, 0, 1}}, false},
+        {"24-bit short", {.width = 5, .height = 3, .bits = 24, .data = pixels(5, 2, 24)}, false},
+    };
+    for (const auto& c : cases)
+        ExpectSameReadEitherWay(CBmp::Read, WriteBytes(std::string(c.name) + ".bmp", c.bmp.Build()), c.inBlocks, c.name);
+
+    for (int planes : {1, 3}) {
+        CImage image(-32, 333, 517, planes, 1.0, 0.0, 0);
+        auto* v = static_cast<float*>(image.GetImageAdr(0, 0, 0));
+        for (std::size_t i = 0; i < std::size_t(333) * 517 * planes; ++i)
+            v[i] = static_cast<float>((i * 2654435761u >> 12) % 1200) - 100.5f;
+        v[5] = NAN;
+        for (int p = 0; p < planes; ++p) image.SetLevel(p, 10.0 * p, 900.0 + p);
+        for (int bits : {8, 24}) {
+            auto write = [&](const std::string& path) { return CBmp::Write(&image, path.c_str(), bits, nullptr, nullptr); };
+            ExpectSameWriteEitherWay(write, PathOf("fast.bmp"), PathOf("own.bmp"), true,
+                                     std::to_string(planes) + " planes, " + std::to_string(bits) + " bits");
+        }
+    }
+}

@@ -454,3 +454,103 @@ TEST(Image, PhysicalRowsOfEveryDepth)
         EXPECT_EQ(out[1], c.high * 2.0 + 10.0) << c.bits << "/" << c.isSigned;
     }
 }
+
+namespace {
+
+// The stored bytes, format, scaling and levels ChangeBits leaves, with the typed vector loops or the
+// row of doubles.
+struct Converted {
+    int ok = 0;
+    std::vector<std::uint8_t> bytes;
+    int bits = 0, isSigned = 0;
+    double bscale = 0, bzero = 0, levels[6] = {};
+    bool operator==(const Converted& o) const
+    {
+        return ok == o.ok && bytes == o.bytes && bits == o.bits && isSigned == o.isSigned &&
+               std::memcmp(&bscale, &o.bscale, sizeof bscale) == 0 && std::memcmp(&bzero, &o.bzero, sizeof bzero) == 0 &&
+               std::memcmp(levels, o.levels, sizeof levels) == 0;
+    }
+};
+
+Converted ConvertWith(const CImage& source, int bits, int isSigned, int mode, bool typed)
+{
+    const bool was = ImageSetTypedRows(typed);
+    CImage img(source);
+    Converted c;
+    c.ok = img.ChangeBits(bits, isSigned, mode);
+    ImageSetTypedRows(was);
+    const auto* p = static_cast<const std::uint8_t*>(img.GetImageAdr(0, 0, 0));
+    c.bytes.assign(p, p + img.GetVmImage()->GetSize());
+    c.bits = img.GetBitsPixel();
+    c.isSigned = img.GetSigned();
+    c.bscale = img.GetBscale();
+    c.bzero = img.GetBzero();
+    for (int i = 0; i < 3; ++i) {
+        c.levels[2 * i] = img.GetLevelMin(i);
+        c.levels[2 * i + 1] = img.GetLevelMax(i);
+    }
+    return c;
+}
+
+}  // namespace
+
+// The vector loops convert every format into every format in every mode exactly as the row of doubles
+// does: halves of both signs, values just beside them, the limits of each range and beyond, NaN and
+// infinities, signed zeros, scaled and unscaled sources, flat and empty level ranges; the extremes they
+// find are the same too.
+TEST(ImageChangeBits, VectorLoopsConvertAsTheRowOfDoubles)
+{
+    const double inf = INFINITY;
+    std::vector<double> edges = {0.5, -0.5, 1.5, -1.5, 2.5, -2.5, 0.49999999999999994, -0.49999999999999994,
+                                 127.5, 254.5, 255.5, 32767.5, -32768.5, 65534.5, 65535.5, 2147483647.5,
+                                 -2147483648.5, 4294967294.5, 4294967295.5, -0.0, 0.0, 1e300, -1e300, 3.4e38,
+                                 std::nan(""), inf, -inf, 1e-310, 7.0, 100.25, -100.75};
+    // plus a spread over each integer range, so rows are long enough for the vector loops and their tails
+    for (int i = 0; i < 200; ++i) edges.push_back(std::ldexp(static_cast<double>((i * 7919) % 1000) - 400.0, i % 34) / 7.0);
+    const int width = static_cast<int>(edges.size());
+    struct Source { int bits, isSigned; double bscale, bzero; };
+    const Source sources[] = {{8, 0, 1, 0},    {16, 1, 1, 0},  {16, 0, 1, 0},   {16, 1, 1, 32768}, {32, 1, 1, 0},
+                              {32, 0, 2, -5},  {-32, 0, 1, 0}, {-32, 0, 0.5, 3}, {-64, 0, 1, 0},   {-64, 1, -1.5, 7}};
+    const int targets[][2] = {{8, 0}, {16, 1}, {16, 0}, {32, 1}, {32, 0}, {-32, 0}, {-64, 0}};
+    for (const auto& s : sources) {
+        CImage img(s.bits, width, 3, 2, s.bscale, s.bzero, s.isSigned);
+        std::vector<double> stored;
+        for (int k = 0; k < 6; ++k)
+            for (double v : edges) {
+                double x = v * (k % 2 ? 1.0 : 1.0 / 3.0);
+                if (s.bits > 0) {  // whole numbers of the range
+                    const double lo = s.bits == 8 || !s.isSigned ? 0.0 : -std::ldexp(1.0, s.bits - 1);
+                    const double hi = (s.bits == 8 || !s.isSigned ? std::ldexp(1.0, s.bits) : std::ldexp(1.0, s.bits - 1)) - 1;
+                    x = std::isfinite(x) ? std::clamp(std::round(x), lo, hi) : lo;
+                }
+                stored.push_back(x);
+            }
+        FillStored(img, stored);
+        img.SetLevel(0, -3.0, 20000.5);
+        img.SetLevel(1, 7.0, 7.0);  // a flat range: values map to the top or 0
+        for (const auto& t : targets)
+            for (int mode = 0; mode <= 3; ++mode) {
+                const Converted typed = ConvertWith(img, t[0], t[1], mode, true);
+                const Converted doubles = ConvertWith(img, t[0], t[1], mode, false);
+                EXPECT_TRUE(typed == doubles) << s.bits << "/" << s.isSigned << " scale " << s.bscale << " to " << t[0]
+                                              << "/" << t[1] << " mode " << mode;
+            }
+        for (int p = 0; p < 2; ++p) {
+            double mn[2], mx[2];
+            for (int typed = 0; typed < 2; ++typed) {
+                const bool was = ImageSetTypedRows(typed != 0);
+                ASSERT_EQ(img.GetMinMax(p, &mn[typed], &mx[typed]), 1);
+                ImageSetTypedRows(was);
+            }
+            EXPECT_EQ(mn[0], mn[1]) << s.bits;
+            EXPECT_EQ(mx[0], mx[1]) << s.bits;
+        }
+    }
+    // a plane with no finite sample has no range either way
+    CImage none(-32, 20, 1, 1, 1.0, 0.0, 0);
+    FillStored(none, std::vector<double>(20, std::nan("")));
+    double mn = 1, mx = 1;
+    ASSERT_EQ(none.GetMinMax(0, &mn, &mx), 1);
+    EXPECT_EQ(mn, 0.0);
+    EXPECT_EQ(mx, 0.0);
+}

@@ -327,3 +327,46 @@ TEST(Sbig, TypeTests)
     colour.SetOrgBitsPixel(16);
     EXPECT_EQ(CSbig::IsWritable(&colour, kSbigTypeST7), 0);
 }
+
+// Raw rows are read and written in blocks exactly as row by row: small and odd widths, an image larger
+// than a block piece, the 16-bit samples copied as they are and samples that go through their physical
+// values. Compressed files, short files and damaged headers go the row-by-row way.
+TEST_F(SbigFiles, BlockPathReadsAndWritesAsRowByRow)
+{
+    struct Size { int width, height; };
+    for (const Size s : {Size{1, 1}, Size{37, 5}, Size{1031, 700}}) {
+        std::vector<std::uint8_t> rows;
+        for (int i = 0; i < s.width * s.height; ++i) Put16(rows, static_cast<std::uint16_t>(i * 2654435761u >> 16));
+        const std::string name = std::to_string(s.width) + "x" + std::to_string(s.height);
+        const std::string raw = WriteBytes(name + ".st7", MakeFile({"ST-7 Image", "Width = " + std::to_string(s.width),
+                                                                     "Height = " + std::to_string(s.height),
+                                                                     "Background = 10", "Range = 900", "End"},
+                                                                    rows));
+        ExpectSameReadEitherWay(CSbig::Read, raw, true, name);
+
+        CImage image;
+        ASSERT_EQ(CSbig::Read(&image, raw.c_str(), nullptr, nullptr), 0);
+        for (int type : {int(kSbigTypeST7), kSbigTypeST7 + kSbigType8Bit, kSbigTypeST7 + kSbigTypeCompressed}) {
+            const bool blocks = (type & kSbigTypeCompressed) == 0;
+            auto write = [&](const std::string& path) { return CSbig::Write(&image, path.c_str(), type, nullptr, nullptr); };
+            ExpectSameWriteEitherWay(write, PathOf("fast.st7"), PathOf("own.st7"), blocks, name + " type " + std::to_string(type));
+        }
+        CImage scaled(image);  // physical values, rounded and clipped
+        scaled.SetBscale(1.7);
+        scaled.SetBzero(-300.5);
+        auto write = [&](const std::string& path) { return CSbig::Write(&scaled, path.c_str(), kSbigTypeST7, nullptr, nullptr); };
+        ExpectSameWriteEitherWay(write, PathOf("fast.st7"), PathOf("own.st7"), true, name + " scaled");
+    }
+
+    std::vector<std::uint8_t> rows;
+    for (int i = 0; i < 12; ++i) Put16(rows, static_cast<std::uint16_t>(i));
+    const std::vector<std::string> head = {"ST-7 Image", "Width = 4", "Height = 3", "End"};
+    ExpectSameReadEitherWay(CSbig::Read, WriteBytes("short.st7", MakeFile(head, {rows.begin(), rows.end() - 1})), false, "short");
+    ExpectSameReadEitherWay(CSbig::Read, WriteBytes("tiny.st7", {'S', 'T'}), false, "tiny");
+    ExpectSameReadEitherWay(CSbig::Read, WriteBytes("nowidth.st7", MakeFile({"ST-7 Image", "Height = 3", "End"}, rows)),
+                            false, "no width");
+    CImage image;
+    ASSERT_EQ(CSbig::Read(&image, WriteBytes("raw.st7", MakeFile(head, rows)).c_str(), nullptr, nullptr), 0);
+    ASSERT_EQ(CSbig::Write(&image, PathOf("packed.st7").c_str(), kSbigTypeST7 + kSbigTypeCompressed, nullptr, nullptr), 0);
+    ExpectSameReadEitherWay(CSbig::Read, PathOf("packed.st7"), false, "compressed");
+}

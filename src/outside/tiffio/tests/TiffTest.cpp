@@ -37,11 +37,12 @@ struct Spec {
     std::vector<std::uint16_t> colormap;  // r..., g..., b...
     std::uint16_t extra = 0;
     Bytes data;
+    bool bigEndian = false;
 };
 
 bool WriteTiff(const std::string& path, const Spec& s)
 {
-    TIFF* t = TIFFOpen(path.c_str(), "w");
+    TIFF* t = TIFFOpen(path.c_str(), s.bigEndian ? "wb" : "wl");
     if (!t) return false;
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, s.width);
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, s.height);
@@ -321,4 +322,67 @@ TEST_F(TiffFiles, WriterRefusesWhatItCannotWrite)
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(m_dir)) names.push_back(e.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"folder.tif"});
+}
+
+// Uncompressed strips of whole-byte samples, one plane per sample, are read in blocks exactly as libtiff
+// hands them over: every depth and sample format, grey and RGB, both byte orders, an image larger than a
+// block piece. Whatever else libtiff must decode or rearrange goes through it.
+TEST_F(TiffFiles, BlockPathReadsAsLibtiff)
+{
+    auto bytes = [](std::size_t n) {
+        Bytes data(n);
+        for (std::size_t i = 0; i < n; ++i) data[i] = static_cast<std::uint8_t>(i * 2654435761u >> 11);
+        return data;
+    };
+    struct Case { const char* name; Spec spec; bool inBlocks; };
+    std::vector<Case> cases;
+    for (bool big : {false, true}) {
+        const std::string order = big ? " MM" : " II";
+        auto add = [&](const char* name, Spec s, bool inBlocks) {
+            s.bigEndian = big;
+            const std::size_t sample = s.bps / 8 ? s.bps / 8 : 1;
+            if (s.data.empty()) s.data = bytes(std::size_t(s.width) * s.height * s.spp * sample);
+            cases.push_back({name, s, inBlocks});
+        };
+        add("8-bit", {.width = 5, .height = 3}, true);
+        add("16-bit", {.width = 7, .height = 5, .bps = 16}, true);
+        add("signed 16-bit", {.width = 3, .height = 4, .bps = 16, .format = SAMPLEFORMAT_INT}, true);
+        add("32-bit", {.width = 3, .height = 3, .bps = 32}, true);
+        add("signed 32-bit", {.width = 2, .height = 3, .bps = 32, .format = SAMPLEFORMAT_INT}, true);
+        add("float", {.width = 4, .height = 3, .bps = 32, .format = SAMPLEFORMAT_IEEEFP}, true);
+        add("double", {.width = 3, .height = 2, .bps = 64, .format = SAMPLEFORMAT_IEEEFP}, true);
+        add("RGB 8-bit", {.width = 5, .height = 3, .spp = 3, .photometric = PHOTOMETRIC_RGB}, true);
+        add("RGB 16-bit", {.width = 3, .height = 5, .spp = 3, .bps = 16, .photometric = PHOTOMETRIC_RGB}, true);
+        add("large 16-bit", {.width = 1031, .height = 700, .bps = 16}, true);
+        add("large RGB", {.width = 600, .height = 700, .spp = 3, .photometric = PHOTOMETRIC_RGB}, true);
+        add("MinIsWhite", {.width = 3, .height = 2, .photometric = PHOTOMETRIC_MINISWHITE}, false);
+        add("signed bytes", {.width = 3, .height = 2, .format = SAMPLEFORMAT_INT}, false);
+        add("RGBA", {.width = 3, .height = 2, .spp = 4, .photometric = PHOTOMETRIC_RGB, .extra = 1}, false);
+        add("RGB separate", {.width = 3, .height = 2, .spp = 3, .photometric = PHOTOMETRIC_RGB,
+                             .planar = PLANARCONFIG_SEPARATE}, false);
+        add("tiled", {.width = 20, .height = 18, .bps = 16, .tile = 16}, false);
+        add("LZW", {.width = 9, .height = 4, .compression = COMPRESSION_LZW}, false);
+        add("4-bit", {.width = 6, .height = 2, .bps = 4, .data = bytes(6)}, false);
+    }
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string path = PathOf("b" + std::to_string(n++) + ".tif");
+        ASSERT_TRUE(WriteTiff(path, c.spec)) << c.name;
+        ExpectSameReadEitherWay(CTiff::Read, path, c.inBlocks, std::string(c.name) + (c.spec.bigEndian ? " MM" : " II"));
+    }
+    // strips that do not follow one another are left to libtiff
+    Spec apart{.width = 4, .height = 4, .data = bytes(16)};
+    const std::string path = PathOf("apart.tif");
+    {
+        TIFF* t = TIFFOpen(path.c_str(), "w");
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 4u);
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, 4u);
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 2u);
+        ASSERT_GE(TIFFWriteEncodedStrip(t, 1, apart.data.data() + 8, 8), 0);  // the second strip first
+        ASSERT_GE(TIFFWriteEncodedStrip(t, 0, apart.data.data(), 8), 0);
+        TIFFClose(t);
+    }
+    ExpectSameReadEitherWay(CTiff::Read, path, false, "strips out of order");
 }
