@@ -127,6 +127,20 @@ inline I RoundClipWhole(double v, double lo, double hi)
     return whole + static_cast<I>(rest >= 0.5) - static_cast<I>(rest <= -0.5);
 }
 
+// RoundClipWhole of a float sample in float lanes, twice as many at a time, for limits that are whole
+// numbers below 2^24 (8 and 16-bit targets): exact as in doubles, since the clamped sample, the limits
+// and the whole number beside the sample are floats, and so is the remainder between them (their
+// difference is exact when both lie within a factor of two, and the remainder is the sample itself when
+// the whole number is 0).
+inline std::int32_t RoundClipFloat(float v, float lo, float hi)
+{
+    v = v != v ? 0.0f : v;
+    v = v < lo ? lo : (hi < v ? hi : v);
+    const std::int32_t whole = static_cast<std::int32_t>(v);
+    const float rest = v - static_cast<float>(whole);
+    return whole + static_cast<std::int32_t>(rest >= 0.5f) - static_cast<std::int32_t>(rest <= -0.5f);
+}
+
 // One row of n samples converted as the row of doubles does it, value for value, without the buffer.
 template <typename In, typename Out>
 SKYDECK_ROW_CLONES void ConvertTyped(const In* in, Out* out, int n, const RowMap& m)
@@ -145,6 +159,14 @@ SKYDECK_ROW_CLONES void ConvertTyped(const In* in, Out* out, int n, const RowMap
             for (int x = 0; x < n; ++x) out[x] = static_cast<Out>(static_cast<double>(in[x]) * inScale + inZero);
         }
     } else {
+        // float samples taken as they are (unscaled, no BZERO to take off) round in float lanes
+        if constexpr (std::is_same_v<In, float> && sizeof(Out) <= 2) {
+            if (m.mode == 1 || (m.mode == 0 && inScale == 1.0 && inZero == 0.0 && outZero == 0.0)) {
+                const float flo = static_cast<float>(lo), fhi = static_cast<float>(hi);
+                for (int x = 0; x < n; ++x) out[x] = static_cast<Out>(RoundClipFloat(in[x], flo, fhi));
+                return;
+            }
+        }
         switch (m.mode) {
         case 1:
             for (int x = 0; x < n; ++x) out[x] = static_cast<Out>(RoundClipWhole<I>(static_cast<double>(in[x]), lo, hi));
@@ -626,7 +648,7 @@ int CImage::ChangeBits(const CImage* source, int bits, int isSigned, int mode, H
 #pragma omp parallel if (std::int64_t(width) * rows >= (1 << 16))
     {
         std::vector<double> row(typed ? 0 : static_cast<size_t>(width));
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, 16)
         for (std::int64_t r = 0; r < rows; ++r) {
             const int p = static_cast<int>(r / height);
             const double l0 = p < kMaxPlanes ? levelMin[p] : 0.0;
@@ -732,7 +754,7 @@ int CImage::GetMinMax(int plane, double* minimum, double* maximum) const
         constexpr std::int64_t kPiece = 1 << 16;
         const std::int64_t pieces = (n + kPiece - 1) / kPiece;
         const int bytes = GetBytesPixel();
-#pragma omp parallel for schedule(static) reduction(min : mn) reduction(max : mx) if (pieces > 1)
+#pragma omp parallel for schedule(dynamic) reduction(min : mn) reduction(max : mx) if (pieces > 1)
         for (std::int64_t k = 0; k < pieces; ++k)
             MinMaxStored(start + k * kPiece * bytes, std::min(kPiece, n - k * kPiece), m_nBitsPixel, m_nSigned, &mn,
                          &mx);
