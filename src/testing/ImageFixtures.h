@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "ScratchFolder.h"
+
 class ImageFileTest : public ::testing::Test {
 protected:
     // prefix starts the scratch folder's name, e.g. "bmp-" gives <temp>/bmp-<test name>.
@@ -19,10 +21,7 @@ protected:
 
     void SetUp() override
     {
-        m_dir = std::filesystem::path(::testing::TempDir()) /
-                (m_prefix + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(m_dir);
-        std::filesystem::create_directories(m_dir);
+        m_dir = MakeScratchFolder(m_prefix);
     }
     void TearDown() override { std::filesystem::remove_all(m_dir); }
 

@@ -11,6 +11,7 @@
 
 #include "FileioMsg.h"
 #include "MsgBox.h"
+#include "ScratchFolder.h"
 #include "VelImage.h"
 
 namespace imgiotest {
@@ -22,10 +23,7 @@ class IoFolder : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = fs::path(::testing::TempDir()) /
-                ("imgio-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
+        m_dir = MakeScratchFolder("imgio-");
         AfxSetMessageBoxResponder([this](const AfxMessageBoxCall& call) {
             m_boxes.push_back(std::string(call.text.GetString()));
             return IDOK;

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ScratchFolder.h"
+
 namespace jpegtest {
 
 namespace fs = std::filesystem;
@@ -129,10 +131,7 @@ class TempFolder : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = fs::path(::testing::TempDir()) /
-                ("jpegio-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
+        m_dir = MakeScratchFolder("jpegio-");
     }
     void TearDown() override { fs::remove_all(m_dir); }
     std::string PathOf(const std::string& name) const { return (m_dir / name).string(); }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Bitran.h"
+#include "ScratchFolder.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
@@ -21,10 +22,7 @@ class BitranFiles : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = fs::path(::testing::TempDir()) /
-                ("bitran-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
+        m_dir = MakeScratchFolder("bitran-");
     }
     void TearDown() override { fs::remove_all(m_dir); }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ImageFileReader.h"
+#include "ScratchFolder.h"
 
 namespace {
 
@@ -63,9 +64,7 @@ TEST(ImageFileReader, FailuresLeaveTheImageEmptyAndGiveTheirCode)
 
 TEST(ImageFileReader, ReadsOnlyWholeRegularFiles)
 {
-    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "whole-file";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    const std::filesystem::path dir = MakeScratchFolder("imgbase-");
     const std::string data = (dir / "data.bin").string();
     std::ofstream(data, std::ios::binary) << std::string("ab\0c", 4);
     const std::string empty = (dir / "empty.bin").string();
