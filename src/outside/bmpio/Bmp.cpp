@@ -281,14 +281,16 @@ struct FdCloser {
     }
 };
 
-// Plain 24-bit rows of the file (blue, green, red) into the planes of the image.
+// Plain rows of the file and the planes of the image they go into.
 struct BgrRows {
     const Header* h;
     std::int64_t stride;
     BYTE* plane[3];
 };
 
-void SplitBgrRows(void* context, std::int64_t firstRow, std::int64_t rows, char* bytes)
+// Plain 24-bit rows of the file into the planes, or plain 8-bit palette rows as indexes into plane 0,
+// top row first.
+void PlaceFileRows(void* context, std::int64_t firstRow, std::int64_t rows, char* bytes)
 {
     const auto* c = static_cast<const BgrRows*>(context);
     const int width = c->h->width;
@@ -296,22 +298,10 @@ void SplitBgrRows(void* context, std::int64_t firstRow, std::int64_t rows, char*
         const std::int64_t fileRow = firstRow + k;
         const std::int64_t y = c->h->topDown ? fileRow : c->h->height - 1 - fileRow;
         const BYTE* row = reinterpret_cast<const BYTE*>(bytes) + k * c->stride;
-        BYTE* r = c->plane[0] + y * width;
-        BYTE* g = c->plane[1] + y * width;
-        BYTE* b = c->plane[2] + y * width;
-        SplitBgr(row, width, r, g, b);
-    }
-}
-
-// Plain 8-bit palette rows of the file as indexes into the rows of plane 0, top row first.
-void PlaceIndexRows(void* context, std::int64_t firstRow, std::int64_t rows, char* bytes)
-{
-    const auto* c = static_cast<const BgrRows*>(context);
-    const int width = c->h->width;
-    for (std::int64_t k = 0; k < rows; ++k) {
-        const std::int64_t fileRow = firstRow + k;
-        const std::int64_t y = c->h->topDown ? fileRow : c->h->height - 1 - fileRow;
-        std::memcpy(c->plane[0] + y * width, bytes + k * c->stride, static_cast<std::size_t>(width));
+        if (c->h->bitCount == 24)
+            SplitBgr(row, width, c->plane[0] + y * width, c->plane[1] + y * width, c->plane[2] + y * width);
+        else
+            std::memcpy(c->plane[0] + y * width, row, static_cast<std::size_t>(width));
     }
 }
 
@@ -347,7 +337,7 @@ int ReadPlain(CImage* image, const std::string& path, HWND window, const char* t
     {
         CProgressGauge gauge(window, text);
         if (!ReadRowsInBlocks(fd.fd, static_cast<std::int64_t>(h.dataAt), nullptr, stride, h.height,
-                              paletted ? PlaceIndexRows : SplitBgrRows, &rows, &gauge))
+                              PlaceFileRows, &rows, &gauge))
             return 5;
     }
     if (!paletted) return Tagged(image, path, false, h.bitCount);
