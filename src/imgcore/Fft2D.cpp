@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <new>
 
-#include "FftRadix2.h"
-
 #include "FftLines.h"
+#include "FftRadix2.h"
+#include "FftVec.h"
 
 namespace {
 
@@ -48,61 +49,48 @@ int CFft2D::Transform(int direction)
     if (!rowPlan || !colPlan) return 0;
     // Small planes run on the calling thread: waking the workers costs more than the lines.
     const int threads = static_cast<long long>(w) * h >= 65536 ? FftThreads() : 1;
-    const size_t perThread = 2 * static_cast<size_t>(kFftBatch) * std::max(w, h);
+    // Every batch fills all kFftBatch lanes (lanes past the last line are zero), so the butterflies always
+    // run in vector code; each thread's lines start on a 64-byte boundary.
+    constexpr int L = kFftBatch;
+    const size_t perThread = 2 * static_cast<size_t>(L) * std::max(w, h);
     std::unique_ptr<float[]> scratch;  // every value is written before it is read
     try {
-        scratch = std::make_unique_for_overwrite<float[]>(perThread * threads);
+        scratch = std::make_unique_for_overwrite<float[]>(perThread * threads + 16);
     } catch (const std::bad_alloc&) {
         return 0;
     }
+    float* lanes = scratch.get();
+    while (reinterpret_cast<std::uintptr_t>(lanes) % 64) ++lanes;
     float* data = m_Data.data();
 
     // Rows: a batch of rows is gathered into split real and imaginary lines in bit-reversed order.
     {
         const Radix2Plan& plan = *rowPlan;
-        FftRunLines(h, kFftBatch, threads, [&](int y0, int nb, int thread) {
-            float* re = scratch.get() + perThread * thread;
-            float* im = re + static_cast<size_t>(kFftBatch) * w;
-            for (int k = 0; k < w; ++k) {
-                const int r = plan.reverse[k] * nb;
-                for (int b = 0; b < nb; ++b) {
-                    const float* src = data + 2 * (static_cast<size_t>(y0 + b) * w + k);
-                    re[r + b] = src[0];
-                    im[r + b] = src[1];
-                }
-            }
-            Radix2Butterflies(plan, re, im, nb, inverse);
-            const float scale = plan.scale;
-            for (int k = 0; k < w; ++k)
-                for (int b = 0; b < nb; ++b) {
-                    float* dst = data + 2 * (static_cast<size_t>(y0 + b) * w + k);
-                    dst[0] = re[k * nb + b] / scale;
-                    dst[1] = im[k * nb + b] / scale;
-                }
+        const float scale = 1.0f / plan.scale;
+        FftRunLines(h, L, threads, [&](int y0, int nb, int thread) {
+            float* re = lanes + perThread * thread;
+            float* im = re + static_cast<size_t>(L) * w;
+            float* rows = data + 2 * static_cast<size_t>(y0) * w;
+            fftvec::LinesToLanes<L>(rows, 2 * static_cast<size_t>(w), w, plan.reverse.data(), nb, re, im);
+            Radix2Butterflies(plan, re, im, L, inverse);
+            fftvec::LanesToLines<L>(re, im, w, nb, rows, 2 * static_cast<size_t>(w), scale);
         });
     }
     // Columns: a block of neighbouring columns at a time, so every row is read in one contiguous run.
     {
         const Radix2Plan& plan = *colPlan;
-        FftRunLines(w, kFftBatch, threads, [&](int x0, int nb, int thread) {
-            float* re = scratch.get() + perThread * thread;
-            float* im = re + static_cast<size_t>(kFftBatch) * h;
+        const float scale = 1.0f / plan.scale;
+        FftRunLines(w, L, threads, [&](int x0, int nb, int thread) {
+            float* re = lanes + perThread * thread;
+            float* im = re + static_cast<size_t>(L) * h;
             for (int k = 0; k < h; ++k) {
-                const float* src = data + 2 * (static_cast<size_t>(k) * w + x0);
-                const int r = plan.reverse[k] * nb;
-                for (int b = 0; b < nb; ++b) {
-                    re[r + b] = src[2 * b];
-                    im[r + b] = src[2 * b + 1];
-                }
+                const size_t r = static_cast<size_t>(plan.reverse[k]) * L;
+                fftvec::RunToLanes<L>(data + 2 * (static_cast<size_t>(k) * w + x0), nb, re + r, im + r);
             }
-            Radix2Butterflies(plan, re, im, nb, inverse);
-            const float scale = plan.scale;
+            Radix2Butterflies(plan, re, im, L, inverse);
             for (int k = 0; k < h; ++k) {
-                float* dst = data + 2 * (static_cast<size_t>(k) * w + x0);
-                for (int b = 0; b < nb; ++b) {
-                    dst[2 * b] = re[k * nb + b] / scale;
-                    dst[2 * b + 1] = im[k * nb + b] / scale;
-                }
+                const size_t r = static_cast<size_t>(k) * L;
+                fftvec::LanesToRun<L>(re + r, im + r, nb, data + 2 * (static_cast<size_t>(k) * w + x0), scale);
             }
         });
     }

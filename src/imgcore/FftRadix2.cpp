@@ -46,6 +46,17 @@ std::shared_ptr<Radix2Plan> MakePlan(int n)
             plan->stageSin.push_back(plan->sinTable[index]);
         }
     plan->scale = static_cast<float>(std::sqrt(static_cast<double>(n)));
+    plan->leadingRadix2 = plan->log2n % 2 == 1;
+    for (int m = plan->leadingRadix2 ? 2 : 1; 4 * m <= n; m *= 4) {
+        plan->quadSize.push_back(m);
+        plan->quadOffset.push_back(plan->quadTwiddles.size());
+        const int stride = n / (4 * m);
+        for (int j = 0; j < m; ++j)
+            for (int q = 1; q <= 3; ++q) {
+                plan->quadTwiddles.push_back(plan->cosTable[q * j * stride]);
+                plan->quadTwiddles.push_back(plan->sinTable[q * j * stride]);
+            }
+    }
     return plan;
 }
 
@@ -68,9 +79,83 @@ std::shared_ptr<const Radix2Plan> GetRadix2Plan(int n)
     }
 }
 
+namespace {
+
+// Eight lanes as one value (two or four narrower operations on plain processors); the lines need not be
+// aligned.
+typedef float Lane8 __attribute__((vector_size(32), aligned(4), may_alias));
+
+// Vectors of every element of a batch of NB lines.
+template <int NB, bool Inverse>
+[[gnu::always_inline]] inline void QuadButterflies(const Radix2Plan& plan, float* reLines, float* imLines)
+{
+    constexpr int L = NB / 8;
+    const int n = plan.n;
+    Lane8* re = reinterpret_cast<Lane8*>(reLines);
+    Lane8* im = reinterpret_cast<Lane8*>(imLines);
+    if (plan.leadingRadix2)
+        for (int s = 0; s < n; s += 2)
+            for (int v = 0; v < L; ++v) {
+                Lane8* ar = re + s * L + v;
+                Lane8* ai = im + s * L + v;
+                const Lane8 tr = ar[L], ti = ai[L];
+                ar[L] = ar[0] - tr, ai[L] = ai[0] - ti;
+                ar[0] += tr, ai[0] += ti;
+            }
+    const float sign = Inverse ? -1.0f : 1.0f;
+    for (size_t p = 0; p < plan.quadSize.size(); ++p) {
+        const int m = plan.quadSize[p];
+        const float* tw = plan.quadTwiddles.data() + plan.quadOffset[p];
+        const int q = m * L;
+        // Elements j, j + m, j + 2m and j + 3m of a group: the two radix-2 stages of sizes 2m and 4m
+        // with the twiddles w^2j, w^j and w^3j (w the 4m-th root) on the last three.
+        for (int s = 0; s < n; s += 4 * m)
+            for (int j = 0; j < m; ++j) {
+                Lane8* r = re + (s + j) * L;
+                Lane8* i = im + (s + j) * L;
+                const float* t = tw + 6 * j;
+                const float w1r = t[0], w1i = sign * t[1], w2r = t[2], w2i = sign * t[3], w3r = t[4],
+                            w3i = sign * t[5];
+                for (int v = 0; v < L; ++v) {
+                    const Lane8 a0r = r[v], a0i = i[v];
+                    Lane8 c1r = r[q + v], c1i = i[q + v];
+                    Lane8 c2r = r[2 * q + v], c2i = i[2 * q + v];
+                    Lane8 c3r = r[3 * q + v], c3i = i[3 * q + v];
+                    if (j != 0) {
+                        const Lane8 x1r = c1r * w2r - c1i * w2i, x1i = c1r * w2i + c1i * w2r;
+                        const Lane8 x2r = c2r * w1r - c2i * w1i, x2i = c2r * w1i + c2i * w1r;
+                        const Lane8 x3r = c3r * w3r - c3i * w3i, x3i = c3r * w3i + c3i * w3r;
+                        c1r = x1r, c1i = x1i, c2r = x2r, c2i = x2i, c3r = x3r, c3i = x3i;
+                    }
+                    const Lane8 b0r = a0r + c1r, b0i = a0i + c1i, b1r = a0r - c1r, b1i = a0i - c1i;
+                    const Lane8 dr = c2r + c3r, di = c2i + c3i, er = c2r - c3r, ei = c2i - c3i;
+                    r[v] = b0r + dr, i[v] = b0i + di;
+                    r[2 * q + v] = b0r - dr, i[2 * q + v] = b0i - di;
+                    // the second pair's twiddle carries a factor -i (forward) or +i (inverse)
+                    if (Inverse) {
+                        r[q + v] = b1r - ei, i[q + v] = b1i + er;
+                        r[3 * q + v] = b1r + ei, i[3 * q + v] = b1i - er;
+                    } else {
+                        r[q + v] = b1r + ei, i[q + v] = b1i - er;
+                        r[3 * q + v] = b1r - ei, i[3 * q + v] = b1i + er;
+                    }
+                }
+            }
+    }
+}
+
+}  // namespace
+
 SKYDECK_ROW_CLONES void Radix2Butterflies(const Radix2Plan& plan, float* __restrict re, float* __restrict im, int nb,
                                           bool inverse)
 {
+    if (nb == kFftBatch || nb == 8) {
+        if (nb == kFftBatch)
+            inverse ? QuadButterflies<kFftBatch, true>(plan, re, im) : QuadButterflies<kFftBatch, false>(plan, re, im);
+        else
+            inverse ? QuadButterflies<8, true>(plan, re, im) : QuadButterflies<8, false>(plan, re, im);
+        return;
+    }
     const int n = plan.n;
     const float* stageCos = plan.stageCos.data();
     const float* stageSin = plan.stageSin.data();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FftLines.h"
+#include "FftVec.h"
 #include "VelImage.h"
 
 namespace {
@@ -140,12 +141,9 @@ Lanes LanesOf(float* work, int thread)
     return {base, base + kLineFloats, base + 2 * kLineFloats, base + 3 * kLineFloats};
 }
 
-// Four lanes of floats as one value: the compiler keeps them in one vector register where the machine
-// has them (and in four scalars where it does not). may_alias: the lanes live in float arrays.
-typedef float Vec __attribute__((vector_size(16), may_alias));
+using fftvec::V;
+using fftvec::Vec;
 constexpr int kVecs = kLanes / 4;
-inline Vec* V(float* p) { return reinterpret_cast<Vec*>(p); }
-inline const Vec* V(const float* p) { return reinterpret_cast<const Vec*>(p); }
 
 // Two radix-2 stages over four elements of every lane: sizes 2m (w1) and 4m (w2). With Trivial the
 // twiddles are 1. Inverse conjugates them.
@@ -227,83 +225,6 @@ struct Grid {
     float* work;
 };
 
-// Four floats anywhere in memory (rows of the grid and the spectrum are not aligned).
-typedef float VecU __attribute__((vector_size(16), aligned(4), may_alias));
-inline Vec LoadU(const float* p) { return *reinterpret_cast<const VecU*>(p); }
-inline void StoreU(float* p, Vec v) { *reinterpret_cast<VecU*>(p) = v; }
-inline Vec Evens(Vec a, Vec b) { return __builtin_shufflevector(a, b, 0, 2, 4, 6); }
-inline Vec Odds(Vec a, Vec b) { return __builtin_shufflevector(a, b, 1, 3, 5, 7); }
-inline Vec LowPairs(Vec a, Vec b) { return __builtin_shufflevector(a, b, 0, 4, 1, 5); }
-inline Vec HighPairs(Vec a, Vec b) { return __builtin_shufflevector(a, b, 2, 6, 3, 7); }
-inline void Transpose4(Vec& a, Vec& b, Vec& c, Vec& d)
-{
-    const Vec t0 = LowPairs(a, b), t1 = HighPairs(a, b), t2 = LowPairs(c, d), t3 = HighPairs(c, d);
-    a = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
-    b = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
-    c = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
-    d = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
-}
-
-// nb lines of `count` complex values (real part first; line b at src + b x stride floats) into lanes:
-// value k of line b to re/im[order[k] x kLanes + b] (order none: k). Lanes from nb on are set to 0.
-void LinesToLanes(const float* src, size_t stride, int count, const int* order, int nb, float* re, float* im)
-{
-    constexpr int L = kLanes;
-    auto at = [&](int k) { return (order ? order[k] : k) * L; };
-    int k0 = 0;
-    if (nb == L) {
-        // four lines by four values at a time
-        for (; k0 + 4 <= count; k0 += 4)
-            for (int g = 0; g < L; g += 4) {
-                Vec r[4], i[4];
-                for (int q = 0; q < 4; ++q) {
-                    const float* p = src + (g + q) * stride + 2 * k0;
-                    const Vec a = LoadU(p), c = LoadU(p + 4);
-                    r[q] = Evens(a, c), i[q] = Odds(a, c);
-                }
-                Transpose4(r[0], r[1], r[2], r[3]);
-                Transpose4(i[0], i[1], i[2], i[3]);
-                for (int j = 0; j < 4; ++j) {
-                    *V(re + at(k0 + j) + g) = r[j];
-                    *V(im + at(k0 + j) + g) = i[j];
-                }
-            }
-    }
-    for (int b = 0; b < nb; ++b)
-        for (int k = k0; k < count; ++k) {
-            re[at(k) + b] = src[b * stride + 2 * k];
-            im[at(k) + b] = src[b * stride + 2 * k + 1];
-        }
-    for (int b = nb; b < L; ++b)
-        for (int k = 0; k < count; ++k) re[at(k) + b] = im[at(k) + b] = 0.0f;
-}
-
-// The way back: value k of lane b (re/im[k x kLanes + b]) to line b, for the first nb lanes.
-void LanesToLines(const float* re, const float* im, int count, int nb, float* dst, size_t stride)
-{
-    constexpr int L = kLanes;
-    int k0 = 0;
-    if (nb == L) {
-        for (; k0 + 4 <= count; k0 += 4)
-            for (int g = 0; g < L; g += 4) {
-                Vec r[4], i[4];
-                for (int j = 0; j < 4; ++j) r[j] = *V(re + (k0 + j) * L + g), i[j] = *V(im + (k0 + j) * L + g);
-                Transpose4(r[0], r[1], r[2], r[3]);
-                Transpose4(i[0], i[1], i[2], i[3]);
-                for (int q = 0; q < 4; ++q) {
-                    float* p = dst + (g + q) * stride + 2 * k0;
-                    StoreU(p, LowPairs(r[q], i[q]));
-                    StoreU(p + 4, HighPairs(r[q], i[q]));
-                }
-            }
-    }
-    for (int b = 0; b < nb; ++b)
-        for (int k = k0; k < count; ++k) {
-            dst[b * stride + 2 * k] = re[k * L + b];
-            dst[b * stride + 2 * k + 1] = im[k * L + b];
-        }
-}
-
 // One batch of rows: real samples -> half spectra of the rows, scaled by 1 / sqrt(w).
 void ForwardRows(const Grid& g, const LineTables& t, const float* split, const float* input, float* spec, int y0,
                  int nb, Lanes l)
@@ -311,7 +232,7 @@ void ForwardRows(const Grid& g, const LineTables& t, const float* split, const f
     constexpr int L = kLanes;
     const int m = g.m;
     const int* reverse = t.reverse.data();
-    LinesToLanes(input + static_cast<size_t>(y0) * g.w, g.w, m, reverse, nb, l.re, l.im);
+    fftvec::LinesToLanes<kLanes>(input + static_cast<size_t>(y0) * g.w, g.w, m, reverse, nb, l.re, l.im);
     Butterflies<false>(t, l.re, l.im);
 
     // X(k) = E + w^k O with E, O the spectra of the even and the odd samples; X(m - k) follows from the
@@ -352,7 +273,7 @@ void ForwardRows(const Grid& g, const LineTables& t, const float* split, const f
         }
     }
     const size_t stride = 2 * static_cast<size_t>(g.cols);
-    LanesToLines(l.hre, l.him, m + 1, nb, spec + stride * y0, stride);
+    fftvec::LanesToLines<kLanes>(l.hre, l.him, m + 1, nb, spec + stride * y0, stride, 1.0f);
 }
 
 // One batch of rows: half spectra -> real samples, scaled by 1 / sqrt(w).
@@ -363,7 +284,7 @@ void InverseRows(const Grid& g, const LineTables& t, const float* split, const f
     const int m = g.m;
     const int* reverse = t.reverse.data();
     const size_t stride = 2 * static_cast<size_t>(g.cols);
-    LinesToLanes(spec + stride * y0, stride, m + 1, nullptr, nb, l.hre, l.him);
+    fftvec::LinesToLanes<kLanes>(spec + stride * y0, stride, m + 1, nullptr, nb, l.hre, l.him);
 
     // Z(k) = E + i O with E = (X(k) + conj X(m - k)) / 2 and O = w^-k (X(k) - conj X(m - k)) / 2;
     // Z(m - k) = conj(E - i O).
@@ -403,7 +324,7 @@ void InverseRows(const Grid& g, const LineTables& t, const float* split, const f
         }
     }
     Butterflies<true>(t, l.re, l.im);
-    LanesToLines(l.re, l.im, m, nb, output + static_cast<size_t>(y0) * g.w, g.w);
+    fftvec::LanesToLines<kLanes>(l.re, l.im, m, nb, output + static_cast<size_t>(y0) * g.w, g.w, 1.0f);
 }
 
 // One batch of spectrum columns, transformed along the column and scaled by 1 / sqrt(h). For w >= 2 the
@@ -420,15 +341,7 @@ void ColumnBatch(const Grid& g, const LineTables& t, bool inverse, float* spec, 
         const float* src = spec + 2 * (static_cast<size_t>(k) * cols + c0);
         float* __restrict re = l.re + reverse[k] * L;
         float* __restrict im = l.im + reverse[k] * L;
-        if (nb == L) {
-            for (int v = 0; v < kVecs; ++v) {
-                const Vec a = LoadU(src + 8 * v), c = LoadU(src + 8 * v + 4);
-                V(re)[v] = Evens(a, c), V(im)[v] = Odds(a, c);
-            }
-        } else {
-            for (int b = 0; b < nb; ++b) re[b] = src[2 * b], im[b] = src[2 * b + 1];
-            for (int b = nb; b < L; ++b) re[b] = im[b] = 0.0f;
-        }
+        fftvec::RunToLanes<L>(src, nb, re, im);
         if (paired) {
             const float* last = spec + 2 * (static_cast<size_t>(k) * cols + m);
             if (inverse)  // Z = C0 + i Cm
@@ -446,15 +359,7 @@ void ColumnBatch(const Grid& g, const LineTables& t, bool inverse, float* spec, 
         float* dst = spec + 2 * (static_cast<size_t>(k) * cols + c0);
         const float* __restrict re = l.re + k * L;
         const float* __restrict im = l.im + k * L;
-        if (nb == L) {
-            for (int v = 0; v < kVecs; ++v) {
-                const Vec r = V(re)[v] * scale, i = V(im)[v] * scale;
-                StoreU(dst + 8 * v, LowPairs(r, i));
-                StoreU(dst + 8 * v + 4, HighPairs(r, i));
-            }
-        } else {
-            for (int b = 0; b < nb; ++b) dst[2 * b] = re[b] * scale, dst[2 * b + 1] = im[b] * scale;
-        }
+        fftvec::LanesToRun<L>(re, im, nb, dst, scale);
     }
     if (!paired) return;
     const float half = 0.5f * scale;

@@ -91,6 +91,45 @@ TEST(Fft2D, ForwardRowMatchesDirectTransform)
     }
 }
 
+// Direct 2-D DFT of a w x h plane of interleaved complex values, unitary along each axis.
+static std::vector<std::complex<double>> Dft2D(const std::vector<float>& data, int w, int h, int sign)
+{
+    std::vector<std::complex<double>> rows(static_cast<size_t>(w) * h), out(rows.size());
+    for (int y = 0; y < h; ++y) {
+        const std::vector<float> row(data.begin() + 2 * y * w, data.begin() + 2 * (y + 1) * w);
+        const auto t = Dft(row, sign);
+        std::copy(t.begin(), t.end(), rows.begin() + y * w);
+    }
+    for (int x = 0; x < w; ++x)
+        for (int v = 0; v < h; ++v) {
+            std::complex<double> sum;
+            for (int y = 0; y < h; ++y) sum += rows[y * w + x] * std::polar(1.0, sign * 2.0 * M_PI * (y * v % h) / h);
+            out[v * w + x] = sum / std::sqrt(static_cast<double>(w) * h);
+        }
+    return out;
+}
+
+// Both directions against the direct transform on planes whose lines fill whole batches, part of one, or
+// need a lone radix-2 stage (odd powers of two) along either axis.
+TEST(Fft2D, PlaneMatchesDirectTransformBothWays)
+{
+    for (auto [w, h] : {std::pair{32, 8}, std::pair{16, 64}, std::pair{128, 2}, std::pair{4, 4}, std::pair{8, 32},
+                        std::pair{2, 512}}) {
+        const auto input = RandomSamples(2 * static_cast<size_t>(w) * h, w * h + 1);
+        for (int direction : {0, 1}) {
+            CFft2D fft;
+            ASSERT_EQ(fft.Create(w, h), 1);
+            std::copy(input.begin(), input.end(), fft.Data());
+            ASSERT_EQ(fft.Transform(direction), 1);
+            const auto expected = Dft2D(input, w, h, direction == 0 ? -1 : 1);
+            for (int i = 0; i < w * h; ++i) {
+                ASSERT_NEAR(fft.Data()[2 * i], expected[i].real(), 2e-5) << w << "x" << h << " element " << i;
+                ASSERT_NEAR(fft.Data()[2 * i + 1], expected[i].imag(), 2e-5) << w << "x" << h << " element " << i;
+            }
+        }
+    }
+}
+
 TEST(FftMixed, FactorOrderAndAgreementWithDirectTransform)
 {
     struct Case {
