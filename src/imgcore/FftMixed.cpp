@@ -6,6 +6,7 @@
 #include <new>
 
 #include "FftLines.h"
+#include "FftVec.h"
 #include "Geometry.h"
 #include "LaneSort.h"
 #include "VelImage.h"
@@ -171,6 +172,120 @@ struct Pass {
     }
 };
 
+// Batches of kVecBatch lines run in vector code: every element of a batch is two vectors of eight lanes,
+// and the twiddles are applied as the outputs are stored. Same arithmetic as Pass.
+constexpr int kVecBatch = 16;
+typedef float Lane8 __attribute__((vector_size(32), aligned(4), may_alias));
+
+struct VecPass {
+    int ip, ido, l1;
+    float sign;
+    const float* tc;
+    const float* ts;
+    const float* ccr;
+    const float* cci;
+    float* chr;
+    float* chi;
+};
+
+template <int IP, bool Inverse>
+[[gnu::always_inline]] inline void Butterfly(const Lane8* xr, const Lane8* xi, Lane8* yr, Lane8* yi)
+{
+    constexpr float sg = Inverse ? 1.0f : -1.0f;  // the transform's sign
+    if constexpr (IP == 2) {
+        yr[0] = xr[0] + xr[1], yi[0] = xi[0] + xi[1];
+        yr[1] = xr[0] - xr[1], yi[1] = xi[0] - xi[1];
+    } else if constexpr (IP == 3) {
+        constexpr float taur = -0.5f, taui = sg * 0.866025403784439f;
+        const Lane8 tr2 = xr[1] + xr[2], ti2 = xi[1] + xi[2];
+        const Lane8 cr2 = xr[0] + taur * tr2, ci2 = xi[0] + taur * ti2;
+        yr[0] = xr[0] + tr2, yi[0] = xi[0] + ti2;
+        const Lane8 cr3 = taui * (xr[1] - xr[2]), ci3 = taui * (xi[1] - xi[2]);
+        yr[1] = cr2 - ci3, yi[1] = ci2 + cr3;
+        yr[2] = cr2 + ci3, yi[2] = ci2 - cr3;
+    } else if constexpr (IP == 4) {
+        const Lane8 t1r = xr[0] - xr[2], t1i = xi[0] - xi[2];
+        const Lane8 t2r = xr[0] + xr[2], t2i = xi[0] + xi[2];
+        const Lane8 t3r = xr[1] + xr[3], t3i = xi[1] + xi[3];
+        const Lane8 t4r = xr[1] - xr[3], t4i = xi[1] - xi[3];
+        const Lane8 ur = -sg * t4i, ui = sg * t4r;
+        yr[0] = t2r + t3r, yi[0] = t2i + t3i;
+        yr[2] = t2r - t3r, yi[2] = t2i - t3i;
+        yr[1] = t1r + ur, yi[1] = t1i + ui;
+        yr[3] = t1r - ur, yi[3] = t1i - ui;
+    } else {
+        static_assert(IP == 5);
+        constexpr float tr11 = 0.309016994374947f, ti11 = sg * 0.951056516295154f;
+        constexpr float tr12 = -0.809016994374947f, ti12 = sg * 0.587785252292473f;
+        const Lane8 s14r = xr[1] + xr[4], s14i = xi[1] + xi[4];
+        const Lane8 d14r = xr[1] - xr[4], d14i = xi[1] - xi[4];
+        const Lane8 s23r = xr[2] + xr[3], s23i = xi[2] + xi[3];
+        const Lane8 d23r = xr[2] - xr[3], d23i = xi[2] - xi[3];
+        const Lane8 cr2 = xr[0] + tr11 * s14r + tr12 * s23r, ci2 = xi[0] + tr11 * s14i + tr12 * s23i;
+        const Lane8 cr3 = xr[0] + tr12 * s14r + tr11 * s23r, ci3 = xi[0] + tr12 * s14i + tr11 * s23i;
+        const Lane8 c5r = ti11 * d14r + ti12 * d23r, c5i = ti11 * d14i + ti12 * d23i;
+        const Lane8 c4r = ti12 * d14r - ti11 * d23r, c4i = ti12 * d14i - ti11 * d23i;
+        yr[0] = xr[0] + s14r + s23r, yi[0] = xi[0] + s14i + s23i;
+        yr[1] = cr2 - c5i, yi[1] = ci2 + c5r;
+        yr[4] = cr2 + c5i, yi[4] = ci2 - c5r;
+        yr[2] = cr3 - c4i, yi[2] = ci3 + c4r;
+        yr[3] = cr3 + c4i, yi[3] = ci3 - c4r;
+    }
+}
+
+// One pass of radix IP over a batch of kVecBatch lines.
+template <int IP, bool Inverse>
+[[gnu::always_inline]] inline void VecStage(const VecPass& p)
+{
+    constexpr int L = kVecBatch / 8;
+    const int ido = p.ido, l1 = p.l1;
+    const size_t inStride = static_cast<size_t>(ido) * L;        // from input j to j + 1
+    const size_t outStride = static_cast<size_t>(ido) * l1 * L;  // from output j to j + 1
+    const Lane8* ccr = reinterpret_cast<const Lane8*>(p.ccr);
+    const Lane8* cci = reinterpret_cast<const Lane8*>(p.cci);
+    Lane8* chr = reinterpret_cast<Lane8*>(p.chr);
+    Lane8* chi = reinterpret_cast<Lane8*>(p.chi);
+    for (int k = 0; k < l1; ++k)
+        for (int i = 0; i < ido; ++i) {
+            const size_t in = static_cast<size_t>(i + ido * IP * k) * L;
+            const size_t out = static_cast<size_t>(i + ido * k) * L;
+            float c[IP], s[IP];
+            for (int j = 1; j < IP; ++j) c[j] = p.tc[(j - 1) * ido + i], s[j] = p.sign * p.ts[(j - 1) * ido + i];
+            for (int v = 0; v < L; ++v) {
+                Lane8 xr[IP], xi[IP], yr[IP], yi[IP];
+                for (int j = 0; j < IP; ++j) xr[j] = ccr[in + j * inStride + v], xi[j] = cci[in + j * inStride + v];
+                Butterfly<IP, Inverse>(xr, xi, yr, yi);
+                chr[out + v] = yr[0], chi[out + v] = yi[0];
+                for (int j = 1; j < IP; ++j) {
+                    Lane8 r = yr[j], m = yi[j];
+                    if (i != 0) r = yr[j] * c[j] - yi[j] * s[j], m = yr[j] * s[j] + yi[j] * c[j];
+                    chr[out + j * outStride + v] = r, chi[out + j * outStride + v] = m;
+                }
+            }
+        }
+}
+
+template <bool Inverse>
+[[gnu::always_inline]] inline bool VecStageOf(const VecPass& p)
+{
+    switch (p.ip) {
+    case 2:
+        VecStage<2, Inverse>(p);
+        return true;
+    case 3:
+        VecStage<3, Inverse>(p);
+        return true;
+    case 4:
+        VecStage<4, Inverse>(p);
+        return true;
+    case 5:
+        VecStage<5, Inverse>(p);
+        return true;
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
 int CFftMixed::Init(int n)
@@ -252,26 +367,29 @@ SKYDECK_ROW_CLONES void CFftMixed::Transform(float* re, float* im, float* workRe
                   m_Sin.data() + m_StageOffset[s], inR, inI, outR, outI};
         const std::vector<float>& cs = m_RadixCos[s];
         const std::vector<float>& sn = m_RadixSin[s];
-        for (int k = 0; k < l1; ++k)
-            for (int i = 0; i < ido; ++i) {
-                switch (ip) {
-                case 2:
-                    pass.Radix2(i, k);
-                    break;
-                case 3:
-                    pass.Radix3(i, k);
-                    break;
-                case 4:
-                    pass.Radix4(i, k);
-                    break;
-                case 5:
-                    pass.Radix5(i, k);
-                    break;
-                default:
-                    pass.General(i, k, cs, sn);
-                    break;
+        const VecPass vec{ip, ido, l1, static_cast<float>(sign), pass.tc, pass.ts, inR, inI, outR, outI};
+        const bool done = nb == kVecBatch && (sign > 0 ? VecStageOf<true>(vec) : VecStageOf<false>(vec));
+        if (!done)
+            for (int k = 0; k < l1; ++k)
+                for (int i = 0; i < ido; ++i) {
+                    switch (ip) {
+                    case 2:
+                        pass.Radix2(i, k);
+                        break;
+                    case 3:
+                        pass.Radix3(i, k);
+                        break;
+                    case 4:
+                        pass.Radix4(i, k);
+                        break;
+                    case 5:
+                        pass.Radix5(i, k);
+                        break;
+                    default:
+                        pass.General(i, k, cs, sn);
+                        break;
+                    }
                 }
-            }
         std::swap(inR, outR);
         std::swap(inI, outI);
         l1 = l2;
@@ -359,80 +477,60 @@ int RunLines(CFftMixed2D& plan, int total, CVelImage* progress, int from, int sp
 
 }  // namespace
 
+// Every batch of lines fills all kBatch lanes (lanes past the last line are zero), so the line transforms
+// always run in vector code.
+static_assert(kBatch == kVecBatch);
+
 int Fft2DForward(CFftMixed2D& plan, const float* input, float* output, int width, int height, CVelImage* progress,
                  int from, int to)
 {
+    constexpr int L = kBatch;
     const int half = (to - from) / 2;
     int last = from - 1;
-    const size_t lineW = static_cast<size_t>(kBatch) * width, lineH = static_cast<size_t>(kBatch) * height;
+    const size_t lineW = static_cast<size_t>(L) * width, lineH = static_cast<size_t>(L) * height;
     const CFftMixed& rows = plan.Rows();
     const CFftMixed& cols = plan.Columns();
     if (!RunLines(plan, height, progress, from, half, last, [&](int y0, int nb, float* work) {
             float *re = work, *im = work + lineW, *wr = work + 2 * lineW, *wi = work + 3 * lineW;
-            for (int k = 0; k < width; ++k)
-                for (int b = 0; b < nb; ++b) {
-                    re[k * nb + b] = input[static_cast<size_t>(y0 + b) * width + k];
-                    im[k * nb + b] = 0.0f;
-                }
-            rows.Transform(re, im, wr, wi, nb, -1);
-            for (int k = 0; k < width; ++k)
-                for (int b = 0; b < nb; ++b) {
-                    float* o = output + 2 * (static_cast<size_t>(y0 + b) * width + k);
-                    o[0] = re[k * nb + b];
-                    o[1] = im[k * nb + b];
-                }
+            fftvec::RealLinesToLanes<L>(input + static_cast<size_t>(y0) * width, width, width, nb, re, im);
+            rows.Transform(re, im, wr, wi, L, -1);
+            fftvec::LanesToLines<L>(re, im, width, nb, output + 2 * static_cast<size_t>(y0) * width,
+                                    2 * static_cast<size_t>(width), 1.0f);
         }))
         return 0;
-    const float scale = static_cast<float>(static_cast<double>(width) * height);
+    const float scale = 1.0f / static_cast<float>(static_cast<double>(width) * height);
     return RunLines(plan, width, progress, from + half, to - from - half, last, [&](int x0, int nb, float* work) {
         float *re = work, *im = work + lineH, *wr = work + 2 * lineH, *wi = work + 3 * lineH;
-        for (int k = 0; k < height; ++k) {
-            const float* src = output + 2 * (static_cast<size_t>(k) * width + x0);
-            for (int b = 0; b < nb; ++b) re[k * nb + b] = src[2 * b], im[k * nb + b] = src[2 * b + 1];
-        }
-        cols.Transform(re, im, wr, wi, nb, -1);
-        for (int k = 0; k < height; ++k) {
-            float* dst = output + 2 * (static_cast<size_t>(k) * width + x0);
-            for (int b = 0; b < nb; ++b) dst[2 * b] = re[k * nb + b] / scale, dst[2 * b + 1] = im[k * nb + b] / scale;
-        }
+        for (int k = 0; k < height; ++k)
+            fftvec::RunToLanes<L>(output + 2 * (static_cast<size_t>(k) * width + x0), nb, re + k * L, im + k * L);
+        cols.Transform(re, im, wr, wi, L, -1);
+        for (int k = 0; k < height; ++k)
+            fftvec::LanesToRun<L>(re + k * L, im + k * L, nb, output + 2 * (static_cast<size_t>(k) * width + x0), scale);
     });
 }
 
 int Fft2DInverse(CFftMixed2D& plan, float* spectrum, float* output, int width, int height, CVelImage* progress,
                  int from, int to)
 {
+    constexpr int L = kBatch;
     const int half = (to - from) / 2;
     int last = from - 1;
-    const size_t lineW = static_cast<size_t>(kBatch) * width, lineH = static_cast<size_t>(kBatch) * height;
+    const size_t lineW = static_cast<size_t>(L) * width, lineH = static_cast<size_t>(L) * height;
     const CFftMixed& rows = plan.Rows();
     const CFftMixed& cols = plan.Columns();
     if (!RunLines(plan, height, progress, from, half, last, [&](int y0, int nb, float* work) {
             float *re = work, *im = work + lineW, *wr = work + 2 * lineW, *wi = work + 3 * lineW;
-            for (int k = 0; k < width; ++k)
-                for (int b = 0; b < nb; ++b) {
-                    const float* s = spectrum + 2 * (static_cast<size_t>(y0 + b) * width + k);
-                    re[k * nb + b] = s[0];
-                    im[k * nb + b] = s[1];
-                }
-            rows.Transform(re, im, wr, wi, nb, 1);
-            for (int k = 0; k < width; ++k)
-                for (int b = 0; b < nb; ++b) {
-                    float* s = spectrum + 2 * (static_cast<size_t>(y0 + b) * width + k);
-                    s[0] = re[k * nb + b];
-                    s[1] = im[k * nb + b];
-                }
+            float* lines = spectrum + 2 * static_cast<size_t>(y0) * width;
+            fftvec::LinesToLanes<L>(lines, 2 * static_cast<size_t>(width), width, nullptr, nb, re, im);
+            rows.Transform(re, im, wr, wi, L, 1);
+            fftvec::LanesToLines<L>(re, im, width, nb, lines, 2 * static_cast<size_t>(width), 1.0f);
         }))
         return 0;
     return RunLines(plan, width, progress, from + half, to - from - half, last, [&](int x0, int nb, float* work) {
         float *re = work, *im = work + lineH, *wr = work + 2 * lineH, *wi = work + 3 * lineH;
-        for (int k = 0; k < height; ++k) {
-            const float* src = spectrum + 2 * (static_cast<size_t>(k) * width + x0);
-            for (int b = 0; b < nb; ++b) re[k * nb + b] = src[2 * b], im[k * nb + b] = src[2 * b + 1];
-        }
-        cols.Transform(re, im, wr, wi, nb, 1);
-        for (int k = 0; k < height; ++k) {
-            float* dst = output + static_cast<size_t>(k) * width + x0;
-            for (int b = 0; b < nb; ++b) dst[b] = re[k * nb + b];
-        }
+        for (int k = 0; k < height; ++k)
+            fftvec::RunToLanes<L>(spectrum + 2 * (static_cast<size_t>(k) * width + x0), nb, re + k * L, im + k * L);
+        cols.Transform(re, im, wr, wi, L, 1);
+        for (int k = 0; k < height; ++k) std::copy_n(re + k * L, nb, output + static_cast<size_t>(k) * width + x0);
     });
 }

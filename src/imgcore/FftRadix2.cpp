@@ -149,11 +149,8 @@ template <int NB, bool Inverse>
 SKYDECK_ROW_CLONES void Radix2Butterflies(const Radix2Plan& plan, float* __restrict re, float* __restrict im, int nb,
                                           bool inverse)
 {
-    if (nb == kFftBatch || nb == 8) {
-        if (nb == kFftBatch)
-            inverse ? QuadButterflies<kFftBatch, true>(plan, re, im) : QuadButterflies<kFftBatch, false>(plan, re, im);
-        else
-            inverse ? QuadButterflies<8, true>(plan, re, im) : QuadButterflies<8, false>(plan, re, im);
+    if (nb == kFftBatch) {
+        inverse ? QuadButterflies<kFftBatch, true>(plan, re, im) : QuadButterflies<kFftBatch, false>(plan, re, im);
         return;
     }
     const int n = plan.n;

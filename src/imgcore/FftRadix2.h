@@ -30,8 +30,8 @@ struct Radix2Plan {
 std::shared_ptr<const Radix2Plan> GetRadix2Plan(int n);
 
 // In-order transform of nb lines already placed in bit-reversed order; inverse conjugates the twiddles.
-// No scaling. Batches of kFftBatch or 8 lines run in vector code (radix 4); re and im are then best
-// 32-byte aligned.
+// No scaling. Batches of kFftBatch lines run in vector code (radix 4); re and im are then best 32-byte
+// aligned.
 void Radix2Butterflies(const Radix2Plan& plan, float* re, float* im, int nb, bool inverse);
 
 // Lines per batch: a block of columns that fits in cache while it is transformed.

@@ -95,6 +95,30 @@ template <int L>
         }
 }
 
+// nb lines of `count` real values (line b at src + b x stride floats) into L lanes: value k of line b to
+// re[k x L + b], and im[k x L + b] set to 0. Lanes from nb on are set to 0. re and im are 16-byte aligned.
+template <int L>
+[[gnu::always_inline]] inline void RealLinesToLanes(const float* src, size_t stride, int count, int nb, float* re,
+                                                    float* im)
+{
+    static_assert(L % 4 == 0);
+    int k0 = 0;
+    if (nb == L) {
+        for (; k0 + 4 <= count; k0 += 4)
+            for (int g = 0; g < L; g += 4) {
+                Vec r[4];
+                for (int q = 0; q < 4; ++q) r[q] = LoadU(src + (g + q) * stride + k0);
+                Transpose4(r[0], r[1], r[2], r[3]);
+                for (int j = 0; j < 4; ++j) *V(re + (k0 + j) * L + g) = r[j];
+            }
+    }
+    for (int b = 0; b < nb; ++b)
+        for (int k = k0; k < count; ++k) re[k * L + b] = src[b * stride + k];
+    for (int b = nb; b < L; ++b)
+        for (int k = k0; k < count; ++k) re[k * L + b] = 0.0f;
+    for (size_t i = 0; i < static_cast<size_t>(count) * L; ++i) im[i] = 0.0f;
+}
+
 // nb neighbouring complex values (a run of a grid row) into element k of L lanes (re/im + k x L); lanes
 // from nb on are set to 0.
 template <int L>

@@ -156,6 +156,34 @@ TEST(FftMixed, FactorOrderAndAgreementWithDirectTransform)
     }
 }
 
+// The 2-D wrappers against the direct transform, on grids with every radix (2, 3, 4, 5 and a general one)
+// and line counts that fill whole batches or part of one: forward from real samples, divided by W x H;
+// inverse to the real parts, unscaled.
+TEST(FftMixed, GridMatchesDirectTransformBothWays)
+{
+    for (auto [w, h] : {std::pair{30, 20}, std::pair{48, 7}, std::pair{16, 45}, std::pair{11, 32}}) {
+        CFftMixed2D plan;
+        ASSERT_EQ(plan.Init(w, h), 1);
+        const size_t n = static_cast<size_t>(w) * h;
+        const auto real = RandomSamples(n, w + 3 * h);
+        std::vector<float> complexInput(2 * n, 0.0f), spectrum(2 * n), back(n);
+        for (size_t i = 0; i < n; ++i) complexInput[2 * i] = real[i];
+        ASSERT_EQ(Fft2DForward(plan, real.data(), spectrum.data(), w, h, nullptr, 0, 100), 1);
+        const double root = std::sqrt(static_cast<double>(n));
+        auto expected = Dft2D(complexInput, w, h, -1);
+        for (size_t i = 0; i < n; ++i) {
+            ASSERT_NEAR(spectrum[2 * i], expected[i].real() / root, 2e-6) << w << "x" << h << " at " << i;
+            ASSERT_NEAR(spectrum[2 * i + 1], expected[i].imag() / root, 2e-6) << w << "x" << h << " at " << i;
+        }
+        const auto freq = RandomSamples(2 * n, w * h);
+        auto work = freq;
+        ASSERT_EQ(Fft2DInverse(plan, work.data(), back.data(), w, h, nullptr, 0, 100), 1);
+        expected = Dft2D(freq, w, h, 1);
+        for (size_t i = 0; i < n; ++i)
+            ASSERT_NEAR(back[i], expected[i].real() * root, 2e-4) << w << "x" << h << " at " << i;
+    }
+}
+
 TEST(FftMixed, ConstantImageGivesItsValueAtTheOriginAndBack)
 {
     const int w = 30, h = 20;
