@@ -41,11 +41,15 @@ template <int L>
     auto at = [&](int k) { return static_cast<size_t>(order ? order[k] : k) * L; };
     int k0 = 0;
     if (nb == L) {
-        for (; k0 + 4 <= count; k0 += 4)
-            for (int g = 0; g < L; g += 4) {
+        // four lines at a time along their whole length, so that few lines are read at once (lines a
+        // power of two apart share cache sets)
+        const int end = count & ~3;
+        for (int g = 0; g < L; g += 4)
+            for (k0 = 0; k0 < end; k0 += 4) {
                 Vec r[4], i[4];
                 for (int q = 0; q < 4; ++q) {
                     const float* p = src + (g + q) * stride + 2 * k0;
+                    __builtin_prefetch(p + 64);
                     const Vec a = LoadU(p), c = LoadU(p + 4);
                     r[q] = Evens(a, c), i[q] = Odds(a, c);
                 }
@@ -74,8 +78,9 @@ template <int L>
     static_assert(L % 4 == 0);
     int k0 = 0;
     if (nb == L) {
-        for (; k0 + 4 <= count; k0 += 4)
-            for (int g = 0; g < L; g += 4) {
+        const int end = count & ~3;
+        for (int g = 0; g < L; g += 4)
+            for (k0 = 0; k0 < end; k0 += 4) {
                 Vec r[4], i[4];
                 for (int j = 0; j < 4; ++j)
                     r[j] = *V(re + (k0 + j) * L + g) * scale, i[j] = *V(im + (k0 + j) * L + g) * scale;
@@ -104,8 +109,9 @@ template <int L>
     static_assert(L % 4 == 0);
     int k0 = 0;
     if (nb == L) {
-        for (; k0 + 4 <= count; k0 += 4)
-            for (int g = 0; g < L; g += 4) {
+        const int end = count & ~3;
+        for (int g = 0; g < L; g += 4)
+            for (k0 = 0; k0 < end; k0 += 4) {
                 Vec r[4];
                 for (int q = 0; q < 4; ++q) r[q] = LoadU(src + (g + q) * stride + k0);
                 Transpose4(r[0], r[1], r[2], r[3]);
