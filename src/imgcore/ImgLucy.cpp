@@ -10,6 +10,7 @@
 #include "FftMixed.h"
 #include "HugePages.h"
 #include "ImgStrings.h"
+#include "LaneSort.h"
 #include "MsgBox.h"
 
 namespace {
@@ -31,6 +32,46 @@ constexpr size_t kParallelGrid = 65536;  // grids below this are not worth wakin
 enum PlaneResult { kDone = 0, kNoMemory = 1, kStopped = 2 };
 
 using Report = CRestoreReport;
+
+typedef double Doubles4 __attribute__((vector_size(32)));
+typedef float Floats4 __attribute__((vector_size(16), aligned(4), may_alias));
+
+// The sums of one Newton step of the line search over elements begin .. end - 1: s of a (wb / t)^2 and t of
+// wb (a / t - 1) over the weighted elements with t != 0. Four interleaved partial sums in vector code,
+// added in a fixed order, so the result does not depend on the machine or the thread count.
+SKYDECK_ROW_CLONES void NewtonSums(const float* weight, const float* data, const float* blurred, const float* dirBlur,
+                                   size_t begin, size_t end, double vv, double bg, double c, double* part)
+{
+    Doubles4 s4 = {}, t4 = {};
+    const Doubles4 zero = {}, one = {1.0, 1.0, 1.0, 1.0};
+    size_t i = begin;
+    for (; i + 4 <= end; i += 4) {
+        const Doubles4 wi = __builtin_convertvector(*reinterpret_cast<const Floats4*>(weight + i), Doubles4);
+        const Doubles4 di = __builtin_convertvector(*reinterpret_cast<const Floats4*>(data + i), Doubles4);
+        const Doubles4 bi = __builtin_convertvector(*reinterpret_cast<const Floats4*>(blurred + i), Doubles4);
+        const Doubles4 ri = __builtin_convertvector(*reinterpret_cast<const Floats4*>(dirBlur + i), Doubles4);
+        const Doubles4 a = vv + wi * (bg + di);
+        const Doubles4 tt = vv + wi * (bg + bi + c * ri);
+        const auto use = (wi > 0.0) & (tt != 0.0);
+        const Doubles4 safe = use ? tt : one;
+        const Doubles4 wb = wi * ri;
+        const Doubles4 q = wb / safe;
+        s4 += use ? a * q * q : zero;
+        t4 += use ? wb * (a / safe - one) : zero;
+    }
+    double s = (s4[0] + s4[1]) + (s4[2] + s4[3]), t = (t4[0] + t4[1]) + (t4[2] + t4[3]);
+    for (; i < end; ++i) {
+        const double wi = weight[i];
+        if (wi <= 0.0) continue;
+        const double a = vv + wi * (bg + data[i]);
+        const double tt = vv + wi * (bg + blurred[i] + c * dirBlur[i]);
+        if (tt == 0.0) continue;
+        const double wb = wi * dirBlur[i];
+        s += a * (wb / tt) * (wb / tt);
+        t += wb * (a / tt - 1.0);
+    }
+    part[0] = s, part[1] = t;
+}
 
 // Everything one plane needs; the grids are W x H floats, the spectra W x H complex values.
 struct LucyPlane {
@@ -176,18 +217,7 @@ struct LucyPlane {
         for (int it = 0; it < 20; ++it) {
             double st[2];
             FftParallelSums(n, kParallelGrid, 2, st, sums, [&](size_t begin, size_t end, double* part) {
-                double s = 0.0, t = 0.0;
-                for (size_t i = begin; i < end; ++i) {
-                    const double wi = weight[i];
-                    if (wi <= 0.0) continue;
-                    const double a = vv + wi * (bg + data[i]);
-                    const double tt = vv + wi * (bg + blurred[i] + c * dirBlur[i]);
-                    if (tt == 0.0) continue;
-                    const double wb = wi * dirBlur[i];
-                    s += a * (wb / tt) * (wb / tt);
-                    t += wb * (a / tt - 1.0);
-                }
-                part[0] = s, part[1] = t;
+                NewtonSums(weight.data(), data.data(), blurred.data(), dirBlur.data(), begin, end, vv, bg, c, part);
             });
             const double s = st[0], t = st[1];
             if (!(s > 0.0)) break;

@@ -24,8 +24,7 @@ struct LevelMap {
     double minimum, maximum, range;
 };
 
-SKYDECK_ROW_CLONES void MapRow(const float* in, BYTE* out, int width,
-                                                               const LevelMap& map)
+[[gnu::always_inline]] inline void MapSpan(const float* in, BYTE* out, int width, const LevelMap& map)
 {
     const double lo = map.minimum, hi = map.maximum, range = map.range;
 #pragma omp simd
@@ -39,6 +38,54 @@ SKYDECK_ROW_CLONES void MapRow(const float* in, BYTE* out, int width,
         v = s <= lo ? 0.0 : v;
         v = s >= hi ? 255.0 : v;
         out[x] = static_cast<BYTE>(static_cast<int>(v));
+    }
+}
+
+SKYDECK_ROW_CLONES void MapRow(const float* in, BYTE* out, int width, const LevelMap& map)
+{
+    MapSpan(in, out, width, map);
+}
+
+typedef BYTE Bytes16 __attribute__((vector_size(16), aligned(1)));
+
+// n pixels of blue, green and red bytes as triplets, sixteen at a time.
+[[gnu::always_inline]] inline void Interleave(const BYTE* b, const BYTE* g, const BYTE* r, BYTE* out, int n)
+{
+    int x = 0;
+    for (; x + 16 <= n; x += 16) {
+        const Bytes16 vb = *reinterpret_cast<const Bytes16*>(b + x);
+        const Bytes16 vg = *reinterpret_cast<const Bytes16*>(g + x);
+        const Bytes16 vr = *reinterpret_cast<const Bytes16*>(r + x);
+        // bg: b0 g0 b1 g1 ... (32 bytes); rr: r0 .. r15 twice
+        const auto bg = __builtin_shufflevector(vb, vg, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23, 8, 24, 9,
+                                                25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+        const auto rr = __builtin_shufflevector(vr, vr, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4,
+                                                5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        Bytes16* o = reinterpret_cast<Bytes16*>(out + 3 * x);
+        o[0] = __builtin_shufflevector(bg, rr, 0, 1, 32, 2, 3, 33, 4, 5, 34, 6, 7, 35, 8, 9, 36, 10);
+        o[1] = __builtin_shufflevector(bg, rr, 11, 37, 12, 13, 38, 14, 15, 39, 16, 17, 40, 18, 19, 41, 20, 21);
+        o[2] = __builtin_shufflevector(bg, rr, 42, 22, 23, 43, 24, 25, 44, 26, 27, 45, 28, 29, 46, 30, 31, 47);
+    }
+    for (; x < n; ++x) {
+        out[3 * x] = b[x];
+        out[3 * x + 1] = g[x];
+        out[3 * x + 2] = r[x];
+    }
+}
+
+// A row of blue, green, red triplets from the planes in[0..2] (red, green, blue; one plane three times for
+// grey), through a span of bytes per channel that stays in cache.
+SKYDECK_ROW_CLONES void MapRowBgr(const float* const* in, const LevelMap* map, bool grey, BYTE* out, int width)
+{
+    constexpr int kSpan = 512;
+    BYTE channel[3][kSpan];
+    for (int x0 = 0; x0 < width; x0 += kSpan) {
+        const int n = std::min(kSpan, width - x0);
+        for (int p = 0; p < (grey ? 1 : 3); ++p) MapSpan(in[p] + x0, channel[p], n, map[p]);
+        const BYTE* r = channel[0];
+        const BYTE* g = grey ? r : channel[1];
+        const BYTE* b = grey ? r : channel[2];
+        Interleave(b, g, r, out + 3 * static_cast<size_t>(x0), n);
     }
 }
 
@@ -196,7 +243,8 @@ HGLOBAL CVelImage::GetDib(int bits) const
     const long long imageBytes = stride * height;
     const long long total = static_cast<long long>(sizeof(BITMAPINFOHEADER)) + tableBytes + imageBytes;
     if (imageBytes > 0x7fffffffLL) return nullptr;
-    HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<size_t>(total));
+    // Every byte is written below (the row ends too), so the block need not be zeroed first.
+    HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE, static_cast<size_t>(total));
     if (!handle) return nullptr;
     BYTE* block = static_cast<BYTE*>(GlobalLock(handle));
     if (!block) {
@@ -217,7 +265,11 @@ HGLOBAL CVelImage::GetDib(int bits) const
     RGBQUAD* table = reinterpret_cast<RGBQUAD*>(block + sizeof(header));
     BYTE* rows = block + sizeof(header) + tableBytes;
     // Image row y is stored at block row height - 1 - y.
-    auto rowOut = [&](int y) { return rows + stride * (height - 1 - y); };
+    auto rowOut = [&](int y) {
+        BYTE* row = rows + stride * (height - 1 - y);
+        std::memset(row + static_cast<long long>(width) * (bits / 8), 0, stride - static_cast<long long>(width) * (bits / 8));
+        return row;
+    };
 
     LevelMap map[3];
     for (int p = 0; p < (colour ? 3 : 1); ++p) map[p] = {GetLevelMin(p), GetLevelMax(p), GetLevelRange(p)};
@@ -229,36 +281,17 @@ HGLOBAL CVelImage::GetDib(int bits) const
 #pragma omp parallel for schedule(dynamic, 16)
             for (int y = 0; y < height; ++y) MapRow(GetRowAdr(y, 0), rowOut(y), width, map[0]);
         } else {
-#pragma omp parallel
-            {
-                std::vector<BYTE> grey(static_cast<size_t>(width));
-#pragma omp for schedule(dynamic, 16)
-                for (int y = 0; y < height; ++y) {
-                    MapRow(GetRowAdr(y, 0), grey.data(), width, map[0]);
-                    BYTE* out = rowOut(y);
-                    for (int x = 0; x < width; ++x) out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = grey[x];
-                }
+#pragma omp parallel for schedule(dynamic, 16)
+            for (int y = 0; y < height; ++y) {
+                const float* in[3] = {GetRowAdr(y, 0), nullptr, nullptr};
+                MapRowBgr(in, map, true, rowOut(y), width);
             }
         }
     } else if (bits == 24) {
-#pragma omp parallel
-        {
-            std::vector<BYTE> channel(static_cast<size_t>(width) * 3);
-#pragma omp for schedule(dynamic, 16)
-            for (int y = 0; y < height; ++y) {
-                BYTE* r = channel.data();
-                BYTE* g = r + width;
-                BYTE* b = g + width;
-                MapRow(GetRowAdr(y, 0), r, width, map[0]);
-                MapRow(GetRowAdr(y, 1), g, width, map[1]);
-                MapRow(GetRowAdr(y, 2), b, width, map[2]);
-                BYTE* out = rowOut(y);
-                for (int x = 0; x < width; ++x) {
-                    out[3 * x] = b[x];
-                    out[3 * x + 1] = g[x];
-                    out[3 * x + 2] = r[x];
-                }
-            }
+#pragma omp parallel for schedule(dynamic, 16)
+        for (int y = 0; y < height; ++y) {
+            const float* in[3] = {GetRowAdr(y, 0), GetRowAdr(y, 1), GetRowAdr(y, 2)};
+            MapRowBgr(in, map, false, rowOut(y), width);
         }
     } else {
         // 8-bit colour: census of 15-bit cells, palette reduction, then each pixel's entry. The pixels
