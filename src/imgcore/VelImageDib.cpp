@@ -22,23 +22,77 @@ constexpr int kCountLimit = 32000;
 // Display byte of a sample: 0 at or below the level minimum, 255 at or above the maximum.
 struct LevelMap {
     double minimum, maximum, range;
+    // The same in single precision, used where it cannot give another byte: samples at or below low are at or
+    // below the minimum, at or above high at or above the maximum; (s - offset) x scale is within band of the
+    // double-precision value, so a result farther than band from every whole number has the same whole part.
+    bool fast = false;
+    float low = 0, high = 0, offset = 0, scale = 0, band = 0;
 };
 
+LevelMap MakeLevelMap(double minimum, double maximum, double range)
+{
+    LevelMap map{minimum, maximum, range};
+    const double scale = 255.0 / range;
+    const double largest = std::max(std::fabs(minimum), std::fabs(maximum));
+    const double band = scale * largest * std::ldexp(1.0, -21) + std::ldexp(1.0, -13);
+    if (!(range > 0.0) || !std::isfinite(scale) || !std::isfinite(band) || band > 0.01 || largest > 1e30) return map;
+    map.low = static_cast<float>(minimum);
+    if (map.low > minimum) map.low = std::nextafter(map.low, -HUGE_VALF);
+    map.high = static_cast<float>(maximum);
+    if (map.high < maximum) map.high = std::nextafter(map.high, HUGE_VALF);
+    map.offset = static_cast<float>(minimum);
+    map.scale = static_cast<float>(scale);
+    map.band = static_cast<float>(band);
+    map.fast = true;
+    return map;
+}
+
+// The byte in double precision, as CVelImage::GetPixelGray256 gives it.
+[[gnu::always_inline]] inline BYTE MapOne(float sample, const LevelMap& map)
+{
+    const double s = sample;
+    double v = (s - map.minimum) / map.range * 255.0;
+    v = v < 0.0 ? 0.0 : v;
+    v = v > 255.0 ? 255.0 : v;
+    v = s <= map.minimum ? 0.0 : v;
+    v = s >= map.maximum ? 255.0 : v;
+    return static_cast<BYTE>(static_cast<int>(v));
+}
+
+typedef float Floats8 __attribute__((vector_size(32)));
+typedef float Floats8U __attribute__((vector_size(32), aligned(4), may_alias));
+typedef int Ints8 __attribute__((vector_size(32)));
+
+// Eight samples at a time in single precision; a group with a sample near a step between two bytes (or not
+// a number) is done in double precision.
 [[gnu::always_inline]] inline void MapSpan(const float* in, BYTE* out, int width, const LevelMap& map)
 {
-    const double lo = map.minimum, hi = map.maximum, range = map.range;
-#pragma omp simd
-    for (int x = 0; x < width; ++x) {
-        // Written as selects around one in-range conversion, so the loop vectorises; the value is the
-        // one of CVelImage::GetPixelGray256.
-        const double s = in[x];
-        double v = (s - lo) / range * 255.0;
-        v = v < 0.0 ? 0.0 : v;
-        v = v > 255.0 ? 255.0 : v;
-        v = s <= lo ? 0.0 : v;
-        v = s >= hi ? 255.0 : v;
-        out[x] = static_cast<BYTE>(static_cast<int>(v));
+    int x = 0;
+    if (map.fast) {
+        const float upper = 1.0f - map.band;
+        for (; x + 8 <= width; x += 8) {
+            const Floats8 s = *reinterpret_cast<const Floats8U*>(in + x);
+            const Floats8 v = (s - map.offset) * map.scale;
+            Ints8 whole = __builtin_convertvector(v, Ints8);
+            whole += __builtin_convertvector(whole, Floats8) > v;  // truncation to the floor
+            const Floats8 fraction = v - __builtin_convertvector(whole, Floats8);
+            const Ints8 below = s <= map.low, above = s >= map.high;
+            const Ints8 clear = (fraction > map.band) & (fraction < upper);
+            const Ints8 near = ~(below | above | clear);
+            int any = 0;
+            for (int j = 0; j < 8; ++j) any |= near[j];
+            if (any) {
+                for (int j = 0; j < 8; ++j) out[x + j] = MapOne(in[x + j], map);
+                continue;
+            }
+            whole = whole < 0 ? 0 : whole;
+            whole = whole > 255 ? 255 : whole;
+            whole = below ? 0 : whole;
+            whole = above ? 255 : whole;
+            for (int j = 0; j < 8; ++j) out[x + j] = static_cast<BYTE>(whole[j]);
+        }
     }
+    for (; x < width; ++x) out[x] = MapOne(in[x], map);
 }
 
 SKYDECK_ROW_CLONES void MapRow(const float* in, BYTE* out, int width, const LevelMap& map)
@@ -272,7 +326,7 @@ HGLOBAL CVelImage::GetDib(int bits) const
     };
 
     LevelMap map[3];
-    for (int p = 0; p < (colour ? 3 : 1); ++p) map[p] = {GetLevelMin(p), GetLevelMax(p), GetLevelRange(p)};
+    for (int p = 0; p < (colour ? 3 : 1); ++p) map[p] = MakeLevelMap(GetLevelMin(p), GetLevelMax(p), GetLevelRange(p));
 
     if (!colour) {
         if (bits == 8) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <set>
 
 #include "DiskRecords.h"
@@ -148,4 +150,75 @@ TEST(VelImageDib, AttachedBitmapBecomesAFloatImage)
     EXPECT_EQ(back.GetPlanes(), 3);
     EXPECT_EQ(Samples(back), (std::vector<float>{0, 50, 255, 255, 10, 20, 1, 2, 3, 4, 5, 6, 9, 8, 7, 6, 5, 0}));
     EXPECT_EQ(CVelImage().AttachDIB(nullptr), 0);
+}
+
+// Rows long enough for the vector paths, on levels where every whole sample sits on a step between two
+// bytes (0..255), samples beside the steps of other levels (0..1000), and levels far from zero, with samples beyond both ends and
+// not a number: every byte is the one GetPixelGray256 gives, in blue, green, red order, rows padded with 0.
+TEST(VelImageDib, WideRowsGiveTheBytesOfTheLevels)
+{
+    const int w = 53, h = 25;
+    // Step k of the levels 0..1000 moved by `by` units in the last place.
+    auto NearStep = [](int k, int by) {
+        float s = static_cast<float>(1000.0 * k / 255.0);
+        for (; by < 0; ++by) s = std::nextafter(s, -1e9f);
+        for (; by > 0; --by) s = std::nextafter(s, 1e9f);
+        return s;
+    };
+    std::vector<float> values(static_cast<size_t>(w) * h * 3);
+    for (size_t i = 0; i < values.size(); ++i) {
+        const int plane = static_cast<int>(i / (static_cast<size_t>(w) * h)), k = static_cast<int>(i % 97);
+        values[i] = plane == 0   ? static_cast<float>(k * 3 - 20)
+                    : plane == 1 ? NearStep(static_cast<int>(i / 5 % 256), static_cast<int>(i % 5) - 2)
+                                 : 60000.0f + 0.125f * static_cast<float>(k - 5);
+    }
+    values[5] = std::numeric_limits<float>::quiet_NaN();
+    values[6] = std::numeric_limits<float>::infinity();
+    values[w * h + 9] = -std::numeric_limits<float>::infinity();
+    CVelImage image = MakeImage(w, h, values, 3);
+    image.SetLevel(0, 0, 255);
+    image.SetLevel(1, 0, 1000);
+    image.SetLevel(2, 60000, 60010);
+    for (int planes : {3, 1}) {
+        CVelImage source = planes == 3 ? image : MakeImage(w, h, std::vector<float>(values.begin(), values.begin() + w * h));
+        if (planes == 1) source.SetLevel(0, 0, 255);
+        const std::vector<BYTE> dib = TakeBlock(source.GetDib(24));
+        const int stride = (3 * w + 3) & ~3;
+        ASSERT_EQ(dib.size(), 40u + static_cast<size_t>(stride) * h);
+        for (int y = 0; y < h; ++y) {
+            const BYTE* row = dib.data() + 40 + static_cast<size_t>(stride) * (h - 1 - y);
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 3; ++c)
+                    ASSERT_EQ(row[3 * x + c], static_cast<BYTE>(source.GetPixelGray256(x, y, planes == 3 ? 2 - c : 0)))
+                        << planes << " planes at " << x << "," << y << " byte " << c;
+            for (int pad = 3 * w; pad < stride; ++pad) ASSERT_EQ(row[pad], 0);
+        }
+        if (planes == 1) {
+            const std::vector<BYTE> mono = TakeBlock(source.GetDib(8));
+            const int monoStride = (w + 3) & ~3;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    ASSERT_EQ(mono[40 + 1024 + static_cast<size_t>(monoStride) * (h - 1 - y) + x],
+                              static_cast<BYTE>(source.GetPixelGray256(x, y, 0)));
+        }
+    }
+}
+
+// A large bitmap may be given the memory of a block freed just before (it is not zeroed first): its row
+// ends are still 0.
+TEST(VelImageDib, ReusedMemoryLeavesNoBytesInTheRowEnds)
+{
+    const int w = 37, h = 30000;
+    const CVelImage image = MakeFlat(w, h, 1.0f);
+    const int stride = (w + 3) & ~3;
+    const size_t total = 40 + 1024 + static_cast<size_t>(stride) * h;
+    HGLOBAL dirty = GlobalAlloc(GMEM_MOVEABLE, total);
+    ASSERT_NE(dirty, nullptr);
+    std::memset(GlobalLock(dirty), 0xAB, total);
+    GlobalUnlock(dirty);
+    GlobalFree(dirty);
+    const std::vector<BYTE> dib = TakeBlock(image.GetDib(8));
+    ASSERT_EQ(dib.size(), total);
+    for (int y = 0; y < h; ++y)
+        for (int pad = w; pad < stride; ++pad) ASSERT_EQ(dib[40 + 1024 + static_cast<size_t>(stride) * y + pad], 0) << y;
 }
