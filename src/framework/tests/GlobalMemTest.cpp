@@ -62,3 +62,32 @@ TEST(GlobalMem, BadHandlesAndFailuresAreRefusedQuietly)
     EXPECT_EQ(GlobalLock(empty), nullptr);
     EXPECT_EQ(GlobalFree(empty), nullptr);
 }
+
+// A large freed block may serve the next large request: zero-filled when asked, and its bytes are the new
+// block's own (a block of another size class is not handed out).
+TEST(GlobalMem, LargeBlocksAreReusedAndZeroFilledWhenAsked)
+{
+    const std::size_t size = std::size_t{3} << 20;
+    HGLOBAL first = GlobalAlloc(GMEM_MOVEABLE, size);
+    ASSERT_NE(first, nullptr);
+    auto* bytes = static_cast<unsigned char*>(GlobalLock(first));
+    std::memset(bytes, 0xCD, size);
+    GlobalUnlock(first);
+    ASSERT_EQ(GlobalFree(first), nullptr);
+
+    HGLOBAL small = GlobalAlloc(GMEM_MOVEABLE, size / 2);  // wastes half of the kept block: not given it
+    ASSERT_NE(small, nullptr);
+    EXPECT_NE(GlobalLock(small), bytes);
+    GlobalUnlock(small);
+
+    HGLOBAL zeroed = GlobalAlloc(GHND, size - 100);
+    ASSERT_NE(zeroed, nullptr);
+    EXPECT_EQ(GlobalSize(zeroed), size - 100);
+    auto* again = static_cast<unsigned char*>(GlobalLock(zeroed));
+    EXPECT_EQ(again, bytes) << "the kept block is reused";
+    for (std::size_t i = 0; i < size - 100; i += 4093) ASSERT_EQ(again[i], 0) << i;
+    ASSERT_EQ(again[size - 101], 0);
+    GlobalUnlock(zeroed);
+    EXPECT_EQ(GlobalFree(zeroed), nullptr);
+    EXPECT_EQ(GlobalFree(small), nullptr);
+}
