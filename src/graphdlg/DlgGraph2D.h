@@ -1,0 +1,95 @@
+// The line-profile window: a modeless window of the main frame that shows the profile of one document's
+// image along a segment, the segment's end points and the scale labels; the graph can be stretched
+// horizontally and scrolled, its scale chosen in a settings dialog and captured as a new image.
+//
+// The window follows its document: Hide when the document closes, ImageReplaced when the document's image
+// was replaced or changed (undo, revert, a new image), after which it samples the new image again. It
+// never reads an image it was not told is current.
+#pragma once
+
+#include "CtrlGraph2D.h"
+#include "PicDialog.h"
+
+class CDlgGraph2DSetup : public CDialog {
+public:
+    enum { IDD = 10032 };
+    explicit CDlgGraph2DSetup(CWnd* parent = nullptr);
+
+    BOOL m_bGray = FALSE;
+    int m_nScale = 0;  // 0 automatic, 1 within the levels, 2 fixed
+    double m_dMin[3] = {0.0, 0.0, 0.0};
+    double m_dMax[3] = {1000.0, 1000.0, 1000.0};
+
+protected:
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* dx) override;
+    afx_msg void OnScale();
+    afx_msg void OnDeltapos(NMHDR* header, LRESULT* result);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void EnableFixed();
+};
+
+class CDlgGraph2D : public CPicDialog {
+public:
+    enum { IDD = 10043 };
+    enum : UINT {
+        IDC_COORD = 1337, IDC_HRZMAG = 1338, IDC_HRZMAG_SPIN = 1340, IDC_SCROLL = 1332, IDC_SETUP = 1333,
+        IDC_CAPTURE = 1336, IDC_GRAPH = 1418,
+    };
+    explicit CDlgGraph2D(CWnd* parent = nullptr);
+
+    // Modeless, hidden.
+    BOOL Create(CWnd* parent);
+    void Show(CDocument* doc, CVelImage* image, CPoint p1, CPoint p2);
+    // Hides the window when it shows doc (the document goes); the image is forgotten.
+    void Hide(CDocument* doc);
+    BOOL IsShow(CDocument* doc);
+    // doc's image was replaced or changed: the profile is sampled again from image (the document's image
+    // now); a null image hides the window as Hide does.
+    void ImageReplaced(CDocument* doc, CVelImage* image);
+    void UpdateRegistry(BOOL save, const char* section) override;
+
+    CCtrlGraph2D& GetGraph() { return m_Graph; }
+    CDocument* GetShownDocument() const { return m_pDoc; }
+    int GetCount() const { return m_nCount; }
+
+protected:
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* dx) override;
+    void OnOK() override {}
+    void OnCancel() override;
+    afx_msg void OnPaint();
+    afx_msg void OnHScroll(UINT code, UINT pos, CScrollBar* bar);
+    afx_msg void OnDestroy();
+    afx_msg void OnChangeHrzMag();
+    afx_msg void OnDeltaposHrzMag(NMHDR* header, LRESULT* result);
+    afx_msg void OnSetup();
+    afx_msg void OnCapture();
+    DECLARE_MESSAGE_MAP()
+
+    void UpdateGraph();
+    // The scroll bar's state after a change of magnification or sample count.
+    void UpdateScroll();
+
+    CString m_strCoord;
+    double m_dHrzMag = 1.0;
+    CString m_strUpper[3];
+    CString m_strLower[3];
+    CCtrlGraph2D m_Graph;
+    int m_nX1 = 0, m_nY1 = 0, m_nX2 = 0, m_nY2 = 0;
+    int m_nVrtScale = 1;  // 0 automatic, 1 within the levels, 2 fixed
+    CString m_strWindowTitle;
+    int m_nCount = 0;
+    BOOL m_bGray = FALSE;
+    double m_dLastMag = 0.0;
+    int m_nScrollState = 0;  // 0 not yet set, 1 enabled, 2 disabled
+    int m_nScrollPos = 0;
+    double m_dMin[3] = {0.0, 0.0, 0.0};
+    double m_dMax[3] = {1000.0, 1000.0, 1000.0};
+
+private:
+    int ScrollRange();
+    bool m_bInUpdate = false;
+};

@@ -1,0 +1,13 @@
+#include "GraphStrings.h"
+
+#include "Resources.h"
+
+AFX_REGISTER_RESOURCES("graphdlg")
+
+CString GraphString(UINT id)
+{
+    (void)fw_resourcesRegistered;
+    CString text;
+    if (!text.LoadString(id)) text.Empty();
+    return text;
+}
