@@ -104,6 +104,8 @@ public:
     double GetWaitingAutoGuideSteady() const { return m_dAutoGuideSteadySec; }
     void SetShowMsgBox(int show) { m_bShowMsgBox = show; }
     int GetShowMsgBox() const { return m_bShowMsgBox; }
+    // The event sounds (the windows play theirs through it).
+    CCatSound& GetSound() { return m_Sound; }
     void SetAutoImgMatchExposure(double seconds) { m_dAutoImgMatchExposure = seconds; }
     double GetAutoImgMatchExposure() const { return m_dAutoImgMatchExposure; }
     void TelSetOffsetHour(double hours) { m_dTelOffsetHour = hours; }

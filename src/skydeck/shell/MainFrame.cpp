@@ -2,6 +2,7 @@
 
 #include "ProgressSend.h"
 #include "Resources.h"
+#include "ShellCommands.h"
 #include "SysColors.h"
 #include "VelMessages.h"
 
@@ -25,6 +26,9 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     ON_MESSAGE(WM_MATCH_FINE, OnMatchFine)
     ON_MESSAGE(WM_GUIDE_PROGRESS, OnGuideProgress)
     ON_COMMAND(ID_NEXT_WINDOW, OnNextWindow)
+    ON_COMMAND(ID_IMAGE_DUPLICATE, OnDuplicate)
+    ON_UPDATE_COMMAND_UI(ID_IMAGE_DUPLICATE, OnUpdateNeedsImageWindow)
+    ON_UPDATE_COMMAND_UI(ID_LEVEL_SLIDER, OnUpdateNeedsImageWindow)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame() : m_crGaugeClear(GetSysColor(COLOR_BTNFACE)) {}

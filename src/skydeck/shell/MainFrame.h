@@ -3,14 +3,17 @@
 // running jobs. The frame's other windows and bars join as they are built.
 #pragma once
 
+#include <cstdint>
+
 #include "CameraJobAbort.h"
+#include "ImageShell.h"
 #include "MDIFrame.h"
 #include "StatusBar.h"
 
 class CCat;
 class CDC;
 
-class CMainFrame : public CMDIFrameWnd {
+class CMainFrame : public CMDIFrameWnd, public CImageShell {
     DECLARE_DYNCREATE(CMainFrame)
 public:
     CMainFrame();
@@ -38,6 +41,19 @@ public:
     void SetGaugeClearColor(COLORREF colour) { m_crGaugeClear = colour; }
     int GetLastGaugePercent() const { return m_nGaugePercent; }
     CStatusBar& GetStatusBar() { return m_wndStatusBar; }
+
+    // ---- image windows (MainFrameImages.cpp)
+    // The next "New%d.fts" that no open document has; the counter moves past every number tried.
+    CString GetNewTitle() override;
+    // Gives the last number back (a new image that was not made).
+    void StepBackNewTitle() override;
+    void RefreshFrameTitle(CView* view) override;
+    // The close question of several modified images (CDlgYesNoAll): 6, 7, 23015 or 2.
+    int AskYesNoAll(const CString& text, BOOL noToAll) override;
+    // Bytes of the images and undo images of all image documents.
+    static std::int64_t GetImageMemoryUsed();
+    afx_msg void OnDuplicate();
+    int m_nNewTitle = 1;  // the number of the next "New%d.fts"
 
     // ---- timers and Esc (MainFrameTimers.cpp)
     // Asks about each busy camera job when Esc was pressed since the last look.

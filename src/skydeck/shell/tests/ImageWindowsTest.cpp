@@ -1,0 +1,240 @@
+// Image windows in the main frame: captions with title, colour and zoom, titles of new images and the
+// duplicate command.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QMdiSubWindow>
+#include <memory>
+#include <vector>
+
+#include "App.h"
+#include "ChildFrame.h"
+#include "DocManager.h"
+#include "DocTemplate.h"
+#include "DuplicateName.h"
+#include "MainFrame.h"
+#include "MsgBox.h"
+#include "PicDoc.h"
+#include "ShellCommands.h"
+#include "TestControls.h"
+#include "VelImage.h"
+#include "VelimgDoc.h"
+#include "VelimgView.h"
+
+namespace {
+
+constexpr int IDC_DUPLICATE_TITLE = 10200;
+
+class ImageWindowsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app = std::make_unique<CWinApp>("Orbivane");
+        frame = new CMainFrame;
+        ASSERT_TRUE(frame->LoadFrame(0, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE));
+        app->m_pMainWnd = frame;
+        SetImageShell(frame);
+        frame->MoveWindow(0, 0, 1000, 760);
+        frame->ShowWindow(SW_SHOW);
+        tmpl = new CMultiDocTemplate(1101, RUNTIME_CLASS(CVelimgDoc), RUNTIME_CLASS(CChildFrame),
+                                     RUNTIME_CLASS(CVelimgView));
+        AfxGetDocManager().AddDocTemplate(tmpl);
+        AfxSetMessageBoxResponder([this](const AfxMessageBoxCall& call) {
+            boxes.push_back(call.text);
+            return IDOK;
+        });
+    }
+    void TearDown() override
+    {
+        for (POSITION pos = tmpl->GetFirstDocPosition(); pos;) tmpl->GetNextDoc(pos)->SetModifiedFlag(FALSE);
+        AfxGetDocManager().CloseAllDocuments(FALSE);
+        AfxGetDocManager().RemoveAllTemplates();
+        SetImageShell(nullptr);
+        if (IsWindow(frame)) frame->DestroyWindow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        app.reset();
+        AfxSetMessageBoxResponder({});
+    }
+
+    // A blank image window: planes 3 makes a colour image.
+    CVelimgDoc* NewImage(const char* title, int planes = 1)
+    {
+        CDocument* doc = nullptr;
+        EXPECT_TRUE(CPicDoc::MakeNewDocument(-32, 24, 16, planes, title, &doc, nullptr, TRUE));
+        return dynamic_cast<CVelimgDoc*>(doc);
+    }
+    CVelimgDoc* ImageWithPath(const char* path)
+    {
+        CVelimgDoc* doc = NewImage("x.fts");
+        doc->SetPathName(path, FALSE);
+        return doc;
+    }
+    static CChildFrame* FrameOf(CDocument* doc, int index = 0)
+    {
+        std::vector<CChildFrame*> frames;
+        for (POSITION pos = doc->GetFirstViewPosition(); pos;)
+            frames.push_back(dynamic_cast<CChildFrame*>(doc->GetNextView(pos)->GetParentFrame()));
+        return frames.at(index);
+    }
+    static CString Caption(CChildFrame* child)
+    {
+        return CString(child->GetSubWindow()->windowTitle().toUtf8().constData());
+    }
+    // Runs the duplicate command; answer() gets the dialog (null: Cancel).
+    void Duplicate(const std::function<void(CWnd*)>& answer)
+    {
+        AfxTestWhenModal([&](CWnd* dialog) {
+            proposed.Empty();
+            dialog->GetDlgItemText(IDC_DUPLICATE_TITLE, proposed);
+            if (answer) answer(dialog);
+            else AfxTestClick(dialog, IDCANCEL);
+        });
+        frame->SendMessage(WM_COMMAND, ID_IMAGE_DUPLICATE);
+    }
+    CVelimgDoc* ActiveDocument() { return dynamic_cast<CVelimgDoc*>(frame->GetActiveDocument()); }
+    int DocumentCount()
+    {
+        int n = 0;
+        for (POSITION pos = tmpl->GetFirstDocPosition(); pos; tmpl->GetNextDoc(pos)) ++n;
+        return n;
+    }
+
+    std::unique_ptr<CWinApp> app;
+    CMainFrame* frame = nullptr;
+    CMultiDocTemplate* tmpl = nullptr;
+    std::vector<CString> boxes;
+    CString proposed;
+};
+
+TEST(ChildFrameCaption, ColourAndZoomOfEveryIndex)
+{
+    struct Case {
+        const char* title;
+        int window;
+        BOOL colour;
+        int zoom;
+        const char* caption;
+    } cases[] = {
+        {"New1.fts", 0, FALSE, 1, "New1.fts ﾓﾉｸﾛ (100%)"},
+        {"M42.fts", 2, TRUE, 0, "M42.fts:2 ｶﾗｰ (66.7%)"},
+        {"a", 0, FALSE, 4, "a ﾓﾉｸﾛ (400%)"},
+        {"a", 0, FALSE, -1, "a ﾓﾉｸﾛ (50%)"},
+        {"a", 0, FALSE, -2, "a ﾓﾉｸﾛ (33.3%)"},
+        {"a", 0, FALSE, -6, "a ﾓﾉｸﾛ (8.3%)"},
+        {"a", 0, FALSE, -9, "a ﾓﾉｸﾛ (4%)"},
+        {"a", 0, FALSE, -20, "a ﾓﾉｸﾛ (4%)"},
+        {"a", 0, TRUE, 10, "a ｶﾗｰ (1000%)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CChildFrame::MakeCaption(c.title, c.window, c.colour, c.zoom), CString(c.caption)) << c.zoom;
+}
+
+TEST_F(ImageWindowsTest, CaptionsFollowTheImageTheZoomAndTheWindowNumber)
+{
+    CVelimgDoc* mono = NewImage("New1.fts");
+    EXPECT_EQ(Caption(FrameOf(mono)), CString("New1.fts ﾓﾉｸﾛ (100%)"));
+
+    CVelimgDoc* colour = NewImage("M42.fts", 3);
+    CChildFrame* first = FrameOf(colour);
+    EXPECT_EQ(Caption(first), CString("M42.fts ｶﾗｰ (100%)"));
+    // A second window of the same document numbers both.
+    CFrameWnd* second = tmpl->CreateNewFrame(colour, first);
+    ASSERT_NE(second, nullptr);
+    tmpl->InitialUpdateFrame(second, colour, TRUE);
+    EXPECT_EQ(Caption(FrameOf(colour, 0)), CString("M42.fts:1 ｶﾗｰ (100%)"));
+    EXPECT_EQ(Caption(FrameOf(colour, 1)), CString("M42.fts:2 ｶﾗｰ (100%)"));
+
+    // Zooming out in the active window renames only that window.
+    frame->MDIActivate(FrameOf(colour, 1));
+    frame->SendMessage(WM_COMMAND, ID_VIEW_ZOOMOUT);
+    EXPECT_EQ(Caption(FrameOf(colour, 1)), CString("M42.fts:2 ｶﾗｰ (66.7%)"));
+    EXPECT_EQ(Caption(FrameOf(colour, 0)), CString("M42.fts:1 ｶﾗｰ (100%)"));
+    // The main frame names the active document.
+    CString main;
+    frame->GetWindowText(main);
+    EXPECT_NE(main.Find("M42.fts:2"), -1) << main.GetString();
+}
+
+TEST_F(ImageWindowsTest, NewTitlesSkipOpenOnesAndAStepBackGivesTheNumberAgain)
+{
+    NewImage("New2.fts");
+    EXPECT_EQ(frame->GetNewTitle(), CString("New1.fts"));
+    EXPECT_EQ(frame->GetNewTitle(), CString("New3.fts"));
+    frame->StepBackNewTitle();
+    EXPECT_EQ(frame->GetNewTitle(), CString("New3.fts"));
+    EXPECT_EQ(frame->GetNewTitle(), CString("New4.fts"));
+}
+
+TEST(DuplicateName, CopyNumbersComeOffOnlyAfterAHyphenThatFollowsAName)
+{
+    const char* cases[][2] = {{"M42-3", "M42"}, {"M42-12", "M42"}, {"M42", "M42"}, {"12", "12"},
+                              {"-5", "-5"},     {"M42-", "M42-"},   {"a-b-7", "a-b"}, {"", ""}};
+    for (auto& c : cases) EXPECT_EQ(StripCopyNumber(c[0]), CString(c[1])) << c[0];
+
+    const DuplicatePath parts = SplitDuplicatePath("/data/m.31/M42-1.fts");
+    EXPECT_EQ(parts.folder, CString("/data/m.31/"));
+    EXPECT_EQ(parts.base, CString("M42-1"));
+    EXPECT_EQ(parts.ext, CString(".fts"));
+    EXPECT_EQ(SplitDuplicatePath("noext").ext, CString());
+}
+
+TEST_F(ImageWindowsTest, DuplicatesTakeTheNextFreeNumberBesideTheSource)
+{
+    CVelimgDoc* source = ImageWithPath("/data/M42.fts");
+    source->GetImage()->SetPixelGrayRaw(3, 4, 1234.0f, 0);
+    Duplicate([](CWnd* dialog) { AfxTestClick(dialog, IDOK); });
+    EXPECT_EQ(proposed, CString("M42-1.fts"));
+    CVelimgDoc* copy = ActiveDocument();
+    ASSERT_NE(copy, source);
+    EXPECT_EQ(copy->GetPathName(), CString("/data/M42-1.fts"));
+    EXPECT_TRUE(copy->IsModified());
+    EXPECT_EQ(copy->GetImage()->GetPixelGrayRaw(3, 4, 0), 1234.0f);
+    EXPECT_NE(copy->GetImage(), source->GetImage());
+    EXPECT_TRUE(copy->GetImage()->GetSaveableFormat());
+    EXPECT_FALSE(copy->GetImage()->GetSaveableFile());
+    EXPECT_EQ(Caption(FrameOf(copy)), CString("M42-1.fts ﾓﾉｸﾛ (100%)"));
+
+    // The source again: M42-1 is open, so M42-2; and a copy of M42-1 proposes M42-2 as well.
+    frame->MDIActivate(FrameOf(source));
+    Duplicate([](CWnd* dialog) { AfxTestClick(dialog, IDOK); });
+    EXPECT_EQ(proposed, CString("M42-2.fts"));
+    frame->MDIActivate(FrameOf(copy));
+    Duplicate(nullptr);
+    EXPECT_EQ(proposed, CString("M42-3.fts"));
+    EXPECT_EQ(DocumentCount(), 3);  // Cancel made nothing
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(ImageWindowsTest, ANewImageIsDuplicatedBesideItUnderAFreeTitle)
+{
+    CVelimgDoc* source = NewImage("New1.fts");
+    NewImage("New1-1.fts");
+    frame->MDIActivate(FrameOf(source));
+    Duplicate([](CWnd* dialog) { AfxTestClick(dialog, IDOK); });
+    EXPECT_EQ(proposed, CString("New1-2.fts"));
+    CVelimgDoc* copy = ActiveDocument();
+    ASSERT_NE(copy, source);
+    EXPECT_EQ(copy->GetTitle(), CString("New1-2.fts"));
+    const CString folder = source->GetPathName().Left(source->GetPathName().ReverseFind('/') + 1);
+    EXPECT_EQ(copy->GetPathName(), folder + "New1-2.fts");
+    EXPECT_TRUE(copy->IsModified());
+}
+
+TEST_F(ImageWindowsTest, DuplicateAndTheLevelSliderNeedAnImageWindow)
+{
+    for (UINT id : {ID_IMAGE_DUPLICATE, 22885u}) {
+        CCmdUI ui;
+        ui.m_nID = id;
+        ui.DoUpdate(frame, TRUE);
+        EXPECT_FALSE(ui.m_bEnabled) << id;
+    }
+    NewImage("New1.fts");
+    for (UINT id : {ID_IMAGE_DUPLICATE, 22885u}) {
+        CCmdUI ui;
+        ui.m_nID = id;
+        ui.DoUpdate(frame, TRUE);
+        EXPECT_TRUE(ui.m_bEnabled) << id;
+    }
+}
+
+}  // namespace
