@@ -2,6 +2,7 @@
 
 #include "ProgressSend.h"
 #include "Resources.h"
+#include "Dialog.h"
 #include "ShellCommands.h"
 #include "SysColors.h"
 #include "VelMessages.h"
@@ -29,6 +30,8 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     ON_COMMAND(ID_IMAGE_DUPLICATE, OnDuplicate)
     ON_UPDATE_COMMAND_UI(ID_IMAGE_DUPLICATE, OnUpdateNeedsImageWindow)
     ON_UPDATE_COMMAND_UI(ID_LEVEL_SLIDER, OnUpdateNeedsImageWindow)
+    ON_WM_RBUTTONUP()
+    ON_COMMAND(ID_HELP, OnHelp)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame() : m_crGaugeClear(GetSysColor(COLOR_BTNFACE)) {}

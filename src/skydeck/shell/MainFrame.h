@@ -55,6 +55,12 @@ public:
     afx_msg void OnDuplicate();
     int m_nNewTitle = 1;  // the number of the next "New%d.fts"
 
+    // ---- frame handlers (MainFrameHandlers.cpp)
+    // The context menu resource of a mouse tool; 0 for none (photometry) or an unknown tool.
+    static UINT ToolMenu(int tool);
+    afx_msg void OnRButtonUp(UINT flags, CPoint point);
+    afx_msg void OnHelp();
+
     // ---- timers and Esc (MainFrameTimers.cpp)
     // Asks about each busy camera job when Esc was pressed since the last look.
     void CheckEscAbort();

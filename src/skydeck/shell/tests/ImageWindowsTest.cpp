@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QMdiSubWindow>
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "DocTemplate.h"
 #include "DuplicateName.h"
 #include "MainFrame.h"
+#include "Menu.h"
 #include "MsgBox.h"
 #include "PicDoc.h"
 #include "ShellCommands.h"
@@ -25,12 +28,19 @@ namespace {
 
 constexpr int IDC_DUPLICATE_TITLE = 10200;
 
+// The frame with a mouse tool the test chooses.
+class CToolFrame : public CMainFrame {
+public:
+    int GetCurrentTool() override { return tool; }
+    int tool = 0;
+};
+
 class ImageWindowsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         app = std::make_unique<CWinApp>("Orbivane");
-        frame = new CMainFrame;
+        frame = new CToolFrame;
         ASSERT_TRUE(frame->LoadFrame(0, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE));
         app->m_pMainWnd = frame;
         SetImageShell(frame);
@@ -100,7 +110,7 @@ protected:
     }
 
     std::unique_ptr<CWinApp> app;
-    CMainFrame* frame = nullptr;
+    CToolFrame* frame = nullptr;
     CMultiDocTemplate* tmpl = nullptr;
     std::vector<CString> boxes;
     CString proposed;
@@ -220,21 +230,70 @@ TEST_F(ImageWindowsTest, ANewImageIsDuplicatedBesideItUnderAFreeTitle)
     EXPECT_TRUE(copy->IsModified());
 }
 
+// Whether a menu item of that id would show enabled (the frame's route, items without handlers disabled).
+bool Enabled(CFrameWnd* frame, UINT id)
+{
+    CCmdUI ui;
+    ui.m_nID = id;
+    ui.DoUpdate(frame, TRUE);
+    return ui.m_bEnabled;
+}
+
 TEST_F(ImageWindowsTest, DuplicateAndTheLevelSliderNeedAnImageWindow)
 {
-    for (UINT id : {ID_IMAGE_DUPLICATE, 22885u}) {
-        CCmdUI ui;
-        ui.m_nID = id;
-        ui.DoUpdate(frame, TRUE);
-        EXPECT_FALSE(ui.m_bEnabled) << id;
-    }
+    for (UINT id : {ID_IMAGE_DUPLICATE, ID_LEVEL_SLIDER}) EXPECT_FALSE(Enabled(frame, id)) << id;
     NewImage("New1.fts");
-    for (UINT id : {ID_IMAGE_DUPLICATE, 22885u}) {
-        CCmdUI ui;
-        ui.m_nID = id;
-        ui.DoUpdate(frame, TRUE);
-        EXPECT_TRUE(ui.m_bEnabled) << id;
+    for (UINT id : {ID_IMAGE_DUPLICATE, ID_LEVEL_SLIDER}) EXPECT_TRUE(Enabled(frame, id)) << id;
+}
+
+TEST_F(ImageWindowsTest, TheMainMenuCarriesTheCommandsAndLeavesThoseWithoutHandlersDisabled)
+{
+    CMenu menu;
+    ASSERT_TRUE(menu.LoadMenu(1100));
+    std::vector<UINT> ids;
+    const std::function<void(CMenu&)> collect = [&](CMenu& m) {
+        for (int i = 0; i < m.GetMenuItemCount(); ++i) {
+            if (CMenu* sub = m.GetSubMenu(i)) collect(*sub);
+            else if (UINT id = m.GetMenuItemID(i); id != 0) ids.push_back(id);
+        }
+    };
+    collect(menu);
+    for (UINT id : {57600u, 57601u, 23005u, 22947u, 57637u, 22774u, 23099u, 57664u, 22827u, 23016u, 22932u, 23111u,
+                    23200u, 23104u, 23032u, 23084u})
+        EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
+    NewImage("New1.fts");
+    // The image window's own commands and the frame's are enabled; the camera windows are not built yet.
+    EXPECT_TRUE(Enabled(frame, ID_IMAGE_DUPLICATE));
+    EXPECT_TRUE(Enabled(frame, ID_VIEW_ZOOMIN));
+    EXPECT_TRUE(Enabled(frame, 23016));
+    EXPECT_FALSE(Enabled(frame, 23111));
+    EXPECT_FALSE(Enabled(frame, 23104));
+}
+
+TEST_F(ImageWindowsTest, ARightClickOnTheFrameOpensTheCurrentToolsMenu)
+{
+    std::vector<CString> firstItems;
+    AfxSetPopupMenuResponder([&](const AfxPopupMenuCall& call) {
+        firstItems.push_back(call.entries.empty() ? CString() : call.entries.front().text);
+        return 0u;
+    });
+    const struct {
+        int tool;
+        const char* first;
+    } cases[] = {{0, "ﾌｧｲﾙ(&F)"}, {1, "拡大(&I)"}, {4, "塗りつぶし"}, {9, "ﾋｽﾄｸﾞﾗﾑ・ﾏｰｸ1に設定"},
+                 {12, "前景色"},   {13, "すべてｸﾘｱ"}, {6, "ｶｰｿﾙ"}};
+    for (const auto& c : cases) {
+        firstItems.clear();
+        frame->tool = c.tool;
+        frame->SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(20, 20));
+        ASSERT_EQ(firstItems.size(), 1u) << c.tool;
+        EXPECT_EQ(firstItems[0], CString(c.first)) << c.tool;
     }
+    firstItems.clear();
+    frame->tool = 11;  // photometry: no menu
+    frame->SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(20, 20));
+    EXPECT_TRUE(firstItems.empty());
+    AfxSetPopupMenuResponder({});
 }
 
 }  // namespace
