@@ -12,6 +12,8 @@
 #include "CameraJobAbort.h"
 #include "CcdGuideProgress.h"
 #include "Dc.h"
+#include "DlgCcdAbort.h"
+#include "TestControls.h"
 #include "Keys.h"
 #include "MainFrame.h"
 #include "MsgBox.h"
@@ -243,6 +245,30 @@ TEST_F(MainFrameTest, EscIsLookedForOnEveryTickAndAskedOncePerPress)
     AfxTestSetKeyState(VK_ESCAPE, FALSE);
     AfxTestFireTimer(frame, CMainFrame::TIMER_CHART);
     EXPECT_EQ(questions, 1) << "Esc while nothing runs asks nothing";
+}
+
+TEST_F(MainFrameTest, EscDuringASeriesStopsItThroughTheAbortQuestionWithOrWithoutTransfer)
+{
+    const struct {
+        int button;
+        std::vector<std::string> stopped;
+    } cases[] = {{CDlgCcdAbort::IDC_ABO_BTN_READ, {"batch+transfer"}}, {IDOK, {"batch"}}, {IDCANCEL, {}}};
+    for (const auto& c : cases) {
+        FakeJobs jobs;
+        jobs.busy[1] = true;  // a series of exposures runs
+        frame->jobs = &jobs;
+        CString caption;
+        AfxTestWhenModal([&](CWnd* dialog) {
+            dialog->GetWindowText(caption);
+            AfxTestClick(dialog, c.button);
+        });
+        AfxTestSetKeyState(VK_ESCAPE, TRUE);
+        AfxTestSetKeyState(VK_ESCAPE, FALSE);
+        AfxTestFireTimer(frame, CMainFrame::TIMER_CHART);
+        EXPECT_EQ(caption, CString("撮像の中止")) << c.button;
+        EXPECT_EQ(jobs.stopped, c.stopped) << c.button;
+        frame->jobs = nullptr;
+    }
 }
 
 }  // namespace
