@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "App.h"
@@ -87,13 +88,14 @@ CVelImage* MakeImage(int bits, int width, int height, int planes, CString name, 
     return image;
 }
 
+// Zero samples at whatever depth the image was made with: a row holds width x bytes-per-sample bytes,
+// which is a float row only for -32.
 void ClearImage(CVelImage* image)
 {
+    const std::size_t rowBytes = static_cast<std::size_t>(image->GetWidth()) * image->GetBytesPixel();
     for (int p = 0; p < image->GetPlanes(); ++p)
-        for (int y = 0; y < image->GetHeight(); ++y) {
-            float* row = image->GetRowAdr(y, p);
-            std::fill(row, row + image->GetWidth(), 0.0f);
-        }
+        for (int y = 0; y < image->GetHeight(); ++y)
+            std::memset(static_cast<CImage*>(image)->GetImageAdr(0, y, p, 0, nullptr), 0, rowBytes);
 }
 
 }  // namespace

@@ -224,6 +224,25 @@ TEST_F(PicDoc, BlankImagesComeWithAUniqueTitleAndAreShownOnlyWhenCleared)
     EXPECT_EQ(made->GetHeight(), 7);
 }
 
+TEST_F(PicDoc, ClearedBlankImagesAreZeroAtEveryDepth)
+{
+    // Clearing once wrote float rows whatever the depth: past the end of an 8- or 16-bit store.
+    Titled("NewImage.fts");
+    for (int bits : {8, 16, 32, -32}) {
+        SCOPED_TRACE(bits);
+        CVelImage* image = nullptr;
+        ASSERT_TRUE(CPicDoc::MakeNewDocument(bits, 33, 9, 3, nullptr, &image, TRUE));
+        ASSERT_EQ(image->GetBitsPixel(), bits);
+        const int bytes = image->GetBytesPixel();
+        for (int p = 0; p < 3; ++p)
+            for (int y = 0; y < 9; ++y) {
+                const auto* row = static_cast<const unsigned char*>(
+                    static_cast<const CImage*>(image)->GetImageAdr(0, y, p, 1, nullptr));
+                EXPECT_TRUE(std::all_of(row, row + 33 * bytes, [](unsigned char b) { return b == 0; }));
+            }
+    }
+}
+
 TEST_F(PicDoc, FilesAreReadIntoWindowsAndOnlyUnsignedReadsStayOffTheRecentList)
 {
     QTemporaryDir dir;
