@@ -229,7 +229,12 @@ void CPicDialog::OnOK()
     UpdateData(TRUE);
     m_bError = FALSE;
     if (!CheckValue()) return;
+    ProcessFinal();
+    CDialog::OnOK();
+}
 
+BOOL CPicDialog::ProcessFinal()
+{
     CRect selection;
     CRect* rect = nullptr;
     if (m_pDoc) {
@@ -253,7 +258,7 @@ void CPicDialog::OnOK()
         m_bError = TRUE;
         if (outOfMemory) AfxMessageBox(IDS_PIC_NO_MEMORY, MB_OK);
     }
-    CDialog::OnOK();
+    return done;
 }
 
 BOOL CPicDialog::RunFinal(CRect* rect, bool* outOfMemory)
@@ -266,7 +271,7 @@ BOOL CPicDialog::RunFinal(CRect* rect, bool* outOfMemory)
         // Pixels outside a smaller selection keep their unprocessed values.
         if (rect && m_pImage && m_pUndo && !m_pUndo->IsEmpty() &&
             (rect->Width() != m_pImage->GetWidth() || rect->Height() != m_pImage->GetHeight())) {
-            m_pImage->CopyImage(*m_pUndo, AfxGetMainWnd(), PicLoadString(IDS_PIC_PREPARING));
+            CopyUndoIntoTarget(PicLoadString(IDS_PIC_PREPARING));
         }
         ok = ImageProc(rect, TRUE);
     } catch (CMemoryException* e) {
@@ -291,6 +296,22 @@ BOOL CPicDialog::RunFinal(CRect* rect, bool* outOfMemory)
         AfxMessageBox(text, MB_OK);
     }
     return FALSE;
+}
+
+void CPicDialog::CopyUndoIntoTarget(const CString& text)
+{
+    if (m_pImage->IsColor() == m_pUndo->IsColor()) {
+        m_pImage->CopyImage(*m_pUndo, AfxGetMainWnd(), text);
+        return;
+    }
+    // A colour-converting preview changed the target's kind: the unprocessed pixels are given that kind.
+    CVelImage converted;
+    converted.CopyImage(*m_pUndo, nullptr, nullptr);
+    if (m_pImage->IsColor())
+        converted.ToColor();
+    else
+        converted.ToGray();
+    m_pImage->CopyImage(converted, AfxGetMainWnd(), text);
 }
 
 void CPicDialog::RestoreTarget()

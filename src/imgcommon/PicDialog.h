@@ -83,6 +83,14 @@ protected:
     afx_msg void OnDestroy();
     DECLARE_MESSAGE_MAP()
 
+    // The OK processing after the values were checked: the selection from the first view, the undo image,
+    // the unprocessed pixels outside the selection, ImageProc once with progress. On failure the target is
+    // back as it was, m_bError is TRUE, the failure has been shown and FALSE comes back.
+    BOOL ProcessFinal();
+    // The whole undo image into the target, converted to the target's kind (grey or colour) when a
+    // preview changed it.
+    void CopyUndoIntoTarget(const CString& text);
+
 private:
     // Runs ImageProc once for OK; FALSE when it failed, threw or was stopped. A failure that was neither
     // memory nor the user's stop is shown here; outOfMemory tells the caller to show the memory message.

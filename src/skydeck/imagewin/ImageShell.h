@@ -66,6 +66,9 @@ public:
     virtual void DocumentClosing(CDocument* doc) { (void)doc; }
     // After the document was deleted (its address only an identity).
     virtual void DocumentClosed(CDocument* doc) { (void)doc; }
+    // The document's image was replaced by another image object (undo, redo, revert, a new image): windows
+    // that hold its image or values computed from it take the new one from the document or close.
+    virtual void DocumentImageReplaced(CDocument* doc) { (void)doc; }
     // The set of open images changed (a document was opened or made).
     virtual void ImageListsChanged() {}
     // Leaves full-screen display when one of doc's views lies in the full-screen window.

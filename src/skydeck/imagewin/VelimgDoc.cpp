@@ -93,6 +93,7 @@ void CVelimgDoc::SetImage(CVelImage* image)
     if (image == m_pUndoImage) m_pUndoImage = new CVelImage;
     delete m_pImage;
     m_pImage = image;
+    GetImageShell().DocumentImageReplaced(this);
 }
 
 CVelimgView* CVelimgDoc::GetFirstImageView() const

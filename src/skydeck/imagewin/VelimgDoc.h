@@ -42,7 +42,8 @@ public:
     // ---- the image (never null while the document exists)
     CVelImage* GetImage() override { return m_pImage; }
     CVelImage* GetUndoImage() override { return m_pUndoImage; }
-    // Takes ownership of image and deletes the current one; the current image itself is kept.
+    // Takes ownership of image and deletes the current one; the current image itself is kept. The shell
+    // hears DocumentImageReplaced, as it does when Undo exchanges image and undo image.
     void SetImage(CVelImage* image);
     CReadParam& GetReadParam() { return m_ReadParam; }
     void SetReadParam(const CReadParam& params) { m_ReadParam = params; }

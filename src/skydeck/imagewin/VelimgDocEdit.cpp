@@ -70,6 +70,7 @@ void CVelimgDoc::Undo(BOOL keepRedo)
     }
     m_pImage->SetProgressHandle(AfxGetMainWnd());
     m_bUndone = !m_bUndone;
+    GetImageShell().DocumentImageReplaced(this);
     CVelimgView* view = GetFirstImageView();
     if (view) GetImageShell().RefreshFrameTitle(view);
     // The display bitmap of the other kind needs the other palette.

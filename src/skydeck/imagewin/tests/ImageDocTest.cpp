@@ -284,9 +284,11 @@ TEST_F(ImageDoc, RevertReadsTheFileAgainAndAFailedReadKeepsTheImage)
     EXPECT_EQ(boxes[0], CString("変更された画像を元に戻します。"));
     EXPECT_EQ(doc->GetImage()->GetPixelGrayRaw(0, 0, 0), 1.0f);
     answers = {IDOK};
+    shell.replaced.clear();
     doc->OnFileRevert();
     EXPECT_EQ(doc->GetImage()->GetPixelGrayRaw(0, 0, 0), 5.0f);
     EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(shell.replaced, std::vector<CDocument*>{doc});  // windows holding the old image hear of it
 
     // The file is gone: the document keeps its image and stays modified.
     CVelImage* before = doc->GetImage();
@@ -298,7 +300,9 @@ TEST_F(ImageDoc, RevertReadsTheFileAgainAndAFailedReadKeepsTheImage)
     doc->OnUpdateFileRevert(&state);
     EXPECT_FALSE(state.m_bEnabled);
     answers = {IDOK};
+    shell.replaced.clear();
     doc->OnFileRevert();
+    EXPECT_TRUE(shell.replaced.empty());
     EXPECT_EQ(doc->GetImage(), before);
     EXPECT_EQ(doc->GetImage()->GetPixelGrayRaw(0, 0, 0), 2.0f);
     EXPECT_TRUE(doc->IsModified());

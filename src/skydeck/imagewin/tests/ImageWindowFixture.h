@@ -51,6 +51,7 @@ public:
     int GetAutoWindowSize() override { return autoWindowSize; }
     CReadParam* GetReadParam() override { return &readParam; }
     void LevelBarStep(int step) override { levelSteps.push_back(step); }
+    void DocumentImageReplaced(CDocument* doc) override { replaced.push_back(doc); }
 
     BOOL acceptNew = TRUE;
     int newWidth = 8, newHeight = 6, newColour = 0;
@@ -63,6 +64,7 @@ public:
     int autoWindowSize = 0;
     CReadParam readParam;
     std::vector<int> levelSteps;
+    std::vector<CDocument*> replaced;  // documents whose image object was replaced, in order
 };
 
 class ImageWindowTest : public ImageFileTest {

@@ -54,6 +54,7 @@ TEST_F(UndoEdit, UndoTwiceRedoesAndTheMenuTextFollows)
     AddOne(doc);
     struct Step { float value; const char* text; };
     const Step steps[] = {{33.0f, "元に戻す(&U)\tCtrl+Z"}, {32.0f, "やり直し(&U)\tCtrl+Z"}, {33.0f, "元に戻す(&U)\tCtrl+Z"}};
+    shell.replaced.clear();
     for (const Step& s : steps) {
         EXPECT_EQ(At(doc, 2, 3), s.value);
         const CCmdUI ui = Update(doc, ID_EDIT_UNDO);
@@ -62,6 +63,8 @@ TEST_F(UndoEdit, UndoTwiceRedoesAndTheMenuTextFollows)
         doc->OnCmdMsg(ID_EDIT_UNDO, CN_COMMAND, nullptr, nullptr);
     }
     EXPECT_TRUE(doc->IsModified());
+    // windows holding the image hear of each exchange
+    EXPECT_EQ(shell.replaced, std::vector<CDocument*>(3, doc));
 
     // undo without redo drops the edited image
     AddOne(doc);

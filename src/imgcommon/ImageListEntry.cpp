@@ -1,0 +1,111 @@
+#include "ImageListEntry.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "DocManager.h"
+#include "DocTemplate.h"
+#include "Document.h"
+#include "PicDoc.h"
+#include "PrcAutoLevel.h"
+#include "ReadParam.h"
+#include "VelImage.h"
+#include "VelImageIO.h"
+#include "VelMessages.h"
+#include "View.h"
+
+namespace {
+
+constexpr int kOpenBufferBytes = 5200;  // folder and every chosen name
+
+}  // namespace
+
+namespace ImageListEntry {
+
+CDocTemplate* FirstTemplate()
+{
+    CDocManager& manager = AfxGetDocManager();
+    POSITION pos = manager.GetFirstDocTemplatePosition();
+    return pos ? manager.GetNextDocTemplate(pos) : nullptr;
+}
+
+std::vector<CDocument*> OpenImageDocuments()
+{
+    std::vector<CDocument*> docs;
+    if (CDocTemplate* tmpl = FirstTemplate())
+        for (POSITION pos = tmpl->GetFirstDocPosition(); pos;)
+            if (CDocument* doc = tmpl->GetNextDoc(pos)) docs.push_back(doc);
+    return docs;
+}
+
+BOOL IsOpenImageDocument(const CDocument* doc)
+{
+    if (!doc) return FALSE;
+    const std::vector<CDocument*> docs = OpenImageDocuments();
+    return std::find(docs.begin(), docs.end(), doc) != docs.end();
+}
+
+CVelImage* DocumentImage(CDocument* doc)
+{
+    if (!IsOpenImageDocument(doc)) return nullptr;
+    POSITION pos = doc->GetFirstViewPosition();
+    CView* view = pos ? doc->GetNextView(pos) : nullptr;
+    if (!view) return nullptr;
+    CVelImage* image = nullptr;
+    view->SendMessage(WM_IMG_GETIMAGE, reinterpret_cast<WPARAM>(&image));
+    return image;
+}
+
+BOOL ReadEntryFile(const CString& text, CVelImage* image)
+{
+    CString path = text;
+    CReadParam params;
+    CPicDoc::GetFileNameAndPrm(path, &params);
+    int autoLevel = 0;
+    if (!CVelImageIO::ReadFile(image, path, &params, -32, &autoLevel)) return FALSE;
+    if (!image->GetOwnLevel() && autoLevel) static_cast<CPrcAutoLevel*>(image)->Do(FALSE, nullptr);
+    return TRUE;
+}
+
+CVelImage* OpenEntryFile(const CString& text, CDocument** doc)
+{
+    CString path = text;
+    CReadParam params;
+    CPicDoc::GetFileNameAndPrm(path, &params);
+    CDocument* made = nullptr;
+    CVelImage* image = nullptr;
+    if (!CPicDoc::MakeNewDocument(path, &params, &made, &image)) return nullptr;
+    if (doc) *doc = made;
+    return image;
+}
+
+std::vector<CString> ChooseEntryFiles()
+{
+    std::vector<CString> texts;
+    std::vector<char> buffer(kOpenBufferBytes, '\0');
+    if (!CVelImageIO::GetOpenImageFileName(buffer.data(), kOpenBufferBytes, 0, FALSE, nullptr)) return texts;
+    buffer.back() = '\0';
+    const char* folder = buffer.data();
+    const size_t folderLength = std::strlen(folder);
+    const bool endsWithSeparator = folderLength > 0 && (folder[folderLength - 1] == '/' || folder[folderLength - 1] == '\\');
+    const char* end = buffer.data() + buffer.size();
+    for (const char* name = folder + folderLength + 1; name < end && *name; name += std::strlen(name) + 1) {
+        CString path = folder;
+        if (!endsWithSeparator) path += "/";
+        path += name;
+        CReadParam params;
+        params.SetFileTypeDefaulted(path);
+        texts.push_back(CPicDoc::MakeFileNameAndPrm(path, &params));
+    }
+    return texts;
+}
+
+CString EntryPath(const CString& text)
+{
+    CString path = text;
+    CReadParam params;
+    CPicDoc::GetFileNameAndPrm(path, &params);
+    return path;
+}
+
+}  // namespace ImageListEntry
