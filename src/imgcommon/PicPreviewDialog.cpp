@@ -4,6 +4,7 @@
 #include "Busy.h"
 #include "DataExchange.h"
 #include "Document.h"
+#include "MsgBox.h"
 #include "PicStrings.h"
 #include "VelImage.h"
 #include "VelMessages.h"
@@ -113,9 +114,15 @@ LRESULT CPicPreviewDialog::OnPreView(WPARAM, LPARAM)
 {
     // A step posted while another one pumps messages is dropped; the running one posts the next.
     if (m_bInPreview || !m_bPreview || m_nEndRequest) return 0;
+    if (!PrepareUndoBuf(UNDOBUF_SWAP)) {
+        // No room for the unprocessed pixels: the preview stops rather than compute from nothing.
+        m_bPreview = FALSE;
+        if (GetDlgItem(kPreviewCheckId)) CheckDlgButton(kPreviewCheckId, BST_UNCHECKED);
+        AfxMessageBox(IDS_PIC_NO_MEMORY, MB_OK);
+        return 0;
+    }
     m_bPreviewed = TRUE;
     m_bInPreview = TRUE;
-    PrepareUndoBuf(UNDOBUF_SWAP);
     SetPreviewCursor(TRUE);
 
     BOOL more = FALSE;
