@@ -4,7 +4,6 @@
 #include <QString>
 
 #include "Document.h"
-#include "ImageListEntry.h"
 #include "Registry.h"
 #include "VelImage.h"
 
@@ -20,17 +19,6 @@ CString NumberedName(const CString& name, int k)
 }
 
 }  // namespace
-
-CComboImage::~CComboImage()
-{
-    DropCachedImage();
-}
-
-void CComboImage::DropCachedImage()
-{
-    delete m_pImage;
-    m_pImage = nullptr;
-}
 
 void CComboImage::CollectImage(CDocument* current)
 {
@@ -64,14 +52,11 @@ BOOL CComboImage::SelectFile()
 
 void CComboImage::AddFile(CString name)
 {
-    InsertString(0, name);
-    SetItemData(0, 0);
-    for (int i = GetCount() - 1; i >= 1; --i) {
+    ImageListEntry::AddFileAtTop(*this, name, [](const CComboImage& box, int i) {
         CString text;
-        GetLBText(i, text);
-        if (text == name) DeleteString(static_cast<UINT>(i));
-    }
-    SetCurSel(0);
+        box.GetLBText(i, text);
+        return text;
+    });
 }
 
 CDocument* CComboImage::GetDocument()
@@ -90,15 +75,10 @@ CVelImage* CComboImage::GetImage(BOOL newDocument)
     CString text;
     GetLBText(index, text);
     if (newDocument) {
-        DropCachedImage();
+        m_Image.Drop();
         return ImageListEntry::OpenEntryFile(text, nullptr);
     }
-    if (!m_pImage) m_pImage = new CVelImage;
-    if (!ImageListEntry::ReadEntryFile(text, m_pImage)) {
-        DropCachedImage();
-        return nullptr;
-    }
-    return m_pImage;
+    return m_Image.Read(text);
 }
 
 void CComboImage::UpdateReg(CString section, CString name, BOOL save)

@@ -5,6 +5,7 @@
 
 #include "Controls.h"
 #include "FwString.h"
+#include "ImageListEntry.h"
 #include "WinTypes.h"
 
 class CDocument;
@@ -13,7 +14,6 @@ class CVelImage;
 class CComboImage : public CComboBox {
 public:
     CComboImage() = default;
-    ~CComboImage() override;
     CComboImage(const CComboImage&) = delete;
     CComboImage& operator=(const CComboImage&) = delete;
 
@@ -40,8 +40,7 @@ protected:
 
 private:
     BOOL IsFileEntry(int index) const { return GetItemData(index) == 0; }
-    void DropCachedImage();
 
-    CVelImage* m_pImage = nullptr;  // the last file read; owned
+    CEntryImageCache m_Image;  // the last file read
     CString m_strLastChoice;        // title of the document chosen last
 };

@@ -109,3 +109,19 @@ CString EntryPath(const CString& text)
 }
 
 }  // namespace ImageListEntry
+
+CVelImage* CEntryImageCache::Read(const CString& text)
+{
+    if (!m_pImage) m_pImage = new CVelImage;
+    if (!ImageListEntry::ReadEntryFile(text, m_pImage)) {
+        Drop();
+        return nullptr;
+    }
+    return m_pImage;
+}
+
+void CEntryImageCache::Drop()
+{
+    delete m_pImage;
+    m_pImage = nullptr;
+}

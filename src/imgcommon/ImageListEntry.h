@@ -38,4 +38,32 @@ std::vector<CString> ChooseEntryFiles();
 // The path of an entry text, its read-parameter tag removed.
 CString EntryPath(const CString& text);
 
+// Inserts name at the top of box as a file entry (item data 0), removes every other entry of exactly the
+// same text and chooses it. textOf(box, index) gives an entry's text.
+template <class Box, class TextOf>
+void AddFileAtTop(Box& box, const CString& name, TextOf textOf)
+{
+    box.InsertString(0, name);
+    box.SetItemData(0, 0);
+    for (int i = box.GetCount() - 1; i >= 1; --i)
+        if (textOf(box, i) == name) box.DeleteString(static_cast<UINT>(i));
+    box.SetCurSel(0);
+}
+
 }  // namespace ImageListEntry
+
+// The image a list keeps of the last file entry read; callers borrow it until the next read.
+class CEntryImageCache {
+public:
+    CEntryImageCache() = default;
+    ~CEntryImageCache() { Drop(); }
+    CEntryImageCache(const CEntryImageCache&) = delete;
+    CEntryImageCache& operator=(const CEntryImageCache&) = delete;
+
+    // The entry's file read into the kept image; null (and nothing kept) when the read failed.
+    CVelImage* Read(const CString& text);
+    void Drop();
+
+private:
+    CVelImage* m_pImage = nullptr;
+};

@@ -9,7 +9,6 @@
 #include "Document.h"
 #include "EphCalc.h"
 #include "Font.h"
-#include "ImageListEntry.h"
 #include "VelImage.h"
 #include "VelImageIO.h"
 
@@ -42,17 +41,6 @@ double MidTime(const CVelImage* image)
 
 }  // namespace
 
-CListTarget::~CListTarget()
-{
-    DropCachedImage();
-}
-
-void CListTarget::DropCachedImage()
-{
-    delete m_pImage;
-    m_pImage = nullptr;
-}
-
 void CListTarget::CollectImage()
 {
     for (CDocument* doc : ImageListEntry::OpenImageDocuments()) AddImage(doc);
@@ -84,14 +72,11 @@ BOOL CListTarget::SelectFile()
 
 void CListTarget::AddFile(CString name)
 {
-    InsertString(0, name);
-    SetItemData(0, 0);
-    for (int i = GetCount() - 1; i >= 1; --i) {
+    ImageListEntry::AddFileAtTop(*this, name, [](const CListTarget& box, int i) {
         CString text;
-        GetText(i, text);
-        if (text == name) DeleteString(static_cast<UINT>(i));
-    }
-    SetCurSel(0);
+        box.GetText(i, text);
+        return text;
+    });
 }
 
 void CListTarget::DeleteFileA()
@@ -123,12 +108,7 @@ CVelImage* CListTarget::GetImage(int index, BOOL newDocument, CDocument** doc)
     CString text;
     GetText(index, text);
     if (newDocument) return ImageListEntry::OpenEntryFile(text, doc);
-    if (!m_pImage) m_pImage = new CVelImage;
-    if (!ImageListEntry::ReadEntryFile(text, m_pImage)) {
-        DropCachedImage();
-        return nullptr;
-    }
-    return m_pImage;
+    return m_Image.Read(text);
 }
 
 void CListTarget::SortByDate()

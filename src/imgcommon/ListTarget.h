@@ -5,6 +5,7 @@
 
 #include "Controls.h"
 #include "FwString.h"
+#include "ImageListEntry.h"
 #include "WinTypes.h"
 
 class CDocument;
@@ -13,7 +14,6 @@ class CVelImage;
 class CListTarget : public CListBox {
 public:
     CListTarget() = default;
-    ~CListTarget() override;
     CListTarget(const CListTarget&) = delete;
     CListTarget& operator=(const CListTarget&) = delete;
 
@@ -46,8 +46,7 @@ public:
 private:
     int TextWidth(const CString& text);
     void ApplyExtent();
-    void DropCachedImage();
 
-    CVelImage* m_pImage = nullptr;  // the last file read; owned
+    CEntryImageCache m_Image;  // the last file read
     int m_nMaxWidth = 0;            // widest text, pixels
 };

@@ -230,31 +230,30 @@ int CPicSampleDialog::ScrollTarget(CScrollBar* bar, UINT code, UINT pos, int cur
     return std::clamp(target, minimum, std::max(minimum, maximum));
 }
 
+void CPicSampleDialog::ScrollAxis(bool horizontal, UINT code, UINT pos, CScrollBar* scrollBar)
+{
+    auto* bar = static_cast<CScrollBar*>(GetDlgItem(horizontal ? kHScrollId : kVScrollId));
+    if (!m_pSample || !bar || (scrollBar && scrollBar->GetSafeHwnd() != bar->GetSafeHwnd())) return;
+    const int current = horizontal ? m_nHPos : m_nVPos;
+    const int target = ScrollTarget(bar, code, pos, current);
+    if (target == current) return;
+    bar->SetScrollPos(target, TRUE);
+    if (horizontal)
+        UpdateHPos(current, target);
+    else
+        UpdateVPos(current, target);
+    InvalidateRect(&m_rcFrame, FALSE);
+}
+
 void CPicSampleDialog::OnHScroll(UINT code, UINT pos, CScrollBar* scrollBar)
 {
-    auto* bar = static_cast<CScrollBar*>(GetDlgItem(kHScrollId));
-    if (m_pSample && bar && (!scrollBar || scrollBar->GetSafeHwnd() == bar->GetSafeHwnd())) {
-        const int target = ScrollTarget(bar, code, pos, m_nHPos);
-        if (target != m_nHPos) {
-            bar->SetScrollPos(target, TRUE);
-            UpdateHPos(m_nHPos, target);
-            InvalidateRect(&m_rcFrame, FALSE);
-        }
-    }
+    ScrollAxis(true, code, pos, scrollBar);
     CPicDialog::OnHScroll(code, pos, scrollBar);
 }
 
 void CPicSampleDialog::OnVScroll(UINT code, UINT pos, CScrollBar* scrollBar)
 {
-    auto* bar = static_cast<CScrollBar*>(GetDlgItem(kVScrollId));
-    if (m_pSample && bar && (!scrollBar || scrollBar->GetSafeHwnd() == bar->GetSafeHwnd())) {
-        const int target = ScrollTarget(bar, code, pos, m_nVPos);
-        if (target != m_nVPos) {
-            bar->SetScrollPos(target, TRUE);
-            UpdateVPos(m_nVPos, target);
-            InvalidateRect(&m_rcFrame, FALSE);
-        }
-    }
+    ScrollAxis(false, code, pos, scrollBar);
     CPicDialog::OnVScroll(code, pos, scrollBar);
 }
 

@@ -81,4 +81,6 @@ private:
     void RefreshFrameRect();
     // New position of a bar for a scroll code, held inside its range; the old one when nothing moves.
     static int ScrollTarget(CScrollBar* bar, UINT code, UINT pos, int current);
+    // One scroll message of the horizontal or the vertical bar.
+    void ScrollAxis(bool horizontal, UINT code, UINT pos, CScrollBar* scrollBar);
 };

@@ -12,6 +12,7 @@
 #include "DlgAddList.h"
 #include "DocManager.h"
 #include "DocTemplate.h"
+#include "ImageTestDocument.h"
 #include "Document.h"
 #include "ListTarget.h"
 #include "MDIFrame.h"
@@ -30,37 +31,6 @@ constexpr UINT IDD_LISTTEST = 9904;
 AFX_DIALOG_TEMPLATE(IDD_LISTTEST, ListTestDlg)
 
 namespace {
-
-// An image document whose view answers WM_IMG_GETIMAGE and takes the image it is given, as the image
-// windows do.
-class CListTestDoc : public CDocument {
-    DECLARE_DYNCREATE(CListTestDoc)
-public:
-    ~CListTestDoc() override { delete m_pImage; }
-    CVelImage* m_pImage = nullptr;
-};
-IMPLEMENT_DYNCREATE(CListTestDoc, CDocument)
-
-class CListTestView : public CView {
-    DECLARE_DYNCREATE(CListTestView)
-public:
-    void OnDraw(CDC*) override {}
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        auto* doc = static_cast<CListTestDoc*>(GetDocument());
-        if (message == WM_IMG_SETIMAGE && wParam) {
-            delete doc->m_pImage;
-            doc->m_pImage = reinterpret_cast<CVelImage*>(wParam);
-            return 0;
-        }
-        if (message == WM_IMG_GETIMAGE) {
-            *reinterpret_cast<CVelImage**>(wParam) = doc->m_pImage;
-            return 0;
-        }
-        return CView::WindowProc(message, wParam, lParam);
-    }
-};
-IMPLEMENT_DYNCREATE(CListTestView, CView)
 
 class CListTestDlg : public CDialog {
 public:
@@ -84,8 +54,8 @@ protected:
         main = new CMDIFrameWnd;
         ASSERT_TRUE(main->LoadFrame(0, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE));
         app->m_pMainWnd = main;
-        tmpl = new CMultiDocTemplate(0, RUNTIME_CLASS(CListTestDoc), RUNTIME_CLASS(CMDIChildWnd),
-                                     RUNTIME_CLASS(CListTestView));
+        tmpl = new CMultiDocTemplate(0, RUNTIME_CLASS(CImgTestDoc), RUNTIME_CLASS(CMDIChildWnd),
+                                     RUNTIME_CLASS(CImgTestView));
         AfxGetDocManager().AddDocTemplate(tmpl);
         AfxSetMessageBoxResponder([this](const AfxMessageBoxCall& call) {
             boxes.push_back(call.text);
@@ -185,7 +155,7 @@ TEST_F(ImageLists, ComboListsOpenImagesAndChoosesTheCurrentOrTheRememberedOne)
     EXPECT_EQ(Texts(dlg.combo), (std::vector<CString>{"a.fts", "b.fts"}));
     EXPECT_EQ(dlg.combo.GetDocument(), b);
     // GetImage of a document entry is the document's own image
-    EXPECT_EQ(dlg.combo.GetImage(FALSE), static_cast<CListTestDoc*>(b)->m_pImage);
+    EXPECT_EQ(dlg.combo.GetImage(FALSE), static_cast<CImgTestDoc*>(b)->m_pImage);
 
     dlg.combo.UpdateReg("DlgTest", "Dark", TRUE);
     EXPECT_EQ(Stored("Dark"), CString("b.fts"));

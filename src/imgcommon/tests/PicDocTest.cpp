@@ -10,6 +10,7 @@
 #include "App.h"
 #include "DocManager.h"
 #include "DocTemplate.h"
+#include "ImageTestDocument.h"
 #include "Document.h"
 #include "MDIFrame.h"
 #include "MsgBox.h"
@@ -21,39 +22,6 @@
 #include "View.h"
 
 namespace {
-
-// An image document and view that take the image and read parameters as the image windows do.
-class CImgTestDoc : public CDocument {
-    DECLARE_DYNCREATE(CImgTestDoc)
-public:
-    ~CImgTestDoc() override { delete m_pImage; }
-    CVelImage* m_pImage = nullptr;
-    CReadParam m_ReadParam;
-    int readParamsSet = 0;
-};
-IMPLEMENT_DYNCREATE(CImgTestDoc, CDocument)
-
-class CImgTestView : public CView {
-    DECLARE_DYNCREATE(CImgTestView)
-public:
-    void OnDraw(CDC*) override {}
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        auto* doc = static_cast<CImgTestDoc*>(GetDocument());
-        if (message == WM_IMG_SETIMAGE && wParam) {
-            delete doc->m_pImage;
-            doc->m_pImage = reinterpret_cast<CVelImage*>(wParam);
-            return 0;
-        }
-        if (message == WM_IMG_SETREADPARAM) {
-            ++doc->readParamsSet;
-            if (wParam) doc->m_ReadParam = *reinterpret_cast<CReadParam*>(wParam);
-            return 0;
-        }
-        return CView::WindowProc(message, wParam, lParam);
-    }
-};
-IMPLEMENT_DYNCREATE(CImgTestView, CView)
 
 class PicDoc : public ::testing::Test {
 protected:
