@@ -107,7 +107,7 @@ void CDlgGraph2DSetup::OnDeltapos(NMHDR* header, LRESULT* result)
 
 // ---- the window
 
-BEGIN_MESSAGE_MAP(CDlgGraph2D, CPicDialog)
+BEGIN_MESSAGE_MAP(CDlgGraph2D, CGraphWindow)
     ON_WM_PAINT()
     ON_WM_HSCROLL()
     ON_WM_DESTROY()
@@ -117,14 +117,13 @@ BEGIN_MESSAGE_MAP(CDlgGraph2D, CPicDialog)
     ON_BN_CLICKED(IDC_CAPTURE, OnCapture)
 END_MESSAGE_MAP()
 
-CDlgGraph2D::CDlgGraph2D(CWnd* parent) : CPicDialog(IDD, parent) {}
+CDlgGraph2D::CDlgGraph2D(CWnd* parent) : CGraphWindow(IDD, parent) {}
 
 BOOL CDlgGraph2D::Create(CWnd* parent) { return CPicDialog::Create(IDD, parent); }
 
 BOOL CDlgGraph2D::OnInitDialog()
 {
-    GetWindowText(m_strWindowTitle);
-    CPicDialog::OnInitDialog();
+    CGraphWindow::OnInitDialog();
     m_Graph.SubclassDlgItem(IDC_GRAPH, this);
     if (auto* bar = dynamic_cast<CScrollBar*>(GetDlgItem(IDC_SCROLL))) bar->EnableWindow(FALSE);
     return TRUE;
@@ -162,52 +161,15 @@ void CDlgGraph2D::UpdateRegistry(BOOL save, const char*)
 void CDlgGraph2D::Show(CDocument* doc, CVelImage* image, CPoint p1, CPoint p2)
 {
     if (!GetSafeHwnd()) return;
-    ShowWindow(SW_SHOW);
-    Set(doc, image, m_pUndo);
+    Retarget(doc, image);
     m_nX1 = p1.x;
     m_nY1 = p1.y;
     m_nX2 = p2.x;
     m_nY2 = p2.y;
-    CString caption;
-    caption.Format("%s [ %s ]", m_strWindowTitle.GetString(), doc ? doc->GetTitle().GetString() : "");
-    SetWindowText(caption);
     m_strCoord.Format("(%d,%d)-(%d,%d)", p1.x, p1.y, p2.x, p2.y);
     if (m_dHrzMag == 0.0) m_dHrzMag = 1.0;
-    m_bInUpdate = true;
-    UpdateData(FALSE);
-    m_bInUpdate = false;
+    Refresh();
     UpdateGraph();
-}
-
-void CDlgGraph2D::Hide(CDocument* doc)
-{
-    if (!doc || doc != m_pDoc) return;
-    if (GetSafeHwnd()) ShowWindow(SW_HIDE);
-    m_pDoc = nullptr;
-    m_pImage = nullptr;
-    m_Graph.ForgetImage();
-}
-
-BOOL CDlgGraph2D::IsShow(CDocument* doc)
-{
-    return doc && doc == m_pDoc && GetSafeHwnd() && IsWindowVisible() ? TRUE : FALSE;
-}
-
-void CDlgGraph2D::ImageReplaced(CDocument* doc, CVelImage* image)
-{
-    if (!doc || doc != m_pDoc) return;
-    if (!image) {
-        Hide(doc);
-        return;
-    }
-    m_pImage = image;
-    UpdateGraph();
-}
-
-void CDlgGraph2D::OnCancel()
-{
-    // The close box and Esc hide the window; it stays bound to its document until Hide or the next Show.
-    ShowWindow(SW_HIDE);
 }
 
 void CDlgGraph2D::UpdateGraph()
@@ -251,9 +213,7 @@ void CDlgGraph2D::UpdateGraph()
             }
         }
     }
-    m_bInUpdate = true;
-    UpdateData(FALSE);
-    m_bInUpdate = false;
+    Refresh();
 }
 
 int CDlgGraph2D::ScrollRange()
@@ -301,25 +261,9 @@ void CDlgGraph2D::OnHScroll(UINT code, UINT pos, CScrollBar* bar)
 {
     auto* own = dynamic_cast<CScrollBar*>(GetDlgItem(IDC_SCROLL));
     if (!own || (bar && bar != own) || m_nScrollState != 1) return;
-    int low = 0, high = 0;
-    own->GetScrollRange(&low, &high);
-    const int step = std::max((high - low) / 5, 1);
-    int next = m_nScrollPos;
-    switch (code) {
-    case SB_LINELEFT:
-    case SB_PAGELEFT: next -= step; break;
-    case SB_LINERIGHT:
-    case SB_PAGERIGHT: next += step; break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: next = static_cast<int>(pos); break;
-    case SB_LEFT: next = low; break;
-    case SB_RIGHT: next = high; break;
-    default: return;
-    }
-    next = std::clamp(next, low, high);
-    if (next == m_nScrollPos) return;
+    const int next = ScrollTo(own, code, pos, m_nScrollPos);
+    if (next < 0) return;
     m_nScrollPos = next;
-    own->SetScrollPos(next, TRUE);
     m_Graph.ShiftX(static_cast<int>(-next / m_dHrzMag));
     m_Graph.Invalidate();
     Invalidate();
@@ -377,10 +321,7 @@ void CDlgGraph2D::OnCapture()
     m_Graph.MakeImage(m_pImage, m_pDoc->GetTitle());
 }
 
-void CDlgGraph2D::OnDestroy()
-{
-    CPicDialog::OnDestroy();
-}
+void CDlgGraph2D::OnDestroy() { CGraphWindow::OnDestroy(); }
 
 AFX_GALLERY_WINDOW("graphdlg", CDlgGraph2D::IDD, CDlgGraph2D, AFX_GALLERY_ONE_LOOK, []() {
     static CVelImage image(-32, 320, 200, 1, 1.0, 0.0, 1, nullptr, nullptr);

@@ -1,14 +1,10 @@
-// The line-profile window: a modeless window of the main frame that shows the profile of one document's
-// image along a segment, the segment's end points and the scale labels; the graph can be stretched
-// horizontally and scrolled, its scale chosen in a settings dialog and captured as a new image.
-//
-// The window follows its document: Hide when the document closes, ImageReplaced when the document's image
-// was replaced or changed (undo, revert, a new image), after which it samples the new image again. It
-// never reads an image it was not told is current.
+// The line-profile window: the profile of one document's image along a segment, the segment's end points
+// and the scale labels; the graph can be stretched horizontally and scrolled, its scale chosen in a
+// settings dialog and captured as a new image. It follows its document as CGraphWindow says.
 #pragma once
 
 #include "CtrlGraph2D.h"
-#include "PicDialog.h"
+#include "GraphWindow.h"
 
 class CDlgGraph2DSetup : public CDialog {
 public:
@@ -31,7 +27,7 @@ private:
     void EnableFixed();
 };
 
-class CDlgGraph2D : public CPicDialog {
+class CDlgGraph2D : public CGraphWindow {
 public:
     enum { IDD = 10043 };
     enum : UINT {
@@ -43,23 +39,14 @@ public:
     // Modeless, hidden.
     BOOL Create(CWnd* parent);
     void Show(CDocument* doc, CVelImage* image, CPoint p1, CPoint p2);
-    // Hides the window when it shows doc (the document goes); the image is forgotten.
-    void Hide(CDocument* doc);
-    BOOL IsShow(CDocument* doc);
-    // doc's image was replaced or changed: the profile is sampled again from image (the document's image
-    // now); a null image hides the window as Hide does.
-    void ImageReplaced(CDocument* doc, CVelImage* image);
     void UpdateRegistry(BOOL save, const char* section) override;
 
     CCtrlGraph2D& GetGraph() { return m_Graph; }
-    CDocument* GetShownDocument() const { return m_pDoc; }
     int GetCount() const { return m_nCount; }
 
 protected:
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* dx) override;
-    void OnOK() override {}
-    void OnCancel() override;
     afx_msg void OnPaint();
     afx_msg void OnHScroll(UINT code, UINT pos, CScrollBar* bar);
     afx_msg void OnDestroy();
@@ -69,7 +56,8 @@ protected:
     afx_msg void OnCapture();
     DECLARE_MESSAGE_MAP()
 
-    void UpdateGraph();
+    void UpdateGraph() override;
+    void ForgetImage() override { m_Graph.ForgetImage(); }
     // The scroll bar's state after a change of magnification or sample count.
     void UpdateScroll();
 
@@ -80,7 +68,6 @@ protected:
     CCtrlGraph2D m_Graph;
     int m_nX1 = 0, m_nY1 = 0, m_nX2 = 0, m_nY2 = 0;
     int m_nVrtScale = 1;  // 0 automatic, 1 within the levels, 2 fixed
-    CString m_strWindowTitle;
     int m_nCount = 0;
     BOOL m_bGray = FALSE;
     double m_dLastMag = 0.0;
@@ -91,5 +78,4 @@ protected:
 
 private:
     int ScrollRange();
-    bool m_bInUpdate = false;
 };

@@ -100,7 +100,7 @@ void CDlgGraph3DSetup::OnDeltapos(NMHDR* header, LRESULT* result)
 
 // ---- the window
 
-BEGIN_MESSAGE_MAP(CDlgGraph3D, CPicDialog)
+BEGIN_MESSAGE_MAP(CDlgGraph3D, CGraphWindow)
     ON_WM_PAINT()
     ON_WM_HSCROLL()
     ON_WM_VSCROLL()
@@ -114,18 +114,15 @@ BEGIN_MESSAGE_MAP(CDlgGraph3D, CPicDialog)
     ON_BN_CLICKED(IDC_CAPTURE, OnCapture)
 END_MESSAGE_MAP()
 
-CDlgGraph3D::CDlgGraph3D(CWnd* parent) : CPicDialog(IDD, parent) {}
+CDlgGraph3D::CDlgGraph3D(CWnd* parent) : CGraphWindow(IDD, parent) {}
 
 BOOL CDlgGraph3D::Create(CWnd* parent) { return CPicDialog::Create(IDD, parent); }
 
 BOOL CDlgGraph3D::OnInitDialog()
 {
-    GetWindowText(m_strWindowTitle);
-    CPicDialog::OnInitDialog();
+    CGraphWindow::OnInitDialog();
     m_Graph.SubclassDlgItem(IDC_GRAPH, this);
-    m_bInUpdate = true;
-    UpdateData(FALSE);
-    m_bInUpdate = false;
+    Refresh();
     for (int i = 0; i < 4; ++i) {
         auto* button = dynamic_cast<CButton*>(GetDlgItem(kArrowIds[i]));
         if (button && m_bmpArrows[i].LoadBitmap(kArrowBitmaps[i]))
@@ -138,7 +135,7 @@ BOOL CDlgGraph3D::OnInitDialog()
 
 void CDlgGraph3D::OnDestroy()
 {
-    CPicDialog::OnDestroy();
+    CGraphWindow::OnDestroy();
     for (int i = 0; i < 4; ++i) {
         if (auto* button = dynamic_cast<CButton*>(GetDlgItem(kArrowIds[i]))) button->SetBitmap(nullptr);
         m_bmpArrows[i].DeleteObject();
@@ -173,51 +170,18 @@ void CDlgGraph3D::UpdateRegistry(BOOL save, const char*)
 void CDlgGraph3D::Show(CDocument* doc, CVelImage* image, CPoint p1, CPoint p2)
 {
     if (!GetSafeHwnd()) return;
-    ShowWindow(SW_SHOW);
-    Set(doc, image, m_pUndo);
+    Retarget(doc, image);
     m_nX1 = p1.x;
     m_nY1 = p1.y;
     m_nX2 = p2.x;
     m_nY2 = p2.y;
-    CString caption;
-    caption.Format("%s [ %s ]", m_strWindowTitle.GetString(), doc ? doc->GetTitle().GetString() : "");
-    SetWindowText(caption);
     m_strCoord.Format("(%d, %d) - (%d, %d)", p1.x, p1.y, p2.x, p2.y);
     if (m_strCoord.GetLength() > 23) m_strCoord.Format("(%d, %d)\n - (%d, %d)", p1.x, p1.y, p2.x, p2.y);
     if (m_dMag == 0.0) m_dMag = 1.0;
     if (m_dVmag == 0.0) m_dVmag = 1.0;
-    m_bInUpdate = true;
-    UpdateData(FALSE);
-    m_bInUpdate = false;
+    Refresh();
     UpdateGraph();
 }
-
-void CDlgGraph3D::Hide(CDocument* doc)
-{
-    if (!doc || doc != m_pDoc) return;
-    if (GetSafeHwnd()) ShowWindow(SW_HIDE);
-    m_pDoc = nullptr;
-    m_pImage = nullptr;
-    m_Graph.ForgetImage();
-}
-
-BOOL CDlgGraph3D::IsShow(CDocument* doc)
-{
-    return doc && doc == m_pDoc && GetSafeHwnd() && IsWindowVisible() ? TRUE : FALSE;
-}
-
-void CDlgGraph3D::ImageReplaced(CDocument* doc, CVelImage* image)
-{
-    if (!doc || doc != m_pDoc) return;
-    if (!image) {
-        Hide(doc);
-        return;
-    }
-    m_pImage = image;
-    UpdateGraph();
-}
-
-void CDlgGraph3D::OnCancel() { ShowWindow(SW_HIDE); }
 
 void CDlgGraph3D::UpdateGraph()
 {
@@ -279,29 +243,6 @@ void CDlgGraph3D::OnPaint()
     UpdateScroll();
 }
 
-int CDlgGraph3D::ScrollTo(CScrollBar* bar, UINT code, UINT pos, int current)
-{
-    int low = 0, high = 0;
-    bar->GetScrollRange(&low, &high);
-    const int step = std::max((high - low) / 5, 1);
-    int next = current;
-    switch (code) {
-    case SB_LINEUP:
-    case SB_PAGEUP: next -= step; break;
-    case SB_LINEDOWN:
-    case SB_PAGEDOWN: next += step; break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: next = static_cast<int>(pos); break;
-    case SB_TOP: next = low; break;
-    case SB_BOTTOM: next = high; break;
-    default: return -1;
-    }
-    next = std::clamp(next, low, high);
-    if (next == current) return -1;
-    bar->SetScrollPos(next, TRUE);
-    return next;
-}
-
 void CDlgGraph3D::OnHScroll(UINT code, UINT pos, CScrollBar* bar)
 {
     auto* own = dynamic_cast<CScrollBar*>(GetDlgItem(IDC_HSCROLL));
@@ -356,9 +297,7 @@ void CDlgGraph3D::OnChangeMag()
     m_dMag = std::min(m_dMag, kMaxMag);
     m_dVmag = std::min(m_dVmag, kMaxMag);
     UpdateGraph();
-    m_bInUpdate = true;
-    UpdateData(FALSE);
-    m_bInUpdate = false;
+    Refresh();
 }
 
 void CDlgGraph3D::OnDeltaposMag(NMHDR* header, LRESULT* result)

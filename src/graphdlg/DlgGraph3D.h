@@ -1,14 +1,11 @@
-// The 3-D surface window: a modeless window of the main frame that shows a rectangle of one document's
-// image as a surface, with arrow buttons that turn it, magnification fields, scroll bars, a settings
-// dialog and capture to a new image.
-//
-// Like the line profile it follows its document: Hide when the document closes, ImageReplaced when the
-// document's image was replaced or changed, after which the surface is calculated again.
+// The 3-D surface window: a rectangle of one document's image as a surface, with arrow buttons that turn
+// it, magnification fields, scroll bars, a settings dialog and capture to a new image. It follows its
+// document as CGraphWindow says.
 #pragma once
 
 #include "CtrlGraph3D.h"
 #include "GdiObject.h"
-#include "PicDialog.h"
+#include "GraphWindow.h"
 
 class CDlgGraph3DSetup : public CDialog {
 public:
@@ -31,7 +28,7 @@ private:
     void EnableFixed();
 };
 
-class CDlgGraph3D : public CPicDialog {
+class CDlgGraph3D : public CGraphWindow {
 public:
     enum { IDD = 10044 };
     enum : UINT {
@@ -43,24 +40,17 @@ public:
 
     BOOL Create(CWnd* parent);
     void Show(CDocument* doc, CVelImage* image, CPoint p1, CPoint p2);
-    void Hide(CDocument* doc);
-    BOOL IsShow(CDocument* doc);
-    // doc's image was replaced or changed: calculated again from image; null hides as Hide does.
-    void ImageReplaced(CDocument* doc, CVelImage* image);
     void UpdateRegistry(BOOL save, const char* section) override;
 
     CCtrlGraph3D& GetGraph() { return m_Graph; }
     double GetRoll() const { return m_dRoll; }
     double GetPitch() const { return m_dPitch; }
-    CDocument* GetShownDocument() const { return m_pDoc; }
     // The scroll bars' state from the surface's bounding rectangle (also run on every paint).
     void UpdateScroll();
 
 protected:
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* dx) override;
-    void OnOK() override {}
-    void OnCancel() override;
     afx_msg void OnPaint();
     afx_msg void OnHScroll(UINT code, UINT pos, CScrollBar* bar);
     afx_msg void OnVScroll(UINT code, UINT pos, CScrollBar* bar);
@@ -72,7 +62,8 @@ protected:
     afx_msg void OnCapture();
     DECLARE_MESSAGE_MAP()
 
-    void UpdateGraph();
+    void UpdateGraph() override;
+    void ForgetImage() override { m_Graph.ForgetImage(); }
 
     CString m_strUnused;
     double m_dVmag = 1.0;
@@ -91,9 +82,4 @@ protected:
     int m_nHOffset = 0;
     CBitmap m_bmpArrows[4];
 
-private:
-    // New position of a scroll bar after a scroll message; -1 when it did not move.
-    int ScrollTo(CScrollBar* bar, UINT code, UINT pos, int current);
-    CString m_strWindowTitle;
-    bool m_bInUpdate = false;
 };
