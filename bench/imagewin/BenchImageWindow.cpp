@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 #include "../BenchSky.h"
@@ -91,6 +92,17 @@ void Breakdown(const std::string& path, CWnd* main)
                 "(without %.1f ms)\n", levels * 1e3, create * 1e3, withProgress * 1e3, plain * 1e3);
 }
 
+// The one-minute load average, so a figure can be read beside how busy the machine was.
+double LoadAverage()
+{
+    double load = 0;
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1) load = 0;
+        std::fclose(f);
+    }
+    return load;
+}
+
 CVelimgView* ViewOf(CDocument* doc)
 {
     POSITION pos = doc->GetFirstViewPosition();
@@ -123,6 +135,7 @@ int main(int argc, char** argv)
     CMemoryDIB::SetScreenDepthForTest(32);
 
     const std::string path = MakeFile();
+    const double loadBefore = LoadAverage();
     double readBest = 1e9, openBest = 1e9;
     double scrollBest[2] = {1e9, 1e9};
     for (int run = 0; run < kRuns; ++run) {
@@ -158,7 +171,8 @@ int main(int argc, char** argv)
         QApplication::processEvents();
     }
 
-    std::printf("image window, %d x %d 16-bit FITS, best of %d\n", kSize, kSize, kRuns);
+    std::printf("image window, %d x %d 16-bit FITS, best of %d; %u cores, load %.1f before, %.1f after\n", kSize,
+                kSize, kRuns, std::thread::hardware_concurrency(), loadBefore, LoadAverage());
     std::printf("  library read into a float image        %8.1f ms\n", readBest * 1e3);
     std::printf("  open into a document, painted at 1/4   %8.1f ms (document and view add %.1f ms; target < %.1f)\n",
                 openBest * 1e3, (openBest - readBest) * 1e3, readBest * 1e3);

@@ -15,7 +15,5 @@ const bool g_registered = [] {
 CString CamLoadString(UINT id)
 {
     (void)g_registered;
-    CString text;
-    if (!text.LoadString(id)) text.Empty();
-    return text;
+    return AfxLoadString(id);
 }

@@ -55,13 +55,6 @@ CString Rgb(COLORREF c)
 
 }  // namespace
 
-CString OrrString(UINT id)
-{
-    CString s;
-    LoadString(id, s);
-    return s;
-}
-
 COLORREF OrrStoredColor(const SColorEntry& entry)
 {
     COLORREF colour = entry.crDefault;

@@ -54,5 +54,3 @@ private:
 // The item's stored colour and size (the defaults when none is stored).
 COLORREF OrrStoredColor(const SColorEntry& entry);
 int OrrStoredSize(const SColorEntry& entry);
-// A text of the library's string table (empty when there is none).
-CString OrrString(UINT id);

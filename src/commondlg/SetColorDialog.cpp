@@ -198,7 +198,7 @@ void CSetColorDialog::OnColorDefault()
 
 void CSetColorDialog::OnColorAlldefault()
 {
-    if (MessageBox(OrrString(IDS_ALL_DEFAULT), OrrString(IDS_CAPTION), MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK) return;
+    if (MessageBox(AfxLoadString(IDS_ALL_DEFAULT), AfxLoadString(IDS_CAPTION), MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK) return;
     CWaitCursor wait;
     for (int i = 0; i < m_pColor->GetCount(); ++i) {
         const SColorEntry e = m_pColor->GetColorEntry(i);
@@ -262,7 +262,7 @@ void CSetColorDialog::DrawPreview(CDC* dc, const CRect& rect)
         dc->SetTextColor(m_crColor);
         dc->SetBkMode(TRANSPARENT);
         CRect r = rect;
-        dc->DrawText(OrrString(IDS_PREVIEW_TEXT), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        dc->DrawText(AfxLoadString(IDS_PREVIEW_TEXT), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
         dc->SelectObject(old);
     } else if (m_strKind == "LINE") {
         CPen pen(PS_SOLID, 1, m_crColor);

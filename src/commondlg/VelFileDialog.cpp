@@ -53,7 +53,7 @@ void CVelFileDialog::DoDataExchange(CDataExchange*) {}
 CVelDlgFileOpen::CVelDlgFileOpen(BOOL open, const char* defaultExtension, const char* fileName, DWORD flags,
                                  const char* filter, CWnd* parent)
     : CVelFileDialog(open, defaultExtension, fileName, flags, filter, parent),
-      m_strSection(OrrString(IDS_FOLDER_SECTION)), m_strValue(OrrString(IDS_OPEN_FOLDER_VALUE))
+      m_strSection(AfxLoadString(IDS_FOLDER_SECTION)), m_strValue(AfxLoadString(IDS_OPEN_FOLDER_VALUE))
 {
     m_strFolder = StartIn(m_strSection, m_strValue);
     if (!m_strFolder.IsEmpty()) m_ofn.lpstrInitialDir = m_strFolder;
@@ -68,7 +68,7 @@ BOOL CVelDlgFileOpen::OnFileNameOK()
 CVelDlgFileSave::CVelDlgFileSave(CCorVel* chart, BOOL open, const char* defaultExtension, const char* fileName,
                                  DWORD flags, const char* filter, CWnd* parent)
     : CVelFileDialog(open, defaultExtension, fileName, flags, filter, parent), m_pCorVel(chart),
-      m_strSection(OrrString(IDS_FOLDER_SECTION)), m_strValue(OrrString(IDS_SAVE_FOLDER_VALUE))
+      m_strSection(AfxLoadString(IDS_FOLDER_SECTION)), m_strValue(AfxLoadString(IDS_SAVE_FOLDER_VALUE))
 {
     m_strFolder = StartIn(m_strSection, m_strValue);
     if (!m_strFolder.IsEmpty()) m_ofn.lpstrInitialDir = m_strFolder;

@@ -13,6 +13,8 @@
 #include "UiInbox.h"
 #include "WndInternal.h"
 
+IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
+
 namespace {
 CWinApp* g_app = nullptr;
 int g_waitDepth = 0;

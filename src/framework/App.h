@@ -9,6 +9,7 @@
 class CWnd;
 
 class CWinApp : public CCmdTarget {
+    DECLARE_DYNAMIC(CWinApp)
 public:
     // appName is the title used by message boxes; null takes the executable's name.
     explicit CWinApp(LPCSTR appName = nullptr);

@@ -1,5 +1,7 @@
 #include "CmdTarget.h"
 
+IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
+
 namespace {
 const AFX_MSGMAP_ENTRY kNoEntries[] = {{0, 0, 0, 0, nullptr}};
 const AFX_MSGMAP kRootMap = {nullptr, &kNoEntries[0]};

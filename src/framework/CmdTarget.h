@@ -40,6 +40,7 @@ constexpr UINT CN_UPDATE_COMMAND_UI = 0xFFFFFFFFu;
 #define afx_msg
 
 class CCmdTarget : public CObject {
+    DECLARE_DYNAMIC(CCmdTarget)
 public:
     // Looks the command up in this object's maps. pExtra is the CCmdUI of an update request. With
     // pHandlerInfo set, only reports whether a handler exists (and where) without calling it.

@@ -22,6 +22,10 @@
 #include "UiInbox.h"
 #include "WndInternal.h"
 
+IMPLEMENT_DYNAMIC(CFileDialog, CDialog)
+IMPLEMENT_DYNAMIC(CColorDialog, CDialog)
+IMPLEMENT_DYNAMIC(CFontDialog, CDialog)
+
 struct ITEMIDLIST {
     std::string path;
 };

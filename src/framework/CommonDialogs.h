@@ -88,6 +88,7 @@ using AfxCommonDialogResponder = std::function<AfxCommonDialogAnswer(const AfxCo
 void AfxSetCommonDialogResponder(AfxCommonDialogResponder responder);
 
 class CFileDialog : public CDialog {
+    DECLARE_DYNAMIC(CFileDialog)
 public:
     // filter: "desc|patterns;...|desc|patterns||"
     CFileDialog(BOOL openFileDialog, LPCSTR defExt = nullptr, LPCSTR fileName = nullptr,
@@ -177,6 +178,7 @@ struct CHOOSECOLOR {
 };
 
 class CColorDialog : public CDialog {
+    DECLARE_DYNAMIC(CColorDialog)
 public:
     explicit CColorDialog(COLORREF init = 0, DWORD flags = 0, CWnd* parent = nullptr);
     INT_PTR DoModal() override;
@@ -213,6 +215,7 @@ struct CHOOSEFONT {
 };
 
 class CFontDialog : public CDialog {
+    DECLARE_DYNAMIC(CFontDialog)
 public:
     explicit CFontDialog(LOGFONT* initial = nullptr, DWORD flags = CF_EFFECTS | CF_SCREENFONTS, void* printerDc = nullptr,
                          CWnd* parent = nullptr);

@@ -12,6 +12,9 @@
 #include "UiInbox.h"
 #include "WndInternal.h"
 
+IMPLEMENT_DYNAMIC(CControlBar, CWnd)
+IMPLEMENT_DYNAMIC(CDockBar, CControlBar)
+
 namespace {
 
 Qt::ToolBarAreas ToolBarAreas(DWORD style)

@@ -57,6 +57,7 @@ constexpr UINT ID_VIEW_STATUS_BAR = 0xE801;          // 59393
 constexpr UINT ID_SEPARATOR = 0;
 
 class CControlBar : public CWnd {
+    DECLARE_DYNAMIC(CControlBar)
 public:
     CControlBar();
     ~CControlBar() override;
@@ -98,6 +99,7 @@ private:
 
 // One dock side of a frame, as the stored dock state names it (ids AFX_IDW_DOCKBAR_...). It has no window.
 class CDockBar : public CControlBar {
+    DECLARE_DYNAMIC(CDockBar)
 public:
     explicit CDockBar(UINT sideId) : m_nSideId(sideId) {}
     UINT m_nSideId;

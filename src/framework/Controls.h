@@ -74,6 +74,7 @@ struct HICON__;
 using HICON = HICON__*;
 
 class CEdit : public CWnd {
+    DECLARE_DYNAMIC(CEdit)
 public:
     // 0 removes the limit.
     void LimitText(int maxBytes = 0);
@@ -103,6 +104,7 @@ private:
 };
 
 class CButton : public CWnd {
+    DECLARE_DYNAMIC(CButton)
 public:
     int GetCheck() const;
     void SetCheck(int check);  // never notifies
@@ -129,6 +131,7 @@ private:
 };
 
 class CStatic : public CWnd {
+    DECLARE_DYNAMIC(CStatic)
 public:
     HBITMAP SetBitmap(HBITMAP bitmap);
     HBITMAP GetBitmap() const { return m_bitmap; }
@@ -141,6 +144,7 @@ private:
 };
 
 class CComboBox : public CWnd {
+    DECLARE_DYNAMIC(CComboBox)
 public:
     int AddString(LPCSTR text);  // in sorted position when the template asks for sorting
     int InsertString(int index, LPCSTR text);  // -1 appends
@@ -176,6 +180,7 @@ private:
 };
 
 class CListBox : public CWnd {
+    DECLARE_DYNAMIC(CListBox)
 public:
     int AddString(LPCSTR text);
     int InsertString(int index, LPCSTR text);
@@ -222,6 +227,7 @@ protected:
 
 // A list box whose items carry check boxes (template property checkList).
 class CCheckListBox : public CListBox {
+    DECLARE_DYNAMIC(CCheckListBox)
 public:
     int GetCheck(int index) const;
     void SetCheck(int index, int check);  // never notifies
@@ -230,6 +236,7 @@ public:
 };
 
 class CSliderCtrl : public CWnd {
+    DECLARE_DYNAMIC(CSliderCtrl)
 public:
     void SetRange(int minimum, int maximum, BOOL redraw = FALSE);
     void GetRange(int& minimum, int& maximum) const;
@@ -276,6 +283,7 @@ constexpr UINT ESB_DISABLE_BOTH = 3;
 // A scroll bar control keeps the Windows rules: the range is inclusive, with a page the largest position
 // is nMax - nPage + 1, and the bar does not move by itself: the parent moves it in its scroll handler.
 class CScrollBar : public CWnd {
+    DECLARE_DYNAMIC(CScrollBar)
 public:
     void SetScrollRange(int minimum, int maximum, BOOL redraw = TRUE);
     void GetScrollRange(LPINT minimum, LPINT maximum) const;
@@ -292,6 +300,7 @@ private:
 };
 
 class CSpinButtonCtrl : public CWnd {
+    DECLARE_DYNAMIC(CSpinButtonCtrl)
 public:
     void SetRange(short lower, short upper) { SetRange32(lower, upper); }
     void SetRange32(int lower, int upper);
@@ -311,6 +320,7 @@ private:
 };
 
 class CProgressCtrl : public CWnd {
+    DECLARE_DYNAMIC(CProgressCtrl)
 public:
     void SetRange(short lower, short upper) { SetRange32(lower, upper); }
     void SetRange32(int lower, int upper);
@@ -331,6 +341,7 @@ private:
 
 // An IP address field: a line edit with the input mask 000.000.000.000.
 class CIPAddressCtrl : public CWnd {
+    DECLARE_DYNAMIC(CIPAddressCtrl)
 public:
     void SetAddress(BYTE f0, BYTE f1, BYTE f2, BYTE f3);
     void SetAddress(DWORD address);

@@ -32,6 +32,9 @@
 #include "UpDownWidget.h"
 #include "WndInternal.h"
 
+IMPLEMENT_DYNAMIC(CButton, CWnd)
+IMPLEMENT_DYNAMIC(CStatic, CWnd)
+
 using namespace fw::ctl;
 
 // --- CButton

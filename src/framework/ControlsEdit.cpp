@@ -33,6 +33,9 @@
 #include "UpDownWidget.h"
 #include "WndInternal.h"
 
+IMPLEMENT_DYNAMIC(CEdit, CWnd)
+IMPLEMENT_DYNAMIC(CIPAddressCtrl, CWnd)
+
 using namespace fw::ctl;
 
 namespace {

@@ -32,6 +32,10 @@
 #include "UpDownWidget.h"
 #include "WndInternal.h"
 
+IMPLEMENT_DYNAMIC(CListBox, CWnd)
+IMPLEMENT_DYNAMIC(CCheckListBox, CListBox)
+IMPLEMENT_DYNAMIC(CComboBox, CWnd)
+
 using namespace fw::ctl;
 
 // --- CComboBox

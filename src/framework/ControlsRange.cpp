@@ -32,6 +32,11 @@
 #include "UpDownWidget.h"
 #include "WndInternal.h"
 
+IMPLEMENT_DYNAMIC(CScrollBar, CWnd)
+IMPLEMENT_DYNAMIC(CSliderCtrl, CWnd)
+IMPLEMENT_DYNAMIC(CSpinButtonCtrl, CWnd)
+IMPLEMENT_DYNAMIC(CProgressCtrl, CWnd)
+
 using namespace fw::ctl;
 
 // --- CSliderCtrl

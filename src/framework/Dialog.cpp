@@ -15,6 +15,8 @@
 #include "UiInbox.h"
 #include "WndInternal.h"
 
+IMPLEMENT_DYNAMIC(CDialog, CWnd)
+
 namespace fw {
 
 // The widget of a dialog: a QDialog whose closing is decided by the program's window, never by Qt.

@@ -26,6 +26,7 @@ class DialogWidget;
 }
 
 class CDialog : public CWnd {
+    DECLARE_DYNAMIC(CDialog)
 public:
     CDialog();
     explicit CDialog(UINT templateId, CWnd* parent = nullptr);

@@ -16,6 +16,8 @@
 #include "UiInbox.h"
 #include "WndInternal.h"
 
+IMPLEMENT_DYNAMIC(CDialogBar, CControlBar)
+
 namespace {
 
 class DialogBarCmdUI final : public CCmdUI {

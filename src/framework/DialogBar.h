@@ -9,6 +9,7 @@
 #include "ControlBar.h"
 
 class CDialogBar : public CControlBar {
+    DECLARE_DYNAMIC(CDialogBar)
 public:
     CDialogBar();
     ~CDialogBar() override;

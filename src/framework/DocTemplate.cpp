@@ -10,7 +10,7 @@
 #include "MsgBox.h"
 #include "Resources.h"
 
-FW_IMPLEMENT_DYNAMIC_ROOT(CDocTemplate)
+IMPLEMENT_DYNAMIC(CDocTemplate, CCmdTarget)
 IMPLEMENT_DYNAMIC(CMultiDocTemplate, CDocTemplate)
 
 CDocTemplate::CDocTemplate(UINT resourceId, CRuntimeClass* docClass, CRuntimeClass* frameClass,

@@ -13,7 +13,7 @@
 #include "Resources.h"
 #include "View.h"
 
-FW_IMPLEMENT_DYNAMIC_ROOT(CDocument)
+IMPLEMENT_DYNAMIC(CDocument, CCmdTarget)
 
 BEGIN_MESSAGE_MAP(CDocument, CCmdTarget)
     ON_COMMAND(ID_FILE_CLOSE, OnFileClose)

@@ -64,7 +64,7 @@ CFrameWnd* AfxGetParentFrame(const CWnd* wnd)
 
 // --- CFrameWnd
 
-FW_IMPLEMENT_DYNCREATE_ROOT(CFrameWnd)
+IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
 
 BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
     ON_WM_CREATE()

@@ -206,6 +206,13 @@ BOOL CString::LoadString(UINT id)
 
 BOOL LoadString(UINT id, CString& text) { return CResourceRegistry::Instance().LoadString(id, text); }
 
+CString AfxLoadString(UINT id)
+{
+    CString text;
+    CResourceRegistry::Instance().LoadString(id, text);
+    return text;
+}
+
 void AfxFormatString2(CString& out, UINT id, LPCSTR arg1, LPCSTR arg2)
 {
     CString pattern;

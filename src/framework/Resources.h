@@ -82,6 +82,8 @@ private:
     }
 
 BOOL LoadString(UINT id, CString& text);
+// The text of a string id; empty when no table has it.
+CString AfxLoadString(UINT id);
 // text with %1 replaced by arg (%2 by arg2)
 void AfxFormatString1(CString& out, UINT id, LPCSTR arg);
 void AfxFormatString2(CString& out, UINT id, LPCSTR arg1, LPCSTR arg2);

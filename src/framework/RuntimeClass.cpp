@@ -20,6 +20,10 @@ Registry& Classes()
 
 }  // namespace
 
+FW_IMPLEMENT_RUNTIMECLASS(CObject, nullptr, nullptr)
+
+CRuntimeClass* CObject::GetRuntimeClass() const { return RUNTIME_CLASS(CObject); }
+
 bool fw::RegisterRuntimeClass(const CRuntimeClass* cls)
 {
     if (!cls || !cls->m_lpszClassName) return false;

@@ -3,8 +3,9 @@
 // C++ type itself (dynamic_cast), so a class in between that declares nothing still counts.
 #pragma once
 
-#include "FwObject.h"
 #include "WinTypes.h"
+
+class CObject;
 
 struct CRuntimeClass {
     LPCSTR m_lpszClassName;
@@ -29,11 +30,10 @@ bool RegisterRuntimeClass(const CRuntimeClass* cls);
 
 #define RUNTIME_CLASS(className) (const_cast<CRuntimeClass*>(&className::class##className))
 
-#define DECLARE_DYNAMIC(className)                                                            \
-public:                                                                                       \
-    static const CRuntimeClass class##className;                                              \
-    virtual CRuntimeClass* GetRuntimeClass() const { return RUNTIME_CLASS(className); }       \
-    BOOL IsKindOf(const CRuntimeClass* cls) const { return AfxIsKindOf(this, cls); }
+#define DECLARE_DYNAMIC(className)               \
+public:                                          \
+    static const CRuntimeClass class##className; \
+    CRuntimeClass* GetRuntimeClass() const override { return RUNTIME_CLASS(className); }
 
 #define DECLARE_DYNCREATE(className) \
     DECLARE_DYNAMIC(className)       \
@@ -53,8 +53,7 @@ public:                                                                         
     CObject* className::CreateObject() { return new className; } \
     FW_IMPLEMENT_RUNTIMECLASS(className, RUNTIME_CLASS(baseClassName), &className::CreateObject)
 
-// For the framework's root classes, whose bases keep no record.
+// A record without a base, for a class whose kinship is asked only through IsKindOf.
 #define FW_IMPLEMENT_DYNAMIC_ROOT(className) FW_IMPLEMENT_RUNTIMECLASS(className, nullptr, nullptr)
-#define FW_IMPLEMENT_DYNCREATE_ROOT(className)                     \
-    CObject* className::CreateObject() { return new className; } \
-    FW_IMPLEMENT_RUNTIMECLASS(className, nullptr, &className::CreateObject)
+
+#include "FwObject.h"

@@ -10,6 +10,9 @@
 #include "UiInbox.h"
 #include "WndInternal.h"
 
+IMPLEMENT_DYNAMIC(CSizingControlBar, CControlBar)
+IMPLEMENT_DYNAMIC(CSizingControlBarG, CSizingControlBar)
+
 namespace {
 
 // The dock's close box goes to the bar instead of closing the dock.

@@ -10,6 +10,7 @@
 class QDockWidget;
 
 class CSizingControlBar : public CControlBar {
+    DECLARE_DYNAMIC(CSizingControlBar)
 public:
     CSizingControlBar();
     ~CSizingControlBar() override;
@@ -38,4 +39,6 @@ private:
 };
 
 // The same bar with a gripper caption (the caption is Qt's in both).
-class CSizingControlBarG : public CSizingControlBar {};
+class CSizingControlBarG : public CSizingControlBar {
+    DECLARE_DYNAMIC(CSizingControlBarG)
+};

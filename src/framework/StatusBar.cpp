@@ -14,6 +14,8 @@
 #include "UiInbox.h"
 #include "WndInternal.h"
 
+IMPLEMENT_DYNAMIC(CStatusBar, CControlBar)
+
 namespace {
 
 // One pane: a sunken frame with its text, and the owner's drawing over it.

@@ -13,6 +13,8 @@
 #include "UiInbox.h"
 #include "WndInternal.h"
 
+IMPLEMENT_DYNAMIC(CToolBar, CControlBar)
+
 namespace {
 
 // Applies what the update handlers asked to one button.

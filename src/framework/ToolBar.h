@@ -36,6 +36,7 @@ constexpr UINT TBBS_CHECKED = 0x0100;
 constexpr UINT TBBS_DISABLED = 0x0400;
 
 class CToolBar : public CControlBar {
+    DECLARE_DYNAMIC(CToolBar)
 public:
     CToolBar();
     ~CToolBar() override;

@@ -56,6 +56,7 @@ COLORREF SetViewColour(CWnd* view, int role, COLORREF colour);
 }
 
 class CTreeCtrl : public CWnd {
+    DECLARE_DYNAMIC(CTreeCtrl)
 public:
     COLORREF SetBkColor(COLORREF colour) { return fw::SetViewColour(this, 0, colour); }
     COLORREF SetTextColor(COLORREF colour) { return fw::SetViewColour(this, 1, colour); }
@@ -127,6 +128,7 @@ struct NMITEMACTIVATE {
 using LPNMITEMACTIVATE = NMITEMACTIVATE*;
 
 class CListCtrl : public CWnd {
+    DECLARE_DYNAMIC(CListCtrl)
 public:
     BOOL SetBkColor(COLORREF colour) { return fw::SetViewColour(this, 0, colour), TRUE; }
     BOOL SetTextColor(COLORREF colour) { return fw::SetViewColour(this, 1, colour), TRUE; }

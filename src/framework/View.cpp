@@ -136,7 +136,7 @@ struct ViewBars : QObject {
 
 }  // namespace fw
 
-FW_IMPLEMENT_DYNAMIC_ROOT(CView)
+IMPLEMENT_DYNAMIC(CView, CWnd)
 
 BEGIN_MESSAGE_MAP(CView, CWnd)
     ON_WM_PAINT()

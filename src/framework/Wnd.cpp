@@ -32,6 +32,8 @@
 #include "OwnerDraw.h"
 #include "WndInternal.h"
 
+IMPLEMENT_DYNAMIC(CWnd, CCmdTarget)
+
 namespace fw {
 
 namespace {

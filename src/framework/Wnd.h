@@ -136,6 +136,7 @@ class CScrollBar;
 class CDataExchange;
 
 class CWnd : public CCmdTarget {
+    DECLARE_DYNAMIC(CWnd)
 public:
     CWnd();
     ~CWnd() override;

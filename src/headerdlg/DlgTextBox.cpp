@@ -14,7 +14,7 @@
 
 AFX_DIALOG_TEMPLATE(9004, Dlg9004)
 
-FW_IMPLEMENT_DYNAMIC_ROOT(CDlgTextBox)  // the framework keeps no record for the font dialog
+IMPLEMENT_DYNAMIC(CDlgTextBox, CFontDialog)
 
 BEGIN_MESSAGE_MAP(CDlgTextBox, CFontDialog)
     ON_WM_DESTROY()

@@ -1,8 +1,15 @@
 #include "DisplayRender.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <thread>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
 
 #include "App.h"
 #include "Dc.h"
@@ -14,6 +21,9 @@ namespace {
 
 // Rows handed to the workers between two progress steps.
 constexpr int kBandRows = 64;
+// Rows a worker takes at a time; a grab never spans two bands.
+constexpr int kGrabRows = 8;
+static_assert(kBandRows % kGrabRows == 0);
 // Areas below this many pixels render on the calling thread: waking the workers costs more.
 constexpr long long kParallelPixels = 1 << 16;
 
@@ -148,6 +158,61 @@ RowFn PickRow(int bits, bool colour, bool gamma)
     }
 }
 
+// Renders the rows of area, band by band, with one progress step per band sent in order from the calling
+// thread (a step does nothing when no progress is shown). The rows go to the workers of a single parallel
+// region in small grabs, so no band waits for a team to start or for a barrier: the calling thread takes
+// rows too and, between grabs and after the last, reports each band whose rows are all done. An Esc seen
+// by the progress step is ignored: a display render always completes.
+void RenderRows(CVelImage& image, const RowJob& job, RowFn row, const CRect& area)
+{
+    constexpr int bandRows = kBandRows;
+    const int top = area.top;
+    const int rows = area.Height();
+    const int bands = (rows + bandRows - 1) / bandRows;
+    const auto bandSize = [&](int band) { return std::min(bandRows, rows - band * bandRows); };
+    const auto report = [&](int band) { image.ShowProgress(bandSize(band)); };
+
+    if (static_cast<long long>(rows) * area.Width() < kParallelPixels) {
+        for (int band = 0; band < bands; ++band) {
+            for (int y = top + band * bandRows, end = y + bandSize(band); y < end; ++y) row(job, y);
+            report(band);
+        }
+        return;
+    }
+
+    constexpr int grab = kGrabRows;
+    std::atomic<int> next{0};
+    const std::unique_ptr<std::atomic<int>[]> done(new std::atomic<int>[bands]);
+    for (int band = 0; band < bands; ++band) done[band].store(0, std::memory_order_relaxed);
+    int reported = 0;  // calling thread only
+    const auto reportFinished = [&] {
+        while (reported < bands && done[reported].load(std::memory_order_acquire) == bandSize(reported))
+            report(reported++);
+    };
+
+#pragma omp parallel
+    {
+#ifdef _OPENMP
+        const bool caller = omp_get_thread_num() == 0;
+#else
+        const bool caller = true;
+#endif
+        for (;;) {
+            const int first = next.fetch_add(grab, std::memory_order_relaxed);
+            if (first >= rows) break;
+            const int last = std::min(first + grab, rows);
+            for (int r = first; r < last; ++r) row(job, top + r);
+            done[first / bandRows].fetch_add(last - first, std::memory_order_release);
+            if (caller) reportFinished();
+        }
+        if (caller)
+            while (reported < bands) {
+                reportFinished();
+                if (reported < bands) std::this_thread::yield();
+            }
+    }
+}
+
 }  // namespace
 
 CRect RenderArea(const CRect* rect, int width, int height)
@@ -192,15 +257,6 @@ void RenderDisplay(CVelImage& image, CMemoryDIB& bitmap, const CRect* rect, cons
                 job.lut[c][i] = static_cast<BYTE>(std::clamp(static_cast<int>(options.gamma->GetTable(c)[i] + 0.5), 0, 255));
     const RowFn row = PickRow(bits, job.colour, gamma);
 
-    if (row && area.Width() > 0) {
-        const int step = show ? kBandRows : area.Height();
-        for (int band = area.top; band < area.bottom; band += step) {
-            const int end = std::min<int>(band + step, area.bottom);
-            const bool parallel = static_cast<long long>(end - band) * area.Width() >= kParallelPixels;
-#pragma omp parallel for schedule(static) if (parallel)
-            for (int y = band; y < end; ++y) row(job, y);
-            image.ShowProgress(end - band);  // an Esc here is ignored: a display render always completes
-        }
-    }
+    if (row && area.Width() > 0) RenderRows(image, job, row, area);
     image.ShowProgressEnd(nullptr);
 }

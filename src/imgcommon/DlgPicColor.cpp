@@ -3,7 +3,7 @@
 #include "Gallery.h"
 #include "Registry.h"
 
-FW_IMPLEMENT_DYNAMIC_ROOT(CDlgPicColor)  // the framework keeps no record for the colour dialog
+IMPLEMENT_DYNAMIC(CDlgPicColor, CColorDialog)
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "VelMessages.h"
 #include "View.h"
 
-FW_IMPLEMENT_DYNAMIC_ROOT(CPicDialog)  // the framework keeps no record for CDialog
+IMPLEMENT_DYNAMIC(CPicDialog, CDialog)
 
 BEGIN_MESSAGE_MAP(CPicDialog, CDialog)
     ON_WM_DESTROY()

@@ -7,7 +7,5 @@ AFX_REGISTER_RESOURCES("imgcommon")
 CString PicLoadString(UINT id)
 {
     (void)fw_resourcesRegistered;
-    CString text;
-    if (!text.LoadString(id)) text.Empty();
-    return text;
+    return AfxLoadString(id);
 }

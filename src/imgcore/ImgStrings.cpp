@@ -15,9 +15,7 @@ const bool g_registered = [] {
 CString ImgLoadString(UINT id)
 {
     (void)g_registered;
-    CString text;
-    if (!text.LoadString(id)) text.Empty();
-    return text;
+    return AfxLoadString(id);
 }
 
 CString PlaneText(UINT plain, UINT withPlane, int planeNumber, int pass)

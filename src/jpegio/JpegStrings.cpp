@@ -7,8 +7,7 @@ AFX_REGISTER_RESOURCES("jpegio")
 CString JpegLoadString(UINT id)
 {
     (void)fw_resourcesRegistered;
-    CString text;
-    if (text.LoadString(id) && !text.IsEmpty()) return text;
+    if (CString text = AfxLoadString(id); !text.IsEmpty()) return text;
     switch (id) {
     case IDS_JPEG_FORMAT: return "JPEG";
     case IDS_JPEG_FORMAT_PROGRESSIVE: return "JPEG (ﾌﾟﾛｸﾞﾚｯｼﾌﾞ)";

@@ -5,6 +5,9 @@
 #include "Keys.h"
 #include "OwnerDraw.h"
 
+IMPLEMENT_DYNCREATE(CVelButton, CButton)
+IMPLEMENT_DYNCREATE(CVelToggleButton, CButton)
+
 // --- CVelButton
 
 BEGIN_MESSAGE_MAP(CVelButton, CButton)

@@ -8,6 +8,7 @@
 #include "VelDialogBase.h"
 
 class CVelButton : public CButton, public CVelDialogBase {
+    DECLARE_DYNCREATE(CVelButton)
 public:
     CVelButton();
     // Subclasses the item (FALSE when it does not exist). Dark look: keeps the colours and draws the
@@ -71,6 +72,7 @@ private:
 
 // A button drawn from bitmaps, with a check state of its own; the same in both looks.
 class CVelToggleButton : public CButton {
+    DECLARE_DYNCREATE(CVelToggleButton)
 public:
     CVelToggleButton() = default;
     ~CVelToggleButton() override;

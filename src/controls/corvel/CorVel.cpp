@@ -14,6 +14,8 @@
 #include "MsgBox.h"
 #include "Registry.h"
 
+IMPLEMENT_DYNCREATE(CCorVel, CWnd)
+
 namespace {
 
 // The program's stored chart defaults: every value of the settings section "Default" is one

@@ -19,6 +19,7 @@ class ChartWidget;
 }
 
 class CCorVel : public CWnd {
+    DECLARE_DYNCREATE(CCorVel)
 public:
     CCorVel();
     ~CCorVel() override;

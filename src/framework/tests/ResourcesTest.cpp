@@ -103,6 +103,7 @@ TEST(Resources, UnknownIdFailsAndLeavesTheText)
     EXPECT_FALSE(s.LoadString(4000000));
     EXPECT_EQ(s, "unchanged");
     EXPECT_FALSE(LoadString(4000000, s));
+    EXPECT_TRUE(AfxLoadString(4000000).IsEmpty());
 }
 
 TEST(Resources, FrameworkTextsAreJapanese)
@@ -112,6 +113,7 @@ TEST(Resources, FrameworkTextsAreJapanese)
     EXPECT_EQ(s, "ヘルプを表示するには [F1] を押してください。");
     ASSERT_TRUE(s.LoadString(AFX_IDS_UNTITLED));
     EXPECT_EQ(s, "無題");
+    EXPECT_EQ(AfxLoadString(AFX_IDS_UNTITLED), "無題");
     for (UINT id : {AFX_IDP_FAILED_TO_CREATE_DOC, AFX_IDP_COMMAND_FAILURE, AFX_IDP_PARSE_INT, AFX_IDP_PARSE_REAL})
         EXPECT_TRUE(s.LoadString(id)) << id;
 

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <thread>
 #include <vector>
 
 #include "Dc.h"
 #include "DisplayRender.h"
 #include "Gamma.h"
+#include "Keys.h"
+#include "ProgressSend.h"
+#include "RecordingWnd.h"
 #include "MemoryDIB.h"
 #include "VelImage.h"
 
@@ -151,3 +157,57 @@ TEST_F(RenderTest, RectanglesAreClampedToBitmapAndImage)
 }
 
 }  // namespace
+
+TEST_F(RenderTest, ProgressShowsFinishedBandsInOrderWithTheSameBytes)
+{
+    // Large enough for the workers; the area starts and ends off the band grid.
+    const int width = 300, height = 700;
+    std::vector<float> samples(static_cast<size_t>(width) * height * 3);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<float>((i * 7919) % 1237);
+    CVelImage image = MakeImage(width, height, samples, 3);
+    MakeDib(32, width, height);
+    const CRect area(5, 37, 290, 690);
+    const size_t rowBytes = static_cast<size_t>(area.Width()) * 4;
+
+    // The reference: one row at a time, each too small to be shared out.
+    std::vector<std::vector<BYTE>> reference(height);
+    for (int y = area.top; y < area.bottom; ++y) {
+        const CRect r(area.left, y, area.right, y + 1);
+        RenderDisplay(image, m_dib, &r, {});
+        const BYTE* p = m_dib.GetImageAdr32(area.left, y);
+        reference[y].assign(p, p + rowBytes);
+    }
+    for (int y = 0; y < height; ++y) std::memset(m_dib.GetImageAdr32(0, y), 0, static_cast<size_t>(width) * 4);
+
+    // At every step the rows it counts are finished, whatever the workers are doing; an Esc changes nothing.
+    CRecordingWnd gauge;
+    gauge.CreateRecorder();
+    std::vector<LPARAM> percents;
+    int badRows = 0;
+    const auto uiThread = std::this_thread::get_id();
+    gauge.SetHandler([&](UINT message, WPARAM code, LPARAM value) -> LRESULT {
+        if (message != WM_STATUS_BAR_GAUGE || code != PROGRESS_POS) return 0;
+        EXPECT_EQ(std::this_thread::get_id(), uiThread);
+        percents.push_back(value);
+        const int finished = static_cast<int>(value * area.Height() / 100);
+        for (int y = area.top; y < area.top + finished; ++y)
+            if (std::memcmp(m_dib.GetImageAdr32(area.left, y), reference[y].data(), rowBytes) != 0) ++badRows;
+        AfxTestSetKeyState(VK_ESCAPE, TRUE);
+        return 0;
+    });
+    image.SetProgressHandle(&gauge);
+    RenderOptions options;
+    options.showProgress = 1;
+    options.caption = "render";
+    RenderDisplay(image, m_dib, &area, options);
+    AfxTestClearKeyStates();
+    gauge.DestroyWindow();
+
+    EXPECT_EQ(badRows, 0);
+    ASSERT_FALSE(percents.empty());
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    EXPECT_EQ(percents.back(), 100);
+    for (int y = area.top; y < area.bottom; ++y)
+        ASSERT_EQ(std::memcmp(m_dib.GetImageAdr32(area.left, y), reference[y].data(), rowBytes), 0) << "row " << y;
+    EXPECT_EQ(m_dib.GetImageAdr32(area.left - 1, area.top)[0], 0) << "nothing outside the area";
+}

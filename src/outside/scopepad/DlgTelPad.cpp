@@ -19,13 +19,6 @@ constexpr UINT IDS_NOT_CONNECTED = 18101;
 constexpr UINT IDS_MOVING = 18102;
 constexpr UINT IDS_STOPPED = 18103;
 constexpr UINT IDS_SPEED = 18104;
-
-CString Text(UINT id)
-{
-    CString s;
-    LoadString(id, s);
-    return s;
-}
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgTelPad, CDialog)
@@ -54,7 +47,7 @@ BOOL CDlgTelPad::OnInitDialog()
         const int count = m_control ? m_control->TelGetSlewSpeedMax() : 0;
         for (int i = 0; i < count; ++i) {
             CString label;
-            label.Format(Text(IDS_SPEED), i + 1);
+            label.Format(AfxLoadString(IDS_SPEED), i + 1);
             speed->addItem(QString::fromUtf8(label.GetString()));
         }
         speed->setCurrentIndex(std::min(CTelCtrl::kDefaultSlewSpeed, count - 1));
@@ -148,14 +141,14 @@ void CDlgTelPad::ShowPosition()
     if (!m_control || !m_control->TelIsConnected() || !m_control->Control(CTelCtrl::opGetPos, &pos)) {
         SetDlgItemText(IDC_RA, "---");
         SetDlgItemText(IDC_DEC, "---");
-        SetDlgItemText(IDC_STATE, Text(IDS_NOT_CONNECTED));
+        SetDlgItemText(IDC_STATE, AfxLoadString(IDS_NOT_CONNECTED));
         return;
     }
     SetDlgItemText(IDC_RA, CoordFormatRA(pos.ra / 15.0, 1));
     SetDlgItemText(IDC_DEC, CoordFormatLatitude(pos.dec, 1));
     CTelStatus status;
     m_control->Status(0, &status);
-    SetDlgItemText(IDC_STATE, Text(status.busy ? IDS_MOVING : IDS_STOPPED));
+    SetDlgItemText(IDC_STATE, AfxLoadString(status.busy ? IDS_MOVING : IDS_STOPPED));
 }
 
 AFX_GALLERY_WINDOW("scopepad", CDlgTelPad::IDD, CDlgTelPad, AFX_GALLERY_ONE_LOOK, []() -> std::unique_ptr<CWnd> {

@@ -26,9 +26,7 @@ constexpr const char* kDrawSection = "Draw";
 CString ImageWinString(UINT id)
 {
     (void)g_registered;
-    CString text;
-    if (!text.LoadString(id)) text.Empty();
-    return text;
+    return AfxLoadString(id);
 }
 
 LOGFONT CDrawingTools::DefaultTextFont()

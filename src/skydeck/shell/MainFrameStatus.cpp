@@ -14,13 +14,6 @@ constexpr int kMinCameraPaneWidth = 160;
 constexpr UINT IDS_MATCH_DETECT = 23201;
 constexpr UINT IDS_MATCH_PAIR = 23202;
 constexpr UINT IDS_MATCH_FINE = 23203;
-
-CString Text(UINT id)
-{
-    CString s;
-    LoadString(id, s);
-    return s;
-}
 }  // namespace
 
 BOOL CMainFrame::CreateStatusBar()
@@ -113,7 +106,7 @@ LRESULT CMainFrame::OnStatusBarGauge(WPARAM code, LPARAM lParam)
         m_nGaugeDrawn = 0;
         m_wndStatusBar.InvalidatePane(PANE_GAUGE, TRUE);
         m_wndStatusBar.SetPaneText(PANE_MESSAGE, lParam ? reinterpret_cast<const char*>(lParam)
-                                                        : Text(AFX_IDS_IDLEMESSAGE).GetString(), TRUE);
+                                                        : AfxLoadString(AFX_IDS_IDLEMESSAGE).GetString(), TRUE);
         break;
     case PROGRESS_MSG:
         m_wndStatusBar.SetPaneText(PANE_MESSAGE, lParam ? reinterpret_cast<const char*>(lParam) : "", TRUE);
@@ -126,7 +119,7 @@ LRESULT CMainFrame::OnStatusBarGauge(WPARAM code, LPARAM lParam)
 
 void CMainFrame::MatchPhase(int phase, UINT textId, WPARAM percent)
 {
-    const CString text = Text(textId);
+    const CString text = AfxLoadString(textId);
     if (m_nMatchPhase != phase) {
         OnStatusBarGauge(PROGRESS_INIT, reinterpret_cast<LPARAM>(text.GetString()));
         m_nMatchPhase = phase;
