@@ -247,7 +247,7 @@ struct LucyPlane {
     {
         const size_t blocks = FftBlockCount(n);
         double up = HUGE_VAL, low = -HUGE_VAL;
-        for (size_t b = 0; b < blocks; ++b) up = std::min(up, sums[4 * b]), low = std::max(low, sums[4 * b + 1]);
+        for (size_t b = 0; b < blocks; ++b) up = std::min(up, sums[4 * b + 2]), low = std::max(low, sums[4 * b + 3]);
         if (up != HUGE_VAL) upper = up;
         if (low != -HUGE_VAL) lower = low;
     }
@@ -256,7 +256,7 @@ struct LucyPlane {
     void FindStepBounds()
     {
         FftParallelFor(n, kParallelGrid, [&](size_t begin, size_t end) {
-            BlockBounds(model.data(), dir.data(), begin, end, sums.data() + 4 * (begin / kFftRangeBlock));
+            BlockBounds(model.data(), dir.data(), begin, end, sums.data() + 4 * (begin / kFftRangeBlock) + 2);
         });
     }
 
@@ -267,6 +267,7 @@ struct LucyPlane {
         if (!Blur(dir.data(), dirBlur.data(), false, progress, 40, 90)) return false;
         const double vv = v, g = gain, bg = background;
         double beta = 0.0;
+        double first[4];  // the first Newton step's sums (and the sums of the bounds, not used)
         if (turbo) {
             double tb[2];
             FftParallelSums(n, kParallelGrid, 2, tb, sums, [&](size_t begin, size_t end, double* part) {
@@ -284,17 +285,20 @@ struct LucyPlane {
             if (!std::isfinite(beta)) beta = 0.0;
             const float b = static_cast<float>(beta);
             // The combination with the last step (the direction before it kept in saved, its blurred form in
-            // work), the model clipped at zero and the step bounds in one pass.
-            FftParallelFor(n, kParallelGrid, [&](size_t begin, size_t end) {
+            // work), the model clipped at zero, the step bounds and the first Newton sums in one pass.
+            FftParallelSums(n, kParallelGrid, 4, first, sums, [&](size_t begin, size_t end, double* part) {
                 CombineAndClip(model.data(), dir.data(), dirBlur.data(), prevStep.data(), prevBlur.data(), saved.data(),
-                               work.data(), b, begin, end, sums.data() + 4 * (begin / kFftRangeBlock));
+                               work.data(), b, begin, end, part + 2);
+                NewtonSums(weight.data(), data.data(), blurred.data(), dirBlur.data(), begin, end, vv, bg, 1.0, part);
             });
         } else {
-            FftParallelFor(n, kParallelGrid, [&](size_t begin, size_t end) {
+            FftParallelSums(n, kParallelGrid, 4, first, sums, [&](size_t begin, size_t end, double* part) {
                 ClipModel(model.data(), dir.data(), begin, end);
-                BlockBounds(model.data(), dir.data(), begin, end, sums.data() + 4 * (begin / kFftRangeBlock));
+                BlockBounds(model.data(), dir.data(), begin, end, part + 2);
+                NewtonSums(weight.data(), data.data(), blurred.data(), dirBlur.data(), begin, end, vv, bg, 1.0, part);
             });
         }
+        bool firstSums = true;  // first[0 .. 1] hold the sums of the first Newton step
         double cmax = 100.0, cmin = 1.0, lower = -100.0;
         StepBounds(cmax, lower);
         if (cmax >= 1.0) {
@@ -305,14 +309,16 @@ struct LucyPlane {
             FindStepBounds();
             cmax = 100.0;
             StepBounds(cmax, lower);
+            firstSums = false;
         }
         // Newton's method for the step length over the image area (outside it the weights are 0).
         double c = 1.0;
         for (int it = 0; it < 20; ++it) {
-            double st[2];
-            FftParallelSums(n, kParallelGrid, 2, st, sums, [&](size_t begin, size_t end, double* part) {
-                NewtonSums(weight.data(), data.data(), blurred.data(), dirBlur.data(), begin, end, vv, bg, c, part);
-            });
+            double st[2] = {first[0], first[1]};
+            if (it > 0 || !firstSums)
+                FftParallelSums(n, kParallelGrid, 2, st, sums, [&](size_t begin, size_t end, double* part) {
+                    NewtonSums(weight.data(), data.data(), blurred.data(), dirBlur.data(), begin, end, vv, bg, c, part);
+                });
             const double s = st[0], t = st[1];
             if (!(s > 0.0)) break;
             double dc = t / s;
