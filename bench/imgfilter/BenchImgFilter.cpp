@@ -313,7 +313,7 @@ CVelImage StarField(int n, double sigma)
 }
 
 // 20 passes on 1024 x 1024, PSF 15 x 15 (sigma 2.5). A gain of 1000 keeps chi-square far above 1, so the
-// early stop never ends the run; passes prints the passes actually run. range(0): threads. transforms_ms:
+// early stop never ends the run; passes prints the passes of a run. range(0): threads. transforms_ms:
 // the time of the transforms the run performs (5 to set up and 4 a pass, forward and inverse in pairs on
 // the same plan), timed alone in the same run; ratio: the run's time / that.
 void BM_Lucy1024(benchmark::State& state)
@@ -324,13 +324,20 @@ void BM_Lucy1024(benchmark::State& state)
     const long startKb = benchreport::StartPeak();
     double best = 1e300;
     size_t passes = 0;
+    // The first run of the process also pays for touching its fresh work memory (first_ms); the runs after it
+    // take the memory the first released (best of two).
+    double first = 0.0;
     for (auto _ : state) {
-        state.PauseTiming();
-        img.CopyImage(source);
-        const size_t before = ImgLucyPassCount();
-        state.ResumeTiming();
-        best = std::min(best, benchreport::BestMs([&] { img.Do(2.5, 1000.0, 0.01, 20, nullptr, 0); }, 1));
-        passes = ImgLucyPassCount() - before;
+        for (int run = 0; run < 3; ++run) {
+            state.PauseTiming();
+            img.CopyImage(source);
+            const size_t before = ImgLucyPassCount();
+            state.ResumeTiming();
+            const double ms = benchreport::BestMs([&] { img.Do(2.5, 1000.0, 0.01, 20, nullptr, 0); }, 1);
+            if (run == 0) first = ms;
+            else best = std::min(best, ms);
+            passes = ImgLucyPassCount() - before;
+        }
     }
     CFftMixed2D plan;
     plan.Init(1024, 1024);
@@ -343,6 +350,7 @@ void BM_Lucy1024(benchmark::State& state)
         5);
     const double transformsMs = pairMs * (5.0 + 4.0 * static_cast<double>(passes)) / 2.0;
     state.counters["passes"] = static_cast<double>(passes);
+    state.counters["first_ms"] = first;
     state.counters["transforms_ms"] = transformsMs;
     state.counters["ratio"] = best / transformsMs;
     state.counters["fftw_ms"] = (5 + 4 * static_cast<double>(passes)) * FftwComplexSeconds(1024, 5) * 1e3;

@@ -534,3 +534,77 @@ int Fft2DInverse(CFftMixed2D& plan, float* spectrum, float* output, int width, i
         for (int k = 0; k < height; ++k) std::copy_n(re + k * L, nb, output + static_cast<size_t>(k) * width + x0);
     });
 }
+
+namespace {
+
+// The `count` elements of the L lanes (element k at re/im + k x L) times the kernel's elements k x stride + 0 ..
+// nb - 1 (interleaved complex; the imaginary parts negated when sign is -1), after scaling by scale, as the
+// forward transform's scale and a separate product give them.
+SKYDECK_ROW_CLONES void ScaleTimesKernel(float* re, float* im, const float* kernel, size_t stride, int count, int nb,
+                                         float scale, float sign)
+{
+    for (int k = 0; k < count; ++k, re += kBatch, im += kBatch, kernel += stride) {
+        if (nb == kBatch) {
+            for (int b = 0; b < kBatch; ++b) {
+                const float ar = re[b] * scale, ai = im[b] * scale, br = kernel[2 * b], bi = sign * kernel[2 * b + 1];
+                re[b] = ar * br - ai * bi;
+                im[b] = ar * bi + ai * br;
+            }
+            continue;
+        }
+        for (int b = 0; b < nb; ++b) {
+            const float ar = re[b] * scale, ai = im[b] * scale, br = kernel[2 * b], bi = sign * kernel[2 * b + 1];
+            re[b] = ar * br - ai * bi;
+            im[b] = ar * bi + ai * br;
+        }
+    }
+}
+
+}  // namespace
+
+int Fft2DConvolve(CFftMixed2D& plan, const float* kernelSpectrum, bool conjugate, float* spectrum, int width, int height,
+                  const FftRowsIn& rowsIn, const FftRowsOut& rowsOut, float* output, CVelImage* progress, int from,
+                  int to)
+{
+    constexpr int L = kBatch;
+    const int third = (to - from) / 3;
+    int last = from - 1;
+    const size_t lineW = static_cast<size_t>(L) * width, lineH = static_cast<size_t>(L) * height;
+    const size_t rowStride = 2 * static_cast<size_t>(width);
+    const CFftMixed& rows = plan.Rows();
+    const CFftMixed& cols = plan.Columns();
+    // The work lines of a thread hold re, im and two lines of transform work; the rows in and out pass
+    // through the transform work before and after the transform.
+    if (!RunLines(plan, height, progress, from, third, last, [&](int y0, int nb, float* work) {
+            float *re = work, *im = work + lineW, *wr = work + 2 * lineW, *wi = work + 3 * lineW;
+            const float* in = rowsIn(y0, nb, wr);
+            fftvec::RealLinesToLanes<L>(in, width, width, nb, re, im);
+            rows.Transform(re, im, wr, wi, L, -1);
+            fftvec::LanesToLines<L>(re, im, width, nb, spectrum + y0 * rowStride, rowStride, 1.0f);
+        }))
+        return 0;
+    const float scale = 1.0f / static_cast<float>(static_cast<double>(width) * height);
+    const float sign = conjugate ? -1.0f : 1.0f;
+    if (!RunLines(plan, width, progress, from + third, third, last, [&](int x0, int nb, float* work) {
+            float *re = work, *im = work + lineH, *wr = work + 2 * lineH, *wi = work + 3 * lineH;
+            for (int k = 0; k < height; ++k)
+                fftvec::RunToLanes<L>(spectrum + k * rowStride + 2 * x0, nb, re + k * L, im + k * L);
+            cols.Transform(re, im, wr, wi, L, -1);
+            ScaleTimesKernel(re, im, kernelSpectrum + 2 * x0, rowStride, height, nb, scale, sign);
+            cols.Transform(re, im, wr, wi, L, 1);
+            for (int k = 0; k < height; ++k)
+                fftvec::LanesToRun<L>(re + k * L, im + k * L, nb, spectrum + k * rowStride + 2 * x0, 1.0f);
+        }))
+        return 0;
+    return RunLines(plan, height, progress, from + 2 * third, to - from - 2 * third, last, [&](int y0, int nb, float* work) {
+        float *re = work, *im = work + lineW, *wr = work + 2 * lineW, *wi = work + 3 * lineW;
+        fftvec::LinesToLanes<L>(spectrum + y0 * rowStride, rowStride, width, nullptr, nb, re, im);
+        rows.Transform(re, im, wr, wi, L, 1);
+        if (!rowsOut) {
+            fftvec::LanesToRealLines<L>(re, width, nb, output + y0 * static_cast<size_t>(width), width);
+            return;
+        }
+        fftvec::LanesToRealLines<L>(re, width, nb, wr, width);
+        rowsOut(y0, nb, wr);
+    });
+}

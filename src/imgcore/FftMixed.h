@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 class CVelImage;
@@ -62,3 +63,18 @@ int Fft2DForward(CFftMixed2D& plan, const float* input, float* output, int width
 // Complex spectrum (used as work and overwritten) to the real parts of its backward transform, unscaled.
 int Fft2DInverse(CFftMixed2D& plan, float* spectrum, float* output, int width, int height, CVelImage* progress,
                  int from, int to);
+
+// Rows of a convolution's input: rowsIn(y0, nb, scratch) gives rows y0 .. y0 + nb - 1 (W floats apart), either
+// where they lie or made in scratch (room for nb rows); rowsOut(y0, nb, rows) takes the same rows of the result.
+// Both run on the thread that transforms those rows, never two on the same rows.
+using FftRowsIn = std::function<const float*(int y0, int nb, float* scratch)>;
+using FftRowsOut = std::function<void(int y0, int nb, const float* rows)>;
+// A real W x H grid convolved by a kernel given by its spectrum (as Fft2DForward makes it, conjugated when
+// asked): the real parts of the backward transform of (forward transform x kernel spectrum), as
+// Fft2DForward, the product and Fft2DInverse give them, in three passes over the grid: the rows forward,
+// each batch of columns forward, times the kernel and backward while it is in cache, the rows backward.
+// spectrum: 2 x W x H floats of work. Without rowsOut the result goes to output (which may be the input).
+// Progress from `from` to `to`; 0 when Esc stopped it.
+int Fft2DConvolve(CFftMixed2D& plan, const float* kernelSpectrum, bool conjugate, float* spectrum, int width, int height,
+                  const FftRowsIn& rowsIn, const FftRowsOut& rowsOut, float* output, CVelImage* progress, int from,
+                  int to);

@@ -125,6 +125,26 @@ template <int L>
     for (size_t i = 0; i < static_cast<size_t>(count) * L; ++i) im[i] = 0.0f;
 }
 
+// The real parts of the first nb lanes to lines: value k of lane b (re[k x L + b]) to dst[b x stride + k].
+template <int L>
+[[gnu::always_inline]] inline void LanesToRealLines(const float* re, int count, int nb, float* dst, size_t stride)
+{
+    static_assert(L % 4 == 0);
+    int k0 = 0;
+    if (nb == L) {
+        const int end = count & ~3;
+        for (int g = 0; g < L; g += 4)
+            for (k0 = 0; k0 < end; k0 += 4) {
+                Vec r[4];
+                for (int j = 0; j < 4; ++j) r[j] = *V(re + (k0 + j) * L + g);
+                Transpose4(r[0], r[1], r[2], r[3]);
+                for (int q = 0; q < 4; ++q) StoreU(dst + (g + q) * stride + k0, r[q]);
+            }
+    }
+    for (int b = 0; b < nb; ++b)
+        for (int k = k0; k < count; ++k) dst[b * stride + k] = re[k * L + b];
+}
+
 // nb neighbouring complex values (a run of a grid row) into element k of L lanes (re/im + k x L); lanes
 // from nb on are set to 0.
 template <int L>

@@ -12,6 +12,7 @@
 #include "ImgStrings.h"
 #include "LaneSort.h"
 #include "MsgBox.h"
+#include "VmImage.h"
 
 namespace {
 
@@ -73,46 +74,159 @@ SKYDECK_ROW_CLONES void NewtonSums(const float* weight, const float* data, const
     part[0] = s, part[1] = t;
 }
 
-// Everything one plane needs; the grids are W x H floats, the spectra W x H complex values.
+// Rows of the Richardson-Lucy ratio weight x (data + offset) / (blurred + offset) (offset: background plus
+// read-out variance; a zero denominator counts as 1) for the elements begin .. begin + count - 1, into out.
+SKYDECK_ROW_CLONES void RatioRows(const float* weight, const float* data, const float* blurred, size_t begin,
+                                  size_t count, double offset, float* out)
+{
+    weight += begin, data += begin, blurred += begin;
+    for (size_t i = 0; i < count; ++i) {
+        double denominator = blurred[i] + offset;
+        denominator = denominator == 0.0 ? 1.0 : denominator;
+        out[i] = static_cast<float>(weight[i] * (data[i] + offset) / denominator);
+    }
+}
+
+// The step direction model x (correction / norm) - model for the elements begin .. begin + count - 1;
+// correction holds those elements.
+SKYDECK_ROW_CLONES void DirectionRows(const float* model, const float* norm, const float* correction, size_t begin,
+                                      size_t count, float* dir)
+{
+    model += begin, norm += begin, dir += begin;
+    for (size_t i = 0; i < count; ++i) dir[i] = model[i] * (correction[i] / norm[i]) - model[i];
+}
+
+// n floats of a plane's work block.
+struct Grid {
+    float* p = nullptr;
+    size_t n = 0;
+    float* data() const { return p; }
+    float* begin() const { return p; }
+    float* end() const { return p + n; }
+    float& operator[](size_t i) const { return p[i]; }
+    void swap(Grid& other) noexcept { std::swap(p, other.p), std::swap(n, other.n); }
+};
+
+// Chi-square's sum and count over the weighted elements begin .. end - 1, into part[0] and part[1].
+SKYDECK_ROW_CLONES void ChiSquareSums(const float* weight, const float* data, const float* blurred, size_t begin,
+                                      size_t end, double g, double n2, double bg, double* part)
+{
+    double sum = 0.0, count = 0.0;
+    for (size_t i = begin; i < end; ++i) {
+        const double wi = weight[i];
+        if (wi <= 0.0) continue;
+        count += 1.0;
+        const double denominator = n2 + g * wi * (bg + blurred[i]);
+        if (denominator == 0.0) continue;
+        const double r = g * wi * (blurred[i] - data[i]);
+        sum += r * r / denominator;
+    }
+    part[0] = sum, part[1] = count;
+}
+
+// The bounds of the step length over elements begin .. end - 1: out[0] the smallest -model / dir where dir is
+// below zero (HUGE_VAL when there is none), out[1] the largest where dir is above zero (-HUGE_VAL).
+SKYDECK_ROW_CLONES void BlockBounds(const float* model, const float* dir, size_t begin, size_t end, double* out)
+{
+    double upper = HUGE_VAL, lower = -HUGE_VAL;
+    for (size_t i = begin; i < end; ++i) {
+        const double d = dir[i];
+        const double q = -static_cast<double>(model[i]) / (d == 0.0 ? 1.0 : d);
+        upper = d < 0.0 && q < upper ? q : upper;
+        lower = d > 0.0 && q > lower ? q : lower;
+    }
+    out[0] = upper, out[1] = lower;
+}
+
+// A model below zero is set to zero and its direction too.
+SKYDECK_ROW_CLONES void ClipModel(float* model, float* dir, size_t begin, size_t end)
+{
+    for (size_t i = begin; i < end; ++i) {
+        const bool clip = model[i] < 0.0f;
+        model[i] = clip ? 0.0f : model[i];
+        dir[i] = clip ? 0.0f : dir[i];
+    }
+}
+
+// The "turbo" combination dir - b x last step (its blurred form likewise), the direction before it kept in
+// saved and its blurred form in work; then the clip of ClipModel (saved too) and the bounds of BlockBounds.
+SKYDECK_ROW_CLONES void CombineAndClip(float* model, float* dir, float* dirBlur, const float* prevStep,
+                                       const float* prevBlur, float* saved, float* work, float b, size_t begin,
+                                       size_t end, double* out)
+{
+    for (size_t i = begin; i < end; ++i) {
+        const bool clip = model[i] < 0.0f;
+        const float d = dir[i];
+        saved[i] = clip ? 0.0f : d;
+        dir[i] = clip ? 0.0f : d - b * prevStep[i];
+        model[i] = clip ? 0.0f : model[i];
+        work[i] = dirBlur[i];
+        dirBlur[i] -= b * prevBlur[i];
+    }
+    BlockBounds(model, dir, begin, end, out);
+}
+
+// The step of length c along dir: model and blurred model move, and the step is kept as the last one.
+SKYDECK_ROW_CLONES void TakeStep(const float* dir, const float* dirBlur, float* model, float* blurred, float* prevStep,
+                                 float* prevBlur, float c, size_t begin, size_t end)
+{
+    for (size_t i = begin; i < end; ++i) {
+        const float step = dir[i] * c, blurStep = dirBlur[i] * c;
+        model[i] += step;
+        blurred[i] += blurStep;
+        prevStep[i] = step;
+        prevBlur[i] = blurStep;
+    }
+}
+
+// Everything one plane needs; the grids are W x H floats, the spectra W x H complex values, all in one block
+// of the image store: a block that a restoration released is taken again by the next plane or the next
+// restoration (fresh memory costs far more to touch the first time than memory already in use).
 struct LucyPlane {
     int w = 0, h = 0, W = 0, H = 0, ox = 0, oy = 0;
     size_t n = 0;
     double gain = 1.0, noise = 0.0, v = 0.0, background = 0.0;
-    std::vector<float> data, weight, psf, norm, model, blurred, prevStep, prevBlur, work, dir, dirBlur, saved;
-    std::vector<float> psfSpectrum, spectrum;
+    CVmImage block;
+    Grid data, weight, psf, norm, model, blurred, prevStep, prevBlur, work, dir, dirBlur, saved;
+    Grid psfSpectrum, spectrum;
     std::vector<double> sums;  // per-block partial sums of the element loops
     CFftMixed2D plan;
 
+    // The grids, not zeroed except for those read before they are written all over.
     bool Allocate()
     {
-        for (std::vector<float>* g : {&data, &weight, &psf, &norm, &model, &blurred, &prevStep, &prevBlur, &work, &dir,
-                                      &dirBlur, &saved})
-            if (!ImgRestoreAlloc(*g, n)) return false;
-        if (!ImgRestoreAlloc(psfSpectrum, 2 * n) || !ImgRestoreAlloc(spectrum, 2 * n)) return false;
+        constexpr int kGrids = 12, kSpectra = 2;
+        if (!ImgRestoreAllowed(2 * n) || !block.Alloc(W, H, kGrids + 2 * kSpectra, sizeof(float), false)) return false;
+        float* next = reinterpret_cast<float*>(block.GetData());
+        for (Grid* g : {&data, &weight, &psf, &norm, &model, &blurred, &prevStep, &prevBlur, &work, &dir, &dirBlur, &saved,
+                        &psfSpectrum, &spectrum}) {
+            g->p = next;
+            g->n = g == &psfSpectrum || g == &spectrum ? 2 * n : n;
+            next += g->n;
+        }
+        for (Grid* g : {&data, &weight, &psf, &model}) std::fill(g->begin(), g->end(), 0.0f);
         try {
-            sums.assign(2 * FftBlockCount(n), 0.0);
+            sums.assign(4 * FftBlockCount(n), 0.0);
         } catch (const std::bad_alloc&) {
             return false;
         }
         return plan.Init(W, H) != 0;
     }
 
-    // out = inverse transform of (spectrum of in x PSF spectrum, conjugated when asked). false on Esc.
+    // The convolution by the PSF (by its mirror image when conjugate) of the rows that rowsIn gives, each
+    // row of the result handed to rowsOut or, without it, written to out. false on Esc.
+    bool Convolve(const FftRowsIn& rowsIn, const FftRowsOut& rowsOut, float* out, bool conjugate, CVelImage* progress,
+                  int from, int to)
+    {
+        return Fft2DConvolve(plan, psfSpectrum.data(), conjugate, spectrum.data(), W, H, rowsIn, rowsOut, out, progress,
+                             from, to) != 0;
+    }
+
+    // out = in convolved by the PSF (by its mirror image when conjugate); out may be in. false on Esc.
     bool Blur(const float* in, float* out, bool conjugate, CVelImage* progress, int from, int to)
     {
-        const int mid = from + (to - from) / 2;
-        if (!Fft2DForward(plan, in, spectrum.data(), W, H, progress, from, mid)) return false;
-        float* s = spectrum.data();
-        const float* p = psfSpectrum.data();
-        const float sign = conjugate ? -1.0f : 1.0f;
-        FftParallelFor(n, kParallelGrid, [&](size_t begin, size_t end) {
-            for (size_t i = begin; i < end; ++i) {
-                const float ar = s[2 * i], ai = s[2 * i + 1], br = p[2 * i], bi = sign * p[2 * i + 1];
-                s[2 * i] = ar * br - ai * bi;
-                s[2 * i + 1] = ar * bi + ai * br;
-            }
-        });
-        return Fft2DInverse(plan, s, out, W, H, progress, mid, to) != 0;
+        const size_t w = static_cast<size_t>(W);
+        return Convolve([&](int y0, int, float*) { return in + y0 * w; }, nullptr, out, conjugate, progress, from, to);
     }
 
     // The sums of the element loops run block by block and add the blocks in order, so a restoration
@@ -122,55 +236,38 @@ struct LucyPlane {
         const double g = gain, n2 = noise * noise, bg = background;
         double total[2];  // the sum and the count of weighted samples
         FftParallelSums(n, kParallelGrid, 2, total, sums, [&](size_t begin, size_t end, double* part) {
-            double sum = 0.0, count = 0.0;
-            for (size_t i = begin; i < end; ++i) {
-                const double wi = weight[i];
-                if (wi <= 0.0) continue;
-                count += 1.0;
-                const double denominator = n2 + g * wi * (bg + blurred[i]);
-                if (denominator == 0.0) continue;
-                const double r = g * wi * (blurred[i] - data[i]);
-                sum += r * r / denominator;
-            }
-            part[0] = sum, part[1] = count;
+            ChiSquareSums(weight.data(), data.data(), blurred.data(), begin, end, g, n2, bg, part);
         });
         return total[0] / std::max(total[1] - 1.0, 1.0);
     }
 
-    // The smallest (upper) or largest (lower) -model / dir over the elements whose dir is below (above)
-    // zero; fallback when there is none.
-    double StepBound(bool upper, double fallback)
+    // The smallest -model / dir over the elements whose dir is below zero (upper) and the largest over those
+    // whose dir is above zero (lower), from the per-block bounds; the fallbacks when there is none.
+    void StepBounds(double& upper, double& lower) const
     {
         const size_t blocks = FftBlockCount(n);
-        FftParallelFor(n, kParallelGrid, [&](size_t begin, size_t end) {
-            double bound = 0.0;
-            bool any = false;
-            for (size_t i = begin; i < end; ++i)
-                if (upper ? dir[i] < 0.0f : dir[i] > 0.0f) {
-                    const double q = -static_cast<double>(model[i]) / dir[i];
-                    bound = !any ? q : upper ? std::min(bound, q) : std::max(bound, q);
-                    any = true;
-                }
-            double* out = sums.data() + 2 * (begin / kFftRangeBlock);
-            out[0] = bound, out[1] = any ? 1.0 : 0.0;
-        });
-        double bound = fallback;
-        bool any = false;
-        for (size_t b = 0; b < blocks; ++b) {
-            if (sums[2 * b + 1] == 0.0) continue;
-            const double q = sums[2 * b];
-            bound = !any ? q : upper ? std::min(bound, q) : std::max(bound, q);
-            any = true;
-        }
-        return bound;
+        double up = HUGE_VAL, low = -HUGE_VAL;
+        for (size_t b = 0; b < blocks; ++b) up = std::min(up, sums[4 * b + 2]), low = std::max(low, sums[4 * b + 3]);
+        if (up != HUGE_VAL) upper = up;
+        if (low != -HUGE_VAL) lower = low;
     }
 
-    // Model step along dir (blurred form dirBlur) with the "turbo" combination and a Newton line search.
-    bool AcceleratedStep(bool turbo, CVelImage* progress)
+    // The per-block bounds of StepBounds over the current dir and model.
+    void FindStepBounds()
+    {
+        FftParallelFor(n, kParallelGrid, [&](size_t begin, size_t end) {
+            BlockBounds(model.data(), dir.data(), begin, end, sums.data() + 4 * (begin / kFftRangeBlock) + 2);
+        });
+    }
+
+    // Model step along dir (blurred form dirBlur) with the "turbo" combination and a Newton line search; chi2
+    // receives chi-square of the new model.
+    bool AcceleratedStep(bool turbo, CVelImage* progress, double& chi2)
     {
         if (!Blur(dir.data(), dirBlur.data(), false, progress, 40, 90)) return false;
         const double vv = v, g = gain, bg = background;
         double beta = 0.0;
+        double first[4];  // the first Newton step's sums (and the sums of the bounds, not used)
         if (turbo) {
             double tb[2];
             FftParallelSums(n, kParallelGrid, 2, tb, sums, [&](size_t begin, size_t end, double* part) {
@@ -187,38 +284,41 @@ struct LucyPlane {
             beta = bottom != 0.0 ? top / bottom : 0.0;
             if (!std::isfinite(beta)) beta = 0.0;
             const float b = static_cast<float>(beta);
-            FftParallelFor(n, kParallelGrid, [&](size_t begin, size_t end) {
-                std::copy(dir.begin() + begin, dir.begin() + end, saved.begin() + begin);
-                for (size_t i = begin; i < end; ++i) {
-                    dir[i] -= b * prevStep[i];
-                    work[i] = dirBlur[i];  // the blurred direction before the combination
-                    dirBlur[i] -= b * prevBlur[i];
-                }
+            // The combination with the last step (the direction before it kept in saved, its blurred form in
+            // work), the model clipped at zero, the step bounds and the first Newton sums in one pass.
+            FftParallelSums(n, kParallelGrid, 4, first, sums, [&](size_t begin, size_t end, double* part) {
+                CombineAndClip(model.data(), dir.data(), dirBlur.data(), prevStep.data(), prevBlur.data(), saved.data(),
+                               work.data(), b, begin, end, part + 2);
+                NewtonSums(weight.data(), data.data(), blurred.data(), dirBlur.data(), begin, end, vv, bg, 1.0, part);
+            });
+        } else {
+            FftParallelSums(n, kParallelGrid, 4, first, sums, [&](size_t begin, size_t end, double* part) {
+                ClipModel(model.data(), dir.data(), begin, end);
+                BlockBounds(model.data(), dir.data(), begin, end, part + 2);
+                NewtonSums(weight.data(), data.data(), blurred.data(), dirBlur.data(), begin, end, vv, bg, 1.0, part);
             });
         }
-        FftParallelFor(n, kParallelGrid, [&](size_t begin, size_t end) {
-            for (size_t i = begin; i < end; ++i)
-                if (model[i] < 0.0f) {
-                    model[i] = 0.0f;
-                    dir[i] = 0.0f;
-                    if (turbo) saved[i] = 0.0f;
-                }
-        });
-        double cmax = StepBound(true, 100.0), cmin = 1.0;
+        bool firstSums = true;  // first[0 .. 1] hold the sums of the first Newton step
+        double cmax = 100.0, cmin = 1.0, lower = -100.0;
+        StepBounds(cmax, lower);
         if (cmax >= 1.0) {
-            if (turbo) cmin = StepBound(false, -100.0);
+            if (turbo) cmin = lower;
         } else if (turbo) {
             dir.swap(saved);
             dirBlur.swap(work);
-            cmax = StepBound(true, 100.0);
+            FindStepBounds();
+            cmax = 100.0;
+            StepBounds(cmax, lower);
+            firstSums = false;
         }
         // Newton's method for the step length over the image area (outside it the weights are 0).
         double c = 1.0;
         for (int it = 0; it < 20; ++it) {
-            double st[2];
-            FftParallelSums(n, kParallelGrid, 2, st, sums, [&](size_t begin, size_t end, double* part) {
-                NewtonSums(weight.data(), data.data(), blurred.data(), dirBlur.data(), begin, end, vv, bg, c, part);
-            });
+            double st[2] = {first[0], first[1]};
+            if (it > 0 || !firstSums)
+                FftParallelSums(n, kParallelGrid, 2, st, sums, [&](size_t begin, size_t end, double* part) {
+                    NewtonSums(weight.data(), data.data(), blurred.data(), dirBlur.data(), begin, end, vv, bg, c, part);
+                });
             const double s = st[0], t = st[1];
             if (!(s > 0.0)) break;
             double dc = t / s;
@@ -229,17 +329,16 @@ struct LucyPlane {
             c += dc;
             if (std::fabs(dc) <= 0.01) break;
         }
+        // The step taken, kept as the last step, and chi-square of the new model in the same pass.
         const float cf = static_cast<float>(c);
-        FftParallelFor(n, kParallelGrid, [&](size_t begin, size_t end) {
-            for (size_t i = begin; i < end; ++i) {
-                dir[i] *= cf;
-                dirBlur[i] *= cf;
-                model[i] += dir[i];
-                blurred[i] += dirBlur[i];
-                prevStep[i] = dir[i];
-                prevBlur[i] = dirBlur[i];
-            }
+        const double n2 = noise * noise;
+        double total[2];
+        FftParallelSums(n, kParallelGrid, 2, total, sums, [&](size_t begin, size_t end, double* part) {
+            TakeStep(dir.data(), dirBlur.data(), model.data(), blurred.data(), prevStep.data(), prevBlur.data(), cf, begin,
+                     end);
+            ChiSquareSums(weight.data(), data.data(), blurred.data(), begin, end, g, n2, bg, part);
         });
+        chi2 = total[0] / std::max(total[1] - 1.0, 1.0);
         return true;
     }
 };
@@ -337,20 +436,20 @@ int RestorePlane(float* samples, int w, int h, const std::vector<float>& gauss, 
     for (int k = 1; k <= iterations; ++k) {
         report.Begin(PlaneText(IDS_PASS, IDS_PASS_PLANE, planeNumber, k));
         if (!report.At(0)) return stopped();
-        float* work = lp.work.data();
-        FftParallelFor(lp.n, kParallelGrid, [&](size_t begin, size_t end) {
-            for (size_t i = begin; i < end; ++i) {
-                double denominator = lp.blurred[i] + bg + vv;
-                if (denominator == 0.0) denominator = 1.0;
-                work[i] = static_cast<float>(lp.weight[i] * (lp.data[i] + bg + vv) / denominator);
-            }
-        });
-        if (!lp.Blur(work, work, true, progress, 0, 40)) return stopped();
-        FftParallelFor(lp.n, kParallelGrid, [&](size_t begin, size_t end) {
-            for (size_t i = begin; i < end; ++i) lp.dir[i] = lp.model[i] * (work[i] / lp.norm[i]) - lp.model[i];
-        });
-        if (!lp.AcceleratedStep(k >= 2, progress)) return stopped();
-        chi2 = lp.ChiSquare();
+        // The ratio of the data to the blurred model, convolved by the mirrored PSF, gives the direction of
+        // the step: both element loops run on the rows as the convolution takes and gives them.
+        const size_t rowW = static_cast<size_t>(W);
+        const bool cancelled = !lp.Convolve(
+            [&](int y0, int nb, float* scratch) {
+                RatioRows(lp.weight.data(), lp.data.data(), lp.blurred.data(), y0 * rowW, nb * rowW, bg + vv, scratch);
+                return static_cast<const float*>(scratch);
+            },
+            [&](int y0, int nb, const float* rows) {
+                DirectionRows(lp.model.data(), lp.norm.data(), rows, y0 * rowW, nb * rowW, lp.dir.data());
+            },
+            nullptr, true, progress, 0, 40);
+        if (cancelled) return stopped();
+        if (!lp.AcceleratedStep(k >= 2, progress, chi2)) return stopped();
         g_passes.fetch_add(1, std::memory_order_relaxed);
         if (!report.At(100)) return stopped();
         if (chi2 <= 1.0) break;
@@ -364,9 +463,14 @@ int RestorePlane(float* samples, int w, int h, const std::vector<float>& gauss, 
 
 }  // namespace
 
+bool ImgRestoreAllowed(size_t n)
+{
+    return !g_allocLimit || n <= g_allocLimit;
+}
+
 bool ImgRestoreAlloc(std::vector<float>& buffer, size_t n)
 {
-    if (g_allocLimit && n > g_allocLimit) return false;
+    if (!ImgRestoreAllowed(n)) return false;
     try {
         if (buffer.capacity() < n) {
             // Fresh memory is faulted in page by page on the first write: a large grid asks for huge
@@ -431,18 +535,20 @@ int CImgLucy::Do(double sigma, double gain, double noise, int iterations, const 
     const size_t area = static_cast<size_t>(width) * height;
 
     // The samples of the area, plane after plane; written back only when every plane is done.
-    std::vector<float> buffer;
-    if (!ImgRestoreAlloc(buffer, area * planes)) return 0;
+    // In the image store, so that a block released before is taken again; every sample is written below.
+    CVmImage store;
+    if (!ImgRestoreAllowed(area * planes) || !store.Alloc(width, height, planes, sizeof(float), false)) return 0;
+    float* const buffer = reinterpret_cast<float*>(store.GetData());
     const std::vector<float> gauss = MakeGauss(sigma, kPsfSize, kPsfSize);
     if (gauss.empty()) return 0;
     for (int p = 0; p < planes; ++p)
         for (int y = 0; y < height; ++y) {
             const float* row = GetImageAdr(left, top + y, p, 1, nullptr);
-            std::copy_n(row, width, buffer.data() + p * area + static_cast<size_t>(y) * width);
+            std::copy_n(row, width, buffer + p * area + static_cast<size_t>(y) * width);
         }
     CVelImage* progress = final ? this : nullptr;
     for (int p = 0; p < planes; ++p) {
-        const int result = RestorePlane(buffer.data() + p * area, width, height, gauss, gain, noise, iterations,
+        const int result = RestorePlane(buffer + p * area, width, height, gauss, gain, noise, iterations,
                                         planes > 1 ? p + 1 : 0, progress);
         if (result == kNoMemory) {
             AfxMessageBox(static_cast<const char*>(ImgLoadString(IDS_NO_MEMORY)), MB_OK);
@@ -456,7 +562,7 @@ int CImgLucy::Do(double sigma, double gain, double noise, int iterations, const 
     for (int p = 0; p < planes; ++p)
         for (int y = 0; y < height; ++y) {
             float* row = GetImageAdr(left, top + y, p, 0, nullptr);
-            std::copy_n(buffer.data() + p * area + static_cast<size_t>(y) * width, width, row);
+            std::copy_n(buffer + p * area + static_cast<size_t>(y) * width, width, row);
         }
     return 1;
 }

@@ -33,6 +33,8 @@ private:
 // Work buffers of the restorations: n floats set to zero, false when memory runs out. A test may set the
 // largest buffer that can be had (0: no limit) to reach the out-of-memory paths.
 bool ImgRestoreAlloc(std::vector<float>& buffer, size_t n);
+// Whether a work buffer of n floats is within the test's limit.
+bool ImgRestoreAllowed(size_t n);
 // A normalised Gaussian point-spread function of width x height centred at (width/2, height/2); empty
 // when the size is not positive or the memory cannot be had.
 std::vector<float> ImgRestoreGaussPsf(double sigma, int width, int height);

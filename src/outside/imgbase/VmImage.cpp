@@ -81,19 +81,28 @@ void* TakeKept(std::int64_t size, std::int64_t* mapped, bool zero)
     return found.block;
 }
 
-// Keeps a released block when there is room, else unmaps it.
+// Keeps a released block, dropping the blocks kept longest when the limits are reached: the latest
+// released are the likeliest to be asked for again (a reader's buffers, read after read).
 void Release(void* block, std::int64_t mapped)
 {
+    std::vector<KeptBlock> dropped;
     {
         KeptBlocks& kept = Kept();
         const std::lock_guard<std::mutex> guard(kept.lock);
-        if (kept.blocks.size() < kKeptBlocks && kept.bytes + mapped <= kKeptBytes) {
+        if (mapped <= kKeptBytes) {
             kept.blocks.push_back({block, mapped});
             kept.bytes += mapped;
-            return;
+            size_t drop = 0;
+            while (kept.blocks.size() - drop > kKeptBlocks || kept.bytes > kKeptBytes) {
+                kept.bytes -= kept.blocks[drop].mapped;
+                dropped.push_back(kept.blocks[drop++]);
+            }
+            kept.blocks.erase(kept.blocks.begin(), kept.blocks.begin() + static_cast<std::ptrdiff_t>(drop));
+        } else {
+            dropped.push_back({block, mapped});
         }
     }
-    ::munmap(block, static_cast<size_t>(mapped));
+    for (const KeptBlock& b : dropped) ::munmap(b.block, static_cast<size_t>(b.mapped));
 }
 
 // A mapping of at least size bytes starting on a huge-page boundary, or null: a kept one (zero-filled

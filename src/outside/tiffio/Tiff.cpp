@@ -1,8 +1,11 @@
 #include "Tiff.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <tiffio.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstdarg>
@@ -45,14 +48,64 @@ int OnTiffWarning(TIFF*, void*, const char*, const char*, va_list)
     return 1;
 }
 
-TIFF* OpenTiff(const std::string& path, const char* mode, std::string* errors)
+// Opens through libtiff's own file access, or through the one of ClientFile below when client is given.
+struct ClientFile;
+TIFF* OpenTiff(const std::string& path, const char* mode, std::string* errors, ClientFile* client = nullptr);
+
+// The file access of the block writer over a descriptor open for writing: libtiff lays out the file and
+// writes its header and directory, while the strips it is handed as `skip` only take their room in the file
+// (their bytes are written in blocks afterwards).
+struct ClientFile {
+    int fd = -1;
+    const void* skip = nullptr;
+
+    static tmsize_t Read(thandle_t, void*, tmsize_t) { return 0; }
+    static tmsize_t Write(thandle_t h, void* data, tmsize_t size)
+    {
+        auto* f = static_cast<ClientFile*>(h);
+        if (size < 0) return 0;
+        if (data == f->skip) {
+            const off_t at = ::lseek(f->fd, 0, SEEK_CUR);
+            struct stat st {};
+            if (at < 0 || ::fstat(f->fd, &st) != 0) return 0;
+            if (st.st_size < at + size && ::ftruncate(f->fd, at + size) != 0) return 0;
+            return ::lseek(f->fd, at + size, SEEK_SET) < 0 ? 0 : size;
+        }
+        const auto* bytes = static_cast<const char*>(data);
+        for (tmsize_t done = 0; done < size;) {
+            const ssize_t n = ::write(f->fd, bytes + done, static_cast<size_t>(size - done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return done;
+            done += n;
+        }
+        return size;
+    }
+    static toff_t Seek(thandle_t h, toff_t offset, int whence)
+    {
+        const off_t at = ::lseek(static_cast<ClientFile*>(h)->fd, static_cast<off_t>(offset), whence);
+        return at < 0 ? static_cast<toff_t>(-1) : static_cast<toff_t>(at);
+    }
+    static int Close(thandle_t) { return 0; }
+    static toff_t Size(thandle_t h)
+    {
+        struct stat st {};
+        return ::fstat(static_cast<ClientFile*>(h)->fd, &st) == 0 ? static_cast<toff_t>(st.st_size) : 0;
+    }
+    static int Map(thandle_t, void**, toff_t*) { return 0; }
+    static void Unmap(thandle_t, void*, toff_t) {}
+};
+
+TIFF* OpenTiff(const std::string& path, const char* mode, std::string* errors, ClientFile* client)
 {
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     if (!options) return nullptr;
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxSingleAlloc);
     TIFFOpenOptionsSetErrorHandlerExtR(options, OnTiffError, errors);
     TIFFOpenOptionsSetWarningHandlerExtR(options, OnTiffWarning, nullptr);
-    TIFF* tif = TIFFOpenExt(path.c_str(), mode, options);
+    TIFF* tif = client ? TIFFClientOpenExt(path.c_str(), mode, client, ClientFile::Read, ClientFile::Write,
+                                           ClientFile::Seek, ClientFile::Close, ClientFile::Size, ClientFile::Map,
+                                           ClientFile::Unmap, options)
+                       : TIFFOpenExt(path.c_str(), mode, options);
     TIFFOpenOptionsFree(options);
     return tif;
 }
@@ -525,6 +578,88 @@ void PackRow(const CImage* image, int y, int bytes, BYTE* line)
     }
 }
 
+// File rows of an uncompressed file: the samples interleaved, unsigned 16-bit folded when asked, in the
+// file's byte order.
+struct FileRows {
+    const CImage* image;
+    int bytes;
+    std::size_t lineBytes;
+    bool foldUnsigned16;
+    bool swap;
+};
+
+void FillFileRows(void* context, std::int64_t firstRow, std::int64_t rows, char* out)
+{
+    const auto* c = static_cast<const FileRows*>(context);
+    for (std::int64_t r = 0; r < rows; ++r) {
+        BYTE* line = reinterpret_cast<BYTE*>(out) + static_cast<std::size_t>(r) * c->lineBytes;
+        PackRow(c->image, static_cast<int>(firstRow + r), c->bytes, line);
+        if (c->foldUnsigned16) {
+            auto* v = reinterpret_cast<std::uint16_t*>(line);
+            for (std::size_t i = 0; i < c->lineBytes / 2; ++i) v[i] = static_cast<std::uint16_t>(v[i] ^ 0x8000u);
+        }
+        if (!c->swap) continue;
+        if (c->bytes == 2) {
+            auto* v = reinterpret_cast<std::uint16_t*>(line);
+            for (std::size_t i = 0; i < c->lineBytes / 2; ++i) v[i] = __builtin_bswap16(v[i]);
+        } else if (c->bytes == 4) {
+            auto* v = reinterpret_cast<std::uint32_t*>(line);
+            for (std::size_t i = 0; i < c->lineBytes / 4; ++i) v[i] = __builtin_bswap32(v[i]);
+        }
+    }
+}
+
+// Sets the fields of the file the writer makes. False when libtiff refuses one.
+bool SetWriteFields(TIFF* t, int width, int height, int bytes, int planes, std::uint16_t sampleFormat, std::uint16_t tag,
+                    std::uint32_t rowsPerStrip)
+{
+    return TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(width)) &&
+           TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(height)) &&
+           TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(bytes * 8)) &&
+           TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(planes)) &&
+           TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, sampleFormat) &&
+           TIFFSetField(t, TIFFTAG_PHOTOMETRIC, planes == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK) &&
+           TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
+           TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) && TIFFSetField(t, TIFFTAG_COMPRESSION, tag) &&
+           TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, std::min<std::uint32_t>(rowsPerStrip, height));
+}
+
+// An uncompressed file written in blocks on all cores: libtiff lays the strips out one after another as its
+// own scanline writer does, and writes the header and the directory; the strips' bytes follow in blocks.
+// 0, 10, or -1 when libtiff did not place the strips one after another (nothing is lost: the caller
+// writes the file its own way).
+int WritePlainInBlocks(CAtomicFile& temp, bool bigEndian, const FileRows& rows, int width, int height, int planes,
+                       std::uint16_t sampleFormat, std::uint32_t rowsPerStrip, HWND window, const char* text)
+{
+    if (std::fflush(temp.File()) != 0) return 10;
+    const int fd = ::fileno(temp.File());
+    const std::uint32_t perStrip = std::min<std::uint32_t>(rowsPerStrip, static_cast<std::uint32_t>(height));
+    std::vector<BYTE> skip(rows.lineBytes * perStrip);
+    ClientFile client{fd, skip.data()};
+    std::string errors;
+    TiffHandle tif(OpenTiff(temp.Path(), bigEndian ? "wb" : "wl", &errors, &client));
+    if (!tif) return 10;
+    TIFF* t = tif.get();
+    if (!SetWriteFields(t, width, height, rows.bytes, planes, sampleFormat, COMPRESSION_NONE, rowsPerStrip)) return 10;
+    const std::uint32_t strips = (static_cast<std::uint32_t>(height) + perStrip - 1) / perStrip;
+    for (std::uint32_t i = 0; i < strips; ++i) {
+        const std::uint32_t stripRows = std::min<std::uint32_t>(perStrip, static_cast<std::uint32_t>(height) - i * perStrip);
+        if (TIFFWriteRawStrip(t, i, skip.data(), static_cast<tmsize_t>(stripRows * rows.lineBytes)) < 0) return 10;
+    }
+    const std::uint64_t start = TIFFGetStrileOffset(t, 0);
+    for (std::uint32_t i = 0; i < strips; ++i)
+        if (TIFFGetStrileOffset(t, i) != start + std::uint64_t(i) * perStrip * rows.lineBytes) return -1;
+    if (!TIFFFlush(t) || !errors.empty()) return 10;
+    tif.reset();
+    if (!errors.empty()) return 10;
+    CountBlockFileIo();
+    CProgressGauge gauge(window, text);
+    if (!WriteRowsInBlocks(fd, static_cast<std::int64_t>(start), static_cast<std::int64_t>(rows.lineBytes), height,
+                           FillFileRows, const_cast<FileRows*>(&rows), &gauge))
+        return 10;
+    return temp.Commit() ? 0 : 10;
+}
+
 }  // namespace
 
 int CTiff::Read(CImage* image, const char* path, HWND window, const char* text)
@@ -557,26 +692,25 @@ int CTiff::Write(CImage* image, const char* path, int compression, int byteOrder
     try {
         const std::string target = AfxLocalPath(path);
         CAtomicFile temp(target);
-        if (!temp.Create() || !temp.CloseStream()) return 2;
-        std::string errors;
-        TiffHandle tif(OpenTiff(temp.Path(), byteOrder ? "wb" : "wl", &errors));
-        if (!tif) return 2;
-
+        if (!temp.Create()) return 2;
         const std::size_t lineBytes = static_cast<std::size_t>(width) * planes * bytes;
         const std::uint32_t rowsPerStrip =
             static_cast<std::uint32_t>(std::max<std::size_t>(1, 65536 / std::max<std::size_t>(1, lineBytes)));
+        if (tag == COMPRESSION_NONE && BlockFileIo()) {
+            const bool swap = bytes > 1 && (byteOrder != 0) != (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__);
+            const FileRows rows{image, bytes, lineBytes, foldUnsigned16, swap};
+            const int code = WritePlainInBlocks(temp, byteOrder != 0, rows, width, height, planes, sampleFormat,
+                                                rowsPerStrip, window, text);
+            if (code >= 0) return code;
+            // not laid out as expected: the file is made again the library's way
+            if (::ftruncate(::fileno(temp.File()), 0) != 0 || ::lseek(::fileno(temp.File()), 0, SEEK_SET) != 0) return 10;
+        }
+        if (!temp.CloseStream()) return 2;
+        std::string errors;
+        TiffHandle tif(OpenTiff(temp.Path(), byteOrder ? "wb" : "wl", &errors));
+        if (!tif) return 2;
         TIFF* t = tif.get();
-        bool ok = TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(width)) &&
-                  TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(height)) &&
-                  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(bytes * 8)) &&
-                  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(planes)) &&
-                  TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, sampleFormat) &&
-                  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, planes == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK) &&
-                  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
-                  TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) &&
-                  TIFFSetField(t, TIFFTAG_COMPRESSION, tag) &&
-                  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, std::min<std::uint32_t>(rowsPerStrip, height));
-        if (!ok) return 10;
+        if (!SetWriteFields(t, width, height, bytes, planes, sampleFormat, tag, rowsPerStrip)) return 10;
 
         std::vector<BYTE> line(lineBytes);
         {

@@ -386,3 +386,43 @@ TEST_F(TiffFiles, BlockPathReadsAsLibtiff)
     }
     ExpectSameReadEitherWay(CTiff::Read, path, false, "strips out of order");
 }
+
+// Uncompressed files are written in blocks byte for byte as libtiff's own scanline writer makes them: every
+// depth the writer takes, grey and RGB, both byte orders, the unsigned 16-bit convention, a last strip that
+// is not full and an image larger than a block piece. Compressed files go through libtiff.
+TEST_F(TiffFiles, BlockPathWritesAsLibtiff)
+{
+    struct Size { int width, height; };
+    for (const Size s : {Size{1, 1}, Size{5, 3}, Size{1031, 700}}) {
+        for (const int bits : {8, 16, -32}) {
+            for (const int planes : {1, 3}) {
+                const int n = s.width * s.height * planes;
+                Bytes stored;
+                for (int i = 0; i < n * (bits == 8 ? 1 : bits == 16 ? 2 : 4); ++i)
+                    stored.push_back(static_cast<std::uint8_t>(i * 2654435761u >> 13));
+                if (bits == -32)  // finite values, a NaN among them
+                    for (int i = 3; i < static_cast<int>(stored.size()); i += 4) stored[i] = i == 7 ? 0x7f : stored[i] & 0x3f;
+                CImage image = MakeImage(bits, s.width, s.height, planes, stored);
+                for (const bool unsigned16 : {false, true}) {
+                    if (unsigned16 && bits != 16) continue;
+                    if (unsigned16) {
+                        image.SetSigned(1);
+                        image.SetBzero(32768.0);
+                    }
+                    for (const int compression : {0, 1}) {
+                        for (const int byteOrder : {0, 1}) {
+                            const std::string what = std::to_string(s.width) + "x" + std::to_string(s.height) + " " +
+                                                     std::to_string(bits) + "/" + std::to_string(planes) + "/" +
+                                                     std::to_string(compression) + "/" + std::to_string(byteOrder) +
+                                                     (unsigned16 ? " unsigned" : "");
+                            auto write = [&](const std::string& path) {
+                                return CTiff::Write(&image, path.c_str(), compression, byteOrder, nullptr, nullptr);
+                            };
+                            ExpectSameWriteEitherWay(write, PathOf("fast.tif"), PathOf("own.tif"), compression == 0, what);
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
