@@ -90,7 +90,9 @@ BOOL CDlgPhotometry::Create(CWnd* parent) { return CDialog::Create(IDD, parent);
 
 BOOL CDlgPhotometry::OnInitDialog()
 {
+    m_bRefreshing = TRUE;  // the exposure edits announce the first values written into them
     CDialog::OnInitDialog();
+    m_bRefreshing = FALSE;
     CRegistry::Read(kSection, "Position", this);
     m_TargetFont.Create(GetDlgItem(kTargetText));
     m_RejectFont.Create(GetDlgItem(kRejectList));

@@ -219,16 +219,29 @@ BOOL CDlgPixelInfo::IsShown() const { return GetSafeHwnd() && IsWindowVisible();
 
 BOOL CDlgPixelInfo::InUse() const { return IsShown() && IsOpenDocument(m_pDoc); }
 
+BOOL CDlgPixelInfo::Remeasure()
+{
+    CVelImage* image = CurrentImage();
+    CRect inside;
+    if (!image || image->IsEmpty() ||
+        !inside.IntersectRect(&m_rcMeasured, CRect(0, 0, image->GetWidth(), image->GetHeight()))) {
+        Hide();
+        return FALSE;
+    }
+    Calc(m_pDoc, image, m_rcMeasured);
+    return TRUE;
+}
+
 void CDlgPixelInfo::SetMedianShown(CDocument* doc, BOOL shown)
 {
     m_bMedian = shown;
-    if (ShowsDocument(doc)) Calc(m_pDoc, CurrentImage(), m_rcMeasured);
+    if (ShowsDocument(doc)) Remeasure();
 }
 
 void CDlgPixelInfo::SetDeviationShown(CDocument* doc, BOOL shown)
 {
     m_bDeviation = shown;
-    if (ShowsDocument(doc)) Calc(m_pDoc, CurrentImage(), m_rcMeasured);
+    if (ShowsDocument(doc)) Remeasure();
 }
 
 void CDlgPixelInfo::SetOverCount(double threshold, COLORREF colour)

@@ -42,6 +42,9 @@ public:
     // Visible and measuring one of the open documents.
     BOOL InUse() const;
 
+    // Measures the same rectangle again on the document's image as it is now; FALSE (and the window hidden
+    // and free) when the rectangle no longer meets the image.
+    BOOL Remeasure();
     void SetMedianShown(CDocument* doc, BOOL shown);
     void SetDeviationShown(CDocument* doc, BOOL shown);
     void SetOverCount(double threshold, COLORREF colour);

@@ -120,8 +120,8 @@ public:
     CVelImage* GetImage() const { return m_pImage; }
     int GetNextNumber() const { return m_nNextNumber; }
     int GetSelected() const { return m_nSelected; }
-    // The view and image are forgotten (the image was replaced or its document closed).
-    void Forget() { m_pView = nullptr; m_pImage = nullptr; }
+    // The image measured on was replaced in its document: the figures stay, the image pointer goes.
+    void ForgetImage() { m_pImage = nullptr; }
 
     int Method = 1;      // 0 semi-automatic, 1 automatic
     int StarR = 5;       // star aperture radius, pixels

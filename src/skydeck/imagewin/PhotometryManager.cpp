@@ -81,3 +81,13 @@ void CPhotometryManager::UpdateImageLists()
 {
     if (m_Window.GetSafeHwnd() && m_Window.IsWindowVisible()) m_Window.Refresh(CDlgPhotometry::KindAll, FALSE);
 }
+
+void CPhotometryManager::DocumentImageReplaced(CDocument* doc)
+{
+    if (!doc) return;
+    if (doc == m_Window.m_pTargetDoc) {
+        m_Target.ForgetImage();
+        m_Reject.ForgetImage();
+    }
+    if (doc == m_Window.m_pStandardDoc) m_Standard.ForgetImage();
+}

@@ -31,6 +31,8 @@ public:
     void DrawAll(CImageViewSite* view, CDC* dc) const;
     int CanCloseDocument(CDocument* doc);
     void DocumentClosed(CDocument* doc);
+    // doc's image object was replaced: the lists measured on it keep their figures and forget the image.
+    void DocumentImageReplaced(CDocument* doc);
     void UpdateImageLists();
 
     CPhotometryList& GetTarget() { return m_Target; }

@@ -136,6 +136,15 @@ void CPixelInfoManager::DocumentClosed(CDocument* doc)
         }
 }
 
+void CPixelInfoManager::DocumentImageReplaced(CDocument* doc)
+{
+    for (int i = 0; i < kWindows; ++i)
+        if (m_Windows[i].ShowsDocument(doc) && !m_Windows[i].Remeasure()) {
+            m_Trackers[i].Reset();
+            m_Views[i] = nullptr;
+        }
+}
+
 void CPixelInfoManager::CloseAll()
 {
     for (int i = 0; i < kWindows; ++i) {

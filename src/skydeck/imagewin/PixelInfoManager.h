@@ -42,6 +42,8 @@ public:
     // view) lose the marker.
     void ClearStaleTrackers(CDocument* doc, CImageViewSite* firstView);
     void DocumentClosed(CDocument* doc);
+    // doc's image object was replaced: its windows measure the new image.
+    void DocumentImageReplaced(CDocument* doc);
     void CloseAll();
     BOOL IsAnyVisible() const;
 

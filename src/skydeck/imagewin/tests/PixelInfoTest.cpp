@@ -164,6 +164,30 @@ TEST_F(PixelInfoManagerTest, MedianChangeRemeasuresOnlyTheWindowsOfThatDocument)
     EXPECT_TRUE(m.GetMedianShown());
 }
 
+TEST_F(PixelInfoManagerTest, WindowsFollowAReplacedImage)
+{
+    CVelimgDoc* doc = Open(WriteFits("a.fts", 8, 8, [](int x, int) { return x; }));
+    ASSERT_TRUE(doc);
+    CPixelInfoManager m;
+    m.Create(main);
+    ASSERT_TRUE(m.BeginTrack(ViewOf(doc), 0, 0, FALSE));
+    m.ResetTracker();
+    m.ShowRect(doc, ViewOf(doc), doc->GetImage(), CRect(4, 4, 6, 6));
+    ASSERT_TRUE(m.BeginTrack(ViewOf(doc), 0, 0, TRUE));
+    m.ResetTracker();
+    m.ShowRect(doc, ViewOf(doc), doc->GetImage(), CRect(0, 0, 2, 2));
+    EXPECT_EQ(Text(&m.GetWindow(1), 10420), CString("0.5"));
+    // The document's image becomes a 3 x 3 image of 7s (the old one is deleted).
+    auto* replacement = new CVelImage(-32, 3, 3, 1, 1.0, 0.0, 1, nullptr, nullptr);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x) replacement->SetPixelGrayRaw(x, y, 7.0f, 0);
+    doc->SetImage(replacement);
+    m.DocumentImageReplaced(doc);
+    EXPECT_FALSE(m.GetWindow(0).IsShown());  // its rectangle lies outside the new image
+    EXPECT_TRUE(m.GetWindow(1).IsShown());
+    EXPECT_EQ(Text(&m.GetWindow(1), 10420), CString("7.0"));
+}
+
 TEST_F(PixelInfoManagerTest, SettingsAndPlacesSurviveARestart)
 {
     const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
