@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QImage>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,13 @@ public:
         --busyLooks;
         return TRUE;
     }
+    // The four-button close question answers from the test's list, like the message boxes.
+    int AskYesNoAll(const CString& text, BOOL) override
+    {
+        if (!ask) return IDCANCEL;
+        return ask(text);
+    }
+    std::function<int(const CString&)> ask;
     BOOL cameraInUse = FALSE;
     int aborts = 0;
     int busyLooks = 0;
@@ -105,6 +113,14 @@ protected:
         app->SetCommandLine(std::move(args));
         const BOOL started = app->InitInstance();
         frame = started ? app->frame : nullptr;
+        if (frame)
+            frame->ask = [this](const CString& text) {
+                boxes.push_back(text);
+                if (answers.empty()) return IDCANCEL;
+                const int answer = answers.front();
+                answers.pop_front();
+                return answer;
+            };
         return started;
     }
     // Closes what is left without questions and ends the program.
