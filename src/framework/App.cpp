@@ -6,10 +6,13 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include "CommonDialogs.h"
+#include "DocManager.h"
 #include "FwCheck.h"
 #include "Idle.h"
-#include "MDIFrame.h"
 #include "Keys.h"
+#include "MDIFrame.h"
+#include "Profile.h"
 #include "UiInbox.h"
 #include "WndInternal.h"
 
@@ -31,6 +34,11 @@ CWinApp::CWinApp(LPCSTR appName)
         m_appName = CString(QCoreApplication::applicationName().toUtf8().toStdString());
     }
     m_pszAppName = m_appName;
+    // Paths entering the recent-file list pass the application's virtual first.
+    AfxGetDocManager().SetRecentFileHook([this](LPCSTR path) {
+        AddToRecentFileList(path);
+        return true;
+    });
     if (QCoreApplication::instance()) {
         AfxInstallKeyFilter();
         AfxInstallIdleHook();
@@ -40,8 +48,85 @@ CWinApp::CWinApp(LPCSTR appName)
 
 CWinApp::~CWinApp()
 {
-    if (g_app == this) g_app = nullptr;
+    if (g_app == this) {
+        g_app = nullptr;
+        AfxGetDocManager().SetRecentFileHook({});
+    }
 }
+
+// --- profile
+
+void CWinApp::SetRegistryKey(LPCSTR key)
+{
+    AfxGetAppProfile().SetRegistryKey(key);
+    if (!m_appName.IsEmpty()) AfxGetAppProfile().SetProfileName(m_appName);
+}
+
+CString CWinApp::GetProfileString(LPCSTR section, LPCSTR entry, LPCSTR defaultValue)
+{
+    return AfxGetAppProfile().GetProfileString(section, entry, defaultValue);
+}
+
+UINT CWinApp::GetProfileInt(LPCSTR section, LPCSTR entry, int defaultValue)
+{
+    return AfxGetAppProfile().GetProfileInt(section, entry, defaultValue);
+}
+
+BOOL CWinApp::WriteProfileString(LPCSTR section, LPCSTR entry, LPCSTR value)
+{
+    return AfxGetAppProfile().WriteProfileString(section, entry, value);
+}
+
+BOOL CWinApp::WriteProfileInt(LPCSTR section, LPCSTR entry, int value)
+{
+    return AfxGetAppProfile().WriteProfileInt(section, entry, value);
+}
+
+BOOL CWinApp::GetProfileBinary(LPCSTR section, LPCSTR entry, BYTE** data, UINT* bytes)
+{
+    return AfxGetAppProfile().GetProfileBinary(section, entry, data, bytes);
+}
+
+BOOL CWinApp::WriteProfileBinary(LPCSTR section, LPCSTR entry, const BYTE* data, UINT bytes)
+{
+    return AfxGetAppProfile().WriteProfileBinary(section, entry, data, bytes);
+}
+
+// --- documents
+
+void CWinApp::AddDocTemplate(CDocTemplate* tmpl) { AfxGetDocManager().AddDocTemplate(tmpl); }
+POSITION CWinApp::GetFirstDocTemplatePosition() const { return AfxGetDocManager().GetFirstDocTemplatePosition(); }
+CDocTemplate* CWinApp::GetNextDocTemplate(POSITION& pos) const { return AfxGetDocManager().GetNextDocTemplate(pos); }
+CDocument* CWinApp::OpenDocumentFile(LPCSTR path) { return AfxGetDocManager().OpenDocumentFile(path); }
+void CWinApp::OnFileNew() { AfxGetDocManager().OnFileNew(); }
+
+void CWinApp::OnFileOpen()
+{
+    CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, nullptr, m_pMainWnd);
+    if (dialog.DoModal() == IDOK) OpenDocumentFile(dialog.GetPathName());
+}
+
+void CWinApp::LoadStdProfileSettings(UINT count) { AfxGetDocManager().LoadStdProfileSettings(count); }
+void CWinApp::AddToRecentFileList(LPCSTR path) { AfxGetDocManager().AddToRecentFileListDefault(path); }
+
+std::vector<CString> CWinApp::GetCommandLineArgs() const
+{
+    if (m_argsSet) return m_args;
+    std::vector<CString> args;
+    const QStringList all = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < all.size(); ++i) args.emplace_back(all[i].toUtf8().constData());
+    return args;
+}
+
+void CWinApp::ParseCommandLine(CCommandLineInfo& info)
+{
+    const std::vector<CString> args = GetCommandLineArgs();
+    std::vector<const char*> argv;
+    for (const CString& a : args) argv.push_back(a.GetString());
+    AfxParseCommandLine(info, static_cast<int>(argv.size()), argv.data());
+}
+
+BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& info) { return AfxGetDocManager().ProcessShellCommand(info); }
 
 BOOL CWinApp::InitInstance() { return TRUE; }
 int CWinApp::ExitInstance() { return 0; }

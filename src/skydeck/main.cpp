@@ -1,25 +1,27 @@
-// The program. The shell grows here; for now a main window titled with the product name.
+// The program: the application object starts it; the event loop runs until the main frame's window is gone.
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QMainWindow>
-#include <QTranslator>
+#include <QWidget>
+
+#include "VelimgApp.h"
+#include "Wnd.h"
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orbivane"));
     QApplication::setOrganizationName(QStringLiteral("Kestrone"));
+    QApplication::setQuitOnLastWindowClosed(false);
 
-    QTranslator qtTranslator;
-    if (qtTranslator.load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        app.installTranslator(&qtTranslator);
+    CVelimgApp app;
+    if (!app.InitInstance()) {
+        app.ExitInstance();
+        return 1;
     }
-
-    QMainWindow frame;
-    frame.setWindowTitle(QStringLiteral("Orbivane"));
-    frame.resize(1024, 720);
-    frame.show();
-    return app.exec();
+    QWidget* frame = app.m_pMainWnd ? app.m_pMainWnd->GetWidget() : nullptr;
+    if (!frame) return app.ExitInstance();
+    QObject::connect(frame, &QObject::destroyed, &qtApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    const int result = QApplication::exec();
+    app.m_pMainWnd = nullptr;
+    const int exitCode = app.ExitInstance();
+    return exitCode ? exitCode : result;
 }

@@ -11,12 +11,17 @@ AFX_REGISTER_RESOURCES("shell")
 
 namespace {
 constexpr UINT ID_NEXT_WINDOW = 23016;
+constexpr UINT ID_PASTE_AS_NEW = 57637;
 }
 
 IMPLEMENT_DYNCREATE(CMainFrame, CMDIFrameWnd)
 
 BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     ON_WM_CREATE()
+    ON_WM_CLOSE()
+    ON_WM_DESTROY()
+    ON_WM_DROPFILES()
+    ON_UPDATE_COMMAND_UI(ID_PASTE_AS_NEW, OnUpdatePasteAsNew)
     ON_WM_SIZE()
     ON_WM_TIMER()
     ON_WM_ENTERMENULOOP()
@@ -36,22 +41,11 @@ END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame() : m_crGaugeClear(GetSysColor(COLOR_BTNFACE)) {}
 
-CMainFrame::~CMainFrame() = default;
-
 BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs)
 {
     // The MDI area holding the image windows scrolls.
     cs.style |= WS_HSCROLL | WS_VSCROLL;
     return CMDIFrameWnd::PreCreateWindow(cs);
-}
-
-int CMainFrame::OnCreate(LPCREATESTRUCT cs)
-{
-    if (CMDIFrameWnd::OnCreate(cs) == -1) return -1;
-    if (!CreateStatusBar()) return -1;
-    // The chart clock's timer; every tick also looks for Esc.
-    SetTimer(TIMER_CHART, kChartTimerMs);
-    return 0;
 }
 
 void CMainFrame::OnEnterMenuLoop(BOOL) { m_nMenuLoop = 1; }

@@ -9,9 +9,12 @@
 #include "ImageShell.h"
 #include "MDIFrame.h"
 #include "StatusBar.h"
+#include "VmImage.h"
 
 class CCat;
 class CDC;
+class CDlgTelPad;
+class CGamma;
 
 class CMainFrame : public CMDIFrameWnd, public CImageShell {
     DECLARE_DYNCREATE(CMainFrame)
@@ -74,7 +77,58 @@ public:
     int m_nMenuLoop = 0;     // 1 while a menu of the frame is open
     int m_nMatchPhase = 0;   // 0 none, 1 star detection, 2 pattern matching, 3 fine position
 
+    // ---- creation, settings and what the image windows ask (MainFrameCreate.cpp, MainFrameShell.cpp)
+    // Reads the shell's settings ("General", "Color", "IO", "Telescope"); a damaged value reads as its default.
+    void ReadSettings();
+    // TRUE when the stored layout of that name names only bars this frame has (an empty one passes).
+    BOOL CheckBarState(LPCSTR name);
+    // The controller and the hand pad are made by the frame's creation (tests may leave them out).
+    static BOOL s_bCreateController;
+    // Progressive redraw steps of the image views; every idle pass.
+    void OnIdleUpdate();
+
+    COLORREF GetPositionColor() override { return m_crPosition; }
+    COLORREF GetPsfColor() override { return m_crPsf; }
+    COLORREF GetForegroundColor() override { return m_crForeground; }
+    COLORREF GetBackgroundColor() override { return m_crBackground; }
+    const CGamma* GetGamma() override { return m_pGamma; }
+    int GetAutoWindowSize() override { return m_nAutoWindowSize; }
+    int GetNewImageWhenRgb() override { return m_nNewImageWhenRGB; }
+    int GetCurrentTool() override { return m_nImageTool; }
+    CReadParam* GetReadParam() override;
+    int GetDocumentCount() override;
+
+    int m_nImageTool = 0;
+    int m_nSkydeckCount = 0;
+    int m_nNewImageWhenRGB = 1, m_nAutoWindowSize = 0, m_nUndoDefault = 2;
+    // What the settings dialog edits and the frame stores at exit (effective at the next start).
+    int m_nSavedNewImageWhenRGB = 1, m_nSavedAutoWindowSize = 0, m_nSavedUndoDefault = 2;
+    int m_nAutoLevelOnOpen = 1, m_nFitsBottomUp = 0;
+    COLORREF m_crForeground = RGB(255, 255, 255), m_crBackground = RGB(0, 0, 0);
+    COLORREF m_crPosition = RGB(128, 255, 0), m_crPsf = RGB(0, 255, 0);
+    VMSTATUS m_vmStatus{};
+    CGamma* m_pGamma = nullptr;
+    CDlgTelPad* m_pTelPad = nullptr;
+    int m_bShowCorVel = 1;   // the chart bar shows
+    int m_bRealTime = 1;     // the chart follows the clock
+    int m_nGetPositionInterval = 500;  // ms of the telescope timer
+
+    // ---- close and destroy (MainFrameClose.cpp)
+    // Camera 0 or 1 connected and not free to disconnect now.
+    virtual BOOL IsCameraInUse();
+    virtual void AbortAllCameraJobs();
+    virtual BOOL IsControllerBusy();
+    // Waits until the controller is idle, telling the user in the status line; after the limit it asks
+    // whether to end without waiting. FALSE: the user keeps the program open.
+    BOOL WaitForController();
+    UINT m_nControllerWaitLimitMs = 30000;
+    static constexpr UINT kControllerPollMs = 50;
+
     afx_msg int OnCreate(LPCREATESTRUCT cs);
+    afx_msg void OnClose();
+    afx_msg void OnDestroy();
+    afx_msg void OnDropFiles(HDROP drop);
+    afx_msg void OnUpdatePasteAsNew(CCmdUI* ui);
     afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg void OnTimer(UINT_PTR id);
     afx_msg LRESULT OnStatusBarGauge(WPARAM code, LPARAM lParam);

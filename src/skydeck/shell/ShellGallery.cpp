@@ -1,0 +1,93 @@
+// The shell in the window gallery: the program's main frame with its status bar holding two image windows
+// side by side, made the way the program makes documents outside the open command, and the splash window.
+#include <QCoreApplication>
+#include <cmath>
+#include <memory>
+
+#include "App.h"
+#include "ChildFrame.h"
+#include "DlgSplash.h"
+#include "DocTemplate.h"
+#include "Gallery.h"
+#include "MainFrame.h"
+#include "VelImage.h"
+#include "VelMessages.h"
+#include "VelimgApp.h"
+#include "VelimgDoc.h"
+#include "VelimgView.h"
+
+namespace {
+
+// A sky of faint noise with a few stars; seed varies the field.
+CVelImage* Field(int width, int height, unsigned seed)
+{
+    auto* image = new CVelImage(-32, width, height, 1, 1.0, 0.0, 1, nullptr, nullptr);
+    unsigned state = seed;
+    auto next = [&state] { return (state = state * 1664525u + 1013904223u) >> 8; };
+    struct Star {
+        double x, y, peak, sigma;
+    };
+    std::vector<Star> stars;
+    for (int i = 0; i < 14; ++i)
+        stars.push_back({double(next() % width), double(next() % height), 400.0 + next() % 4000, 1.0 + (next() % 12) / 10.0});
+    for (int y = 0; y < height; ++y) {
+        float* row = image->GetRowAdr(y, 0);
+        for (int x = 0; x < width; ++x) {
+            double v = 1000.0 + (next() % 64) * 0.5;
+            for (const Star& s : stars) {
+                const double d2 = (x - s.x) * (x - s.x) + (y - s.y) * (y - s.y);
+                if (d2 < 100) v += s.peak * std::exp(-d2 / (2 * s.sigma * s.sigma));
+            }
+            row[x] = static_cast<float>(v);
+        }
+    }
+    image->SetLevel(0, 1000.0, 1700.0);
+    return image;
+}
+
+class CGalleryFrame : public CMainFrame {
+public:
+    void PostNcDestroy() override {}  // the gallery owns the window
+};
+
+void AddImage(CMainFrame* main, CMultiDocTemplate* tmpl, const char* title, unsigned seed, int x)
+{
+    CDocument* doc = tmpl->CreateNewDocument();
+    CFrameWnd* child = doc ? tmpl->CreateNewFrame(doc, nullptr) : nullptr;
+    if (!child) return;
+    doc->SetTitle(title);
+    POSITION pos = doc->GetFirstViewPosition();
+    doc->GetNextView(pos)->SendMessage(WM_IMG_SETIMAGE, reinterpret_cast<WPARAM>(Field(300, 220, seed)));
+    tmpl->InitialUpdateFrame(child, doc, TRUE);
+    child->MoveWindow(x, 10, 330, 280);
+    (void)main;
+}
+
+}  // namespace
+
+AFX_GALLERY_WINDOW("shell", CVelimgApp::IDR_MAINFRAME, CMainFrame, AFX_GALLERY_ONE_LOOK, []() {
+    if (!AfxGetApp()) new CWinApp("Orbivane");  // lives as long as the gallery
+    const BOOL withController = CMainFrame::s_bCreateController;
+    CMainFrame::s_bCreateController = FALSE;
+    auto main = std::make_unique<CGalleryFrame>();
+    const BOOL made = main->LoadFrame(CVelimgApp::IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE);
+    CMainFrame::s_bCreateController = withController;
+    if (!made) return std::unique_ptr<CWnd>();
+    main->MoveWindow(0, 0, 1000, 480);
+    main->ShowWindow(SW_SHOW);
+    QCoreApplication::processEvents();
+    CWnd* previousMain = AfxGetApp()->m_pMainWnd;
+    AfxGetApp()->m_pMainWnd = main.get();
+    static auto* tmpl = new CMultiDocTemplate(CVelimgApp::IDR_IMAGETYPE, RUNTIME_CLASS(CVelimgDoc),
+                                              RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CVelimgView));
+    AddImage(main.get(), tmpl, "M42.fts", 42u, 20);
+    AddImage(main.get(), tmpl, "M45.fts", 45u, 380);
+    AfxGetApp()->m_pMainWnd = previousMain;
+    return std::unique_ptr<CWnd>(main.release());
+})
+
+AFX_GALLERY_WINDOW("shell", CDlgSplash::IDD, CDlgSplash, AFX_GALLERY_ONE_LOOK, []() {
+    auto splash = std::make_unique<CDlgSplash>();
+    if (!splash->Create()) return std::unique_ptr<CWnd>();
+    return std::unique_ptr<CWnd>(std::move(splash));
+})

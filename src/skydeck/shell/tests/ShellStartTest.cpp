@@ -1,0 +1,498 @@
+// The program from start-up to exit, headless: the command line, recent files, dropped files, paste, the
+// home page, closing with modified images and with a running camera job, settings and the bar layout
+// stored and restored.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Cat.h"
+#include "CommonDialogs.h"
+#include "DocManager.h"
+#include "DocTemplate.h"
+#include "Document.h"
+#include "DlgSplash.h"
+#include "ImageFixtures.h"
+#include "Keys.h"
+#include "MainFrame.h"
+#include "MsgBox.h"
+#include "Profile.h"
+#include "ReadParam.h"
+#include "Registry.h"
+#include "ShellServices.h"
+#include "StatusBar.h"
+#include "TestControls.h"
+#include "VelImage.h"
+#include "VelImageIO.h"
+#include "VelimgApp.h"
+#include "VelimgDoc.h"
+
+namespace {
+
+// A frame whose camera side is a fake: whether a camera is in use, the abort, and a controller that
+// stays busy for a number of looks (or for ever).
+class CTestFrame : public CMainFrame {
+public:
+    BOOL IsCameraInUse() override { return cameraInUse; }
+    void AbortAllCameraJobs() override { ++aborts; }
+    BOOL IsControllerBusy() override
+    {
+        if (busyLooks < 0) return TRUE;
+        if (busyLooks == 0) return FALSE;
+        --busyLooks;
+        return TRUE;
+    }
+    // The four-button close question answers from the test's list, like the message boxes.
+    int AskYesNoAll(const CString& text, BOOL) override
+    {
+        if (!ask) return IDCANCEL;
+        return ask(text);
+    }
+    std::function<int(const CString&)> ask;
+    BOOL cameraInUse = FALSE;
+    int aborts = 0;
+    int busyLooks = 0;
+};
+
+class CTestApp : public CVelimgApp {
+public:
+    CMainFrame* CreateMainFrame() override
+    {
+        frame = new CTestFrame;
+        return frame;
+    }
+    CTestFrame* frame = nullptr;
+};
+
+class ShellStart : public ImageFileTest {
+protected:
+    ShellStart() : ImageFileTest("shell-") {}
+
+    void SetUp() override
+    {
+        ImageFileTest::SetUp();
+        for (const char* section : {"General", "Color", "IO", "Telescope", "BarCorVel"})
+            CRegistry::DeleteSection(CRegistry::keyProduct, section);
+        AfxGetAppProfile().SetRegistryKey(CVelimgApp::kRegistryKey);
+        AfxGetAppProfile().SetProfileName("Orbivane");
+        for (const char* section : {"Recent File List", "ControlBar"}) AfxGetAppProfile().WriteProfileString(section, nullptr, nullptr);
+        AfxSetMessageBoxResponder([this](const AfxMessageBoxCall& call) {
+            boxes.push_back(call.text);
+            if (answers.empty()) return IDOK;
+            const int answer = answers.front();
+            answers.pop_front();
+            return answer;
+        });
+        AfxSetUrlOpener([this](const CString& url) {
+            opened.push_back(url);
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        Quit();
+        AfxSetMessageBoxResponder({});
+        AfxSetUrlOpener({});
+        AfxSetCommonDialogResponder({});
+        AfxTestClearKeyStates();
+        ImageFileTest::TearDown();
+    }
+
+    // Starts the program with these arguments; the frame is null when start-up failed.
+    BOOL Start(std::vector<CString> args, BOOL splash = FALSE)
+    {
+        Quit();
+        app = std::make_unique<CTestApp>();
+        app->m_bAllowSplash = splash;
+        app->SetCommandLine(std::move(args));
+        const BOOL started = app->InitInstance();
+        frame = started ? app->frame : nullptr;
+        if (frame)
+            frame->ask = [this](const CString& text) {
+                boxes.push_back(text);
+                if (answers.empty()) return IDCANCEL;
+                const int answer = answers.front();
+                answers.pop_front();
+                return answer;
+            };
+        return started;
+    }
+    // Closes what is left without questions and ends the program.
+    void Quit()
+    {
+        if (!app) return;
+        CDocManager& manager = AfxGetDocManager();
+        for (POSITION tp = manager.GetFirstDocTemplatePosition(); tp;) {
+            CDocTemplate* t = manager.GetNextDocTemplate(tp);
+            for (POSITION pos = t->GetFirstDocPosition(); pos;) t->GetNextDoc(pos)->SetModifiedFlag(FALSE);
+        }
+        manager.CloseAllDocuments(FALSE);
+        if (app->m_pMainWnd && ::IsWindow(app->m_pMainWnd)) app->m_pMainWnd->DestroyWindow();
+        Deliver();
+        manager.RemoveAllTemplates();
+        app->ExitInstance();
+        app.reset();
+        frame = nullptr;
+    }
+    static void Deliver()
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // Asks the frame to close as the close box does; TRUE when the window is gone.
+    BOOL CloseFrame()
+    {
+        CWnd* main = app->m_pMainWnd;
+        main->SendMessage(WM_CLOSE, 0, 0);
+        Deliver();
+        const BOOL gone = !::IsWindow(main);
+        if (gone) {
+            frame = nullptr;
+            app->m_pMainWnd = nullptr;
+        }
+        return gone;
+    }
+
+    std::string WriteImage(const std::string& name, int width = 6, int height = 4, float value = 10.0f)
+    {
+        CVelImage image(16, width, height, 1, 1.0, 0.0, 1, nullptr, nullptr);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) image.SetPixelGrayRaw(x, y, value + static_cast<float>(x), 0);
+        const std::string path = PathOf(name);
+        EXPECT_EQ(CVelImageIO::WriteImageFile(&image, path.c_str(), 0), 1);
+        return path;
+    }
+    std::vector<CString> Titles()
+    {
+        std::vector<CString> titles;
+        CDocTemplate* t = app->GetImageTemplate();
+        for (POSITION pos = t->GetFirstDocPosition(); pos;) titles.push_back(t->GetNextDoc(pos)->GetTitle());
+        return titles;
+    }
+    CVelimgDoc* Doc(int index)
+    {
+        CDocTemplate* t = app->GetImageTemplate();
+        POSITION pos = t->GetFirstDocPosition();
+        CDocument* doc = nullptr;
+        for (int i = 0; i <= index && pos; ++i) doc = t->GetNextDoc(pos);
+        return dynamic_cast<CVelimgDoc*>(doc);
+    }
+    CRecentFileList* Recent() { return AfxGetDocManager().GetRecentFileList(); }
+
+    std::unique_ptr<CTestApp> app;
+    CTestFrame* frame = nullptr;
+    std::vector<CString> boxes;
+    std::deque<int> answers;
+    std::vector<CString> opened;
+};
+
+TEST_F(ShellStart, ArgumentsAreSwitchesOrFilesMatchedByWildcards)
+{
+    WriteImage("m31.fts");
+    WriteImage("m33.fts");
+    const std::string dir = PathOf("");
+    struct Case {
+        std::string argument;
+        BOOL isSwitch;
+        std::string path;
+    } cases[] = {
+        {"-nologo", TRUE, "nologo"},
+        {"/Q", TRUE, "Q"},
+        {dir + "m3?.fts", FALSE, dir + "m31.fts"},  // the first match
+        {dir + "m33.fts", FALSE, dir + "m33.fts"},  // an absolute path is no switch
+        {dir + "none.fts", FALSE, dir + "none.fts"},
+        {"-" + dir + "m31.fts", TRUE, dir + "m31.fts"},
+    };
+    for (const Case& c : cases) {
+        BOOL isSwitch = -1;
+        EXPECT_EQ(CVelimgApp::ArgumentPath(c.argument.c_str(), &isSwitch), CString(c.path.c_str())) << c.argument;
+        EXPECT_EQ(isSwitch, c.isSwitch) << c.argument;
+    }
+}
+
+TEST_F(ShellStart, TwoFilesOnTheCommandLineOpenInOrderAndASwitchOpensNothing)
+{
+    const std::string a = WriteImage("a.fts"), b = WriteImage("b.fts");
+    ASSERT_TRUE(Start({"-" + CString(a.c_str()), a.c_str(), b.c_str(), "/x"}));
+    EXPECT_EQ(Titles(), (std::vector<CString>{"a.fts", "b.fts"}));
+    EXPECT_TRUE(frame->IsWindowVisible());
+    EXPECT_EQ(&GetImageShell(), static_cast<CImageShell*>(frame));
+    // The files went onto the recent list, the newest first.
+    ASSERT_NE(Recent(), nullptr);
+    EXPECT_EQ(Recent()->GetMaxSize(), 10);
+    EXPECT_TRUE(CString((*Recent())[0]).Find("b.fts") >= 0);
+}
+
+TEST_F(ShellStart, AFileThatCannotBeOpenedEndsStartUp)
+{
+    const std::string a = WriteImage("a.fts");
+    EXPECT_FALSE(Start({a.c_str(), PathOf("missing.fts").c_str()}));
+    EXPECT_FALSE(boxes.empty());  // the document said why
+    EXPECT_EQ(app->m_pMainWnd, nullptr);
+}
+
+TEST_F(ShellStart, TheSplashShowsUnlessTheFirstArgumentIsQAndClosesItself)
+{
+    EXPECT_TRUE(CVelimgApp::WantsSplash({}));
+    EXPECT_FALSE(CVelimgApp::WantsSplash({"/q"}));
+    EXPECT_TRUE(CVelimgApp::WantsSplash({"-x", "/Q"}));
+
+    CDlgSplash splash;
+    ASSERT_TRUE(splash.Create());
+    EXPECT_TRUE(splash.IsWindowVisible());
+    CRect rect;
+    splash.GetWindowRect(&rect);
+    EXPECT_GE(rect.Width(), 400);  // the picture fits
+    EXPECT_GE(rect.Height(), 240);
+    EXPECT_EQ(rect.left % 8, 0);
+    AfxTestFireTimer(&splash, CDlgSplash::kCloseTimer);
+    Deliver();
+    EXPECT_FALSE(::IsWindow(&splash));
+}
+
+TEST_F(ShellStart, RecentFilesOpenKeepPseudoNamesOutAndLoseMissingFiles)
+{
+    const std::string a = WriteImage("a.fts"), u = WriteImage("u.fts");
+    ASSERT_TRUE(Start({}));
+    for (const char* pseudo : {"CLIPBOARD:", "x/CCD:frame", "TWAIN:"}) app->AddToRecentFileList(pseudo);
+    EXPECT_EQ(Recent()->GetSize(), 0);
+
+    app->AddToRecentFileList(PathOf("gone.fts").c_str());
+    app->AddToRecentFileList((u + "<USF>").c_str());
+    app->AddToRecentFileList(a.c_str());
+    ASSERT_EQ(Recent()->GetSize(), 3);
+
+    // Entry 0 (a.fts) opens; opening it again only activates its window.
+    frame->SendMessage(WM_COMMAND, ID_FILE_MRU_FILE1, 0);
+    frame->SendMessage(WM_COMMAND, ID_FILE_MRU_FILE1, 0);
+    EXPECT_EQ(Titles(), std::vector<CString>{"a.fts"});
+    // Entry 1 carries the unsigned-FITS mark: the file is read as unsigned FITS under its own name.
+    frame->SendMessage(WM_COMMAND, ID_FILE_MRU_FILE1 + 1, 0);
+    ASSERT_EQ(Titles().size(), 2u);
+    EXPECT_EQ(Doc(1)->GetPathName(), CString(u.c_str()));
+    EXPECT_EQ(Doc(1)->GetReadParam().GetFileType(), 10);
+    // A file that is gone: the message, and the entry leaves the list.
+    boxes.clear();
+    const int before = Recent()->GetSize();
+    int gone = -1;
+    for (int i = 0; i < before; ++i)
+        if (CString((*Recent())[i]).Find("gone.fts") >= 0) gone = i;
+    ASSERT_GE(gone, 0);
+    frame->SendMessage(WM_COMMAND, ID_FILE_MRU_FILE1 + gone, 0);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(Recent()->GetSize(), before - 1);
+    EXPECT_EQ(Titles().size(), 2u);
+}
+
+TEST_F(ShellStart, TheOpenCommandOpensEveryChosenFileOnce)
+{
+    const std::string a = WriteImage("a.fts"), b = WriteImage("b.fts");
+    ASSERT_TRUE(Start({}));
+    AfxSetCommonDialogResponder([&](const AfxCommonDialogCall&) {
+        AfxCommonDialogAnswer answer;
+        answer.ok = true;
+        answer.paths = {a.c_str(), b.c_str()};
+        return answer;
+    });
+    frame->SendMessage(WM_COMMAND, 57601, 0);
+    frame->SendMessage(WM_COMMAND, 57601, 0);  // already open: activated, not read again
+    EXPECT_EQ(Titles(), (std::vector<CString>{"a.fts", "b.fts"}));
+}
+
+TEST_F(ShellStart, DroppedFilesOpenAsImageWindows)
+{
+    const std::string a = WriteImage("a.fts"), b = WriteImage("b.fts");
+    ASSERT_TRUE(Start({}));
+    auto* drop = new CDropFiles{{a.c_str(), b.c_str()}};
+    frame->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+    EXPECT_EQ(Titles(), (std::vector<CString>{"a.fts", "b.fts"}));
+}
+
+TEST_F(ShellStart, PasteMakesANewWindowUnderTheChosenTitleAndCancelGivesTheNumberBack)
+{
+    ASSERT_TRUE(Start({}));
+    QImage picture(5, 3, QImage::Format_RGB32);
+    picture.fill(QColor(40, 80, 120));
+    QApplication::clipboard()->setImage(picture);
+
+    CString proposed;
+    AfxTestWhenModal([&](CWnd* dialog) {
+        dialog->GetDlgItem(1440)->GetWindowText(proposed);
+        AfxTestClick(dialog, IDCANCEL);
+    });
+    frame->SendMessage(WM_COMMAND, 57637, 0);
+    EXPECT_TRUE(Titles().empty());
+
+    CString again;
+    AfxTestWhenModal([&](CWnd* dialog) {
+        dialog->GetDlgItem(1440)->GetWindowText(again);
+        AfxTestSetText(dialog, 1440, "paste.fts");
+        AfxTestClick(dialog, IDOK);
+    });
+    frame->SendMessage(WM_COMMAND, 57637, 0);
+    EXPECT_EQ(again, proposed);  // the cancelled number came back
+    ASSERT_EQ(Titles(), std::vector<CString>{"paste.fts"});
+    EXPECT_EQ(Doc(0)->GetImage()->GetWidth(), 5);
+    EXPECT_EQ(Recent()->GetSize(), 0);
+}
+
+TEST_F(ShellStart, TheHomePageOpensOnlyWebAddresses)
+{
+    ASSERT_TRUE(Start({}));
+    const char* refused[] = {"-", "", "/usr/bin/xterm", "file:///etc/passwd", "xterm -e sh", "javascript:alert(1)",
+                             "mailto:someone@example.org"};
+    for (const char* url : refused) {
+        CRegistry::Write("General", "URL", url);
+        frame->SendMessage(WM_COMMAND, 23099, 0);
+    }
+    EXPECT_TRUE(opened.empty());
+    CRegistry::Write("General", "URL", "https://example.org/orbivane/");
+    frame->SendMessage(WM_COMMAND, 23099, 0);
+    EXPECT_EQ(opened, std::vector<CString>{"https://example.org/orbivane/"});
+}
+
+TEST_F(ShellStart, CloseAllAsksEachModifiedImageAndKeepsTheCancelledOne)
+{
+    const std::string a = WriteImage("a.fts"), b = WriteImage("b.fts");
+    ASSERT_TRUE(Start({a.c_str(), b.c_str()}));
+    Doc(0)->SetModifiedFlag(TRUE);
+    Doc(1)->SetModifiedFlag(TRUE);
+    answers = {IDCANCEL, IDNO};
+    frame->SendMessage(WM_COMMAND, 22774, 0);
+    EXPECT_EQ(Titles(), std::vector<CString>{"a.fts"});
+}
+
+TEST_F(ShellStart, ClosingWithModifiedImagesAsksAndCancelKeepsTheProgram)
+{
+    const std::string a = WriteImage("a.fts"), b = WriteImage("b.fts");
+    ASSERT_TRUE(Start({a.c_str(), b.c_str()}));
+    Doc(0)->SetModifiedFlag(TRUE);
+    Doc(1)->SetModifiedFlag(TRUE);
+    answers = {IDNO, IDCANCEL};
+    EXPECT_FALSE(CloseFrame());
+    EXPECT_EQ(Titles(), std::vector<CString>{"b.fts"});
+    EXPECT_FALSE(frame->IsCloseAll());  // later closes ask the ordinary question
+    EXPECT_EQ(CRegistry::Read("General", "SkydeckCount", 0), 0);
+
+    answers = {IDNO};
+    EXPECT_TRUE(CloseFrame());
+    EXPECT_EQ(CRegistry::Read("General", "SkydeckCount", 0), 1);
+}
+
+TEST_F(ShellStart, ClosingDuringACameraJobAsksThenStopsItAndWaits)
+{
+    ASSERT_TRUE(Start({}));
+    frame->cameraInUse = TRUE;
+    answers = {IDNO};
+    EXPECT_FALSE(CloseFrame());
+    EXPECT_EQ(frame->aborts, 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], CString("CCDを使用中です。処理を中止してアプリケーションを終了しますか？"));
+
+    frame->busyLooks = 3;
+    answers = {IDYES};
+    EXPECT_TRUE(CloseFrame());
+    EXPECT_EQ(boxes.size(), 2u);  // no further question: the controller became idle
+}
+
+TEST_F(ShellStart, AControllerThatDoesNotStopIsWaitedForWithALimitAndTheUserDecides)
+{
+    ASSERT_TRUE(Start({}));
+    frame->cameraInUse = TRUE;
+    frame->busyLooks = -1;
+    frame->m_nControllerWaitLimitMs = 300;
+    CString waitText;
+    answers = {IDYES, IDNO};
+    AfxSetMessageBoxResponder([&](const AfxMessageBoxCall& call) {
+        boxes.push_back(call.text);
+        if (boxes.size() == 2) waitText = frame->GetStatusBar().GetPaneText(0);
+        const int answer = answers.front();
+        answers.pop_front();
+        return answer;
+    });
+    EXPECT_FALSE(CloseFrame());  // No: the program stays
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(frame->aborts, 1);
+    EXPECT_EQ(waitText, CString("カメラの処理が終わるのを待っています..."));
+    EXPECT_TRUE(boxes[1].Find("0 秒") >= 0 || boxes[1].Find("秒") >= 0);
+
+    answers = {IDYES, IDYES};
+    EXPECT_TRUE(CloseFrame());  // Yes: ends without waiting longer
+}
+
+TEST_F(ShellStart, SettingsAndTheLayoutAreStoredAndRestored)
+{
+    ASSERT_TRUE(Start({}));
+    EXPECT_EQ(frame->m_nSkydeckCount, 0);
+    frame->m_crForeground = RGB(1, 2, 3);
+    frame->m_nSavedUndoDefault = 0;
+    frame->m_nUndoDefault = 2;
+    frame->ShowControlBar(&frame->GetStatusBar(), FALSE, FALSE);
+    ASSERT_TRUE(CloseFrame());
+    EXPECT_EQ(CRegistry::Read("General", "UndoDefault", -1), 0);
+    CString path;
+    CRegistry::Read("General", "SkydeckPath", "", &path);
+    EXPECT_FALSE(path.IsEmpty());
+
+    ASSERT_TRUE(Start({}));
+    EXPECT_EQ(frame->m_nSkydeckCount, 1);
+    EXPECT_EQ(frame->GetForegroundColor(), RGB(1, 2, 3));
+    EXPECT_EQ(frame->m_nUndoDefault, 0);
+    EXPECT_FALSE(frame->GetStatusBar().IsVisible());  // the stored layout came back
+    frame->ShowControlBar(&frame->GetStatusBar(), TRUE, FALSE);
+
+    // Shift held at the end: the layout is not stored, the settings are.
+    AfxTestSetKeyState(VK_SHIFT, TRUE);
+    ASSERT_TRUE(CloseFrame());
+    AfxTestClearKeyStates();
+    EXPECT_EQ(CRegistry::Read("General", "SkydeckCount", 0), 2);
+    ASSERT_TRUE(Start({}));
+    EXPECT_FALSE(frame->GetStatusBar().IsVisible());
+
+    // Shift held at the start: the built-in layout.
+    Quit();
+    AfxTestSetKeyState(VK_SHIFT, TRUE);
+    ASSERT_TRUE(Start({}));
+    AfxTestClearKeyStates();
+    EXPECT_TRUE(frame->GetStatusBar().IsVisible());
+}
+
+TEST_F(ShellStart, DamagedSettingsAndLayoutsFallBackToTheDefaults)
+{
+    CRegistry::Write("General", "SkydeckCount", "many");
+    CRegistry::Write("General", "FramePosition", "x,y");
+    CRegistry::Write("Color", "Foreground", "RGB(");
+    CRegistry::Write("Telescope", "GetPositionInterval", 0);
+    AfxGetAppProfile().WriteProfileString("ControlBar", "State", "zz not a layout");
+    AfxGetAppProfile().WriteProfileString("ControlBar", "Bars", "59393,0,0,0,0;777,1,0,0,0");
+    ASSERT_TRUE(Start({}));
+    EXPECT_EQ(frame->m_nGetPositionInterval, 500);  // not a timer that spins
+    EXPECT_EQ(frame->GetForegroundColor(), RGB(255, 255, 255));
+    EXPECT_TRUE(frame->GetStatusBar().IsVisible());
+    EXPECT_TRUE(frame->IsWindowVisible());
+
+    CRegistry::Write("General", "SkydeckCount", 3);
+    CRegistry::Write("Telescope", "GetPositionInterval", -20);
+    ASSERT_TRUE(Start({}));
+    EXPECT_EQ(frame->m_nGetPositionInterval, 500);
+    EXPECT_TRUE(frame->GetStatusBar().IsVisible());
+    EXPECT_TRUE(frame->CheckBarState("NoSuchLayout"));
+}
+
+TEST_F(ShellStart, TheFrameMakesAndStartsTheControllerAndEndsItAtExit)
+{
+    ASSERT_TRUE(Start({}));
+    ASSERT_NE(frame->m_pCat, nullptr);
+    EXPECT_NE(frame->m_pTelPad, nullptr);
+    EXPECT_EQ(frame->m_pCat->AddEventHandler(frame), 0);  // already listed
+    EXPECT_TRUE(CloseFrame());
+    EXPECT_EQ(CRegistry::Read("Telescope", "GetPositionInterval", 0), 500);
+}
+
+}  // namespace
