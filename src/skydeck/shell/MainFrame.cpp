@@ -37,6 +37,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     ON_UPDATE_COMMAND_UI(ID_LEVEL_SLIDER, OnUpdateNeedsImageWindow)
     ON_WM_RBUTTONUP()
     ON_COMMAND(ID_HELP, OnHelp)
+    ON_COMMAND(ID_IMAGE_PROCESSING_SETTINGS, OnImageProcessingSettings)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame() : m_crGaugeClear(GetSysColor(COLOR_BTNFACE)) {}

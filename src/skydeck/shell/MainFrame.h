@@ -63,6 +63,8 @@ public:
     static UINT ToolMenu(int tool);
     afx_msg void OnRButtonUp(UINT flags, CPoint point);
     afx_msg void OnHelp();
+    // The image-processing settings dialog: edits what is stored at exit.
+    afx_msg void OnImageProcessingSettings();
 
     // ---- timers and Esc (MainFrameTimers.cpp)
     // Asks about each busy camera job when Esc was pressed since the last look.

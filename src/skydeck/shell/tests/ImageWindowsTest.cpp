@@ -13,11 +13,13 @@
 #include "ChildFrame.h"
 #include "DocManager.h"
 #include "DocTemplate.h"
+#include "DlgEnvironment.h"
 #include "DuplicateName.h"
 #include "MainFrame.h"
 #include "Menu.h"
 #include "MsgBox.h"
 #include "PicDoc.h"
+#include "SystemQueries.h"
 #include "ShellCommands.h"
 #include "TestControls.h"
 #include "VelImage.h"
@@ -294,6 +296,34 @@ TEST_F(ImageWindowsTest, ARightClickOnTheFrameOpensTheCurrentToolsMenu)
     frame->SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(20, 20));
     EXPECT_TRUE(firstItems.empty());
     AfxSetPopupMenuResponder({});
+}
+
+TEST_F(ImageWindowsTest, SettingsChooseTheUndoTimingOfTheNextStartAndShowTheOneInEffect)
+{
+    AfxSetDiskSpaceQuery([](const CString&, ULONGLONG* available, ULONGLONG* total, ULONGLONG* free) {
+        *available = *total = *free = ULONGLONG{1} << 40;
+        return TRUE;
+    });
+    frame->m_nUndoDefault = 2;
+    const struct {
+        int radio;
+        int stored;
+    } cases[] = {{CDlgEnvironment::IDC_UNDO_AT_DIALOG, 0}, {CDlgEnvironment::IDC_UNDO_AT_PROCESS, 2}};
+    for (const auto& c : cases) {
+        UINT shownAtProcess = 0;
+        AfxTestWhenModal([&](CWnd* dialog) {
+            shownAtProcess = dialog->IsDlgButtonChecked(CDlgEnvironment::IDC_UNDO_AT_PROCESS);
+            AfxTestCheck(dialog, c.radio);
+            AfxTestCheck(dialog, CDlgEnvironment::IDC_AUTO_WINDOW_SIZE, 1);
+            AfxTestClick(dialog, IDOK);
+        });
+        frame->SendMessage(WM_COMMAND, ID_IMAGE_PROCESSING_SETTINGS);
+        EXPECT_EQ(shownAtProcess, 1u) << "the timing in effect, whatever was chosen before";
+        EXPECT_EQ(frame->m_nSavedUndoDefault, c.stored);
+        EXPECT_EQ(frame->m_nUndoDefault, 2) << "the run keeps its timing";
+        EXPECT_EQ(frame->m_nSavedAutoWindowSize, 1);
+    }
+    AfxSetDiskSpaceQuery({});
 }
 
 }  // namespace
