@@ -65,6 +65,7 @@ public:
     afx_msg void OnPasteAsNew();
     afx_msg void OnCloseAll();
     afx_msg void OnHomePage();
+    afx_msg void OnAppAbout();
     afx_msg void OnHelp();
     afx_msg LRESULT OnCommandHelp(WPARAM wParam, LPARAM lParam);
 

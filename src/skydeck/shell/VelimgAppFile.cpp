@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "DlgAbout.h"
 #include "DlgNewImage.h"
 #include "DocManager.h"
 #include "DocTemplate.h"
@@ -11,6 +12,7 @@
 #include "FileioMsg.h"
 #include "FwTrace.h"
 #include "ImageShell.h"
+#include "MainFrame.h"
 #include "MDIFrame.h"
 #include "MsgBox.h"
 #include "PicDoc.h"
@@ -25,6 +27,7 @@ constexpr UINT ID_FILE_OPEN_UNSIGNED_FITS = 22947;
 constexpr UINT ID_PASTE_AS_NEW = 57637;
 constexpr UINT ID_CLOSE_ALL = 22774;
 constexpr UINT ID_HOME_PAGE = 23099;
+constexpr UINT ID_APP_ABOUT = 57664;
 constexpr UINT ID_HELP_CMD = 57670;
 constexpr UINT ID_FILE_NEW_CMD = 57600;
 constexpr UINT ID_FILE_OPEN_CMD = 57601;
@@ -45,6 +48,7 @@ BEGIN_MESSAGE_MAP(CVelimgApp, CWinApp)
     ON_COMMAND(ID_CLOSE_ALL, OnCloseAll)
     ON_COMMAND(ID_HOME_PAGE, OnHomePage)
     ON_COMMAND(ID_HELP_CMD, OnHelp)
+    ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
 END_MESSAGE_MAP()
 
 BOOL CVelimgApp::ActivateOpenDocument(const CString& path)
@@ -156,6 +160,13 @@ void CVelimgApp::OnHomePage()
     if (url == "-" || url.IsEmpty()) return;
     // Only a web address opens: the setting can never start a program or open a file.
     if (ShellExecute(nullptr, "Open", url, nullptr, nullptr, SW_SHOWNORMAL) <= 32) TRACE("home page refused: %s\n", url);
+}
+
+void CVelimgApp::OnAppAbout()
+{
+    auto* main = dynamic_cast<CMainFrame*>(m_pMainWnd);
+    CDlgAbout about(main ? main->m_pCat : nullptr);
+    about.DoModal();
 }
 
 void CVelimgApp::OnHelp()

@@ -357,6 +357,21 @@ TEST_F(ShellStart, TheHomePageOpensOnlyWebAddresses)
     EXPECT_EQ(opened, std::vector<CString>{"https://example.org/orbivane/"});
 }
 
+TEST_F(ShellStart, TheAboutCommandShowsTheAboutBox)
+{
+    ASSERT_TRUE(Start({}));
+    int shown = 0;
+    AfxTestWhenModal([&](CWnd* dialog) {
+        ++shown;
+        CString figure;
+        dialog->GetDlgItem(10704)->GetWindowText(figure);
+        EXPECT_EQ(figure.Right(2), CString("KB"));
+        AfxTestClick(dialog, IDOK);
+    });
+    frame->SendMessage(WM_COMMAND, 57664, 0);
+    EXPECT_EQ(shown, 1);
+}
+
 TEST_F(ShellStart, CloseAllAsksEachModifiedImageAndKeepsTheCancelledOne)
 {
     const std::string a = WriteImage("a.fts"), b = WriteImage("b.fts");
