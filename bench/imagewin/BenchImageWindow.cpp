@@ -72,7 +72,7 @@ void Breakdown(const std::string& path, CWnd* main)
     int autoLevel = 0;
     if (!CVelImageIO::ReadFile(&image, path.c_str(), &params, -32, &autoLevel)) std::abort();
     auto t0 = std::chrono::steady_clock::now();
-    static_cast<CPrcAutoLevel*>(&image)->Do(0, nullptr);
+    ImgApply<CPrcAutoLevel>(image, [](CPrcAutoLevel& op) { op.Do(0, nullptr); });
     const double levels = Seconds(t0);
     t0 = std::chrono::steady_clock::now();
     CMemoryDIB dib;

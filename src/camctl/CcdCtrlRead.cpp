@@ -146,13 +146,7 @@ void CCcdCtrl::DoAutoLevel(CVelImage* image, CRect* area)
     double low = 0.0005, high = 0.9995;
     int perPlane = 0;
     ReadReg(&low, &high, &perPlane);
-    {
-        // The automatic level works on an operation object; the image lends it its store meanwhile.
-        CImgAutoLevel level;
-        level.Swap(*image);
-        level.Do(low, high, perPlane, area);
-        image->Swap(level);
-    }
+    ImgApply<CImgAutoLevel>(*image, [&](CImgAutoLevel& level) { level.Do(low, high, perPlane, area); });
     const int planes = image->GetDimension() <= 2 ? 1 : 3;
     for (int p = 0; p < planes; ++p) {
         const double step = image->GetLevelRange(p) * 0.0009765625;

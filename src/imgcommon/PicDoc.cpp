@@ -10,6 +10,7 @@
 #include "DocTemplate.h"
 #include "Document.h"
 #include "FwException.h"
+#include "ImgOpClass.h"
 #include "MDIFrame.h"
 #include "MsgBox.h"
 #include "PicStrings.h"
@@ -75,7 +76,8 @@ CVelImage* MakeImage(int bits, int width, int height, int planes, CString name, 
             return nullptr;
         }
         // An image with display levels of its own keeps them.
-        if (!image->GetOwnLevel() && autoLevel) static_cast<CPrcAutoLevel*>(image)->Do(FALSE, nullptr);
+        if (!image->GetOwnLevel() && autoLevel)
+            ImgApply<CPrcAutoLevel>(*image, [](CPrcAutoLevel& op) { op.Do(FALSE, nullptr); });
         image->SetProgressHandle(main);
         return image;
     }

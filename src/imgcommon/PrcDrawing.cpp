@@ -5,6 +5,7 @@
 
 #include "Document.h"
 #include "ImgFilter.h"
+#include "ImgOpClass.h"
 #include "Registry.h"
 #include "VelImage.h"
 #include "VelMessages.h"
@@ -86,12 +87,13 @@ void CPrcPen::SetPixel(CDocument* doc, CVelImage* image, CPoint point)
     Record record{point.x, point.y, {0, 0, 0}};
     // Mean and median read the unchanged neighbourhood, so all planes are computed before any is written.
     float values[3] = {0, 0, 0};
-    auto* filter = static_cast<CImgFilter*>(image);
-    for (int i = 0; i < planes; ++i) {
-        record.samples[i] = image->GetPixelGrayRaw(point.x, point.y, i);
-        if (m_nType == Mean) values[i] = filter->GetMeanRaw(point.x, point.y, m_nMeanSize, m_dStrength, i);
-        if (m_nType == Median) values[i] = filter->GetMedianRaw(point.x, point.y, m_nMedianSize, i);
-    }
+    ImgApply<CImgFilter>(*image, [&](const CImgFilter& filter) {
+        for (int i = 0; i < planes; ++i) {
+            record.samples[i] = filter.GetPixelGrayRaw(point.x, point.y, i);
+            if (m_nType == Mean) values[i] = filter.GetMeanRaw(point.x, point.y, m_nMeanSize, m_dStrength, i);
+            if (m_nType == Median) values[i] = filter.GetMedianRaw(point.x, point.y, m_nMedianSize, i);
+        }
+    });
     for (int i = 0; i < planes; ++i) {
         switch (m_nType) {
         case Foreground: SetPixelGray256f(image, point.x, point.y, m_Foreground[i], i, &clip); break;

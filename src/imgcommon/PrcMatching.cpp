@@ -2,6 +2,7 @@
 
 #include "App.h"
 #include "ImgMatching.h"
+#include "ImgOpClass.h"
 #include "Registry.h"
 
 namespace {
@@ -27,7 +28,11 @@ BOOL CPrcMatching::Calc(CVelImage* image, CVelImage* other, double* dx, double* 
     if (!image || !other || !dx || !dy) return FALSE;
     image->SetProgressHandle(AfxGetMainWnd());
     double x = *dx, y = *dy;
-    if (!static_cast<CImgMatching*>(image)->Do(other, x, y, m_nMaxGap, m_bSubpixel, progress)) return FALSE;
+    // Matching an image with itself reads the operation object, which holds the image meanwhile.
+    const BOOL found = ImgApply<CImgMatching>(*image, [&](CImgMatching& op) {
+        return op.Do(other == image ? &op : other, x, y, m_nMaxGap, m_bSubpixel, progress);
+    });
+    if (!found) return FALSE;
     *dx = x;
     *dy = y;
     return TRUE;

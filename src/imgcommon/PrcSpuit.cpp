@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ImgOpClass.h"
 #include "ImgPixelInfo.h"
 
 void CPrcSpuit::Clear()
@@ -23,8 +24,9 @@ void CPrcSpuit::Set(CVelImage* image, CRect rect, int method, int slot)
     const CRect bounds(0, 0, image->GetWidth(), image->GetHeight());
     if (!inside.IntersectRect(&rect, &bounds)) return;
     double maximum[3], minimum[3], mean[3], deviation[3], median[3];
-    static_cast<const CImgPixelInfo*>(image)->Calc(inside, maximum, minimum, mean, deviation,
-                                                   method == Median ? median : nullptr);
+    ImgApply<CImgPixelInfo>(*image, [&](const CImgPixelInfo& op) {
+        op.Calc(inside, maximum, minimum, mean, deviation, method == Median ? median : nullptr);
+    });
     const double* chosen = method == Maximum ? maximum : method == Minimum ? minimum : method == Mean ? mean : median;
     Pick& p = m_Slots[Slot(slot)];
     p.value[0] = static_cast<float>(chosen[0]);

@@ -1,7 +1,7 @@
 // Automatic display levels from the mean and standard deviation of the image's own samples.
 #pragma once
 
-#include "VelImage.h"
+#include "ImgOpClass.h"
 
 class CImgAutoLevel : public CVelImage {
 public:

@@ -1,7 +1,7 @@
 // Brightness and contrast in display units about a centre value.
 #pragma once
 
-#include "VelImage.h"
+#include "ImgOpClass.h"
 
 class CImgBright : public CVelImage {
 public:

@@ -1,7 +1,7 @@
 // Arithmetic with a constant: add, subtract (optionally no result below 0), multiply, divide.
 #pragma once
 
-#include "VelImage.h"
+#include "ImgOpClass.h"
 
 class CImgCalculation : public CVelImage {
 public:

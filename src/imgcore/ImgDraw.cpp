@@ -159,40 +159,35 @@ int CImgDrawText::Do(const CVelImage* source, CPoint position, const CString& te
         if (IsEmpty() || GetWidth() != source->GetWidth() || GetHeight() != source->GetHeight() ||
             GetPlanes() != source->GetPlanes())
             CopyImage(*source);
-        // The composites run on this image's samples, lent to a composite object and taken back.
-        CImgComposit self;
-        self.Swap(*this);
-        struct GiveBack {
-            CVelImage& from;
-            CVelImage& to;
-            ~GiveBack() { to.Swap(from); }
-        } giveBack{self, *this};
-        // Clear the text's place: outside the mask the factor is 1.
-        self.Do(source, &mask, position.x, position.y, 0.0, 4, 0.5, 1, 0, 0.95, 0, nullptr, 0, -1);
+        // The composites run on this image's samples, lent to a composite object.
+        ImgApply<CImgComposit>(*this, [&](CImgComposit& self) {
+            // Clear the text's place: outside the mask the factor is 1.
+            self.Do(source, &mask, position.x, position.y, 0.0, 4, 0.5, 1, 0, 0.95, 0, nullptr, 0, -1);
 
-        for (int y = 0; y < mh; ++y) {
-            float* row = mask.GetRowAdr(y, 0);
-            for (int x = 0; x < mw; ++x) row[x] = 1.0f - row[x];
-        }
-        const CVelImage cleared(self);
-        if (!self.IsColor()) {
-            CImgCalculation ink;
-            static_cast<CVelImage&>(ink) = mask;
-            ink.Do(Lightness(colour) / 255.0, 2, 0, &mask, nullptr, 0);
-            self.Do(&cleared, &ink, position.x, position.y, 0.0, 1, 0.5, 1, 0, 0.95, 0, nullptr, 0, -1);
-        } else {
-            CVelImage ink(-32, mw, mh, 3, 1.0, 0.0, 1, nullptr, nullptr);
-            const double channel[3] = {GetRValue(colour) / 255.0, GetGValue(colour) / 255.0, GetBValue(colour) / 255.0};
-            for (int k = 0; k < 3; ++k) {
-                for (int y = 0; y < mh; ++y) {
-                    const float* in = mask.GetRowAdr(y, 0);
-                    float* out = ink.GetRowAdr(y, k);
-                    for (int x = 0; x < mw; ++x) out[x] = static_cast<float>(channel[k] * in[x]);
-                }
-                ink.CImage::SetLevel(k, 0.0, 1.0);
+            for (int y = 0; y < mh; ++y) {
+                float* row = mask.GetRowAdr(y, 0);
+                for (int x = 0; x < mw; ++x) row[x] = 1.0f - row[x];
             }
-            self.Do(&cleared, &ink, position.x, position.y, 0.0, 1, 0.5, 1, 0, 0.95, 0, nullptr, 0, -1);
-        }
+            const CVelImage cleared(self);
+            if (!self.IsColor()) {
+                CImgCalculation ink;
+                static_cast<CVelImage&>(ink) = mask;
+                ink.Do(Lightness(colour) / 255.0, 2, 0, &mask, nullptr, 0);
+                self.Do(&cleared, &ink, position.x, position.y, 0.0, 1, 0.5, 1, 0, 0.95, 0, nullptr, 0, -1);
+            } else {
+                CVelImage ink(-32, mw, mh, 3, 1.0, 0.0, 1, nullptr, nullptr);
+                const double channel[3] = {GetRValue(colour) / 255.0, GetGValue(colour) / 255.0, GetBValue(colour) / 255.0};
+                for (int k = 0; k < 3; ++k) {
+                    for (int y = 0; y < mh; ++y) {
+                        const float* in = mask.GetRowAdr(y, 0);
+                        float* out = ink.GetRowAdr(y, k);
+                        for (int x = 0; x < mw; ++x) out[x] = static_cast<float>(channel[k] * in[x]);
+                    }
+                    ink.CImage::SetLevel(k, 0.0, 1.0);
+                }
+                self.Do(&cleared, &ink, position.x, position.y, 0.0, 1, 0.5, 1, 0, 0.95, 0, nullptr, 0, -1);
+            }
+        });
     } catch (CMemoryException* e) {
         e->Delete();
         return 0;

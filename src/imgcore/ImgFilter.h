@@ -8,7 +8,7 @@
 // and bottom; columns past the left or right edge read the sample on the other side of x.
 #pragma once
 
-#include "VelImage.h"
+#include "ImgOpClass.h"
 
 class CImgFilter : public CVelImage {
 public:

@@ -3,7 +3,7 @@
 // The destination is this image; the source has the same size. Esc does not stop them.
 #pragma once
 
-#include "VelImage.h"
+#include "ImgOpClass.h"
 
 class CImgFilterBlur : public CVelImage {
 public:

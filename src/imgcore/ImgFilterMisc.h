@@ -3,7 +3,7 @@
 // image; the source has the same size. None of them fails or stops on Esc.
 #pragma once
 
-#include "VelImage.h"
+#include "ImgOpClass.h"
 
 class CImgFilterMisc : public CVelImage {
 public:

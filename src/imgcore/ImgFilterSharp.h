@@ -3,7 +3,7 @@
 // this image; the source has the same size. Esc does not stop them.
 #pragma once
 
-#include "VelImage.h"
+#include "ImgOpClass.h"
 
 class CImgFilterSharp : public CVelImage {
 public:

@@ -4,7 +4,7 @@
 // destination is this image; the source has the same size. None of them fails or stops on Esc.
 #pragma once
 
-#include "VelImage.h"
+#include "ImgOpClass.h"
 
 class CImgFilterSpecial : public CVelImage {
 public:

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "VelImage.h"
+#include "ImgOpClass.h"
 
 class CImgLucy : public CVelImage {
 public:

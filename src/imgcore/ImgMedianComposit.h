@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "VelImage.h"
+#include "ImgOpClass.h"
 
 class CImgMedianComposit : public CVelImage {
 public:

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "VelImage.h"
+#include "ImgOpClass.h"
 
 class CImgMem : public CVelImage {
 public:

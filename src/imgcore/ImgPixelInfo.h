@@ -2,7 +2,7 @@
 // population deviation and, on request, the median. Nothing is written and no progress is shown.
 #pragma once
 
-#include "VelImage.h"
+#include "ImgOpClass.h"
 
 class CImgPixelInfo : public CVelImage {
 public:

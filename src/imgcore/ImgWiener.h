@@ -3,7 +3,7 @@
 // and the padded plane size; callers set automatic levels afterwards.
 #pragma once
 
-#include "VelImage.h"
+#include "ImgOpClass.h"
 
 class CImgWiener : public CVelImage {
 public:

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 CVelImage::CVelImage()
 {
@@ -87,6 +88,22 @@ void CVelImage::Swap(CVelImage& other)
     std::swap(m_hProgressWnd, other.m_hProgressWnd);
     for (int i = 0; i < 3; ++i) std::swap(m_StdPt[i], other.m_StdPt[i]);
     CImage::Swap(other);
+}
+
+void CVelImage::SwapWhole(CVelImage& other)
+{
+    if (&other == this) return;
+    std::swap(m_dMinValue, other.m_dMinValue);
+    std::swap(m_dMaxValue, other.m_dMaxValue);
+    std::swap(m_MinPos, other.m_MinPos);
+    std::swap(m_MaxPos, other.m_MaxPos);
+    std::swap(m_nProgressActive, other.m_nProgressActive);
+    std::swap(m_nProgressDirect, other.m_nProgressDirect);
+    std::swap(m_nProgressTotal, other.m_nProgressTotal);
+    std::swap(m_nProgressStep, other.m_nProgressStep);
+    std::swap(m_nProgressCount, other.m_nProgressCount);
+    std::swap(m_nProgressNext, other.m_nProgressNext);
+    Swap(other);
 }
 
 int CVelImage::AttachDIB(HGLOBAL handle)

@@ -1,6 +1,7 @@
 // The working image of the whole system: a CImage of 32-bit float samples (one or three planes, two for
 // the a/b planes), with display levels, extremes, reference points and a progress sender. Every image
-// operation class (CImg...) derives from it and writes its result into itself.
+// operation class (CImg...) derives from it and writes its result into itself; an image of another class
+// runs an operation through ImgApply (ImgOpClass.h).
 //
 // Display units: a sample maps to (sample - level minimum) / level range x 255 through its own plane's
 // display level; colour brightness is 0.299 R + 0.587 G + 0.114 B of those values.
@@ -35,6 +36,9 @@ public:
     // Pastes source with its top-left corner at (x, y); 0 when plane counts or sample sizes differ.
     int Copy(const CVelImage& source, int x, int y, HWND window = nullptr, const char* text = nullptr);
     void Swap(CVelImage& other);
+    // Swap together with the extremes and the progress state: everything the two images hold, as when an
+    // image is lent to an operation object (ImgApply).
+    void SwapWhole(CVelImage& other);
     int AttachDIB(HGLOBAL handle);
 
     void SetProgressHandle(HWND window) { m_hProgressWnd = window; }

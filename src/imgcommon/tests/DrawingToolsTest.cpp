@@ -166,7 +166,7 @@ TEST(PrcAutoLevel, StoredSettingsAndCutLevels)
     CVelImage image = Flat(4, 1, 1.0f);
     image.SetPixelGrayRaw(0, 0, 0.0f, 0);
     // mean 0.75, deviation 0.4330: levels -0.549 .. 2.049, cut to 2 decimals (range / 1024 = 0.0025)
-    static_cast<CPrcAutoLevel*>(&image)->Do(nullptr);
+    ImgApply<CPrcAutoLevel>(image, [](CPrcAutoLevel& op) { op.Do(nullptr); });
     EXPECT_DOUBLE_EQ(image.GetLevelMin(0), -0.55);
     EXPECT_DOUBLE_EQ(image.GetLevelMax(0), 2.04);
 
@@ -176,7 +176,7 @@ TEST(PrcAutoLevel, StoredSettingsAndCutLevels)
     CPrcAutoLevel::ReadReg(&low, &high, &separate);
     EXPECT_EQ(low, 1.0);
     EXPECT_EQ(separate, 1);
-    static_cast<CPrcAutoLevel*>(&image)->Do(nullptr);
+    ImgApply<CPrcAutoLevel>(image, [](CPrcAutoLevel& op) { op.Do(nullptr); });
     // 0.75 -+ 0.4330: range 0.866, step 0.00085 gives 3 decimals
     EXPECT_DOUBLE_EQ(image.GetLevelMin(0), 0.316);
     EXPECT_DOUBLE_EQ(image.GetLevelMax(0), 1.183);

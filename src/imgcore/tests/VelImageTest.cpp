@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
+#include "ImgCrop.h"
 #include "ImgTestUtil.h"
 #include "VelImage.h"
 
@@ -117,4 +120,33 @@ TEST(VelImage, ColourBrightnessWeightsEachPlaneAfterItsOwnLevel)
     image.SetPixelGrayRaw(0, 0, 200.0f, 0);  // red at 255
     EXPECT_NEAR(image.GetPixelBright256f(0, 0), 0.299 * 255 + 0.587 * 127.5 + 0.114 * 127.5, 1e-3);
     EXPECT_NEAR(image.GetPixelBrightRaw(0, 0), image.GetPixelBright256f(0, 0) * 200.0 / 255.0, 1e-3);
+}
+
+TEST(ImgApply, LendsTheWholeImageToTheOperationAndTakesTheResultBack)
+{
+    CVelImage image = MakeImage(3, 2, {1, 2, 3, 4, 5, 6});
+    image.SetStdPt(0, CfPoint(1, 1));
+    image.SetLevel(0, 0, 10);
+    image.CalcMinMax();
+    const CVelImage source = MakeImage(4, 3, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
+    const int done = ImgApply<CImgCrop>(image, [&](CImgCrop& op) {
+        EXPECT_TRUE(image.IsEmpty()) << "the image is lent, not shared";
+        EXPECT_EQ(Samples(op), (std::vector<float>{1, 2, 3, 4, 5, 6}));
+        EXPECT_EQ(op.GetStdPtNum(), 1);
+        EXPECT_DOUBLE_EQ(op.GetLevelMax(0), 10.0);
+        EXPECT_DOUBLE_EQ(op.GetMaxPixel(0), 6.0) << "extremes go with the image";
+        const int result = op.Do(CRect(1, 1, 3, 3), &source, FALSE);
+        op.CalcMinMax();
+        return result;
+    });
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(image.GetWidth(), 2);
+    EXPECT_EQ(Samples(image), (std::vector<float>{5, 6, 9, 10}));
+    EXPECT_EQ(image.GetStdPtNum(), 0) << "the crop invalidated the reference points";
+    EXPECT_DOUBLE_EQ(image.GetMaxPixel(0), 10.0);
+
+    // A throwing operation still gives the image back.
+    EXPECT_THROW(ImgApply<CImgCrop>(image, [](CImgCrop&) -> int { throw std::runtime_error("stop"); }),
+                 std::runtime_error);
+    EXPECT_EQ(Samples(image), (std::vector<float>{5, 6, 9, 10}));
 }

@@ -7,6 +7,7 @@
 #include "ImageDocSite.h"
 #include "ImageTracker.h"
 #include "ImgDraw.h"
+#include "ImgOpClass.h"
 #include "MsgBox.h"
 #include "Registry.h"
 #include "Resources.h"
@@ -110,8 +111,9 @@ void CDrawingTools::DrawText(CImageDocSite* doc, CPoint point)
     CWaitCursor wait;
     dialog.GetCurrentFont(&font);
     if (!dialog.m_strText.IsEmpty() && doc->GetUndoImage())
-        static_cast<CImgDrawText*>(doc->GetImage())
-            ->Do(doc->GetUndoImage(), point, dialog.m_strText, font, doc->GetForeground(), dialog.m_bAntialias);
+        ImgApply<CImgDrawText>(*doc->GetImage(), [&](CImgDrawText& op) {
+            op.Do(doc->GetUndoImage(), point, dialog.m_strText, font, doc->GetForeground(), dialog.m_bAntialias);
+        });
     CRegistry::Write(kDrawSection, "TextFont", font);
     CRegistry::Write(kDrawSection, "TextAntialias", dialog.m_bAntialias, CRegistry::integer);
     doc->SetModifiedFlag(TRUE);

@@ -7,6 +7,7 @@
 #include "ImageDocSite.h"
 #include "ImageViewSite.h"
 #include "ImgDraw.h"
+#include "ImgOpClass.h"
 #include "Keys.h"
 #include "ViewGeometry.h"
 #include "VelImage.h"
@@ -142,7 +143,7 @@ void CImageLine::DrawLine(CImageDocSite* doc, int x, int y)
     TrackLine(x, y);
     DrawXor();
     if (doc && doc->GetImage() && doc->PrepareUndoBuf(UNDOBUF_COPY)) {
-        static_cast<CImgDrawLine*>(doc->GetImage())->Do(m_ptStart, m_ptEnd, doc->GetForeground());
+        ImgApply<CImgDrawLine>(*doc->GetImage(), [&](CImgDrawLine& op) { op.Do(m_ptStart, m_ptEnd, doc->GetForeground()); });
         m_pView->RenderImageRect(CRect(std::min(m_ptStart.x, m_ptEnd.x), std::min(m_ptStart.y, m_ptEnd.y),
                                        std::max(m_ptStart.x, m_ptEnd.x) + 1, std::max(m_ptStart.y, m_ptEnd.y) + 1));
         CRect span;

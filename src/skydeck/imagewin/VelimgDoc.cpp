@@ -7,6 +7,7 @@
 #include "App.h"
 #include "CmdTarget.h"
 #include "FwException.h"
+#include "ImgOpClass.h"
 #include "ImageShell.h"
 #include "MsgBox.h"
 #include "PrcAutoLevel.h"
@@ -288,7 +289,8 @@ BOOL CVelimgDoc::OnOpenDocument(LPCSTR path)
     if (!CVelImageIO::ReadFile(m_pImage, source, params, -32, &autoLevel)) return FALSE;
     m_pImage->SetProgressHandle(MainWindow());
     m_ReadParam = *params;
-    if (!m_pImage->GetOwnLevel() && autoLevel) static_cast<CPrcAutoLevel*>(m_pImage)->Do(0, nullptr);
+    if (!m_pImage->GetOwnLevel() && autoLevel)
+        ImgApply<CPrcAutoLevel>(*m_pImage, [](CPrcAutoLevel& op) { op.Do(0, nullptr); });
     shell.ImageListsChanged();
     return TRUE;
 }
@@ -437,7 +439,8 @@ void CVelimgDoc::OnFileRevert()
         delete image;
         return;
     }
-    if (!image->GetOwnLevel() && autoLevel) static_cast<CPrcAutoLevel*>(image)->Do(0, nullptr);
+    if (!image->GetOwnLevel() && autoLevel)
+        ImgApply<CPrcAutoLevel>(*image, [](CPrcAutoLevel& op) { op.Do(0, nullptr); });
     image->InitStdPt();
     image->SetDefaultCenter();
     image->SetProgressHandle(MainWindow());

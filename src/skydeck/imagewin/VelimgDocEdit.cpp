@@ -9,6 +9,7 @@
 #include "FwException.h"
 #include "ImageShell.h"
 #include "ImgCrop.h"
+#include "ImgOpClass.h"
 #include "MsgBox.h"
 #include "PicDoc.h"
 #include "VelImage.h"
@@ -108,7 +109,7 @@ void CVelimgDoc::OnImageCrop()
     selection.NormalizeRect();
     if (selection.IsRectEmpty()) return;
     const UINT memoryBefore = AfxOutOfMemoryCount();
-    if (!static_cast<CImgCrop*>(m_pImage)->Do(selection, m_pUndoImage, TRUE)) {
+    if (!ImgApply<CImgCrop>(*m_pImage, [&](CImgCrop& op) { return op.Do(selection, m_pUndoImage, TRUE); })) {
         // A crop that failed or was stopped leaves the image as it was and nothing to undo.
         m_pImage->Swap(*m_pUndoImage);
         m_pUndoImage->Empty();
