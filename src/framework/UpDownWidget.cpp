@@ -17,13 +17,22 @@ CUpDownWidget::CUpDownWidget(QWidget* parent) : QWidget(parent)
     for (QToolButton* b : {m_up, m_down}) {
         b->setAutoRepeat(true);
         b->setFocusPolicy(Qt::NoFocus);
-        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+        b->setMinimumSize(1, 1);
+        b->setIconSize(QSize(7, 7));
         connect(b, &QToolButton::released, this, [this]() { EndStep(); });
     }
     connect(m_up, &QToolButton::clicked, this, [this]() { Step(true); });
     connect(m_down, &QToolButton::clicked, this, [this]() { Step(false); });
     setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     Relayout();
+}
+
+QSize CUpDownWidget::sizeHint() const
+{
+    const int line = QLineEdit().sizeHint().height();
+    return m_horizontal ? QSize(2 * 17, 17) : QSize(17, line);
 }
 
 void CUpDownWidget::Relayout()

@@ -49,6 +49,11 @@ public:
     // The end of a press: SB_ENDSCROLL to the parent.
     void EndStep();
 
+    // As narrow as the Windows control, and as tall as a one-line edit beside it (vertical); two arrows
+    // side by side at the height of a line when horizontal.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
 protected:
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
