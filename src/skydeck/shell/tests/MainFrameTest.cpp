@@ -6,9 +6,11 @@
 #include <QTest>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "App.h"
+#include "Cat.h"
 #include "CameraJobAbort.h"
 #include "CcdGuideProgress.h"
 #include "Dc.h"
@@ -19,6 +21,7 @@
 #include "MsgBox.h"
 #include "ProgressSend.h"
 #include "Resources.h"
+#include "VelImage.h"
 #include "VelMessages.h"
 
 namespace {
@@ -134,6 +137,34 @@ TEST_F(MainFrameTest, GaugeBlocksFromTheMessages)
     Gauge(PROGRESS_END2, Text("完了"));
     EXPECT_EQ(Pane(0), CString("完了"));
     EXPECT_EQ(Gauge(99, 0), 0);
+}
+
+TEST_F(MainFrameTest, TheGaugeFollowsAnImageOperationOnAWorkerAndTheController)
+{
+    // A long image operation reports from its worker thread: the reports are posted and keep their order.
+    CVelImage image(-32, 64, 64, 1, 1.0, 0.0, 1, frame->GetSafeHwnd(), nullptr);
+    std::thread worker([&] {
+        image.ShowProgressInit(1, "画像処理中", 200);
+        image.ShowProgress(50);
+        image.ShowProgress(70);
+    });
+    worker.join();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Pane(0), CString("画像処理中"));
+    EXPECT_EQ(frame->GetLastGaugePercent(), 60);
+    image.ShowProgressEnd();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(AfxFromQColor(GaugePicture().pixelColor(5, GaugePicture().height() / 2)), kFace);
+
+    // The controller posts to its owner, the main frame.
+    CCat* cat = frame->m_pCat;
+    ASSERT_NE(cat, nullptr);
+    cat->ShowProgressInit(1, "撮影中", 0, 1, nullptr);
+    cat->ShowProgress(30);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Pane(0), CString("撮影中"));
+    EXPECT_EQ(frame->GetLastGaugePercent(), 30);
+    cat->ShowProgressEnd(nullptr);
 }
 
 TEST_F(MainFrameTest, DrawGaugeBlocksAlternatesBlocksAndGaps)
