@@ -13,8 +13,13 @@
 
 class CCat;
 class CDC;
+class CDlgGraph2D;
+class CDlgGraph3D;
+class CDlgMeasure;
 class CDlgTelPad;
 class CGamma;
+class CPhotometryManager;
+class CPixelInfoManager;
 
 class CMainFrame : public CMDIFrameWnd, public CImageShell {
     DECLARE_DYNCREATE(CMainFrame)
@@ -114,6 +119,22 @@ public:
     int m_bShowCorVel = 1;   // the chart bar shows
     int m_bRealTime = 1;     // the chart follows the clock
     int m_nGetPositionInterval = 500;  // ms of the telescope timer
+
+    // ---- the measuring windows of the image windows (MainFrameMeasuring.cpp): created hidden with the
+    // frame, told when a document's image is replaced or the document goes, their settings stored at close
+    void CreateMeasuringWindows();
+    void SaveMeasuringSettings();
+    void DestroyMeasuringWindows();
+    BOOL CanCloseDocument(CDocument* doc) override;
+    void DocumentClosing(CDocument* doc) override;
+    void DocumentClosed(CDocument* doc) override;
+    void DocumentImageReplaced(CDocument* doc) override;
+    void ImageListsChanged() override;
+    CPixelInfoManager* m_pPixelInfo = nullptr;
+    CPhotometryManager* m_pPhotometry = nullptr;
+    CDlgGraph2D* m_pGraph2D = nullptr;
+    CDlgGraph3D* m_pGraph3D = nullptr;
+    CDlgMeasure* m_pMeasure = nullptr;
 
     // ---- close and destroy (MainFrameClose.cpp)
     // Camera 0 or 1 connected and not free to disconnect now.

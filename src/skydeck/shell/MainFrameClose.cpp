@@ -97,6 +97,7 @@ void CMainFrame::OnClose()
         }
     }
 
+    SaveMeasuringSettings();
     if (m_pCat) {
         m_pCat->SetInCatConfig(1);
         if (m_pCat->CcdIsConnected()) {
@@ -117,6 +118,7 @@ void CMainFrame::OnClose()
 void CMainFrame::OnDestroy()
 {
     if (!(GetKeyState(VK_SHIFT) & 0x8000)) SaveBarState("ControlBar");
+    DestroyMeasuringWindows();
     CMDIFrameWnd::OnDestroy();
 
     CRegistry::Write("General", "FramePosition", this);
@@ -148,6 +150,7 @@ void CMainFrame::OnDestroy()
 
 CMainFrame::~CMainFrame()
 {
+    DestroyMeasuringWindows();
     delete m_pGamma;
     delete m_pTelPad;
     delete m_pCat;

@@ -17,6 +17,9 @@
 #include "DocManager.h"
 #include "DocTemplate.h"
 #include "Document.h"
+#include "DlgGraph2D.h"
+#include "DlgGraph3D.h"
+#include "DlgMeasure.h"
 #include "DlgSplash.h"
 #include "ImageFixtures.h"
 #include "Keys.h"
@@ -227,6 +230,27 @@ TEST_F(ShellStart, TwoFilesOnTheCommandLineOpenInOrderAndASwitchOpensNothing)
     ASSERT_NE(Recent(), nullptr);
     EXPECT_EQ(Recent()->GetMaxSize(), 10);
     EXPECT_TRUE(CString((*Recent())[0]).Find("b.fts") >= 0);
+}
+
+TEST_F(ShellStart, TheMeasuringWindowsLetGoOfADocumentThatCloses)
+{
+    const std::string a = WriteImage("a.fts");
+    ASSERT_TRUE(Start({a.c_str()}));
+    ASSERT_NE(frame->m_pGraph2D, nullptr);
+    ASSERT_NE(frame->m_pMeasure, nullptr);
+    ASSERT_NE(frame->m_pPhotometry, nullptr);
+    ASSERT_NE(frame->m_pPixelInfo, nullptr);
+    CVelimgDoc* doc = Doc(0);
+    frame->m_pGraph2D->Show(doc, doc->GetImage(), CPoint(0, 0), CPoint(5, 5));
+    frame->m_pGraph3D->Show(doc, doc->GetImage(), CPoint(0, 0), CPoint(5, 5));
+    frame->m_pMeasure->Show(doc, doc->GetImage(), 0, 0, 5, 5);
+    EXPECT_EQ(frame->m_pGraph2D->GetShownDocument(), doc);
+    EXPECT_TRUE(frame->m_pMeasure->IsWindowVisible());
+    doc->OnCloseDocument();
+    EXPECT_EQ(frame->m_pGraph2D->GetShownDocument(), nullptr);
+    EXPECT_EQ(frame->m_pGraph3D->GetShownDocument(), nullptr);
+    EXPECT_FALSE(frame->m_pGraph2D->IsWindowVisible());
+    EXPECT_FALSE(frame->m_pMeasure->IsWindowVisible());
 }
 
 TEST_F(ShellStart, AFileThatCannotBeOpenedEndsStartUp)
