@@ -14,6 +14,7 @@
 #include "GraphStrings.h"
 #include "ImageListEntry.h"
 #include "ImgComposit.h"
+#include "ImgOpClass.h"
 #include "NumericDDX.h"
 #include "PrcMatching.h"
 #include "UndoKind.h"
@@ -261,8 +262,9 @@ void CDlgBlink::PrepareFrames()
         } else {
             double x = 0.0, y = 0.0, angle = 0.0;
             Align(image, x, y, angle);
-            static_cast<CImgComposit*>(m_pImage)->Do(m_pUndo, image, x, y, angle, 2, 1.0, 1, 1, 0.0, 0, nullptr, 1,
-                                                     IDS_BLINK_PREPARING);
+            ImgApply<CImgComposit>(*m_pImage, [&](CImgComposit& op) {
+                return op.Do(m_pUndo, image, x, y, angle, 2, 1.0, 1, 1, 0.0, 0, nullptr, 1, IDS_BLINK_PREPARING);
+            });
         }
         SendMessageToView(WM_IMG_BLINKBUFFER, 3, frame);
         m_BlinkTarget.Next();

@@ -6,6 +6,7 @@
 #include "DocManager.h"
 #include "DocTemplate.h"
 #include "Document.h"
+#include "ImgOpClass.h"
 #include "PicDoc.h"
 #include "PrcAutoLevel.h"
 #include "ReadParam.h"
@@ -63,7 +64,8 @@ BOOL ReadEntryFile(const CString& text, CVelImage* image)
     CPicDoc::GetFileNameAndPrm(path, &params);
     int autoLevel = 0;
     if (!CVelImageIO::ReadFile(image, path, &params, -32, &autoLevel)) return FALSE;
-    if (!image->GetOwnLevel() && autoLevel) static_cast<CPrcAutoLevel*>(image)->Do(FALSE, nullptr);
+    if (!image->GetOwnLevel() && autoLevel)
+        ImgApply<CPrcAutoLevel>(*image, [](CPrcAutoLevel& op) { op.Do(FALSE, nullptr); });
     return TRUE;
 }
 

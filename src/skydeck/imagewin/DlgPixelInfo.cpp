@@ -12,6 +12,7 @@
 #include "Gallery.h"
 #include "Document.h"
 #include "ImageDocSite.h"
+#include "ImgOpClass.h"
 #include "ImgPixelInfo.h"
 #include "Menu.h"
 #include "NumericDDX.h"
@@ -135,8 +136,9 @@ void CDlgPixelInfo::Calc(CDocument* doc, CVelImage* image, const CRect& rect)
                           "ﾋﾟｸｾﾙ");
     else
         m_strTitle.Format(" (%d, %d)", inside.left, inside.top);
-    static_cast<const CImgPixelInfo*>(image)->Calc(inside, m_dMax, m_dMin, m_dMean, m_dDeviation,
-                                                    m_bMedian ? m_dMedian : nullptr);
+    ImgApply<CImgPixelInfo>(*image, [&](CImgPixelInfo& op) {
+        op.Calc(inside, m_dMax, m_dMin, m_dMean, m_dDeviation, m_bMedian ? m_dMedian : nullptr);
+    });
     if (!m_bMedian) std::fill(m_dMedian, m_dMedian + 3, 0.0);
     for (int p = 0; p < 3; ++p) m_dTotal[p] = n * m_dMean[p];
     Recolour();
