@@ -31,7 +31,8 @@ CUpDownWidget::CUpDownWidget(QWidget* parent) : QWidget(parent)
 
 QSize CUpDownWidget::sizeHint() const
 {
-    const int line = QLineEdit().sizeHint().height();
+    // A one-line edit's height in the program's font, measured once rather than with a new edit per layout pass.
+    static const int line = QLineEdit().sizeHint().height();
     return m_horizontal ? QSize(2 * 17, 17) : QSize(17, line);
 }
 
