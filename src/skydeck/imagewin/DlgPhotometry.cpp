@@ -94,6 +94,8 @@ BOOL CDlgPhotometry::OnInitDialog()
     CDialog::OnInitDialog();
     m_bRefreshing = FALSE;
     CRegistry::Read(kSection, "Position", this);
+    m_TargetImage.SubclassDlgItem(kTargetImage, this);
+    m_StandardImage.SubclassDlgItem(kStandardImage, this);
     m_TargetFont.Create(GetDlgItem(kTargetText));
     m_RejectFont.Create(GetDlgItem(kRejectList));
     m_StandardFont.Create(GetDlgItem(kStandardList));
@@ -210,32 +212,21 @@ void CDlgPhotometry::RefreshList(CPhotometryList* list, UINT listId, BOOL magnit
     box->Invalidate();
 }
 
+CComboImage* CDlgPhotometry::Selector(UINT comboId)
+{
+    CComboImage& combo = comboId == kTargetImage ? m_TargetImage : m_StandardImage;
+    return combo.GetSafeHwnd() ? &combo : nullptr;
+}
+
 void CDlgPhotometry::FillImages(UINT comboId, CDocument* current)
 {
-    auto* combo = static_cast<CComboBox*>(GetDlgItem(comboId));
-    if (!combo) return;
-    combo->ResetContent();
-    int chosen = -1;
-    CDocManager& manager = AfxGetDocManager();
-    for (POSITION t = manager.GetFirstDocTemplatePosition(); t;) {
-        CDocTemplate* tmpl = manager.GetNextDocTemplate(t);
-        for (POSITION d = tmpl->GetFirstDocPosition(); d;) {
-            CDocument* doc = tmpl->GetNextDoc(d);
-            if (!ImageOf(doc)) continue;
-            const int index = combo->AddString(doc->GetTitle());
-            combo->SetItemData(index, reinterpret_cast<DWORD_PTR>(doc));
-            if (doc == current) chosen = index;
-        }
-    }
-    if (chosen < 0 && combo->GetCount() > 0) chosen = 0;
-    combo->SetCurSel(chosen);
+    if (CComboImage* combo = Selector(comboId)) combo->CollectImage(current);
 }
 
 CDocument* CDlgPhotometry::ChosenDocument(UINT comboId)
 {
-    auto* combo = static_cast<CComboBox*>(GetDlgItem(comboId));
-    if (!combo || combo->GetCurSel() < 0) return nullptr;
-    auto* doc = reinterpret_cast<CDocument*>(combo->GetItemData(combo->GetCurSel()));
+    CComboImage* combo = Selector(comboId);
+    CDocument* doc = combo ? combo->GetDocument() : nullptr;
     return IsOpenDocument(doc) ? doc : nullptr;
 }
 

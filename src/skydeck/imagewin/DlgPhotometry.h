@@ -4,6 +4,7 @@
 // photometry manager owns it and its three lists and hands clicks of the tool to it.
 #pragma once
 
+#include "ComboImage.h"
 #include "Controls.h"
 #include "Dialog.h"
 #include "FixedPitchFont.h"
@@ -73,6 +74,7 @@ protected:
 private:
     void RefreshTarget();
     void RefreshList(CPhotometryList* list, UINT listId, BOOL magnitudes);
+    CComboImage* Selector(UINT comboId);
     void FillImages(UINT comboId, CDocument* current);
     CDocument* ChosenDocument(UINT comboId);
     void ReadExposure(CDocument* doc, double& exposure);
@@ -87,6 +89,7 @@ private:
     int Selection(UINT listId);
 
     CFixedPitchFont m_TargetFont, m_RejectFont, m_StandardFont;
+    CComboImage m_TargetImage, m_StandardImage;  // the open images to measure on
     BOOL m_bRefreshing = FALSE;  // the exposure edits' change notices come from our own writes
 };
 
