@@ -120,8 +120,19 @@ protected:
     INT_PTR Run(CPicDialog& dlg, std::function<void()> step)
     {
         Bind(dlg);
-        AfxTestWhenModal([&](CWnd*) { step(); });
+        WhenShown(dlg, std::move(step));
         return dlg.DoModal();
+    }
+    // The step runs once the dialog shows: a dialog whose opening pumps events (a progress report) is
+    // already modal while it opens, and the step waits for the opening to end.
+    static void WhenShown(CWnd& dlg, std::function<void()> step)
+    {
+        AfxTestWhenModal([&dlg, step](CWnd*) {
+            if (dlg.GetWidget() && dlg.GetWidget()->isVisible())
+                step();
+            else
+                WhenShown(dlg, step);
+        });
     }
     // Pumps the event queue until done() holds (a running preview pass finishes within this).
     static void PumpUntil(const std::function<bool()>& done)
