@@ -17,6 +17,7 @@
 #include "PicDialog.h"
 #include "PicPreviewDialog.h"
 #include "RecordingWnd.h"
+#include "Registry.h"
 #include "TestControls.h"
 #include "VelImage.h"
 #include "VelMessages.h"
@@ -133,6 +134,16 @@ protected:
             else
                 WhenShown(dlg, step);
         });
+    }
+    // Forgets a dialog's stored settings, so that it opens with its defaults.
+    static void ClearSettings(const char* section)
+    {
+        for (int key : {CRegistry::keyShared, CRegistry::keyProduct}) CRegistry::DeleteSection(key, section);
+    }
+    // Runs until the views' current preview pass has handed out its last band.
+    void PumpPreview()
+    {
+        PumpUntil([&] { return view->passes > 0 && view->nextRow >= view->image.bottom; });
     }
     // Pumps the event queue until done() holds (a running preview pass finishes within this).
     static void PumpUntil(const std::function<bool()>& done)
