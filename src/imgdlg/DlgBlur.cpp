@@ -112,7 +112,10 @@ BOOL CDlgBlur::ImageProc(CRect* rect, BOOL final)
 
 BOOL CDlgBlur::OnInitDialog()
 {
+    // The base fills the edits one by one: their change handling waits until all of them hold values.
+    m_bInit = true;
     CPicPreviewDialog::OnInitDialog();
+    m_bInit = false;
     auto* combo = static_cast<CComboBox*>(GetDlgItem(kFilterId));
     combo->ResetContent();
     for (UINT id : kFilterStrings) combo->AddString(ImgDlgString(id));
