@@ -176,22 +176,24 @@ TEST_F(ToneCurveDialog, CurveFilesRoundTripAndForeignOrDamagedOnesAreRefused)
         boxes.clear();
         CDlgToneCurve dlg;
         UseImage(FixtureImage(1));
-        std::vector<float> before;
+        std::vector<float> before, after;  // the dialog frees its curves when it closes
         Run(dlg, [&] {
             before = dlg.m_Curve[0];
             AfxTestClick(&dlg, 1574);
+            after = dlg.m_Curve[0];
             AfxTestClick(&dlg, IDCANCEL);
         });
+        ASSERT_EQ(after.size(), static_cast<size_t>(ToneCurveWidget::kLength));
         EXPECT_EQ(boxes.size(), c.boxes) << c.general << c.num;
         if (c.taken) {
-            EXPECT_EQ(dlg.m_Curve[0][N], 3.0f);
-            EXPECT_NEAR(dlg.m_Curve[0][N + 1 + 1], 0.5f, 1e-6f);
-            EXPECT_NEAR(dlg.m_Curve[0][N + P + 1 + 1], 0.8f, 1e-6f);
-            EXPECT_NEAR(dlg.m_Curve[0][N + P + 1 + 2], 0.9f, 1e-6f);
-            EXPECT_NEAR(dlg.m_Curve[0][0], 0.1f, 1e-6f);  // the control's samples through the points
-            EXPECT_EQ(dlg.m_Curve[0][N + 1 + 3], 0.0f);
+            EXPECT_EQ(after[N], 3.0f);
+            EXPECT_NEAR(after[N + 1 + 1], 0.5f, 1e-6f);
+            EXPECT_NEAR(after[N + P + 1 + 1], 0.8f, 1e-6f);
+            EXPECT_NEAR(after[N + P + 1 + 2], 0.9f, 1e-6f);
+            EXPECT_NEAR(after[0], 0.1f, 1e-6f);  // the control's samples through the points
+            EXPECT_EQ(after[N + 1 + 3], 0.0f);
         } else {
-            EXPECT_EQ(dlg.m_Curve[0], before) << c.general << c.num;
+            EXPECT_EQ(after, before) << c.general << c.num;
         }
     }
 }
@@ -215,13 +217,16 @@ TEST_F(ToneCurveDialog, SavedCurvesLoadBackIntoEveryPlane)
     for (const char* section : {"[RGB]", "[R]", "[G]", "[B]"}) EXPECT_NE(text.find(section), std::string::npos);
     CDlgToneCurve dlg;
     UseImage(FixtureImage(3));
+    std::array<std::vector<float>, 4> loaded;
     Run(dlg, [&] {
         AfxTestClick(&dlg, 1574);
+        loaded = dlg.m_Curve;
         AfxTestClick(&dlg, IDCANCEL);
     });
     for (int p = 0; p < 4; ++p) {
-        ASSERT_EQ(dlg.m_Curve[p][N], saved[p][N]) << p;
-        for (int k = 0; k < 2 * P; ++k) EXPECT_NEAR(dlg.m_Curve[p][N + 1 + k], saved[p][N + 1 + k], 1e-6f) << p;
+        ASSERT_EQ(loaded[p].size(), saved[p].size()) << p;
+        ASSERT_EQ(loaded[p][N], saved[p][N]) << p;
+        for (int k = 0; k < 2 * P; ++k) EXPECT_NEAR(loaded[p][N + 1 + k], saved[p][N + 1 + k], 1e-6f) << p;
     }
 }
 

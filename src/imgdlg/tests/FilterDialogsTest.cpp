@@ -190,15 +190,15 @@ TEST_F(FilterDialogs, StarSharpRankAndPreviewAmount)
     const int nmax = CImgFilterSpecial::GetStarSharpFilterNum(5.0);
     EXPECT_NEAR(dlg.RankPosition(), 0.6 * (nmax - 1), 1e-9);
     struct Case { double radius; int amount; };
-    for (const Case& c : {Case{1, 10}, Case{2.5, 10}, Case{3, 10}, Case{4, 5}, Case{10, 3}, Case{40, 1}})
+    for (const Case& c : {Case{1, 10}, Case{2.5, 10}, Case{3.5, 10}, Case{4, 5}, Case{5.5, 3}, Case{10, 1}, Case{40, 1}})
         EXPECT_EQ(CDlgStarSharp::PreviewAmount(c.radius), c.amount) << c.radius;
     // The radius trackbar leaves the amount, the edit sets it.
     CDlgStarSharp run;
     Run(run, [&] {
         EXPECT_EQ(run.m_nBandFactor, 10);
-        AfxTestSetText(&run, 1517, "10");
+        AfxTestSetText(&run, 1517, "5.5");
         EXPECT_EQ(run.m_nBandFactor, 3);
-        EXPECT_EQ(SliderPos(run, 1556), 18);
+        EXPECT_EQ(SliderPos(run, 1556), 9);
         AfxTestClick(&run, IDCANCEL);
     });
 }
