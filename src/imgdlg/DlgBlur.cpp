@@ -254,10 +254,4 @@ void CDlgBlur::OnChkPreviewBlur()
     OnChkPreview();
 }
 
-AFX_GALLERY_WINDOW("imgdlg", CDlgBlur::IDD, CDlgBlur, AFX_GALLERY_ONE_LOOK, []() {
-    CVelImage image = GalleryImage(3), undo;
-    CDlgBlur dialog;
-    dialog.Set(nullptr, &image, &undo);
-    dialog.DoModal();
-    return std::unique_ptr<CWnd>();
-})
+IMGDLG_GALLERY(CDlgBlur, 3)

@@ -220,10 +220,4 @@ void CDlgCustom::OnLoad()
     StartPreView();
 }
 
-AFX_GALLERY_WINDOW("imgdlg", CDlgCustom::IDD, CDlgCustom, AFX_GALLERY_ONE_LOOK, []() {
-    CVelImage image = GalleryImage(1), undo;
-    CDlgCustom dialog;
-    dialog.Set(nullptr, &image, &undo);
-    dialog.DoModal();
-    return std::unique_ptr<CWnd>();
-})
+IMGDLG_GALLERY(CDlgCustom, 1)

@@ -38,10 +38,4 @@ BOOL CDlgLaplacian::ImageProc(CRect* rect, BOOL final)
     return TRUE;
 }
 
-AFX_GALLERY_WINDOW("imgdlg", CDlgLaplacian::IDD, CDlgLaplacian, AFX_GALLERY_ONE_LOOK, []() {
-    CVelImage image = GalleryImage(1), undo;
-    CDlgLaplacian dialog;
-    dialog.Set(nullptr, &image, &undo);
-    dialog.DoModal();
-    return std::unique_ptr<CWnd>();
-})
+IMGDLG_GALLERY(CDlgLaplacian, 1)

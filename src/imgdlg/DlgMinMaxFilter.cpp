@@ -119,10 +119,4 @@ void CDlgMinMaxFilter::OnDeltaposN(NMHDR* header, LRESULT* result)
     *result = 0;
 }
 
-AFX_GALLERY_WINDOW("imgdlg", CDlgMinMaxFilter::IDD, CDlgMinMaxFilter, AFX_GALLERY_ONE_LOOK, []() {
-    CVelImage image = GalleryImage(1), undo;
-    CDlgMinMaxFilter dialog;
-    dialog.Set(nullptr, &image, &undo);
-    dialog.DoModal();
-    return std::unique_ptr<CWnd>();
-})
+IMGDLG_GALLERY(CDlgMinMaxFilter, 1)

@@ -57,10 +57,4 @@ BOOL CDlgNebularSmooth::ImageProc(CRect* rect, BOOL final)
     return TRUE;
 }
 
-AFX_GALLERY_WINDOW("imgdlg", CDlgNebularSmooth::IDD, CDlgNebularSmooth, AFX_GALLERY_ONE_LOOK, []() {
-    CVelImage image = GalleryImage(1), undo;
-    CDlgNebularSmooth dialog;
-    dialog.Set(nullptr, &image, &undo);
-    dialog.DoModal();
-    return std::unique_ptr<CWnd>();
-})
+IMGDLG_GALLERY(CDlgNebularSmooth, 1)

@@ -67,10 +67,4 @@ BOOL CDlgNoiseCut::ImageProc(CRect* rect, BOOL final)
     return TRUE;
 }
 
-AFX_GALLERY_WINDOW("imgdlg", CDlgNoiseCut::IDD, CDlgNoiseCut, AFX_GALLERY_ONE_LOOK, []() {
-    CVelImage image = GalleryImage(1), undo;
-    CDlgNoiseCut dialog;
-    dialog.Set(nullptr, &image, &undo);
-    dialog.DoModal();
-    return std::unique_ptr<CWnd>();
-})
+IMGDLG_GALLERY(CDlgNoiseCut, 1)

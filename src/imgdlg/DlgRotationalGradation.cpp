@@ -83,10 +83,4 @@ BOOL CDlgRotationalGradation::ImageProc(CRect* rect, BOOL final)
     return TRUE;
 }
 
-AFX_GALLERY_WINDOW("imgdlg", CDlgRotationalGradation::IDD, CDlgRotationalGradation, AFX_GALLERY_ONE_LOOK, []() {
-    CVelImage image = GalleryImage(1), undo;
-    CDlgRotationalGradation dialog;
-    dialog.Set(nullptr, &image, &undo);
-    dialog.DoModal();
-    return std::unique_ptr<CWnd>();
-})
+IMGDLG_GALLERY(CDlgRotationalGradation, 1)

@@ -177,10 +177,4 @@ void CDlgSharp::FirstPreview()
     StartPreView();
 }
 
-AFX_GALLERY_WINDOW("imgdlg", CDlgSharp::IDD, CDlgSharp, AFX_GALLERY_ONE_LOOK, []() {
-    CVelImage image = GalleryImage(3), undo;
-    CDlgSharp dialog;
-    dialog.Set(nullptr, &image, &undo);
-    dialog.DoModal();
-    return std::unique_ptr<CWnd>();
-})
+IMGDLG_GALLERY(CDlgSharp, 3)

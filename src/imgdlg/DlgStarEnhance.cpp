@@ -52,10 +52,4 @@ BOOL CDlgStarEnhance::ImageProc(CRect* rect, BOOL final)
     return TRUE;
 }
 
-AFX_GALLERY_WINDOW("imgdlg", CDlgStarEnhance::IDD, CDlgStarEnhance, AFX_GALLERY_ONE_LOOK, []() {
-    CVelImage image = GalleryImage(3), undo;
-    CDlgStarEnhance dialog;
-    dialog.Set(nullptr, &image, &undo);
-    dialog.DoModal();
-    return std::unique_ptr<CWnd>();
-})
+IMGDLG_GALLERY(CDlgStarEnhance, 3)

@@ -348,10 +348,4 @@ void CDlgToneCurve::OnLoad()
     StartPreView();
 }
 
-AFX_GALLERY_WINDOW("imgdlg", CDlgToneCurve::IDD, CDlgToneCurve, AFX_GALLERY_ONE_LOOK, []() {
-    CVelImage image = GalleryImage(3), undo;
-    CDlgToneCurve dialog;
-    dialog.Set(nullptr, &image, &undo);
-    dialog.DoModal();
-    return std::unique_ptr<CWnd>();
-})
+IMGDLG_GALLERY(CDlgToneCurve, 3)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Document.h"
+#include "ImgOpClass.h"
 #include "MsgBox.h"
 #include "PicDialog.h"
 #include "PicPreviewDialog.h"
@@ -80,6 +81,18 @@ inline bool SameBits(const CVelImage& a, const CVelImage& b)
         for (int y = 0; y < a.GetHeight(); ++y)
             if (std::memcmp(a.GetRowAdr(y, p), b.GetRowAdr(y, p), sizeof(float) * a.GetWidth()) != 0) return false;
     return true;
+}
+
+// What a dialog's OK leaves in the target when its operation runs over the whole picture: a blank of the
+// picture's format, computed by apply(op, source, whole rectangle) as the operation of the image library.
+template <class Op, class Fn>
+CVelImage ExpectedResult(const CVelImage& picture, Fn&& apply)
+{
+    CVelImage target;
+    target.Create(picture);
+    CRect whole(0, 0, picture.GetWidth(), picture.GetHeight());
+    ImgApply<Op>(target, [&](Op& op) { apply(op, &picture, &whole); });
+    return target;
 }
 
 // A document "M42.fts" with one band view; the dialog under test is bound to it with Bind and run with Run.
