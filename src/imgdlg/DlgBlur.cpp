@@ -14,7 +14,7 @@
 #include "ImgFilterBlur.h"
 #include "NumericDDX.h"
 #include "Dc.h"
-#include "ValueTrack.h"
+#include "TrackedValue.h"
 #include "VelImage.h"
 #include "ui_8069_DlgBlur.h"
 
@@ -27,8 +27,8 @@ constexpr int kChannelFirstId = 1015;
 constexpr int kResetId = 1019;
 constexpr UINT kFilterStrings[] = {8192, 8193, 8194, 8195};
 constexpr UINT kChars = 7;
-const CValueTrack kSize{1589, 1590, 1591, 0.1, 50.0, 0.1, 10.0};
-const CValueTrack kWeight{1582, 1583, 1585, 0.0, 5.0, 0.1, 100.0};
+const CTrackedValue kSize{1589, 1590, 1591, 0.1, 50.0, 0.1, 10.0, 0.0};
+const CTrackedValue kWeight{1582, 1583, 1585, 0.0, 5.0, 0.1, 100.0, 0.0};
 const int kWeightControls[] = {1026, 1582, 1583, 1585};
 const int kChannelControls[] = {1014, 1015, 1016, 1017, 1018};
 const char* const kPairNames[] = {"RGB", "R", "G", "B"};
@@ -78,8 +78,8 @@ void CDlgBlur::DoDataExchange(CDataExchange* dx)
     CPicPreviewDialog::DoDataExchange(dx);
     DDX_CBIndex(dx, kFilterId, m_nFilter);
     DDX_Radio(dx, kChannelFirstId, m_nChannel);
-    DDX_Double(dx, kSize.edit, m_dSize, FALSE, kChars);
-    DDX_Double(dx, kWeight.edit, m_dWeight, FALSE, kChars);
+    DDX_Double(dx, kSize.editId, m_dSize, FALSE, kChars);
+    DDX_Double(dx, kWeight.editId, m_dWeight, FALSE, kChars);
 }
 
 BOOL CDlgBlur::ImageProc(CRect* rect, BOOL final)
@@ -121,8 +121,8 @@ BOOL CDlgBlur::OnInitDialog()
     for (UINT id : kFilterStrings) combo->AddString(ImgDlgString(id));
     m_nFilter = std::clamp(m_nFilter, 0, 3);
     m_nChannel = std::clamp(m_nChannel, 0, 3);
-    kSize.Setup(this, 1, 500, 100);
-    kWeight.Setup(this, 0, 200);
+    kSize.InitTrackbar(this, 1, 500, 100, m_dSize);
+    kWeight.InitTrackbar(this, 0, 200, 0, m_dWeight);
     if (!Colour()) m_nChannel = 0;
     EnableControls();
     Load();
@@ -152,8 +152,8 @@ void CDlgBlur::EnableControls()
 
 void CDlgBlur::MoveSliders()
 {
-    kSize.Move(this, m_dSize);
-    kWeight.Move(this, m_dWeight);
+    kSize.MoveTrackbar(this, m_dSize);
+    kWeight.MoveTrackbar(this, m_dWeight);
 }
 
 void CDlgBlur::Changed()
@@ -204,10 +204,10 @@ void CDlgBlur::OnDeltaposWeight(NMHDR* header, LRESULT* result)
 void CDlgBlur::OnHScroll(UINT, UINT, CScrollBar* bar)
 {
     const int id = bar ? bar->GetDlgCtrlID() : 0;
-    if (id == kSize.slider) {
-        m_dSize = ClampValue(kSize.Read(this), kSize.minimum, kSize.maximum);
-    } else if (id == kWeight.slider) {
-        m_dWeight = ClampValue(kWeight.Read(this), kWeight.minimum, kWeight.maximum);
+    if (id == kSize.trackId) {
+        m_dSize = ClampValue(kSize.FromTrackbar(this), kSize.minimum, kSize.maximum);
+    } else if (id == kWeight.trackId) {
+        m_dWeight = ClampValue(kWeight.FromTrackbar(this), kWeight.minimum, kWeight.maximum);
     } else {
         return;
     }

@@ -5,7 +5,7 @@
 #include "Dc.h"
 #include "DialogTemplates.h"
 #include "Gallery.h"
-#include "ImgDlgFiles.h"
+#include "ImgDlgParamFile.h"
 #include "ImgDlgGallery.h"
 #include "ImgDlgStrings.h"
 #include "ImgFilterMisc.h"
@@ -182,10 +182,8 @@ void CDlgCustom::OnInitialize()
 
 void CDlgCustom::OnSave()
 {
-    CString suggested;
-    suggested.Format("filter%d.txt", s_nFileCount);
-    const CString path = AskParamFile(TRUE, IDS_FILTER_FILTER, suggested, this);
-    if (path.IsEmpty()) return;
+    CString path;
+    if (!AskParamFile(TRUE, IDS_FILTER_FILTER, "filter%d.txt", s_nFileCount, path)) return;
     ++s_nFileCount;
     SetParameterFile(path);
     SetParamFileProperty(kFileId, kFileVersion);
@@ -199,20 +197,16 @@ void CDlgCustom::OnSave()
 
 void CDlgCustom::OnLoad()
 {
-    const CString path = AskParamFile(FALSE, IDS_FILTER_FILTER, CString(), this);
-    if (!path.IsEmpty()) {
+    CString path;
+    if (AskParamFile(FALSE, IDS_FILTER_FILTER, nullptr, 0, path)) {
         SetParameterFile(path);
-        CString id, version, owner;
-        GetParamFileProperty(id, version, owner);
-        if (ParamFileAccepted(owner, id, version, kFileId, kVersion)) {
+        if (AcceptParamFile(*this, kFileId, kFileVersion)) {
             int side = kSide;
             UpdateParam("ARRAY", "R", kSide, side, FALSE);  // always 5
             for (int r = 0; r < kSide; ++r)
                 for (int c = 0; c < kSide; ++c) UpdateParam("ARRAY", CellName(r, c), 0.0, m_Kernel[r * kSide + c], FALSE);
             UpdateParam("Scale", "Scale", 1.0, m_dScale, FALSE);
             UpdateParamBOOL("Scale", "Regularize", FALSE, m_bNormalize, FALSE);
-        } else {
-            ParamFileRefused(7);
         }
     }
     Sum();

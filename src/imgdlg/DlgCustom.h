@@ -12,7 +12,6 @@ public:
     explicit CDlgCustom(CWnd* parent = nullptr);
 
     static constexpr int kSide = 5;
-    static constexpr double kVersion = 4.0;
 
     std::array<double, kSide * kSide> m_Kernel{};  // row by row
     double m_dScale = 1.0;

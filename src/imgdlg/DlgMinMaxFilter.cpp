@@ -30,7 +30,7 @@ END_MESSAGE_MAP()
 
 CDlgMinMaxFilter::CDlgMinMaxFilter(CWnd* parent) : CFilterDialog(IDD, parent)
 {
-    AddValue(&m_dSize, {1040, 1041, 1042, 1.0, 10.0, 0.5, 2.0, 1.0}, TRUE, false, 0, 18);
+    AddValue(&m_dSize, {1040, 1041, 1042, 1.0, 10.0, 0.5, 2.0, -2.0}, TRUE, false, 0, 18);
 }
 
 void CDlgMinMaxFilter::UpdateRegistry(BOOL save, const char*)

@@ -20,8 +20,8 @@ END_MESSAGE_MAP()
 
 CDlgNebularSmooth::CDlgNebularSmooth(CWnd* parent) : CFilterDialog(IDD, parent)
 {
-    AddValue(&m_dRadius, {1582, 1583, 1584, 0.1, 5.0, 0.1, 10.0}, FALSE, true, 1, 50);
-    AddValue(&m_dThreshold, {1588, 1589, 1590, 0.0, 100.0, 1.0, 1.0}, FALSE, true, 0, 100);
+    AddValue(&m_dRadius, {1582, 1583, 1584, 0.1, 5.0, 0.1, 10.0, 0.0}, FALSE, true, 1, 50);
+    AddValue(&m_dThreshold, {1588, 1589, 1590, 0.0, 100.0, 1.0, 1.0, 0.0}, FALSE, true, 0, 100);
 }
 
 void CDlgNebularSmooth::UpdateRegistry(BOOL save, const char*)

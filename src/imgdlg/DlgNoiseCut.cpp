@@ -16,8 +16,8 @@ END_MESSAGE_MAP()
 
 CDlgNoiseCut::CDlgNoiseCut(CWnd* parent) : CFilterDialog(IDD, parent)
 {
-    AddValue(&m_dThresholdCool, {1012, 1013, 1014, 0.0, 100.0, 1.0, 1.0}, TRUE, false, 0, 30);
-    AddValue(&m_dThresholdHot, {1332, 1333, 1334, 0.0, 100.0, 1.0, 1.0}, TRUE, false, 0, 30);
+    AddValue(&m_dThresholdCool, {1012, 1013, 1014, 0.0, 100.0, 1.0, 1.0, 0.0}, TRUE, false, 0, 30);
+    AddValue(&m_dThresholdHot, {1332, 1333, 1334, 0.0, 100.0, 1.0, 1.0, 0.0}, TRUE, false, 0, 30);
 }
 
 void CDlgNoiseCut::UpdateRegistry(BOOL save, const char*)

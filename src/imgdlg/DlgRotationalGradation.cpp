@@ -20,8 +20,8 @@ END_MESSAGE_MAP()
 
 CDlgRotationalGradation::CDlgRotationalGradation(CWnd* parent) : CFilterDialog(IDD, parent)
 {
-    AddValue(&m_dScale, {1800, 1801, 1807, 0.0, 5.0, 0.05, 20.0}, TRUE, false, 0, 100);
-    AddValue(&m_dMag, {1802, 1803, 1808, 0.0, 3.0, 0.1, 10.0}, TRUE, false, 0, 30);
+    AddValue(&m_dScale, {1800, 1801, 1807, 0.0, 5.0, 0.05, 20.0, 0.0}, TRUE, false, 0, 100);
+    AddValue(&m_dMag, {1802, 1803, 1808, 0.0, 3.0, 0.1, 10.0, 0.0}, TRUE, false, 0, 30);
 }
 
 void CDlgRotationalGradation::UpdateRegistry(BOOL save, const char*)

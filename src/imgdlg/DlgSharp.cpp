@@ -36,9 +36,9 @@ END_MESSAGE_MAP()
 
 CDlgSharp::CDlgSharp(CWnd* parent) : CFilterDialog(IDD, parent)
 {
-    AddValue(&m_dRadius, {1020, 1597, 1598, 0.1, 50.0, 0.1, 10.0}, FALSE, true, 1, 500, 100);
-    AddValue(&m_dWeight, {1593, 1594, 1595, 0.0, 5.0, 0.1, 100.0}, FALSE, true, 0, 200);
-    AddValue(&m_dThreshold, {1600, 1601, 1603, 0.0, 100.0, 0.1, 1.0}, FALSE, true, 0, 100);
+    AddValue(&m_dRadius, {1020, 1597, 1598, 0.1, 50.0, 0.1, 10.0, 0.0}, FALSE, true, 1, 500, 100);
+    AddValue(&m_dWeight, {1593, 1594, 1595, 0.0, 5.0, 0.1, 100.0, 0.0}, FALSE, true, 0, 200);
+    AddValue(&m_dThreshold, {1600, 1601, 1603, 0.0, 100.0, 0.1, 1.0, 0.0}, FALSE, true, 0, 100);
 }
 
 bool CDlgSharp::Colour() const { return m_pImage && m_pImage->GetPlanes() == 3; }
@@ -116,7 +116,7 @@ BOOL CDlgSharp::OnInitDialog()
     auto* combo = static_cast<CComboBox*>(GetDlgItem(kFilterId));
     combo->ResetContent();
     for (UINT id : kFilterStrings) combo->AddString(ImgDlgString(id));
-    for (const Value& v : m_Values) v.track.Setup(this, v.low, v.high, v.ticks);
+    for (const Value& v : m_Values) v.track.InitTrackbar(this, v.low, v.high, v.ticks, *v.value);
     Show();
     MoveSliders();
     EnableControls();

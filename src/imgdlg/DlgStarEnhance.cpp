@@ -17,8 +17,8 @@ END_MESSAGE_MAP()
 
 CDlgStarEnhance::CDlgStarEnhance(CWnd* parent) : CFilterDialog(IDD, parent)
 {
-    AddValue(&m_dMag, {1573, 1574, 1575, 0.0, 3.0, 0.1, 10.0}, FALSE, false, 0, 30);
-    AddValue(&m_dThreshold, {1579, 1580, 1581, 0.0, 100.0, 1.0, 1.0}, FALSE, false, 0, 100);
+    AddValue(&m_dMag, {1573, 1574, 1575, 0.0, 3.0, 0.1, 10.0, 0.0}, FALSE, false, 0, 30);
+    AddValue(&m_dThreshold, {1579, 1580, 1581, 0.0, 100.0, 1.0, 1.0, 0.0}, FALSE, false, 0, 100);
 }
 
 void CDlgStarEnhance::UpdateRegistry(BOOL save, const char*)

@@ -23,9 +23,9 @@ END_MESSAGE_MAP()
 
 CDlgStarSharp::CDlgStarSharp(CWnd* parent) : CFilterDialog(IDD, parent)
 {
-    AddValue(&m_dN, {1520, 1521, 1555, 0.1, 1.0, 0.05, 20.0, 0.1}, FALSE, false, 0, 18);
-    AddValue(&m_dThreshold, {1515, 1516, 1554, 0.0, 40.0, 1.0, 1.0}, FALSE, false, 0, 40);
-    AddValue(&m_dRadius, {1517, 1518, 1556, 1.0, 40.0, 0.5, 2.0, 1.0}, FALSE, false, 2, 40);
+    AddValue(&m_dN, {1520, 1521, 1555, 0.1, 1.0, 0.05, 20.0, -2.0}, FALSE, false, 0, 18);
+    AddValue(&m_dThreshold, {1515, 1516, 1554, 0.0, 40.0, 1.0, 1.0, 0.0}, FALSE, false, 0, 40);
+    AddValue(&m_dRadius, {1517, 1518, 1556, 1.0, 40.0, 0.5, 2.0, -2.0}, FALSE, false, 2, 40);
 }
 
 void CDlgStarSharp::UpdateRegistry(BOOL save, const char*)

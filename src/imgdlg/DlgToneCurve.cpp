@@ -9,7 +9,8 @@
 #include "DataExchange.h"
 #include "DialogTemplates.h"
 #include "Gallery.h"
-#include "ImgDlgFiles.h"
+#include "FileioMsg.h"
+#include "ImgDlgParamFile.h"
 #include "ImgDlgGallery.h"
 #include "ImgDlgStrings.h"
 #include "ImgToneCurve.h"
@@ -41,6 +42,7 @@ const char* const kSections[] = {"RGB", "R", "G", "B"};
 constexpr const char* kFileId = "ToneCurve";
 constexpr const char* kFileVersion = "4.0";
 constexpr double kPi = 3.141592654;
+constexpr int kDamagedFile = 5;  // file-error code of a damaged file
 
 }  // namespace
 
@@ -275,10 +277,8 @@ LRESULT CDlgToneCurve::OnDirection(WPARAM wParam, LPARAM)
 
 void CDlgToneCurve::OnSave()
 {
-    CString suggested;
-    suggested.Format("curve%d.txt", s_nFileCount);
-    const CString path = AskParamFile(TRUE, IDS_CURVE_FILTER, suggested, this);
-    if (path.IsEmpty()) return;
+    CString path;
+    if (!AskParamFile(TRUE, IDS_CURVE_FILTER, "curve%d.txt", s_nFileCount, path)) return;
     ++s_nFileCount;
     SetParameterFile(path);
     SetParamFileProperty(kFileId, kFileVersion);
@@ -299,15 +299,10 @@ void CDlgToneCurve::OnSave()
 
 void CDlgToneCurve::OnLoad()
 {
-    const CString path = AskParamFile(FALSE, IDS_CURVE_FILTER, CString(), this);
-    if (path.IsEmpty()) return;
+    CString path;
+    if (!AskParamFile(FALSE, IDS_CURVE_FILTER, nullptr, 0, path)) return;
     SetParameterFile(path);
-    CString id, version, owner;
-    GetParamFileProperty(id, version, owner);
-    if (!ParamFileAccepted(owner, id, version, kFileId, kVersion)) {
-        ParamFileRefused(7);
-        return;
-    }
+    if (!AcceptParamFile(*this, kFileId, kFileVersion)) return;
     // Every point count is checked before anything changes: one outside the point slots would write past
     // the curve data, so such a file is refused as damaged.
     const int P = (m_nLength - m_nSample - 1) / 2;
@@ -315,7 +310,7 @@ void CDlgToneCurve::OnLoad()
     for (int p = 0; p < Planes(); ++p) {
         UpdateParam(kSections[p], "Num", 0, counts[p], FALSE);
         if (counts[p] < 0 || counts[p] > P) {
-            ParamFileRefused(5);
+            FileioMsgBox(AfxGetMainWnd(), kDamagedFile, AfxGetAppName(), "", MB_ICONEXCLAMATION);
             return;
         }
     }

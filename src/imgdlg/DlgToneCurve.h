@@ -19,7 +19,6 @@ public:
     explicit CDlgToneCurve(CWnd* parent = nullptr);
 
     static constexpr int kPresets = 5;
-    static constexpr double kVersion = 4.0;
 
     int m_nPlane = 0;                           // 0 all, 1 red, 2 green, 3 blue
     std::array<std::vector<float>, 4> m_Curve;  // curve data arrays (L floats), one per plane of the image

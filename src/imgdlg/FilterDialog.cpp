@@ -20,7 +20,7 @@ END_MESSAGE_MAP()
 
 CFilterDialog::CFilterDialog(UINT templateId, CWnd* parent) : CPicPreviewDialog(templateId, parent) {}
 
-void CFilterDialog::AddValue(double* value, const CValueTrack& track, BOOL allowNegative, bool clampTyped, int low,
+void CFilterDialog::AddValue(double* value, const CTrackedValue& track, BOOL allowNegative, bool clampTyped, int low,
                              int high, int ticks)
 {
     m_Values.push_back({track, value, allowNegative, clampTyped, low, high, ticks});
@@ -29,7 +29,7 @@ void CFilterDialog::AddValue(double* value, const CValueTrack& track, BOOL allow
 void CFilterDialog::DoDataExchange(CDataExchange* dx)
 {
     CPicPreviewDialog::DoDataExchange(dx);
-    for (Value& v : m_Values) DDX_Double(dx, v.track.edit, *v.value, v.allowNegative, kChars);
+    for (Value& v : m_Values) DDX_Double(dx, v.track.editId, *v.value, v.allowNegative, kChars);
 }
 
 BOOL CFilterDialog::OnInitDialog()
@@ -38,7 +38,7 @@ BOOL CFilterDialog::OnInitDialog()
     m_bShowing = true;
     CPicPreviewDialog::OnInitDialog();
     m_bShowing = false;
-    for (const Value& v : m_Values) v.track.Setup(this, v.low, v.high, v.ticks);
+    for (const Value& v : m_Values) v.track.InitTrackbar(this, v.low, v.high, v.ticks, *v.value);
     Show();
     MoveSliders();
     return TRUE;
@@ -54,7 +54,7 @@ void CFilterDialog::Show()
 
 void CFilterDialog::MoveSliders()
 {
-    for (const Value& v : m_Values) v.track.Move(this, *v.value);
+    for (const Value& v : m_Values) v.track.MoveTrackbar(this, *v.value);
 }
 
 void CFilterDialog::OnPaint()
@@ -80,7 +80,7 @@ BOOL CFilterDialog::OnCommand(WPARAM wParam, LPARAM lParam)
         const int id = LOWORD(wParam);
         for (size_t i = 0; i < m_Values.size(); ++i) {
             Value& v = m_Values[i];
-            if (v.track.edit != id) continue;
+            if (v.track.editId != id) continue;
             UpdateData(TRUE);
             if (v.clampTyped) {
                 const double held = ClampValue(*v.value, v.track.minimum, v.track.maximum);
@@ -89,7 +89,7 @@ BOOL CFilterDialog::OnCommand(WPARAM wParam, LPARAM lParam)
                     Show();
                 }
             }
-            v.track.Move(this, *v.value);
+            v.track.MoveTrackbar(this, *v.value);
             ValueChanged(static_cast<int>(i), Change::Edit);
             return TRUE;
         }
@@ -103,12 +103,12 @@ BOOL CFilterDialog::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
     if (header && header->code == UDN_DELTAPOS) {
         for (size_t i = 0; i < m_Values.size(); ++i) {
             Value& v = m_Values[i];
-            if (v.track.spin != static_cast<int>(header->idFrom)) continue;
+            if (v.track.spinId != static_cast<int>(header->idFrom)) continue;
             UpdateData(TRUE);
             *v.value = SpinValue(*v.value, reinterpret_cast<const NMUPDOWN*>(header)->iDelta, v.track.step,
                                  v.track.minimum, v.track.maximum);
             Show();
-            v.track.Move(this, *v.value);
+            v.track.MoveTrackbar(this, *v.value);
             ValueChanged(static_cast<int>(i), Change::Spin);
             if (result) *result = 0;
             return TRUE;
@@ -122,7 +122,7 @@ void CFilterDialog::OnHScroll(UINT, UINT, CScrollBar* bar)
     const int id = bar ? bar->GetDlgCtrlID() : 0;
     for (size_t i = 0; i < m_Values.size(); ++i) {
         Value& v = m_Values[i];
-        if (!v.track.slider || v.track.slider != id) continue;
+        if (!v.track.trackId || v.track.trackId != id) continue;
         auto* slider = dynamic_cast<CSliderCtrl*>(GetDlgItem(id));
         if (!slider) return;
         *v.value = SliderValue(static_cast<int>(i), slider->GetPos());

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "PicPreviewDialog.h"
-#include "ValueTrack.h"
+#include "TrackedValue.h"
 
 class CScrollBar;
 
@@ -19,21 +19,21 @@ public:
 
 protected:
     struct Value {
-        CValueTrack track;
+        CTrackedValue track;
         double* value;
         BOOL allowNegative;
         bool clampTyped;  // typed values are held to the range and written back
         int low, high, ticks;  // the trackbar's range
     };
     // Declares a value (from the constructor); the index it gets is its place in the order of calls.
-    void AddValue(double* value, const CValueTrack& track, BOOL allowNegative, bool clampTyped, int low, int high,
+    void AddValue(double* value, const CTrackedValue& track, BOOL allowNegative, bool clampTyped, int low, int high,
                   int ticks = 0);
     // The first paint's preview (the base starts it).
     virtual void FirstPreview() { StartPreView(); }
     // A value changed: the base starts the preview.
     virtual void ValueChanged(int index, Change how);
     // The value a trackbar position stands for.
-    virtual double SliderValue(int index, int position) { return m_Values[index].track.FromPosition(position); }
+    virtual double SliderValue(int index, int position) { return m_Values[index].track.Value(position); }
     void MoveSliders();
     // UpdateData(FALSE) without the edits' change handling.
     void Show();
