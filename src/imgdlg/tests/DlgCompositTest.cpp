@@ -1,0 +1,141 @@
+#include "DlgComposit.h"
+#include "ImgCmyComposit.h"
+#include "ImgComposit.h"
+#include "Controls.h"
+#include "ImgDlgFixture.h"
+#include "SliderCtl.h"
+#include "TestControls.h"
+
+using namespace imgdlg_test;
+
+namespace {
+
+class CompositDialog : public DialogFixture {
+protected:
+    void SetUp() override
+    {
+        DialogFixture::SetUp();
+        ClearSettings("DlgComposit");
+    }
+    CString Text(CWnd& dlg, int id)
+    {
+        CString text;
+        dlg.GetDlgItem(id)->GetWindowText(text);
+        return text;
+    }
+};
+
+}  // namespace
+
+TEST_F(CompositDialog, TheTargetItselfIsCombinedWithItsUnprocessedCopy)
+{
+    UseImage(FixtureImage(3));
+    CDlgComposit dlg;
+    Run(dlg, [&] {
+        AfxTestSelect(&dlg, 1041, 2);  // weighted average
+        AfxTestSetText(&dlg, 1178, "30");
+        AfxTestSetText(&dlg, 1225, "2");
+        AfxTestSetText(&dlg, 1226, "-1");
+        AfxTestClick(&dlg, IDOK);
+    });
+    EXPECT_FALSE(dlg.m_bError);
+    CImgComposit op;
+    op.CopyImage(original);
+    CRect whole(0, 0, original.GetWidth(), original.GetHeight());
+    CVelImage first;
+    first.CopyImage(original);
+    first.CalcMinMax();
+    ASSERT_EQ(op.Do(&first, &first, 2.0, -1.0, 0.0, 2, 0.3, 1, 1, 0.95, 0, &whole, TRUE, -1), 1);
+    EXPECT_TRUE(SameBits(image, op));
+    // The target's display levels are the ones it had.
+    EXPECT_EQ(image.GetLevelMin(1), original.GetLevelMin(1));
+    EXPECT_EQ(dlg.m_dRateWeight, 30.0);
+}
+
+TEST_F(CompositDialog, RatesAndTheDarkBandKeepTheirRanges)
+{
+    CDlgComposit dlg;
+    Run(dlg, [&] {
+        AfxTestSelect(&dlg, 1041, 2);
+        EXPECT_TRUE(dlg.GetDlgItem(1178)->IsWindowEnabled());
+        EXPECT_FALSE(dlg.GetDlgItem(1179)->IsWindowEnabled());
+        AfxTestSetText(&dlg, 1178, "300");
+        AfxTestSelect(&dlg, 1041, 0);
+        EXPECT_EQ(dlg.m_dRate, 300.0);  // the switch leaves it
+        NMUPDOWN click{};
+        click.hdr.idFrom = 1459;
+        click.hdr.code = UDN_DELTAPOS;
+        click.iDelta = -1;
+        dlg.SendMessage(WM_NOTIFY, 1459, reinterpret_cast<LPARAM>(&click));
+        EXPECT_EQ(dlg.m_dRate, 100.0);  // the next click holds it to 0 .. 100
+        AfxTestSelect(&dlg, 1041, 9);
+        AfxTestSetText(&dlg, 1561, "5");
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(Text(dlg, 1561), "2");
+        AfxTestSelect(&dlg, 1041, 3);
+        EXPECT_TRUE(dlg.GetDlgItem(1179)->IsWindowEnabled());
+        EXPECT_FALSE(dlg.GetDlgItem(1561)->IsWindowEnabled());
+        AfxTestClick(&dlg, IDCANCEL);
+    });
+}
+
+TEST_F(CompositDialog, TwoExposuresGiveTheTargetTheirWholeSpan)
+{
+    CVelImage other = FixtureImage(1);
+    image.GetFitsHeader().Add("DATE-OBS= '2020-01-01T10:00:00'");
+    image.GetFitsHeader().Add("EXPTIME =                 60.0");
+    other.GetFitsHeader().Add("DATE-OBS= '2020-01-01T10:01:30'");
+    other.GetFitsHeader().Add("EXPTIME =                 60.0");
+    CDlgComposit dlg;
+    Run(dlg, [&] {
+        dlg.m_pOther = &other;
+        AfxTestClick(&dlg, IDOK);
+    });
+    double exposure = 0;
+    ASSERT_TRUE(image.GetFitsHeader().GetExposureTime(&exposure));
+    EXPECT_EQ(exposure, 120.0);
+    tagADATE start{}, end{};
+    ASSERT_TRUE(image.GetFitsHeader().GetDateTime(&start));
+    ASSERT_TRUE(image.GetFitsHeader().GetEndDateTime(&end));
+    EXPECT_EQ(start.hour * 60 + start.minute, 600);
+    EXPECT_EQ(end.hour * 60 + end.minute, 602);
+    EXPECT_NEAR(end.second, 30.0, 1e-6);
+}
+
+TEST_F(CompositDialog, CmyBuildsAColourImageFromThreeFrames)
+{
+    CDlgCmyComposit dlg;
+    Run(dlg, [&] {
+        AfxTestSetText(&dlg, 1281, "1");  // magenta x
+        dlg.SendMessage(CUSTOM_DIRECTION_BUTTON, 1, 1287);  // yellow one down
+        AfxTestClick(&dlg, IDOK);
+    });
+    EXPECT_FALSE(dlg.m_bError);
+    CImgCmyComposit op;
+    op.CopyImage(original);
+    op.ToColor();
+    CRect whole(0, 0, original.GetWidth(), original.GetHeight());
+    op.Do(&original, 0, 0, 0, &original, 1, 0, 0, &original, 0, 1, 0, &whole, 1, TRUE);
+    EXPECT_TRUE(SameBits(image, op));
+    EXPECT_EQ(image.GetPlanes(), 3);
+}
+
+TEST_F(CompositDialog, CmyRegistersFromTheOtherImagesReferencePoints)
+{
+    CDlgCmyComposit dlg;
+    CVelImage a = FixtureImage(1), b = FixtureImage(1);
+    dlg.m_Group[0].image = &a;
+    dlg.m_Group[1].image = &b;
+    dlg.m_Group[2].image = &b;
+    dlg.m_Group[0].x = 5;
+    dlg.RegisterFromReference(0);  // no reference points anywhere: 0
+    EXPECT_EQ(dlg.m_Group[0].x, 0.0);
+    EXPECT_EQ(dlg.m_Group[0].rotation, 0.0);
+    a.SetStdPt(0, CfPoint(10, 10));
+    b.SetStdPt(0, CfPoint(13, 8));
+    dlg.RegisterFromReference(0);
+    double x = 0, y = 0, r = 0;
+    b.GetFitPrm(&a, x, y, r, 0, 0, 0);
+    EXPECT_EQ(dlg.m_Group[0].x, x);
+    EXPECT_EQ(dlg.m_Group[0].y, y);
+}
