@@ -1,5 +1,7 @@
 #include "ChartSky.h"
 
+#include "ChartCatalogs.h"
+
 #include "ChartData.h"
 #include "ChartTime.h"
 
@@ -224,6 +226,7 @@ std::optional<SkyPoint> ChartSky::PlaceOf(const ChartObject& obj) const
     case ObjectKind::TelescopePos:
     case ObjectKind::ClickMark:
     case ObjectKind::Star:
+    case ObjectKind::DeepSky:
     case ObjectKind::Adf: return obj.point;
     default: break;
     }
@@ -349,6 +352,12 @@ std::optional<std::string> ChartSky::Answer(const ChartObject& obj, std::string_
         return std::nullopt;
     }
     if (obj.kind == ObjectKind::Star && (s == "constellation.abbreviation" || s == "constellation.name")) {
+        // The constellation of its designation, else the one its place lies in.
+        const CatalogStar& star = CurrentCatalogs()->stars[size_t(obj.index - 1)];
+        if (star.constellation < 88) {
+            const ConstellationName& c = Constellations()[star.constellation];
+            return std::string(s == "constellation.abbreviation" ? c.abbreviation : c.japanese);
+        }
         auto abbr = Answer(obj, "position.constellation");
         if (!abbr || abbr->empty() || s == "constellation.abbreviation") return abbr;
         const int n = ConstellationByAbbreviation(*abbr);

@@ -1,5 +1,6 @@
 #include "ChartSnapshot.h"
 
+#include "ChartCatalogs.h"
 #include "ChartData.h"
 #include "ChartExecutor.h"
 #include "ChartStars.h"
@@ -146,22 +147,84 @@ void AddStars(RenderSnapshot& snap, const ViewFrame& f)
     const bool labels = Flag(e, "Star.Name.Visible");
     const bool japanese = labels && Flag(e, "Star.JapaneseName.Visible");
     const bool english = labels && Flag(e, "Star.EnglishName.Visible");
-    const auto stars = BrightStars();
-    for (size_t i = 0; i < stars.size(); ++i) {
-        const BrightStar& s = stars[i];
-        if (s.magnitude > limit || !Flag(e, "Star.NameNo" + std::to_string(i + 1) + ".Visible")) continue;
-        auto p = Project(f, CoordSystem::J2000, s.raHours, s.decDeg);
-        if (!p) continue;
+    const ChartColor jaColor = Color(e, "Star.Name.Color"), enColor = Color(e, "Star.EnglishName.Color");
+    const int jaSize = int(Number(e, "Star.Name.Size", 12)), enSize = int(Number(e, "Star.EnglishName.Size", 12));
+    const auto cat = CurrentCatalogs();
+    const StarPlaceRule rule = StarRule(e.State());
+    for (size_t i = 0; i < cat->stars.size(); ++i) {
+        const CatalogStar& s = cat->stars[i];
+        if (s.mag > limit) break;  // brightest first
+        if (s.named && !Flag(e, "Star.NameNo" + std::to_string(s.named) + ".Visible")) continue;
+        const auto [ra, dec] = StarPlace(s, rule);
+        auto p = Project(f, CoordSystem::J2000, ra, dec);
+        if (!p || p->x < -20 || p->y < -20 || p->x > snap.width + 20 || p->y > snap.height + 20) continue;
         RenderMark m;
         m.at = *p;
-        m.radius = bright * std::max(0.5, 0.6 * (limit + 1.5 - s.magnitude));
+        m.radius = bright * std::max(0.5, 0.6 * (limit + 1.5 - s.mag));
         m.color = {255, 255, 255};
-        m.reference = "Star.NoH" + std::to_string(s.hip);
-        if (japanese || english) {
-            m.label = std::string(japanese ? s.japanese : s.english);
-            m.labelColor = Color(e, japanese ? "Star.Name.Color" : "Star.EnglishName.Color");
-            m.labelSize = int(Number(e, japanese ? "Star.Name.Size" : "Star.EnglishName.Size", 12));
+        m.reference = s.hip > 0 ? "Star.NoH" + std::to_string(s.hip) : "Star.No" + std::to_string(i + 1);
+        const BrightStar* named = NamedBrightStar(s.named);
+        if (named && (japanese || english)) {
+            const bool ja = japanese && !named->japanese.empty();
+            m.label = std::string(ja ? named->japanese : named->english);
+            m.labelColor = ja ? jaColor : enColor;
+            m.labelSize = ja ? jaSize : enSize;
         }
+        snap.marks.push_back(m);
+    }
+}
+
+double DeepSkyLimit(const ChartExecutor& e)
+{
+    if (Flag(e, "DeepSky.FixedMagnitudeLimit")) return Number(e, "DeepSky.FixedMagnitudeLimit.Minimum", 12.5);
+    double limit = 6.0 + 2.5 * std::log10(120.0 / std::max(0.1, Number(e, "View.Angle", 120.0))) + 2.0;
+    if (Flag(e, "DeepSky.VisibleByTelescope")) limit = std::min(limit, 11.5);
+    else if (Flag(e, "DeepSky.VisibleByBinocular")) limit = std::min(limit, 7.5);
+    return limit;
+}
+
+void AddDeepSky(RenderSnapshot& snap, const ViewFrame& f)
+{
+    const ChartExecutor& e = f.exec;
+    if (!Flag(e, "DeepSky.Mark.Visible")) return;
+    const auto cat = CurrentCatalogs();
+    const auto kinds = DeepSkyKinds();
+    const double limit = DeepSkyLimit(e);
+    const double brightEnd = Flag(e, "DeepSky.FixedMagnitudeLimit") ? Number(e, "DeepSky.FixedMagnitudeLimit.Maximum", 0.0) : -99.0;
+    const bool number = Flag(e, "DeepSky.Number.Visible"), name = Flag(e, "DeepSky.Name.Visible");
+    const double ppd = f.proj.PixelsPerDegree();
+    const char* const catalogueWords[] = {"Messier", "NGC", "IC"};
+    for (size_t i = 0; i < cat->deepSky.size(); ++i) {
+        const DeepSkyEntry& o = cat->deepSky[i];
+        // A Messier object is drawn once, as M.
+        if (o.catalogue != 'M' && o.secondCatalogue == 'M') continue;
+        const double mag = std::isfinite(o.mag) ? o.mag : 12.0;
+        if (mag > limit || mag < brightEnd) continue;
+        const std::string kind(kinds[size_t(o.type)]);
+        const char* catalogue = catalogueWords[o.catalogue == 'M' ? 0 : o.catalogue == 'N' ? 1 : 2];
+        if (!Flag(e, "DeepSky." + kind + ".Mark.Visible") || !Flag(e, std::string("DeepSky.") + catalogue + ".Mark.Visible"))
+            continue;
+        auto p = Project(f, CoordSystem::J2000, o.ra / 15.0, o.dec);
+        if (!p || p->x < -50 || p->y < -50 || p->x > snap.width + 50 || p->y > snap.height + 50) continue;
+        RenderMark m;
+        m.shape = RenderMark::DeepSky;
+        m.kind = o.type;
+        m.at = *p;
+        m.radius = std::max(4.0, o.major / 60.0 / 2.0 * ppd);
+        m.halfHeight = o.major > 0 && o.minor > 0 ? m.radius * o.minor / o.major : m.radius;
+        m.rollDeg = o.angle;
+        m.color = Color(e, "DeepSky." + kind + ".Mark.Color");
+        std::string label;
+        if (number && Flag(e, "DeepSky." + kind + ".Number.Visible") && Flag(e, std::string("DeepSky.") + catalogue + ".Number.Visible"))
+            label = (o.catalogue == 'M' ? "M" : o.catalogue == 'N' ? "NGC" : "IC") + std::to_string(o.number);
+        if (name && !o.name.empty() && Flag(e, "DeepSky." + kind + ".Name.Visible"))
+            label += (label.empty() ? "" : " ") + o.name;
+        if (!label.empty()) {
+            m.label = label;
+            m.labelColor = Color(e, "DeepSky." + kind + ".Name.Color");
+            m.labelSize = int(Number(e, "DeepSky." + kind + ".Name.Size", 12));
+        }
+        m.reference = "DeepSky.No" + std::to_string(i + 1);
         snap.marks.push_back(m);
     }
 }
@@ -406,6 +469,7 @@ RenderSnapshot BuildSnapshot(const ChartExecutor& exec, int width, int height)
         AddCurve(snap, f, CoordSystem::Horizontal, false, 0.0, Color(exec, "CoordinatesLine.Meridian.Color"));
         AddCurve(snap, f, CoordSystem::Horizontal, false, 180.0, Color(exec, "CoordinatesLine.Meridian.Color"));
     }
+    AddDeepSky(snap, f);
     AddStars(snap, f);
     AddSolarSystem(snap, f);
     AddUserObjects(snap, f);

@@ -25,11 +25,12 @@ struct RenderLine {
 };
 
 struct RenderMark {
-    enum Shape { Disc, Circle, Crosshair, Frame } shape = Disc;
+    enum Shape { Disc, Circle, Crosshair, Frame, DeepSky } shape = Disc;
+    int kind = 0;                // DeepSky: the type code 0..6 (symbol)
     ScreenPoint at;
     double radius = 2.0;         // pixels; Frame: half width
-    double halfHeight = 0.0;     // Frame only
-    double rollDeg = 0.0;        // Frame only
+    double halfHeight = 0.0;     // Frame; DeepSky: half the minor axis
+    double rollDeg = 0.0;        // Frame, DeepSky (position angle of the major axis)
     ChartColor color;
     std::string label;
     ChartColor labelColor;
