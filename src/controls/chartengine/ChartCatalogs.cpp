@@ -366,6 +366,43 @@ std::uint32_t DesignationKey(int constellation, int bayer, int sup, int flamstee
            std::uint32_t(sup & 0xF) << 15 | std::uint32_t(flamsteed & 0x7FFF);
 }
 
+int ConstellationAt(const SkyCatalogs& c, double raDeg, double decDeg)
+{
+    // The winding of each boundary polygon around the place: the angles its edges subtend there, summed on
+    // the sphere (the polygons around the poles and across 0h need no special case).
+    double p[3];
+    const double a = raDeg * M_PI / 180.0, d = decDeg * M_PI / 180.0;
+    p[0] = std::cos(d) * std::cos(a), p[1] = std::cos(d) * std::sin(a), p[2] = std::sin(d);
+    auto tangent = [&p](const SkyPolyPoint& q, double t[3]) {
+        const double qa = q.ra * M_PI / 180.0, qd = q.dec * M_PI / 180.0;
+        const double v[3] = {std::cos(qd) * std::cos(qa), std::cos(qd) * std::sin(qa), std::sin(qd)};
+        const double dot = v[0] * p[0] + v[1] * p[1] + v[2] * p[2];
+        for (int k = 0; k < 3; ++k) t[k] = v[k] - dot * p[k];
+    };
+    const auto& b = c.boundaries;
+    size_t i = 0;
+    while (i < b.size()) {
+        size_t j = i + 1;
+        while (j < b.size() && !b[j].move && b[j].group == b[i].group) ++j;
+        double sum = 0.0, prev[3], cur[3], centre[3] = {};
+        tangent(b[i], prev);
+        for (size_t k = i + 1; k < j; ++k) {
+            const double ka = b[k].ra * M_PI / 180.0, kd = b[k].dec * M_PI / 180.0;
+            centre[0] += std::cos(kd) * std::cos(ka), centre[1] += std::cos(kd) * std::sin(ka), centre[2] += std::sin(kd);
+            tangent(b[k], cur);
+            const double cross[3] = {prev[1] * cur[2] - prev[2] * cur[1], prev[2] * cur[0] - prev[0] * cur[2],
+                                     prev[0] * cur[1] - prev[1] * cur[0]};
+            sum += std::atan2(cross[0] * p[0] + cross[1] * p[1] + cross[2] * p[2],
+                              prev[0] * cur[0] + prev[1] * cur[1] + prev[2] * cur[2]);
+            std::copy(cur, cur + 3, prev);
+        }
+        // A polygon around the opposite point winds the same way: it lies on the far side.
+        if (std::fabs(sum) > M_PI && centre[0] * p[0] + centre[1] * p[1] + centre[2] * p[2] > 0.0) return b[i].group;
+        i = j;
+    }
+    return -1;
+}
+
 int SkyCatalogs::DeepSkyIndex(char catalogue, int number) const
 {
     const int from = catalogue == 'M' ? 0 : catalogue == 'N' ? messierCount : ngcEnd;

@@ -71,6 +71,10 @@ struct SkyCatalogs {
     int DeepSkyIndex(char catalogue, int number) const;
 };
 
+// The constellation (0-based, chart numbering) whose boundary holds a J2000 place, from the boundary data
+// of the set; -1 when the set has none or no polygon holds it.
+int ConstellationAt(const SkyCatalogs& catalogs, double raDeg, double decDeg);
+
 // Key of a star's designation: constellation (0-based), Bayer letter and superscript, or Flamsteed number.
 std::uint32_t DesignationKey(int constellation, int bayer, int sup, int flamsteed);
 

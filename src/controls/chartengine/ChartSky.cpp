@@ -38,6 +38,8 @@ bool InHours(CoordSystem s)
            s == CoordSystem::ApparentOfDate;
 }
 
+constexpr double kB1875Jd = 2405889.258550475;  // Besselian epoch 1875.0
+
 double Refraction(double trueAlt) { return trueAlt < -2.0 ? 0.0 : ln_get_refraction_adj(trueAlt, 1010.0, 10.0); }
 
 struct PlanetFns {
@@ -345,8 +347,11 @@ std::optional<std::string> ChartSky::Answer(const ChartObject& obj, std::string_
             return Real(m_ctx.refraction ? hrz.b + Refraction(hrz.b) : hrz.b);
         }
         if (p == "constellation") {
-            ln_equ_posn equ{place->ra * 15.0, place->dec};
-            const char* name = ln_get_constellation(&equ);
+            // The IAU boundaries are lines of the B1875 equinox: the place is precessed there first (the
+            // boundary test takes B1875 places; a J2000 place lands in the wrong constellation near a line).
+            ln_equ_posn equ{place->ra * 15.0, place->dec}, b1875{};
+            ln_get_equ_prec2(&equ, JD2000, kB1875Jd, &b1875);
+            const char* name = ln_get_constellation(&b1875);
             return name ? std::string(name) : std::string();
         }
         return std::nullopt;

@@ -2,15 +2,19 @@
 // constellations), the typed tables against the per-object queries, designations, deep-sky objects and
 // the converted files' reader against damaged input.
 #include "ChartCatalogs.h"
+#include "ChartData.h"
 #include "ChartEngine.h"
 #include "ChartSnapshot.h"
+#include "FwPaths.h"
 #include "FxConv.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
@@ -197,4 +201,97 @@ TEST(ChartDataFiles, DamagedFilesAreRefusedAndTheBuiltInMinimumStays)
         write("stars.dat", bad);
         EXPECT_FALSE(LoadCatalogs(d, why)) << why;
     }
+}
+
+TEST_F(ChartData, EveryProjectionDrawsTheSkyAndPicksWhatItShows)
+{
+    ChartEngine engine;
+    engine.Doit("Time = UT(2024,12,1,15,0,0); Constellation.Boundary.Visible = FALSE");
+    for (const char* mode : {"Zenithal", "Gnomonic", "Planisphere", "Equirectangle", "Aitof", "CelestialGlobe",
+                             "HemisphereGlobe", "SolarSystem"}) {
+        engine.Doit(std::string("View.Projection = ") + mode + "; View.Coordinate = EquatorialDateMean; View.Center = Star.NoH24436");
+        const std::string angle = engine.Doit("? View.Angle.Maximum");
+        engine.Doit("View.Angle = " + angle);
+        const RenderSnapshot snap = engine.WithLock([](ChartExecutor& e) { return BuildSnapshot(e, 640, 480); });
+        int stars = 0, names = 0;
+        for (const RenderMark& m : snap.marks) {
+            stars += m.shape == RenderMark::Disc && m.reference.compare(0, 5, "Star.") == 0;
+            names += m.reference.compare(0, 14, "Constellation.") == 0;
+            ASSERT_TRUE(std::isfinite(m.at.x) && std::isfinite(m.at.y)) << mode;
+        }
+        EXPECT_GT(stars, 40) << mode;
+        EXPECT_GT(names, 5) << mode;
+        // A click on a drawn star picks it; its place read back agrees with the reference's.
+        const RenderMark* star = nullptr;
+        for (const RenderMark& m : snap.marks)
+            if (m.shape == RenderMark::Disc && m.reference.compare(0, 5, "Star.") == 0 && m.at.x > 50 && m.at.x < 590 &&
+                m.at.y > 50 && m.at.y < 430 && !star)
+                star = &m;
+        ASSERT_TRUE(star) << mode;
+        const RenderMark* picked = PickMark(snap, star->at.x + 1, star->at.y);
+        ASSERT_TRUE(picked) << mode;
+        EXPECT_EQ(picked->shape, RenderMark::Disc) << mode;
+    }
+}
+
+TEST(ChartPick, ClassesWinInTheirOrderAndNamesOnlyOnTheirLabel)
+{
+    RenderSnapshot snap;
+    snap.width = 400, snap.height = 300;
+    auto mark = [&](RenderMark::Shape shape, double x, double y, const char* ref, int rank, double radius = 2.0) {
+        RenderMark m;
+        m.shape = shape, m.at = {x, y}, m.reference = ref, m.pickRank = rank, m.radius = radius;
+        m.halfHeight = radius;
+        snap.marks.push_back(m);
+        return &snap.marks.back();
+    };
+    snap.marks.reserve(8);
+    mark(RenderMark::Frame, 200, 150, "AngleOfField", 50, 60.0);
+    mark(RenderMark::Disc, 100, 100, "Star.NoH1", 20);
+    mark(RenderMark::Disc, 104, 100, "Star.NoH2", 20);  // fainter, drawn after
+    mark(RenderMark::DeepSky, 98, 100, "DeepSky.No1", 30, 6.0);
+    mark(RenderMark::Disc, 300, 100, "Solar.Planet.Mars", 3);
+    RenderMark* name = mark(RenderMark::Circle, 302, 104, "Constellation.Ori", 90, 0.0);
+    name->label = "Orion", name->labelSize = 12;
+    struct Case { double x, y; const char* want; };
+    for (const Case& c : {Case{103, 100, "Star.NoH1"}, Case{300, 103, "Solar.Planet.Mars"}, Case{318, 96, "Constellation.Ori"},
+                          Case{200, 160, "AngleOfField"}, Case{20, 20, ""}}) {
+        const RenderMark* m = PickMark(snap, c.x, c.y);
+        EXPECT_EQ(m ? m->reference : std::string(), c.want) << c.x << "," << c.y;
+    }
+}
+
+TEST(ChartDataFiles, ConvertedDataLoadsAndAgreesWithTheBoundaries)
+{
+    const std::string dir = std::string(AfxGetShareDir().GetString()) + "/chart";
+    if (!QFileInfo::exists(QString::fromStdString(dir + "/stars.dat")))
+        GTEST_SKIP() << "the converted chart data is not installed (tools/chart-data); the built-in minimum is tested";
+    std::string why;
+    auto cat = LoadCatalogs(dir, why);
+    ASSERT_TRUE(cat) << why;
+    EXPECT_GT(cat->stars.size(), 100000u);
+    EXPECT_GT(cat->deepSky.size(), 10000u);
+    EXPECT_EQ(cat->messierCount, 109);
+    EXPECT_GT(cat->figures.size(), 700u);
+    EXPECT_GT(cat->milkyWay.size(), 1000u);
+    for (int n : cat->named) EXPECT_GE(n, 0);  // every named star is in the data
+
+    // The constellation of a place: the engine (libnova's IAU boundaries) against the package's
+    // boundary polygons on a grid of 1,000 points spread evenly over the sphere.
+    SetCurrentCatalogs(cat);
+    ChartEngine engine;
+    int disagree = 0;
+    const auto cons = chart::Constellations();
+    for (int i = 0; i < 1000; ++i) {
+        const double z = 1.0 - (2.0 * i + 1.0) / 1000.0;  // Fibonacci lattice
+        const double dec = std::asin(z) * 180.0 / M_PI, ra = std::fmod(i * 137.50776405, 360.0);
+        const int at = ConstellationAt(*cat, ra, dec);
+        const std::string engineSays = engine.Doit("? Equatorial(" + FormatFixed6(ra / 15.0) + "," + FormatFixed6(dec) + ").Position.Constellation");
+        if (at < 0 || engineSays != cons[size_t(at)].abbreviation) {
+            ++disagree;
+            ADD_FAILURE() << ra << "," << dec << ": " << engineSays << " / " << (at < 0 ? "none" : cons[size_t(at)].abbreviation);
+        }
+    }
+    EXPECT_EQ(disagree, 0);
+    SetCurrentCatalogs(nullptr);
 }
