@@ -4,5 +4,30 @@
 #include "FwString.h"
 #include "WinTypes.h"
 
+constexpr UINT IDS_BATCH_ADD = 11106;                 // "加算"
+constexpr UINT IDS_BATCH_AVERAGE = 11110;             // "加算平均"
+constexpr UINT IDS_BATCH_DARK_SIZE = 11124;
+constexpr UINT IDS_BATCH_FLAT_SIZE = 11125;
+constexpr UINT IDS_BATCH_MEDIAN = 11134;              // "中央値"
+constexpr UINT IDS_BATCH_OVERWRITE = 11135;
+constexpr UINT IDS_BATCH_FILES_EXIST = 11136;
+constexpr UINT IDS_BATCH_NO_FOLDER = 11137;
+constexpr UINT IDS_BATCH_NEW_IMAGE = 11167;
+constexpr UINT IDS_BATCH_ABORT = 11171;               // OK button text while running
+constexpr UINT IDS_BATCH_OK = 11172;
+constexpr UINT IDS_BATCH_DISCARD_NEW = 11183;
+constexpr UINT IDS_BATCH_CLOSE_OPENED = 11184;
+constexpr UINT IDS_BATCH_COUNT = 11185;               // "[ %d枚 ]"
+constexpr UINT IDS_BATCH_SHOW_SAMPLE = 11186;
+constexpr UINT IDS_BATCH_HIDE_SAMPLE = 11187;
+constexpr UINT IDS_BATCH_DESKTOP = 11188;
+constexpr UINT IDS_BATCH_CHOOSE_IMAGE_FOLDER = 11189;
+constexpr UINT IDS_BATCH_CHOOSE_SAVE_FOLDER = 11190;
+constexpr UINT IDS_BATCH_SUMMARY = 11400;             // how many of the listed images were processed
+constexpr UINT IDS_BATCH_SUMMARY_FAILED = 11401;      // the same when some could not be
+constexpr UINT IDS_BATCH_PIXEL_SCALE_ZERO = 11402;    // a pixel scale of 0 gives no motion
+constexpr UINT IDS_BATCH_FOLDER_CAPTION = 11403;      // caption of the folder browser
+constexpr UINT IDS_BATCH_SKIPPED_SIZE = 11404;        // an image left unwritten for a misfitting frame
+
 // The text of a string id through the application's resource lookup; empty when no table has it.
 CString BatchString(UINT id);

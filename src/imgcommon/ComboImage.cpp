@@ -23,10 +23,13 @@ CString NumberedName(const CString& name, int k)
 void CComboImage::CollectImage(CDocument* current)
 {
     if (!ImageListEntry::FirstTemplate()) return;
-    ResetContent();
+    // The documents are listed anew at the top; the files (stored or chosen) stay below them.
+    for (int i = GetCount() - 1; i >= 0; --i)
+        if (!IsFileEntry(i)) DeleteString(static_cast<UINT>(i));
     int chosen = 0;
+    int next = 0;
     for (CDocument* doc : ImageListEntry::OpenImageDocuments()) {
-        const int index = InsertString(-1, doc->GetTitle());
+        const int index = InsertString(next++, doc->GetTitle());
         SetItemDataPtr(index, doc);
         if (doc == current) chosen = index;
     }

@@ -328,11 +328,11 @@ void Stars(Builder& b)
     fixedLimit.special = Special::StarFixed;
     fixedLimit.saved = false;
 
-    const int named = int(BrightStars().size());
+    const int named = NamedBrightStarCount();
     b.Get("Star.Name.Count", PType::Int, Special::ConstInt, 0, std::to_string(named));
     b.Get("Star.NameNo%d.Name", PType::Text, Special::StarName).indexMax = named;
     b.B("Star.NameNo%d.Visible", true).indexMax = named;
-    b.Get("Star.NameTblAmount", PType::Int, Special::EmptyList);
+    b.Get("Star.NameTblAmount", PType::Int, Special::CatalogData, 0);
     b.Get("Star.NameTblPtr", PType::Pointer, Special::PointerTable);
     for (const char* cls : {"SuperNova", "Nova", "NearbyStars", "JapaneseStarNames"}) {
         b.B(std::string(cls) + ".Visible", false);
@@ -400,9 +400,9 @@ void DeepSky(Builder& b)
     b.B("DeepSky.Image.Visible", false);
     b.R("DeepSky.Image.Brightness", 1.0, 0.2, 1.3);
     b.Get("DeepSky.DataPtr", PType::Pointer, Special::PointerTable);
-    b.Get("DeepSky.Name.Count", PType::Int, Special::EmptyList);
-    b.Get("DeepSky.NameNo%d.No", PType::Int, Special::EmptyList);
-    b.Get("DeepSky.No%d.Name", PType::Text, Special::EmptyList);
+    b.Get("DeepSky.Name.Count", PType::Int, Special::CatalogData, 1);
+    b.Get("DeepSky.NameNo%d.No", PType::Int, Special::CatalogData, 2);
+    b.Get("DeepSky.No%d.Name", PType::Text, Special::CatalogData, 3);
 
     for (const char* cls : {"NicknamesOfStars", "DistanceToStars", "Pulsar", "XraySource", "InfraredSource",
                             "ClusterOfGalaxies", "H2Region", "LocalGroupOfGalaxies"}) {

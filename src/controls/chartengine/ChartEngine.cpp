@@ -1,5 +1,7 @@
 #include "ChartEngine.h"
 
+#include "ChartCatalogs.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
@@ -137,6 +139,18 @@ void ChartEngine::AnimationTick()
     }
     RequestRedraw();
 }
+
+std::shared_ptr<const ChartConstellationTable> ChartEngine::ConstellationTable() const
+{
+    return CurrentCatalogs()->constellationTable;
+}
+
+std::shared_ptr<const std::vector<ChartStarDesignation>> ChartEngine::StarDesignations() const
+{
+    return CurrentCatalogs()->designations;
+}
+
+std::shared_ptr<const ChartDeepSkyTable> ChartEngine::DeepSkyTable() const { return CurrentCatalogs()->deepSkyTable; }
 
 std::shared_ptr<const ChartElementTable> ChartEngine::ElementTable(bool comets) const
 {

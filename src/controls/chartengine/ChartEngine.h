@@ -62,10 +62,10 @@ public:
     }
 
 private:
-    // IChartTables: the star, constellation-position and deep-sky data are not installed yet (null).
-    std::shared_ptr<const ChartConstellationTable> ConstellationTable() const override { return nullptr; }
-    std::shared_ptr<const std::vector<ChartStarDesignation>> StarDesignations() const override { return nullptr; }
-    std::shared_ptr<const ChartDeepSkyTable> DeepSkyTable() const override { return nullptr; }
+    // IChartTables: snapshots of the star, constellation and deep-sky data in use.
+    std::shared_ptr<const ChartConstellationTable> ConstellationTable() const override;
+    std::shared_ptr<const std::vector<ChartStarDesignation>> StarDesignations() const override;
+    std::shared_ptr<const ChartDeepSkyTable> DeepSkyTable() const override;
     std::shared_ptr<const ChartElementTable> ElementTable(bool comets) const override;
 
     void Post(std::function<void()> fn);

@@ -1,5 +1,7 @@
 #include "ChartExecutor.h"
 
+#include "ChartCatalogs.h"
+
 #include "ChartData.h"
 #include "ChartElements.h"
 #include "ChartLexer.h"
@@ -348,6 +350,16 @@ std::string ChartExecutor::Get(int rowIndex, int index) const
     case Special::AdfFile: return FormatValue(row, Slot(rowIndex, index), false);
     case Special::ConstInt: return row.defaultText;
     case Special::EmptyList: return row.type == PType::Int ? "0" : "";
+    case Special::CatalogData: {
+        const auto cat = CurrentCatalogs();
+        switch (row.arg) {
+        case 0: return std::to_string(cat->designations->size());
+        case 1: return std::to_string(cat->deepSkyNamed.size());
+        case 2:
+            return size_t(index) <= cat->deepSkyNamed.size() ? std::to_string(cat->deepSkyNamed[size_t(index) - 1] + 1) : "";
+        default: return size_t(index) <= cat->deepSky.size() ? cat->deepSky[size_t(index) - 1].name : "";
+        }
+    }
     case Special::SkyPending: {
         // "view.center.position.*" of the chart centre, "...moon.age" of the Moon.
         std::optional<ChartObject> obj;
@@ -376,7 +388,7 @@ std::string ChartExecutor::Get(int rowIndex, int index) const
         auto p = proj->ToScreen(c->first, c->second);
         return p && p->x >= 0 && p->x < w && p->y >= 0 && p->y < h ? "TRUE" : "FALSE";
     }
-    case Special::PointerTable: return "0x0";
+    case Special::PointerTable: return "0x1";  // the typed tables always exist (built-in minimum at least)
     case Special::ElementPointer: {
         const DataListState& l = m_state.lists[size_t(row.arg) - 1];
         const bool has = !l.objects.empty();
@@ -404,7 +416,10 @@ std::string ChartExecutor::Get(int rowIndex, int index) const
     }
     case Special::LocationHeight: return FormatReal(GetNumber("location.altitude"));
     case Special::ConstellationName: return std::string(Constellations()[size_t(index - 1)].japanese);
-    case Special::StarName: return std::string(BrightStars()[size_t(index - 1)].japanese);
+    case Special::StarName: {
+        const BrightStar* s = NamedBrightStar(index);
+        return s ? std::string(s->japanese.empty() ? s->english : s->japanese) : std::string();
+    }
     case Special::LookupCount: return std::to_string(m_state.lookupRefs.size());
     case Special::LookupObject:
         return size_t(index) <= m_state.lookupRefs.size() ? m_state.lookupRefs[size_t(index) - 1] : "";

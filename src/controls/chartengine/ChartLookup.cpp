@@ -1,5 +1,6 @@
 #include "ChartLookup.h"
 
+#include "ChartCatalogs.h"
 #include "ChartData.h"
 #include "ChartStars.h"
 
@@ -42,9 +43,28 @@ std::vector<Candidate> Candidates(const ChartState& state)
                                             : "Solar.Planet." + std::string(b.english);
         out.push_back({ref, std::string(b.japanese), {std::string(b.japanese), std::string(b.english)}});
     }
-    for (const BrightStar& s : BrightStars())
-        out.push_back({"Star.NoH" + std::to_string(s.hip), std::string(s.japanese),
-                       {std::string(s.japanese), std::string(s.english), "HIP" + std::to_string(s.hip)}});
+    const auto cat = CurrentCatalogs();
+    for (size_t n = 1; n <= cat->named.size(); ++n) {
+        const BrightStar& s = *NamedBrightStar(int(n));
+        const int index = cat->named[n - 1];
+        if (index < 0) continue;
+        const CatalogStar& star = cat->stars[size_t(index)];
+        std::vector<std::string> keys{std::string(s.japanese), std::string(s.english)};
+        if (star.hip > 0) keys.push_back("HIP" + std::to_string(star.hip));
+        if (star.hd > 0) keys.push_back("HD" + std::to_string(star.hd));
+        out.push_back({star.hip > 0 ? "Star.NoH" + std::to_string(star.hip) : "Star.No" + std::to_string(index + 1),
+                       std::string(s.japanese.empty() ? s.english : s.japanese), std::move(keys)});
+    }
+    for (size_t i = 0; i < cat->deepSky.size(); ++i) {
+        const DeepSkyEntry& e = cat->deepSky[i];
+        if (e.catalogue == 'M' ? false : e.secondCatalogue == 'M') continue;  // a Messier object is found as M
+        const char* prefix = e.catalogue == 'M' ? "M" : e.catalogue == 'N' ? "NGC" : "IC";
+        std::string designation = prefix + std::to_string(e.number);
+        std::vector<std::string> keys{designation, e.name};
+        if (e.secondCatalogue)
+            keys.push_back(std::string(e.secondCatalogue == 'N' ? "NGC" : "IC") + std::to_string(e.secondNumber));
+        out.push_back({"DeepSky.No" + std::to_string(i + 1), e.name.empty() ? designation : e.name, std::move(keys)});
+    }
     for (const PlanetMoonName& m : PlanetMoons()) {
         std::string planet(m.planet);
         planet[0] = char(planet[0] - 'a' + 'A');

@@ -1,8 +1,11 @@
 #include "ChartObjects.h"
 
+#include "ChartCatalogs.h"
 #include "ChartData.h"
 #include "ChartStars.h"
+#include "PropertyRegistry.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace chart {
@@ -64,6 +67,55 @@ const char* ListPrefix(ObjectKind k)
     }
 }
 
+
+const ChartValue* StateValue(const ChartState& state, std::string_view key)
+{
+    const int row = PropertyRegistry::Instance().Find(key);
+    if (row < 0 || size_t(row) >= state.values.size() || state.values[size_t(row)].empty()) return nullptr;
+    return &state.values[size_t(row)][0];
+}
+
+// A star's J2000 place at the chart's epoch (proper motion from epoch 2000).
+SkyPoint StarPlaceNow(const CatalogStar& s, const ChartState& state)
+{
+    const auto p = StarPlace(s, StarRule(state));
+    return {p.first, p.second};
+}
+
+// 1-based star of a designation text: Greek letter (UTF-8 or its Latin name) with an optional
+// superscript digit, or a Flamsteed number, then a Japanese constellation name or an abbreviation.
+int StarByDesignation(const SkyCatalogs& cat, std::string_view text)
+{
+    static const char* const kLatin[] = {"alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta", "theta",
+                                         "iota", "kappa", "lambda", "mu", "nu", "xi", "omicron", "pi", "rho",
+                                         "sigma", "tau", "upsilon", "phi", "chi", "psi", "omega"};
+    int bayer = 0, flamsteed = 0, sup = 0;
+    size_t at = 0;
+    for (int i = 24; i >= 1 && !bayer; --i) {
+        const std::string_view g = GreekLetter(i), latin = kLatin[i - 1];
+        if (text.substr(0, g.size()) == g) bayer = i, at = g.size();
+        else if (text.size() > latin.size() && FoldAscii(text.substr(0, latin.size())) == latin) bayer = i, at = latin.size();
+    }
+    if (bayer) {
+        if (at < text.size() && text[at] >= '0' && text[at] <= '9') sup = text[at++] - '0';
+    } else {
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9' && flamsteed < 10000)
+            flamsteed = flamsteed * 10 + (text[at++] - '0');
+        if (!flamsteed) return 0;
+    }
+    const std::string_view rest = text.substr(at);
+    int con = ConstellationByAbbreviation(rest);
+    if (con == 0) {
+        const auto cons = Constellations();
+        for (size_t i = 0; i < cons.size() && !con; ++i)
+            if (cons[i].japanese == rest) con = int(i) + 1;
+    }
+    if (con == 0) return 0;
+    auto it = cat.byDesignation.find(DesignationKey(con - 1, bayer, sup, flamsteed));
+    for (int k = 1; k <= 9 && bayer && !sup && it == cat.byDesignation.end(); ++k)
+        it = cat.byDesignation.find(DesignationKey(con - 1, bayer, k, 0));  // "α Cen" names α1 first
+    return it == cat.byDesignation.end() ? 0 : it->second + 1;
+}
 }  // namespace
 
 std::optional<ChartPosition> ParseCoordinateConstructor(const RefSegment& seg, bool allowKeep)
@@ -197,16 +249,40 @@ std::optional<ChartObject> ResolveObject(const ChartRef& ref, size_t& consumed, 
         return consumed = 2, obj;
     }
     if (w0 == "star") {
-        // Star.NoH<HIP>, Star.No<n> and Star.NameNo<n> of the built-in table.
+        // Star.NoH<HIP>, Star.No<n> (catalogue entry), Star.NameNo<n> / Star.SN<n> (named-star list) and the
+        // designations Star.α2ケンタウルス, Star.61Cyg, Star.AlphaCMa.
+        const auto cat = CurrentCatalogs();
         int n = 0;
-        if (const int hip = ParseListNumber(word(1), "noh"); hip > 0) n = BrightStarByHip(hip);
-        else if (const int i = ParseListNumber(word(1), "nameno"); i > 0) n = i;
-        else n = ParseListNumber(word(1), "no");
-        if (n < 1 || n > int(BrightStars().size())) return std::nullopt;
-        const BrightStar& star = BrightStars()[size_t(n - 1)];
+        if (const int hip = ParseListNumber(word(1), "noh"); hip > 0) {
+            if (auto it = cat->byHip.find(hip); it != cat->byHip.end()) n = it->second + 1;
+        } else if (int i = std::max(ParseListNumber(word(1), "nameno"), ParseListNumber(word(1), "sn")); i > 0) {
+            if (i <= int(cat->named.size())) n = cat->named[size_t(i - 1)] + 1;  // -1 + 1: not in the data
+        } else if (int k = ParseListNumber(word(1), "no"); k > 0) {
+            n = k;
+        } else if (s.size() > 1 && !s[1].call) {
+            n = StarByDesignation(*cat, s[1].name);
+        }
+        if (n < 1 || n > int(cat->stars.size())) return std::nullopt;
         obj.kind = ObjectKind::Star;
         obj.index = n;
-        obj.point = {star.raHours, star.decDeg};
+        obj.point = StarPlaceNow(cat->stars[size_t(n - 1)], state);
+        return consumed = 2, obj;
+    }
+    if (w0 == "deepsky" || w0 == "deepskyobject") {
+        const auto cat = CurrentCatalogs();
+        int n = ParseListNumber(word(1), "no");
+        if (n == 0) {
+            for (const auto& [prefix, c] : {std::pair<std::string_view, char>{"ngc", 'N'}, {"ic", 'I'}, {"m", 'M'}})
+                if (const int k = ParseListNumber(word(1), prefix); k > 0) {
+                    n = cat->DeepSkyIndex(c, k);
+                    break;
+                }
+        }
+        if (n < 1 || n > int(cat->deepSky.size())) return std::nullopt;
+        const DeepSkyEntry& e = cat->deepSky[size_t(n - 1)];
+        obj.kind = ObjectKind::DeepSky;
+        obj.index = n;
+        obj.point = {e.ra / 15.0, e.dec};
         return consumed = 2, obj;
     }
     if (w0 == "adf" || w0 == "adfsystem") {
@@ -224,6 +300,15 @@ std::optional<ChartObject> ResolveObject(const ChartRef& ref, size_t& consumed, 
     if (w0 == "magellaniccloud" && (word(1) == "large" || word(1) == "small"))
         return consumed = 2, obj.kind = ObjectKind::MagellanicCloud, obj.index = word(1) == "large" ? 0 : 1, obj;
     return std::nullopt;
+}
+
+StarPlaceRule StarRule(const ChartState& state)
+{
+    StarPlaceRule rule;
+    rule.years = (state.jdUt - 2451545.0) / 365.25;
+    if (const ChartValue* on = StateValue(state, "star.propermotion")) rule.move = on->flag;
+    if (const ChartValue* limit = StateValue(state, "star.propermotion.magnitudelimit.minimum")) rule.limit = limit->number;
+    return rule;
 }
 
 std::string CanonicalReference(const ChartObject& obj)
@@ -252,7 +337,11 @@ std::string CanonicalReference(const ChartObject& obj)
     case ObjectKind::TelescopePos: return "TelescopePos";
     case ObjectKind::ClickMark: return "ClickData.Mark";
     case ObjectKind::MagellanicCloud: return obj.index == 0 ? "MagellanicCloud.Large" : "MagellanicCloud.Small";
-    case ObjectKind::Star: return "Star.NoH" + std::to_string(BrightStars()[size_t(obj.index - 1)].hip);
+    case ObjectKind::Star: {
+        const int hip = CurrentCatalogs()->stars[size_t(obj.index - 1)].hip;
+        return hip > 0 ? "Star.NoH" + std::to_string(hip) : "Star.No" + std::to_string(obj.index);
+    }
+    case ObjectKind::DeepSky: return "DeepSky.No" + std::to_string(obj.index);
     case ObjectKind::Adf: return "Adf.#" + std::to_string(obj.slot) + ".No" + std::to_string(obj.index);
     }
     return {};
@@ -268,19 +357,8 @@ bool IsPositionSuffix(std::string_view s) { return s.substr(0, 9) == "position."
 
 bool HasFixedPoint(ObjectKind k)
 {
-    return k == ObjectKind::TelescopePos || k == ObjectKind::ClickMark || k == ObjectKind::Star || k == ObjectKind::Adf;
-}
-
-// Star values the built-in table does not hold: they answer "" (or "*" for colour indices) until the
-// converted star data is installed.
-bool IsStarDataSuffix(std::string_view s)
-{
-    static const char* const kSuffixes[] = {"id", "flamsteednumber", "bayerletter", "variablename", "hdnumber",
-                                            "saonumber", "tychonumber", "propermotion.ra", "propermotion.dec",
-                                            "spectraltype", "type"};
-    for (const char* k : kSuffixes)
-        if (s == k) return true;
-    return false;
+    return k == ObjectKind::TelescopePos || k == ObjectKind::ClickMark || k == ObjectKind::Star || k == ObjectKind::Adf ||
+           k == ObjectKind::DeepSky;
 }
 
 ObjectAnswer AnswerNames(std::string_view suffix, std::string_view japanese, std::string_view english)
@@ -375,17 +453,46 @@ ObjectAnswer AnswerObject(const ChartObject& obj, std::string_view suffix)
         if (suffix == "visible") return RowOf("adf.##.visible", obj.slot);
         return {};  // .Name, .Title, .Magnitude: answered from the loaded file by the engine
     case ObjectKind::Star: {
-        const BrightStar& star = BrightStars()[size_t(obj.index - 1)];
-        if (auto names = AnswerNames(suffix, star.japanese, star.english); names.kind != ObjectAnswer::Unknown) return names;
-        if (suffix == "hipparcosnumber") return Reply(std::to_string(star.hip));
-        if (suffix == "magnitude") return Reply(FormatReal(star.magnitude));
-        if (suffix == "magnitude.bt" || suffix == "magnitude.vt" || suffix == "magnitude.bv") return Reply("*");
-        if (suffix == "visible") return RowOf("star.nameno#.visible", obj.index);
-        if (IsStarDataSuffix(suffix)) return Reply("");
+        const auto cat = CurrentCatalogs();
+        const CatalogStar& star = cat->stars[size_t(obj.index - 1)];
+        const BrightStar* named = NamedBrightStar(star.named);
+        if (auto names = AnswerNames(suffix, named ? named->japanese : "", named ? named->english : "");
+            names.kind != ObjectAnswer::Unknown)
+            return names;
+        auto number = [](std::int32_t v) { return Reply(v > 0 ? std::to_string(v) : std::string()); };
+        if (suffix == "hipparcosnumber") return number(star.hip);
+        if (suffix == "hdnumber") return number(star.hd);
+        if (suffix == "saonumber" || suffix == "tychonumber" || suffix == "id" || suffix == "variablename" ||
+            suffix == "type")
+            return Reply("");
+        if (suffix == "magnitude") return Reply(FormatReal(std::round(star.mag * 100.0) / 100.0));
+        if (suffix == "magnitude.bv")
+            return Reply(std::isfinite(star.bv) ? FormatReal(std::round(star.bv * 100.0) / 100.0) : "*");
+        if (suffix == "magnitude.bt" || suffix == "magnitude.vt") return Reply("*");
+        if (suffix == "bayerletter") return Reply(star.bayer ? StarDesignationText(star) : std::string());
+        if (suffix == "flamsteednumber") return number(star.flamsteed);
+        if (suffix == "spectraltype") return Reply(star.spectral);
+        if (suffix == "propermotion.ra") return Reply(FormatReal(std::round(star.pmRa * 10.0) / 10.0));
+        if (suffix == "propermotion.dec") return Reply(FormatReal(std::round(star.pmDec * 10.0) / 10.0));
+        if (suffix == "visible") return star.named ? RowOf("star.nameno#.visible", star.named) : ObjectAnswer{};
+        return Sky();
+    }
+    case ObjectKind::DeepSky: {
+        const DeepSkyEntry& e = CurrentCatalogs()->deepSky[size_t(obj.index - 1)];
+        auto designation = [](char c, int n) {
+            return std::string("deepskyobject.") + (c == 'M' ? "M" : c == 'N' ? "NGC" : "IC") + std::to_string(n);
+        };
+        if (suffix == "catalognumber") return Reply(designation(e.catalogue, e.number));
+        if (suffix == "subcatalognumber") return Reply(e.secondCatalogue ? designation(e.secondCatalogue, e.secondNumber) : "");
+        if (suffix == "type.name") return Reply(std::string(DeepSkyTypeName(e.type)));
+        if (suffix == "name" || suffix == "japanesename" || suffix == "englishname") return Reply(e.name);
+        if (suffix == "magnitude") return Reply(std::isfinite(e.mag) ? FormatReal(e.mag) : "*");
+        if (suffix == "size") return Reply(e.major > 0 ? FormatReal(e.major) : "*");
         return Sky();
     }
     }
     return {};
+
 }
 
 }  // namespace chart

@@ -3,6 +3,7 @@
 // object-relative suffix (".Position.RA", ".Name", ".Visible" ...) is answered.
 #pragma once
 
+#include "ChartCatalogs.h"
 #include "ChartParser.h"
 #include "ChartState.h"
 
@@ -13,12 +14,13 @@ namespace chart {
 
 enum class ObjectKind {
     Point, Sun, Moon, Planet, PlanetMoon, Constellation, Comet, MinorPlanet, Satellite, Radiant,
-    FieldOfView, AngleOfField, TelescopeFrame, TelescopePos, ClickMark, MagellanicCloud, Star, Adf
+    FieldOfView, AngleOfField, TelescopeFrame, TelescopePos, ClickMark, MagellanicCloud, Star, Adf, DeepSky
 };
 
 struct ChartObject {
     ObjectKind kind = ObjectKind::Point;
-    int index = 0;         // table index (planet word, moon, constellation 1.., list number 1.., shower)
+    int index = 0;         // table index (planet word, moon, constellation 1.., list number 1.., shower,
+                           // star and deep-sky entry 1.. of the catalogue set in use)
     int slot = 0;          // Adf: the user object slot 1..40
     SkyPoint point;        // Point, TelescopePos, ClickMark: J2000
     ChartPosition given;   // Point: the constructor as written (system and components)
@@ -33,6 +35,9 @@ std::optional<ChartPosition> ParseCoordinateConstructor(const RefSegment& seg, b
 std::optional<ChartPosition> ParseCoordinateConstructor(std::string_view text, bool allowKeep);
 // "EQT(ra,dec)" and the other constructor spellings of a stored position.
 std::string FormatPosition(const ChartPosition& p);
+
+// How star places move with the chart's time (Star.ProperMotion and its magnitude limit).
+StarPlaceRule StarRule(const ChartState& state);
 
 // The reference the engine emits for an object (no blanks, ';' or '"').
 std::string CanonicalReference(const ChartObject& obj);

@@ -46,6 +46,57 @@ void PaintMark(QPainter& p, const RenderMark& m)
         p.drawLine(QPointF(c.x(), c.y() - m.radius), QPointF(c.x(), c.y() + m.radius));
         break;
     }
+    case RenderMark::DeepSky: {
+        p.save();
+        p.translate(at);
+        p.setBrush(Qt::NoBrush);
+        QPen pen(Q(m.color), 1.0);
+        const double r = m.radius;
+        switch (m.kind) {
+        case 0:  // planetary nebula: a circle with four rays
+            p.setPen(pen);
+            p.drawEllipse(QPointF(), r * 0.6, r * 0.6);
+            p.drawLine(QPointF(-r, 0), QPointF(-r * 0.6, 0));
+            p.drawLine(QPointF(r * 0.6, 0), QPointF(r, 0));
+            p.drawLine(QPointF(0, -r), QPointF(0, -r * 0.6));
+            p.drawLine(QPointF(0, r * 0.6), QPointF(0, r));
+            break;
+        case 1:  // diffuse nebula: a square
+            p.setPen(pen);
+            p.drawRect(QRectF(-r, -r, 2 * r, 2 * r));
+            break;
+        case 2:  // open cluster: a dotted circle
+            pen.setStyle(Qt::DotLine);
+            p.setPen(pen);
+            p.drawEllipse(QPointF(), r, r);
+            break;
+        case 3:  // globular cluster: a circle with a cross
+            p.setPen(pen);
+            p.drawEllipse(QPointF(), r, r);
+            p.drawLine(QPointF(-r, 0), QPointF(r, 0));
+            p.drawLine(QPointF(0, -r), QPointF(0, r));
+            break;
+        case 4:  // galaxy: an ellipse at its axis ratio and angle (north up, angle towards east)
+            p.setPen(pen);
+            p.rotate(-m.rollDeg);
+            p.drawEllipse(QPointF(), std::max(1.5, m.halfHeight), r);
+            break;
+        case 5:  // cluster with nebula: a dotted circle in a square
+            p.setPen(pen);
+            p.drawRect(QRectF(-r, -r, 2 * r, 2 * r));
+            pen.setStyle(Qt::DotLine);
+            p.setPen(pen);
+            p.drawEllipse(QPointF(), r * 0.8, r * 0.8);
+            break;
+        default:  // supernova remnant: a dashed circle
+            pen.setStyle(Qt::DashLine);
+            p.setPen(pen);
+            p.drawEllipse(QPointF(), r, r);
+            break;
+        }
+        p.restore();
+        break;
+    }
     case RenderMark::Frame: {
         // The roll turns the frame from north through east, which is counter-clockwise on the chart.
         p.save();
@@ -74,8 +125,8 @@ void PaintSnapshot(QPainter& painter, const RenderSnapshot& snap)
         painter.setPen(QPen(Q(line.color), line.width));
         painter.drawPolyline(poly);
     }
-    for (const RenderMark& m : snap.marks)
-        if (m.shape == RenderMark::Disc) PaintMark(painter, m);
+    for (const RenderMark& m : snap.marks)  // sky objects, under the ground
+        if (m.shape == RenderMark::Disc || m.shape == RenderMark::DeepSky) PaintMark(painter, m);
     if (snap.ground.size() > 2) {
         QPolygonF horizon;
         for (const ScreenPoint& pt : snap.ground) horizon << QPointF(pt.x, pt.y);
@@ -89,7 +140,7 @@ void PaintSnapshot(QPainter& painter, const RenderSnapshot& snap)
         painter.drawPath(ground);
     }
     for (const RenderMark& m : snap.marks)
-        if (m.shape != RenderMark::Disc) PaintMark(painter, m);
+        if (m.shape != RenderMark::Disc && m.shape != RenderMark::DeepSky) PaintMark(painter, m);
     painter.restore();
 }
 

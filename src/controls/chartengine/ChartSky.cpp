@@ -1,5 +1,7 @@
 #include "ChartSky.h"
 
+#include "ChartCatalogs.h"
+
 #include "ChartData.h"
 #include "ChartTime.h"
 
@@ -35,6 +37,8 @@ bool InHours(CoordSystem s)
     return s == CoordSystem::J2000 || s == CoordSystem::B1950 || s == CoordSystem::MeanOfDate ||
            s == CoordSystem::ApparentOfDate;
 }
+
+constexpr double kB1875Jd = 2405889.258550475;  // Besselian epoch 1875.0
 
 double Refraction(double trueAlt) { return trueAlt < -2.0 ? 0.0 : ln_get_refraction_adj(trueAlt, 1010.0, 10.0); }
 
@@ -224,6 +228,7 @@ std::optional<SkyPoint> ChartSky::PlaceOf(const ChartObject& obj) const
     case ObjectKind::TelescopePos:
     case ObjectKind::ClickMark:
     case ObjectKind::Star:
+    case ObjectKind::DeepSky:
     case ObjectKind::Adf: return obj.point;
     default: break;
     }
@@ -342,13 +347,22 @@ std::optional<std::string> ChartSky::Answer(const ChartObject& obj, std::string_
             return Real(m_ctx.refraction ? hrz.b + Refraction(hrz.b) : hrz.b);
         }
         if (p == "constellation") {
-            ln_equ_posn equ{place->ra * 15.0, place->dec};
-            const char* name = ln_get_constellation(&equ);
+            // The IAU boundaries are lines of the B1875 equinox: the place is precessed there first (the
+            // boundary test takes B1875 places; a J2000 place lands in the wrong constellation near a line).
+            ln_equ_posn equ{place->ra * 15.0, place->dec}, b1875{};
+            ln_get_equ_prec2(&equ, JD2000, kB1875Jd, &b1875);
+            const char* name = ln_get_constellation(&b1875);
             return name ? std::string(name) : std::string();
         }
         return std::nullopt;
     }
     if (obj.kind == ObjectKind::Star && (s == "constellation.abbreviation" || s == "constellation.name")) {
+        // The constellation of its designation, else the one its place lies in.
+        const CatalogStar& star = CurrentCatalogs()->stars[size_t(obj.index - 1)];
+        if (star.constellation < 88) {
+            const ConstellationName& c = Constellations()[star.constellation];
+            return std::string(s == "constellation.abbreviation" ? c.abbreviation : c.japanese);
+        }
         auto abbr = Answer(obj, "position.constellation");
         if (!abbr || abbr->empty() || s == "constellation.abbreviation") return abbr;
         const int n = ConstellationByAbbreviation(*abbr);

@@ -1,11 +1,13 @@
 #include "ChartSnapshot.h"
 
+#include "ChartCatalogs.h"
 #include "ChartData.h"
 #include "ChartExecutor.h"
 #include "ChartStars.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace chart {
 
@@ -13,11 +15,28 @@ namespace {
 
 constexpr double kDeg = M_PI / 180.0;
 
+// J2000 unit vectors to the view's system in one rotation, fitted at the view centre through the sky
+// model (precession, nutation, aberration, the site's horizon); refraction is added to altitudes after.
+struct FastSky {
+    double m[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    bool refraction = false;
+    bool valid = false;
+};
+
+void UnitVector(double lonDeg, double latDeg, double v[3])
+{
+    const double l = lonDeg * kDeg, b = latDeg * kDeg;
+    v[0] = std::cos(b) * std::cos(l);
+    v[1] = std::cos(b) * std::sin(l);
+    v[2] = std::sin(b);
+}
+
 struct ViewFrame {
     const ChartExecutor& exec;
     ChartSky sky;
     CoordSystem system;
     ChartProjection proj;
+    FastSky fast;
 };
 
 bool Flag(const ChartExecutor& e, std::string_view path) { return e.Value(path) == "TRUE"; }
@@ -34,6 +53,10 @@ ChartColor Color(const ChartExecutor& e, std::string_view path)
 
 CoordSystem ViewSystem(const ChartExecutor& e)
 {
+    // The planisphere and the hemisphere globe fix their own system; the solar-system views the ecliptic.
+    const std::string p = e.Value("View.Projection");
+    if (p == "Planisphere" || p == "HemisphereGlobe") return CoordSystem::Horizontal;
+    if (p.compare(0, 11, "SolarSystem") == 0) return CoordSystem::Ecliptic;
     const std::string c = e.Value("View.Coordinate");
     if (c == "EquatorialDateMean") return CoordSystem::MeanOfDate;
     if (c == "Ecliptic") return CoordSystem::Ecliptic;
@@ -61,6 +84,96 @@ std::optional<ScreenPoint> Project(const ViewFrame& f, CoordSystem from, double 
     auto v = ToView(f, from, a, b);
     if (!v) return std::nullopt;
     return f.proj.ToScreen(v->first, v->second);
+}
+
+// sky must answer true (unrefracted) altitudes; `refraction` adds it to the fitted places.
+FastSky FitFastSky(const ChartSky& sky, CoordSystem system, bool refraction, double raDeg, double decDeg)
+{
+    // Two J2000 points near the centre and their places in the view's system give the rotation.
+    FastSky f;
+    const double step = 5.0;
+    const double pts[2][2] = {{raDeg, decDeg}, {std::fmod(raDeg + step / std::max(0.2, std::cos(decDeg * kDeg)), 360.0), decDeg}};
+    double p[2][3], q[2][3];
+    for (int i = 0; i < 2; ++i) {
+        auto v = sky.Convert(CoordSystem::J2000, pts[i][0] / 15.0, pts[i][1], system);
+        if (!v) return f;
+        const double a = v->first * (InHours(system) ? 15.0 : 1.0), b = v->second;
+        UnitVector(pts[i][0], pts[i][1], p[i]);
+        UnitVector(a, b, q[i]);
+    }
+    auto frame = [](const double a[3], const double b[3], double out[3][3]) {
+        double e2[3], d = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+        for (int k = 0; k < 3; ++k) e2[k] = b[k] - d * a[k];
+        const double n = std::sqrt(e2[0] * e2[0] + e2[1] * e2[1] + e2[2] * e2[2]);
+        for (int k = 0; k < 3; ++k) e2[k] /= n;
+        const double e3[3] = {a[1] * e2[2] - a[2] * e2[1], a[2] * e2[0] - a[0] * e2[2], a[0] * e2[1] - a[1] * e2[0]};
+        for (int k = 0; k < 3; ++k) out[k][0] = a[k], out[k][1] = e2[k], out[k][2] = e3[k];
+    };
+    double A[3][3], B[3][3];
+    frame(p[0], p[1], A);
+    frame(q[0], q[1], B);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) f.m[r][c] = B[r][0] * A[c][0] + B[r][1] * A[c][1] + B[r][2] * A[c][2];
+    f.refraction = refraction && system == CoordSystem::Horizontal;
+    f.valid = true;
+    return f;
+}
+
+// The view-system place (degrees) of a J2000 place (degrees) through the fitted rotation.
+std::pair<double, double> FastView(const FastSky& f, double raDeg, double decDeg)
+{
+    double u[3], v[3];
+    UnitVector(raDeg, decDeg, u);
+    for (int r = 0; r < 3; ++r) v[r] = f.m[r][0] * u[0] + f.m[r][1] * u[1] + f.m[r][2] * u[2];
+    double lon = std::atan2(v[1], v[0]) / kDeg;
+    if (lon < 0) lon += 360.0;
+    double lat = std::asin(std::clamp(v[2], -1.0, 1.0)) / kDeg;
+    if (f.refraction && lat > -2.0) lat += 1.02 / std::tan((lat + 10.3 / (lat + 5.11)) * kDeg) / 60.0;
+    return {lon, lat};
+}
+
+std::optional<ScreenPoint> ProjectFast(const ViewFrame& f, double raDeg, double decDeg)
+{
+    if (!f.fast.valid) return Project(f, CoordSystem::J2000, raDeg / 15.0, decDeg);
+    const auto [lon, lat] = FastView(f.fast, raDeg, decDeg);
+    return f.proj.ToScreen(lon, lat);
+}
+
+bool OnScreen(const RenderSnapshot& snap, const ScreenPoint& p, double margin)
+{
+    return p.x >= -margin && p.y >= -margin && p.x <= snap.width + margin && p.y <= snap.height + margin;
+}
+
+// Polylines of J2000 points (degrees), split where a point cannot be projected or the line jumps across
+// a whole-sky projection's edge.
+void AddPolylines(RenderSnapshot& snap, const ViewFrame& f, const std::vector<SkyPolyPoint>& pts,
+                  const std::function<std::optional<ChartColor>(int group)>& colorOf, double width = 1.0)
+{
+    const double maxJump = std::max(snap.width, snap.height) * 0.5;
+    RenderLine line;
+    int group = -1;
+    std::optional<ChartColor> color;
+    auto flush = [&] {
+        if (line.points.size() > 1 && color) {
+            line.color = *color;
+            line.width = width;
+            snap.lines.push_back(line);
+        }
+        line.points.clear();
+    };
+    for (const SkyPolyPoint& pt : pts) {
+        if (pt.move || pt.group != group) {
+            flush();
+            if (pt.group != group) group = pt.group, color = colorOf(group);
+        }
+        if (!color) continue;
+        auto p = ProjectFast(f, pt.ra, pt.dec);
+        const bool jump = p && !line.points.empty() &&
+                          std::hypot(p->x - line.points.back().x, p->y - line.points.back().y) > maxJump;
+        if (!p || jump) flush();
+        if (p) line.points.push_back(*p);
+    }
+    flush();
 }
 
 // A curve sampled in its own system, split where it leaves the projectable side or jumps.
@@ -101,11 +214,12 @@ void AddLine(RenderSnapshot& snap, const ViewFrame& f, const std::string& name, 
     if (Flag(f.exec, stem + ".Visible")) AddCurve(snap, f, system, true, 0.0, Color(f.exec, stem + ".Color"));
 }
 
-void AddHorizon(RenderSnapshot& snap, const ViewFrame& f, bool gnomonic)
+void AddHorizon(RenderSnapshot& snap, const ViewFrame& f)
 {
     if (f.system != CoordSystem::Horizontal) return;
     AddCurve(snap, f, CoordSystem::Horizontal, true, 0.0, {64, 96, 64});
-    if (!gnomonic) {
+    const ProjectionKind kind = f.proj.Kind();
+    if (kind == ProjectionKind::Zenithal || kind == ProjectionKind::Planisphere) {
         // In the zenithal projection the horizon is a closed curve around the centre: the ground is inside it
         // when the centre is below the horizon, else outside.
         for (double az = 0.0; az < 360.0; az += 2.0)
@@ -146,22 +260,142 @@ void AddStars(RenderSnapshot& snap, const ViewFrame& f)
     const bool labels = Flag(e, "Star.Name.Visible");
     const bool japanese = labels && Flag(e, "Star.JapaneseName.Visible");
     const bool english = labels && Flag(e, "Star.EnglishName.Visible");
-    const auto stars = BrightStars();
-    for (size_t i = 0; i < stars.size(); ++i) {
-        const BrightStar& s = stars[i];
-        if (s.magnitude > limit || !Flag(e, "Star.NameNo" + std::to_string(i + 1) + ".Visible")) continue;
-        auto p = Project(f, CoordSystem::J2000, s.raHours, s.decDeg);
-        if (!p) continue;
+    const ChartColor jaColor = Color(e, "Star.Name.Color"), enColor = Color(e, "Star.EnglishName.Color");
+    const int jaSize = int(Number(e, "Star.Name.Size", 12)), enSize = int(Number(e, "Star.EnglishName.Size", 12));
+    const auto cat = CurrentCatalogs();
+    const StarPlaceRule rule = StarRule(e.State());
+    for (size_t i = 0; i < cat->stars.size(); ++i) {
+        const CatalogStar& s = cat->stars[i];
+        if (s.mag > limit) break;  // brightest first
+        if (s.named && !Flag(e, "Star.NameNo" + std::to_string(s.named) + ".Visible")) continue;
+        const auto [ra, dec] = StarPlace(s, rule);
+        auto p = ProjectFast(f, ra * 15.0, dec);
+        if (!p || !OnScreen(snap, *p, 20)) continue;
         RenderMark m;
         m.at = *p;
-        m.radius = bright * std::max(0.5, 0.6 * (limit + 1.5 - s.magnitude));
+        m.radius = bright * std::max(0.5, 0.6 * (limit + 1.5 - s.mag));
         m.color = {255, 255, 255};
-        m.reference = "Star.NoH" + std::to_string(s.hip);
-        if (japanese || english) {
-            m.label = std::string(japanese ? s.japanese : s.english);
-            m.labelColor = Color(e, japanese ? "Star.Name.Color" : "Star.EnglishName.Color");
-            m.labelSize = int(Number(e, japanese ? "Star.Name.Size" : "Star.EnglishName.Size", 12));
+        m.reference = s.hip > 0 ? "Star.NoH" + std::to_string(s.hip) : "Star.No" + std::to_string(i + 1);
+        m.pickRank = 20;
+        const BrightStar* named = NamedBrightStar(s.named);
+        if (named && (japanese || english)) {
+            const bool ja = japanese && !named->japanese.empty();
+            m.label = std::string(ja ? named->japanese : named->english);
+            m.labelColor = ja ? jaColor : enColor;
+            m.labelSize = ja ? jaSize : enSize;
         }
+        snap.marks.push_back(m);
+    }
+}
+
+double DeepSkyLimit(const ChartExecutor& e)
+{
+    if (Flag(e, "DeepSky.FixedMagnitudeLimit")) return Number(e, "DeepSky.FixedMagnitudeLimit.Minimum", 12.5);
+    double limit = 6.0 + 2.5 * std::log10(120.0 / std::max(0.1, Number(e, "View.Angle", 120.0))) + 2.0;
+    if (Flag(e, "DeepSky.VisibleByTelescope")) limit = std::min(limit, 11.5);
+    else if (Flag(e, "DeepSky.VisibleByBinocular")) limit = std::min(limit, 7.5);
+    return limit;
+}
+
+void AddDeepSky(RenderSnapshot& snap, const ViewFrame& f)
+{
+    const ChartExecutor& e = f.exec;
+    if (!Flag(e, "DeepSky.Mark.Visible")) return;
+    const auto cat = CurrentCatalogs();
+    const auto kinds = DeepSkyKinds();
+    const double limit = DeepSkyLimit(e);
+    const double brightEnd = Flag(e, "DeepSky.FixedMagnitudeLimit") ? Number(e, "DeepSky.FixedMagnitudeLimit.Maximum", 0.0) : -99.0;
+    const bool number = Flag(e, "DeepSky.Number.Visible"), name = Flag(e, "DeepSky.Name.Visible");
+    const double ppd = f.proj.PixelsPerDegree();
+    const char* const catalogueWords[] = {"Messier", "NGC", "IC"};
+    for (size_t i = 0; i < cat->deepSky.size(); ++i) {
+        const DeepSkyEntry& o = cat->deepSky[i];
+        // A Messier object is drawn once, as M.
+        if (o.catalogue != 'M' && o.secondCatalogue == 'M') continue;
+        const double mag = std::isfinite(o.mag) ? o.mag : 12.0;
+        if (mag > limit || mag < brightEnd) continue;
+        const std::string kind(kinds[size_t(o.type)]);
+        const char* catalogue = catalogueWords[o.catalogue == 'M' ? 0 : o.catalogue == 'N' ? 1 : 2];
+        if (!Flag(e, "DeepSky." + kind + ".Mark.Visible") || !Flag(e, std::string("DeepSky.") + catalogue + ".Mark.Visible"))
+            continue;
+        auto p = ProjectFast(f, o.ra, o.dec);
+        if (!p || !OnScreen(snap, *p, 50)) continue;
+        RenderMark m;
+        m.shape = RenderMark::DeepSky;
+        m.kind = o.type;
+        m.at = *p;
+        m.radius = std::max(4.0, o.major / 60.0 / 2.0 * ppd);
+        m.halfHeight = o.major > 0 && o.minor > 0 ? m.radius * o.minor / o.major : m.radius;
+        m.rollDeg = o.angle;
+        m.color = Color(e, "DeepSky." + kind + ".Mark.Color");
+        std::string label;
+        if (number && Flag(e, "DeepSky." + kind + ".Number.Visible") && Flag(e, std::string("DeepSky.") + catalogue + ".Number.Visible"))
+            label = (o.catalogue == 'M' ? "M" : o.catalogue == 'N' ? "NGC" : "IC") + std::to_string(o.number);
+        if (name && !o.name.empty() && Flag(e, "DeepSky." + kind + ".Name.Visible"))
+            label += (label.empty() ? "" : " ") + o.name;
+        if (!label.empty()) {
+            m.label = label;
+            m.labelColor = Color(e, "DeepSky." + kind + ".Name.Color");
+            m.labelSize = int(Number(e, "DeepSky." + kind + ".Name.Size", 12));
+        }
+        m.reference = "DeepSky.No" + std::to_string(i + 1);
+        m.pickRank = 30;
+        snap.marks.push_back(m);
+    }
+}
+
+void AddMilkyWay(RenderSnapshot& snap, const ViewFrame& f)
+{
+    const ChartExecutor& e = f.exec;
+    const bool milky = Flag(e, "Milkyway.Visible"), clouds = Flag(e, "MagellanicCloud.Visible");
+    if (!milky && !clouds) return;
+    const ChartColor milkyColor = Color(e, "Milkyway.Outline.Color"), cloudColor = Color(e, "MagellanicCloud.Outline.Color");
+    AddPolylines(snap, f, CurrentCatalogs()->milkyWay, [&](int group) -> std::optional<ChartColor> {
+        if (group == 0) return milky ? std::optional(milkyColor) : std::nullopt;
+        return clouds ? std::optional(cloudColor) : std::nullopt;
+    });
+}
+
+void AddConstellations(RenderSnapshot& snap, const ViewFrame& f)
+{
+    const ChartExecutor& e = f.exec;
+    const auto cat = CurrentCatalogs();
+    const auto cons = Constellations();
+    std::vector<bool> selected(cons.size());
+    for (size_t i = 0; i < cons.size(); ++i) selected[i] = Flag(e, "Constellation.No" + std::to_string(i + 1) + ".Selection");
+    auto pick = [&](const char* path) {
+        const ChartColor c = Color(e, path);
+        return [&selected, c](int group) -> std::optional<ChartColor> {
+            return group >= 0 && size_t(group) < selected.size() && selected[size_t(group)] ? std::optional(c) : std::nullopt;
+        };
+    };
+    if (Flag(e, "Constellation.Boundary.Visible")) AddPolylines(snap, f, cat->boundaries, pick("Constellation.Boundary.Color"));
+    if (Flag(e, "Constellation.Line.Visible")) AddPolylines(snap, f, cat->figures, pick("Constellation.Line.Color"));
+
+    const bool japanese = Flag(e, "Constellation.JapaneseName.Visible");
+    const bool latin = Flag(e, "Constellation.EnglishName.Visible");
+    const bool abbr = Flag(e, "Constellation.Abbreviation.Visible");
+    if (!japanese && !latin && !abbr) return;
+    const char* stem = japanese ? "Constellation.Name" : latin ? "Constellation.EnglishName" : "Constellation.Abbreviation";
+    const ChartColor color = Color(e, std::string(stem) + ".Color");
+    const int size = int(Number(e, std::string(stem) + ".Size", 12));
+    const auto labels = ConstellationLabelPoints();
+    for (size_t i = 0; i < cons.size(); ++i) {
+        if (!selected[i] || size <= 0) continue;
+        auto p = ProjectFast(f, labels[i].raHours * 15.0, labels[i].decDeg);
+        if (!p || !OnScreen(snap, *p, 0)) continue;
+        std::string text;
+        for (auto [on, name] : {std::pair{japanese, cons[i].japanese}, {latin, cons[i].latin}, {abbr, cons[i].abbreviation}})
+            if (on) text += (text.empty() ? "" : " ") + std::string(name);
+        RenderMark m;
+        m.shape = RenderMark::Circle;
+        m.radius = 0.0;
+        m.at = *p;
+        m.label = text;
+        m.labelColor = color;
+        m.labelSize = size;
+        m.reference = "Constellation." + std::string(cons[i].abbreviation);
+        m.pickRank = 90;
         snap.marks.push_back(m);
     }
 }
@@ -182,6 +416,9 @@ void AddBody(RenderSnapshot& snap, const ViewFrame& f, const std::string& ref, d
     m.labelColor = labelColor;
     m.labelSize = label.empty() ? 0 : labelSize;
     m.reference = ref;
+    // Sun, Moon, planets, comets, minor planets: above every other class when several are under the pointer.
+    m.pickRank = ref == "Solar.Sun" ? 1 : ref.find(".Moon") != std::string::npos ? 2
+                 : ref.compare(0, 13, "Solar.Planet.") == 0 ? 3 : ref.compare(0, 11, "Solar.Comet") == 0 ? 4 : 5;
     snap.marks.push_back(m);
 }
 
@@ -255,6 +492,7 @@ void AddUserObjects(RenderSnapshot& snap, const ViewFrame& f)
             m.color = {200, 160, 255};
             if (names) m.label = o.name, m.labelColor = m.color, m.labelSize = 10;
             m.reference = "Adf.#" + std::to_string(s + 1) + ".No" + std::to_string(i + 1);
+            m.pickRank = 60;
             snap.marks.push_back(m);
         }
     }
@@ -293,33 +531,89 @@ void AddMarkers(RenderSnapshot& snap, const ViewFrame& f)
 
 }  // namespace
 
-ChartProjection::ChartProjection(double centreLon, double centreLat, double angleDeg, int width, int height,
-                                 bool gnomonic, bool lonIncreasesRight, bool flipH, bool flipV)
-    : m_lon0(centreLon), m_lat0(centreLat), m_w(width), m_h(height), m_gnomonic(gnomonic), m_right(lonIncreasesRight),
+namespace {
+
+double Wrap180(double d)
+{
+    d = std::fmod(d + 180.0, 360.0);
+    if (d < 0) d += 360.0;
+    return d - 180.0;
+}
+
+// Aitoff: (longitude difference, latitude) in radians -> plane (x in -pi..pi, y in -pi/2..pi/2).
+std::pair<double, double> AitoffForward(double dl, double phi)
+{
+    const double alpha = std::acos(std::clamp(std::cos(phi) * std::cos(dl / 2.0), -1.0, 1.0));
+    const double sinc = alpha < 1e-12 ? 1.0 : std::sin(alpha) / alpha;
+    return {2.0 * std::cos(phi) * std::sin(dl / 2.0) / sinc, std::sin(phi) / sinc};
+}
+
+}  // namespace
+
+ChartProjection::ChartProjection(ProjectionKind kind, double centreLon, double centreLat, double angleDeg, int width,
+                                 int height, bool lonIncreasesRight, bool flipH, bool flipV)
+    : m_kind(kind), m_lon0(centreLon), m_lat0(centreLat), m_w(width), m_h(height), m_right(lonIncreasesRight),
       m_flipH(flipH), m_flipV(flipV)
 {
     angleDeg = std::max(0.1, angleDeg);
-    // Zenithal: pixels per degree of distance; gnomonic: pixels per unit of tan(distance).
-    m_scale = gnomonic ? width / (2.0 * std::tan(std::min(angleDeg, 170.0) / 2.0 * kDeg)) : width / angleDeg;
+    const double small = std::max(1, std::min(width, height));
+    switch (kind) {
+    case ProjectionKind::Zenithal: m_scale = width / angleDeg; break;  // pixels per degree of distance
+    case ProjectionKind::Gnomonic: m_scale = width / (2.0 * std::tan(std::min(angleDeg, 170.0) / 2.0 * kDeg)); break;
+    case ProjectionKind::Planisphere:
+        m_lat0 = 90.0;  // the zenith in the middle, the horizon on the smaller side
+        m_scale = small * 0.96 / 180.0;
+        break;
+    case ProjectionKind::Equirectangle: m_lat0 = 0.0, m_scale = width / std::min(angleDeg, 360.0); break;
+    case ProjectionKind::Aitoff: m_lat0 = 0.0, m_scale = width / (2.0 * M_PI) * 360.0 / std::min(angleDeg, 360.0); break;
+    case ProjectionKind::Globe: m_scale = small * 0.96 / 2.0; break;  // the globe's radius
+    }
+    m_sinLat0 = std::sin(m_lat0 * kDeg);
+    m_cosLat0 = std::cos(m_lat0 * kDeg);
+}
+
+double ChartProjection::PixelsPerDegree() const
+{
+    switch (m_kind) {
+    case ProjectionKind::Gnomonic:
+    case ProjectionKind::Globe: return m_scale * kDeg;
+    case ProjectionKind::Aitoff: return m_scale * kDeg;
+    default: return m_scale;
+    }
 }
 
 std::optional<ScreenPoint> ChartProjection::ToScreen(double lon, double lat) const
 {
-    const double dl = (lon - m_lon0) * kDeg, p = lat * kDeg, p0 = m_lat0 * kDeg;
-    const double cosRho = std::sin(p0) * std::sin(p) + std::cos(p0) * std::cos(p) * std::cos(dl);
-    const double x = std::cos(p) * std::sin(dl);
-    const double y = std::cos(p0) * std::sin(p) - std::sin(p0) * std::cos(p) * std::cos(dl);
-    double r;
-    if (m_gnomonic) {
-        if (cosRho < 0.05) return std::nullopt;
-        r = m_scale / cosRho;  // x, y are already sin(rho) times the direction
+    double sx = 0, sy = 0;
+    const double dl = Wrap180(lon - m_lon0) * kDeg, p = lat * kDeg;
+    if (m_kind == ProjectionKind::Equirectangle) {
+        sx = dl / kDeg * m_scale;
+        sy = lat * m_scale;
+    } else if (m_kind == ProjectionKind::Aitoff) {
+        const auto [x, y] = AitoffForward(dl, p);
+        sx = x * m_scale;
+        sy = y * m_scale;
     } else {
-        const double rho = std::acos(std::clamp(cosRho, -1.0, 1.0));
-        const double s = std::sin(rho);
-        if (rho > 179.0 * kDeg) return std::nullopt;
-        r = s < 1e-12 ? 0.0 : m_scale * (rho / kDeg) / s;
+        const double sp = std::sin(p), cp = std::cos(p), cdl = std::cos(dl);
+        const double cosRho = m_sinLat0 * sp + m_cosLat0 * cp * cdl;
+        const double x = cp * std::sin(dl);
+        const double y = m_cosLat0 * sp - m_sinLat0 * cp * cdl;
+        double r;
+        if (m_kind == ProjectionKind::Gnomonic) {
+            if (cosRho < 0.05) return std::nullopt;
+            r = m_scale / cosRho;  // x, y are already sin(rho) times the direction
+        } else if (m_kind == ProjectionKind::Globe) {
+            if (cosRho < 0.0) return std::nullopt;  // the far side
+            r = m_scale;
+        } else {
+            const double rho = std::acos(std::clamp(cosRho, -1.0, 1.0));
+            const double s = std::sin(rho);
+            if (rho > 179.0 * kDeg) return std::nullopt;
+            r = s < 1e-12 ? 0.0 : m_scale * (rho / kDeg) / s;
+        }
+        sx = x * r;
+        sy = y * r;
     }
-    double sx = x * r, sy = y * r;
     if (!m_right) sx = -sx;
     if (m_flipH) sx = -sx;
     if (m_flipV) sy = -sy;
@@ -332,17 +626,60 @@ std::optional<std::pair<double, double>> ChartProjection::FromScreen(double px, 
     if (m_flipV) sy = -sy;
     if (m_flipH) sx = -sx;
     if (!m_right) sx = -sx;
+    auto reduce = [](double l) {
+        l = std::fmod(l, 360.0);
+        return l < 0 ? l + 360.0 : l;
+    };
+    if (m_kind == ProjectionKind::Equirectangle) {
+        const double dl = sx / m_scale, lat = sy / m_scale;
+        if (std::fabs(dl) > 180.0 || std::fabs(lat) > 90.0) return std::nullopt;
+        return std::make_pair(reduce(m_lon0 + dl), lat);
+    }
+    if (m_kind == ProjectionKind::Aitoff) {
+        const double x = sx / m_scale, y = sy / m_scale;
+        if ((x * x) / (4.0 * M_PI * M_PI / 4.0) + (y * y) / (M_PI * M_PI / 4.0) > 1.0 + 1e-9) return std::nullopt;
+        // Newton's method on the forward formulas, from the equirectangular guess.
+        double l = x / 2.0, p = std::clamp(y, -M_PI / 2 + 1e-9, M_PI / 2 - 1e-9);
+        for (int i = 0; i < 50; ++i) {
+            const auto [fx, fy] = AitoffForward(l, p);
+            const double ex = fx - x, ey = fy - y;
+            if (std::hypot(ex, ey) < 1e-12) break;
+            const double h = 1e-7;
+            const auto [ax, ay] = AitoffForward(l + h, p);
+            const auto [bx, by] = AitoffForward(l, p + h);
+            const double j11 = (ax - fx) / h, j21 = (ay - fy) / h, j12 = (bx - fx) / h, j22 = (by - fy) / h;
+            const double det = j11 * j22 - j12 * j21;
+            if (std::fabs(det) < 1e-15) break;
+            l -= (j22 * ex - j12 * ey) / det;
+            p -= (-j21 * ex + j11 * ey) / det;
+            p = std::clamp(p, -M_PI / 2, M_PI / 2);
+        }
+        return std::make_pair(reduce(m_lon0 + l / kDeg), p / kDeg);
+    }
     const double dist = std::hypot(sx, sy);
-    const double rho = m_gnomonic ? std::atan(dist / m_scale) : dist / m_scale * kDeg;
+    double rho;
+    if (m_kind == ProjectionKind::Gnomonic) rho = std::atan(dist / m_scale);
+    else if (m_kind == ProjectionKind::Globe) {
+        if (dist > m_scale) return std::nullopt;
+        rho = std::asin(dist / m_scale);
+    } else rho = dist / m_scale * kDeg;
     if (rho > M_PI) return std::nullopt;
     const double theta = std::atan2(sx, sy);  // from "up" towards increasing longitude
-    const double p0 = m_lat0 * kDeg;
-    const double lat = std::asin(std::sin(p0) * std::cos(rho) + std::cos(p0) * std::sin(rho) * std::cos(theta));
+    const double lat = std::asin(m_sinLat0 * std::cos(rho) + m_cosLat0 * std::sin(rho) * std::cos(theta));
     const double lon = m_lon0 * kDeg + std::atan2(std::sin(theta) * std::sin(rho),
-                                                   std::cos(p0) * std::cos(rho) - std::sin(p0) * std::sin(rho) * std::cos(theta));
-    double l = std::fmod(lon / kDeg, 360.0);
-    if (l < 0) l += 360.0;
-    return std::make_pair(l, lat / kDeg);
+                                                   m_cosLat0 * std::cos(rho) - m_sinLat0 * std::sin(rho) * std::cos(theta));
+    return std::make_pair(reduce(lon / kDeg), lat / kDeg);
+}
+
+static ProjectionKind ProjectionOf(const ChartExecutor& exec)
+{
+    const std::string p = exec.Value("View.Projection");
+    if (p == "Gnomonic") return ProjectionKind::Gnomonic;
+    if (p == "Planisphere") return ProjectionKind::Planisphere;
+    if (p == "Equirectangle") return ProjectionKind::Equirectangle;
+    if (p == "Aitof") return ProjectionKind::Aitoff;
+    if (p == "CelestialGlobe" || p == "HemisphereGlobe") return ProjectionKind::Globe;
+    return ProjectionKind::Zenithal;
 }
 
 std::optional<ChartProjection> CurrentProjection(const ChartExecutor& exec, int width, int height)
@@ -355,13 +692,51 @@ std::optional<ChartProjection> CurrentProjection(const ChartExecutor& exec, int 
     auto c = sky.Convert(CoordSystem::J2000, *ra, *dec, system);
     if (!c) return std::nullopt;
     if (InHours(system)) c->first *= 15.0;
-    const bool gnomonic = exec.Value("View.Projection") == "Gnomonic";
-    return ChartProjection(c->first, c->second, Number(exec, "View.Angle", 120.0), width, height, gnomonic,
-                           system == CoordSystem::Horizontal, Flag(exec, "View.Flip.Horizontal"),
-                           Flag(exec, "View.Flip.Vertical"));
+    const ProjectionKind kind = ProjectionOf(exec);
+    // The sky seen from inside has east to the left with north up; a globe seen from outside the other way.
+    bool right = system == CoordSystem::Horizontal;
+    if (kind == ProjectionKind::Globe) right = !right;
+    return ChartProjection(kind, c->first, c->second, Number(exec, "View.Angle", 120.0), width, height, right,
+                           Flag(exec, "View.Flip.Horizontal"), Flag(exec, "View.Flip.Vertical"));
 }
 
 CoordSystem ViewSystemOf(const ChartExecutor& exec) { return ViewSystem(exec); }
+
+const RenderMark* PickMark(const RenderSnapshot& snap, double x, double y, double radiusPx)
+{
+    const RenderMark* best = nullptr;
+    double bestDist = 0.0;
+    const RenderMark* frame = nullptr;
+    for (const RenderMark& m : snap.marks) {
+        if (m.reference.empty()) continue;
+        if (m.shape == RenderMark::Frame || (m.shape == RenderMark::Circle && m.radius > radiusPx)) {
+            // Field frames and the eyepiece circle: only a click inside them, and only when nothing else is hit.
+            const double dx = x - m.at.x, dy = y - m.at.y;
+            const double c = std::cos(m.rollDeg * kDeg), s = std::sin(m.rollDeg * kDeg);
+            const double u = dx * c - dy * s, v = dx * s + dy * c;
+            const bool inside = m.shape == RenderMark::Circle ? std::hypot(dx, dy) <= m.radius
+                                                              : std::fabs(u) <= m.radius && std::fabs(v) <= m.halfHeight;
+            if (inside && !frame) frame = &m;
+            continue;
+        }
+        double d = std::hypot(m.at.x - x, m.at.y - y) - (m.shape == RenderMark::Disc ? m.radius : 0.0);
+        if (m.labelSize > 0 && !m.label.empty()) {
+            // The label's box, drawn from the mark's upper right.
+            const double left = m.at.x + m.radius + 2.0, bottom = m.at.y - m.radius - 2.0;
+            const double height = m.labelSize, width = m.labelSize * 0.75 * double(m.label.size()) / 2.0;
+            const double lx = std::max({left - x, 0.0, x - (left + width)});
+            const double ly = std::max({(bottom - height) - y, 0.0, y - bottom});
+            d = std::min(d, std::hypot(lx, ly));
+        } else if (m.pickRank >= 90) {
+            continue;  // a name is picked on its label only
+        }
+        if (d > radiusPx) continue;
+        // Equal ranks: the nearest, except stars, where the brightest (drawn first) wins.
+        if (!best || m.pickRank < best->pickRank || (m.pickRank == best->pickRank && m.pickRank != 20 && d < bestDist))
+            best = &m, bestDist = d;
+    }
+    return best ? best : frame;
+}
 
 std::string ViewConstructor(const ChartExecutor& exec)
 {
@@ -381,7 +756,15 @@ RenderSnapshot BuildSnapshot(const ChartExecutor& exec, int width, int height)
     snap.antialias = Flag(exec, "View.Subpixel");
     auto proj = CurrentProjection(exec, width, height);
     if (!proj || width <= 0 || height <= 0) return snap;
-    const ViewFrame f{exec, ChartSky(exec.Sky(), &exec.State(), &exec.Cache()), ViewSystem(exec), *proj};
+    ViewFrame f{exec, ChartSky(exec.Sky(), &exec.State(), &exec.Cache()), ViewSystem(exec), *proj, {}};
+    {
+        SkyContext plain = exec.Sky();
+        const bool refraction = plain.refraction;
+        plain.refraction = false;
+        const ChartSky trueSky(plain, &exec.State(), &exec.Cache());
+        auto ra = ParseNumber(exec.Value("View.Center.Position.RA")), dec = ParseNumber(exec.Value("View.Center.Position.Dec"));
+        if (ra && dec) f.fast = FitFastSky(trueSky, f.system, refraction, *ra * 15.0, *dec);
+    }
     if (Flag(exec, "Skylight.Visible") && f.system == CoordSystem::Horizontal) {
         // Daylight and twilight by the Sun's altitude.
         const double sun = Number(exec, "Solar.Sun.Position.Altitude", -90);
@@ -390,7 +773,7 @@ RenderSnapshot BuildSnapshot(const ChartExecutor& exec, int width, int height)
         else if (sun > -12) snap.background = {12, 20, 60};
         else if (sun > -18) snap.background = {5, 8, 25};
     }
-    const bool gnomonic = exec.Value("View.Projection") == "Gnomonic";
+    AddMilkyWay(snap, f);
     AddGrid(snap, f, "AltAzimuthGrid", CoordSystem::Horizontal);
     AddGrid(snap, f, "Equatorial2000Grid", CoordSystem::J2000);
     AddGrid(snap, f, "EquatorialDateGrid", CoordSystem::MeanOfDate);
@@ -406,10 +789,12 @@ RenderSnapshot BuildSnapshot(const ChartExecutor& exec, int width, int height)
         AddCurve(snap, f, CoordSystem::Horizontal, false, 0.0, Color(exec, "CoordinatesLine.Meridian.Color"));
         AddCurve(snap, f, CoordSystem::Horizontal, false, 180.0, Color(exec, "CoordinatesLine.Meridian.Color"));
     }
+    AddConstellations(snap, f);
+    AddDeepSky(snap, f);
     AddStars(snap, f);
     AddSolarSystem(snap, f);
     AddUserObjects(snap, f);
-    AddHorizon(snap, f, gnomonic);
+    AddHorizon(snap, f);
     AddMarkers(snap, f);
     return snap;
 }

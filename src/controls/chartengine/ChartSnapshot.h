@@ -25,16 +25,18 @@ struct RenderLine {
 };
 
 struct RenderMark {
-    enum Shape { Disc, Circle, Crosshair, Frame } shape = Disc;
+    enum Shape { Disc, Circle, Crosshair, Frame, DeepSky } shape = Disc;
+    int kind = 0;                // DeepSky: the type code 0..6 (symbol)
     ScreenPoint at;
     double radius = 2.0;         // pixels; Frame: half width
-    double halfHeight = 0.0;     // Frame only
-    double rollDeg = 0.0;        // Frame only
+    double halfHeight = 0.0;     // Frame; DeepSky: half the minor axis
+    double rollDeg = 0.0;        // Frame, DeepSky (position angle of the major axis)
     ChartColor color;
     std::string label;
     ChartColor labelColor;
     int labelSize = 0;           // points; 0 = no label
     std::string reference;       // what a click on it picks
+    int pickRank = 50;           // lower wins when several marks are under the pointer
 };
 
 struct RenderSnapshot {
@@ -47,20 +49,40 @@ struct RenderSnapshot {
     bool groundInside = false;        // the ground is inside the curve (the view looks below the horizon)
 };
 
+// The projections of the chart. Zenithal: azimuthal equidistant around the centre; Gnomonic: the tangent
+// plane; Planisphere: zenithal around the zenith, the whole sky above the horizon in the smaller side;
+// Equirectangle and Aitoff: the whole sphere around the centre's longitude; Globe: the sphere seen from
+// outside (orthographic, the near half only).
+enum class ProjectionKind { Zenithal, Gnomonic, Planisphere, Equirectangle, Aitoff, Globe };
+
 // Projection of the present view: view-system longitude/latitude (degrees) to pixels and back.
 class ChartProjection {
 public:
-    ChartProjection(double centreLon, double centreLat, double angleDeg, int width, int height, bool gnomonic,
+    ChartProjection(ProjectionKind kind, double centreLon, double centreLat, double angleDeg, int width, int height,
                     bool lonIncreasesRight, bool flipH, bool flipV);
+    ChartProjection(double centreLon, double centreLat, double angleDeg, int width, int height, bool gnomonic,
+                    bool lonIncreasesRight, bool flipH, bool flipV)
+        : ChartProjection(gnomonic ? ProjectionKind::Gnomonic : ProjectionKind::Zenithal, centreLon, centreLat,
+                          angleDeg, width, height, lonIncreasesRight, flipH, flipV)
+    {
+    }
     std::optional<ScreenPoint> ToScreen(double lon, double lat) const;
     std::optional<std::pair<double, double>> FromScreen(double x, double y) const;
-    double PixelsPerDegree() const { return m_gnomonic ? m_scale * 3.14159265358979323846 / 180.0 : m_scale; }
+    // Pixels per degree at the centre of the chart.
+    double PixelsPerDegree() const;
+    ProjectionKind Kind() const { return m_kind; }
 
 private:
+    ProjectionKind m_kind;
     double m_lon0, m_lat0, m_scale;
+    double m_sinLat0, m_cosLat0;
     int m_w, m_h;
-    bool m_gnomonic, m_right, m_flipH, m_flipV;
+    bool m_right, m_flipH, m_flipV;
 };
+
+// The mark a click at (x, y) picks: the highest rank (lowest pickRank) within the pick radius of its mark
+// or label, the nearest among equals; frames only when clicked inside them and nothing else is hit.
+const RenderMark* PickMark(const RenderSnapshot& snap, double x, double y, double radiusPx = 8.0);
 
 // Builds the frame for a widget of width x height pixels. Call under the engine lock.
 RenderSnapshot BuildSnapshot(const ChartExecutor& exec, int width, int height);

@@ -141,13 +141,7 @@ void ChartWidget::Pick(QPoint at)
         }
         return "Equatorial(" + FormatFixed6(*ra) + "," + FormatFixed6(*dec) + ")";
     });
-    const RenderMark* best = nullptr;
-    double bestDist = kPickRadiusPx;
-    for (const RenderMark& m : m_frame.marks) {
-        if (m.reference.empty()) continue;
-        const double d = std::hypot(m.at.x - at.x(), m.at.y - at.y()) - (m.shape == RenderMark::Disc ? m.radius : 0.0);
-        if (d <= bestDist) bestDist = d, best = &m;
-    }
+    const RenderMark* best = PickMark(m_frame, at.x(), at.y(), kPickRadiusPx);
     std::string reference;
     if (best) reference = best->reference;
     else if (m_engine.Doit("? ClickData.Constellation") == "TRUE") reference = point;

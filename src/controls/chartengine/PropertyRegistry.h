@@ -26,6 +26,7 @@ enum class Special {
     // computed replies
     ConstInt,             // answers the row's default (counts of built-in lists)
     EmptyList,            // a class without data: counts 0, names "", references ""
+    CatalogData,          // counts and names of the star and deep-sky data in use (which in `arg`)
     SkyPending,           // a computed value of the sky model; "" until it answers
     PointerTable,         // "0x1" when the engine's typed table exists, else "0x0"
     ElementPointer,       // "records,0x..,objects,0x.."

@@ -173,6 +173,19 @@ TEST_F(ImageLists, ComboListsOpenImagesAndChoosesTheCurrentOrTheRememberedOne)
     EXPECT_EQ(dlg.combo.GetImage(FALSE), nullptr);
 }
 
+TEST_F(ImageLists, StoredFilesStayBelowTheOpenImagesWhenTheyAreListedAgain)
+{
+    CDocument* a = OpenFits("a.fts", "");
+    const CString dark = WriteFits("dark.fts", "", 7.0f);
+    CRegistry::Write("DlgTest", "Dark0", dark);
+    dlg.combo.UpdateReg("DlgTest", "Dark", FALSE);
+    dlg.combo.CollectImage(nullptr);
+    EXPECT_EQ(Texts(dlg.combo), (std::vector<CString>{"a.fts", dark}));
+    dlg.combo.CollectImage(a);
+    EXPECT_EQ(Texts(dlg.combo), (std::vector<CString>{"a.fts", dark}));
+    EXPECT_EQ(dlg.combo.GetDocument(), a);
+}
+
 TEST_F(ImageLists, ChosenFilesGoToTheTopWithoutDuplicatesAndAreReadIntoTheControlsImage)
 {
     const CString dark = WriteFits("dark.fts", "", 7.0f);

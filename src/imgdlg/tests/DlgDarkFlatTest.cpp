@@ -61,6 +61,12 @@ TEST_F(DlgDarkFlatTest, ChecksOffOrNoChoiceChangeNothing)
     EXPECT_FALSE(off.m_bError);
     EXPECT_TRUE(SameBits(image, original));
     EXPECT_DOUBLE_EQ(image.GetLevelMin(0), 900.0);
+    int darkCheck = 1;
+    CString darkFile;
+    CRegistry::Read("DlgDarkFlat", "DarkFileCheck", 1, &darkCheck, CRegistry::flag);
+    CRegistry::Read("DarkFlat", "DarkFile0", "", &darkFile);
+    EXPECT_EQ(darkCheck, 0);
+    EXPECT_NE(darkFile.Find("DarkFile.fts"), -1);  // the list's file stays stored
 
     // Dark on, but its list holds nothing: no dark step and no error.
     CRegistry::Write("DarkFlat", "DarkFile0", "");

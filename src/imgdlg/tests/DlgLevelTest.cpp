@@ -2,6 +2,7 @@
 
 #include "DlgLevel.h"
 #include "ImgDlgFixture.h"
+#include "PrcAutoLevel.h"
 #include "Registry.h"
 #include "SliderCtl.h"
 #include "TestControls.h"
@@ -140,4 +141,23 @@ TEST_F(DlgLevelTest, UseRangeShowsTheRangeAndIsKept)
     int useRange = 1;
     CRegistry::Read("DlgLevel", "UseRange", 1, &useRange, CRegistry::flag);
     EXPECT_EQ(useRange, 0);
+}
+
+TEST_F(DlgLevelTest, AutomaticLevelTakesTheToolsSettingsAndShowsThem)
+{
+    CRegistry::Write("PrcAutoLevel", "Min", 1.0);
+    CRegistry::Write("PrcAutoLevel", "Max", 2.0);
+    CDlgLevel dlg;
+    Run(dlg, [&] {
+        AfxTestClick(&dlg, 1150);
+        EXPECT_DOUBLE_EQ(dlg.m_dMin, image.GetLevelMin(0));
+        EXPECT_DOUBLE_EQ(dlg.m_dMax, image.GetLevelMax(0));
+        EXPECT_NE(dlg.m_dMin, 900.0);
+        AfxTestClick(&dlg, IDOK);
+    });
+    CVelImage expected(original);
+    ImgApply<CPrcAutoLevel>(expected, [](CPrcAutoLevel& op) { op.Do(nullptr); });
+    EXPECT_DOUBLE_EQ(image.GetLevelMin(0), expected.GetLevelMin(0));
+    EXPECT_DOUBLE_EQ(image.GetLevelMax(0), expected.GetLevelMax(0));
+    EXPECT_TRUE(SameBits(image, original));
 }

@@ -129,7 +129,6 @@ TEST(ChartElements, CometListFollowsTheFileAndAnswersPositions)
     EXPECT_EQ(table->firstRecord, (std::vector<std::int32_t>{0, 1, 3}));
     EXPECT_EQ(table->ids[size_t(table->firstRecord[2])], engine.Doit("? Solar.Comet.no3.id"));
     EXPECT_FALSE(engine.GetTables()->ElementTable(false));
-    EXPECT_FALSE(engine.GetTables()->DeepSkyTable());
 
     // The program shows objects, removes object 2 from the file, then says so: flags move down with them.
     engine.Doit("Solar.Comet.no2.visible = TRUE; Solar.Comet.no3.visible = TRUE; Solar.Comet.no3.dusttail.visible = FALSE");

@@ -211,7 +211,7 @@ TEST(ChartEngine, ClickDataLookupAndObjects)
     EXPECT_EQ(engine.Doit("? Meteor.Swarm.Perseids.Radiant.Visible;? solar.planet.mars.visible"), "TRUE;FALSE");
     EXPECT_EQ(engine.Doit("? FieldOfView.Angle;? AngleOfField.FocalLength;? AngleOfField.Camera"), "1;1000;None");
     EXPECT_EQ(engine.Doit("? Solar.COMET.count;? solar.comet.countOfVisible;? Solar.COMET.DataPtr;? Star.NameTblPtr"),
-              "0;0;0,0x0,0,0x0;0x0");
+              "0;0;0,0x0,0,0x0;0x1");
     EXPECT_EQ(engine.Doit("? Solar.Planet.Earth.Position.Altitude;? Solar.Planet.Earth.Magnitude"), ";");
     EXPECT_EQ(engine.Doit("? Solar.Planet.Mars.Color"), "");  // not a property: "" and a diagnostic
 }

@@ -122,9 +122,9 @@ TEST(ChartSky, BuiltInBrightStars)
 {
     ChartEngine engine;
     EXPECT_EQ(engine.Doit("? Star.Name.Count;? Star.NameNo1.Name;? Star.NoH32349.EnglishName;? Star.NameNo5.HipparcosNumber"),
-              "23;シリウス;Sirius;91262");
+              "224;シリウス;Sirius;91262");
     EXPECT_EQ(engine.Doit("? Star.NoH91262.Constellation.Abbreviation;? Star.NoH91262.Constellation.Name;? Star.NoH91262.HDNumber"),
-              "Lyr;こと;");
+              "Lyr;こと;172167");
     // Vega's place at a time and site of the reference table.
     engine.Doit("Location = location(139.6917, 35.6895, 40); View.AtmosphericRefraction = FALSE; Time.JD = 2461041.9");
     for (const CoordCase& c : kCoordCases) {

@@ -32,22 +32,30 @@ const RenderMark* FindMark(const RenderSnapshot& s, const std::string& label)
 
 TEST(ChartView, ProjectionsRoundTripWithFlips)
 {
-    for (bool gnomonic : {false, true})
+    using K = ProjectionKind;
+    for (K kind : {K::Zenithal, K::Gnomonic, K::Planisphere, K::Equirectangle, K::Aitoff, K::Globe})
         for (bool flip : {false, true}) {
-            const ChartProjection p(30.0, 40.0, 60.0, 400, 300, gnomonic, true, flip, flip);
-            const auto centre = p.ToScreen(30.0, 40.0);
+            const ChartProjection p(kind, 30.0, 40.0, 60.0, 400, 300, true, flip, flip);
+            // The centre of the chart: the view centre, or the zenith (planisphere) or the equator
+            // (whole-sphere maps) at the centre's longitude.
+            const double centreLat = kind == K::Planisphere ? 90.0 : kind == K::Equirectangle || kind == K::Aitoff ? 0.0 : 40.0;
+            const auto centre = p.ToScreen(30.0, centreLat);
             ASSERT_TRUE(centre);
-            EXPECT_NEAR(centre->x, 200.0, 1e-9);
-            EXPECT_NEAR(centre->y, 150.0, 1e-9);
+            EXPECT_NEAR(centre->x, 200.0, 1e-9) << int(kind);
+            EXPECT_NEAR(centre->y, 150.0, 1e-9) << int(kind);
             for (auto [lon, lat] : {std::pair{45.0, 50.0}, std::pair{10.0, 25.0}, std::pair{359.0, 60.0}}) {
                 auto s = p.ToScreen(lon, lat);
                 ASSERT_TRUE(s);
                 auto back = p.FromScreen(s->x, s->y);
                 ASSERT_TRUE(back);
-                EXPECT_NEAR(back->first, lon, 1e-6) << gnomonic << flip;
-                EXPECT_NEAR(back->second, lat, 1e-6) << gnomonic << flip;
+                EXPECT_NEAR(back->first, lon, 1e-6) << int(kind) << flip;
+                EXPECT_NEAR(back->second, lat, 1e-6) << int(kind) << flip;
             }
         }
+    // The whole-sphere maps reach both poles and the far side; the globe hides it.
+    EXPECT_TRUE(ChartProjection(ProjectionKind::Aitoff, 0, 0, 360, 400, 200, false, false, false).ToScreen(179.0, -80.0));
+    EXPECT_FALSE(ChartProjection(ProjectionKind::Globe, 0, 0, 180, 400, 300, false, false, false).ToScreen(180.0, 0.0));
+    EXPECT_FALSE(ChartProjection(ProjectionKind::Equirectangle, 0, 0, 360, 400, 200, false, false, false).FromScreen(10, -40));
     // The chart's width spans View.Angle: a point half the angle away along the horizon sits at the edge.
     const ChartProjection z(0.0, 0.0, 120.0, 400, 300, false, true, false, false);
     EXPECT_NEAR(z.ToScreen(60.0, 0.0)->x, 400.0, 1e-6);
@@ -61,7 +69,8 @@ TEST(ChartView, HorizontalFrameHasGridHorizonCompassAndMarkers)
     ChartEngine engine;
     engine.Doit("Time = UT(2024,6,21,12,0,0); View.Mode = Mode(HRZ); View.Center = Hrz(0, 20); View.Angle = 120;"
                 "CoordinatesLine.AltAzimuthGrid.Visible = TRUE; FieldOfView.Visible = TRUE; FieldOfView.Angle = 10;"
-                "AngleOfField.Visible = TRUE; AngleOfField.Roll = 30");
+                "AngleOfField.Visible = TRUE; AngleOfField.Roll = 30;"
+                "Star.Visible = FALSE; Milkyway.Visible = FALSE; DeepSky.Mark.Visible = FALSE");  // sky and ground only
     const RenderSnapshot snap = Frame(engine);
     EXPECT_GT(snap.lines.size(), 10u);
     EXPECT_GT(snap.ground.size(), 100u);
@@ -154,6 +163,8 @@ TEST(ChartView, WidgetPaintsRaisesEventsAndPicks)
     EXPECT_NEAR(std::stod(engine.Doit("? ClickData.Mark.Position.RA")), 6.75, 0.01);
 
     // Empty sky with ClickData.Constellation: the point itself.
+    engine.Doit("Star.Visible = FALSE; DeepSky.Mark.Visible = FALSE; Constellation.JapaneseName.Visible = FALSE; Show Velar");
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
     sink.events.clear();
     QMouseEvent press2(QEvent::MouseButtonPress, QPointF(20, 20), QPointF(20, 20), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QMouseEvent release2(QEvent::MouseButtonRelease, QPointF(20, 20), QPointF(20, 20), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);

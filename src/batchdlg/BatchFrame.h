@@ -1,0 +1,75 @@
+// What the batch dialogs share: the run state with its abort button and message pump (CBatchRun) and
+// the target list with its hidden list of removed entries (CBatchList).
+//
+// A run goes: OK checks the values, CBatchRun::Begin disables every control but OK (which reads "中断"),
+// the dialog works through the entries and calls Abort() after each one, which lets the user press the
+// abort button, repaint and look at the list; End brings the controls back. A run counts the entries it
+// finished and those it could not do, and Summary shows both.
+#pragma once
+
+#include "FwString.h"
+#include "ListTarget.h"
+#include "WinTypes.h"
+
+class CDialog;
+class CDocument;
+class CVelImage;
+
+class CBatchRun {
+public:
+    BOOL m_bRunning = FALSE;
+    BOOL m_bAbort = FALSE;
+    int m_nDone = 0;    // entries processed and, where asked, written
+    int m_nFailed = 0;  // entries that could not be read, processed or written
+
+    // OK pressed while running: the abort flag is set and TRUE comes back (the caller does nothing more).
+    BOOL RequestAbort();
+    // Running flag on, counters cleared, every control of dlg but OK disabled and OK reading "中断".
+    void Begin(CDialog* dlg);
+    // Running flag off, the controls enabled again, OK reading "OK" and the abort flag cleared.
+    void End(CDialog* dlg);
+    // Between entries: every waiting event is handled. TRUE when the abort flag was set (the running flag
+    // is then cleared).
+    BOOL Abort();
+    // "n images processed" (or how many of how many, when some failed), as a message box.
+    void Summary() const;
+
+    // Every control of dlg but OK enabled or disabled.
+    static void EnableControls(CDialog* dlg, BOOL enable);
+};
+
+struct BatchListIds {
+    UINT target;    // the list box of the entries to process
+    UINT spare;     // the hidden list box of removed entries
+    UINT count;     // the entry count label
+    UINT remove;
+    UINT addSpare;  // add back from the removed entries
+    UINT addFiles;  // 0: the dialog has no add-files button
+};
+
+class CBatchList {
+public:
+    CListTarget m_List;
+    CListTarget m_Spare;
+    BatchListIds m_Ids{};
+
+    // Attaches the two lists of dlg; FALSE when one is missing.
+    BOOL Attach(CDialog* dlg, const BatchListIds& ids);
+    // Every open image document, by date, the first one chosen; the spare list empty.
+    void Fill();
+    // Remove, add-back and OK enabled as the lists allow (remove also only with removeAllowed), the count
+    // label written; the focus leaves a button that became disabled.
+    void UpdateStatus(CDialog* dlg, BOOL removeAllowed = TRUE);
+    // The chosen entry moved to the removed list (kept by date); the entry now at its place chosen.
+    void Remove();
+    // The removed entry that CDlgAddList gives back, into the list; documentsOnly: file entries are not
+    // taken back. FALSE when nothing came back.
+    BOOL AddFromSpare(CWnd* parent, BOOL documentsOnly);
+    // Files chosen in the open dialog, at the top of the list, then the list by date.
+    BOOL AddFiles();
+
+    int GetCount() const { return m_List.GetCount(); }
+    BOOL HasFiles() const;
+    // Chooses the entry (so the user sees which one is in work) and gives its image (Part of CListTarget).
+    CVelImage* EntryImage(int index, BOOL open, CDocument** doc);
+};

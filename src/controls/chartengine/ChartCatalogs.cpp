@@ -1,0 +1,499 @@
+#include "ChartCatalogs.h"
+
+#include "ChartData.h"
+#include "ChartStars.h"
+#include "FwPaths.h"
+#include "FxConv.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <mutex>
+
+namespace chart {
+
+namespace {
+
+constexpr std::uint64_t kMaxFileBytes = 256ull << 20;
+
+const char* const kGreek[] = {"α", "β", "γ", "δ", "ε", "ζ", "η", "θ", "ι", "κ", "λ", "μ",
+                              "ν", "ξ", "ο", "π", "ρ", "σ", "τ", "υ", "φ", "χ", "ψ", "ω"};
+
+ChartFixedPos FixedPos(double raDeg, double decDeg)
+{
+    ChartFixedPos p{};
+    const tagAD ad{raDeg, decDeg};
+    AdToFx(&ad, p.bytes);
+    return p;
+}
+
+// Built from the stars, deep-sky objects and names of a set.
+void BuildTables(SkyCatalogs& c)
+{
+    auto names = std::make_shared<ChartConstellationTable>();
+    const auto cons = Constellations();
+    const auto labels = ConstellationLabelPoints();
+    for (size_t i = 0; i < cons.size(); ++i) {
+        ChartConstellationRecord r{};
+        r.pos = FixedPos(labels[i].raHours * 15.0, labels[i].decDeg);
+        auto put = [&](std::string_view s) {
+            const auto at = std::uint32_t(names->names.size());
+            names->names.append(s);
+            names->names.push_back('\0');
+            return at;
+        };
+        r.abbr = put(cons[i].abbreviation);
+        r.latin = put(cons[i].latin);
+        r.japanese = put(cons[i].japanese);
+        names->records.push_back(r);
+    }
+    c.constellationTable = names;
+
+    auto designations = std::make_shared<std::vector<ChartStarDesignation>>();
+    for (const CatalogStar& s : c.stars) {
+        if (s.constellation >= 88 || (s.bayer == 0 && (s.flamsteed == 0 || s.flamsteed > 255))) continue;
+        const int sup = std::min<int>(s.bayerSup, 15);
+        ChartStarDesignation d{};
+        d.b0 = std::uint8_t((s.bayer << 3) | ((sup >> 1) & 7));
+        d.b1 = std::uint8_t(((sup & 1) << 7) | s.constellation);
+        d.b2 = std::uint8_t(s.flamsteed <= 255 ? s.flamsteed : 0);
+        designations->push_back(d);
+    }
+    c.designations = designations;
+
+    auto deep = std::make_shared<ChartDeepSkyTable>();
+    for (const DeepSkyEntry& e : c.deepSky) {
+        deep->positions.push_back(FixedPos(e.ra, e.dec));
+        deep->index.push_back({std::uint32_t(e.type & 0xF) << 16, std::uint32_t(e.number) & 0x1FFF});
+    }
+    deep->messierCount = c.messierCount;
+    deep->ngcEnd = c.ngcEnd;
+    deep->icEnd = c.icEnd;
+    c.deepSkyTable = deep;
+}
+
+// Indexes, counts and the named-star list of a set whose stars and deep-sky objects are filled.
+void Finish(SkyCatalogs& c)
+{
+    c.faintest = 0.0;
+    for (size_t i = 0; i < c.stars.size(); ++i) {
+        const CatalogStar& s = c.stars[i];
+        c.faintest = std::max(c.faintest, double(s.mag));
+        if (s.hip > 0) c.byHip.emplace(s.hip, int(i));
+        if (s.constellation < 88 && s.bayer)
+            c.byDesignation.emplace(DesignationKey(s.constellation, s.bayer, s.bayerSup, 0), int(i));
+        if (s.constellation < 88 && s.flamsteed)
+            c.byDesignation.emplace(DesignationKey(s.constellation, 0, 0, s.flamsteed), int(i));
+    }
+    c.messierCount = c.ngcEnd = c.icEnd = 0;
+    for (const DeepSkyEntry& e : c.deepSky) {
+        if (e.catalogue == 'M') ++c.messierCount;
+        if (e.catalogue != 'I') ++c.ngcEnd;
+        ++c.icEnd;
+    }
+    c.deepSkyNamed.clear();
+    for (size_t i = 0; i < c.deepSky.size(); ++i)
+        if (!c.deepSky[i].name.empty()) c.deepSkyNamed.push_back(int(i));
+    BuildTables(c);
+}
+
+// The named-star list is the built-in table's stars with a proper name, in its order; each entry points
+// at the same star of the set (by Hipparcos or HD number, else by place and magnitude).
+void LinkNamedStars(SkyCatalogs& c)
+{
+    std::unordered_map<int, int> byHd;
+    for (size_t i = 0; i < c.stars.size(); ++i)
+        if (c.stars[i].hd > 0) byHd.emplace(c.stars[i].hd, int(i));
+    c.named.clear();
+    for (int n = 1; n <= NamedBrightStarCount(); ++n) {
+        const BrightStar& b = *NamedBrightStar(n);
+        int index = -1;
+        if (auto it = c.byHip.find(b.hip); b.hip > 0 && it != c.byHip.end()) index = it->second;
+        else if (auto jt = byHd.find(b.hd); b.hd > 0 && jt != byHd.end()) index = jt->second;
+        else {
+            for (size_t i = 0; i < c.stars.size() && c.stars[i].mag < b.magnitude + 0.5; ++i)
+                if (std::fabs(c.stars[i].dec - b.decDeg) < 0.01 &&
+                    std::fabs(std::remainder(c.stars[i].ra - b.raHours * 15.0, 360.0)) *
+                            std::cos(b.decDeg * M_PI / 180.0) < 0.01) {
+                    index = int(i);
+                    break;
+                }
+        }
+        if (index < 0) {  // the converted data lacks it: its entry names no star
+            c.named.push_back(-1);
+            continue;
+        }
+        CatalogStar& s = c.stars[size_t(index)];
+        if (s.hip == 0 && b.hip > 0) s.hip = b.hip, c.byHip.emplace(b.hip, index);
+        s.named = int(c.named.size()) + 1;
+        c.named.push_back(index);
+    }
+}
+
+std::shared_ptr<SkyCatalogs> MakeBuiltIn()
+{
+    auto c = std::make_shared<SkyCatalogs>();
+    for (const BrightStar& b : BrightStars()) {
+        CatalogStar s;
+        s.ra = b.raHours * 15.0;
+        s.dec = b.decDeg;
+        s.pmRa = float(b.pmRa);
+        s.pmDec = float(b.pmDec);
+        s.mag = float(b.magnitude);
+        s.bv = float(b.bv);
+        s.hip = b.hip;
+        s.hd = b.hd;
+        std::memcpy(s.spectral, b.spectral.data(), std::min<size_t>(b.spectral.size(), 3));
+        s.bayer = std::uint8_t(b.bayer);
+        s.bayerSup = std::uint8_t(b.bayerSup);
+        s.flamsteed = std::uint16_t(b.flamsteed);
+        const int n = ConstellationByAbbreviation(b.constellation);
+        s.constellation = n > 0 ? std::uint8_t(n - 1) : 255;
+        c->stars.push_back(s);
+    }
+    // Messier objects, then the NGC and IC entries of the same objects in number order.
+    const auto messier = MessierObjects();
+    std::vector<DeepSkyEntry> ngc, ic;
+    for (const MessierObject& m : messier) {
+        DeepSkyEntry e;
+        e.catalogue = 'M';
+        e.number = m.messier;
+        e.secondCatalogue = m.ngc ? 'N' : m.ic ? 'I' : 0;
+        e.secondNumber = m.ngc ? m.ngc : m.ic;
+        e.type = m.type;
+        e.ra = m.raHours * 15.0;
+        e.dec = m.decDeg;
+        e.mag = m.magnitude;
+        e.major = m.major;
+        e.minor = m.minor;
+        e.angle = m.angle;
+        e.name = std::string(m.name);
+        c->deepSky.push_back(e);
+        if (e.secondCatalogue) {
+            DeepSkyEntry other = e;
+            other.catalogue = e.secondCatalogue;
+            other.number = e.secondNumber;
+            other.secondCatalogue = 'M';
+            other.secondNumber = m.messier;
+            (other.catalogue == 'N' ? ngc : ic).push_back(other);
+        }
+    }
+    auto byNumber = [](const DeepSkyEntry& a, const DeepSkyEntry& b) { return a.number < b.number; };
+    std::stable_sort(ngc.begin(), ngc.end(), byNumber);
+    std::stable_sort(ic.begin(), ic.end(), byNumber);
+    c->deepSky.insert(c->deepSky.end(), ngc.begin(), ngc.end());
+    c->deepSky.insert(c->deepSky.end(), ic.begin(), ic.end());
+    Finish(*c);
+    LinkNamedStars(*c);
+    return c;
+}
+
+// ---- the converted files ----
+
+class Reader {
+public:
+    bool Open(const std::string& path, const char (&magic)[9], std::uint32_t recordSize, std::string& why)
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return why = path + ": missing", false;
+        in.seekg(0, std::ios::end);
+        const auto size = std::uint64_t(in.tellg());
+        if (size > kMaxFileBytes) return why = path + ": too large", false;
+        in.seekg(0);
+        m_data.resize(size_t(size));
+        if (!in.read(m_data.data(), std::streamsize(size))) return why = path + ": cannot be read", false;
+        if (size < 16 || std::memcmp(m_data.data(), magic, 8) != 0) return why = path + ": not a chart data file", false;
+        m_pos = 8;
+        m_count = U32();
+        if (U32() != recordSize || std::uint64_t(m_count) * recordSize > size - 16)
+            return why = path + ": damaged header", false;
+        m_path = path;
+        return true;
+    }
+    std::uint32_t Count() const { return m_count; }
+    bool Has(size_t n) const { return m_pos + n <= m_data.size(); }
+    std::uint8_t U8() { return Has(1) ? std::uint8_t(m_data[m_pos++]) : 0; }
+    std::uint16_t U16() { return std::uint16_t(U8() | (U8() << 8)); }
+    std::uint32_t U32()
+    {
+        std::uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v |= std::uint32_t(U8()) << (8 * i);
+        return v;
+    }
+    std::int32_t I32() { return std::int32_t(U32()); }
+    float F32()
+    {
+        const std::uint32_t u = U32();
+        float f;
+        std::memcpy(&f, &u, 4);
+        return f;
+    }
+    double F64()
+    {
+        const std::uint64_t lo = U32(), hi = U32();
+        const std::uint64_t u = lo | (hi << 32);
+        double d;
+        std::memcpy(&d, &u, 8);
+        return d;
+    }
+    void Bytes(char* out, size_t n)
+    {
+        for (size_t i = 0; i < n; ++i) out[i] = char(U8());
+    }
+    size_t Pos() const { return m_pos; }
+    const std::vector<char>& Data() const { return m_data; }
+    bool Fail(std::string& why, const std::string& what) const
+    {
+        why = m_path + ": " + what;
+        return false;
+    }
+
+private:
+    std::vector<char> m_data;
+    size_t m_pos = 0;
+    std::uint32_t m_count = 0;
+    std::string m_path;
+};
+
+bool PlaceOk(double ra, double dec)
+{
+    return std::isfinite(ra) && std::isfinite(dec) && ra >= 0.0 && ra <= 360.0 && dec >= -90.0 && dec <= 90.0;
+}
+
+bool ReadStars(const std::string& path, SkyCatalogs& c, std::string& why)
+{
+    Reader r;
+    if (!r.Open(path, "SDSTARS1", 52, why)) return false;
+    c.stars.resize(r.Count());
+    float last = -std::numeric_limits<float>::infinity();
+    for (CatalogStar& s : c.stars) {
+        s.ra = r.F64();
+        s.dec = r.F64();
+        s.pmRa = r.F32();
+        s.pmDec = r.F32();
+        s.mag = r.F32();
+        s.bv = r.F32();
+        s.hip = r.I32();
+        s.hd = r.I32();
+        r.Bytes(s.spectral, 4);
+        s.spectral[3] = '\0';
+        s.bayer = r.U8();
+        s.bayerSup = r.U8();
+        s.constellation = r.U8();
+        r.U8();
+        s.flamsteed = r.U16();
+        r.U16();
+        if (!PlaceOk(s.ra, s.dec) || !std::isfinite(s.mag) || s.mag < last || s.mag > 30.0f ||
+            !std::isfinite(s.pmRa) || !std::isfinite(s.pmDec) || s.bayer > 24 ||
+            (s.constellation >= 88 && s.constellation != 255))
+            return r.Fail(why, "bad star record");
+        last = s.mag;
+    }
+    return true;
+}
+
+bool ReadDeepSky(const std::string& path, SkyCatalogs& c, std::string& why)
+{
+    Reader r;
+    if (!r.Open(path, "SDDEEP01", 52, why)) return false;
+    struct Raw {
+        DeepSkyEntry e;
+        std::uint32_t at, length;
+    };
+    std::vector<Raw> raw(r.Count());
+    int order = 0;
+    for (Raw& x : raw) {
+        DeepSkyEntry& e = x.e;
+        e.catalogue = char(r.U8());
+        e.secondCatalogue = char(r.U8());
+        e.type = r.U8();
+        r.U8();
+        e.number = int(r.U32());
+        e.secondNumber = int(r.U32());
+        e.ra = r.F64();
+        e.dec = r.F64();
+        e.mag = r.F32();
+        e.major = r.F32();
+        e.minor = r.F32();
+        e.angle = r.F32();
+        x.at = r.U32();
+        x.length = r.U32();
+        const int rank = e.catalogue == 'M' ? 0 : e.catalogue == 'N' ? 1 : e.catalogue == 'I' ? 2 : -1;
+        if (rank < order || e.type > 6 || e.number < 1 || e.number > 8191 || !PlaceOk(e.ra, e.dec) ||
+            (e.secondCatalogue && e.secondCatalogue != 'M' && e.secondCatalogue != 'N' && e.secondCatalogue != 'I'))
+            return r.Fail(why, "bad deep-sky record");
+        if (!std::isfinite(e.major) || !std::isfinite(e.minor) || !std::isfinite(e.angle)) e.major = e.minor = e.angle = 0.0;
+        order = rank;
+    }
+    const std::uint32_t nameBytes = r.U32();
+    const size_t base = r.Pos();
+    if (!r.Has(nameBytes)) return r.Fail(why, "bad name block");
+    for (Raw& x : raw) {
+        if (std::uint64_t(x.at) + x.length > nameBytes) return r.Fail(why, "bad name");
+        x.e.name.assign(r.Data().data() + base + x.at, x.length);
+        c.deepSky.push_back(std::move(x.e));
+    }
+    return true;
+}
+
+bool ReadLines(const std::string& path, std::vector<SkyPolyPoint>& out, bool grouped, std::string& why)
+{
+    Reader r;
+    if (!r.Open(path, "SDLINES1", 12, why)) return false;
+    out.resize(r.Count());
+    for (SkyPolyPoint& p : out) {
+        p.group = r.U8();
+        p.move = r.U8() != 0;
+        r.U16();
+        p.ra = r.F32();
+        p.dec = r.F32();
+        if (!PlaceOk(p.ra, p.dec) || (grouped && p.group >= 88)) return r.Fail(why, "bad point");
+    }
+    if (!out.empty()) out.front().move = true;
+    return true;
+}
+
+std::mutex g_currentLock;
+std::shared_ptr<const SkyCatalogs> g_current;
+
+}  // namespace
+
+std::uint32_t DesignationKey(int constellation, int bayer, int sup, int flamsteed)
+{
+    return std::uint32_t(constellation & 0x7F) << 24 | std::uint32_t(bayer & 0x1F) << 19 |
+           std::uint32_t(sup & 0xF) << 15 | std::uint32_t(flamsteed & 0x7FFF);
+}
+
+int ConstellationAt(const SkyCatalogs& c, double raDeg, double decDeg)
+{
+    // The winding of each boundary polygon around the place: the angles its edges subtend there, summed on
+    // the sphere (the polygons around the poles and across 0h need no special case).
+    double p[3];
+    const double a = raDeg * M_PI / 180.0, d = decDeg * M_PI / 180.0;
+    p[0] = std::cos(d) * std::cos(a), p[1] = std::cos(d) * std::sin(a), p[2] = std::sin(d);
+    auto tangent = [&p](const SkyPolyPoint& q, double t[3]) {
+        const double qa = q.ra * M_PI / 180.0, qd = q.dec * M_PI / 180.0;
+        const double v[3] = {std::cos(qd) * std::cos(qa), std::cos(qd) * std::sin(qa), std::sin(qd)};
+        const double dot = v[0] * p[0] + v[1] * p[1] + v[2] * p[2];
+        for (int k = 0; k < 3; ++k) t[k] = v[k] - dot * p[k];
+    };
+    const auto& b = c.boundaries;
+    size_t i = 0;
+    while (i < b.size()) {
+        size_t j = i + 1;
+        while (j < b.size() && !b[j].move && b[j].group == b[i].group) ++j;
+        double sum = 0.0, prev[3], cur[3], centre[3] = {};
+        tangent(b[i], prev);
+        for (size_t k = i + 1; k < j; ++k) {
+            const double ka = b[k].ra * M_PI / 180.0, kd = b[k].dec * M_PI / 180.0;
+            centre[0] += std::cos(kd) * std::cos(ka), centre[1] += std::cos(kd) * std::sin(ka), centre[2] += std::sin(kd);
+            tangent(b[k], cur);
+            const double cross[3] = {prev[1] * cur[2] - prev[2] * cur[1], prev[2] * cur[0] - prev[0] * cur[2],
+                                     prev[0] * cur[1] - prev[1] * cur[0]};
+            sum += std::atan2(cross[0] * p[0] + cross[1] * p[1] + cross[2] * p[2],
+                              prev[0] * cur[0] + prev[1] * cur[1] + prev[2] * cur[2]);
+            std::copy(cur, cur + 3, prev);
+        }
+        // A polygon around the opposite point winds the same way: it lies on the far side.
+        if (std::fabs(sum) > M_PI && centre[0] * p[0] + centre[1] * p[1] + centre[2] * p[2] > 0.0) return b[i].group;
+        i = j;
+    }
+    return -1;
+}
+
+int SkyCatalogs::DeepSkyIndex(char catalogue, int number) const
+{
+    const int from = catalogue == 'M' ? 0 : catalogue == 'N' ? messierCount : ngcEnd;
+    const int to = catalogue == 'M' ? messierCount : catalogue == 'N' ? ngcEnd : icEnd;
+    auto begin = deepSky.begin() + from, end = deepSky.begin() + to;
+    auto it = std::lower_bound(begin, end, number, [](const DeepSkyEntry& e, int n) { return e.number < n; });
+    return it != end && it->number == number ? int(it - deepSky.begin()) + 1 : 0;
+}
+
+std::shared_ptr<const SkyCatalogs> BuiltInCatalogs()
+{
+    static const std::shared_ptr<const SkyCatalogs> builtIn = MakeBuiltIn();
+    return builtIn;
+}
+
+std::shared_ptr<const SkyCatalogs> LoadCatalogs(const std::string& dir, std::string& why)
+{
+    auto c = std::make_shared<SkyCatalogs>();
+    if (!ReadStars(dir + "/stars.dat", *c, why)) return nullptr;
+    if (!ReadDeepSky(dir + "/deepsky.dat", *c, why)) return nullptr;
+    if (!ReadLines(dir + "/figures.dat", c->figures, true, why)) return nullptr;
+    if (!ReadLines(dir + "/boundaries.dat", c->boundaries, true, why)) return nullptr;
+    if (!ReadLines(dir + "/milkyway.dat", c->milkyWay, false, why)) return nullptr;
+    // Messier numbers must rise like the NGC and IC numbers for the look-ups.
+    for (size_t i = 1; i < c->deepSky.size(); ++i)
+        if (c->deepSky[i].catalogue == c->deepSky[i - 1].catalogue && c->deepSky[i].number < c->deepSky[i - 1].number)
+            return why = dir + "/deepsky.dat: objects out of order", nullptr;
+    c->fromFiles = true;
+    Finish(*c);
+    LinkNamedStars(*c);
+    return c;
+}
+
+std::shared_ptr<const SkyCatalogs> CurrentCatalogs()
+{
+    std::lock_guard<std::mutex> guard(g_currentLock);
+    if (!g_current) {
+        std::string why;
+        g_current = LoadCatalogs(std::string(AfxGetShareDir().GetString()) + "/chart", why);
+        if (!g_current) g_current = BuiltInCatalogs();
+    }
+    return g_current;
+}
+
+void SetCurrentCatalogs(std::shared_ptr<const SkyCatalogs> catalogs)
+{
+    std::lock_guard<std::mutex> guard(g_currentLock);
+    g_current = std::move(catalogs);
+}
+
+void MoveByProperMotion(double& raDeg, double& decDeg, double pmRa, double pmDec, double years)
+{
+    // The proper motion as a velocity in the tangent plane, the place moved along it and normalised.
+    const double a = raDeg * M_PI / 180.0, d = decDeg * M_PI / 180.0;
+    const double masToRad = M_PI / (180.0 * 3600.0 * 1000.0);
+    const double u[3] = {std::cos(d) * std::cos(a), std::cos(d) * std::sin(a), std::sin(d)};
+    const double east[3] = {-std::sin(a), std::cos(a), 0.0};
+    const double north[3] = {-std::sin(d) * std::cos(a), -std::sin(d) * std::sin(a), std::cos(d)};
+    double v[3];
+    for (int k = 0; k < 3; ++k) v[k] = u[k] + years * masToRad * (pmRa * east[k] + pmDec * north[k]);
+    const double r = std::hypot(v[0], v[1]);
+    double ra = std::atan2(v[1], v[0]) * 180.0 / M_PI;
+    if (ra < 0) ra += 360.0;
+    raDeg = ra >= 360.0 ? 0.0 : ra;
+    decDeg = std::atan2(v[2], r) * 180.0 / M_PI;
+}
+
+std::pair<double, double> StarPlace(const CatalogStar& s, const StarPlaceRule& rule)
+{
+    double ra = s.ra, dec = s.dec;
+    if (rule.move && s.mag <= rule.limit && (s.pmRa != 0.0f || s.pmDec != 0.0f) && rule.years != 0.0)
+        MoveByProperMotion(ra, dec, s.pmRa, s.pmDec, rule.years);
+    return {ra / 15.0, dec};
+}
+
+std::string_view DeepSkyTypeName(int type)
+{
+    static const char* const kNames[] = {"惑星状星雲", "散光星雲", "散開星団", "球状星団", "銀河", "星雲＋星団", "超新星残骸"};
+    return type >= 0 && type <= 6 ? kNames[type] : "";
+}
+
+std::string_view GreekLetter(int bayer) { return bayer >= 1 && bayer <= 24 ? kGreek[bayer - 1] : ""; }
+
+std::string StarDesignationText(const CatalogStar& star)
+{
+    if (star.bayer) {
+        std::string s(GreekLetter(star.bayer));
+        if (star.bayerSup) s += std::to_string(star.bayerSup);
+        return s;
+    }
+    return star.flamsteed ? std::to_string(star.flamsteed) : std::string();
+}
+
+}  // namespace chart

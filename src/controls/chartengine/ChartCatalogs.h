@@ -1,0 +1,108 @@
+// The sky data the chart draws and answers from: stars, deep-sky objects, constellation figures and
+// boundaries, the Milky Way outline, and the typed tables built from them. Read from the compact files
+// that tools/chart-data converts into <share>/chart/, or built from the engine's built-in minimum when
+// those files are missing. A catalogue set is immutable once made; the engine swaps whole sets.
+#pragma once
+
+#include "ChartTables.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace chart {
+
+struct CatalogStar {
+    double ra = 0.0, dec = 0.0;  // degrees, J2000 at epoch 2000
+    float pmRa = 0.0f, pmDec = 0.0f;  // mas/yr (right ascension: mu alpha cos delta)
+    float mag = 0.0f;
+    float bv = 0.0f;             // NaN = unknown
+    std::int32_t hip = 0, hd = 0;
+    char spectral[4] = {};
+    std::uint8_t bayer = 0, bayerSup = 0;
+    std::uint8_t constellation = 255;  // 0-based in the chart's numbering, 255 = not known
+    std::uint16_t flamsteed = 0;
+    std::int32_t named = 0;      // 1-based entry of the named-star list, 0 = none
+};
+
+struct DeepSkyEntry {
+    char catalogue = 'M';        // 'M', 'N' (NGC) or 'I' (IC)
+    int number = 0;
+    char secondCatalogue = 0;    // the other designation of a Messier object, 0 = none
+    int secondNumber = 0;
+    int type = 1;                // 0..6 (planetary .. supernova remnant)
+    double ra = 0.0, dec = 0.0;  // degrees J2000
+    double mag = 0.0;            // NaN = unknown
+    double major = 0.0, minor = 0.0, angle = 0.0;  // arcmin, arcmin, degrees; 0 = unknown
+    std::string name;            // common name or ""
+};
+
+// A point of a polyline set: figures (group = constellation), boundaries (group = constellation) and
+// the Milky Way (group unused). `move` starts a new polyline.
+struct SkyPolyPoint {
+    std::uint8_t group = 0;
+    bool move = false;
+    float ra = 0.0f, dec = 0.0f;  // degrees J2000
+};
+
+struct SkyCatalogs {
+    bool fromFiles = false;                // the converted data (else the built-in minimum)
+    std::vector<CatalogStar> stars;        // brightest first
+    std::vector<int> named;                // named-star entry n (1-based) -> star index n-1 (0-based)
+    std::unordered_map<int, int> byHip;    // Hipparcos number -> star index
+    std::unordered_map<std::uint32_t, int> byDesignation;  // DesignationKey -> star index
+    double faintest = 0.0;                 // faintest star magnitude
+
+    std::vector<DeepSkyEntry> deepSky;     // Messier, then NGC, then IC (table order)
+    int messierCount = 0, ngcEnd = 0, icEnd = 0;
+    std::vector<int> deepSkyNamed;         // entries with a common name (0-based)
+
+    std::vector<SkyPolyPoint> figures, boundaries, milkyWay;
+
+    std::shared_ptr<const ChartConstellationTable> constellationTable;
+    std::shared_ptr<const std::vector<ChartStarDesignation>> designations;
+    std::shared_ptr<const ChartDeepSkyTable> deepSkyTable;
+
+    // 1-based entry of a designation ('M', 'N', 'I' and number) in the deep-sky table, 0 = none.
+    int DeepSkyIndex(char catalogue, int number) const;
+};
+
+// The constellation (0-based, chart numbering) whose boundary holds a J2000 place, from the boundary data
+// of the set; -1 when the set has none or no polygon holds it.
+int ConstellationAt(const SkyCatalogs& catalogs, double raDeg, double decDeg);
+
+// Key of a star's designation: constellation (0-based), Bayer letter and superscript, or Flamsteed number.
+std::uint32_t DesignationKey(int constellation, int bayer, int sup, int flamsteed);
+
+// The built-in minimum (the same object every call).
+std::shared_ptr<const SkyCatalogs> BuiltInCatalogs();
+// Reads the converted files of dir; null (and why) when the star file is missing or any file is damaged.
+std::shared_ptr<const SkyCatalogs> LoadCatalogs(const std::string& dir, std::string& why);
+// The set the engine uses: the converted files of <share>/chart when they load, else the built-in minimum.
+std::shared_ptr<const SkyCatalogs> CurrentCatalogs();
+// Replaces the set in use (tests); null loads again on the next use.
+void SetCurrentCatalogs(std::shared_ptr<const SkyCatalogs> catalogs);
+
+// Moves a J2000 place (degrees) by a proper motion (mas/yr, right ascension as mu alpha cos delta) over
+// the given years, straight along the tangent plane (no radial velocity).
+void MoveByProperMotion(double& raDeg, double& decDeg, double pmRa, double pmDec, double years);
+// A star's J2000 place (hours, degrees) at an epoch `years` after 2000, moved by its proper motion when
+// `move` is set and the star is not fainter than `limit`.
+struct StarPlaceRule {
+    double years = 0.0;
+    bool move = true;
+    double limit = 17.2;
+};
+std::pair<double, double> StarPlace(const CatalogStar& star, const StarPlaceRule& rule);
+// 惑星状星雲 .. 超新星残骸 of a type code 0..6.
+std::string_view DeepSkyTypeName(int type);
+// The Greek letter of a Bayer number 1..24 (UTF-8), "" otherwise.
+std::string_view GreekLetter(int bayer);
+// "α2", "61" or "" for a star.
+std::string StarDesignationText(const CatalogStar& star);
+
+}  // namespace chart

@@ -1,0 +1,297 @@
+// The sky data the chart answers from: the built-in minimum (bright stars, Messier objects, the 88
+// constellations), the typed tables against the per-object queries, designations, deep-sky objects and
+// the converted files' reader against damaged input.
+#include "ChartCatalogs.h"
+#include "ChartData.h"
+#include "ChartEngine.h"
+#include "ChartSnapshot.h"
+#include "FwPaths.h"
+#include "FxConv.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+using namespace chart;
+
+namespace {
+
+// Every test here runs on the built-in minimum, whatever is installed.
+class ChartData : public ::testing::Test {
+protected:
+    void SetUp() override { SetCurrentCatalogs(BuiltInCatalogs()); }
+    void TearDown() override { SetCurrentCatalogs(nullptr); }
+};
+
+std::pair<double, double> Decode(const ChartFixedPos& p)
+{
+    tagAD ad{};
+    FxToAd(p.bytes, &ad);
+    return {ad.a, ad.b};
+}
+
+}  // namespace
+
+TEST_F(ChartData, BuiltInMinimumHasTheBrightStarsMessierAndConstellations)
+{
+    const auto cat = CurrentCatalogs();
+    EXPECT_FALSE(cat->fromFiles);
+    EXPECT_EQ(cat->stars.size(), 300u);
+    EXPECT_EQ(cat->messierCount, 109);  // M102 is not a distinct object
+    EXPECT_EQ(cat->named.size(), 224u);
+    for (size_t i = 1; i < cat->stars.size(); ++i) ASSERT_LE(cat->stars[i - 1].mag, cat->stars[i].mag);
+
+    ChartEngine engine;
+    EXPECT_EQ(engine.Doit("? DeepSky.M42.CatalogNumber;? DeepSky.M42.SubCatalogNumber;? DeepSky.M42.Type.Name;"
+                          "? DeepSky.NGC1976.CatalogNumber;? Deepsky.M31.Magnitude;? DeepSkyObject.M31.Size"),
+              "deepskyobject.M42;deepskyobject.NGC1976;散光星雲;deepskyobject.NGC1976;4.36;177.83");
+    EXPECT_EQ(engine.Doit("? DeepSky.M1.Type.Name;? DeepSky.M13.Type.Name;? DeepSky.M57.Type.Name;? DeepSky.M45.Type.Name"),
+              "超新星残骸;球状星団;惑星状星雲;散開星団");
+    EXPECT_EQ(engine.Doit("? DeepSky.M42.Name;? DeepSky.No42.CatalogNumber;? DeepSky.M102.Name;? DeepSky.NGC9999.Name"),
+              "Great Orion Nebula;deepskyobject.M42;;");
+    // M42 sits in Orion; its place answers in hours and degrees.
+    EXPECT_EQ(engine.Doit("? DeepSky.M42.Position.Constellation"), "Ori");
+    EXPECT_NEAR(std::stod(engine.Doit("? DeepSky.M42.Position.RA")), 5.588, 0.001);
+    EXPECT_EQ(engine.Doit("? Deepsky.Name.Count"), std::to_string(cat->deepSkyNamed.size()));
+    EXPECT_EQ(engine.Doit("? Deepsky.No" + engine.Doit("? Deepsky.NameNo1.No") + ".Name"),
+              cat->deepSky[size_t(cat->deepSkyNamed[0])].name);
+
+    // Stars known by designation, in every form the search dialog and the program send.
+    EXPECT_EQ(engine.Doit("? Star.α1ケンタウルス.EnglishName;? Star.αCMa.EnglishName;? star.AlphaCMa.Name;"
+                          "? Star.αこと.HipparcosNumber;? Star.61Cyg.FlamsteedNumber;? Star.βOri.BayerLetter"),
+              "Rigel Kentaurus;Sirius;シリウス;91262;;β");
+    EXPECT_EQ(engine.Doit("? Star.NoH32349.SpectralType;? Star.NoH32349.Magnitude.BV;? Star.NoH32349.Propermotion.DEC"),
+              "A0;0.01;-1223.1");
+    // A star without a Hipparcos number is referred to by its catalogue entry.
+    const auto noHip = std::find_if(cat->stars.begin(), cat->stars.end(), [](const CatalogStar& s) { return s.hip == 0; });
+    ASSERT_NE(noHip, cat->stars.end());
+    const std::string ref = "Star.No" + std::to_string(noHip - cat->stars.begin() + 1);
+    engine.Doit("ClickData.Object = " + ref);
+    EXPECT_EQ(engine.Doit("? ClickData.Object"), ref);
+}
+
+TEST_F(ChartData, TypedTablesAgreeWithTheQueries)
+{
+    ChartEngine engine;
+    const IChartTables* tables = engine.GetTables();
+    auto names = tables->ConstellationTable();
+    ASSERT_TRUE(names);
+    ASSERT_EQ(names->records.size(), 88u);
+    for (size_t i = 0; i < names->records.size(); ++i) {
+        const auto& r = names->records[i];
+        const std::string n = "Constellation.No" + std::to_string(i + 1);
+        EXPECT_EQ(std::string(names->names.c_str() + r.japanese), engine.Doit("? " + n + ".JapaneseName"));
+        EXPECT_EQ(std::string(names->names.c_str() + r.abbr), engine.Doit("? " + n + ".Abbreviation"));
+        EXPECT_LE(std::string(names->names.c_str() + r.japanese).size(), 31u);
+        // The label point lies inside its own constellation.
+        const auto [ra, dec] = Decode(r.pos);
+        EXPECT_EQ(engine.Doit("? Equatorial(" + FormatFixed6(ra / 15.0) + "," + FormatFixed6(dec) + ").Position.Constellation"),
+                  engine.Doit("? " + n + ".Abbreviation"));
+    }
+
+    // Each designation record, decoded as the search dialog does, names a star whose designation it is.
+    auto designations = tables->StarDesignations();
+    ASSERT_TRUE(designations);
+    EXPECT_EQ(engine.Doit("? Star.NameTblAmount"), std::to_string(designations->size()));
+    EXPECT_GT(designations->size(), 250u);
+    const char* const greek[] = {"α", "β", "γ", "δ", "ε", "ζ", "η", "θ", "ι", "κ", "λ", "μ",
+                                 "ν", "ξ", "ο", "π", "ρ", "σ", "τ", "υ", "φ", "χ", "ψ", "ω"};
+    for (const ChartStarDesignation& d : *designations) {
+        const int letter = d.b0 >> 3, sup = (d.b0 & 7) * 2 + (d.b1 >> 7), con = d.b1 & 0x7F, flamsteed = d.b2;
+        ASSERT_LT(con, 88);
+        const std::string japanese(names->names.c_str() + names->records[size_t(con)].japanese);
+        const std::string abbr(names->names.c_str() + names->records[size_t(con)].abbr);
+        const std::string text = letter ? std::string(greek[letter - 1]) + (sup ? std::to_string(sup) : "")
+                                        : std::to_string(flamsteed);
+        const std::string byName = engine.Doit("? Star." + text + japanese + ".Constellation.Abbreviation");
+        EXPECT_EQ(byName, abbr) << text << japanese;
+        EXPECT_FALSE(engine.Doit("? Star." + text + abbr + ".position.altitude").empty()) << text << abbr;
+    }
+
+    // The deep-sky table: Messier objects first, then NGC and IC; positions and numbers as the queries say.
+    auto deep = tables->DeepSkyTable();
+    ASSERT_TRUE(deep);
+    ASSERT_EQ(deep->positions.size(), deep->index.size());
+    EXPECT_EQ(deep->messierCount, 109);
+    EXPECT_LE(deep->messierCount, deep->ngcEnd);
+    EXPECT_LE(deep->ngcEnd, deep->icEnd);
+    EXPECT_EQ(deep->icEnd, int(deep->index.size()));
+    for (int i = 0; i < deep->icEnd; ++i) {
+        const std::string n = "DeepSky.No" + std::to_string(i + 1);
+        const char* prefix = i < deep->messierCount ? "M" : i < deep->ngcEnd ? "NGC" : "IC";
+        const auto& ix = deep->index[size_t(i)];
+        EXPECT_EQ(engine.Doit("? " + n + ".CatalogNumber"),
+                  std::string("deepskyobject.") + prefix + std::to_string(ix.word1 & 0x1FFF));
+        static const char* const kinds[] = {"惑星状星雲", "散光星雲", "散開星団", "球状星団", "銀河", "星雲＋星団", "超新星残骸"};
+        EXPECT_EQ(engine.Doit("? " + n + ".Type.Name"), kinds[(ix.word0 >> 16) & 0xF]);
+        const auto [ra, dec] = Decode(deep->positions[size_t(i)]);
+        EXPECT_NEAR(ra / 15.0, std::stod(engine.Doit("? " + n + ".Position.RA")), 1e-5);
+        EXPECT_NEAR(dec, std::stod(engine.Doit("? " + n + ".Position.Dec")), 1e-5);
+    }
+    EXPECT_EQ(engine.Doit("? Constellation.NameTblPtr;? Constellation.NameDataPtr;? DeepSky.DataPtr"), "0x1;0x1;0x1");
+}
+
+TEST_F(ChartData, LookupFindsDesignationsAndNames)
+{
+    ChartEngine engine;
+    for (const auto& [text, want] : std::vector<std::pair<std::string, std::string>>{
+             {"M42", "DeepSky.No42"}, {"m 42", "DeepSky.No42"}, {"NGC1976", "DeepSky.No42"},
+             {"Great Orion Nebula", "DeepSky.No42"}, {"ＨＩＰ３２３４９", "Star.NoH32349"}, {"HD172167", "Star.NoH91262"},
+             {"アルデバラン", "Star.NoH21421"}}) {
+        engine.Doit("Lookup = \"" + text + "\"");
+        EXPECT_EQ(engine.Doit("? Lookup.No1.Object"), want) << text;
+    }
+}
+
+TEST_F(ChartData, ProperMotionMovesStarsWithTheChartDate)
+{
+    // Arcturus moves about 2.3 arcminutes a century, mostly south.
+    ChartEngine engine;
+    engine.Doit("Time = UT(2000,1,1,12,0,0)");
+    const double dec2000 = std::stod(engine.Doit("? Star.NoH69673.Position.Dec"));
+    engine.Doit("Time = UT(2100,1,1,12,0,0)");
+    const double dec2100 = std::stod(engine.Doit("? Star.NoH69673.Position.Dec"));
+    EXPECT_NEAR((dec2100 - dec2000) * 60.0, -1999.4e-3 * 100.0 / 60.0, 0.01);
+    engine.Doit("Star.ProperMotion = FALSE");
+    EXPECT_NEAR(std::stod(engine.Doit("? Star.NoH69673.Position.Dec")), dec2000, 1e-6);
+}
+
+TEST_F(ChartData, FrameDrawsDeepSkyMarksThatClicksPick)
+{
+    ChartEngine engine;
+    engine.Doit("Time = UT(2024,12,1,15,0,0); View.Mode = Mode(EQT); View.Center = DeepSky.M42; View.Angle = 10");
+    const RenderSnapshot snap = engine.WithLock([](ChartExecutor& e) { return BuildSnapshot(e, 800, 600); });
+    const auto m42 = std::find_if(snap.marks.begin(), snap.marks.end(), [](const RenderMark& m) { return m.reference == "DeepSky.No42"; });
+    ASSERT_NE(m42, snap.marks.end());
+    EXPECT_EQ(m42->shape, RenderMark::DeepSky);
+    EXPECT_NEAR(m42->at.x, 400, 1.0);
+    EXPECT_NEAR(m42->at.y, 300, 1.0);
+    EXPECT_EQ(m42->label, "M42");
+    // Switching the kind off removes it.
+    engine.Doit("DeepSky.DiffuseNebula.Mark.Visible = FALSE");
+    const RenderSnapshot off = engine.WithLock([](ChartExecutor& e) { return BuildSnapshot(e, 800, 600); });
+    EXPECT_EQ(std::count_if(off.marks.begin(), off.marks.end(), [](const RenderMark& m) { return m.reference == "DeepSky.No42"; }), 0);
+}
+
+TEST(ChartDataFiles, DamagedFilesAreRefusedAndTheBuiltInMinimumStays)
+{
+    QTemporaryDir dir;
+    const std::string d = dir.path().toStdString();
+    std::string why;
+    EXPECT_FALSE(LoadCatalogs(d, why));
+    EXPECT_NE(why.find("stars.dat"), std::string::npos);
+    auto write = [&](const std::string& name, const std::string& bytes) {
+        std::ofstream(d + "/" + name, std::ios::binary) << bytes;
+    };
+    auto header = [](const char* magic, std::uint32_t count, std::uint32_t size) {
+        std::string h(magic, 8);
+        for (std::uint32_t v : {count, size})
+            for (int i = 0; i < 4; ++i) h.push_back(char((v >> (8 * i)) & 0xFF));
+        return h;
+    };
+    for (const std::string& bad : {std::string("junk"), header("SDSTARS1", 1000, 52) + std::string(52, '\0'),
+                                   header("SDSTARS1", 1, 40) + std::string(40, '\0'),
+                                   header("SDSTARS1", 1, 52) + std::string(52, '\xff')}) {
+        write("stars.dat", bad);
+        EXPECT_FALSE(LoadCatalogs(d, why)) << why;
+    }
+}
+
+TEST_F(ChartData, EveryProjectionDrawsTheSkyAndPicksWhatItShows)
+{
+    ChartEngine engine;
+    engine.Doit("Time = UT(2024,12,1,15,0,0); Constellation.Boundary.Visible = FALSE");
+    for (const char* mode : {"Zenithal", "Gnomonic", "Planisphere", "Equirectangle", "Aitof", "CelestialGlobe",
+                             "HemisphereGlobe", "SolarSystem"}) {
+        engine.Doit(std::string("View.Projection = ") + mode + "; View.Coordinate = EquatorialDateMean; View.Center = Star.NoH24436");
+        const std::string angle = engine.Doit("? View.Angle.Maximum");
+        engine.Doit("View.Angle = " + angle);
+        const RenderSnapshot snap = engine.WithLock([](ChartExecutor& e) { return BuildSnapshot(e, 640, 480); });
+        int stars = 0, names = 0;
+        for (const RenderMark& m : snap.marks) {
+            stars += m.shape == RenderMark::Disc && m.reference.compare(0, 5, "Star.") == 0;
+            names += m.reference.compare(0, 14, "Constellation.") == 0;
+            ASSERT_TRUE(std::isfinite(m.at.x) && std::isfinite(m.at.y)) << mode;
+        }
+        EXPECT_GT(stars, 40) << mode;
+        EXPECT_GT(names, 5) << mode;
+        // A click on a drawn star picks it; its place read back agrees with the reference's.
+        const RenderMark* star = nullptr;
+        for (const RenderMark& m : snap.marks)
+            if (m.shape == RenderMark::Disc && m.reference.compare(0, 5, "Star.") == 0 && m.at.x > 50 && m.at.x < 590 &&
+                m.at.y > 50 && m.at.y < 430 && !star)
+                star = &m;
+        ASSERT_TRUE(star) << mode;
+        const RenderMark* picked = PickMark(snap, star->at.x + 1, star->at.y);
+        ASSERT_TRUE(picked) << mode;
+        EXPECT_EQ(picked->shape, RenderMark::Disc) << mode;
+    }
+}
+
+TEST(ChartPick, ClassesWinInTheirOrderAndNamesOnlyOnTheirLabel)
+{
+    RenderSnapshot snap;
+    snap.width = 400, snap.height = 300;
+    auto mark = [&](RenderMark::Shape shape, double x, double y, const char* ref, int rank, double radius = 2.0) {
+        RenderMark m;
+        m.shape = shape, m.at = {x, y}, m.reference = ref, m.pickRank = rank, m.radius = radius;
+        m.halfHeight = radius;
+        snap.marks.push_back(m);
+        return &snap.marks.back();
+    };
+    snap.marks.reserve(8);
+    mark(RenderMark::Frame, 200, 150, "AngleOfField", 50, 60.0);
+    mark(RenderMark::Disc, 100, 100, "Star.NoH1", 20);
+    mark(RenderMark::Disc, 104, 100, "Star.NoH2", 20);  // fainter, drawn after
+    mark(RenderMark::DeepSky, 98, 100, "DeepSky.No1", 30, 6.0);
+    mark(RenderMark::Disc, 300, 100, "Solar.Planet.Mars", 3);
+    RenderMark* name = mark(RenderMark::Circle, 302, 104, "Constellation.Ori", 90, 0.0);
+    name->label = "Orion", name->labelSize = 12;
+    struct Case { double x, y; const char* want; };
+    for (const Case& c : {Case{103, 100, "Star.NoH1"}, Case{300, 103, "Solar.Planet.Mars"}, Case{318, 96, "Constellation.Ori"},
+                          Case{200, 160, "AngleOfField"}, Case{20, 20, ""}}) {
+        const RenderMark* m = PickMark(snap, c.x, c.y);
+        EXPECT_EQ(m ? m->reference : std::string(), c.want) << c.x << "," << c.y;
+    }
+}
+
+TEST(ChartDataFiles, ConvertedDataLoadsAndAgreesWithTheBoundaries)
+{
+    const std::string dir = std::string(AfxGetShareDir().GetString()) + "/chart";
+    if (!QFileInfo::exists(QString::fromStdString(dir + "/stars.dat")))
+        GTEST_SKIP() << "the converted chart data is not installed (tools/chart-data); the built-in minimum is tested";
+    std::string why;
+    auto cat = LoadCatalogs(dir, why);
+    ASSERT_TRUE(cat) << why;
+    EXPECT_GT(cat->stars.size(), 100000u);
+    EXPECT_GT(cat->deepSky.size(), 10000u);
+    EXPECT_EQ(cat->messierCount, 109);
+    EXPECT_GT(cat->figures.size(), 700u);
+    EXPECT_GT(cat->milkyWay.size(), 1000u);
+    for (int n : cat->named) EXPECT_GE(n, 0);  // every named star is in the data
+
+    // The constellation of a place: the engine (libnova's IAU boundaries) against the package's
+    // boundary polygons on a grid of 1,000 points spread evenly over the sphere.
+    SetCurrentCatalogs(cat);
+    ChartEngine engine;
+    int disagree = 0;
+    const auto cons = chart::Constellations();
+    for (int i = 0; i < 1000; ++i) {
+        const double z = 1.0 - (2.0 * i + 1.0) / 1000.0;  // Fibonacci lattice
+        const double dec = std::asin(z) * 180.0 / M_PI, ra = std::fmod(i * 137.50776405, 360.0);
+        const int at = ConstellationAt(*cat, ra, dec);
+        const std::string engineSays = engine.Doit("? Equatorial(" + FormatFixed6(ra / 15.0) + "," + FormatFixed6(dec) + ").Position.Constellation");
+        if (at < 0 || engineSays != cons[size_t(at)].abbreviation) {
+            ++disagree;
+            ADD_FAILURE() << ra << "," << dec << ": " << engineSays << " / " << (at < 0 ? "none" : cons[size_t(at)].abbreviation);
+        }
+    }
+    EXPECT_EQ(disagree, 0);
+    SetCurrentCatalogs(nullptr);
+}
