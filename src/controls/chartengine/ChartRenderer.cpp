@@ -1,11 +1,14 @@
 #include "ChartRenderer.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace chart {
 
@@ -13,14 +16,27 @@ namespace {
 
 QColor Q(const ChartColor& c) { return QColor(c.r, c.g, c.b); }
 
-void PaintLabel(QPainter& p, const RenderMark& m)
+// Labels go on last, most important first (pick rank, then drawing order), each only where it overlaps
+// no label already placed.
+void PaintLabels(QPainter& p, const RenderSnapshot& snap)
 {
-    if (m.labelSize <= 0 || m.label.empty()) return;
+    std::vector<const RenderMark*> order;
+    for (const RenderMark& m : snap.marks)
+        if (m.labelSize > 0 && !m.label.empty()) order.push_back(&m);
+    std::stable_sort(order.begin(), order.end(), [](const RenderMark* a, const RenderMark* b) { return a->pickRank < b->pickRank; });
+    std::vector<QRectF> placed;
     QFont font = p.font();
-    font.setPointSizeF(m.labelSize * 0.75);
-    p.setFont(font);
-    p.setPen(Q(m.labelColor));
-    p.drawText(QPointF(m.at.x + m.radius + 2.0, m.at.y - m.radius - 2.0), QString::fromStdString(m.label));
+    for (const RenderMark* m : order) {
+        font.setPointSizeF(m->labelSize * 0.75);
+        p.setFont(font);
+        const QString text = QString::fromStdString(m->label);
+        const QPointF at(m->at.x + m->radius + 2.0, m->at.y - m->radius - 2.0);
+        const QRectF box = QFontMetricsF(font).boundingRect(text).translated(at);
+        if (std::any_of(placed.begin(), placed.end(), [&box](const QRectF& r) { return r.intersects(box); })) continue;
+        placed.push_back(box);
+        p.setPen(Q(m->labelColor));
+        p.drawText(at, text);
+    }
 }
 
 void PaintMark(QPainter& p, const RenderMark& m)
@@ -109,7 +125,6 @@ void PaintMark(QPainter& p, const RenderMark& m)
         break;
     }
     }
-    PaintLabel(p, m);
 }
 
 }  // namespace
@@ -141,6 +156,7 @@ void PaintSnapshot(QPainter& painter, const RenderSnapshot& snap)
     }
     for (const RenderMark& m : snap.marks)
         if (m.shape != RenderMark::Disc && m.shape != RenderMark::DeepSky) PaintMark(painter, m);
+    PaintLabels(painter, snap);
     painter.restore();
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 
 namespace chart {
 
@@ -36,7 +37,8 @@ struct ViewFrame {
     ChartSky sky;
     CoordSystem system;
     ChartProjection proj;
-    FastSky fast;
+    FastSky fast;                  // J2000 -> view
+    std::map<CoordSystem, FastSky> fits;  // other systems of the grids -> view
 };
 
 bool Flag(const ChartExecutor& e, std::string_view path) { return e.Value(path) == "TRUE"; }
@@ -86,8 +88,10 @@ std::optional<ScreenPoint> Project(const ViewFrame& f, CoordSystem from, double 
     return f.proj.ToScreen(v->first, v->second);
 }
 
-// sky must answer true (unrefracted) altitudes; `refraction` adds it to the fitted places.
-FastSky FitFastSky(const ChartSky& sky, CoordSystem system, bool refraction, double raDeg, double decDeg)
+// sky must answer true (unrefracted) altitudes; `refraction` adds it to the fitted places. The rotation
+// takes places of `from` (degrees) to the view's system around (raDeg, decDeg) of `from`.
+FastSky FitFastSky(const ChartSky& sky, CoordSystem system, bool refraction, double raDeg, double decDeg,
+                   CoordSystem from = CoordSystem::J2000)
 {
     // Two J2000 points near the centre and their places in the view's system give the rotation.
     FastSky f;
@@ -95,7 +99,8 @@ FastSky FitFastSky(const ChartSky& sky, CoordSystem system, bool refraction, dou
     const double pts[2][2] = {{raDeg, decDeg}, {std::fmod(raDeg + step / std::max(0.2, std::cos(decDeg * kDeg)), 360.0), decDeg}};
     double p[2][3], q[2][3];
     for (int i = 0; i < 2; ++i) {
-        auto v = sky.Convert(CoordSystem::J2000, pts[i][0] / 15.0, pts[i][1], system);
+        const double k = InHours(from) ? 15.0 : 1.0;
+        auto v = sky.Convert(from, pts[i][0] / k, pts[i][1], system);
         if (!v) return f;
         const double a = v->first * (InHours(system) ? 15.0 : 1.0), b = v->second;
         UnitVector(pts[i][0], pts[i][1], p[i]);
@@ -184,9 +189,15 @@ void AddCurve(RenderSnapshot& snap, const ViewFrame& f, CoordSystem system, bool
     const double from = alongLongitude ? 0.0 : -90.0, to = alongLongitude ? 360.0 : 90.0;
     const double hoursFactor = InHours(system) ? 1.0 / 15.0 : 1.0;
     const double maxJump = std::max(snap.width, snap.height) * 0.5;
+    const auto fit = f.fits.find(system);
     for (double t = from; t <= to + 1e-9; t += 3.0) {
         const double lon = alongLongitude ? t : fixed, lat = alongLongitude ? fixed : t;
-        auto p = Project(f, system, lon * hoursFactor, lat);
+        std::optional<ScreenPoint> p;
+        if (system == f.system) p = f.proj.ToScreen(lon, lat);
+        else if (fit != f.fits.end() && fit->second.valid) {
+            const auto [vl, vb] = FastView(fit->second, lon, lat);
+            p = f.proj.ToScreen(vl, vb);
+        } else p = Project(f, system, lon * hoursFactor, lat);
         const bool jump = p && !line.points.empty() &&
                           std::hypot(p->x - line.points.back().x, p->y - line.points.back().y) > maxJump;
         if (!p || jump) {
@@ -308,16 +319,31 @@ void AddDeepSky(RenderSnapshot& snap, const ViewFrame& f)
     const bool number = Flag(e, "DeepSky.Number.Visible"), name = Flag(e, "DeepSky.Name.Visible");
     const double ppd = f.proj.PixelsPerDegree();
     const char* const catalogueWords[] = {"Messier", "NGC", "IC"};
+    // The switches of every kind and catalogue, read once for the frame.
+    struct KindStyle {
+        bool mark, number, name;
+        ChartColor markColor, nameColor;
+        int nameSize;
+    } kindStyle[7];
+    for (size_t k = 0; k < 7; ++k) {
+        const std::string stem = "DeepSky." + std::string(kinds[k]);
+        kindStyle[k] = {Flag(e, stem + ".Mark.Visible"), Flag(e, stem + ".Number.Visible"), Flag(e, stem + ".Name.Visible"),
+                        Color(e, stem + ".Mark.Color"), Color(e, stem + ".Name.Color"), int(Number(e, stem + ".Name.Size", 12))};
+    }
+    bool catalogueMark[3], catalogueNumber[3];
+    for (int c = 0; c < 3; ++c) {
+        catalogueMark[c] = Flag(e, std::string("DeepSky.") + catalogueWords[c] + ".Mark.Visible");
+        catalogueNumber[c] = Flag(e, std::string("DeepSky.") + catalogueWords[c] + ".Number.Visible");
+    }
     for (size_t i = 0; i < cat->deepSky.size(); ++i) {
         const DeepSkyEntry& o = cat->deepSky[i];
         // A Messier object is drawn once, as M.
         if (o.catalogue != 'M' && o.secondCatalogue == 'M') continue;
         const double mag = std::isfinite(o.mag) ? o.mag : 12.0;
         if (mag > limit || mag < brightEnd) continue;
-        const std::string kind(kinds[size_t(o.type)]);
-        const char* catalogue = catalogueWords[o.catalogue == 'M' ? 0 : o.catalogue == 'N' ? 1 : 2];
-        if (!Flag(e, "DeepSky." + kind + ".Mark.Visible") || !Flag(e, std::string("DeepSky.") + catalogue + ".Mark.Visible"))
-            continue;
+        const int c = o.catalogue == 'M' ? 0 : o.catalogue == 'N' ? 1 : 2;
+        const KindStyle& style = kindStyle[o.type];
+        if (!style.mark || !catalogueMark[c]) continue;
         auto p = ProjectFast(f, o.ra, o.dec);
         if (!p || !OnScreen(snap, *p, 50)) continue;
         RenderMark m;
@@ -327,16 +353,15 @@ void AddDeepSky(RenderSnapshot& snap, const ViewFrame& f)
         m.radius = std::max(4.0, o.major / 60.0 / 2.0 * ppd);
         m.halfHeight = o.major > 0 && o.minor > 0 ? m.radius * o.minor / o.major : m.radius;
         m.rollDeg = o.angle;
-        m.color = Color(e, "DeepSky." + kind + ".Mark.Color");
+        m.color = style.markColor;
         std::string label;
-        if (number && Flag(e, "DeepSky." + kind + ".Number.Visible") && Flag(e, std::string("DeepSky.") + catalogue + ".Number.Visible"))
+        if (number && style.number && catalogueNumber[c])
             label = (o.catalogue == 'M' ? "M" : o.catalogue == 'N' ? "NGC" : "IC") + std::to_string(o.number);
-        if (name && !o.name.empty() && Flag(e, "DeepSky." + kind + ".Name.Visible"))
-            label += (label.empty() ? "" : " ") + o.name;
+        if (name && !o.name.empty() && style.name) label += (label.empty() ? "" : " ") + o.name;
         if (!label.empty()) {
             m.label = label;
-            m.labelColor = Color(e, "DeepSky." + kind + ".Name.Color");
-            m.labelSize = int(Number(e, "DeepSky." + kind + ".Name.Size", 12));
+            m.labelColor = style.nameColor;
+            m.labelSize = style.nameSize;
         }
         m.reference = "DeepSky.No" + std::to_string(i + 1);
         m.pickRank = 30;
@@ -763,7 +788,15 @@ RenderSnapshot BuildSnapshot(const ChartExecutor& exec, int width, int height)
         plain.refraction = false;
         const ChartSky trueSky(plain, &exec.State(), &exec.Cache());
         auto ra = ParseNumber(exec.Value("View.Center.Position.RA")), dec = ParseNumber(exec.Value("View.Center.Position.Dec"));
-        if (ra && dec) f.fast = FitFastSky(trueSky, f.system, refraction, *ra * 15.0, *dec);
+        if (ra && dec) {
+            f.fast = FitFastSky(trueSky, f.system, refraction, *ra * 15.0, *dec);
+            for (CoordSystem s : {CoordSystem::MeanOfDate, CoordSystem::B1950, CoordSystem::Ecliptic,
+                                  CoordSystem::Galactic, CoordSystem::Horizontal}) {
+                if (s == f.system) continue;
+                auto c = trueSky.Convert(CoordSystem::J2000, *ra, *dec, s);
+                if (c) f.fits[s] = FitFastSky(trueSky, f.system, refraction, c->first * (InHours(s) ? 15.0 : 1.0), c->second, s);
+            }
+        }
     }
     if (Flag(exec, "Skylight.Visible") && f.system == CoordSystem::Horizontal) {
         // Daylight and twilight by the Sun's altitude.

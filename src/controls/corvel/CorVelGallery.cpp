@@ -1,0 +1,44 @@
+// The chart window in the gallery: the default view, the whole sky and a 2-degree field around the
+// Pleiades, each once with the converted chart data (when installed) and once with the built-in minimum.
+#include "ChartCatalogs.h"
+#include "CorVel.h"
+#include "Gallery.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+std::unique_ptr<CWnd> OpenChart(const char* view, bool builtIn)
+{
+    chart::SetCurrentCatalogs(builtIn ? chart::BuiltInCatalogs() : nullptr);
+    auto chartWnd = std::make_unique<CCorVel>();
+    if (!chartWnd->Create("星図", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 960, 540), nullptr, 1))
+        return nullptr;
+    // The chart bar's start-up settings at a fixed time and site (Tokyo, a winter evening).
+    chartWnd->Doit("Initialize Velar; Location = location(139.69, 35.69, 40); Time.Timezone = 9;"
+                   "Time = UT(2024,12,15,12,0,0); View.Subpixel = TRUE; CoordinatesLine.EquatorialGrid.Visible = TRUE;"
+                   "CoordinatesLine.Ecliptic.Visible = TRUE; Constellation.Boundary.Visible = TRUE");
+    chartWnd->Doit(view);
+    chartWnd->Doit("Show Velar");
+    QCoreApplication::processEvents();
+    return chartWnd;
+}
+
+constexpr const char* kDefault = "View.Mode = Mode(HRZ); View.Center = Hrz(0, 45); View.Angle = 60";
+constexpr const char* kWhole = "View.Projection = Aitof; View.Coordinate = EquatorialDateMean; View.Angle = 360;"
+                               "View.Center = EQT(6, 0); Constellation.Boundary.Visible = FALSE";
+constexpr const char* kPleiades = "View.Mode = Mode(EQT); View.Center = DeepSky.M45; View.Angle = 2;"
+                                  "DeepSky.Name.Visible = TRUE; Star.Name.Visible = TRUE";
+
+}  // namespace
+
+AFX_GALLERY_WINDOW("corvel", 1, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenChart(kDefault, false); })
+AFX_GALLERY_WINDOW("corvel", 2, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenChart(kWhole, false); })
+AFX_GALLERY_WINDOW("corvel", 3, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenChart(kPleiades, false); })
+AFX_GALLERY_WINDOW("corvel", 11, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenChart(kDefault, true); })
+AFX_GALLERY_WINDOW("corvel", 12, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenChart(kWhole, true); })
+AFX_GALLERY_WINDOW("corvel", 13, CCorVel, AFX_GALLERY_ONE_LOOK, [] {
+    auto w = OpenChart(kPleiades, true);
+    chart::SetCurrentCatalogs(nullptr);  // the next windows see the installed data again
+    return w;
+})
