@@ -369,16 +369,16 @@ void CDlgBatchComposit::OnOK()
     UpdateData(TRUE);
     m_bError = FALSE;
     if (!CheckValue()) return;
-    m_Run.Begin(this);
-    PrepareUndoBuf(UNDOBUF_COPY);
-    if (ImageProc(nullptr, TRUE)) {
-        m_Run.m_bRunning = FALSE;
+    const BOOL done = m_Run.Execute(this, [this] {
+        PrepareUndoBuf(UNDOBUF_COPY);
+        return ImageProc(nullptr, TRUE);
+    });
+    if (done) {
         UpdateRegistry(TRUE, kSection);
         EndDialog(IDOK);
         return;
     }
     m_bError = TRUE;
-    m_Run.End(this);
     UpdateStatus();
 }
 

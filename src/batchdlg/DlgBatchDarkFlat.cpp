@@ -179,16 +179,16 @@ void CDlgBatchDarkFlat::OnOK()
     m_bDarkEnabled = enabled(IDC_DARK_CHECK);
     m_bFlatEnabled = enabled(IDC_FLAT_CHECK);
     m_bDarkForFlatEnabled = enabled(IDC_FLAT_DARK_CHECK);
-    m_Run.Begin(this);
-    UpdateWindow();
-    PrepareUndoBuf(UNDOBUF_SWAP);
-    if (ImageProc(nullptr, TRUE)) {
-        m_Run.m_bRunning = FALSE;
+    const BOOL done = m_Run.Execute(this, [this] {
+        UpdateWindow();
+        PrepareUndoBuf(UNDOBUF_SWAP);
+        return ImageProc(nullptr, TRUE);
+    });
+    if (done) {
         EndDialog(IDOK);
         return;
     }
     m_bError = TRUE;
-    m_Run.End(this);
     UpdateStatus();
 }
 

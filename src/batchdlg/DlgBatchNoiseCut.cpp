@@ -124,15 +124,12 @@ void CDlgBatchNoiseCut::OnOK()
     if (m_Run.RequestAbort()) return;
     UpdateData(TRUE);
     m_bError = FALSE;
-    m_Run.Begin(this);
-    if (ImageProc(nullptr, TRUE)) {
-        m_Run.m_bRunning = FALSE;
+    if (m_Run.Execute(this, [this] { return ImageProc(nullptr, TRUE); })) {
         UpdateRegistry(TRUE, kSection);
         EndDialog(IDOK);
         return;
     }
     m_bError = TRUE;
-    m_Run.End(this);
     UpdateStatus();
 }
 
