@@ -70,6 +70,17 @@ BOOL CBatchRun::Abort()
     return TRUE;
 }
 
+BOOL CBatchRun::Execute(CDialog* dlg, const std::function<BOOL()>& work)
+{
+    Begin(dlg);
+    if (work()) {
+        m_bRunning = FALSE;
+        return TRUE;
+    }
+    End(dlg);
+    return FALSE;
+}
+
 void CBatchRun::Summary() const
 {
     CString text;

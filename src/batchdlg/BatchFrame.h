@@ -7,6 +7,8 @@
 // finished and those it could not do, and Summary shows both.
 #pragma once
 
+#include <functional>
+
 #include "FwString.h"
 #include "ListTarget.h"
 #include "WinTypes.h"
@@ -31,6 +33,9 @@ public:
     // Between entries: every waiting event is handled. TRUE when the abort flag was set (the running flag
     // is then cleared).
     BOOL Abort();
+    // The run of OK: Begin, work, then TRUE when work succeeded (the dialog is to close) or End and FALSE
+    // (failed or stopped: the dialog stays open and can run again).
+    BOOL Execute(CDialog* dlg, const std::function<BOOL()>& work);
     // "n images processed" (or how many of how many, when some failed), as a message box.
     void Summary() const;
 

@@ -27,7 +27,6 @@ constexpr UINT IDS_BATCH_SUMMARY = 11400;             // how many of the listed 
 constexpr UINT IDS_BATCH_SUMMARY_FAILED = 11401;      // the same when some could not be
 constexpr UINT IDS_BATCH_PIXEL_SCALE_ZERO = 11402;    // a pixel scale of 0 gives no motion
 constexpr UINT IDS_BATCH_FOLDER_CAPTION = 11403;      // caption of the folder browser
-constexpr UINT IDS_BATCH_SKIPPED_SIZE = 11404;        // an image left unwritten for a misfitting frame
 
 // The text of a string id through the application's resource lookup; empty when no table has it.
 CString BatchString(UINT id);

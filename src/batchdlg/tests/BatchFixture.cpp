@@ -6,6 +6,7 @@
 
 #include "CommonDialogs.h"
 #include "DocManager.h"
+#include "ImgUndoMessage.h"
 #include "VelImageIO.h"
 #include "VelMessages.h"
 
@@ -23,6 +24,10 @@ LRESULT CBatchTestView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_IMG_SETREADPARAM: return 0;
     case WM_IMG_GETIMAGE: *reinterpret_cast<CVelImage**>(wParam) = doc->m_pImage; return 0;
+    case WM_IMG_PREPAREUNDO:
+        ++doc->undoPrepared;
+        if (doc->m_pImage) doc->m_Undo.CopyImage(*doc->m_pImage, nullptr, nullptr);
+        return 1;
     case WM_IMG_REDRAW: redrawn.push_back(*reinterpret_cast<CRect*>(wParam)); return 0;
     case WM_IMG_GETSELECTION:
         if (doc->m_pImage)

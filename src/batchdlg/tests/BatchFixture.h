@@ -25,6 +25,8 @@ class CBatchTestDoc : public CDocument {
 public:
     ~CBatchTestDoc() override { delete m_pImage; }
     CVelImage* m_pImage = nullptr;
+    CVelImage m_Undo;  // what WM_IMG_PREPAREUNDO kept
+    int undoPrepared = 0;
 };
 
 class CBatchTestView : public CView {

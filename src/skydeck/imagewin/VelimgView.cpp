@@ -14,6 +14,7 @@
 #include "DrawingTools.h"
 #include "GdiObject.h"
 #include "ImageShell.h"
+#include "ImgUndoMessage.h"
 #include "Keys.h"
 #include "MDIFrame.h"
 #include "MemoryDIB.h"
@@ -74,6 +75,7 @@ BEGIN_MESSAGE_MAP(CVelimgView, CView)
     ON_MESSAGE(WM_IMG_PREVIEWSTART, OnImgPreviewStart)
     ON_MESSAGE(WM_IMG_NEXTBAND, OnImgNextBand)
     ON_MESSAGE(WM_IMG_GETIMAGE, OnImgGetImage)
+    ON_MESSAGE(WM_IMG_PREPAREUNDO, OnImgPrepareUndo)
     ON_MESSAGE(WM_IMG_GETSELECTION, OnImgGetSelection)
     ON_MESSAGE(WM_IMG_ZOOM, OnImgZoom)
     ON_MESSAGE(WM_IMG_SCROLL, OnImgScroll)
@@ -575,6 +577,12 @@ LRESULT CVelimgView::OnImgGetImage(WPARAM wParam, LPARAM)
 {
     if (auto* out = reinterpret_cast<CVelImage**>(wParam)) *out = GetImage();
     return 0;
+}
+
+LRESULT CVelimgView::OnImgPrepareUndo(WPARAM wParam, LPARAM)
+{
+    CVelimgDoc* doc = GetDocument();
+    return doc ? doc->PrepareUndoBuf(static_cast<int>(wParam)) : 0;
 }
 
 LRESULT CVelimgView::OnImgGetSelection(WPARAM wParam, LPARAM)

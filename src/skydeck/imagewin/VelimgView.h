@@ -107,6 +107,7 @@ public:
     afx_msg LRESULT OnImgPreviewStart(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnImgNextBand(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnImgGetImage(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnImgPrepareUndo(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnImgGetSelection(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnImgZoom(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnImgScroll(WPARAM wParam, LPARAM lParam);

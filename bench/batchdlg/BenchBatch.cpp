@@ -1,0 +1,122 @@
+// Batch median composite of 16 files of 2048 x 2048 16-bit FITS from disk into one image, on all cores,
+// beside the image library's reads of the same 16 files plus its in-memory median composite of the same
+// frames, timed in the same run (target: the batch adds at most 20 % to that sum).
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <QApplication>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../BenchReport.h"
+#include "DlgBatchComposit.h"
+#include "ImgMedianComposit.h"
+#include "MsgBox.h"
+#include "ReadParam.h"
+#include "VelImage.h"
+#include "VelImageIO.h"
+
+namespace {
+
+constexpr int kSize = 2048;
+constexpr int kFrames = 16;
+constexpr int kReferenceRuns = 2;
+
+const std::string& Folder()
+{
+    static const std::string folder = [] {
+        char name[] = "/tmp/bench_batchdlg_XXXXXX";
+        if (!::mkdtemp(name)) std::abort();
+        return std::string(name);
+    }();
+    return folder;
+}
+
+// Sixteen camera-like 16-bit frames: a sky gradient, noise and a drifting star, written once.
+const std::vector<std::string>& Files()
+{
+    static std::vector<std::string> files;
+    if (!files.empty()) return files;
+    CVelImage image(-32, kSize, kSize, 1, 1.0, 0.0, 0, nullptr, nullptr);
+    unsigned state = 777u;
+    for (int f = 0; f < kFrames; ++f) {
+        for (int y = 0; y < kSize; ++y) {
+            float* row = image.GetRowAdr(y, 0);
+            for (int x = 0; x < kSize; ++x) {
+                state = state * 1664525u + 1013904223u;
+                row[x] = static_cast<float>(static_cast<int>(1500.0f + (x + y) * 0.5f + static_cast<float>(state >> 23)));
+            }
+        }
+        *image.GetImageAdr(600 + f, 700, 0) = 40000.0f;
+        image.SetOrgBitsPixel(16);
+        image.SetOrgFileFormat("FITS");
+        files.push_back(Folder() + "/frame" + std::to_string(f) + ".fts");
+        if (!CVelImageIO::WriteImageFile(&image, files.back().c_str(), 0)) std::abort();
+    }
+    return files;
+}
+
+// The image library alone: every file read, then the median composite of the frames in memory.
+void LibraryReadsAndMedian(CVelImage& result)
+{
+    std::vector<std::unique_ptr<CVelImage>> frames;
+    for (const std::string& path : Files()) {
+        auto frame = std::make_unique<CVelImage>();
+        CReadParam param;
+        param.SetFileTypeDefaulted(path.c_str());
+        int autoLevel = 0;
+        if (!CVelImageIO::ReadFile(frame.get(), path.c_str(), &param, -32, &autoLevel)) std::abort();
+        frames.push_back(std::move(frame));
+    }
+    CImgMedianComposit median(&result);
+    for (int row = 0; row < result.GetHeight(); ++row) {
+        for (const auto& frame : frames) median.Store(frame.get(), row, 0, 0, 0);
+        median.Calc();
+    }
+}
+
+// The batch dialog's own run over the 16 file entries into the active image.
+void BatchMedian(CVelImage& result)
+{
+    CDlgBatchComposit dlg;
+    dlg.Set(nullptr, &result, nullptr);
+    if (!dlg.Create(CDlgBatchComposit::IDD, nullptr)) std::abort();
+    for (const std::string& path : Files()) dlg.m_Lists.m_List.AddFile(path.c_str());
+    dlg.m_bPosFix = FALSE;
+    dlg.m_nResult = CDlgBatchComposit::RESULT_ACTIVE;
+    dlg.m_nMethod = CDlgBatchComposit::METHOD_MEDIAN;
+    dlg.UpdateData(FALSE);
+    if (!dlg.CheckValue() || !dlg.ImageProc(nullptr, TRUE)) std::abort();
+    dlg.DestroyWindow();
+}
+
+void BM_BatchMedian16(benchmark::State& state)
+{
+    Files();
+    CVelImage result(-32, kSize, kSize, 1, 1.0, 0.0, 0, nullptr, nullptr);
+    const long resident = benchreport::StartPeak();
+    double best = 1e300;
+    for (auto _ : state) best = std::min(best, benchreport::BestMs([&] { BatchMedian(result); }, 1));
+    benchreport::Report(state, resident, static_cast<double>(kSize) * kSize * 4);
+    benchreport::Beside(state, best, benchreport::BestMs([&] { LibraryReadsAndMedian(result); }, kReferenceRuns));
+    state.SetLabel("16 x 2048^2 16-bit FITS; ref = library reads + in-memory median");
+}
+
+}  // namespace
+
+BENCHMARK(BM_BatchMedian16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    AfxSetMessageBoxResponder([](const AfxMessageBoxCall&) { return IDOK; });
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::filesystem::remove_all(Folder());
+    return 0;
+}

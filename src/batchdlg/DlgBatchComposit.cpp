@@ -1,0 +1,546 @@
+#include "DlgBatchComposit.h"
+
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+
+#include "App.h"
+#include "BatchStrings.h"
+#include "Controls.h"
+#include "DataExchange.h"
+#include "DialogTemplates.h"
+#include "DlgBcpNewImage.h"
+#include "DlgMatching.h"
+#include "Document.h"
+#include "EphCalc.h"
+#include "Gallery.h"
+#include "ImgCalculation.h"
+#include "ImgComposit.h"
+#include "ImgMedianComposit.h"
+#include "Keys.h"
+#include "MsgBox.h"
+#include "PicDoc.h"
+#include "PrcMatching.h"
+#include "PrcShift.h"
+#include "VelImage.h"
+#include "VelMessages.h"
+#include "View.h"
+#include "ui_11039_DlgBatchComposit.h"
+
+AFX_DIALOG_TEMPLATE(11039, Dlg11039)
+
+namespace {
+
+constexpr const char* kSection = "DlgBatchComposit";
+constexpr double kZoom[] = {1.0, 2.0, 3.0, 4.0};
+constexpr int kZoomLast = 3;
+constexpr int kCompositeSum = 1;     // CImgComposit's sum of the two images
+constexpr int kDivide = 3;           // CImgCalculation's division
+constexpr double kSecondsPerDay = 86400.0;
+
+// The image's mid-exposure as a Julian date.
+bool MidTime(const CVelImage& image, double* jd) { return image.GetFitsHeader().GetMidDateTime(jd) != 0; }
+
+// The observation span of a stack: earliest start, latest end, the exposures' sum.
+struct SpanOfTimes {
+    bool complete = true;
+    int count = 0;
+    tagADATE start{}, end{};
+    double startJd = 0.0, endJd = 0.0, exposure = 0.0;
+
+    void Add(const CVelImage* image)
+    {
+        tagADATE s{}, e{};
+        double seconds = 0.0;
+        if (!image || !image->GetFitsHeader().GetDateTime(&s) || !image->GetFitsHeader().GetEndDateTime(&e) ||
+            !image->GetFitsHeader().GetExposureTime(&seconds)) {
+            complete = false;
+            return;
+        }
+        const double sj = GetJd(&s), ej = GetJd(&e);
+        if (count == 0 || sj < startJd) start = s, startJd = sj;
+        if (count == 0 || ej > endJd) end = e, endJd = ej;
+        exposure += seconds;
+        ++count;
+    }
+};
+
+}  // namespace
+
+struct CDlgBatchComposit::Registration {
+    double dx = 0.0, dy = 0.0, rot = 0.0;
+};
+
+BEGIN_MESSAGE_MAP(CDlgBatchComposit, CPicSampleDialog)
+    ON_WM_DESTROY()
+    ON_BN_CLICKED(IDC_DEL, OnBcpBtnDel)
+    ON_BN_CLICKED(IDC_ADD, OnBcpBtnAdd)
+    ON_BN_CLICKED(IDC_ADD_FILE, OnBcpBtnAddFile)
+    ON_BN_CLICKED(IDC_POSFIX, OnChangeChoice)
+    ON_BN_CLICKED(IDC_FIX_POINTS, OnChangeChoice)
+    ON_BN_CLICKED(IDC_FIX_GRAVITY, OnChangeChoice)
+    ON_BN_CLICKED(IDC_FIX_MATCHING, OnChangeChoice)
+    ON_BN_CLICKED(IDC_SHIFT, OnChangeChoice)
+    ON_BN_CLICKED(IDC_RESULT_NEW, OnChangeChoice)
+    ON_BN_CLICKED(IDC_RESULT_ACTIVE, OnChangeChoice)
+    ON_CBN_SELCHANGE(IDC_METHOD, OnSelchangeMethod)
+    ON_BN_CLICKED(IDC_MATCHING_SETUP, OnMatchingSetup)
+    ON_BN_CLICKED(IDC_SHIFT_SETUP, OnShiftSetup)
+    ON_LBN_SELCHANGE(IDC_LIST, OnSelchangeList)
+    ON_BN_CLICKED(IDC_ZOOM_UP, OnBcpBtnZoomUp)
+    ON_BN_CLICKED(IDC_ZOOM_DOWN, OnBcpBtnZoomDown)
+    ON_BN_CLICKED(IDC_SAMPLE_BUTTON, OnBcpBtnSample)
+END_MESSAGE_MAP()
+
+CDlgBatchComposit::CDlgBatchComposit(CWnd* parent) : CPicSampleDialog(IDD, parent) {}
+
+CDlgBatchComposit::~CDlgBatchComposit() = default;
+
+void CDlgBatchComposit::DoDataExchange(CDataExchange* dx)
+{
+    CPicSampleDialog::DoDataExchange(dx);
+    DDX_Check(dx, IDC_POSFIX, m_bPosFix);
+    DDX_Radio(dx, IDC_RESULT_NEW, m_nResult);
+    DDX_Radio(dx, IDC_FIX_POINTS, m_nFixMethod);
+    DDX_CBIndex(dx, IDC_METHOD, m_nMethod);
+    DDX_Check(dx, IDC_SHIFT, m_bShift);
+}
+
+BOOL CDlgBatchComposit::OnInitDialog()
+{
+    m_Lists.Attach(this, {IDC_LIST, IDC_SPARE, IDC_COUNT, IDC_DEL, IDC_ADD, IDC_ADD_FILE});
+    if (auto* combo = static_cast<CComboBox*>(GetDlgItem(IDC_METHOD))) {
+        for (UINT id : {IDS_BATCH_ADD, IDS_BATCH_AVERAGE, IDS_BATCH_MEDIAN}) {
+            const int index = combo->AddString(BatchString(id));
+            combo->SetItemData(index, static_cast<DWORD_PTR>(index));
+        }
+    }
+    CPicSampleDialog::OnInitDialog();
+    m_Lists.Fill();
+    for (int i = 0; i < m_Lists.GetCount(); ++i)
+        if (m_pDoc && m_Lists.m_List.GetItemDataPtr(i) == m_pDoc) m_Lists.m_List.SetCurSel(i);
+    m_nMethod = std::clamp(m_nMethod, 0, 2);
+    m_nZoom = std::clamp(m_nZoom, 0, kZoomLast);
+    UpdateData(FALSE);
+    if (QWidget* area = GetWidget()->findChild<QWidget*>(QStringLiteral("sampleArea")))
+        m_nSampleWidth = area->sizeHint().width();
+    ResizeDlg();
+    ApplyZoom();
+    UpdateStatus();
+    UpdateSampleImage();
+    return TRUE;
+}
+
+void CDlgBatchComposit::UpdateRegistry(BOOL save, const char* /*section*/)
+{
+    CPicSampleDialog::UpdateRegistry(save, kSection);
+    UpdateReg(kSection, "PosFix", 1, m_bPosFix, CRegistry::flag, save);
+    UpdateReg(kSection, "Result", 0, m_nResult, CRegistry::integer, save);
+    UpdateReg(kSection, "FixMethod", 0, m_nFixMethod, CRegistry::integer, save);
+    UpdateReg(kSection, "Method", 0, m_nMethod, CRegistry::integer, save);
+    UpdateReg(kSection, "Shift", 0, m_bShift, CRegistry::flag, save);
+    UpdateReg(kSection, "Magnitude", 0, m_nZoom, CRegistry::integer, save);
+    UpdateReg(kSection, "DlgExtend", 0, m_bSampleShown, CRegistry::flag, save);
+}
+
+void CDlgBatchComposit::OnDestroy()
+{
+    m_pWork.reset();
+    UpdateRegistry(TRUE, kSection);
+    CDialog::OnDestroy();
+}
+
+void CDlgBatchComposit::UpdateStatus()
+{
+    m_Lists.UpdateStatus(this);
+    const int count = m_Lists.GetCount();
+    auto enable = [this](int id, BOOL on) {
+        if (CWnd* item = GetDlgItem(id)) item->EnableWindow(on);
+    };
+    for (int id : {IDC_FIX_POINTS, IDC_FIX_GRAVITY, IDC_FIX_MATCHING, IDC_SHIFT}) enable(id, m_bPosFix);
+    enable(IDC_MATCHING_SETUP, m_bPosFix && m_nFixMethod == FIX_MATCHING);
+    enable(IDC_SHIFT_SETUP, m_bPosFix && m_bShift);
+    if (!m_pImage) {
+        m_nResult = RESULT_NEW;
+        CheckRadioButton(IDC_RESULT_NEW, IDC_RESULT_ACTIVE, IDC_RESULT_NEW);
+    }
+    enable(IDC_RESULT_ACTIVE, m_pImage != nullptr);
+    enable(IDC_SAMPLE_BUTTON, count > 0);
+    const BOOL sample = m_bSampleShown && count > 0;
+    enable(IDC_ZOOM_UP, sample && m_nZoom < kZoomLast);
+    enable(IDC_ZOOM_DOWN, sample && m_nZoom > 0);
+    for (int id : {static_cast<int>(IDC_ZOOM_LABEL), kFrameId, kHScrollId, kVScrollId}) enable(id, sample);
+    if (count == 0) {
+        SetCurrentImage(nullptr);
+        if (CWnd* frame = GetDlgItem(kFrameId)) frame->Invalidate();
+    }
+}
+
+void CDlgBatchComposit::OnChangeChoice()
+{
+    UpdateData(TRUE);
+    UpdateStatus();
+}
+
+void CDlgBatchComposit::OnSelchangeMethod() { UpdateData(TRUE); }
+
+void CDlgBatchComposit::OnMatchingSetup()
+{
+    CPrcMatching matching;
+    CDlgMatching dlg(this);
+    dlg.m_nMaxGap = matching.GetMaxGap();
+    dlg.m_bSubPixel = matching.GetSubpixel();
+    if (dlg.DoModal() != IDOK) return;
+    matching.SetMaxGap(dlg.m_nMaxGap);
+    matching.SetSubpixel(dlg.m_bSubPixel);
+}
+
+void CDlgBatchComposit::OnShiftSetup()
+{
+    CPrcShift shift;
+    shift.Dialog();
+}
+
+void CDlgBatchComposit::OnSelchangeList()
+{
+    UpdateStatus();
+    UpdateSampleImage();
+}
+
+void CDlgBatchComposit::OnBcpBtnDel()
+{
+    m_Lists.Remove();
+    UpdateStatus();
+    UpdateSampleImage();
+}
+
+void CDlgBatchComposit::OnBcpBtnAdd()
+{
+    m_Lists.AddFromSpare(this, FALSE);
+    UpdateStatus();
+    UpdateSampleImage();
+}
+
+void CDlgBatchComposit::OnBcpBtnAddFile()
+{
+    if (m_Lists.AddFiles()) UpdateStatus();
+    UpdateSampleImage();
+}
+
+void CDlgBatchComposit::UpdateSampleImage()
+{
+    const int index = m_Lists.m_List.GetCurSel();
+    if (!m_bSampleShown || index < 0) return;
+    CVelImage* image = m_Lists.m_List.GetImage(index, FALSE, nullptr);
+    if (!image) return;
+    SetCurrentImage(image);
+    InitSample();
+    MakeSampleImage(TRUE);
+    InitScroll();
+    if (CWnd* frame = GetDlgItem(kFrameId)) frame->Invalidate();
+    Invalidate(FALSE);
+}
+
+void CDlgBatchComposit::ApplyZoom()
+{
+    SetMag(kZoom[m_nZoom]);
+    CString label;
+    label.Format("%d%%", static_cast<int>(kZoom[m_nZoom] * 100.0));
+    if (CWnd* item = GetDlgItem(IDC_ZOOM_LABEL)) item->SetWindowText(label);
+    Invalidate(FALSE);
+}
+
+void CDlgBatchComposit::OnBcpBtnZoomUp()
+{
+    if (m_nZoom >= kZoomLast) return;
+    ++m_nZoom;
+    ApplyZoom();
+    UpdateStatus();
+}
+
+void CDlgBatchComposit::OnBcpBtnZoomDown()
+{
+    if (m_nZoom <= 0) return;
+    --m_nZoom;
+    ApplyZoom();
+    UpdateStatus();
+}
+
+void CDlgBatchComposit::OnBcpBtnSample()
+{
+    m_bSampleShown = !m_bSampleShown;
+    ResizeDlg();
+    UpdateStatus();
+    UpdateSampleImage();
+}
+
+void CDlgBatchComposit::ResizeDlg()
+{
+    QWidget* dialog = GetWidget();
+    QWidget* area = dialog ? dialog->findChild<QWidget*>(QStringLiteral("sampleArea")) : nullptr;
+    if (!area) return;
+    if (area->isVisibleTo(dialog) != static_cast<bool>(m_bSampleShown)) {
+        // The sample opens to the left: every other control keeps its place on the screen.
+        const QRect before = dialog->geometry();
+        area->setVisible(m_bSampleShown);
+        dialog->adjustSize();
+        if (dialog->isVisible()) {
+            const int shift = m_bSampleShown ? -m_nSampleWidth : m_nSampleWidth;
+            dialog->move(before.x() + shift, before.y());
+        }
+    }
+    if (CWnd* button = GetDlgItem(IDC_SAMPLE_BUTTON))
+        button->SetWindowText(BatchString(m_bSampleShown ? IDS_BATCH_HIDE_SAMPLE : IDS_BATCH_SHOW_SAMPLE));
+}
+
+BOOL CDlgBatchComposit::PreTranslateMessage(MSG* msg)
+{
+    const bool keyDown = msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN;
+    const bool keyUp = msg->message == WM_KEYUP || msg->message == WM_SYSKEYUP;
+    if ((keyDown || keyUp) && GetKeyState(VK_CONTROL) < 0) {
+        const UINT key = static_cast<UINT>(msg->wParam);
+        const bool alt = GetKeyState(VK_MENU) < 0;
+        const bool in = key == VK_ADD || key == VK_OEM_PLUS || (alt && key == VK_UP);
+        const bool out = key == VK_SUBTRACT || key == VK_OEM_MINUS || (alt && key == VK_DOWN);
+        if (in || out || key == VK_UP || key == VK_DOWN) {
+            if (keyDown && in) OnBcpBtnZoomUp();
+            if (keyDown && out) OnBcpBtnZoomDown();
+            return TRUE;
+        }
+    }
+    return CPicSampleDialog::PreTranslateMessage(msg);
+}
+
+// ---- the run
+
+BOOL CDlgBatchComposit::CheckValue()
+{
+    CWaitCursor wait;
+    UpdateData(TRUE);
+    m_nBaseIndex = -1;
+    m_pNewDoc = nullptr;
+    m_pDestination = nullptr;
+    int activeIndex = -1;
+    for (int i = 0; i < m_Lists.GetCount() && m_pImage; ++i)
+        if (m_Lists.m_List.IsDocument(i) && m_Lists.m_List.GetImage(i, FALSE, nullptr) == m_pImage) activeIndex = i;
+
+    if (m_nResult == RESULT_NEW || !m_pImage) {
+        CDlgBcpNewImage ask(this);
+        ask.m_strCaption = BatchString(IDS_BATCH_NEW_IMAGE);
+        ask.m_strTitle = !m_strNewTitle.IsEmpty() ? m_strNewTitle : CPicDoc::MakeTitle("NewImage.fts", "", "");
+        if (ask.DoModal() != IDOK) return FALSE;
+        CVelImage* base = nullptr;
+        if (activeIndex >= 0) {
+            m_nBaseIndex = activeIndex;
+            base = m_pImage;
+        } else {
+            for (int i = 0; i < m_Lists.GetCount() && !base; ++i)
+                if ((base = m_Lists.EntryImage(i, FALSE, nullptr))) m_nBaseIndex = i;
+        }
+        if (!base) return FALSE;
+        CVelImage* destination = nullptr;
+        if (!CPicDoc::MakeNewDocument(base->GetBitsPixel(), base->GetWidth(), base->GetHeight(), base->GetPlanes(),
+                                      ask.m_strTitle, &m_pNewDoc, &destination, TRUE) ||
+            !destination) {
+            m_pNewDoc = nullptr;
+            return FALSE;
+        }
+        *destination = *base;
+        destination->SetOrgFileName(ask.m_strTitle);
+        m_pDestination = destination;
+        m_pNewDoc->UpdateAllViews(nullptr);
+    } else {
+        m_pDestination = m_pImage;
+        m_nBaseIndex = activeIndex;
+    }
+    if (m_bPosFix && m_nFixMethod == FIX_GRAVITY && !m_pDestination->IsValidStdPt(0)) {
+        double x = 0.0, y = 0.0;
+        m_pDestination->GetCenterOfGravity(x, y, nullptr);
+        m_pDestination->SetStdPt(0, CfPoint(x, y));
+    }
+    m_pWork = std::make_unique<CVelImage>();
+    m_pWork->CopyImage(*m_pDestination, nullptr, nullptr);
+    return TRUE;
+}
+
+void CDlgBatchComposit::OnOK()
+{
+    if (m_Run.RequestAbort()) return;
+    UpdateData(TRUE);
+    m_bError = FALSE;
+    if (!CheckValue()) return;
+    const BOOL done = m_Run.Execute(this, [this] {
+        PrepareUndoBuf(UNDOBUF_COPY);
+        return ImageProc(nullptr, TRUE);
+    });
+    if (done) {
+        UpdateRegistry(TRUE, kSection);
+        EndDialog(IDOK);
+        return;
+    }
+    m_bError = TRUE;
+    UpdateStatus();
+}
+
+void CDlgBatchComposit::OnCancel()
+{
+    if (m_Run.RequestAbort()) return;
+    CPicSampleDialog::OnCancel();
+}
+
+BOOL CDlgBatchComposit::Abort()
+{
+    if (!m_Run.Abort()) return FALSE;
+    if (m_pNewDoc && AfxMessageBox(BatchString(IDS_BATCH_DISCARD_NEW), MB_YESNO) == IDYES) {
+        m_pNewDoc->OnCloseDocument();
+        m_pNewDoc = nullptr;
+        m_pDestination = nullptr;
+    }
+    return TRUE;
+}
+
+bool CDlgBatchComposit::Register(CVelImage* image, Registration& reg, BOOL progress)
+{
+    reg = Registration{};
+    if (!m_bPosFix) return true;
+    switch (m_nFixMethod) {
+    case FIX_GRAVITY: {
+        double x = 0.0, y = 0.0;
+        image->GetCenterOfGravity(x, y, nullptr);
+        image->SetStdPt(0, CfPoint(x, y));
+        m_pDestination->GetFitPrm(image, reg.dx, reg.dy, reg.rot);
+        break;
+    }
+    case FIX_MATCHING: {
+        CPrcMatching matching;
+        matching.Calc(m_pDestination, image, &reg.dx, &reg.dy, progress);
+        break;
+    }
+    default: m_pDestination->GetFitPrm(image, reg.dx, reg.dy, reg.rot); break;
+    }
+    double t = 0.0;
+    if (m_bShift && m_bHasBaseTime && MidTime(*image, &t)) {
+        CPrcShift shift;
+        double vx = 0.0, vy = 0.0;
+        shift.GetShift(&vx, &vy);
+        const double dt = (m_dBaseTime - t) * kSecondsPerDay;
+        reg.dx -= dt * vx;
+        reg.dy += dt * vy;
+    }
+    return true;
+}
+
+BOOL CDlgBatchComposit::ImageProc(CRect* /*rect*/, BOOL final)
+{
+    if (!m_pDestination || !m_pWork) return FALSE;
+    m_pDestination->SetProgressHandle(AfxGetMainWnd());
+    m_bHasBaseTime = m_bPosFix && m_bShift && MidTime(*m_pDestination, &m_dBaseTime);
+    const int method = static_cast<int>(
+        static_cast<CComboBox*>(GetDlgItem(IDC_METHOD))->GetItemData(std::max(0, m_nMethod)));
+    const BOOL done = method == METHOD_MEDIAN ? Median() : AddOrAverage(method == METHOD_AVERAGE, final);
+    if (!done) return FALSE;
+    if (m_pNewDoc) m_pNewDoc->UpdateAllViews(nullptr);
+    m_Run.Summary();
+    return m_Run.m_nFailed == 0;
+}
+
+BOOL CDlgBatchComposit::AddOrAverage(BOOL average, BOOL final)
+{
+    SpanOfTimes span;
+    m_nSummed = 1;  // the destination's own picture
+    for (int i = 0; i < m_Lists.GetCount(); ++i) {
+        CVelImage* image = m_Lists.EntryImage(i, FALSE, nullptr);
+        span.Add(image);
+        if (!image) {
+            ++m_Run.m_nFailed;  // the reader has said why
+        } else if (i == m_nBaseIndex || image == m_pDestination) {
+            ++m_Run.m_nDone;  // already in the destination
+        } else {
+            Registration reg;
+            Register(image, reg, TRUE);
+            const CVelImage& work = *m_pWork;
+            ImgApply<CImgComposit>(*m_pDestination, [&](CImgComposit& op) {
+                return op.Do(&work, image, reg.dx, reg.dy, reg.rot, kCompositeSum, 0.0, 0, 0, 0.0, 0, nullptr, final, -1);
+            });
+            m_pWork->CopyImage(*m_pDestination, nullptr, nullptr);
+            ++m_nSummed;
+            ++m_Run.m_nDone;
+        }
+        if (Abort()) return FALSE;
+    }
+    if (average) {
+        // Divided by the images really in the sum, not by the listed ones: an unreadable entry adds nothing.
+        m_pWork->CopyImage(*m_pDestination, nullptr, nullptr);
+        const CVelImage& work = *m_pWork;
+        const double count = m_nSummed;
+        ImgApply<CImgCalculation>(*m_pDestination,
+                                  [&](CImgCalculation& op) { op.Do(count, kDivide, 0, &work, nullptr, TRUE); });
+    }
+    if (span.complete && span.count > 0)
+        m_pDestination->GetFitsHeader().SetMidDateTime(&span.start, &span.end, span.exposure, span.count,
+                                                       span.exposure / span.count);
+    return TRUE;
+}
+
+BOOL CDlgBatchComposit::Median()
+{
+    struct Entry {
+        const CVelImage* image = nullptr;
+        std::unique_ptr<CVelImage> kept;  // a file's picture (the list reuses its own image)
+        Registration reg;
+    };
+    std::vector<Entry> entries;
+    SpanOfTimes span;
+    for (int i = 0; i < m_Lists.GetCount(); ++i) {
+        CVelImage* image = m_Lists.EntryImage(i, FALSE, nullptr);
+        span.Add(image);
+        if (!image) {
+            ++m_Run.m_nFailed;
+        } else {
+            Entry entry;
+            Register(image, entry.reg, FALSE);
+            if (image == m_pDestination) {
+                // The destination is written row by row: its picture is read from the copy made before.
+                entry.image = m_pWork.get();
+            } else if (m_Lists.m_List.IsFile(i)) {
+                entry.kept = std::make_unique<CVelImage>();
+                entry.kept->CopyImage(*image, nullptr, nullptr);
+                entry.image = entry.kept.get();
+            } else {
+                entry.image = image;
+            }
+            entries.push_back(std::move(entry));
+            ++m_Run.m_nDone;
+        }
+        if (Abort()) return FALSE;
+    }
+    CDocument* shown = m_pNewDoc ? m_pNewDoc : m_pDoc;
+    const int width = m_pDestination->GetWidth();
+    {
+        CImgMedianComposit median(m_pDestination);
+        for (int row = 0; row < m_pDestination->GetHeight(); ++row) {
+            for (const Entry& e : entries) median.Store(e.image, row, e.reg.dx, e.reg.dy, e.reg.rot);
+            median.Calc();
+            if (shown) {
+                CRect band(0, row, width, row + 1);
+                for (POSITION pos = shown->GetFirstViewPosition(); pos;)
+                    if (CView* view = shown->GetNextView(pos))
+                        view->SendMessage(WM_IMG_REDRAW, reinterpret_cast<WPARAM>(&band), 0);
+            }
+            if (Abort()) return FALSE;
+        }
+    }
+    if (span.complete && span.count > 0) {
+        const double average = span.exposure / span.count;
+        m_pDestination->GetFitsHeader().SetMidDateTime(&span.start, &span.end, average, 1, average);
+    }
+    return TRUE;
+}
+
+AFX_GALLERY_WINDOW("batchdlg", CDlgBatchComposit::IDD, CDlgBatchComposit, AFX_GALLERY_ONE_LOOK, []() {
+    int shown = 1;
+    CRegistry::UpdateReg(kSection, "DlgExtend", 0, shown, CRegistry::flag, TRUE);
+    CDlgBatchComposit dialog;
+    dialog.DoModal();
+    return std::unique_ptr<CWnd>();
+})

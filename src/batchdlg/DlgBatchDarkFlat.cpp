@@ -1,0 +1,294 @@
+#include "DlgBatchDarkFlat.h"
+
+#include <memory>
+
+#include "App.h"
+#include "BatchCalibration.h"
+#include "BatchStrings.h"
+#include "BrowseForFolder.h"
+#include "DataExchange.h"
+#include "DialogTemplates.h"
+#include "Document.h"
+#include "Gallery.h"
+#include "ImageListEntry.h"
+#include "MsgBox.h"
+#include "VelImage.h"
+#include "VelImageIO.h"
+#include "ui_11040_DlgBatchDarkFlat.h"
+
+AFX_DIALOG_TEMPLATE(11040, Dlg11040)
+
+namespace {
+constexpr const char* kSection = "DlgBatchDarkFlat";
+constexpr const char* kFrameSection = "DarkFlat";  // shared with the single-image dark/flat dialog
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CDlgBatchDarkFlat, CPicDialog)
+    ON_WM_DESTROY()
+    ON_BN_CLICKED(IDC_DEL, OnBdfBtnDel)
+    ON_BN_CLICKED(IDC_ADD, OnBdfBtnAdd)
+    ON_BN_CLICKED(IDC_ADD_FILE, OnBdfBtnAddFile)
+    ON_BN_CLICKED(IDC_DARK_CHECK, OnChangeChoice)
+    ON_BN_CLICKED(IDC_FLAT_CHECK, OnChangeChoice)
+    ON_BN_CLICKED(IDC_FLAT_DARK_CHECK, OnChangeChoice)
+    ON_BN_CLICKED(IDC_RESULT_OPEN, OnChangeChoice)
+    ON_BN_CLICKED(IDC_RESULT_OVERWRITE, OnChangeChoice)
+    ON_BN_CLICKED(IDC_RESULT_FOLDER, OnChangeChoice)
+    ON_BN_CLICKED(IDC_DARK_BROWSE, OnBrowseDark)
+    ON_BN_CLICKED(IDC_FLAT_BROWSE, OnBrowseFlat)
+    ON_BN_CLICKED(IDC_FLAT_DARK_BROWSE, OnBrowseDarkForFlat)
+    ON_BN_CLICKED(IDC_FOLDER_BROWSE, OnBrowseFolder)
+END_MESSAGE_MAP()
+
+CDlgBatchDarkFlat::CDlgBatchDarkFlat(CWnd* parent) : CPicDialog(IDD, parent) {}
+
+void CDlgBatchDarkFlat::DoDataExchange(CDataExchange* dx)
+{
+    CPicDialog::DoDataExchange(dx);
+    DDX_Check(dx, IDC_DARK_CHECK, m_bDark);
+    DDX_Check(dx, IDC_FLAT_CHECK, m_bFlat);
+    DDX_Check(dx, IDC_FLAT_DARK_CHECK, m_bDarkForFlat);
+    DDX_Radio(dx, IDC_RESULT_OPEN, m_nResult);
+}
+
+BOOL CDlgBatchDarkFlat::OnInitDialog()
+{
+    m_Lists.Attach(this, {IDC_LIST, IDC_SPARE, IDC_COUNT, IDC_DEL, IDC_ADD, IDC_ADD_FILE});
+    m_Dark.SubclassDlgItem(IDC_DARK, this);
+    m_Flat.SubclassDlgItem(IDC_FLAT, this);
+    m_DarkForFlat.SubclassDlgItem(IDC_FLAT_DARK, this);
+    m_Folder.SubclassDlgItem(IDC_FOLDER, this);
+    m_Folder.SetFolderPicker(BrowseSaveFolder);
+    CPicDialog::OnInitDialog();
+    m_Dark.CollectImage(nullptr);
+    m_Flat.CollectImage(nullptr);
+    m_DarkForFlat.CollectImage(nullptr);
+    m_Lists.Fill();
+    UpdateStatus();
+    return TRUE;
+}
+
+void CDlgBatchDarkFlat::UpdateRegistry(BOOL save, const char* /*section*/)
+{
+    m_Dark.UpdateReg(kFrameSection, "DarkFile", save);
+    m_Flat.UpdateReg(kFrameSection, "FlatFile", save);
+    m_DarkForFlat.UpdateReg(kFrameSection, "DarkFileForFlat", save);
+    m_Folder.UpdateReg(kSection, "Directory", save);
+    UpdateReg(kSection, "DarkFileCheck", 1, m_bDark, CRegistry::flag, save);
+    UpdateReg(kSection, "FlatFileCheck", 1, m_bFlat, CRegistry::flag, save);
+    UpdateReg(kSection, "DarkFileForFlatCheck", 0, m_bDarkForFlat, CRegistry::flag, save);
+    UpdateReg(kSection, "Result", 0, m_nResult, CRegistry::integer, save);
+    CPicDialog::UpdateRegistry(save, kSection);
+}
+
+void CDlgBatchDarkFlat::OnDestroy()
+{
+    UpdateRegistry(TRUE, kSection);
+    CDialog::OnDestroy();
+}
+
+void CDlgBatchDarkFlat::UpdateStatus()
+{
+    m_Lists.UpdateStatus(this);
+    m_bHasFiles = m_Lists.HasFiles();
+    auto enable = [this](std::initializer_list<int> ids, BOOL on) {
+        for (int id : ids)
+            if (CWnd* item = GetDlgItem(id)) item->EnableWindow(on);
+    };
+    enable({IDC_DARK_LABEL, IDC_DARK, IDC_DARK_BROWSE}, m_bDark);
+    enable({IDC_FLAT_LABEL, IDC_FLAT, IDC_FLAT_BROWSE, IDC_FLAT_DARK_CHECK}, m_bFlat);
+    enable({IDC_FLAT_DARK_LABEL, IDC_FLAT_DARK, IDC_FLAT_DARK_BROWSE}, m_bFlat && m_bDarkForFlat);
+    enable({IDC_RESULT_GROUP, IDC_RESULT_OPEN, IDC_RESULT_OVERWRITE, IDC_RESULT_FOLDER}, m_bHasFiles);
+    enable({IDC_FOLDER, IDC_FOLDER_BROWSE}, m_bHasFiles && m_nResult == RESULT_FOLDER);
+}
+
+void CDlgBatchDarkFlat::OnChangeChoice()
+{
+    UpdateData(TRUE);
+    UpdateStatus();
+}
+
+void CDlgBatchDarkFlat::OnBdfBtnDel()
+{
+    m_Lists.Remove();
+    UpdateStatus();
+}
+
+void CDlgBatchDarkFlat::OnBdfBtnAdd()
+{
+    m_Lists.AddFromSpare(this, FALSE);
+    UpdateStatus();
+}
+
+void CDlgBatchDarkFlat::OnBdfBtnAddFile()
+{
+    if (m_Lists.AddFiles()) UpdateStatus();
+}
+
+void CDlgBatchDarkFlat::OnBrowseDark() { m_Dark.SelectFile(); }
+void CDlgBatchDarkFlat::OnBrowseFlat() { m_Flat.SelectFile(); }
+void CDlgBatchDarkFlat::OnBrowseDarkForFlat() { m_DarkForFlat.SelectFile(); }
+void CDlgBatchDarkFlat::OnBrowseFolder() { m_Folder.SelectDirectory(); }
+
+CString CDlgBatchDarkFlat::GetNewFileName(int index)
+{
+    const CString path = m_Lists.m_List.GetPathName(index);
+    CString folder = m_Folder.GetDirName();
+    if (!folder.IsEmpty() && folder.Right(1) != "/") folder += "/";
+    return folder + CVelImageIO::GetFileName(path);
+}
+
+BOOL CDlgBatchDarkFlat::CheckValue()
+{
+    UpdateData(TRUE);
+    if (!m_Lists.HasFiles()) return TRUE;
+    if (m_nResult == RESULT_OVERWRITE) return AfxMessageBox(BatchString(IDS_BATCH_OVERWRITE), MB_YESNO) == IDYES;
+    if (m_nResult != RESULT_FOLDER) return TRUE;
+
+    CString folder = m_Folder.GetDirName();
+    if (folder.GetLength() > 1 && folder.Right(1) == "/") folder.Delete(folder.GetLength() - 1);
+    if (folder.IsEmpty()) return FALSE;
+    if (!CVelImageIO::IsDirectoryExist(folder)) {
+        CString text;
+        text.Format(BatchString(IDS_BATCH_NO_FOLDER), folder.GetString());
+        if (AfxMessageBox(text, MB_YESNO) != IDYES) return FALSE;
+        if (!CVelImageIO::CreateDirectoryA(folder) && !CVelImageIO::IsDirectoryExist(folder)) {
+            CVelImageIO::ReportFileError(3, folder);
+            return FALSE;
+        }
+    }
+    CString existing;
+    for (int i = 0; i < m_Lists.GetCount(); ++i) {
+        if (!m_Lists.m_List.IsFile(i)) continue;
+        const CString name = GetNewFileName(i);
+        if (CVelImageIO::IsFileExist(name)) existing += name + "\n";
+    }
+    if (existing.IsEmpty()) return TRUE;
+    CString text;
+    text.Format(BatchString(IDS_BATCH_FILES_EXIST), existing.GetString());
+    return AfxMessageBox(text, MB_YESNO) == IDYES;
+}
+
+void CDlgBatchDarkFlat::OnOK()
+{
+    if (m_Run.RequestAbort()) return;
+    UpdateData(TRUE);
+    m_bError = FALSE;
+    if (!CheckValue()) return;
+    auto enabled = [this](int id) { return GetDlgItem(id) && GetDlgItem(id)->IsWindowEnabled(); };
+    m_bDarkEnabled = enabled(IDC_DARK_CHECK);
+    m_bFlatEnabled = enabled(IDC_FLAT_CHECK);
+    m_bDarkForFlatEnabled = enabled(IDC_FLAT_DARK_CHECK);
+    const BOOL done = m_Run.Execute(this, [this] {
+        UpdateWindow();
+        PrepareUndoBuf(UNDOBUF_SWAP);
+        return ImageProc(nullptr, TRUE);
+    });
+    if (done) {
+        EndDialog(IDOK);
+        return;
+    }
+    m_bError = TRUE;
+    UpdateStatus();
+}
+
+void CDlgBatchDarkFlat::OnCancel()
+{
+    if (m_Run.RequestAbort()) return;  // the close box during a run stops it, nothing more
+    CPicDialog::OnCancel();
+}
+
+CVelImage* CDlgBatchDarkFlat::FrameOf(CComboImage& combo, BOOL used, bool* missing)
+{
+    if (!used || combo.GetCurSel() < 0) return nullptr;
+    CVelImage* image = combo.GetImage(FALSE);
+    if (!image) *missing = true;  // a file that could not be read has been reported
+    return image;
+}
+
+BOOL CDlgBatchDarkFlat::ImageProc(CRect* /*rect*/, BOOL /*final*/)
+{
+    m_Opened.clear();
+    bool missing = false;
+    const CVelImage* dark = FrameOf(m_Dark, m_bDark && m_bDarkEnabled, &missing);
+    const CVelImage* darkForFlat =
+        FrameOf(m_DarkForFlat, m_bFlat && m_bDarkForFlat && m_bDarkForFlatEnabled, &missing);
+    const CVelImage* flatChosen = FrameOf(m_Flat, m_bFlat && m_bFlatEnabled, &missing);
+    // Without the frames the user chose, nothing would be calibrated as asked.
+    if (missing) return FALSE;
+
+    std::unique_ptr<CVelImage> flat;
+    if (flatChosen) {
+        flat = std::make_unique<CVelImage>();
+        flat->CopyImage(*flatChosen, nullptr, nullptr);
+        if (darkForFlat) {
+            if (CheckBatchFrames(*flat, darkForFlat, nullptr) != BatchFrameFit::Fits) {
+                AfxMessageBox(BatchString(IDS_BATCH_DARK_SIZE), MB_OK | MB_ICONEXCLAMATION);
+                return FALSE;
+            }
+            SubtractBatchDark(*flat, *darkForFlat);
+        }
+    }
+
+    for (int i = 0; i < m_Lists.GetCount(); ++i) {
+        ProcessEntry(i, dark, flat.get());
+        if (Abort()) return FALSE;
+    }
+    m_Run.Summary();
+    return m_Run.m_nFailed == 0;
+}
+
+void CDlgBatchDarkFlat::ProcessEntry(int index, const CVelImage* dark, const CVelImage* flat)
+{
+    CListTarget& list = m_Lists.m_List;
+    const BOOL isFile = list.IsFile(index);
+    const BOOL openAsDocument = isFile && m_nResult == RESULT_OPEN;
+    CDocument* doc = isFile ? nullptr : static_cast<CDocument*>(list.GetItemDataPtr(index));
+    CVelImage* image = m_Lists.EntryImage(index, openAsDocument, openAsDocument ? &doc : nullptr);
+    if (!image) {  // the reader has said why
+        ++m_Run.m_nFailed;
+        return;
+    }
+    image->SetProgressHandle(AfxGetMainWnd());
+
+    const BatchFrameFit fit = CheckBatchFrames(*image, dark, flat);
+    if (fit != BatchFrameFit::Fits) {
+        CString name;
+        list.GetText(index, name);
+        CString text;
+        text.Format("%s\n%s",
+                    BatchString(fit == BatchFrameFit::DarkMisfit ? IDS_BATCH_DARK_SIZE : IDS_BATCH_FLAT_SIZE).GetString(),
+                    name.GetString());
+        AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+        ++m_Run.m_nFailed;
+        // A document opened for this entry is closed again: it would look calibrated.
+        if (openAsDocument && doc) doc->OnCloseDocument();
+        return;
+    }
+    CalibrateBatchImage(*image, dark, flat);
+    if (doc) {
+        doc->SetModifiedFlag(TRUE);
+        doc->UpdateAllViews(nullptr);
+        if (openAsDocument) m_Opened.push_back(doc);
+    }
+    if (isFile && (m_nResult == RESULT_OVERWRITE || m_nResult == RESULT_FOLDER)) {
+        const CString path = m_nResult == RESULT_OVERWRITE ? list.GetPathName(index) : GetNewFileName(index);
+        if (!CVelImageIO::WriteImageFile(image, path, FALSE)) {  // the writer has said why
+            ++m_Run.m_nFailed;
+            return;
+        }
+    }
+    ++m_Run.m_nDone;
+}
+
+BOOL CDlgBatchDarkFlat::Abort()
+{
+    if (!m_Run.Abort()) return FALSE;
+    if (!m_Opened.empty() && AfxMessageBox(BatchString(IDS_BATCH_CLOSE_OPENED), MB_YESNO) == IDYES)
+        for (CDocument* doc : m_Opened)
+            if (ImageListEntry::IsOpenImageDocument(doc)) doc->OnCloseDocument();
+    m_Opened.clear();
+    return TRUE;
+}
+
+AFX_GALLERY_DIALOG("batchdlg", CDlgBatchDarkFlat)

@@ -1,0 +1,74 @@
+// Common dark/flat correction of a list of images: one dark frame subtracted from and one flat field
+// divided into every listed image (the flat itself optionally dark-corrected first). Open documents are
+// corrected in place; image files are opened as new documents, overwritten, or saved under their own
+// names in another folder.
+#pragma once
+
+#include <vector>
+
+#include "BatchFrame.h"
+#include "ComboDirectory.h"
+#include "ComboImage.h"
+#include "PicDialog.h"
+
+class CDlgBatchDarkFlat : public CPicDialog {
+public:
+    enum { IDD = 11040 };
+    enum : UINT {
+        IDC_LIST = 1250, IDC_SPARE = 1016, IDC_COUNT = 1011, IDC_DEL = 1251, IDC_ADD = 1015, IDC_ADD_FILE = 1014,
+        IDC_DARK_CHECK = 1253, IDC_DARK_LABEL = 1259, IDC_DARK = 1254, IDC_DARK_BROWSE = 1255,
+        IDC_FLAT_CHECK = 1256, IDC_FLAT_LABEL = 1260, IDC_FLAT = 1257, IDC_FLAT_BROWSE = 1258,
+        IDC_FLAT_DARK_CHECK = 1589, IDC_FLAT_DARK_LABEL = 1210, IDC_FLAT_DARK = 1026, IDC_FLAT_DARK_BROWSE = 1029,
+        IDC_RESULT_GROUP = 1261, IDC_RESULT_OPEN = 1244, IDC_RESULT_OVERWRITE = 1245, IDC_RESULT_FOLDER = 1246,
+        IDC_FOLDER = 1249, IDC_FOLDER_BROWSE = 1248,
+    };
+    enum { RESULT_OPEN = 0, RESULT_OVERWRITE = 1, RESULT_FOLDER = 2 };
+
+    explicit CDlgBatchDarkFlat(CWnd* parent = nullptr);
+
+    BOOL m_bDark = TRUE;
+    BOOL m_bFlat = TRUE;
+    BOOL m_bDarkForFlat = FALSE;
+    int m_nResult = -1;
+
+    CBatchList m_Lists;
+    CBatchRun m_Run;
+    CComboImage m_Dark, m_Flat, m_DarkForFlat;
+    CComboDirectory m_Folder;
+
+    BOOL CheckValue() override;
+    BOOL ImageProc(CRect* rect, BOOL final) override;
+    void UpdateRegistry(BOOL save, const char* section) override;
+    // The file entry's name and extension in the save folder.
+    CString GetNewFileName(int index);
+    void UpdateStatus();
+
+protected:
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* dx) override;
+    void OnOK() override;
+    void OnCancel() override;
+    afx_msg void OnDestroy();
+    afx_msg void OnBdfBtnDel();
+    afx_msg void OnBdfBtnAdd();
+    afx_msg void OnBdfBtnAddFile();
+    afx_msg void OnChangeChoice();
+    afx_msg void OnBrowseDark();
+    afx_msg void OnBrowseFlat();
+    afx_msg void OnBrowseDarkForFlat();
+    afx_msg void OnBrowseFolder();
+    DECLARE_MESSAGE_MAP()
+
+private:
+    // Between entries: TRUE when the user stopped the run (after the question about the documents it
+    // opened).
+    BOOL Abort();
+    // The image a combo gives when its correction is used; missing is set when one was asked for but
+    // could not be had.
+    CVelImage* FrameOf(CComboImage& combo, BOOL used, bool* missing);
+    void ProcessEntry(int index, const CVelImage* dark, const CVelImage* flat);
+
+    BOOL m_bHasFiles = FALSE;
+    BOOL m_bDarkEnabled = FALSE, m_bFlatEnabled = FALSE, m_bDarkForFlatEnabled = FALSE;
+    std::vector<CDocument*> m_Opened;  // documents this run opened from file entries
+};

@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include "BatchFixture.h"
+#include "CommonDialogs.h"
+#include "DlgBatchComposit.h"
+#include "DocManager.h"
+#include "ImgCalculation.h"
+#include "ImgComposit.h"
+#include "ImgMedianComposit.h"
+#include "TestControls.h"
+
+namespace {
+
+class Composit : public BatchFixture {
+protected:
+    void SetUp() override
+    {
+        BatchFixture::SetUp();
+        images = {MakeImage(8, 6, 100, "2024-01-01T20:00:00"), MakeImage(8, 6, 300, "2024-01-01T20:10:00"),
+                  MakeImage(8, 6, 200, "2024-01-01T20:20:00"), MakeImage(4, 3, 50)};
+        *images[1].GetImageAdr(2, 2, 0) = 5000.0f;
+        files = {WriteFits("a.fts", images[0]), WriteFits("b.fts", images[1]), WriteFits("c.fts", images[2]),
+                 WriteJunk("bad.fts"), WriteFits("small.fts", images[3])};
+    }
+    void ChooseFiles(std::vector<CString> paths)
+    {
+        AfxSetCommonDialogResponder([paths](const AfxCommonDialogCall&) {
+            AfxCommonDialogAnswer answer;
+            answer.ok = true;
+            answer.paths = paths;
+            return answer;
+        });
+    }
+    // The sum of the readable images as the image library's composite makes it, the first as base.
+    CVelImage LibrarySum(size_t count)
+    {
+        CImgComposit sum;
+        sum.CopyImage(images[0], nullptr, nullptr);
+        for (size_t i = 1; i < count; ++i) {
+            const CVelImage work(sum, nullptr, nullptr);
+            sum.Do(&work, &images[i], 0, 0, 0, 1, 0.0, 0, 0, 0.0, 0, nullptr, 0, -1);
+        }
+        return CVelImage(sum, nullptr, nullptr);
+    }
+    CVelImage* ResultImage()
+    {
+        for (POSITION pos = tmpl->GetFirstDocPosition(); pos;) {
+            CDocument* doc = tmpl->GetNextDoc(pos);
+            if (doc->GetTitle() == "NewImage.fts") return ImageOf(doc);
+        }
+        return nullptr;
+    }
+
+    std::vector<CVelImage> images;
+    std::vector<CString> files;
+};
+
+TEST_F(Composit, EachMethodOverFilesGivesTheLibrarysStack)
+{
+    for (int method : {CDlgBatchComposit::METHOD_ADD, CDlgBatchComposit::METHOD_AVERAGE,
+                       CDlgBatchComposit::METHOD_MEDIAN}) {
+        SCOPED_TRACE(method);
+        boxes.clear();
+        CDlgBatchComposit dlg;
+        AfxTestWhenModal([&](CWnd*) {
+            ChooseFiles(files);
+            AfxTestClick(&dlg, CDlgBatchComposit::IDC_ADD_FILE);
+            EXPECT_EQ(dlg.m_Lists.GetCount(), 5);
+            AfxTestCheck(&dlg, CDlgBatchComposit::IDC_POSFIX, 0);
+            AfxTestSelect(&dlg, CDlgBatchComposit::IDC_METHOD, method);
+            AfxTestWhenModal([](CWnd* title) { AfxTestClick(title, IDOK); });
+            AfxTestClick(&dlg, IDOK);
+            AfxTestClick(&dlg, IDCANCEL);  // one entry could not be read: the dialog stays open
+        });
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+        EXPECT_EQ(dlg.m_Run.m_nFailed, 1);
+        EXPECT_EQ(dlg.m_Run.m_nDone, 4);
+        CVelImage* result = ResultImage();
+        ASSERT_NE(result, nullptr);
+        if (method == CDlgBatchComposit::METHOD_MEDIAN) {
+            CVelImage expected(images[0], nullptr, nullptr);
+            {
+                CImgMedianComposit median(&expected);
+                for (int row = 0; row < expected.GetHeight(); ++row) {
+                    for (const CVelImage& image : images) median.Store(&image, row, 0, 0, 0);
+                    median.Calc();
+                }
+            }
+            EXPECT_TRUE(SameSamples(*result, expected));
+        } else {
+            CVelImage expected = LibrarySum(images.size());
+            if (method == CDlgBatchComposit::METHOD_AVERAGE) {
+                // Four images were summed; the unreadable entry does not count.
+                EXPECT_EQ(dlg.m_nSummed, 4);
+                CImgCalculation divided;
+                divided.CopyImage(expected, nullptr, nullptr);
+                divided.Do(4.0, 3, 0, &expected, nullptr, 0);
+                expected.CopyImage(divided, nullptr, nullptr);
+            }
+            EXPECT_TRUE(SameSamples(*result, expected));
+        }
+        for (POSITION pos = tmpl->GetFirstDocPosition(); pos;) tmpl->GetNextDoc(pos)->SetModifiedFlag(FALSE);
+        AfxGetDocManager().CloseAllDocuments(FALSE);
+    }
+}
+
+TEST_F(Composit, TheActiveImageIsNotAddedToItselfAndTimesSpanTheStack)
+{
+    CDocument* a = Open(files[0]);
+    Open(files[1]);
+    Open(files[2]);
+    CDlgBatchComposit dlg;
+    dlg.Set(a, ImageOf(a), nullptr);
+    AfxTestWhenModal([&](CWnd*) {
+        AfxTestCheck(&dlg, CDlgBatchComposit::IDC_POSFIX, 0);
+        AfxTestClick(&dlg, CDlgBatchComposit::IDC_RESULT_ACTIVE);
+        AfxTestSelect(&dlg, CDlgBatchComposit::IDC_METHOD, CDlgBatchComposit::METHOD_ADD);
+        AfxTestClick(&dlg, IDOK);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_TRUE(SameSamples(*ImageOf(a), LibrarySum(3)));
+    double exposure = 0.0;
+    ASSERT_TRUE(ImageOf(a)->GetFitsHeader().GetExposureTime(&exposure));
+    EXPECT_DOUBLE_EQ(exposure, 30.0);
+    tagADATE start{}, end{};
+    ASSERT_TRUE(ImageOf(a)->GetFitsHeader().GetDateTime(&start));
+    ASSERT_TRUE(ImageOf(a)->GetFitsHeader().GetEndDateTime(&end));
+    EXPECT_EQ(start.minute, 0);
+    EXPECT_EQ(end.minute, 20);
+    EXPECT_NEAR(end.second, 10.0, 1e-6);
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "BatchCalibration.h"
+#include "BatchFixture.h"
+#include "CommonDialogs.h"
+#include "DocManager.h"
+#include "DlgBatchDarkFlat.h"
+#include "TestControls.h"
+
+namespace {
+
+class DarkFlat : public BatchFixture {
+protected:
+    void SetUp() override
+    {
+        BatchFixture::SetUp();
+        CVelImage dark = MakeImage(8, 6, 0);
+        CVelImage flat = MakeImage(8, 6, 0);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 8; ++x) {
+                *dark.GetImageAdr(x, y, 0) = static_cast<float>(3 + (x * y) % 4);
+                *flat.GetImageAdr(x, y, 0) = static_cast<float>(900 + 20 * x - 10 * y);
+            }
+        darkPath = WriteFits("dark.fts", dark);
+        flatPath = WriteFits("flat.fts", flat);
+        lights = {WriteFits("a.fts", MakeImage(8, 6, 100, "2024-01-01T20:00:00")),
+                  WriteFits("b.fts", MakeImage(8, 6, 200, "2024-01-01T21:00:00"))};
+        junk = WriteJunk("bad.fts");
+        small = WriteFits("small.fts", MakeImage(4, 3, 50));
+    }
+    static void Choose(std::vector<CString> paths)
+    {
+        AfxSetCommonDialogResponder([paths](const AfxCommonDialogCall&) {
+            AfxCommonDialogAnswer answer;
+            answer.ok = true;
+            answer.paths = paths;
+            return answer;
+        });
+    }
+    // The dark and flat chosen as files, the lights, the unreadable and the misfitting file listed.
+    void ChooseFramesAndFiles(CDlgBatchDarkFlat& dlg)
+    {
+        Choose({darkPath});
+        AfxTestClick(&dlg, CDlgBatchDarkFlat::IDC_DARK_BROWSE);
+        Choose({flatPath});
+        AfxTestClick(&dlg, CDlgBatchDarkFlat::IDC_FLAT_BROWSE);
+        Choose({lights[0], lights[1], junk, small});
+        AfxTestClick(&dlg, CDlgBatchDarkFlat::IDC_ADD_FILE);
+    }
+    // What the image library makes of the light with the same dark and flat.
+    CVelImage Expected(const CVelImage& light)
+    {
+        CVelImage image(light, nullptr, nullptr);
+        const CVelImage dark = ReadBack(darkPath), flat = ReadBack(flatPath);
+        EXPECT_TRUE(CalibrateBatchImage(image, &dark, &flat));
+        return image;
+    }
+
+    CString darkPath, flatPath, junk, small;
+    std::vector<CString> lights;
+};
+
+TEST_F(DarkFlat, EachOutputModeWritesTheLibrarysCalibrationAndSkipsWhatDoesNotFit)
+{
+    const CVelImage originals[] = {ReadBack(lights[0]), ReadBack(lights[1])};
+    const CVelImage smallBefore = ReadBack(small);
+    const QString outFolder = dir.path() + "/out";
+    for (int mode : {CDlgBatchDarkFlat::RESULT_OPEN, CDlgBatchDarkFlat::RESULT_OVERWRITE,
+                     CDlgBatchDarkFlat::RESULT_FOLDER}) {
+        SCOPED_TRACE(mode);
+        for (size_t i = 0; i < lights.size(); ++i) WriteFits(QFileInfo(lights[i].GetString()).fileName().toUtf8(), originals[i]);
+        boxes.clear();
+        CDlgBatchDarkFlat dlg;
+        AfxTestWhenModal([&](CWnd*) {
+            ChooseFramesAndFiles(dlg);
+            AfxTestClick(&dlg, CDlgBatchDarkFlat::IDC_RESULT_OPEN + mode);
+            dlg.m_Folder.AddDirectory((outFolder + "/").toUtf8().constData());
+            AfxTestClick(&dlg, IDOK);
+            // An entry failed: the run ends as failed and the dialog stays open with OK back.
+            CString ok;
+            dlg.GetDlgItem(IDOK)->GetWindowText(ok);
+            EXPECT_EQ(ok, "OK");
+            AfxTestClick(&dlg, IDCANCEL);
+        });
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+        EXPECT_TRUE(dlg.m_bError);
+        EXPECT_EQ(dlg.m_Run.m_nDone, 2);
+        EXPECT_EQ(dlg.m_Run.m_nFailed, 2);
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxes.back(), "4枚中2枚の画像を処理しました。処理できなかった画像があります。");
+        bool misfitShown = false;
+        for (const CString& box : boxes) misfitShown |= box.Find("small.fts") >= 0 && box.Find("ダーク") >= 0;
+        EXPECT_TRUE(misfitShown);
+
+        for (size_t i = 0; i < lights.size(); ++i) {
+            const CVelImage expected = Expected(originals[i]);
+            const QString name = QFileInfo(lights[i].GetString()).fileName();
+            if (mode == CDlgBatchDarkFlat::RESULT_OPEN) {
+                EXPECT_TRUE(SameSamples(ReadBack(lights[i]), originals[i]));  // the file stays
+            } else if (mode == CDlgBatchDarkFlat::RESULT_OVERWRITE) {
+                EXPECT_TRUE(SameSamples(ReadBack(lights[i]), expected)) << i;
+            } else {
+                EXPECT_TRUE(SameSamples(ReadBack(lights[i]), originals[i]));
+                EXPECT_TRUE(SameSamples(ReadBack((outFolder + "/" + name).toUtf8().constData()), expected)) << i;
+            }
+        }
+        EXPECT_TRUE(SameSamples(ReadBack(small), smallBefore));
+        EXPECT_FALSE(QFile::exists(outFolder + "/small.fts"));
+        // New documents only for the calibrated files in the open mode, each marked modified.
+        int documents = 0;
+        for (POSITION pos = tmpl->GetFirstDocPosition(); pos;) {
+            CDocument* doc = tmpl->GetNextDoc(pos);
+            ++documents;
+            EXPECT_TRUE(doc->IsModified());
+            const int index = doc->GetTitle() == "a.fts" ? 0 : 1;
+            EXPECT_TRUE(SameSamples(*ImageOf(doc), Expected(originals[index]))) << doc->GetTitle().GetString();
+        }
+        EXPECT_EQ(documents, mode == CDlgBatchDarkFlat::RESULT_OPEN ? 2 : 0);
+        for (POSITION pos = tmpl->GetFirstDocPosition(); pos;) tmpl->GetNextDoc(pos)->SetModifiedFlag(FALSE);
+        AfxGetDocManager().CloseAllDocuments(FALSE);
+    }
+}
+
+TEST_F(DarkFlat, OpenDocumentsAreCorrectedInPlaceWithoutQuestions)
+{
+    CDocument* a = Open(lights[0]);
+    CDocument* b = Open(lights[1]);
+    const CVelImage before(*ImageOf(a), nullptr, nullptr);
+    CDlgBatchDarkFlat dlg;
+    AfxTestWhenModal([&](CWnd*) {
+        EXPECT_FALSE(dlg.GetDlgItem(CDlgBatchDarkFlat::IDC_RESULT_GROUP)->IsWindowEnabled());
+        Choose({darkPath});
+        AfxTestClick(&dlg, CDlgBatchDarkFlat::IDC_DARK_BROWSE);
+        AfxTestCheck(&dlg, CDlgBatchDarkFlat::IDC_FLAT_CHECK, 0);
+        AfxTestClick(&dlg, IDOK);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    ASSERT_EQ(boxes.size(), 1u);  // the summary alone
+    EXPECT_EQ(boxes[0], "2枚の画像を処理しました。");
+    EXPECT_TRUE(a->IsModified());
+    EXPECT_TRUE(b->IsModified());
+    CVelImage expected(before, nullptr, nullptr);
+    const CVelImage dark = ReadBack(darkPath);
+    ASSERT_TRUE(CalibrateBatchImage(expected, &dark, nullptr));
+    EXPECT_TRUE(SameSamples(*ImageOf(a), expected));
+    EXPECT_DOUBLE_EQ(ImageOf(a)->GetLevelMin(0), expected.GetLevelMin(0));
+}
+
+TEST_F(DarkFlat, AMissingFolderIsCreatedOnYesAndExistingNamesAreListedOnce)
+{
+    const QString outFolder = dir.path() + "/new/deeper";
+    for (const char* name : {"a.fts", "b.fts"}) {
+        QDir().mkpath(dir.path() + "/old");
+        QFile::copy(lights[0].GetString(), dir.path() + "/old/" + name);
+    }
+    for (const QString& folder : {outFolder, dir.path() + "/old"}) {
+        boxes.clear();
+        CDlgBatchDarkFlat dlg;
+        AfxTestWhenModal([&](CWnd*) {
+            Choose({lights[0], lights[1]});
+            AfxTestClick(&dlg, CDlgBatchDarkFlat::IDC_ADD_FILE);
+            AfxTestCheck(&dlg, CDlgBatchDarkFlat::IDC_DARK_CHECK, 0);
+            AfxTestCheck(&dlg, CDlgBatchDarkFlat::IDC_FLAT_CHECK, 0);
+            AfxTestClick(&dlg, CDlgBatchDarkFlat::IDC_RESULT_FOLDER);
+            dlg.m_Folder.AddDirectory((folder + "/").toUtf8().constData());
+            AfxTestClick(&dlg, IDOK);
+        });
+        EXPECT_EQ(dlg.DoModal(), IDOK);
+        ASSERT_GE(boxes.size(), 2u);
+        if (folder == outFolder) {
+            EXPECT_GE(boxes[0].Find("が存在しません"), 0);
+        } else {
+            const CString expected = CString("以下のファイルがすでに存在します。\n") + (folder + "/a.fts\n").toUtf8().constData() +
+                                     (folder + "/b.fts\n").toUtf8().constData() + "\n上書きしますか？";
+            EXPECT_EQ(boxes[0], expected);
+        }
+        EXPECT_TRUE(SameSamples(ReadBack((folder + "/b.fts").toUtf8().constData()), ReadBack(lights[1])));
+    }
+}
+
+}  // namespace
