@@ -7,6 +7,7 @@
 #include "ImgCalculation.h"
 #include "ImgComposit.h"
 #include "ImgMedianComposit.h"
+#include "PrcShift.h"
 #include "TestControls.h"
 
 namespace {
@@ -128,6 +129,58 @@ TEST_F(Composit, TheActiveImageIsNotAddedToItselfAndTimesSpanTheStack)
     EXPECT_EQ(start.minute, 0);
     EXPECT_EQ(end.minute, 20);
     EXPECT_NEAR(end.second, 10.0, 1e-6);
+}
+
+
+TEST_F(Composit, ReferencePointsAndCometMotionPlaceEachImage)
+{
+    // The comet moves 0.001 pixel a second to the right.
+    {
+        CPrcShift shift;
+        shift.m_nUnitTime = CPrcShift::UNIT_HOUR;
+        shift.m_nUnitRa = CPrcShift::RA_SECONDS;
+        shift.m_dMotionRa = 2.16;  // 2.16 s x 15 = 32.4" an hour = 3.6 px an hour = 0.001 px/s
+        shift.m_dMotionDc = 0.0;
+        shift.m_dPixelArcSecX = shift.m_dPixelArcSecY = 9.0;
+        shift.m_dImageAngle = 0.0;
+        shift.m_nImageFlip = CPrcShift::FLIP_NONE;
+    }
+    std::vector<CDocument*> docs = {Open(files[0]), Open(files[1]), Open(files[2])};
+    const CfPoint points[] = {CfPoint(3.0, 2.0), CfPoint(4.0, 2.0), CfPoint(3.0, 3.0)};
+    for (size_t i = 0; i < docs.size(); ++i) ImageOf(docs[i])->SetStdPt(0, points[i]);
+
+    // What the library makes of the same registration and motion, the first image as base.
+    CVelImage expected(*ImageOf(docs[0]), nullptr, nullptr);
+    double t0 = 0.0;
+    ASSERT_TRUE(expected.GetFitsHeader().GetMidDateTime(&t0));
+    for (size_t i = 1; i < docs.size(); ++i) {
+        double dx = 0, dy = 0, rot = 0, t = 0;
+        expected.GetFitPrm(ImageOf(docs[i]), dx, dy, rot);
+        ASSERT_TRUE(ImageOf(docs[i])->GetFitsHeader().GetMidDateTime(&t));
+        CPrcShift shift;
+        double vx = 0, vy = 0;
+        shift.GetShift(&vx, &vy);
+        EXPECT_NEAR(vx, 0.001, 1e-12);
+        dx -= (t0 - t) * 86400.0 * vx;
+        dy += (t0 - t) * 86400.0 * vy;
+        CImgComposit sum;
+        sum.CopyImage(expected, nullptr, nullptr);
+        sum.Do(&expected, ImageOf(docs[i]), dx, dy, rot, 1, 0.0, 0, 0, 0.0, 0, nullptr, 0, -1);
+        expected.CopyImage(sum, nullptr, nullptr);
+    }
+
+    CDlgBatchComposit dlg;
+    AfxTestWhenModal([&](CWnd*) {
+        AfxTestCheck(&dlg, CDlgBatchComposit::IDC_POSFIX, 1);
+        AfxTestClick(&dlg, CDlgBatchComposit::IDC_FIX_POINTS);
+        AfxTestCheck(&dlg, CDlgBatchComposit::IDC_SHIFT, 1);
+        AfxTestSelect(&dlg, CDlgBatchComposit::IDC_METHOD, CDlgBatchComposit::METHOD_ADD);
+        AfxTestWhenModal([](CWnd* title) { AfxTestClick(title, IDOK); });
+        AfxTestClick(&dlg, IDOK);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    ASSERT_NE(ResultImage(), nullptr);
+    EXPECT_TRUE(SameSamples(*ResultImage(), expected, 1e-3f));
 }
 
 }  // namespace
