@@ -214,9 +214,8 @@ void CDlgBlur::OnHScroll(UINT, UINT, CScrollBar* bar)
     Changed();
 }
 
-void CDlgBlur::OnChannel()
+void CDlgBlur::ShowPair()
 {
-    UpdateData(TRUE);
     Load();
     m_bInit = true;
     UpdateData(FALSE);
@@ -224,6 +223,12 @@ void CDlgBlur::OnChannel()
     MoveSliders();
     m_nBandFactor = PreviewAmount(m_dSize);
     StartPreView();
+}
+
+void CDlgBlur::OnChannel()
+{
+    UpdateData(TRUE);
+    ShowPair();
 }
 
 void CDlgBlur::OnSelchangeFilter()
@@ -238,13 +243,7 @@ void CDlgBlur::OnSelchangeFilter()
 void CDlgBlur::OnReset()
 {
     m_Pair[m_nChannel] = {0.1, 0.0};
-    Load();
-    m_bInit = true;
-    UpdateData(FALSE);
-    m_bInit = false;
-    MoveSliders();
-    m_nBandFactor = PreviewAmount(m_dSize);
-    StartPreView();
+    ShowPair();
 }
 
 void CDlgBlur::OnChkPreviewBlur()

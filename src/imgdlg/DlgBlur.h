@@ -48,6 +48,7 @@ protected:
     void EnableControls();
     void MoveSliders();
     void Changed();  // after a value changed: store, show, amount, preview
+    void ShowPair();  // the selected channel's pair into the controls, then the preview
     bool Colour() const;
     bool m_bInit = false;
 };
