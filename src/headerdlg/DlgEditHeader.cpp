@@ -1,7 +1,6 @@
 #include "DlgEditHeader.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "Controls.h"
 #include "CtrlNotify.h"
@@ -12,7 +11,7 @@
 #include "Gallery.h"
 #include "GdiObject.h"
 #include "HeaderStrings.h"
-#include "LineClipboard.h"
+#include "ListText.h"
 #include "MsgBox.h"
 #include "Registry.h"
 #include "SysColors.h"
@@ -27,7 +26,6 @@ namespace {
 constexpr const char* kEditorSection = "DlgEditHeader";
 constexpr const char* kCardSection = "DlgEditHeaderEdit";
 constexpr LONG kListFontHeight = 12;
-constexpr BYTE kFixedPitchModern = 0x31;  // fixed pitch, modern family
 constexpr COLORREF kSplitLineColour = RGB(192, 192, 192);
 
 UINT FaultText(FitsCardFault fault)
@@ -117,21 +115,10 @@ BOOL CDlgEditHeader::OnInitDialog()
 {
     CDialog::OnInitDialog();
     CRegistry::Read(kEditorSection, "Position", this);
-    CString caption;
-    GetWindowText(caption);
-    CString title;
-    title.Format(" [ %s ]", m_strTitle.GetString());
-    SetWindowText(caption + title);
-
-    LOGFONT font{};
-    font.lfHeight = kListFontHeight;
-    font.lfWeight = FW_NORMAL;
-    font.lfCharSet = SHIFTJIS_CHARSET;
-    font.lfPitchAndFamily = kFixedPitchModern;
-    std::snprintf(font.lfFaceName, sizeof font.lfFaceName, "%s", "ＭＳ ゴシック");
+    AppendTitleToCaption(this, m_strTitle);
     CListBox* list = List();
     if (list) {
-        if (m_ListFont.CreateFontIndirect(&font)) list->SetFont(&m_ListFont);
+        SetFixedListFont(list, m_ListFont, kListFontHeight);
         list->ResetContent();
         for (int i = 0; i < m_Header.GetCount(); ++i) list->AddString("");
     }

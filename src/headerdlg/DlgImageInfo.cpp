@@ -16,7 +16,7 @@
 #include "EphCalc.h"
 #include "Gallery.h"
 #include "HeaderStrings.h"
-#include "LineClipboard.h"
+#include "ListText.h"
 #include "NumericDDX.h"
 #include "ProgressSend.h"
 #include "Registry.h"
@@ -36,7 +36,6 @@ namespace {
 
 constexpr const char* kSection = "DlgImageInfo";
 constexpr LONG kListFontHeight = 14;
-constexpr BYTE kFixedPitchModern = 0x31;  // fixed pitch, modern family
 constexpr std::uint64_t kKiB = 1024;
 constexpr std::uint64_t kMiB = 1024 * 1024;
 
@@ -321,20 +320,10 @@ BOOL CDlgImageInfo::OnInitDialog()
 {
     CDialog::OnInitDialog();
     CRegistry::Read(kSection, "Position", this);
-    CString caption;
-    GetWindowText(caption);
-    CString title;
-    title.Format(" [ %s ]", m_strTitle.GetString());
-    SetWindowText(caption + title);
+    AppendTitleToCaption(this, m_strTitle);
     auto* list = dynamic_cast<CListBox*>(GetDlgItem(kListId));
     if (!list) return TRUE;
-    LOGFONT font{};
-    font.lfHeight = kListFontHeight;
-    font.lfWeight = FW_NORMAL;
-    font.lfCharSet = SHIFTJIS_CHARSET;
-    font.lfPitchAndFamily = kFixedPitchModern;
-    std::snprintf(font.lfFaceName, sizeof font.lfFaceName, "%s", "ＭＳ ゴシック");
-    if (m_ListFont.CreateFontIndirect(&font)) list->SetFont(&m_ListFont);
+    SetFixedListFont(list, m_ListFont, kListFontHeight);
     if (m_pImage)
         for (const CString& line : InformationLines(*m_pImage, m_hProgressWnd)) list->AddString(line);
     return TRUE;
