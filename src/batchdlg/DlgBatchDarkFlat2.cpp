@@ -346,15 +346,13 @@ void CDlgBatchDarkFlat2::OnOK()
     UpdateData(TRUE);
     m_bError = FALSE;
     if (!CheckValue()) return;
-    m_Run.Begin(this);
-    PrepareUndoBuf(UNDOBUF_SWAP);
-    if (ImageProc(nullptr, TRUE)) {
-        m_Run.End(this);
-        UpdateRegistry(TRUE, kSection);
-        EndDialog(IDOK);
-        return;
-    }
-    m_Run.End(this);
+    const BOOL done = m_Run.Execute(this, [this]() {
+        PrepareUndoBuf(UNDOBUF_SWAP);
+        return ImageProc(nullptr, TRUE);
+    });
+    if (!done) return;
+    UpdateRegistry(TRUE, kSection);
+    EndDialog(IDOK);
 }
 
 void CDlgBatchDarkFlat2::OnCancel()
