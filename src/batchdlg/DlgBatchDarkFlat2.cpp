@@ -1,0 +1,366 @@
+#include "DlgBatchDarkFlat2.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <algorithm>
+#include <cstdlib>
+
+#include "App.h"
+#include "BatchStrings.h"
+#include "BrowseForFolder.h"
+#include "CtrlNotify.h"
+#include "DataExchange.h"
+#include "DialogTemplates.h"
+#include "Document.h"
+#include "Gallery.h"
+#include "ImageListEntry.h"
+#include "MsgBox.h"
+#include "PicDoc.h"
+#include "Registry.h"
+#include "UndoKind.h"
+#include "VelImage.h"
+#include "VelImageIO.h"
+#include "ui_11071_DlgBatchDarkFlat2.h"
+
+AFX_DIALOG_TEMPLATE(11071, Dlg11071)
+
+BEGIN_MESSAGE_MAP(CDlgBatchDarkFlat2, CPicDialog)
+    ON_LBN_SELCHANGE(CDlgBatchDarkFlat2::kTableId, OnSelchangeBd2LstList)
+    ON_EN_CHANGE(CDlgBatchDarkFlat2::kFileNameId, OnChangeBd2EdtPath)
+    ON_BN_CLICKED(CDlgBatchDarkFlat2::kCopyId, OnBd2BtnCopy)
+    ON_LBN_DBLCLK(CDlgBatchDarkFlat2::kFileListId, OnBd2BtnCopy)
+    ON_BN_CLICKED(CDlgBatchDarkFlat2::kClearId, OnBd2BtnClear)
+    ON_EN_CHANGE(CDlgBatchDarkFlat2::kFolderId, OnChangeBd2EdtDir)
+    ON_BN_CLICKED(CDlgBatchDarkFlat2::kBrowseId, OnBd2BtnDir)
+    ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+namespace {
+
+constexpr const char* kSection = "DlgBatchDarkFlat2";
+constexpr const char* kCellName = "DarkFlat";
+constexpr UINT IDS_BATCH_MISSING_FILES = 11173;  // %s: the files, one a line
+constexpr UINT kBrowseFlags = 4;
+constexpr int kDarkColumn = 1;
+constexpr int kFlatColumn = 2;
+constexpr int kSaveColumn = 3;
+
+bool HasSeparator(const CString& text) { return text.Find('/') >= 0 || text.Find('\\') >= 0; }
+
+bool EndsWithSeparator(const CString& text)
+{
+    return !text.IsEmpty() && (text.Right(1) == "/" || text.Right(1) == "\\");
+}
+
+CString Cell(CTableBox& table, int row, int column)
+{
+    CString text;
+    table.GetString(row, column, text);
+    return text;
+}
+
+// The rows the run and the checks walk: every list item, blank ones included, and any row past them
+// that holds text.
+int RowCount(CTableBox& table) { return std::max(table.GetCount(), table.GetRowCount()); }
+
+}  // namespace
+
+CDlgBatchDarkFlat2::CDlgBatchDarkFlat2(CWnd* parent) : CPicDialog(IDD, parent) {}
+
+void CDlgBatchDarkFlat2::DoDataExchange(CDataExchange* pDX)
+{
+    CPicDialog::DoDataExchange(pDX);
+    DDX_Text(pDX, kFileNameId, m_strFileName);
+    DDX_Radio(pDX, kResultId, m_nResult);
+    DDX_Text(pDX, kFolderId, m_strDir);
+}
+
+BOOL CDlgBatchDarkFlat2::OnInitDialog()
+{
+    m_bFilling = true;
+    m_Table.SubclassDlgItem(kTableId, this);
+    m_FileList.SubclassDlgItem(kFileListId, this);
+    m_Table.Initialize();
+    CPicDialog::OnInitDialog();  // the settings and the calibration cells
+    m_FileList.Ext("*", FALSE);
+    m_FileList.Dir(m_strDir);
+    m_bFilling = false;
+    return TRUE;
+}
+
+void CDlgBatchDarkFlat2::UpdateRegistry(BOOL save, const char*)
+{
+    UpdateReg(kSection, "Method", 0, m_nResult, CRegistry::integer, save);
+    UpdateReg(kSection, "Dir", CString(), m_strDir, save);
+    CPicDialog::UpdateRegistry(save, kSection);
+    RegDarkFlat(kSection, kCellName, save);
+}
+
+void CDlgBatchDarkFlat2::RegDarkFlat(const char* section, const char* name, BOOL save)
+{
+    if (!m_Table.GetSafeHwnd()) return;
+    CString key;
+    if (save) {
+        int number = 0;
+        for (int row = 0; row < m_Table.GetRowCount() && row <= kMaxStoredRow; ++row) {
+            for (int column : {kDarkColumn, kFlatColumn}) {
+                const CString path = Cell(m_Table, row, column);
+                if (path.IsEmpty() || number >= kMaxStoredCells) continue;
+                CString value;
+                value.Format("%03d%03d%s", row, column, path.GetString());
+                key.Format("%s%03d", name, number++);
+                CRegistry::Write(section, key, value);
+            }
+        }
+        key.Format("%s%03d", name, number);
+        CRegistry::Write(section, key, "");
+        return;
+    }
+    for (int number = 0; number < kMaxStoredCells; ++number) {
+        key.Format("%s%03d", name, number);
+        CString value;
+        CRegistry::Read(section, key, "", &value);
+        if (value.IsEmpty()) break;
+        const CString digits = value.Left(6);
+        if (value.GetLength() <= 6 || digits.SpanIncluding("0123456789") != digits) continue;  // not ours
+        const int row = atoi(digits.Left(3));
+        const int column = atoi(digits.Mid(3));
+        if (column != kDarkColumn && column != kFlatColumn) continue;
+        m_Table.InsertString(row, column, value.Mid(6), TRUE);
+    }
+    m_Table.SetCurSel(0, 0);
+}
+
+void CDlgBatchDarkFlat2::ShowFolder()
+{
+    m_FileList.Dir(m_strDir);
+    m_FileList.Invalidate();
+}
+
+void CDlgBatchDarkFlat2::OnSelchangeBd2LstList()
+{
+    m_Table.GetString(m_strFileName);
+    m_bFilling = true;
+    UpdateData(FALSE);
+    m_bFilling = false;
+}
+
+void CDlgBatchDarkFlat2::OnChangeBd2EdtPath()
+{
+    if (m_bFilling) return;
+    UpdateData(TRUE);
+    CString path;
+    if (m_strFileName.IsEmpty()) {
+        path = "";
+    } else if (HasSeparator(m_strFileName)) {
+        path = m_strFileName;
+    } else {
+        path = m_strDir;
+        if (!EndsWithSeparator(path)) path += "/";
+        path += m_strFileName;
+    }
+    m_Table.SetString(path);
+}
+
+void CDlgBatchDarkFlat2::OnBd2BtnCopy()
+{
+    const int index = m_FileList.GetCurSel();
+    if (index < 0) return;
+    CString path;
+    m_FileList.GetFileName(index, path);
+    m_Table.SetString(path);
+    m_Table.SelChange();
+}
+
+void CDlgBatchDarkFlat2::OnBd2BtnClear() { m_Table.ResetContent(); }
+
+void CDlgBatchDarkFlat2::OnChangeBd2EdtDir()
+{
+    if (m_bFilling) return;
+    UpdateData(TRUE);
+    ShowFolder();
+}
+
+void CDlgBatchDarkFlat2::OnBd2BtnDir()
+{
+    UpdateData(TRUE);
+    if (m_strDir.IsEmpty()) m_strDir = QDir::currentPath().toUtf8().constData();
+    const CString chosen = BrowseForFolder(this, m_strDir, BatchString(IDS_BATCH_DESKTOP),
+                                           BatchString(IDS_BATCH_CHOOSE_IMAGE_FOLDER), kBrowseFlags);
+    if (!chosen.IsEmpty()) {
+        m_strDir = chosen;
+        while (EndsWithSeparator(m_strDir) && m_strDir.GetLength() > 1) m_strDir = m_strDir.Left(m_strDir.GetLength() - 1);
+        if (m_strDir != "/") m_strDir += "/";
+    }
+    ShowFolder();
+    m_bFilling = true;
+    UpdateData(FALSE);
+    m_bFilling = false;
+}
+
+BOOL CDlgBatchDarkFlat2::FileExist(const CString& path)
+{
+    if (path.IsEmpty()) return FALSE;
+    CString unixPath = path;
+    unixPath.Replace('\\', '/');
+    const int fd = ::open(unixPath.GetString(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return FALSE;
+    ::close(fd);
+    return TRUE;
+}
+
+BOOL CDlgBatchDarkFlat2::CheckDirectry(const CString& path)
+{
+    CString folder = CVelImageIO::GetPathName(path);
+    if (folder.IsEmpty() || CVelImageIO::IsDirectoryExist(folder)) return TRUE;
+    CString question;
+    question.Format(BatchString(IDS_BATCH_NO_FOLDER), folder.GetString());
+    if (AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION) != IDYES) return FALSE;
+    CVelImageIO::CreateDirectoryA(folder);
+    return CVelImageIO::IsDirectoryExist(folder);
+}
+
+BOOL CDlgBatchDarkFlat2::CheckValue()
+{
+    CString missing;
+    const int rows = RowCount(m_Table);
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < kSaveColumn; ++column) {
+            const CString path = Cell(m_Table, row, column);
+            if (!path.IsEmpty() && !FileExist(path)) missing += path + "\n";
+        }
+    }
+    if (!missing.IsEmpty()) {
+        CString message;
+        message.Format(BatchString(IDS_BATCH_MISSING_FILES), missing.GetString());
+        AfxMessageBox(message, MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    if (m_nResult != 0 && m_nResult != 1) return TRUE;
+    for (int row = 0; row < rows; ++row) {
+        const CString save = Cell(m_Table, row, kSaveColumn);
+        if (!save.IsEmpty() && !Cell(m_Table, row, 0).IsEmpty() && !CheckDirectry(save)) return FALSE;
+    }
+    // Every file the run would write over, an image without a save name included (it is saved over
+    // itself), so nothing is overwritten without the question.
+    CString existing;
+    for (int row = 0; row < rows; ++row) {
+        const CString image = Cell(m_Table, row, 0);
+        if (image.IsEmpty()) continue;
+        CString save = Cell(m_Table, row, kSaveColumn);
+        if (save.IsEmpty()) save = image;
+        if (CVelImageIO::IsFileExist(save)) existing += save + "\n";
+    }
+    if (!existing.IsEmpty()) {
+        CString question;
+        question.Format(BatchString(IDS_BATCH_FILES_EXIST), existing.GetString());
+        if (AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION) != IDYES) return FALSE;
+    }
+    return TRUE;
+}
+
+CVelImage* CDlgBatchDarkFlat2::GetImage(const CString& path, BOOL open, CDocument** doc)
+{
+    if (doc) *doc = nullptr;
+    if (open) return ImageListEntry::OpenEntryFile(path, doc);
+    auto* image = new CVelImage;
+    if (!ImageListEntry::ReadEntryFile(path, image)) {
+        delete image;
+        return nullptr;
+    }
+    return image;
+}
+
+BOOL CDlgBatchDarkFlat2::Calibrate(CVelImage* image, int row, int column)
+{
+    m_Table.SetCurSel(row, column);
+    const CString path = Cell(m_Table, row, column);
+    if (path.IsEmpty()) return TRUE;
+    CVelImage* frame = GetImage(path, FALSE, nullptr);
+    if (!frame) return TRUE;  // unreadable: the file layer has said so; no correction
+    BOOL fits = frame->GetWidth() == image->GetWidth() && frame->GetHeight() == image->GetHeight();
+    if (fits && column == kDarkColumn) {
+        image->DarkClbrtn(frame, 1);
+        const double average = frame->GetAvrGrayRaw(0);
+        image->SetLevel(0, image->GetLevelMin(0) - average, image->GetLevelMax(0) - average);
+    } else if (fits) {
+        image->FlatClbrtn(frame, 1);
+    } else {
+        m_bError = TRUE;
+        AfxMessageBox(BatchString(column == kDarkColumn ? IDS_BATCH_DARK_SIZE : IDS_BATCH_FLAT_SIZE),
+                      MB_OK | MB_ICONEXCLAMATION);
+    }
+    delete frame;
+    return fits;
+}
+
+BOOL CDlgBatchDarkFlat2::Stopped()
+{
+    if (!m_Run.Abort()) return FALSE;
+    if (!m_Opened.empty() &&
+        AfxMessageBox(BatchString(IDS_BATCH_CLOSE_OPENED), MB_YESNO | MB_ICONQUESTION) == IDYES) {
+        for (CDocument* doc : m_Opened)
+            if (ImageListEntry::IsOpenImageDocument(doc)) doc->OnCloseDocument();
+    }
+    m_Opened.clear();
+    return TRUE;
+}
+
+BOOL CDlgBatchDarkFlat2::ImageProc(CRect*, BOOL)
+{
+    const BOOL save = m_nResult == 0 || m_nResult == 1;
+    const BOOL open = m_nResult == 1 || m_nResult == 2;
+    m_Opened.clear();
+    const int rows = RowCount(m_Table);
+    for (int row = 0; row < rows; ++row) {
+        m_Table.SetCurSel(row, 0);
+        const CString path = Cell(m_Table, row, 0);
+        if (path.IsEmpty()) continue;
+        CDocument* doc = nullptr;
+        CVelImage* image = GetImage(path, open, &doc);
+        if (!image) continue;
+        image->SetProgressHandle(AfxGetMainWnd());
+        Calibrate(image, row, kDarkColumn);
+        Calibrate(image, row, kFlatColumn);
+        CString savePath = Cell(m_Table, row, kSaveColumn);
+        if (savePath.IsEmpty()) savePath = path;
+        if (save) CVelImageIO::WriteImageFile(image, savePath, FALSE);
+        if (open && doc) {
+            doc->SetTitle(m_nResult == 1 ? savePath : CPicDoc::MakeTitle("NewImage.fts", "", ""));
+            doc->SetModifiedFlag(TRUE);
+            doc->UpdateAllViews(nullptr);
+            m_Opened.push_back(doc);
+        } else if (!open) {
+            delete image;
+        }
+        if (Stopped()) return FALSE;
+    }
+    return TRUE;
+}
+
+void CDlgBatchDarkFlat2::OnOK()
+{
+    if (m_Run.RequestAbort()) return;
+    UpdateData(TRUE);
+    m_bError = FALSE;
+    if (!CheckValue()) return;
+    const BOOL done = m_Run.Execute(this, [this]() {
+        PrepareUndoBuf(UNDOBUF_SWAP);
+        return ImageProc(nullptr, TRUE);
+    });
+    if (!done) return;
+    UpdateRegistry(TRUE, kSection);
+    EndDialog(IDOK);
+}
+
+void CDlgBatchDarkFlat2::OnCancel()
+{
+    if (m_Run.m_bRunning) return;  // only the abort button works during a run
+    CPicDialog::OnCancel();
+}
+
+void CDlgBatchDarkFlat2::OnDestroy() { CPicDialog::OnDestroy(); }
+
+AFX_GALLERY_DIALOG("batchdlg", CDlgBatchDarkFlat2)

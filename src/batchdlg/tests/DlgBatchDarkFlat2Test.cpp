@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <vector>
+
+#include "BatchFixture.h"
+#include "Controls.h"
+#include "DlgBatchDarkFlat2.h"
+#include "Registry.h"
+#include "TestControls.h"
+
+namespace {
+
+// The dialog opened modeless, so a test can fill the table and press its buttons.
+class CTestDarkFlat2 : public CDlgBatchDarkFlat2 {
+public:
+    using CDlgBatchDarkFlat2::CDlgBatchDarkFlat2;
+};
+
+class DarkFlat2Test : public BatchFixture {
+protected:
+    void SetUp() override
+    {
+        BatchFixture::SetUp();
+        CRegistry::DeleteSection(CRegistry::keyProduct, "DlgBatchDarkFlat2");  // each test starts afresh
+        light1 = WriteFits("light1.fts", MakeImage(4, 3, 100.0f));
+        light2 = WriteFits("light2.fts", MakeImage(4, 3, 200.0f));
+        dark1 = WriteFits("dark1.fts", Constant(4, 3, [](int, int) { return 10.0f; }));
+        dark2 = WriteFits("dark2.fts", Constant(4, 3, [](int, int) { return 30.0f; }));
+        flat1 = WriteFits("flat1.fts", Constant(4, 3, [](int, int) { return 5.0f; }));
+        flat2 = WriteFits("flat2.fts", Constant(4, 3, [](int x, int) { return x < 2 ? 1.0f : 3.0f; }));
+    }
+    void TearDown() override
+    {
+        if (dlg && dlg->GetSafeHwnd()) dlg->DestroyWindow();
+        dlg.reset();
+        BatchFixture::TearDown();
+    }
+    template <class F>
+    static CVelImage Constant(int w, int h, F value)
+    {
+        CVelImage image(-32, w, h, 1, 1.0, 0.0, 1, nullptr, nullptr);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) *image.GetImageAdr(x, y, 0) = value(x, y);
+        image.SetLevel(0, 0.0, 1000.0);
+        return image;
+    }
+    CDlgBatchDarkFlat2& Open()
+    {
+        dlg = std::make_unique<CTestDarkFlat2>();
+        EXPECT_TRUE(dlg->Create(CDlgBatchDarkFlat2::IDD, nullptr));
+        return *dlg;
+    }
+    void Close()
+    {
+        dlg->DestroyWindow();
+        dlg.reset();
+    }
+    CString Cell(int row, int column)
+    {
+        CString text;
+        dlg->m_Table.GetString(row, column, text);
+        return text;
+    }
+    void Row(int row, const CString& image, const CString& dark, const CString& flat)
+    {
+        if (!image.IsEmpty()) dlg->m_Table.InsertString(row, 0, image, TRUE);
+        if (!dark.IsEmpty()) dlg->m_Table.InsertString(row, 1, dark, TRUE);
+        if (!flat.IsEmpty()) dlg->m_Table.InsertString(row, 2, flat, TRUE);
+    }
+    void Result(int result) { AfxTestCheck(dlg.get(), CDlgBatchDarkFlat2::kResultId + result, 1); }
+    int BoxesContaining(const char* text)
+    {
+        int n = 0;
+        for (const CString& box : boxes) n += box.Find(text) >= 0;
+        return n;
+    }
+
+    std::unique_ptr<CTestDarkFlat2> dlg;
+    CString light1, light2, dark1, dark2, flat1, flat2;
+};
+
+TEST_F(DarkFlat2Test, EachImageTakesTheDarkAndFlatOfItsRow)
+{
+    Open();
+    // Row 0 from the folder's file list and the copy button, as the user fills it.
+    AfxTestSetText(dlg.get(), CDlgBatchDarkFlat2::kFolderId, Folder());
+    ASSERT_GT(dlg->m_FileList.GetCount(), 0);
+    for (int i = 0; i < dlg->m_FileList.GetCount(); ++i) {
+        CString path;
+        dlg->m_FileList.GetFileName(i, path);
+        if (path == light1) dlg->m_FileList.SetCurSel(i);
+    }
+    dlg->m_Table.SetCurSel(0, 0);
+    AfxTestClick(dlg.get(), CDlgBatchDarkFlat2::kCopyId);
+    EXPECT_EQ(Cell(0, 0), light1);
+    Row(0, "", dark1, flat1);
+    const CString out = Folder() + "/out/light1_c.fts";
+    dlg->m_Table.SetCurSel(0, 3);
+    AfxTestSetText(dlg.get(), CDlgBatchDarkFlat2::kFileNameId, out);
+    Row(1, light2, dark2, flat2);
+    dlg->m_Table.SetCurSel(1, 3);
+    AfxTestSetText(dlg.get(), CDlgBatchDarkFlat2::kFileNameId, "");  // no save name: saved over itself
+    EXPECT_EQ(Cell(1, 3), CString());
+    Result(0);
+
+    AfxTestClick(dlg.get(), IDOK);
+    EXPECT_EQ(BoxesContaining("/out"), 1) << "the missing save folder is offered for creation";
+    ASSERT_EQ(BoxesContaining(light2), 1) << "an image saved over itself is asked about first";
+    EXPECT_FALSE(dlg->m_bError);
+
+    const CVelImage first = ReadBack(out);
+    const CVelImage second = ReadBack(light2);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) {
+            EXPECT_FLOAT_EQ(*first.GetImageAdr(x, y, 0), 100.0f + x + 10 * y - 10.0f) << x << "," << y;
+            const float gain = x < 2 ? 2.0f : 2.0f / 3.0f;  // flat average 2 over flat values 1 and 3
+            EXPECT_NEAR(*second.GetImageAdr(x, y, 0), (200.0f + x + 10 * y - 30.0f) * gain, 1e-3) << x << "," << y;
+        }
+}
+
+TEST_F(DarkFlat2Test, NoToTheOverwriteQuestionWritesNothing)
+{
+    Open();
+    Row(0, light1, dark1, "");
+    Result(0);
+    const CVelImage before = ReadBack(light1);
+    AnswerBoxes([](const CString&) { return IDNO; });
+    AfxTestClick(dlg.get(), IDOK);
+    EXPECT_EQ(BoxesContaining(light1), 1);
+    EXPECT_TRUE(SameSamples(ReadBack(light1), before));
+    EXPECT_TRUE(dlg->IsWindowVisible() || dlg->GetSafeHwnd()) << "the dialog stays";
+}
+
+TEST_F(DarkFlat2Test, MissingFilesAreListedTogetherAndNothingRuns)
+{
+    Open();
+    Row(0, light1, Folder() + "/nodark.fts", "");
+    Row(1, Folder() + "/nolight.fts", "", Folder() + "/noflat.fts");
+    Result(0);
+    AfxTestClick(dlg.get(), IDOK);
+    ASSERT_EQ(boxes.size(), 1u);
+    for (const char* name : {"nodark.fts", "nolight.fts", "noflat.fts"}) EXPECT_GE(boxes[0].Find(name), 0) << name;
+    EXPECT_TRUE(SameSamples(ReadBack(light1), MakeImage(4, 3, 100.0f)));
+}
+
+TEST_F(DarkFlat2Test, AFrameOfAnotherSizeIsSkippedWithAMessage)
+{
+    const CString bigDark = WriteFits("bigdark.fts", Constant(5, 3, [](int, int) { return 10.0f; }));
+    Open();
+    Row(0, light1, bigDark, flat1);
+    const CString out = Folder() + "/light1_c.fts";
+    dlg->m_Table.InsertString(0, 3, out, TRUE);
+    Result(0);
+    AfxTestClick(dlg.get(), IDOK);
+    EXPECT_EQ(BoxesContaining("ダーク"), 1);
+    EXPECT_TRUE(dlg->m_bError);
+    EXPECT_TRUE(SameSamples(ReadBack(out), MakeImage(4, 3, 100.0f), 1e-3f)) << "written without the dark";
+}
+
+TEST_F(DarkFlat2Test, OpenWithoutSavingGivesNewModifiedWindowsAndWritesNothing)
+{
+    Open();
+    Row(0, light1, dark1, "");
+    Row(1, light2, dark2, "");
+    Result(2);
+    AfxTestClick(dlg.get(), IDOK);
+    std::vector<CString> titles;
+    for (POSITION pos = tmpl->GetFirstDocPosition(); pos;) {
+        CDocument* doc = tmpl->GetNextDoc(pos);
+        EXPECT_TRUE(doc->IsModified());
+        titles.push_back(doc->GetTitle());
+    }
+    ASSERT_EQ(titles.size(), 2u);
+    EXPECT_EQ(titles[0], CString("NewImage.fts"));
+    EXPECT_NE(titles[1], titles[0]);
+    EXPECT_TRUE(SameSamples(ReadBack(light1), MakeImage(4, 3, 100.0f)));
+    EXPECT_TRUE(boxes.empty()) << "nothing is overwritten, so nothing is asked";
+}
+
+TEST_F(DarkFlat2Test, SaveThenOpenTitlesTheWindowWithTheSavePath)
+{
+    Open();
+    Row(0, light1, dark1, "");
+    const CString out = Folder() + "/light1_c.fts";
+    dlg->m_Table.InsertString(0, 3, out, TRUE);
+    Result(1);
+    AfxTestClick(dlg.get(), IDOK);
+    POSITION pos = tmpl->GetFirstDocPosition();
+    ASSERT_NE(pos, nullptr);
+    EXPECT_EQ(tmpl->GetNextDoc(pos)->GetTitle(), out);
+    EXPECT_TRUE(QFileInfo::exists(QString::fromUtf8(out.GetString())));
+}
+
+TEST_F(DarkFlat2Test, CalibrationColumnsComeBackAndClearingForgetsThem)
+{
+    Open();
+    Row(0, light1, dark1, flat1);
+    Row(3, light2, "", flat2);
+    Close();
+
+    Open();
+    EXPECT_EQ(Cell(0, 1), dark1);
+    EXPECT_EQ(Cell(0, 2), flat1);
+    EXPECT_EQ(Cell(3, 1), CString());
+    EXPECT_EQ(Cell(3, 2), flat2);
+    EXPECT_EQ(Cell(0, 0), CString()) << "images and save names are not kept";
+    EXPECT_EQ(Cell(0, 3), CString());
+    AfxTestClick(dlg.get(), CDlgBatchDarkFlat2::kClearId);
+    Close();
+
+    Open();
+    EXPECT_EQ(Cell(0, 1), CString());
+    EXPECT_EQ(Cell(3, 2), CString());
+}
+
+TEST_F(DarkFlat2Test, OnlyTheFirst999StoredCellsComeBack)
+{
+    CString name;
+    CString value;
+    for (int i = 0; i < 1005; ++i) {
+        name.Format("DarkFlat%03d", i);
+        value.Format("%03d%03d/cal/dark%d.fts", i % 1000, 1, i);
+        CRegistry::Write("DlgBatchDarkFlat2", name, value);
+    }
+    Open();
+    int cells = 0;
+    for (int row = 0; row < 1000; ++row) cells += !Cell(row, 1).IsEmpty();
+    EXPECT_EQ(cells, 999);
+    EXPECT_EQ(Cell(998, 1), CString("/cal/dark998.fts"));
+    AfxTestClick(dlg.get(), CDlgBatchDarkFlat2::kClearId);  // closing then stores only the end mark
+}
+
+TEST_F(DarkFlat2Test, SelectingAnEmptyCellAfterAFilledOneLeavesItEmpty)
+{
+    Open();
+    Row(0, light1, "", "");
+    dlg->m_Table.SetCurSel(0, 0);
+    dlg->m_Table.SelChange();
+    CString shown;
+    dlg->GetDlgItemText(CDlgBatchDarkFlat2::kFileNameId, shown);
+    EXPECT_EQ(shown, light1);
+    dlg->m_Table.SetCurSel(2, 1);
+    dlg->m_Table.SelChange();
+    dlg->GetDlgItemText(CDlgBatchDarkFlat2::kFileNameId, shown);
+    EXPECT_EQ(shown, CString());
+    EXPECT_EQ(Cell(2, 1), CString());
+    EXPECT_EQ(Cell(0, 0), light1);
+}
+
+TEST_F(DarkFlat2Test, ANameWithoutFolderIsJoinedToTheListedFolder)
+{
+    Open();
+    AfxTestSetText(dlg.get(), CDlgBatchDarkFlat2::kFolderId, Folder());
+    dlg->m_Table.SetCurSel(0, 1);
+    AfxTestSetText(dlg.get(), CDlgBatchDarkFlat2::kFileNameId, "dark1.fts");
+    EXPECT_EQ(Cell(0, 1), dark1);
+}
+
+}  // namespace
