@@ -7,6 +7,7 @@
 #include "DataExchange.h"
 #include "Document.h"
 #include "FwException.h"
+#include "ImageInfo.h"
 #include "NumericDDX.h"
 #include "PicStrings.h"
 #include "PrivateProfile.h"
@@ -66,6 +67,7 @@ BOOL CPicDialog::PrepareUndoBuf(int mode)
         if (mode == UNDOBUF_SWAP) {
             if (!m_pUndo->Create(*m_pImage, main, text)) return FALSE;
             m_pImage->Swap(*m_pUndo);
+            CopyImageInfo(*m_pImage, *m_pUndo);  // the blank takes the samples' place, not the header's
         } else {
             m_pUndo->CopyImage(*m_pImage, main, text);
         }

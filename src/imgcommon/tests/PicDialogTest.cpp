@@ -251,6 +251,29 @@ TEST_F(PicDialog, UndoIsPreparedOnceAndRefusedValuesKeepTheDialogOpen)
     EXPECT_EQ(refusing.procCalls, 0);
 }
 
+// The swap gives the target a blank store of the same format; what the image carries beside its samples
+// (header, origin, camera details) stays with the target, or a processed image would be saved without them.
+TEST_F(PicDialog, SwappedUndoKeepsTheTargetsHeaderAndOrigin)
+{
+    image->GetFitsHeader().Add("EXPTIME =                 30.0 / exposure");
+    image->SetOrgFileName("/data/m42.fts");
+    image->SetOrgFileFormat("FITS");
+    image->SetSaveableFormat(1);
+    image->SetCameraModel("ST-7");
+    CTestPicDialog dialog;
+    dialog.Set(nullptr, image.get(), undo.get());
+    ASSERT_TRUE(dialog.PrepareUndoBuf(UNDOBUF_SWAP));
+    for (const CVelImage* which : {image.get(), undo.get()}) {
+        ASSERT_EQ(which->GetFitsHeader().GetCount(), 1);
+        EXPECT_STREQ(which->GetFitsHeader().GetAt(0).Left(8).GetString(), "EXPTIME ");
+        EXPECT_STREQ(which->GetOrgFileName().GetString(), "/data/m42.fts");
+        EXPECT_STREQ(which->GetOrgFileFormat().GetString(), "FITS");
+        EXPECT_EQ(which->GetSaveableFormat(), 1);
+        EXPECT_STREQ(which->GetCameraModel().GetString(), "ST-7");
+    }
+    EXPECT_EQ(At(*undo, 5, 1), 69.0f);  // the samples moved to the undo image
+}
+
 TEST_F(PicDialog, AFailedOrStoppedRunLeavesTheImageAsItWasAndSaysWhatFailed)
 {
     struct Case { CTestPicDialog::Failure failure; const char* box; };

@@ -7,6 +7,7 @@
 #include "App.h"
 #include "CmdTarget.h"
 #include "FwException.h"
+#include "ImageInfo.h"
 #include "ImgOpClass.h"
 #include "ImageShell.h"
 #include "MsgBox.h"
@@ -145,6 +146,7 @@ int CVelimgDoc::PrepareUndoBuf(int mode)
             return 0;
         }
         m_pImage->Swap(*m_pUndoImage);
+        CopyImageInfo(*m_pImage, *m_pUndoImage);  // the blank takes the samples' place, not the header's
         break;
     case UNDOBUF_COPY:
         try {
