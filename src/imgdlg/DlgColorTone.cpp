@@ -11,7 +11,7 @@
 #include "DataExchange.h"
 #include "DialogTemplates.h"
 #include "Document.h"
-#include "Gallery.h"
+#include "ImgDlgGallery.h"
 #include "ImgDlgStrings.h"
 #include "ImgDlgValues.h"
 #include "ImgLabColorEnhance.h"
@@ -306,29 +306,12 @@ BOOL CDlgSeparation::ImageProc(CRect*, BOOL final)
     return TRUE;
 }
 
-// ---- gallery
-
-namespace {
-template <class Dlg>
-std::unique_ptr<CWnd> RunOnColourPicture(int mode = 1)
-{
-    CVelImage image(-32, 320, 240, 3, 1.0, 0.0, 1, nullptr, nullptr);
-    CVelImage undo;
-    Dlg dialog;
-    if constexpr (std::is_same_v<Dlg, CDlgSeparation>) {
-        dialog.m_nMode = mode;
-        dialog.m_strTitle = "M42.fts";
-    }
-    dialog.Set(nullptr, &image, &undo);
-    dialog.DoModal();
-    return nullptr;
-}
-}  // namespace
-
-AFX_GALLERY_WINDOW("imgdlg", CDlgLabColorEnhance::IDD, CDlgLabColorEnhance, AFX_GALLERY_ONE_LOOK,
-                   [] { return RunOnColourPicture<CDlgLabColorEnhance>(); })
-AFX_GALLERY_WINDOW("imgdlg", CDlgReduceTone::IDD, CDlgReduceTone, AFX_GALLERY_ONE_LOOK,
-                   [] { return RunOnColourPicture<CDlgReduceTone>(); })
+IMGDLG_GALLERY(CDlgLabColorEnhance, 3)
+IMGDLG_GALLERY(CDlgReduceTone, 3)
 AFX_GALLERY_DIALOG("imgdlg", CDlgHistEql)
-AFX_GALLERY_WINDOW("imgdlg", CDlgSeparation::IDD, CDlgSeparation, AFX_GALLERY_ONE_LOOK,
-                   [] { return RunOnColourPicture<CDlgSeparation>(0); })
+AFX_GALLERY_WINDOW("imgdlg", CDlgSeparation::IDD, CDlgSeparation, AFX_GALLERY_ONE_LOOK, [] {
+    CDlgSeparation dialog;
+    dialog.m_nMode = 0;
+    ImgDlgGalleryRun(dialog, 3);
+    return std::unique_ptr<CWnd>();
+})

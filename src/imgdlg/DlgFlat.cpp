@@ -10,7 +10,7 @@
 #include "DialogTemplates.h"
 #include "DlgPicColor.h"
 #include "FileioMsg.h"
-#include "Gallery.h"
+#include "ImgDlgGallery.h"
 #include "ImgDlgStrings.h"
 #include "ImgDlgValues.h"
 #include "ImgFlat.h"
@@ -368,17 +368,4 @@ void CDlgFlat::OnMouseMove(UINT flags, CPoint point)
     if (thumb || graph) StartPreView();
 }
 
-AFX_GALLERY_WINDOW("imgdlg", CDlgFlat::IDD, CDlgFlat, AFX_GALLERY_ONE_LOOK, [] {
-    CVelImage image(-32, 320, 240, 1, 1.0, 0.0, 1, nullptr, nullptr);
-    for (int y = 0; y < 240; ++y)
-        for (int x = 0; x < 320; ++x) {
-            const double d = (x - 160.0) * (x - 160.0) + (y - 120.0) * (y - 120.0);
-            *image.GetImageAdr(x, y, 0) = static_cast<float>(200.0 - d / 300.0 + (x * 7 + y * 3) % 13);
-        }
-    image.SetLevel(0, 0.0, 255.0);
-    CVelImage undo;
-    CDlgFlat dialog;
-    dialog.Set(nullptr, &image, &undo);
-    dialog.DoModal();
-    return std::unique_ptr<CWnd>();
-})
+IMGDLG_GALLERY(CDlgFlat, 1)

@@ -8,7 +8,7 @@
 #include "DataExchange.h"
 #include "DialogTemplates.h"
 #include "Document.h"
-#include "Gallery.h"
+#include "ImgDlgGallery.h"
 #include "ImgDlgColors.h"
 #include "ImgDlgStrings.h"
 #include "ImgDlgValues.h"
@@ -288,14 +288,7 @@ CVelImage GalleryPicture(int width, int height, int planes)
 }
 }  // namespace
 
-AFX_GALLERY_WINDOW("imgdlg", CDlgMosic::IDD, CDlgMosic, AFX_GALLERY_ONE_LOOK, [] {
-    CVelImage image = GalleryPicture(320, 240, 3);
-    CVelImage undo;
-    CDlgMosic dialog;
-    dialog.Set(nullptr, &image, &undo);
-    dialog.DoModal();
-    return std::unique_ptr<CWnd>();
-})
+IMGDLG_GALLERY(CDlgMosic, 3)
 AFX_GALLERY_WINDOW("imgdlg", CDlgMosicSetTcolor::IDD, CDlgMosicSetTcolor, AFX_GALLERY_ONE_LOOK, [] {
     CVelImage image = GalleryPicture(320, 200, 3);
     CDlgMosicSetTcolor dialog;

@@ -4,7 +4,7 @@
 #include "DataExchange.h"
 #include "DialogTemplates.h"
 #include "Document.h"
-#include "Gallery.h"
+#include "ImgDlgGallery.h"
 #include "ImgDlgValues.h"
 #include "ImgOpClass.h"
 #include "ImgRgbCmpst.h"
@@ -189,11 +189,4 @@ LRESULT CDlgRgbCmpst::OnDirection(WPARAM direction, LPARAM id)
     return 0;
 }
 
-AFX_GALLERY_WINDOW("imgdlg", CDlgRgbCmpst::IDD, CDlgRgbCmpst, AFX_GALLERY_ONE_LOOK, [] {
-    CVelImage image(-32, 320, 240, 1, 1.0, 0.0, 1, nullptr, nullptr);
-    CVelImage undo;
-    CDlgRgbCmpst dialog;
-    dialog.Set(nullptr, &image, &undo);
-    dialog.DoModal();
-    return std::unique_ptr<CWnd>();
-})
+IMGDLG_GALLERY(CDlgRgbCmpst, 1)
