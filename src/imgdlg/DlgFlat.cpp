@@ -4,12 +4,11 @@
 #include <cstdlib>
 
 #include "App.h"
-#include "CommonDialogs.h"
 #include "CtrlNotify.h"
 #include "DataExchange.h"
 #include "DialogTemplates.h"
 #include "DlgPicColor.h"
-#include "FileioMsg.h"
+#include "ImgDlgParamFile.h"
 #include "ImgDlgGallery.h"
 #include "ImgDlgStrings.h"
 #include "ImgDlgValues.h"
@@ -291,12 +290,7 @@ BOOL CDlgFlat::SaveParam(const CString& path)
 BOOL CDlgFlat::LoadParam(const CString& path)
 {
     SetParameterFile(path);
-    CString id, version, owner;
-    GetParamFileProperty(id, version, owner);
-    if (owner != "Vimora" || id != kFileId || version.IsEmpty() || std::atof(version) > std::atof(kFileVersion)) {
-        FileioMsgBox(AfxGetMainWnd(), 7, AfxGetAppName(), "", MB_ICONEXCLAMATION);
-        return FALSE;
-    }
+    if (!AcceptParamFile(*this, kFileId, kFileVersion)) return FALSE;
     UpdateParam("General", "Method", 0, m_nMethod, FALSE);
     m_nMethod = std::clamp(m_nMethod, 0, 1);
     if (auto* combo = static_cast<CComboBox*>(GetDlgItem(kMethodCombo))) combo->SetCurSel(m_nMethod);
@@ -320,20 +314,16 @@ BOOL CDlgFlat::LoadParam(const CString& path)
 
 void CDlgFlat::OnSave()
 {
-    CString name;
-    name.Format("flat%d.txt", g_nSaveCount);
-    const CString filter = ImgDlgString(8216) + "|";
-    CFileDialog dialog(FALSE, "txt", name, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter, nullptr);
-    if (dialog.DoModal() != IDOK) return;
-    if (SaveParam(dialog.GetPathName())) ++g_nSaveCount;
+    CString path;
+    if (!AskParamFile(TRUE, 8216, "flat%d.txt", g_nSaveCount, path)) return;
+    if (SaveParam(path)) ++g_nSaveCount;
 }
 
 void CDlgFlat::OnLoad()
 {
-    const CString filter = ImgDlgString(8216) + "|";
-    CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter, nullptr);
-    if (dialog.DoModal() != IDOK) return;
-    if (LoadParam(dialog.GetPathName())) StartPreView();
+    CString path;
+    if (!AskParamFile(FALSE, 8216, "flat%d.txt", g_nSaveCount, path)) return;
+    if (LoadParam(path)) StartPreView();
 }
 
 // ---- mouse, forwarded to both controls
