@@ -71,11 +71,12 @@ BOOL CCtrlThumbnail::MakeCanvas(CVelImage& canvas)
     } else {
         m_nThumbWidth = std::max(1, static_cast<int>(m_dScale * width));
         m_nThumbHeight = std::max(1, static_cast<int>(m_dScale * height));
+        // Without progress: a progress report pumps messages, and the picture is made while painting.
         CImgResolution scaled;
         scaled.CopyImage(*m_pImage);
-        if (!scaled.Do(m_pImage, m_nThumbWidth, m_nThumbHeight, 1)) return FALSE;
+        if (!scaled.Do(m_pImage, m_nThumbWidth, m_nThumbHeight, 0)) return FALSE;
         placed.CopyImage(scaled);
-        if (!placed.Do(m_nCanvasWidth, m_nCanvasHeight, kCentreAnchor, fill, &scaled, 1)) return FALSE;
+        if (!placed.Do(m_nCanvasWidth, m_nCanvasHeight, kCentreAnchor, fill, &scaled, 0)) return FALSE;
     }
     canvas.Swap(placed);
     return TRUE;

@@ -7,7 +7,7 @@
 #include "CtrlNotify.h"
 #include "DataExchange.h"
 #include "DialogTemplates.h"
-#include "Gallery.h"
+#include "ImgDlgGallery.h"
 #include "ImgDlgColors.h"
 #include "ImgDlgStrings.h"
 #include "ImgDlgValues.h"
@@ -495,23 +495,8 @@ void CDlgSoftBinning::OnSpinY(NMHDR* header, LRESULT* result)
     *result = 0;
 }
 
-// ---- gallery: each dialog over a small picture
-
-namespace {
-template <class Dlg>
-std::unique_ptr<CWnd> RunOnPicture()
-{
-    CVelImage image(-32, 320, 240, 1, 1.0, 0.0, 1, nullptr, nullptr);
-    CVelImage undo;
-    Dlg dialog;
-    dialog.Set(nullptr, &image, &undo);
-    dialog.DoModal();
-    return nullptr;
-}
-}  // namespace
-
-AFX_GALLERY_WINDOW("imgdlg", CDlgResize::IDD, CDlgResize, AFX_GALLERY_ONE_LOOK, RunOnPicture<CDlgResize>)
-AFX_GALLERY_WINDOW("imgdlg", CDlgResolution::IDD, CDlgResolution, AFX_GALLERY_ONE_LOOK, RunOnPicture<CDlgResolution>)
-AFX_GALLERY_WINDOW("imgdlg", CDlgRotate::IDD, CDlgRotate, AFX_GALLERY_ONE_LOOK, RunOnPicture<CDlgRotate>)
-AFX_GALLERY_WINDOW("imgdlg", CDlgScroll::IDD, CDlgScroll, AFX_GALLERY_ONE_LOOK, RunOnPicture<CDlgScroll>)
-AFX_GALLERY_WINDOW("imgdlg", CDlgSoftBinning::IDD, CDlgSoftBinning, AFX_GALLERY_ONE_LOOK, RunOnPicture<CDlgSoftBinning>)
+IMGDLG_GALLERY(CDlgResize, 1)
+IMGDLG_GALLERY(CDlgResolution, 1)
+IMGDLG_GALLERY(CDlgRotate, 1)
+IMGDLG_GALLERY(CDlgScroll, 1)
+IMGDLG_GALLERY(CDlgSoftBinning, 1)

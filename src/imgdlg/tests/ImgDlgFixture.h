@@ -32,6 +32,7 @@ class CBandView : public CView {
 public:
     CRect image;      // the area the bands cover
     CRect selection;  // empty: the whole image
+    const CVelImage* picture = nullptr;  // when set, the whole image is this image's current size
     int nextRow = 0;
     int passes = 0;
     std::vector<CRect> redrawn;
@@ -48,7 +49,12 @@ public:
             return nextRow < image.bottom;
         }
         case WM_IMG_GETSELECTION:
-            *reinterpret_cast<CRect*>(wParam) = selection.IsRectEmpty() ? image : selection;
+            if (!selection.IsRectEmpty())
+                *reinterpret_cast<CRect*>(wParam) = selection;
+            else if (picture)
+                *reinterpret_cast<CRect*>(wParam) = CRect(0, 0, picture->GetWidth(), picture->GetHeight());
+            else
+                *reinterpret_cast<CRect*>(wParam) = image;
             return 0;
         case WM_IMG_REDRAW: redrawn.push_back(*reinterpret_cast<CRect*>(wParam)); return 0;
         default: return CView::WindowProc(message, wParam, lParam);

@@ -1,0 +1,317 @@
+#include "DlgColorTone.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QStyle>
+#include <algorithm>
+
+#include "App.h"
+#include "Controls.h"
+#include "CtrlNotify.h"
+#include "DataExchange.h"
+#include "DialogTemplates.h"
+#include "Document.h"
+#include "ImgDlgGallery.h"
+#include "ImgDlgStrings.h"
+#include "ImgDlgValues.h"
+#include "ImgLabColorEnhance.h"
+#include "ImgOpClass.h"
+#include "ImgReduceTone.h"
+#include "ImgSeparation.h"
+#include "MsgBox.h"
+#include "NumericDDX.h"
+#include "PicDoc.h"
+#include "VelImage.h"
+#include "ui_8025_DlgLabColorEnhance.h"
+#include "ui_8028_DlgSeparation.h"
+#include "ui_8035_DlgReduceTone.h"
+#include "ui_8085_DlgHistEql.h"
+
+AFX_DIALOG_TEMPLATE(8025, Dlg8025)
+AFX_DIALOG_TEMPLATE(8035, Dlg8035)
+AFX_DIALOG_TEMPLATE(8085, Dlg8085)
+AFX_DIALOG_TEMPLATE(8028, Dlg8028)
+
+namespace {
+
+constexpr UINT kChars = 7;
+constexpr double kLabStep = 0.05;
+constexpr double kLabMax = 2.0;
+// Edit, spin and trackbar of red, green, yellow and blue.
+constexpr int kLabIds[4][3] = {{1218, 1219, 1220}, {1221, 1222, 1223}, {1230, 1231, 1232}, {1224, 1225, 1226}};
+
+}  // namespace
+
+// ---- Lab colour enhancement (settings of its own: the background-smoothing dialog keeps its values apart)
+
+BEGIN_MESSAGE_MAP(CDlgLabColorEnhance, CPicPreviewDialog)
+    ON_EN_CHANGE(1218, OnChangeValue)
+    ON_EN_CHANGE(1221, OnChangeValue)
+    ON_EN_CHANGE(1230, OnChangeValue)
+    ON_EN_CHANGE(1224, OnChangeValue)
+    ON_NOTIFY(UDN_DELTAPOS, 1219, OnSpin)
+    ON_NOTIFY(UDN_DELTAPOS, 1222, OnSpin)
+    ON_NOTIFY(UDN_DELTAPOS, 1231, OnSpin)
+    ON_NOTIFY(UDN_DELTAPOS, 1225, OnSpin)
+    ON_WM_HSCROLL()
+    ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+CDlgLabColorEnhance::CDlgLabColorEnhance(CWnd* parent) : CPicPreviewDialog(IDD, parent) {}
+CDlgLabColorEnhance::~CDlgLabColorEnhance() { FreeLab(); }
+
+void CDlgLabColorEnhance::FreeLab()
+{
+    if (m_pLab != m_pUndo) delete m_pLab;
+    m_pLab = nullptr;
+}
+
+void CDlgLabColorEnhance::DoDataExchange(CDataExchange* dx)
+{
+    CPicPreviewDialog::DoDataExchange(dx);
+    DDX_Double(dx, 1218, m_dRed, TRUE, kChars);
+    DDX_Double(dx, 1221, m_dGreen, TRUE, kChars);
+    DDX_Double(dx, 1230, m_dYellow, TRUE, kChars);
+    DDX_Double(dx, 1224, m_dBlue, TRUE, kChars);
+}
+
+double* CDlgLabColorEnhance::ValueOfControl(int id)
+{
+    double* values[4] = {&m_dRed, &m_dGreen, &m_dYellow, &m_dBlue};
+    for (int i = 0; i < 4; ++i)
+        for (int k = 0; k < 3; ++k)
+            if (kLabIds[i][k] == id) return values[i];
+    return nullptr;
+}
+
+BOOL CDlgLabColorEnhance::OnInitDialog()
+{
+    m_bUpdating = TRUE;
+    CPicPreviewDialog::OnInitDialog();
+    UpdateData(FALSE);
+    const double values[4] = {m_dRed, m_dGreen, m_dYellow, m_dBlue};
+    for (int i = 0; i < 4; ++i)
+        if (auto* slider = static_cast<CSliderCtrl*>(GetDlgItem(kLabIds[i][2]))) {
+            slider->SetRange(0, 200);
+            slider->SetTicFreq(100);
+            slider->SetPos(static_cast<int>(values[i] * 100));
+        }
+    CVelImage* from = (m_pUndo && !m_pUndo->IsEmpty()) ? m_pUndo : m_pImage;
+    m_pLab = from ? from->MakeLabPlane() : nullptr;
+    if (!m_pLab) {
+        AfxMessageBox(ImgDlgString(8189), MB_OK | MB_ICONEXCLAMATION);
+        m_pLab = m_pUndo;
+    }
+    m_bUpdating = FALSE;
+    return TRUE;
+}
+
+void CDlgLabColorEnhance::UpdateRegistry(BOOL save, const char*)
+{
+    CPicPreviewDialog::UpdateRegistry(save, "DlgLabColorEnhance");
+}
+
+BOOL CDlgLabColorEnhance::ImageProc(CRect* rect, BOOL final)
+{
+    if (!m_pImage || !m_pLab) return TRUE;
+    ImgApply<CImgLabColorEnhance>(*m_pImage, [&](CImgLabColorEnhance& op) {
+        op.Do(m_pLab, m_dRed, m_dGreen, m_dYellow, m_dBlue, rect, final);
+    });
+    return TRUE;
+}
+
+void CDlgLabColorEnhance::ValueChanged()
+{
+    double* values[4] = {&m_dRed, &m_dGreen, &m_dYellow, &m_dBlue};
+    for (double* v : values) *v = ClampValue(*v, 0.0, kLabMax);
+    m_bUpdating = TRUE;
+    UpdateData(FALSE);
+    for (int i = 0; i < 4; ++i)
+        if (auto* slider = static_cast<CSliderCtrl*>(GetDlgItem(kLabIds[i][2])))
+            slider->SetPos(static_cast<int>(*values[i] * 100));
+    m_bUpdating = FALSE;
+    StartPreView();
+}
+
+void CDlgLabColorEnhance::OnChangeValue()
+{
+    if (m_bUpdating) return;
+    UpdateData(TRUE);
+    ValueChanged();
+}
+
+void CDlgLabColorEnhance::OnSpin(NMHDR* header, LRESULT* result)
+{
+    UpdateData(TRUE);
+    if (double* value = ValueOfControl(static_cast<int>(header->idFrom)))
+        *value = SpinValue(*value, reinterpret_cast<NMUPDOWN*>(header)->iDelta, kLabStep, 0.0, kLabMax);
+    ValueChanged();
+    *result = 0;
+}
+
+void CDlgLabColorEnhance::OnHScroll(UINT, UINT, CScrollBar* bar)
+{
+    auto* slider = reinterpret_cast<CWnd*>(bar);
+    if (!slider) return;
+    if (double* value = ValueOfControl(slider->GetDlgCtrlID())) {
+        *value = static_cast<CSliderCtrl*>(slider)->GetPos() * 0.01;
+        ValueChanged();
+    }
+}
+
+void CDlgLabColorEnhance::OnDestroy()
+{
+    FreeLab();
+    CPicPreviewDialog::OnDestroy();
+}
+
+// ---- tone reduction
+
+BEGIN_MESSAGE_MAP(CDlgReduceTone, CPicPreviewDialog)
+    ON_EN_CHANGE(1390, OnChangeTone)
+    ON_NOTIFY(UDN_DELTAPOS, 1391, OnSpinTone)
+END_MESSAGE_MAP()
+
+CDlgReduceTone::CDlgReduceTone(CWnd* parent) : CPicPreviewDialog(IDD, parent) {}
+
+void CDlgReduceTone::DoDataExchange(CDataExchange* dx)
+{
+    CPicPreviewDialog::DoDataExchange(dx);
+    DDX_Int(dx, 1390, m_nTone, FALSE, kChars);
+}
+
+BOOL CDlgReduceTone::OnInitDialog()
+{
+    m_bUpdating = TRUE;  // no preview until the first change
+    CPicPreviewDialog::OnInitDialog();
+    m_bUpdating = FALSE;
+    return TRUE;
+}
+
+void CDlgReduceTone::UpdateRegistry(BOOL save, const char*)
+{
+    CPicPreviewDialog::UpdateRegistry(save, "DlgReduceTone");
+    UpdateReg("DlgReduceTone", "Tone", 256, m_nTone, CRegistry::integer, save);
+}
+
+BOOL CDlgReduceTone::ImageProc(CRect* rect, BOOL final)
+{
+    if (!m_pImage || !m_pUndo) return TRUE;
+    ImgApply<CImgReduceTone>(*m_pImage, [&](CImgReduceTone& op) { op.Do(m_nTone, m_pUndo, rect, final); });
+    return TRUE;
+}
+
+void CDlgReduceTone::OnChangeTone()
+{
+    if (m_bUpdating) return;
+    UpdateData(TRUE);
+    StartPreView();
+}
+
+void CDlgReduceTone::OnSpinTone(NMHDR* header, LRESULT* result)
+{
+    UpdateData(TRUE);
+    m_nTone = static_cast<int>(SpinValue(m_nTone, reinterpret_cast<NMUPDOWN*>(header)->iDelta, 1.0, 1.0, 256.0));
+    m_bUpdating = TRUE;
+    UpdateData(FALSE);
+    m_bUpdating = FALSE;
+    StartPreView();
+    *result = 0;
+}
+
+// ---- histogram equalisation: the confirmation only; the document runs the operation
+
+CDlgHistEql::CDlgHistEql(CWnd* parent) : CDialog(IDD, parent) {}
+
+BOOL CDlgHistEql::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    if (CWnd* icon = GetDlgItem(1809))
+        if (auto* label = qobject_cast<QLabel*>(icon->GetWidget()))
+            label->setPixmap(QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
+    SetDlgItemText(1023, ImgDlgString(8217));
+    return TRUE;
+}
+
+// ---- colour separation into new documents
+
+CDlgSeparation::CDlgSeparation(CWnd* parent) : CPicDialog(IDD, parent)
+{
+    // The document's image is only read: OK must not swap it out into the undo image.
+    m_bUndo = FALSE;
+}
+
+void CDlgSeparation::DoDataExchange(CDataExchange* dx)
+{
+    CPicDialog::DoDataExchange(dx);
+    DDX_Text(dx, 1293, m_strTitle1);
+    DDX_Text(dx, 1294, m_strTitle2);
+    DDX_Text(dx, 1296, m_strTitle3);
+}
+
+void CDlgSeparation::UpdateRegistry(BOOL save, const char*)
+{
+    CPicDialog::UpdateRegistry(save, m_nMode == 1 ? "DlgRgbSeparation" : "DlgCmySeparation");
+}
+
+BOOL CDlgSeparation::OnInitDialog()
+{
+    if (m_nMode == 0) {
+        SetWindowText(ImgDlgString(8138));
+        SetDlgItemText(1295, "C(&C)：");
+        SetDlgItemText(1297, "M(&M)：");
+        SetDlgItemText(1298, "Y(&Y)：");
+    }
+    CPicDialog::OnInitDialog();
+    const char* const suffixes[2][3] = {{"_c", "_m", "_y"}, {"_r", "_g", "_b"}};
+    const CString title = m_pDoc ? m_pDoc->GetTitle() : m_strTitle;
+    CString* titles[3] = {&m_strTitle1, &m_strTitle2, &m_strTitle3};
+    for (int i = 0; i < 3; ++i) *titles[i] = CPicDoc::MakeTitle(title, suffixes[m_nMode == 1][i], "fts");
+    UpdateData(FALSE);
+    return TRUE;
+}
+
+BOOL CDlgSeparation::CheckValue()
+{
+    UpdateData(TRUE);
+    const CString titles[3] = {m_strTitle1, m_strTitle2, m_strTitle3};
+    CString list;
+    for (const CString& t : titles)
+        if (!CPicDoc::IsUniqueTitle(t)) list += t + "\n";
+    for (auto [a, b] : {std::pair{0, 1}, std::pair{1, 2}, std::pair{0, 2}})
+        if (titles[a].CompareNoCase(titles[b]) == 0) list += titles[a] + "\n";
+    if (list.IsEmpty()) return TRUE;
+    CString text;
+    text.Format(ImgDlgString(8153), list.GetString());
+    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    return FALSE;
+}
+
+BOOL CDlgSeparation::ImageProc(CRect*, BOOL final)
+{
+    if (!m_pImage) return FALSE;
+    const CString titles[3] = {m_strTitle1, m_strTitle2, m_strTitle3};
+    for (int i = 0; i < 3; ++i) {
+        CDocument* doc = nullptr;
+        CVelImage* image = nullptr;
+        if (!CPicDoc::MakeNewDocument(-32, m_pImage->GetWidth(), m_pImage->GetHeight(), 1, titles[i], &doc, &image,
+                                      FALSE) ||
+            !image)
+            return FALSE;
+        image->SetProgressHandle(AfxGetMainWnd());
+        const int component = m_nMode == 1 ? i : 3 + i;
+        ImgApply<CImgSeparation>(*image, [&](CImgSeparation& op) { op.Do(m_pImage, component, final); });
+        if (doc) doc->UpdateAllViews(nullptr);
+    }
+    return TRUE;
+}
+
+IMGDLG_GALLERY(CDlgLabColorEnhance, 3)
+IMGDLG_GALLERY(CDlgReduceTone, 3)
+AFX_GALLERY_DIALOG("imgdlg", CDlgHistEql)
+AFX_GALLERY_WINDOW("imgdlg", CDlgSeparation::IDD, CDlgSeparation, AFX_GALLERY_ONE_LOOK, [] {
+    CDlgSeparation dialog;
+    dialog.m_nMode = 0;
+    ImgDlgGalleryRun(dialog, 3);
+    return std::unique_ptr<CWnd>();
+})
