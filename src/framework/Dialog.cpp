@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -144,6 +145,29 @@ void CDialog::MapDialogRect(LPRECT rect) const
 
 void CDialog::WrapControls(QWidget* root) { fw::WrapTemplateControls(root, m_controls); }
 
+namespace {
+
+// A label's mnemonic ("幅(&W)") moves the focus to the next control of the tab order, as a static text's
+// does on Windows: a label that names no buddy of its own gets that control as its buddy, so the letter is
+// underlined and works instead of showing its ampersand.
+void BuddyMnemonicLabels(QWidget* root)
+{
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        if (label->buddy() || label->textFormat() == Qt::RichText) continue;
+        const QString text = label->text();
+        const qsizetype amp = text.indexOf('&');
+        if (amp < 0 || amp + 1 >= text.size() || text.count("&&") * 2 == text.count('&')) continue;
+        for (QWidget* next = label->nextInFocusChain(); next && next != label; next = next->nextInFocusChain()) {
+            if (!root->isAncestorOf(next)) break;
+            if (qobject_cast<QLabel*>(next) || !(next->focusPolicy() & Qt::TabFocus)) continue;
+            label->setBuddy(next);
+            break;
+        }
+    }
+}
+
+}  // namespace
+
 BOOL CDialog::BuildDialog(CWnd* parent, bool modal)
 {
     FW_UI_ONLY("CDialog::BuildDialog");
@@ -180,6 +204,7 @@ BOOL CDialog::BuildDialog(CWnd* parent, bool modal)
     m_result = -1;
     m_defId = 0;
     WrapControls(w);
+    BuddyMnemonicLabels(w);
     // Modality is set before initialisation: a dialog that restores its placement there is shown early,
     // and Qt ignores a modality set on a visible window.
     if (modal) w->setWindowModality(w->parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);

@@ -781,7 +781,7 @@ RenderSnapshot BuildSnapshot(const ChartExecutor& exec, int width, int height)
     snap.antialias = Flag(exec, "View.Subpixel");
     auto proj = CurrentProjection(exec, width, height);
     if (!proj || width <= 0 || height <= 0) return snap;
-    ViewFrame f{exec, ChartSky(exec.Sky(), &exec.State(), &exec.Cache()), ViewSystem(exec), *proj, {}};
+    ViewFrame f{exec, ChartSky(exec.Sky(), &exec.State(), &exec.Cache()), ViewSystem(exec), *proj, {}, {}};
     {
         SkyContext plain = exec.Sky();
         const bool refraction = plain.refraction;

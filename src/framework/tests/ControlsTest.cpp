@@ -2,6 +2,7 @@
 
 #include <QAbstractSlider>
 #include <QApplication>
+#include <QLabel>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTest>
@@ -124,6 +125,10 @@ TEST(DialogTemplate, FollowsTheConventionsAndGetsOneWrapperPerControl)
         EXPECT_EQ(item->GetParent(), &dlg);
     }
     EXPECT_EQ(dlg.GetDlgItem(4711), nullptr);
+    // A label's mnemonic leads to the next control of the tab order, as a static text's does.
+    auto* label = qobject_cast<QLabel*>(dlg.GetDlgItem(1010)->GetWidget());
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->buddy(), dlg.GetDlgItem(1011)->GetWidget());
     dlg.DestroyWindow();
 }
 

@@ -210,7 +210,9 @@ TEST_F(VelKit, OwnerDrawnListDrawsSelectedFocusedAndDisabledRows)
     for (const DrawnRow& r : dlg.list.rows) {
         if (r.item == 1) selected |= (r.state & ODS_SELECTED) != 0;
         if (r.item == 1) focused |= (r.state & ODS_FOCUS) != 0;
-        if (r.item == 0) EXPECT_FALSE(r.state & ODS_SELECTED);
+        if (r.item == 0) {
+            EXPECT_FALSE(r.state & ODS_SELECTED);
+        }
     }
     EXPECT_TRUE(selected);
     EXPECT_TRUE(focused);
