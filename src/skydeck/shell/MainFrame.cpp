@@ -1,4 +1,6 @@
 #include "MainFrame.h"
+#include <unistd.h>
+
 
 #include "ProgressSend.h"
 #include "Resources.h"
@@ -31,6 +33,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     ON_MESSAGE(WM_MATCH_PAIR, OnMatchPair)
     ON_MESSAGE(WM_MATCH_FINE, OnMatchFine)
     ON_MESSAGE(WM_GUIDE_PROGRESS, OnGuideProgress)
+    ON_MESSAGE(WM_CAT_NEWIMAGE, OnCatNewImage)
     ON_COMMAND(ID_NEXT_WINDOW, OnNextWindow)
     ON_COMMAND(ID_IMAGE_DUPLICATE, OnDuplicate)
     ON_UPDATE_COMMAND_UI(ID_IMAGE_DUPLICATE, OnUpdateNeedsImageWindow)
@@ -40,7 +43,14 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     ON_COMMAND(ID_IMAGE_PROCESSING_SETTINGS, OnImageProcessingSettings)
 END_MESSAGE_MAP()
 
-CMainFrame::CMainFrame() : m_crGaugeClear(GetSysColor(COLOR_BTNFACE)) {}
+CMainFrame::CMainFrame() : m_nUnsavedMemoryLimit(DefaultUnsavedMemoryLimit()), m_crGaugeClear(GetSysColor(COLOR_BTNFACE)) {}
+
+std::int64_t CMainFrame::DefaultUnsavedMemoryLimit()
+{
+    const long pages = ::sysconf(_SC_PHYS_PAGES), size = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || size <= 0) return std::int64_t(2) << 30;
+    return static_cast<std::int64_t>(pages) * size / 2;
+}
 
 BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs)
 {

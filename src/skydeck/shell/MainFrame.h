@@ -136,6 +136,19 @@ public:
     CDlgGraph3D* m_pGraph3D = nullptr;
     CDlgMeasure* m_pMeasure = nullptr;
 
+    // ---- camera frames (VelimgAppCcd.cpp)
+    // WM_CAT_NEWIMAGE: the frame becomes a document or a quietly saved file; the shot is deleted here.
+    afx_msg LRESULT OnCatNewImage(WPARAM, LPARAM shot);
+    // A frame that was to be saved automatically stays open unsaved: the status line and the log name the
+    // file. Once the image memory passes the limit the camera's series is stopped.
+    void NoteUnsavedFrame(const CString& path, int code);
+    // On the frame's ticks: once no camera job runs, one box tells how many frames were not saved.
+    void CheckUnsavedFrames();
+    int m_nUnsavedFrames = 0;
+    int m_bSeriesStoppedForMemory = 0;
+    std::int64_t m_nUnsavedMemoryLimit;  // bytes of image memory; half the machine's memory
+    static std::int64_t DefaultUnsavedMemoryLimit();
+
     // ---- close and destroy (MainFrameClose.cpp)
     // Camera 0 or 1 connected and not free to disconnect now.
     virtual BOOL IsCameraInUse();
