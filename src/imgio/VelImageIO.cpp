@@ -76,7 +76,28 @@ int CVelImageIO::GetAutoLevel()
     return value;
 }
 
+namespace {
+// Where a quiet write on this thread collects its error code instead of showing a box.
+thread_local int* t_quietError = nullptr;
+}  // namespace
+
+int CVelImageIO::WriteImageFileQuiet(CVelImage* image, const char* path, int* errorCode)
+{
+    int code = 0;
+    int* const outer = t_quietError;
+    t_quietError = &code;
+    const int result = WriteImageFile(image, path, 0);
+    t_quietError = outer;
+    if (!result && code == 0) code = 10;  // failed without naming a cause: a write error
+    if (errorCode) *errorCode = result ? 0 : code;
+    return result;
+}
+
 void CVelImageIO::ReportFileError(int code, const char* path)
 {
+    if (t_quietError) {
+        if (*t_quietError == 0) *t_quietError = code;
+        return;
+    }
     FileioMsgBox(AfxGetMainWnd(), code, AfxGetAppName(), path ? path : "", MB_ICONEXCLAMATION);
 }

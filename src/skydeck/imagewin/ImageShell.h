@@ -79,6 +79,11 @@ public:
     virtual void RefreshFrameTitle(CView* view) { (void)view; }
     // One step of the level bar's thumbs (1 lower up, 2 lower down, 4 upper up, 8 upper down).
     virtual void LevelBarStep(int step) { (void)step; }
+    // The active image's display levels for the level bar: data range and lower and upper level of doc.
+    virtual void ShowLevels(CDocument* doc, double dataMin, double dataMax, double lower, double upper)
+    {
+        (void)doc, (void)dataMin, (void)dataMax, (void)lower, (void)upper;
+    }
 
     // ---- the application
     // The read parameters that the open paths fill before they open a path through the template.

@@ -162,6 +162,28 @@ void CVelimgView::RequestRelayout()
     m_bRelayout = TRUE;
 }
 
+namespace {
+// The level bar shows the levels of the active image; its data range is the document's base levels, the
+// range the level percentages are taken of.
+void ShowLevelsOnBar(CVelimgView* view)
+{
+    CVelimgDoc* doc = view->GetDocument();
+    CVelImage* image = view->GetImage();
+    if (!doc || !image || image->IsEmpty()) return;
+    // Until the first level change the base is the levels as they stand (taken then, see OnImgSetLevelPercent).
+    const double low = doc->m_nRefreshRequest ? image->GetLevelMin(0) : doc->m_dBaseLevelLow;
+    const double high = doc->m_nRefreshRequest ? image->GetLevelMax(0) : doc->m_dBaseLevelHigh;
+    GetImageShell().ShowLevels(doc, low, high, image->GetLevelMin(0), image->GetLevelMax(0));
+}
+
+bool IsActiveImageView(CView* view)
+{
+    auto* main = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd());
+    CMDIChildWnd* child = main ? main->MDIGetActive() : nullptr;
+    return child && child->GetActiveView() == view;
+}
+}  // namespace
+
 void CVelimgView::OnUpdate(CView*, LPARAM, CObject*)
 {
     CVelimgDoc* doc = GetDocument();
@@ -181,6 +203,7 @@ void CVelimgView::OnUpdate(CView*, LPARAM, CObject*)
     }
     if (m_bDibValid) Render(*m_pDib, nullptr, TRUE);
     Invalidate(FALSE);
+    if (IsActiveImageView(this)) ShowLevelsOnBar(this);
     if (CFrameWnd* frame = GetParentFrame())
         if (frame->IsWindowVisible()) frame->ActivateFrame();
 }
@@ -355,6 +378,7 @@ void CVelimgView::OnActivateView(BOOL activate, CView* activateView, CView* deac
         }
     }
     if (doc) ReportSelection(activate);
+    if (doc && activate) ShowLevelsOnBar(this);
     CView::OnActivateView(activate, activateView, deactiveView);
 }
 

@@ -1,4 +1,6 @@
 #include "MainFrame.h"
+#include <unistd.h>
+
 
 #include "ProgressSend.h"
 #include "Resources.h"
@@ -31,6 +33,25 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     ON_MESSAGE(WM_MATCH_PAIR, OnMatchPair)
     ON_MESSAGE(WM_MATCH_FINE, OnMatchFine)
     ON_MESSAGE(WM_GUIDE_PROGRESS, OnGuideProgress)
+    ON_MESSAGE(WM_CAT_NEWIMAGE, OnCatNewImage)
+    ON_COMMAND_RANGE(ID_VIEW_FILEBAR, ID_VIEW_FILEBAR, OnToggleBar)
+    ON_COMMAND_RANGE(ID_VIEW_EDITBAR, ID_VIEW_EDITBAR, OnToggleBar)
+    ON_COMMAND_RANGE(ID_VIEW_COMPOSITEBAR, ID_VIEW_COMPOSITEBAR, OnToggleBar)
+    ON_COMMAND_RANGE(ID_VIEW_TONEBAR, ID_VIEW_FILTERBAR, OnToggleBar)
+    ON_COMMAND_RANGE(ID_VIEW_LEVELBAR, ID_VIEW_LEVELBAR, OnToggleBar)
+    ON_COMMAND_RANGE(ID_VIEW_TELESCOPEBAR, ID_VIEW_TELESCOPEBAR, OnToggleBar)
+    ON_UPDATE_COMMAND_UI(ID_VIEW_FILEBAR, OnUpdateToggleBar)
+    ON_UPDATE_COMMAND_UI(ID_VIEW_EDITBAR, OnUpdateToggleBar)
+    ON_UPDATE_COMMAND_UI(ID_VIEW_COMPOSITEBAR, OnUpdateToggleBar)
+    ON_UPDATE_COMMAND_UI(ID_VIEW_TONEBAR, OnUpdateToggleBar)
+    ON_UPDATE_COMMAND_UI(ID_VIEW_FILTERBAR, OnUpdateToggleBar)
+    ON_UPDATE_COMMAND_UI(ID_VIEW_LEVELBAR, OnUpdateToggleBar)
+    ON_UPDATE_COMMAND_UI(ID_VIEW_TELESCOPEBAR, OnUpdateToggleBar)
+    ON_COMMAND(ID_FOREGROUND_COLOR, OnForegroundColor)
+    ON_COMMAND(ID_RED_STYLE, OnRedStyle)
+    ON_COMMAND(ID_BLACK_STYLE, OnBlackStyle)
+    ON_UPDATE_COMMAND_UI(ID_RED_STYLE, OnUpdateRedStyle)
+    ON_UPDATE_COMMAND_UI(ID_BLACK_STYLE, OnUpdateBlackStyle)
     ON_COMMAND(ID_NEXT_WINDOW, OnNextWindow)
     ON_COMMAND(ID_IMAGE_DUPLICATE, OnDuplicate)
     ON_UPDATE_COMMAND_UI(ID_IMAGE_DUPLICATE, OnUpdateNeedsImageWindow)
@@ -40,7 +61,14 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     ON_COMMAND(ID_IMAGE_PROCESSING_SETTINGS, OnImageProcessingSettings)
 END_MESSAGE_MAP()
 
-CMainFrame::CMainFrame() : m_crGaugeClear(GetSysColor(COLOR_BTNFACE)) {}
+CMainFrame::CMainFrame() : m_nUnsavedMemoryLimit(DefaultUnsavedMemoryLimit()), m_crGaugeClear(GetSysColor(COLOR_BTNFACE)) {}
+
+std::int64_t CMainFrame::DefaultUnsavedMemoryLimit()
+{
+    const long pages = ::sysconf(_SC_PHYS_PAGES), size = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || size <= 0) return std::int64_t(2) << 30;
+    return static_cast<std::int64_t>(pages) * size / 2;
+}
 
 BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs)
 {

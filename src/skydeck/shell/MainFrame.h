@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "CameraJobAbort.h"
+#include "LevelBar.h"
+#include "NightVision.h"
 #include "ImageShell.h"
 #include "MDIFrame.h"
 #include "StatusBar.h"
@@ -17,6 +19,7 @@ class CDlgGraph2D;
 class CDlgGraph3D;
 class CDlgMeasure;
 class CDlgTelPad;
+class CPalette;
 class CGamma;
 class CPhotometryManager;
 class CPixelInfoManager;
@@ -135,6 +138,56 @@ public:
     CDlgGraph2D* m_pGraph2D = nullptr;
     CDlgGraph3D* m_pGraph3D = nullptr;
     CDlgMeasure* m_pMeasure = nullptr;
+
+    // ---- toolbars, level bar, night vision and palettes (MainFrameBars.cpp)
+    // Each toolbar's resource id is also its bar id and the id of its images.
+    enum : UINT {
+        IDR_FILEBAR = 1105, IDR_EDITBAR = 1106, IDR_TONEBAR = 1108, IDR_COMPOSITEBAR = 1110,
+        IDR_FILTERBAR = 1111, IDR_TELESCOPEBAR = 1127,
+    };
+    // The show/hide commands of the bars.
+    enum : UINT {
+        ID_VIEW_FILEBAR = 22809, ID_VIEW_EDITBAR = 22820, ID_VIEW_COMPOSITEBAR = 22988, ID_VIEW_TONEBAR = 22837,
+        ID_VIEW_FILTERBAR = 22838, ID_VIEW_LEVELBAR = 22896, ID_VIEW_TELESCOPEBAR = 23015,
+        ID_FOREGROUND_COLOR = 22826, ID_RED_STYLE = 23056, ID_BLACK_STYLE = 23057,
+    };
+    // Makes the frame's own toolbars and the level bar and docks them in one row at the top, the edit bar
+    // on the left. FALSE when a bar cannot be made.
+    BOOL CreateToolBars();
+    // Docks bar right after neighbour in the neighbour's row.
+    void DockControlBarLeftOf(CControlBar* bar, CControlBar* neighbour);
+    // The bar a show/hide command switches (null for another id).
+    CControlBar* ToggledBar(UINT command);
+    afx_msg void OnToggleBar(UINT command);
+    afx_msg void OnUpdateToggleBar(CCmdUI* ui);
+    afx_msg void OnForegroundColor();
+    void LevelBarStep(int step) override;
+    void ShowLevels(CDocument* doc, double dataMin, double dataMax, double lower, double upper) override;
+    // The red or the black scheme on; the same scheme again switches night vision off.
+    void SwitchNightVision(int scheme);
+    afx_msg void OnRedStyle();
+    afx_msg void OnBlackStyle();
+    afx_msg void OnUpdateRedStyle(CCmdUI* ui);
+    afx_msg void OnUpdateBlackStyle(CCmdUI* ui);
+    // The image windows' palettes for displays of 256 colours: 8 x 8 x 4 colour steps, and 256 greys.
+    static BOOL CreateColorPalette(CPalette* palette);
+    static BOOL CreateGrayPalette(CPalette* palette);
+    CToolBar m_wndFileBar, m_wndEditBar, m_wndToneBar, m_wndFilterBar, m_wndCompositeBar, m_wndTelescopeBar;
+    CLevelBar m_wndLevelBar;
+    CNightVision m_NightVision;
+
+    // ---- camera frames (VelimgAppCcd.cpp)
+    // WM_CAT_NEWIMAGE: the frame becomes a document or a quietly saved file; the shot is deleted here.
+    afx_msg LRESULT OnCatNewImage(WPARAM, LPARAM shot);
+    // A frame that was to be saved automatically stays open unsaved: the status line and the log name the
+    // file. Once the image memory passes the limit the camera's series is stopped.
+    void NoteUnsavedFrame(const CString& path, int code);
+    // On the frame's ticks: once no camera job runs, one box tells how many frames were not saved.
+    void CheckUnsavedFrames();
+    int m_nUnsavedFrames = 0;
+    int m_bSeriesStoppedForMemory = 0;
+    std::int64_t m_nUnsavedMemoryLimit;  // bytes of image memory; half the machine's memory
+    static std::int64_t DefaultUnsavedMemoryLimit();
 
     // ---- close and destroy (MainFrameClose.cpp)
     // Camera 0 or 1 connected and not free to disconnect now.

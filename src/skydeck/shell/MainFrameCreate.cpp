@@ -65,6 +65,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
     SetImageShell(this);
     if (!m_pGamma) m_pGamma = new CGamma;
     if (!CreateStatusBar()) return -1;
+    if (!CreateToolBars()) return -1;
     CreateMeasuringWindows();
 
     // The stored layout after the first run, unless Shift is held; a missing, damaged or foreign layout

@@ -8,6 +8,7 @@ void CMainFrame::OnTimer(UINT_PTR)
 {
     // The telescope (1000), camera (1001) and chart clock (1004) bodies join with their windows.
     CheckEscAbort();
+    CheckUnsavedFrames();
     Default();
 }
 

@@ -11,7 +11,9 @@
 #include "App.h"
 #include "ReadParam.h"
 
+class CCcdExposure;
 class CDlgSplash;
+class CVelImage;
 class CDocTemplate;
 class CDocument;
 class CMainFrame;
@@ -56,6 +58,19 @@ public:
     static CString ArgumentPath(const CString& argument, BOOL* isSwitch);
     // Opens each argument's file; FALSE when one cannot be opened.
     BOOL ProcessArguments(const std::vector<CString>& args);
+
+    // ---- camera frames (VelimgAppCcd.cpp)
+    // One frame of the controller: 1 when it was saved quietly or a document was made. dark may be null.
+    // The header cards, the dark subtraction and the levels are applied to light itself.
+    static int OnCcdImage(const CCcdExposure* exposure, CVelImage* light, CVelImage* dark);
+    // Appends the frame's FITS header cards; a centred read-out window is written into exposure.
+    static void SetCcdFitsHeader(CVelImage* light, CCcdExposure* exposure);
+    // light - dark (never below 0), then automatic levels per plane.
+    static void ApplyDarkAndLevel(CVelImage* light, CVelImage* dark);
+    // An auto-save target that exists: renamed (name and path change), asked about or overwritten by the
+    // stored choice. FALSE: the frame is not saved under path.
+    static BOOL CheckAutoSaveOverwrite(const CCcdExposure* exposure, const CString& folder, CString& name,
+                                       CString& path);
 
     // ---- commands
     afx_msg void OnFileOpen();

@@ -1,0 +1,241 @@
+// The auto-save settings: their static queries, the next file name, the disk check and the dialog.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "Controls.h"
+#include "DlgExposureAutoSave.h"
+#include "Menu.h"
+#include "MsgBox.h"
+#include "Registry.h"
+#include "TestControls.h"
+
+namespace {
+
+constexpr const char* kSection = CDlgExposureAutoSave::kSection;
+using Dlg = CDlgExposureAutoSave;
+
+class AutoSaveSettings : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CRegistry::DeleteSection(CRegistry::keyProduct, kSection);
+        Dlg::ResetGenerator();
+        AfxSetMessageBoxResponder([this](const AfxMessageBoxCall& call) {
+            boxes.push_back(call.text);
+            return answer;
+        });
+    }
+    void TearDown() override
+    {
+        AfxSetMessageBoxResponder({});
+        AfxSetPopupMenuResponder({});
+        Dlg::s_freeSpaceQuery = &Dlg::GetFreeSpace;
+        CRegistry::DeleteSection(CRegistry::keyProduct, kSection);
+        Dlg::ResetGenerator();
+    }
+    static void Flags(int generate, int save, int quiet, int warn = 1)
+    {
+        CRegistry::Write(kSection, "AutoGenerating", generate, CRegistry::flag);
+        CRegistry::Write(kSection, "AutoSave", save, CRegistry::flag);
+        CRegistry::Write(kSection, "QuietMode", quiet, CRegistry::flag);
+        CRegistry::Write(kSection, "WarnDiskShortage", warn, CRegistry::flag);
+    }
+    static CString Text(CWnd* d, int id)
+    {
+        CString text;
+        d->GetDlgItemText(id, text);
+        return text;
+    }
+    std::vector<CString> boxes;
+    int answer = IDOK;
+};
+
+TEST_F(AutoSaveSettings, QueriesNeedNameGenerationFirst)
+{
+    struct Case {
+        int generate, save, quiet;
+        BOOL autoSave, quietMode;
+    } cases[] = {
+        {0, 1, 1, FALSE, FALSE}, {1, 0, 1, FALSE, FALSE}, {1, 1, 0, TRUE, FALSE}, {1, 1, 1, TRUE, TRUE}};
+    for (const Case& c : cases) {
+        Flags(c.generate, c.save, c.quiet);
+        EXPECT_EQ(Dlg::AutoFileNameGenerating(), c.generate ? TRUE : FALSE);
+        EXPECT_EQ(Dlg::IsAutoSave(), c.autoSave) << c.generate << c.save << c.quiet;
+        EXPECT_EQ(Dlg::IsQuietMode(), c.quietMode) << c.generate << c.save << c.quiet;
+        EXPECT_EQ(Dlg::WarnDiskShortage(), c.autoSave);
+    }
+    CRegistry::DeleteSection(CRegistry::keyProduct, kSection);
+    EXPECT_EQ(Dlg::GetOverwriteMode(), 0);
+    EXPECT_EQ(Dlg::GetDiskMin(), 30);
+    EXPECT_EQ(Dlg::GetPath(), CString());
+}
+
+TEST_F(AutoSaveSettings, GeneratedNamesGoOnFromTheStoredNumber)
+{
+    CCcdExposure e;
+    e.m_tmStart = CTime(2024, 1, 15, 22, 0, 0);
+    CRegistry::Write(kSection, "StartNum", 41, CRegistry::integer);
+    EXPECT_EQ(Dlg::GenerateFileName(&e), CString("20240115-0041.fts"));  // default format and 4 digits
+    EXPECT_EQ(Dlg::GenerateFileName(&e), CString("20240115-0042.fts"));
+    EXPECT_EQ(CRegistry::Read(kSection, "StartNum", 0), 43);
+
+    // A stored format that does not parse: an empty name and number 0.
+    Dlg::ResetGenerator();
+    CRegistry::Write(kSection, "FormatStr", "$(Q)");
+    EXPECT_EQ(Dlg::GenerateFileName(&e), CString(".fts"));
+    EXPECT_EQ(CRegistry::Read(kSection, "StartNum", 1), 0);
+}
+
+TEST_F(AutoSaveSettings, DiskCheckRefusesTooLittleRoomAndAsksBelowTheThreshold)
+{
+    unsigned long long free = 100ULL * 1048576ULL;
+    bool known = true;
+    Dlg::s_freeSpaceQuery = [&](const CString&, unsigned long long* bytes) {
+        *bytes = free;
+        return known ? TRUE : FALSE;
+    };
+    Flags(0, 1, 0);
+    EXPECT_TRUE(Dlg::CheckBeforeAutoSave(free * 2));  // no auto-save: nothing to check
+    EXPECT_TRUE(boxes.empty());
+
+    Flags(1, 1, 0);
+    CRegistry::Write(kSection, "DiskMin", 30, CRegistry::integer);
+    EXPECT_FALSE(Dlg::CheckBeforeAutoSave(free));  // exactly the free space is too little
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].Find("必要な空き容量がありません"), -1);
+    EXPECT_TRUE(Dlg::CheckBeforeAutoSave(free - 1));
+    EXPECT_EQ(boxes.size(), 1u);
+
+    CRegistry::Write(kSection, "DiskMin", 200, CRegistry::integer);
+    answer = IDNO;
+    EXPECT_FALSE(Dlg::CheckBeforeAutoSave(1));
+    EXPECT_NE(boxes.back().Find("200MB"), -1);
+    answer = IDYES;
+    EXPECT_TRUE(Dlg::CheckBeforeAutoSave(1));
+    Flags(1, 1, 0, 0);  // no warning wanted
+    const size_t asked = boxes.size();
+    EXPECT_TRUE(Dlg::CheckBeforeAutoSave(1));
+    EXPECT_EQ(boxes.size(), asked);
+
+    known = false;  // unreadable free space: the user is told and decides
+    answer = IDNO;
+    EXPECT_FALSE(Dlg::CheckBeforeAutoSave(1));
+    EXPECT_NE(boxes.back().Find("不明"), -1);
+}
+
+TEST_F(AutoSaveSettings, DialogShowsTheSampleAndKeepsQuietModeFromAsking)
+{
+    QTemporaryDir dir;
+    Flags(1, 1, 0);
+    CRegistry::Write(kSection, "Overwrite", 1, CRegistry::integer);
+    CRegistry::Write(kSection, "Path", dir.path().toUtf8().constData());
+    Dlg dlg;
+    AfxTestWhenModal([&](CWnd* d) {
+        CString sample = Text(d, Dlg::IDC_SAMPLE);
+        EXPECT_EQ(sample, CTime::GetCurrentTime().Format("%Y%m%d") + "-0001.fts");
+        EXPECT_NE(Text(d, Dlg::IDC_FREE_SPACE).Find("MB利用可能"), -1);
+        EXPECT_TRUE(d->GetDlgItem(Dlg::IDC_ASK)->IsWindowEnabled());
+        EXPECT_TRUE(AfxTestClick(d, Dlg::IDC_QUIET));
+        EXPECT_FALSE(d->IsDlgButtonChecked(Dlg::IDC_ASK));
+        EXPECT_TRUE(d->IsDlgButtonChecked(Dlg::IDC_RENAME));
+        EXPECT_FALSE(d->GetDlgItem(Dlg::IDC_ASK)->IsWindowEnabled());
+
+        // The token menu appends to the format; "$(I)" is empty for the sample frame.
+        AfxSetPopupMenuResponder([](const AfxPopupMenuCall&) { return 32791u; });
+        EXPECT_TRUE(AfxTestClick(d, Dlg::IDC_TOKENS));
+        EXPECT_EQ(Text(d, Dlg::IDC_SAMPLE), CTime::GetCurrentTime().Format("%Y%m%d") + "-0001.fts");
+        AfxSetPopupMenuResponder([](const AfxPopupMenuCall&) { return 32790u; });
+        EXPECT_TRUE(AfxTestClick(d, Dlg::IDC_TOKENS));
+        EXPECT_EQ(Text(d, Dlg::IDC_SAMPLE), CTime::GetCurrentTime().Format("%Y%m%d") + "-dark-0001.fts");
+        EXPECT_TRUE(AfxTestSetText(d, Dlg::IDC_START, "57"));
+        EXPECT_TRUE(AfxTestClick(d, IDOK));
+    });
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(CRegistry::Read(kSection, "Overwrite", -1), 0);
+    EXPECT_EQ(CRegistry::Read(kSection, "QuietMode", 0), 1);
+    CString format;
+    CRegistry::Read(kSection, "FormatStr", "", &format);
+    EXPECT_EQ(format, CString("$(Dy4)$(Dm)$(Dd)$(I)$(F)"));
+    CRegistry::Read(kSection, "Format0", "", &format);
+    EXPECT_EQ(format, CString("$(Dy4)$(Dm)$(Dd)$(I)$(F)"));
+    // The process's generator starts from the dialog's number, whatever it had reached.
+    CCcdExposure e;
+    e.m_tmStart = CTime(2024, 1, 15, 22, 0, 0);
+    EXPECT_EQ(Dlg::GenerateFileName(&e), CString("20240115-0057.fts"));
+}
+
+TEST_F(AutoSaveSettings, OkChecksTheValuesAndTheFolder)
+{
+    QTemporaryDir dir;
+    const CString missing = CString(dir.path().toUtf8().constData()) + "/new/frames/";
+    const CString blocked = CString(dir.path().toUtf8().constData()) + "/file";
+    QFile f(QString::fromUtf8(blocked.GetString()));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    struct Case {
+        const char* what;
+        const char* digits;
+        const char* start;
+        CString folder;
+        int answer;
+        const char* message;  // the first box, null when OK closes the dialog
+    } cases[] = {
+        {"digits", "1", "1", missing, IDYES, "連番の桁数は2桁から9桁"},
+        {"start number", "3", "1000", missing, IDYES, "番号は0以上999以下"},
+        {"empty folder", "3", "5", "", IDYES, "フォルダ名を入力してください。"},
+        {"folder not made", "3", "5", missing, IDNO, "は存在しません。作成しますか？"},
+        {"cannot be made", "3", "5", blocked, IDYES, "は存在しません。作成しますか？"},
+        {"not writable", "3", "5", "/proc", IDYES, "書き込み権限がありません"},
+        {"created", "3", "5", missing, IDYES, "は存在しません。作成しますか？"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Flags(1, 1, 0);
+        boxes.clear();
+        answer = c.answer;
+        Dlg dlg;
+        AfxTestWhenModal([&](CWnd* d) {
+            AfxTestSetText(d, Dlg::IDC_DIGITS, c.digits);
+            AfxTestSetText(d, Dlg::IDC_START, c.start);
+            d->GetDlgItem(Dlg::IDC_FOLDER)->SetWindowText(c.folder);
+            AfxTestClick(d, IDOK);
+            if (d->IsWindowVisible()) AfxTestClick(d, IDCANCEL);
+        });
+        const INT_PTR result = dlg.DoModal();
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_NE(boxes[0].Find(c.message), -1) << boxes[0].GetString();
+        if (CString(c.what) == "created") {
+            EXPECT_EQ(result, IDOK);
+            EXPECT_TRUE(QDir(QString::fromUtf8(missing.GetString())).exists());
+            EXPECT_EQ(Dlg::GetPath(), missing.Left(missing.GetLength() - 1));
+        } else {
+            EXPECT_EQ(result, IDCANCEL);
+        }
+    }
+}
+
+TEST_F(AutoSaveSettings, FormatEditDialogRefusesBadFormats)
+{
+    CDlgFileNameFormat dlg("$(O)", 4, 1, 1, Dlg::SampleExposure());
+    AfxTestWhenModal([&](CWnd* d) {
+        EXPECT_EQ(Text(d, CDlgFileNameFormat::IDC_SAMPLE), CString("AlphaCMa-0001.fts"));
+        EXPECT_EQ(Text(d, CDlgFileNameFormat::IDC_DESCRIPTION), CString("天体名"));
+        AfxTestSetText(d, CDlgFileNameFormat::IDC_TEXT, "$(C9)");
+        EXPECT_EQ(Text(d, CDlgFileNameFormat::IDC_SAMPLE), CString());
+        AfxTestClick(d, IDOK);
+        AfxTestSetText(d, CDlgFileNameFormat::IDC_TEXT, "");
+        AfxTestClick(d, IDOK);
+        AfxTestSetText(d, CDlgFileNameFormat::IDC_TEXT, "$(C0)_");
+        AfxTestClick(d, IDOK);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.m_strFormat, CString("$(C0)_"));
+    EXPECT_EQ(boxes, (std::vector<CString>{"フォーマット文字列の書式が正しくありません。",
+                                           "フォーマット文字列を指定してください。"}));
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+#include "NightVision.h"
+
+#include "Registry.h"
+#include "SysColors.h"
+
+namespace {
+constexpr const char* kSections[2] = {"NightVision\\Red", "NightVision\\Black"};
+// Red and black schemes, entry i for system colour i.
+constexpr COLORREF kBuiltIn[2][CNightVision::kColors] = {
+    {RGB(255, 128, 128), RGB(255, 0, 0), RGB(128, 0, 0), RGB(0, 0, 0), RGB(255, 0, 0), RGB(255, 0, 0),
+     RGB(0, 0, 0), RGB(0, 0, 0), RGB(0, 0, 0), RGB(255, 0, 0), RGB(255, 0, 0), RGB(255, 0, 0),
+     RGB(168, 0, 0), RGB(128, 0, 0), RGB(255, 0, 0), RGB(255, 0, 0), RGB(168, 0, 0), RGB(168, 0, 0),
+     RGB(0, 0, 0), RGB(255, 0, 0), RGB(255, 128, 128), RGB(0, 0, 0), RGB(255, 0, 0), RGB(255, 0, 0),
+     RGB(128, 0, 0)},
+    {RGB(153, 153, 153), RGB(0, 128, 128), RGB(0, 0, 128), RGB(51, 51, 51), RGB(51, 51, 51), RGB(51, 51, 51),
+     RGB(0, 0, 0), RGB(0, 153, 255), RGB(0, 153, 255), RGB(255, 255, 255), RGB(51, 51, 51), RGB(51, 51, 51),
+     RGB(51, 51, 51), RGB(25, 25, 25), RGB(0, 153, 255), RGB(51, 51, 51), RGB(34, 34, 34), RGB(34, 34, 34),
+     RGB(0, 153, 255), RGB(192, 192, 192), RGB(153, 153, 153), RGB(0, 0, 0), RGB(51, 51, 51), RGB(0, 153, 255),
+     RGB(68, 68, 68)},
+};
+const int* Indices()
+{
+    static int indices[CNightVision::kColors];
+    for (int i = 0; i < CNightVision::kColors; ++i) indices[i] = i;
+    return indices;
+}
+}  // namespace
+
+const char* const CNightVision::kValueNames[kColors] = {
+    "ColorScrollbar", "ColorBackground", "ColorActiveCaption", "ColorInActiveCaption", "ColorMenu",
+    "ColorWindow", "ColorWindowFrame", "ColorMenuText", "ColorWindowText", "ColorCaptionText",
+    "ColorActiveBorder", "ColorInActiveBorder", "ColorAppWorkSpace", "ColorHighLight", "ColorHighLightText",
+    "ColorBtnFace", "ColorBtnShadow", "ColorGrayText", "ColorBtnText", "ColorInActiveCaptionText",
+    "ColorBtnHighLight", "Color3DDKShadow", "Color3DLight", "ColorInfoText", "ColorInfoBK"};
+
+CNightVision::CNightVision()
+{
+    for (int s = 0; s < 2; ++s)
+        for (int i = 0; i < kColors; ++i) m_crSchemes[s][i] = kBuiltIn[s][i];
+    SaveSystemColors();
+}
+
+CNightVision::~CNightVision()
+{
+    if (m_nActive) Off();
+}
+
+COLORREF CNightVision::DefaultColor(int scheme, int i)
+{
+    return (scheme == 0 || scheme == 1) && i >= 0 && i < kColors ? kBuiltIn[scheme][i] : 0;
+}
+
+void CNightVision::LoadSchemes()
+{
+    for (int s = 0; s < 2; ++s)
+        for (int i = 0; i < kColors; ++i) {
+            COLORREF colour = m_crSchemes[s][i];
+            CRegistry::Read(kSections[s], kValueNames[i], m_crSchemes[s][i], &colour);
+            m_crSchemes[s][i] = colour;
+        }
+}
+
+void CNightVision::SaveSystemColors()
+{
+    for (int i = 0; i < kColors; ++i) m_crStored[i] = GetSysColor(i);
+}
+
+void CNightVision::SelectScheme()
+{
+    const int s = m_nScheme == SCHEME_BLACK ? 1 : 0;
+    for (int i = 0; i < kColors; ++i) m_crWorking[i] = m_crSchemes[s][i];
+}
+
+void CNightVision::ApplyScheme() { SetSysColors(kColors, Indices(), m_crWorking); }
+
+void CNightVision::On()
+{
+    LoadSchemes();
+    if (!m_nActive) SaveSystemColors();
+    SelectScheme();
+    ApplyScheme();
+    m_nActive = 1;
+}
+
+void CNightVision::Off()
+{
+    m_nActive = 0;
+    SetSysColors(kColors, Indices(), m_crStored);
+}
+
+COLORREF CNightVision::GetFaceColor() const { return m_nActive ? m_crWorking[COLOR_BTNFACE] : m_crStored[COLOR_BTNFACE]; }

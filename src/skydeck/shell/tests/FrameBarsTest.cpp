@@ -1,0 +1,224 @@
+// The main frame's toolbars and level bar, night vision and the palettes.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QToolBar>
+#include <memory>
+
+#include "App.h"
+#include "ChildFrame.h"
+#include "DocManager.h"
+#include "DocTemplate.h"
+#include "MainFrame.h"
+#include "MsgBox.h"
+#include "Palette.h"
+#include "PicDoc.h"
+#include "Registry.h"
+#include "SliderCtl.h"
+#include "SysColors.h"
+#include "VelImage.h"
+#include "VelimgDoc.h"
+#include "VelimgView.h"
+
+namespace {
+
+class FrameBarsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app = std::make_unique<CWinApp>("Orbivane");
+        CMainFrame::s_bCreateController = FALSE;
+        frame = new CMainFrame;
+        ASSERT_TRUE(frame->LoadFrame(1100, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE));
+        app->m_pMainWnd = frame;
+        frame->MoveWindow(0, 0, 1200, 700);
+        frame->ShowWindow(SW_SHOW);
+        QCoreApplication::processEvents();
+        tmpl = new CMultiDocTemplate(1101, RUNTIME_CLASS(CVelimgDoc), RUNTIME_CLASS(CChildFrame),
+                                     RUNTIME_CLASS(CVelimgView));
+        AfxGetDocManager().AddDocTemplate(tmpl);
+    }
+    void TearDown() override
+    {
+        for (POSITION pos = tmpl->GetFirstDocPosition(); pos;) tmpl->GetNextDoc(pos)->SetModifiedFlag(FALSE);
+        AfxGetDocManager().CloseAllDocuments(FALSE);
+        AfxGetDocManager().RemoveAllTemplates();
+        SetImageShell(nullptr);
+        if (IsWindow(frame)) frame->DestroyWindow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        app.reset();
+        CMainFrame::s_bCreateController = TRUE;
+    }
+    // An image window whose data runs 0..1000 with levels low..high.
+    CVelimgDoc* Image(const char* title, double low, double high)
+    {
+        CDocument* doc = nullptr;
+        CVelImage* image = nullptr;
+        EXPECT_TRUE(CPicDoc::MakeNewDocument(-32, 20, 10, 1, title, &doc, &image, TRUE));
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 20; ++x) image->GetRowAdr(y, 0)[x] = static_cast<float>(x * 50);
+        image->SetLevel(0, low, high);
+        doc->UpdateAllViews(nullptr);
+        QCoreApplication::processEvents();
+        return dynamic_cast<CVelimgDoc*>(doc);
+    }
+    CRect BarRect(CControlBar& bar)
+    {
+        CRect r;
+        bar.GetWindowRect(&r);
+        return r;
+    }
+
+    std::unique_ptr<CWinApp> app;
+    CMainFrame* frame = nullptr;
+    CMultiDocTemplate* tmpl = nullptr;
+};
+
+TEST(LevelBar, LevelsMapToSliderPositions)
+{
+    struct Case {
+        double a, b, level;
+        int position;
+    } cases[] = {{0, 1000, 100, 35}, {0, 1000, 900, 115}, {0, 1000, -500, 0}, {0, 1000, 2000, 150},
+                 {0, 1000, 0, 25},   {0, 1000, 1000, 125}, {0, 1000, -250, 0}, {0, 1000, -240, 1},
+                 {5, 5, 7, 0},       {-100, 100, 0, 75}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CLevelBar::LevelPosition(c.a, c.b, c.level), c.position) << c.a << ".." << c.b << " " << c.level;
+}
+
+TEST_F(FrameBarsTest, OwnBarsDockInOneRowAndTheEditBarOnTheLeft)
+{
+    CControlBar* row[] = {&frame->m_wndFileBar, &frame->m_wndLevelBar, &frame->m_wndToneBar,
+                          &frame->m_wndTelescopeBar, &frame->m_wndFilterBar, &frame->m_wndCompositeBar};
+    for (size_t i = 0; i < std::size(row); ++i) {
+        ASSERT_TRUE(row[i]->IsVisible()) << i;
+        EXPECT_EQ(BarRect(*row[i]).top, BarRect(frame->m_wndFileBar).top) << i;
+        if (i > 0) EXPECT_GT(BarRect(*row[i]).left, BarRect(*row[i - 1]).left) << i;
+    }
+    EXPECT_LT(BarRect(frame->m_wndEditBar).Width(), BarRect(frame->m_wndEditBar).Height());
+    EXPECT_GT(BarRect(frame->m_wndEditBar).top, BarRect(frame->m_wndFileBar).top);
+    CString title;
+    frame->m_wndTelescopeBar.GetWindowText(title);
+    EXPECT_EQ(title, CString("望遠鏡・CCDﾊﾞｰ"));
+    EXPECT_EQ(frame->m_wndFileBar.GetCount(), 7);
+    EXPECT_EQ(frame->m_wndFileBar.GetItemID(6), 22821u);
+
+    // The level bar's slider sits in its fifth item.
+    CRect slot, slider;
+    frame->m_wndLevelBar.GetItemRect(4, &slot);
+    EXPECT_EQ(slot.Width(), CLevelBar::kSliderWidth);
+    EXPECT_TRUE(IsWindow(frame->m_wndLevelBar.GetSlider()));
+}
+
+TEST_F(FrameBarsTest, BarCommandsHideAVisibleBarAndShowAHiddenOne)
+{
+    const UINT commands[] = {CMainFrame::ID_VIEW_FILEBAR,   CMainFrame::ID_VIEW_EDITBAR,
+                             CMainFrame::ID_VIEW_COMPOSITEBAR, CMainFrame::ID_VIEW_TONEBAR,
+                             CMainFrame::ID_VIEW_FILTERBAR, CMainFrame::ID_VIEW_LEVELBAR,
+                             CMainFrame::ID_VIEW_TELESCOPEBAR};
+    frame->FloatControlBar(&frame->m_wndToneBar, CPoint(300, 300));
+    for (UINT command : commands) {
+        CControlBar* bar = frame->ToggledBar(command);
+        ASSERT_NE(bar, nullptr) << command;
+        EXPECT_TRUE(bar->IsVisible()) << command;
+        frame->SendMessage(WM_COMMAND, command, 0);
+        EXPECT_FALSE(bar->IsVisible()) << command;
+        frame->SendMessage(WM_COMMAND, command, 0);
+        EXPECT_TRUE(bar->IsVisible()) << command;
+    }
+    EXPECT_TRUE(frame->m_wndToneBar.IsFloating());
+}
+
+TEST_F(FrameBarsTest, TheLevelBarFollowsTheActiveImageAndMovesItsLevels)
+{
+    CVelimgDoc* first = Image("a.fts", 100, 900);
+    CLevelBar& bar = frame->m_wndLevelBar;
+    EXPECT_EQ(bar.GetDocument(), first);
+    EXPECT_EQ(bar.GetLowerPosition(), 25);  // the levels when the image came are its base range
+    EXPECT_EQ(bar.GetUpperPosition(), 125);
+
+    bar.SetLevels(0, 1000, 100, 900);
+    EXPECT_EQ(CustomGetSliderPos1(bar.GetSlider()), 35);
+    EXPECT_EQ(CustomGetSliderPos2(bar.GetSlider()), 115);
+
+    // Dragging the first thumb to 0: a quarter of the range below the base minimum.
+    bar.SendMessage(CUSTOM_SLIDER_THUMB1, 0, CLevelBar::ID_SLIDER);
+    EXPECT_DOUBLE_EQ(first->GetImage()->GetLevelMin(0), 100 - 0.25 * 800);
+    bar.SendMessage(CUSTOM_SLIDER_THUMB2, 75, CLevelBar::ID_SLIDER);
+    EXPECT_DOUBLE_EQ(first->GetImage()->GetLevelMax(0), 100 + 0.5 * 800);
+
+    // Keyboard steps: refused within 10 positions of each other.
+    CustomSetSliderPos1(bar.GetSlider(), 110, FALSE);
+    CustomSetSliderPos2(bar.GetSlider(), 118, FALSE);
+    bar.StepLowerUp();
+    bar.StepUpperDown();
+    EXPECT_EQ(CustomGetSliderPos1(bar.GetSlider()), 110);
+    EXPECT_EQ(CustomGetSliderPos2(bar.GetSlider()), 118);
+    frame->LevelBarStep(4);  // upper up
+    EXPECT_EQ(CustomGetSliderPos2(bar.GetSlider()), 123);
+    EXPECT_DOUBLE_EQ(first->GetImage()->GetLevelMax(0), 100 + 0.98 * 800);
+    frame->LevelBarStep(2);  // lower down
+    EXPECT_EQ(CustomGetSliderPos1(bar.GetSlider()), 105);
+    CustomSetSliderPos1(bar.GetSlider(), 4, FALSE);
+    bar.StepLowerDown();
+    EXPECT_EQ(CustomGetSliderPos1(bar.GetSlider()), 4);
+    CustomSetSliderPos2(bar.GetSlider(), 146, FALSE);
+    bar.StepUpperUp();
+    EXPECT_EQ(CustomGetSliderPos2(bar.GetSlider()), 146);
+
+    CVelimgDoc* second = Image("b.fts", 0, 500);
+    EXPECT_EQ(bar.GetDocument(), second);
+    POSITION vpos = first->GetFirstViewPosition();
+    frame->MDIActivate(first->GetNextView(vpos)->GetParentFrame());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar.GetDocument(), first);
+
+    // A closed document is sent nothing.
+    second->OnCloseDocument();
+    bar.SetDocument(second);
+    bar.SendMessage(CUSTOM_SLIDER_THUMB1, 50, CLevelBar::ID_SLIDER);
+}
+
+TEST_F(FrameBarsTest, NightVisionSwitchesThisProgramsColoursAndBack)
+{
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const COLORREF window = GetSysColor(COLOR_WINDOW);
+    frame->SendMessage(WM_COMMAND, CMainFrame::ID_RED_STYLE, 0);
+    EXPECT_EQ(GetSysColor(COLOR_BTNFACE), RGB(255, 0, 0));
+    EXPECT_EQ(frame->m_NightVision.GetFaceColor(), RGB(255, 0, 0));
+    frame->SendMessage(WM_COMMAND, CMainFrame::ID_BLACK_STYLE, 0);
+    EXPECT_EQ(GetSysColor(COLOR_BTNFACE), RGB(51, 51, 51));
+    EXPECT_EQ(GetSysColor(COLOR_WINDOWTEXT), RGB(0, 153, 255));
+    frame->SendMessage(WM_COMMAND, CMainFrame::ID_BLACK_STYLE, 0);
+    EXPECT_FALSE(frame->m_NightVision.IsActive());
+    EXPECT_EQ(GetSysColor(COLOR_BTNFACE), face);
+    EXPECT_EQ(GetSysColor(COLOR_WINDOW), window);
+    EXPECT_EQ(frame->m_NightVision.GetFaceColor(), face);
+
+    // A stored colour replaces the scheme's; the settings are only read.
+    CRegistry::Write("NightVision\\Red", "ColorBtnFace", static_cast<COLORREF>(128));
+    frame->SendMessage(WM_COMMAND, CMainFrame::ID_RED_STYLE, 0);
+    EXPECT_EQ(GetSysColor(COLOR_BTNFACE), RGB(128, 0, 0));
+    EXPECT_EQ(GetSysColor(COLOR_WINDOW), RGB(255, 0, 0));
+    frame->DestroyWindow();  // the end of the frame puts the colours back
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(GetSysColor(COLOR_BTNFACE), face);
+    CRegistry::DeleteSection(CRegistry::keyProduct, "NightVision");
+}
+
+TEST(FramePalettes, ColourAndGreyEntries)
+{
+    CPalette colour, grey;
+    ASSERT_TRUE(CMainFrame::CreateColorPalette(&colour));
+    ASSERT_TRUE(CMainFrame::CreateGrayPalette(&grey));
+    ASSERT_EQ(colour.GetEntryCount(), 256);
+    const auto rgb = [](const PALETTEENTRY& e) { return RGB(e.peRed, e.peGreen, e.peBlue); };
+    EXPECT_EQ(rgb(colour.Entries()[255]), RGB(255, 255, 255));
+    EXPECT_EQ(rgb(colour.Entries()[0]), RGB(0, 0, 0));
+    EXPECT_EQ(rgb(colour.Entries()[7]), RGB(255, 0, 0));
+    EXPECT_EQ(rgb(colour.Entries()[64 + 8 * 3 + 1]), RGB(32, 96, 64));
+    EXPECT_EQ(rgb(grey.Entries()[77]), RGB(77, 77, 77));
+    EXPECT_EQ(colour.Entries()[100].peFlags, 0);
+}
+
+}  // namespace
