@@ -93,7 +93,9 @@ TEST_F(FrameBarsTest, OwnBarsDockInOneRowAndTheEditBarOnTheLeft)
     for (size_t i = 0; i < std::size(row); ++i) {
         ASSERT_TRUE(row[i]->IsVisible()) << i;
         EXPECT_EQ(BarRect(*row[i]).top, BarRect(frame->m_wndFileBar).top) << i;
-        if (i > 0) EXPECT_GT(BarRect(*row[i]).left, BarRect(*row[i - 1]).left) << i;
+        if (i > 0) {
+            EXPECT_GT(BarRect(*row[i]).left, BarRect(*row[i - 1]).left) << i;
+        }
     }
     EXPECT_LT(BarRect(frame->m_wndEditBar).Width(), BarRect(frame->m_wndEditBar).Height());
     EXPECT_GT(BarRect(frame->m_wndEditBar).top, BarRect(frame->m_wndFileBar).top);
