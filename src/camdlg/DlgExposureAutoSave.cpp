@@ -255,6 +255,7 @@ void CDlgExposureAutoSave::UpdateRegistry(BOOL save, const char* /*section*/)
             name.Format("Format%d", i);
             CRegistry::Write(kSection, name, m_History[static_cast<size_t>(i)]);
         }
+        if (m_Folder.GetSafeHwnd()) m_Folder.UpdateReg(kSection, "Directory", TRUE);
         return;
     }
     m_History.clear();
@@ -270,6 +271,7 @@ void CDlgExposureAutoSave::UpdateRegistry(BOOL save, const char* /*section*/)
         m_strFormat = it != m_History.end() ? *it : m_History.front();
     }
     if (m_bReady) FillFormatCombo();
+    if (m_Folder.GetSafeHwnd()) m_Folder.UpdateReg(kSection, "Directory", FALSE);
 }
 
 void CDlgExposureAutoSave::FillFormatCombo()
@@ -315,6 +317,7 @@ void CDlgExposureAutoSave::DoDataExchange(CDataExchange* dx)
 
 BOOL CDlgExposureAutoSave::OnInitDialog()
 {
+    m_Folder.SubclassDlgItem(IDC_FOLDER, this);
     CDialog::OnInitDialog();
     m_bReady = TRUE;
     UpdateRegistry(FALSE, nullptr);
@@ -492,25 +495,7 @@ void CDlgExposureAutoSave::OnPlace()
 
 void CDlgExposureAutoSave::OnBrowse()
 {
-    CString folder;
-    GetDlgItem(IDC_FOLDER)->GetWindowText(folder);
-    char name[MAX_PATH] = {};
-    BROWSEINFO info{};
-    info.hwndOwner = this;
-    info.pszDisplayName = name;
-    info.lpszTitle = "保存先のﾌｫﾙﾀﾞを選択してください。";
-    info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
-    info.lpfn = [](HWND window, UINT message, LPARAM, LPARAM data) -> int {
-        if (message == BFFM_INITIALIZED && data) ::SendMessage(window, BFFM_SETSELECTION, TRUE, data);
-        return 0;
-    };
-    info.lParam = reinterpret_cast<LPARAM>(folder.GetString());
-    if (LPITEMIDLIST chosen = SHBrowseForFolder(&info)) {
-        char path[MAX_PATH] = {};
-        if (SHGetPathFromIDList(chosen, path)) GetDlgItem(IDC_FOLDER)->SetWindowText(path);
-        CoTaskMemFree(chosen);
-        UpdateData(TRUE);
-    }
+    if (m_Folder.SelectDirectory()) UpdateData(TRUE);
     ShowFreeSpace();
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CcdRecords.h"
+#include "ComboDirectory.h"
 #include "Dialog.h"
 #include "FileNameGenerator.h"
 #include "FwString.h"
@@ -107,6 +108,7 @@ protected:
 
 private:
     BOOL m_bReady = FALSE;  // the controls exist and their handlers may read them
+    CComboDirectory m_Folder;  // combo 4194: the save folder and the folders chosen before
 };
 
 // The format edit dialog: the format in an edit, its description and a sample name kept current.

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "CommonDialogs.h"
 #include "Controls.h"
 #include "DlgExposureAutoSave.h"
 #include "Menu.h"
@@ -166,6 +167,42 @@ TEST_F(AutoSaveSettings, DialogShowsTheSampleAndKeepsQuietModeFromAsking)
     CCcdExposure e;
     e.m_tmStart = CTime(2024, 1, 15, 22, 0, 0);
     EXPECT_EQ(Dlg::GenerateFileName(&e), CString("20240115-0057.fts"));
+}
+
+// The folder is a history of the folders chosen before: the browse button adds the chosen one at the top,
+// OK keeps it as the save folder and stores the history.
+TEST_F(AutoSaveSettings, FolderComboKeepsTheFoldersChosenBefore)
+{
+    QTemporaryDir dir;
+    const CString chosen = CString(dir.path().toUtf8().constData());
+    Flags(1, 1, 0);
+    CRegistry::Write(kSection, "Directory0", "/older/frames/");
+    CRegistry::Write(kSection, "Path", chosen);
+    AfxSetCommonDialogResponder([&](const AfxCommonDialogCall&) {
+        AfxCommonDialogAnswer a;
+        a.ok = true;
+        a.paths = {chosen};
+        return a;
+    });
+    Dlg dlg;
+    AfxTestWhenModal([&](CWnd* d) {
+        auto* combo = static_cast<CComboBox*>(d->GetDlgItem(Dlg::IDC_FOLDER));
+        ASSERT_EQ(combo->GetCount(), 1);
+        EXPECT_EQ(Text(d, Dlg::IDC_FOLDER), chosen);  // the save folder, not the history's first entry
+        EXPECT_TRUE(AfxTestClick(d, Dlg::IDC_BROWSE));
+        EXPECT_EQ(combo->GetCount(), 2);
+        EXPECT_EQ(Text(d, Dlg::IDC_FOLDER), chosen + "/");
+        EXPECT_TRUE(AfxTestClick(d, IDOK));
+    });
+    const INT_PTR result = dlg.DoModal();
+    AfxSetCommonDialogResponder({});
+    ASSERT_EQ(result, IDOK);
+    CString first, second;
+    CRegistry::Read(kSection, "Directory0", "", &first);
+    CRegistry::Read(kSection, "Directory1", "", &second);
+    EXPECT_EQ(first, chosen + "/");
+    EXPECT_EQ(second, CString("/older/frames/"));
+    EXPECT_EQ(Dlg::GetPath(), chosen);
 }
 
 TEST_F(AutoSaveSettings, OkChecksTheValuesAndTheFolder)
