@@ -1,7 +1,6 @@
 #include "DlgCameraInformation.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "Cat.h"
 #include "CcdRecords.h"
@@ -9,7 +8,6 @@
 #include "Controls.h"
 #include "DialogTemplates.h"
 #include "Gallery.h"
-#include "GlobalMem.h"
 #include "ui_21217_DlgCameraInformation.h"
 
 AFX_DIALOG_TEMPLATE(21217, Dlg21217)
@@ -112,26 +110,9 @@ void CDlgCameraInformation::OnBtnCopy()
 {
     auto* list = static_cast<CListBox*>(GetDlgItem(kListId));
     if (!list) return;
-    CString text;
-    for (int i = 0; i < list->GetCount(); ++i) {
-        CString line;
-        list->GetText(i, line);
-        text += line;
-        text += "\r\n";
-    }
-    const size_t length = static_cast<size_t>(text.GetLength());
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, length + 1);
-    if (!block) return;
-    if (void* bytes = GlobalLock(block)) {
-        std::memcpy(bytes, text.GetString(), length + 1);
-        GlobalUnlock(block);
-    }
-    if (!OpenClipboard(GetSafeHwnd())) {
-        GlobalFree(block);
-        return;
-    }
-    if (!EmptyClipboard() || !SetClipboardData(CF_TEXT, block)) GlobalFree(block);
-    CloseClipboard();
+    std::vector<CString> lines(static_cast<size_t>(list->GetCount()));
+    for (int i = 0; i < list->GetCount(); ++i) list->GetText(i, lines[static_cast<size_t>(i)]);
+    AfxCopyLinesToClipboard(GetSafeHwnd(), lines);
 }
 
 void CDlgCameraInformation::OnDestroy()

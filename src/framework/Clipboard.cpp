@@ -150,3 +150,31 @@ BOOL IsClipboardFormatAvailable(UINT format)
 }
 
 HWND GetClipboardOwner() { return IsWindow(State().dataOwner) ? State().dataOwner : nullptr; }
+
+BOOL AfxCopyLinesToClipboard(HWND owner, const std::vector<CString>& lines)
+{
+    CString text;
+    for (const CString& line : lines) {
+        text += line;
+        text += "\r\n";
+    }
+    const size_t length = static_cast<size_t>(text.GetLength());
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, length + 1);
+    if (!block) return FALSE;
+    void* bytes = GlobalLock(block);
+    if (!bytes) {
+        GlobalFree(block);
+        return FALSE;
+    }
+    std::memcpy(bytes, text.GetString(), length + 1);
+    GlobalUnlock(block);
+    if (!OpenClipboard(owner)) {
+        GlobalFree(block);
+        return FALSE;
+    }
+    // A text block the clipboard refuses stays ours.
+    const BOOL done = EmptyClipboard() && SetClipboardData(CF_TEXT, block);
+    if (!done) GlobalFree(block);
+    CloseClipboard();
+    return done;
+}

@@ -5,6 +5,9 @@
 // and stays valid until the clipboard is opened again. UI thread only.
 #pragma once
 
+#include <vector>
+
+#include "FwString.h"
 #include "WinTypes.h"
 
 constexpr UINT CF_TEXT = 1;
@@ -25,3 +28,8 @@ HGLOBAL SetClipboardData(UINT format, HGLOBAL block);
 HGLOBAL GetClipboardData(UINT format);
 BOOL IsClipboardFormatAvailable(UINT format);
 HWND GetClipboardOwner();
+
+// Lines of text to the clipboard as one CF_TEXT block, each line ending in CR LF, with owner as the
+// clipboard's owner while it is written. FALSE when a step failed: the block is freed and the clipboard
+// left as it was.
+BOOL AfxCopyLinesToClipboard(HWND owner, const std::vector<CString>& lines);

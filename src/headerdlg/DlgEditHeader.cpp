@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Clipboard.h"
 #include "Controls.h"
 #include "CtrlNotify.h"
 #include "DataExchange.h"
@@ -334,7 +335,7 @@ void CDlgEditHeader::OnEditHeaderCopy()
 {
     std::vector<CString> cards;
     for (int i = 0; i < m_Header.GetCount(); ++i) cards.push_back(m_Header.GetAt(i));
-    CopyLinesToClipboard(this, cards);
+    AfxCopyLinesToClipboard(GetSafeHwnd(), cards);
 }
 
 void CDlgEditHeader::OnOK()

@@ -9,9 +9,11 @@
 #include <ctime>
 
 #include "App.h"
+#include "Clipboard.h"
 #include "Controls.h"
 #include "CtrlNotify.h"
 #include "DialogTemplates.h"
+#include "DigitGroups.h"
 #include "DlgEditHeader.h"
 #include "EphCalc.h"
 #include "Gallery.h"
@@ -220,16 +222,7 @@ CString CDlgImageInfo::GetBitCountString(int bits, int planes)
     return text;
 }
 
-CString CDlgImageInfo::InsertComma(const CString& digits)
-{
-    CString out;
-    const int n = digits.GetLength();
-    for (int i = 0; i < n; ++i) {
-        if (i > 0 && (n - i) % 3 == 0) out += ',';
-        out += digits[i];
-    }
-    return out;
-}
+CString CDlgImageInfo::InsertComma(const CString& digits) { return AfxGroupThousands(digits); }
 
 CString CDlgImageInfo::GetFileSizeInfo(std::uint64_t size)
 {
@@ -339,7 +332,7 @@ void CDlgImageInfo::OnInformationCopy()
         list->GetText(i, line);
         lines.push_back(line);
     }
-    CopyLinesToClipboard(this, lines);
+    AfxCopyLinesToClipboard(GetSafeHwnd(), lines);
 }
 
 void CDlgImageInfo::OnInformationHeader()

@@ -6,6 +6,7 @@
 
 #include "Cat.h"
 #include "DialogTemplates.h"
+#include "DigitGroups.h"
 #include "Gallery.h"
 #include "MainFrame.h"
 #include "Registry.h"
@@ -48,16 +49,7 @@ END_MESSAGE_MAP()
 
 CDlgAbout::CDlgAbout(CCat* cat, CWnd* parent) : CDialog(IDD, parent), m_pCat(cat) {}
 
-CString CDlgAbout::FormatThousands(const CString& digits)
-{
-    CString out;
-    const int n = digits.GetLength();
-    for (int i = 0; i < n; ++i) {
-        if (i > 0 && (n - i) % 3 == 0) out += ',';
-        out += digits[i];
-    }
-    return out;
-}
+CString CDlgAbout::FormatThousands(const CString& digits) { return AfxGroupThousands(digits); }
 
 CString CDlgAbout::FormatKB(std::int64_t bytes)
 {
