@@ -17,11 +17,11 @@
 #include "ImgCalculation.h"
 #include "ImgComposit.h"
 #include "ImgMedianComposit.h"
-#include "Keys.h"
 #include "MsgBox.h"
 #include "PicDoc.h"
 #include "PrcMatching.h"
 #include "PrcShift.h"
+#include "SampleZoomKeys.h"
 #include "VelImage.h"
 #include "VelMessages.h"
 #include "View.h"
@@ -295,20 +295,11 @@ void CDlgBatchComposit::ResizeDlg()
 
 BOOL CDlgBatchComposit::PreTranslateMessage(MSG* msg)
 {
-    const bool keyDown = msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN;
-    const bool keyUp = msg->message == WM_KEYUP || msg->message == WM_SYSKEYUP;
-    if ((keyDown || keyUp) && GetKeyState(VK_CONTROL) < 0) {
-        const UINT key = static_cast<UINT>(msg->wParam);
-        const bool alt = GetKeyState(VK_MENU) < 0;
-        const bool in = key == VK_ADD || key == VK_OEM_PLUS || (alt && key == VK_UP);
-        const bool out = key == VK_SUBTRACT || key == VK_OEM_MINUS || (alt && key == VK_DOWN);
-        if (in || out || key == VK_UP || key == VK_DOWN) {
-            if (keyDown && in) OnBcpBtnZoomUp();
-            if (keyDown && out) OnBcpBtnZoomDown();
-            return TRUE;
-        }
-    }
-    return CPicSampleDialog::PreTranslateMessage(msg);
+    int step = 0;
+    if (!SampleZoomKey(msg, &step)) return CPicSampleDialog::PreTranslateMessage(msg);
+    if (step > 0) OnBcpBtnZoomUp();
+    if (step < 0) OnBcpBtnZoomDown();
+    return TRUE;
 }
 
 // ---- the run

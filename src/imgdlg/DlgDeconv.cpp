@@ -13,10 +13,10 @@
 #include "ImgLucy.h"
 #include "ImgMem.h"
 #include "ImgWiener.h"
-#include "Keys.h"
 #include "MsgBox.h"
 #include "NumericDDX.h"
 #include "PrcAutoLevel.h"
+#include "SampleZoomKeys.h"
 #include "VelImage.h"
 #include "ui_8064_DlgAdu.h"
 #include "ui_8071_DlgDeconv.h"
@@ -204,20 +204,10 @@ void CDlgDeconv::OnZoomOut() { Zoom(-1); }
 
 BOOL CDlgDeconv::PreTranslateMessage(MSG* msg)
 {
-    const bool down = msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN;
-    const bool up = msg->message == WM_KEYUP || msg->message == WM_SYSKEYUP;
-    if ((down || up) && GetKeyState(VK_CONTROL) < 0) {
-        const bool alt = GetKeyState(VK_MENU) < 0;
-        const UINT key = static_cast<UINT>(msg->wParam);
-        const bool in = key == VK_ADD || key == VK_OEM_PLUS || (alt && key == VK_UP);
-        const bool out = key == VK_SUBTRACT || key == VK_OEM_MINUS || (alt && key == VK_DOWN);
-        if (in || out || key == VK_UP || key == VK_DOWN) {
-            if (down && in) Zoom(1);
-            if (down && out) Zoom(-1);
-            return TRUE;
-        }
-    }
-    return CPicSampleDialog::PreTranslateMessage(msg);
+    int step = 0;
+    if (!SampleZoomKey(msg, &step)) return CPicSampleDialog::PreTranslateMessage(msg);
+    if (step != 0) Zoom(step);
+    return TRUE;
 }
 
 void CDlgDeconv::OnCamera()
