@@ -12,6 +12,7 @@
 
 #include "FwException.h"
 #include "FwPaths.h"
+#include "ImageInfo.h"
 
 namespace {
 
@@ -211,23 +212,6 @@ int AppliedCard(const CImage& image)
     return -1;
 }
 
-// Everything but the samples and their format goes from one image to the other.
-void CarryFields(const CImage& from, CImage* to)
-{
-    to->SetOwnLevel(from.GetOwnLevel());
-    to->SetSaveableFormat(from.GetSaveableFormat());
-    to->SetSaveableFile(from.GetSaveableFile());
-    to->SetOrgFileName(from.GetOrgFileName());
-    to->SetOrgFileFormat(from.GetOrgFileFormat());
-    to->SetOrgBitsPixel(from.GetOrgBitsPixel());
-    to->SetOrgPlanes(from.GetOrgPlanes());
-    to->SetCameraMaker(from.GetCameraMaker());
-    to->SetCameraModel(from.GetCameraModel());
-    to->SetExposureShutterSpeed(from.GetExposureShutterSpeed());
-    to->SetExposureFNumber(from.GetExposureFNumber());
-    to->GetFitsHeader() = from.GetFitsHeader();
-}
-
 // Plane 0 of image cropped at the right and bottom and then mirrored, in place (1 plane, same format).
 // Tells through phaseFlipped whether the mosaic's column phase changed. 0 or a code.
 int ApplyGeometry(CImage* image, int mirror, int disuseWidth, int disuseHeight, bool* phaseFlipped)
@@ -249,7 +233,7 @@ int ApplyGeometry(CImage* image, int mirror, int disuseWidth, int disuseHeight, 
         for (int x = 0; x < width; ++x)
             std::memcpy(dst + static_cast<std::size_t>(x) * bytes, src + static_cast<std::size_t>(width - 1 - x) * bytes, bytes);
     }
-    CarryFields(*image, &result);
+    CopyImageInfo(result, *image);
     image->Swap(result);
     image->SetDefaultLevel();
     return 0;
@@ -306,7 +290,7 @@ int Demosaic(CImage* image, int green, int highRes)
                 plane[c][static_cast<std::size_t>(y) * outWidth + x] = count[c] ? static_cast<float>(sum[c] / count[c]) : 0.0f;
         }
     }
-    CarryFields(*image, &result);
+    CopyImageInfo(result, *image);
     result.SetOrgPlanes(3);
     image->Swap(result);
     return 0;

@@ -1,5 +1,5 @@
-// What an image carries beside its samples and format: the FITS header, where it came from and the camera's
-// Exif details. An edit that rebuilds an image's store from a blank of the same format hands these on with
+// What an image carries beside its samples and format: whether its display levels are its own, the FITS
+// header, where it came from and the camera's Exif details. An edit that rebuilds an image's store from a blank of the same format hands these on with
 // CopyImageInfo, so a processed image keeps its header and its origin.
 #pragma once
 
@@ -8,6 +8,7 @@
 inline void CopyImageInfo(CImage& to, const CImage& from)
 {
     if (&to == &from) return;
+    to.SetOwnLevel(from.GetOwnLevel());
     to.GetFitsHeader() = from.GetFitsHeader();
     to.SetSaveableFormat(from.GetSaveableFormat());
     to.SetSaveableFile(from.GetSaveableFile());
