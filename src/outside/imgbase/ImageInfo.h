@@ -1,6 +1,6 @@
 // What an image carries beside its samples and format: whether its display levels are its own, the FITS
-// header, where it came from and the camera's Exif details. An edit that rebuilds an image's store from a blank of the same format hands these on with
-// CopyImageInfo, so a processed image keeps its header and its origin.
+// header, where it came from and the camera's Exif details. Code that rebuilds an image's store from a blank
+// of the same format hands these on with CopyImageInfo, so the image keeps its header and its origin.
 #pragma once
 
 #include "Image.h"
