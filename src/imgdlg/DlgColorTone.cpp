@@ -44,20 +44,17 @@ constexpr int kLabIds[4][3] = {{1218, 1219, 1220}, {1221, 1222, 1223}, {1230, 12
 
 // ---- Lab colour enhancement (settings of its own: the background-smoothing dialog keeps its values apart)
 
-BEGIN_MESSAGE_MAP(CDlgLabColorEnhance, CPicPreviewDialog)
-    ON_EN_CHANGE(1218, OnChangeValue)
-    ON_EN_CHANGE(1221, OnChangeValue)
-    ON_EN_CHANGE(1230, OnChangeValue)
-    ON_EN_CHANGE(1224, OnChangeValue)
-    ON_NOTIFY(UDN_DELTAPOS, 1219, OnSpin)
-    ON_NOTIFY(UDN_DELTAPOS, 1222, OnSpin)
-    ON_NOTIFY(UDN_DELTAPOS, 1231, OnSpin)
-    ON_NOTIFY(UDN_DELTAPOS, 1225, OnSpin)
-    ON_WM_HSCROLL()
+BEGIN_MESSAGE_MAP(CDlgLabColorEnhance, CPicValueDialog)
     ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
-CDlgLabColorEnhance::CDlgLabColorEnhance(CWnd* parent) : CPicPreviewDialog(IDD, parent) {}
+CDlgLabColorEnhance::CDlgLabColorEnhance(CWnd* parent) : CPicValueDialog(IDD, parent)
+{
+    // The trackbars run 0 .. 200 for 0 .. 2; typed values are held to 0 .. 2.
+    double* values[4] = {&m_dRed, &m_dGreen, &m_dYellow, &m_dBlue};
+    for (int i = 0; i < 4; ++i)
+        AddValue({kLabIds[i][0], kLabIds[i][1], kLabIds[i][2], 0.0, kLabMax, kLabStep, 100.0, 0.0}, values[i], TRUE);
+}
 CDlgLabColorEnhance::~CDlgLabColorEnhance() { FreeLab(); }
 
 void CDlgLabColorEnhance::FreeLab()
@@ -68,41 +65,24 @@ void CDlgLabColorEnhance::FreeLab()
 
 void CDlgLabColorEnhance::DoDataExchange(CDataExchange* dx)
 {
-    CPicPreviewDialog::DoDataExchange(dx);
+    CPicValueDialog::DoDataExchange(dx);
     DDX_Double(dx, 1218, m_dRed, TRUE, kChars);
     DDX_Double(dx, 1221, m_dGreen, TRUE, kChars);
     DDX_Double(dx, 1230, m_dYellow, TRUE, kChars);
     DDX_Double(dx, 1224, m_dBlue, TRUE, kChars);
 }
 
-double* CDlgLabColorEnhance::ValueOfControl(int id)
-{
-    double* values[4] = {&m_dRed, &m_dGreen, &m_dYellow, &m_dBlue};
-    for (int i = 0; i < 4; ++i)
-        for (int k = 0; k < 3; ++k)
-            if (kLabIds[i][k] == id) return values[i];
-    return nullptr;
-}
-
 BOOL CDlgLabColorEnhance::OnInitDialog()
 {
-    m_bUpdating = TRUE;
-    CPicPreviewDialog::OnInitDialog();
-    UpdateData(FALSE);
-    const double values[4] = {m_dRed, m_dGreen, m_dYellow, m_dBlue};
-    for (int i = 0; i < 4; ++i)
-        if (auto* slider = static_cast<CSliderCtrl*>(GetDlgItem(kLabIds[i][2]))) {
-            slider->SetRange(0, 200);
-            slider->SetTicFreq(100);
-            slider->SetPos(static_cast<int>(values[i] * 100));
-        }
+    CPicValueDialog::OnInitDialog();
+    WriteControls();
+    InitTrackbars(0, 200, 100);
     CVelImage* from = (m_pUndo && !m_pUndo->IsEmpty()) ? m_pUndo : m_pImage;
     m_pLab = from ? from->MakeLabPlane() : nullptr;
     if (!m_pLab) {
         AfxMessageBox(ImgDlgString(8189), MB_OK | MB_ICONEXCLAMATION);
         m_pLab = m_pUndo;
     }
-    m_bUpdating = FALSE;
     return TRUE;
 }
 
@@ -120,49 +100,10 @@ BOOL CDlgLabColorEnhance::ImageProc(CRect* rect, BOOL final)
     return TRUE;
 }
 
-void CDlgLabColorEnhance::ValueChanged()
-{
-    double* values[4] = {&m_dRed, &m_dGreen, &m_dYellow, &m_dBlue};
-    for (double* v : values) *v = ClampValue(*v, 0.0, kLabMax);
-    m_bUpdating = TRUE;
-    UpdateData(FALSE);
-    for (int i = 0; i < 4; ++i)
-        if (auto* slider = static_cast<CSliderCtrl*>(GetDlgItem(kLabIds[i][2])))
-            slider->SetPos(static_cast<int>(*values[i] * 100));
-    m_bUpdating = FALSE;
-    StartPreView();
-}
-
-void CDlgLabColorEnhance::OnChangeValue()
-{
-    if (m_bUpdating) return;
-    UpdateData(TRUE);
-    ValueChanged();
-}
-
-void CDlgLabColorEnhance::OnSpin(NMHDR* header, LRESULT* result)
-{
-    UpdateData(TRUE);
-    if (double* value = ValueOfControl(static_cast<int>(header->idFrom)))
-        *value = SpinValue(*value, reinterpret_cast<NMUPDOWN*>(header)->iDelta, kLabStep, 0.0, kLabMax);
-    ValueChanged();
-    *result = 0;
-}
-
-void CDlgLabColorEnhance::OnHScroll(UINT, UINT, CScrollBar* bar)
-{
-    auto* slider = reinterpret_cast<CWnd*>(bar);
-    if (!slider) return;
-    if (double* value = ValueOfControl(slider->GetDlgCtrlID())) {
-        *value = static_cast<CSliderCtrl*>(slider)->GetPos() * 0.01;
-        ValueChanged();
-    }
-}
-
 void CDlgLabColorEnhance::OnDestroy()
 {
     FreeLab();
-    CPicPreviewDialog::OnDestroy();
+    CPicValueDialog::OnDestroy();
 }
 
 // ---- tone reduction

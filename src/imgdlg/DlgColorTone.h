@@ -4,11 +4,11 @@
 
 #include "Dialog.h"
 #include "PicPreviewDialog.h"
+#include "PicValueDialog.h"
 
 struct NMHDR;
-class CScrollBar;
 
-class CDlgLabColorEnhance : public CPicPreviewDialog {
+class CDlgLabColorEnhance : public CPicValueDialog {
 public:
     enum { IDD = 8025 };
     explicit CDlgLabColorEnhance(CWnd* parent = nullptr);
@@ -24,16 +24,9 @@ public:
 protected:
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* dx) override;
-    // Keeps every value within 0 .. 2, shows them and starts the preview.
-    void ValueChanged();
     void FreeLab();
-    double* ValueOfControl(int id);
-    afx_msg void OnChangeValue();
-    afx_msg void OnSpin(NMHDR* header, LRESULT* result);
-    afx_msg void OnHScroll(UINT code, UINT pos, CScrollBar* bar);
     afx_msg void OnDestroy();
     DECLARE_MESSAGE_MAP()
-    BOOL m_bUpdating = FALSE;
 };
 
 class CDlgReduceTone : public CPicPreviewDialog {

@@ -101,7 +101,7 @@ void CDlgMinMaxFilter::OnKind()
 
 void CDlgMinMaxFilter::OnChangeN()
 {
-    if (m_bShowing) return;
+    if (m_bWriting) return;
     UpdateData(TRUE);
     Refresh();
     StartPreView();

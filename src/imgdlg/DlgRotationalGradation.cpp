@@ -60,7 +60,7 @@ BOOL CDlgRotationalGradation::OnInitDialog()
 
 void CDlgRotationalGradation::OnChangeCentre()
 {
-    if (m_bShowing) return;
+    if (m_bWriting) return;
     UpdateData(TRUE);
     StartPreView();
 }

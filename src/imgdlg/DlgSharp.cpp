@@ -107,9 +107,9 @@ BOOL CDlgSharp::ImageProc(CRect* rect, BOOL final)
 
 BOOL CDlgSharp::OnInitDialog()
 {
-    m_bShowing = true;
+    m_bWriting = TRUE;
     CPicPreviewDialog::OnInitDialog();
-    m_bShowing = false;
+    m_bWriting = FALSE;
     m_nFilter = std::clamp(m_nFilter, 0, 2);
     m_nChannel = std::clamp(m_nChannel, 0, 3);
     UpdateParam(FALSE);

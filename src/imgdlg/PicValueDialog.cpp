@@ -18,7 +18,12 @@ void CPicValueDialog::InitTrackbars(int first, int last, int tick)
     for (const Entry& e : m_Values) e.controls.InitTrackbar(this, first, last, tick, *e.value);
 }
 
-void CPicValueDialog::ValueChanged(int) { StartPreView(); }
+void CPicValueDialog::MoveTrackbars()
+{
+    for (const Entry& e : m_Values) e.controls.MoveTrackbar(this, *e.value);
+}
+
+void CPicValueDialog::ValueChanged(int, Change) { StartPreView(); }
 
 BOOL CPicValueDialog::OnInitDialog()
 {
@@ -51,7 +56,7 @@ BOOL CPicValueDialog::OnCommand(WPARAM wParam, LPARAM lParam)
                 }
             }
             e.controls.MoveTrackbar(this, *e.value);
-            ValueChanged(static_cast<int>(i));
+            ValueChanged(static_cast<int>(i), Change::Edit);
             return TRUE;
         }
     }
@@ -69,7 +74,7 @@ BOOL CPicValueDialog::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
             *e.value = e.controls.Spin(*e.value, reinterpret_cast<const NMUPDOWN*>(header)->iDelta);
             WriteControls();
             e.controls.MoveTrackbar(this, *e.value);
-            ValueChanged(static_cast<int>(i));
+            ValueChanged(static_cast<int>(i), Change::Spin);
             if (result) *result = 0;  // the control's own position is not used
             return TRUE;
         }
@@ -86,7 +91,7 @@ void CPicValueDialog::OnHScroll(UINT, UINT, CScrollBar* bar)
         if (e.controls.trackId != control->GetDlgCtrlID()) continue;
         *e.value = e.controls.FromTrackbar(this);
         WriteControls();
-        ValueChanged(static_cast<int>(i));
+        ValueChanged(static_cast<int>(i), Change::Slider);
         return;
     }
 }

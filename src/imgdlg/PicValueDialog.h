@@ -4,7 +4,7 @@
 // A derived dialog registers each number with AddValue in its constructor and exchanges the edits in its
 // own DoDataExchange. Typing clamps the value when the number asks for it, a spin click moves it by one
 // step inside its range, a trackbar sets it from the position; each then refreshes the other controls and
-// calls ValueChanged (by default StartPreView).
+// calls ValueChanged (by default StartPreView) with the kind of change.
 #pragma once
 
 #include <vector>
@@ -18,13 +18,17 @@ class CPicValueDialog : public CPicPreviewDialog {
 public:
     CPicValueDialog(UINT templateId, CWnd* parent);
 
+    enum class Change { Edit, Spin, Slider };
+
 protected:
     // clampTyped: a typed value outside the range is pulled back into it (and the edit shows that).
     void AddValue(const CTrackedValue& controls, double* value, BOOL clampTyped);
     // Every registered trackbar gets its range, ticks and the value's position.
     void InitTrackbars(int first, int last, int tick);
+    // Every registered trackbar to its number's position.
+    void MoveTrackbars();
     // After a number changed through its controls; index in the order of AddValue.
-    virtual void ValueChanged(int index);
+    virtual void ValueChanged(int index, Change how);
 
     // The bases' opening writes the controls too: its notifications are not the user's either.
     BOOL OnInitDialog() override;
