@@ -40,13 +40,7 @@ LRESULT CBatchTestView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 void BatchFixture::SetUp()
 {
-    app = std::make_unique<CWinApp>("Skytest");
-    main = new CMDIFrameWnd;
-    ASSERT_TRUE(main->LoadFrame(0, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE));
-    app->m_pMainWnd = main;
-    tmpl = new CMultiDocTemplate(0, RUNTIME_CLASS(CBatchTestDoc), RUNTIME_CLASS(CMDIChildWnd),
-                                 RUNTIME_CLASS(CBatchTestView));
-    AfxGetDocManager().AddDocTemplate(tmpl);
+    ASSERT_TRUE(MdiTestApp::Open(RUNTIME_CLASS(CBatchTestDoc), RUNTIME_CLASS(CBatchTestView)));
     AnswerBoxes([](const CString&) { return IDYES; });
 }
 
@@ -54,13 +48,7 @@ void BatchFixture::TearDown()
 {
     AfxSetMessageBoxResponder({});
     AfxSetCommonDialogResponder({});
-    for (POSITION pos = tmpl->GetFirstDocPosition(); pos;) tmpl->GetNextDoc(pos)->SetModifiedFlag(FALSE);
-    AfxGetDocManager().CloseAllDocuments(FALSE);
-    AfxGetDocManager().RemoveAllTemplates();
-    main->DestroyWindow();
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    app.reset();
+    Close();
 }
 
 void BatchFixture::AnswerBoxes(std::function<int(const CString&)> answer)

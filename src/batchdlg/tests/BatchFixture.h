@@ -14,6 +14,7 @@
 #include "DocTemplate.h"
 #include "Document.h"
 #include "MDIFrame.h"
+#include "MdiTestApp.h"
 #include "MsgBox.h"
 #include "PicDoc.h"
 #include "ReadParam.h"
@@ -39,7 +40,7 @@ public:
     int updates = 0;
 };
 
-class BatchFixture : public ::testing::Test {
+class BatchFixture : public ::testing::Test, protected MdiTestApp {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -59,9 +60,6 @@ protected:
     // Message boxes answered by answer (IDYES by default); their texts are kept.
     void AnswerBoxes(std::function<int(const CString&)> answer);
 
-    std::unique_ptr<CWinApp> app;
-    CMDIFrameWnd* main = nullptr;
-    CMultiDocTemplate* tmpl = nullptr;
     QTemporaryDir dir;
     std::vector<CString> boxes;
 };

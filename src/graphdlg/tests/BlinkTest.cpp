@@ -16,6 +16,7 @@
 #include "DocTemplate.h"
 #include "Document.h"
 #include "MDIFrame.h"
+#include "MdiTestApp.h"
 #include "MsgBox.h"
 #include "PicDoc.h"
 #include "Registry.h"
@@ -123,29 +124,17 @@ void DrawStars(CVelImage& image, double dx, double dy)
     image.CImage::SetLevel(0, 100.0, 1100.0);
 }
 
-class Blink : public ::testing::Test {
+class Blink : public ::testing::Test, protected MdiTestApp {
 protected:
     void SetUp() override
     {
-        app = std::make_unique<CWinApp>("Skytest");
-        main = new CMDIFrameWnd;
-        ASSERT_TRUE(main->LoadFrame(0, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE));
-        app->m_pMainWnd = main;
-        tmpl = new CMultiDocTemplate(0, RUNTIME_CLASS(CBlinkDoc), RUNTIME_CLASS(CMDIChildWnd),
-                                     RUNTIME_CLASS(CBlinkView));
-        AfxGetDocManager().AddDocTemplate(tmpl);
+        ASSERT_TRUE(MdiTestApp::Open(RUNTIME_CLASS(CBlinkDoc), RUNTIME_CLASS(CBlinkView)));
         AfxSetMessageBoxResponder([](const AfxMessageBoxCall&) { return IDOK; });
     }
     void TearDown() override
     {
         AfxSetMessageBoxResponder({});
-        for (POSITION pos = tmpl->GetFirstDocPosition(); pos;) tmpl->GetNextDoc(pos)->SetModifiedFlag(FALSE);
-        AfxGetDocManager().CloseAllDocuments(FALSE);
-        AfxGetDocManager().RemoveAllTemplates();
-        main->DestroyWindow();
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        app.reset();
+        Close();
     }
     // A new window of a star field shifted by (dx, dy), its reference point 0 on the first star.
     CDocument* Open(const char* title, double dx, double dy)
@@ -184,9 +173,6 @@ protected:
         return worst;
     }
 
-    std::unique_ptr<CWinApp> app;
-    CMDIFrameWnd* main = nullptr;
-    CMultiDocTemplate* tmpl = nullptr;
     CVelImage undo;
 };
 

@@ -16,6 +16,7 @@
 #include "Document.h"
 #include "ListTarget.h"
 #include "MDIFrame.h"
+#include "MdiTestApp.h"
 #include "MsgBox.h"
 #include "PicDoc.h"
 #include "ReadParam.h"
@@ -46,17 +47,11 @@ public:
     using CComboImage::AddFile;
 };
 
-class ImageLists : public ::testing::Test {
+class ImageLists : public ::testing::Test, protected MdiTestApp {
 protected:
     void SetUp() override
     {
-        app = std::make_unique<CWinApp>("Skytest");
-        main = new CMDIFrameWnd;
-        ASSERT_TRUE(main->LoadFrame(0, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE));
-        app->m_pMainWnd = main;
-        tmpl = new CMultiDocTemplate(0, RUNTIME_CLASS(CImgTestDoc), RUNTIME_CLASS(CMDIChildWnd),
-                                     RUNTIME_CLASS(CImgTestView));
-        AfxGetDocManager().AddDocTemplate(tmpl);
+        ASSERT_TRUE(MdiTestApp::Open(RUNTIME_CLASS(CImgTestDoc), RUNTIME_CLASS(CImgTestView)));
         AfxSetMessageBoxResponder([this](const AfxMessageBoxCall& call) {
             boxes.push_back(call.text);
             return IDOK;
@@ -70,13 +65,7 @@ protected:
         AfxSetMessageBoxResponder({});
         AfxSetCommonDialogResponder({});
         dlg.DestroyWindow();
-        for (POSITION pos = tmpl->GetFirstDocPosition(); pos;) tmpl->GetNextDoc(pos)->SetModifiedFlag(FALSE);
-        AfxGetDocManager().CloseAllDocuments(FALSE);
-        AfxGetDocManager().RemoveAllTemplates();
-        main->DestroyWindow();
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        app.reset();
+        Close();
     }
 
     // A FITS file in the scratch folder whose header says when it was taken (empty: no time).
@@ -140,9 +129,6 @@ protected:
     }
 
     QTemporaryDir dir;
-    std::unique_ptr<CWinApp> app;
-    CMDIFrameWnd* main = nullptr;
-    CMultiDocTemplate* tmpl = nullptr;
     CListTestDlg dlg;
     std::vector<CString> boxes;
 };

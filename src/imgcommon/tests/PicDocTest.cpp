@@ -13,6 +13,7 @@
 #include "ImageTestDocument.h"
 #include "Document.h"
 #include "MDIFrame.h"
+#include "MdiTestApp.h"
 #include "MsgBox.h"
 #include "PicDoc.h"
 #include "ReadParam.h"
@@ -23,17 +24,11 @@
 
 namespace {
 
-class PicDoc : public ::testing::Test {
+class PicDoc : public ::testing::Test, protected MdiTestApp {
 protected:
     void SetUp() override
     {
-        app = std::make_unique<CWinApp>("Skytest");
-        main = new CMDIFrameWnd;
-        ASSERT_TRUE(main->LoadFrame(0, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE));
-        app->m_pMainWnd = main;
-        tmpl = new CMultiDocTemplate(0, RUNTIME_CLASS(CImgTestDoc), RUNTIME_CLASS(CMDIChildWnd),
-                                     RUNTIME_CLASS(CImgTestView));
-        AfxGetDocManager().AddDocTemplate(tmpl);
+        ASSERT_TRUE(MdiTestApp::Open(RUNTIME_CLASS(CImgTestDoc), RUNTIME_CLASS(CImgTestView)));
         AfxGetDocManager().LoadStdProfileSettings(4);
         AfxSetMessageBoxResponder([this](const AfxMessageBoxCall& call) {
             boxes.push_back(call.text);
@@ -44,13 +39,7 @@ protected:
     {
         AfxSetMessageBoxResponder({});
         for (CDocument* doc : bare) delete doc;
-        for (POSITION pos = tmpl->GetFirstDocPosition(); pos;) tmpl->GetNextDoc(pos)->SetModifiedFlag(FALSE);
-        AfxGetDocManager().CloseAllDocuments(FALSE);
-        AfxGetDocManager().RemoveAllTemplates();
-        main->DestroyWindow();
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        app.reset();
+        MdiTestApp::Close();
     }
     // A document with that title and no window, enough for the title rules.
     CDocument* Titled(const char* title)
@@ -78,9 +67,6 @@ protected:
         return !frame->GetSubWindow()->isHidden();
     }
 
-    std::unique_ptr<CWinApp> app;
-    CMDIFrameWnd* main = nullptr;
-    CMultiDocTemplate* tmpl = nullptr;
     std::vector<CDocument*> bare;
     std::vector<CString> boxes;
 };

@@ -20,6 +20,7 @@
 #include "ImageFixtures.h"
 #include "ImageShell.h"
 #include "MDIFrame.h"
+#include "MdiTestApp.h"
 #include "MsgBox.h"
 #include "ReadParam.h"
 #include "Registry.h"
@@ -67,7 +68,7 @@ public:
     std::vector<CDocument*> replaced;  // documents whose image object was replaced, in order
 };
 
-class ImageWindowTest : public ImageFileTest {
+class ImageWindowTest : public ImageFileTest, protected MdiTestApp {
 protected:
     ImageWindowTest() : ImageFileTest("imagewin-") {}
 
@@ -75,14 +76,7 @@ protected:
     {
         ImageFileTest::SetUp();
         CRegistry::DeleteSection(CRegistry::keyProduct, "IO");
-        app = std::make_unique<CWinApp>("Skytest");
-        main = new CMDIFrameWnd;
-        ASSERT_TRUE(main->LoadFrame(0, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE));
-        main->MoveWindow(0, 0, 1000, 800);
-        main->ShowWindow(SW_SHOW);
-        app->m_pMainWnd = main;
-        tmpl = new CMultiDocTemplate(0, RUNTIME_CLASS(CVelimgDoc), RUNTIME_CLASS(CMDIChildWnd), RUNTIME_CLASS(CVelimgView));
-        AfxGetDocManager().AddDocTemplate(tmpl);
+        ASSERT_TRUE(MdiTestApp::Open(RUNTIME_CLASS(CVelimgDoc), RUNTIME_CLASS(CVelimgView), 1000, 800));
         SetImageShell(&shell);
         AfxSetMessageBoxResponder([this](const AfxMessageBoxCall& call) {
             boxes.push_back(call.text);
@@ -94,21 +88,10 @@ protected:
     }
     void TearDown() override
     {
-        for (POSITION pos = tmpl->GetFirstDocPosition(); pos;) tmpl->GetNextDoc(pos)->SetModifiedFlag(FALSE);
-        AfxGetDocManager().CloseAllDocuments(FALSE);
-        AfxGetDocManager().RemoveAllTemplates();
-        if (IsWindow(main)) main->DestroyWindow();
-        Deliver();
-        app.reset();
+        Close();
         SetImageShell(nullptr);
         AfxSetMessageBoxResponder({});
         ImageFileTest::TearDown();
-    }
-
-    static void Deliver()
-    {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     // A FITS file of float samples value(x, y), with display levels 0 .. 255 of its own.
@@ -157,9 +140,6 @@ protected:
         return n;
     }
 
-    std::unique_ptr<CWinApp> app;
-    CMDIFrameWnd* main = nullptr;
-    CMultiDocTemplate* tmpl = nullptr;
     TestShell shell;
     std::vector<CString> boxes;
     std::deque<int> answers;
