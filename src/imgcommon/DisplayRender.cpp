@@ -5,17 +5,13 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <thread>
-
-#ifdef _OPENMP
-#include <omp.h>
-#endif
 
 #include "App.h"
 #include "Dc.h"
 #include "Gamma.h"
 #include "MemoryDIB.h"
 #include "VelImage.h"
+#include "WorkPool.h"
 
 namespace {
 
@@ -159,10 +155,10 @@ RowFn PickRow(int bits, bool colour, bool gamma)
 }
 
 // Renders the rows of area, band by band, with one progress step per band sent in order from the calling
-// thread (a step does nothing when no progress is shown). The rows go to the workers of a single parallel
-// region in small grabs, so no band waits for a team to start or for a barrier: the calling thread takes
-// rows too and, between grabs and after the last, reports each band whose rows are all done. An Esc seen
-// by the progress step is ignored: a display render always completes.
+// thread (a step does nothing when no progress is shown). The rows go to the work pool in small grabs, so
+// no band waits for a thread to start and the render never waits for a worker the machine has not run:
+// the calling thread takes rows too and, after each of its grabs and at the end, reports each band whose
+// rows are all done. An Esc seen by the progress step is ignored: a display render always completes.
 void RenderRows(CVelImage& image, const RowJob& job, RowFn row, const CRect& area)
 {
     constexpr int bandRows = kBandRows;
@@ -180,37 +176,22 @@ void RenderRows(CVelImage& image, const RowJob& job, RowFn row, const CRect& are
         return;
     }
 
-    constexpr int grab = kGrabRows;
-    std::atomic<int> next{0};
     const std::unique_ptr<std::atomic<int>[]> done(new std::atomic<int>[bands]);
     for (int band = 0; band < bands; ++band) done[band].store(0, std::memory_order_relaxed);
     int reported = 0;  // calling thread only
     const auto reportFinished = [&] {
         while (reported < bands && done[reported].load(std::memory_order_acquire) == bandSize(reported))
             report(reported++);
+        return true;
     };
-
-#pragma omp parallel
-    {
-#ifdef _OPENMP
-        const bool caller = omp_get_thread_num() == 0;
-#else
-        const bool caller = true;
-#endif
-        for (;;) {
-            const int first = next.fetch_add(grab, std::memory_order_relaxed);
-            if (first >= rows) break;
-            const int last = std::min(first + grab, rows);
-            for (int r = first; r < last; ++r) row(job, top + r);
-            done[first / bandRows].fetch_add(last - first, std::memory_order_release);
-            if (caller) reportFinished();
-        }
-        if (caller)
-            while (reported < bands) {
-                reportFinished();
-                if (reported < bands) std::this_thread::yield();
-            }
-    }
+    PoolRun(
+        rows, kGrabRows, PoolThreads(),
+        [&](int first, int count, int) {
+            for (int r = first; r < first + count; ++r) row(job, top + r);
+            done[first / bandRows].fetch_add(count, std::memory_order_release);
+        },
+        [&](int) { return reportFinished(); });
+    reportFinished();  // every grab is done once the run returns
 }
 
 }  // namespace

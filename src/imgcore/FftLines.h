@@ -1,24 +1,13 @@
-// The line scheduler of the 2-D transforms and the restorations (not exported).
-//
-// A pass over the lines is cut into blocks that the threads take one after another. The threads are a
-// small pool of our own that sleeps between passes; the calling thread works too, and a pass waits only
-// for the blocks that a thread has actually taken: a worker that the machine has not run yet when the
-// blocks run out is simply not waited for. So on a busy machine a pass takes about as long as on the
-// calling thread alone at worst, plus the blocks that threads took and were then held up in. Every line
-// is transformed on its own, so the result does not depend on which thread took which block.
-//
-// Work memory is made by the caller before the pass (one piece per thread, indexed by the thread number
-// handed to the line function); nothing is allocated while the lines run. One pass uses the pool at a
-// time: a second caller meanwhile, or a caller inside an OpenMP region or on a pool thread, runs its
-// lines on its own thread, so passes never nest and never ask for more threads than there are cores.
+// The line scheduler of the 2-D transforms and the restorations (not exported): the shared work pool
+// (WorkPool.h) over lines. Every line is transformed on its own, so the result does not depend on which
+// thread took which block.
 #pragma once
 
 #include <cstddef>
 #include <functional>
 #include <vector>
 
-// Threads a pass may use: as many as OpenMP would use (omp_get_max_threads, so OMP_NUM_THREADS and
-// omp_set_num_threads count), or 1 inside an OpenMP region or on a pool thread.
+// Threads a pass may use (PoolThreads).
 int FftThreads();
 
 namespace fftlines {

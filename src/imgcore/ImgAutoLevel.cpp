@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "WorkPool.h"
+
 void CImgAutoLevel::GetAvrStd(int left, int top, int right, int bottom, double& mean, double& deviation, int raw,
                               int plane) const
 {
@@ -17,8 +19,7 @@ void CImgAutoLevel::GetAvrStd(int left, int top, int right, int bottom, double& 
     const int p = std::clamp(plane, 0, GetPlanes() - 1);
     double m[3] = {0, 0, 0}, r[3] = {1, 1, 1};
     for (int i = 0; i < (bright ? 3 : 1); ++i) m[i] = GetLevelMin(i), r[i] = GetLevelRange(i);
-#pragma omp parallel for schedule(dynamic, 16)
-    for (int i = 0; i < rows; ++i) {
+    PoolFor(0, rows, 16, [&](int i) {
         const int y = top + i;
         double s = 0.0, q = 0.0;
         if (!bright) {
@@ -54,7 +55,7 @@ void CImgAutoLevel::GetAvrStd(int left, int top, int right, int bottom, double& 
         }
         sums[static_cast<size_t>(i)] = s;
         squares[static_cast<size_t>(i)] = q;
-    }
+    });
     double s = 0.0, q = 0.0;
     for (int i = 0; i < rows; ++i) s += sums[static_cast<size_t>(i)], q += squares[static_cast<size_t>(i)];
     const double count = static_cast<double>(n) * rows;

@@ -9,6 +9,7 @@
 #include "FwException.h"
 #include "ImgStrings.h"
 #include "VelImage.h"
+#include "WorkPool.h"
 
 namespace {
 
@@ -35,15 +36,13 @@ int CVelImage::ForEachRow(int first, int last, const std::function<void(int)>& r
 {
     if (last <= first) return 1;
     if (!m_nProgressActive || m_nProgressDirect) {
-#pragma omp parallel for schedule(dynamic, 16) if (last - first > 32)
-        for (int r = first; r < last; ++r) rowFn(r);
+        PoolFor(first, last, 16, rowFn, last - first > 32);
         return 1;
     }
     const int band = std::max(m_nProgressStep, 1);
     for (int b = first; b < last; b += band) {
         const int e = std::min(b + band, last);
-#pragma omp parallel for schedule(dynamic, 16) if (e - b > 32)
-        for (int r = b; r < e; ++r) rowFn(r);
+        PoolFor(b, e, 16, rowFn, e - b > 32);
         int go = 1;
         for (int r = b; r < e; ++r) go &= ShowProgress(1);
         if (!go && stopOnEsc) return 0;
@@ -89,15 +88,14 @@ void CVelImage::CutOutOfLevel()
     for (int p = 0; p < GetPlanes(); ++p) {
         const float lo = static_cast<float>(LevelMin(p));
         const float hi = static_cast<float>(LevelMax(p));
-#pragma omp parallel for schedule(dynamic, 16)
-        for (int y = 0; y < GetHeight(); ++y) {
+        PoolFor(0, GetHeight(), 16, [&](int y) {
             float* row = GetRowAdr(y, p);
 #pragma omp simd
             for (int x = 0; x < width; ++x) {
                 const float v = row[x] < lo ? lo : row[x];
                 row[x] = v > hi ? hi : v;
             }
-        }
+        });
     }
 }
 
@@ -114,8 +112,7 @@ void CVelImage::CalcMinMax()
     };
     std::vector<RowExtremes> rows(static_cast<size_t>(height));
     for (int p = 0; p < std::min(GetPlanes(), 3); ++p) {
-#pragma omp parallel for schedule(dynamic, 16)
-        for (int y = 0; y < height; ++y) {
+        PoolFor(0, height, 16, [&](int y) {
             const float* row = GetRowAdr(y, p);
             float lo = row[0], hi = row[0];
 #pragma omp simd reduction(min : lo) reduction(max : hi)
@@ -129,7 +126,7 @@ void CVelImage::CalcMinMax()
             while (row[minX] != lo) --minX;
             while (row[maxX] != hi) --maxX;
             rows[static_cast<size_t>(y)] = {lo, hi, minX, maxX};
-        }
+        });
         RowExtremes best = rows[0];
         int minY = 0, maxY = 0;
         for (int y = 1; y < height; ++y) {
@@ -151,8 +148,7 @@ double CVelImage::GetAvrGrayRaw(int plane) const
     if (IsEmpty() || width <= 0 || height <= 0) return 0.0;
     plane = std::clamp(plane, 0, GetPlanes() - 1);
     std::vector<double> sums(static_cast<size_t>(height));
-#pragma omp parallel for schedule(dynamic, 16)
-    for (int y = 0; y < height; ++y) sums[static_cast<size_t>(y)] = RowSum(GetRowAdr(y, plane), width);
+    PoolFor(0, height, 16, [&](int y) { sums[static_cast<size_t>(y)] = RowSum(GetRowAdr(y, plane), width); });
     double sum = 0.0;
     for (double s : sums) sum += s;
     // The mean over every sample of the plane.
@@ -248,14 +244,13 @@ int CVelImage::GetHistGram(int* histogram, int bins, double low, double high, in
         const int chunks = (rows + chunk - 1) / chunk;
         bandTables.assign(static_cast<size_t>(chunks), std::vector<int>());
         auto runChunks = [&](int c0, int c1) {
-#pragma omp parallel for schedule(dynamic) if (c1 - c0 > 1)
-            for (int c = c0; c < c1; ++c) {
+            PoolFor(c0, c1, 1, [&](int c) {
                 auto& table = bandTables[static_cast<size_t>(c)];
                 table.assign(static_cast<size_t>(bins), 0);
                 std::vector<int> index(static_cast<size_t>(n));
                 const int y1 = std::min(rectTop + (c + 1) * chunk, bottom);
                 for (int y = rectTop + c * chunk; y < y1; ++y) countRow(y, table.data(), index.data());
-            }
+            }, c1 - c0 > 1);
         };
         if (!IsProgressActive()) {
             runChunks(0, chunks);

@@ -9,6 +9,7 @@
 #include "BlockFile.h"
 #include "ProgressGauge.h"
 #include "RowClones.h"
+#include "WorkPool.h"
 
 namespace {
 
@@ -138,28 +139,16 @@ std::int64_t FitsReadPlain(const FitsPlainData& d, void* out, CProgressGauge* ga
     const std::int64_t piece = std::max<std::int64_t>(kPieceBytes / sampleBytes * sampleBytes, sampleBytes);
     const std::int64_t slabRows = std::max<std::int64_t>(1, kSlabBytes / rowBytes);
     char* const bytes = static_cast<char*>(out);
-    std::int64_t undefined = 0;
-    for (std::int64_t row = 0; row < d.rows; row += slabRows) {
-        const std::int64_t slabStart = row * rowBytes;
-        const std::int64_t slabEnd = std::min(total, (row + slabRows) * rowBytes);
-        const std::int64_t pieces = (slabEnd - slabStart + piece - 1) / piece;
-        bool failed = false;
-        std::int64_t slabUndefined = 0;
-#pragma omp parallel for schedule(dynamic) reduction(+ : slabUndefined) reduction(|| : failed) if (pieces > 1)
-        for (std::int64_t k = 0; k < pieces; ++k) {
-            const std::int64_t at = slabStart + k * piece;
-            const std::int64_t length = std::min(piece, slabEnd - at);
-            if (!PreadFully(d.fd, bytes + at, length, d.dataStart + at)) {
-                failed = true;
-                continue;
-            }
-            slabUndefined += Convert(d, bytes + at, length / sampleBytes);
-        }
-        if (failed) return -1;
-        undefined += slabUndefined;
-        if (gauge) gauge->Position(std::min(d.rows, row + slabRows), d.rows);
-    }
-    return undefined;
+    std::vector<std::int64_t> undefined(static_cast<size_t>(PoolThreads()), 0);
+    const bool ok = MoveInPieces(total, piece, slabRows * rowBytes, gauge, [&](std::int64_t at, std::int64_t length, int thread) {
+        if (!PreadFully(d.fd, bytes + at, length, d.dataStart + at)) return false;
+        undefined[static_cast<size_t>(thread)] += Convert(d, bytes + at, length / sampleBytes);
+        return true;
+    });
+    if (!ok) return -1;
+    std::int64_t sum = 0;
+    for (const std::int64_t u : undefined) sum += u;
+    return sum;
 }
 
 bool FitsWritePlain(int fd, std::int64_t offset, int bitpix, bool shiftUnsigned, const void* data, std::int64_t rowSamples,
@@ -172,24 +161,14 @@ bool FitsWritePlain(int fd, std::int64_t offset, int bitpix, bool shiftUnsigned,
     const std::int64_t piece = std::max<std::int64_t>(kPieceBytes / sampleBytes * sampleBytes, sampleBytes);
     const std::int64_t slabRows = std::max<std::int64_t>(1, kSlabBytes / std::max<std::int64_t>(rowBytes, 1));
     const char* const bytes = static_cast<const char*>(data);
-    for (std::int64_t row = 0; row < rows; row += slabRows) {
-        const std::int64_t slabStart = row * rowBytes;
-        const std::int64_t slabEnd = std::min(total, (row + slabRows) * rowBytes);
-        const std::int64_t pieces = (slabEnd - slabStart + piece - 1) / piece;
-        bool failed = false;
-#pragma omp parallel for schedule(dynamic) reduction(|| : failed) if (pieces > 1)
-        for (std::int64_t k = 0; k < pieces; ++k) {
-            // each thread keeps its piece buffer from write to write
-            thread_local std::vector<char> buffer;
-            const std::int64_t at = slabStart + k * piece;
-            const std::int64_t length = std::min(piece, slabEnd - at);
-            if (buffer.size() < static_cast<size_t>(length)) buffer.resize(static_cast<size_t>(piece));
-            ToBigEndian(bitpix, shiftUnsigned, bytes + at, buffer.data(), length / sampleBytes);
-            if (!PwriteFully(fd, buffer.data(), length, offset + at)) failed = true;
-        }
-        if (failed) return false;
-        if (gauge) gauge->Position(std::min(rows, row + slabRows), rows);
-    }
+    const bool ok = MoveInPieces(total, piece, slabRows * rowBytes, gauge, [&](std::int64_t at, std::int64_t length, int) {
+        // each thread keeps its piece buffer from write to write
+        thread_local std::vector<char> buffer;
+        if (buffer.size() < static_cast<size_t>(length)) buffer.resize(static_cast<size_t>(piece));
+        ToBigEndian(bitpix, shiftUnsigned, bytes + at, buffer.data(), length / sampleBytes);
+        return PwriteFully(fd, buffer.data(), length, offset + at);
+    });
+    if (!ok) return false;
     const std::int64_t fill = (total + 2879) / 2880 * 2880 - total;
     static const char kZeros[2880] = {};
     return fill == 0 || PwriteFully(fd, kZeros, fill, offset + total);

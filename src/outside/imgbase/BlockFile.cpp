@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ProgressGauge.h"
+#include "WorkPool.h"
 
 namespace {
 
@@ -45,6 +46,33 @@ bool BlockFileIo() { return g_blockIo.load(); }
 std::int64_t BlockFileIoCount() { return g_blockIoCount.load(); }
 void CountBlockFileIo() { ++g_blockIoCount; }
 
+bool MoveInPieces(std::int64_t units, std::int64_t pieceUnits, std::int64_t gaugeUnits, CProgressGauge* gauge,
+                  const std::function<bool(std::int64_t, std::int64_t, int)>& move)
+{
+    if (units <= 0) return true;
+    pieceUnits = std::max<std::int64_t>(pieceUnits, 1);
+    const std::int64_t pieces = (units + pieceUnits - 1) / pieceUnits;
+    std::atomic<bool> failed{false};
+    std::int64_t shown = 0;
+    const auto piece = [&](int k, int, int thread) {
+        if (failed.load(std::memory_order_relaxed)) return;
+        const std::int64_t first = k * pieceUnits;
+        if (!move(first, std::min(pieceUnits, units - first), thread)) failed.store(true, std::memory_order_relaxed);
+    };
+    const auto report = [&](int done) {
+        const std::int64_t doneUnits = std::min(units, done * pieceUnits);
+        if (gauge && (doneUnits - shown >= gaugeUnits || doneUnits == units)) {
+            gauge->Position(doneUnits, units);
+            shown = doneUnits;
+        }
+        return !failed.load(std::memory_order_relaxed);
+    };
+    const int threads = pieces > 1 ? PoolThreads() : 1;
+    if (!PoolRun(static_cast<int>(pieces), 1, threads, piece, report) || failed.load()) return false;
+    if (gauge && shown < units) gauge->Position(units, units);
+    return true;
+}
+
 namespace {
 
 // Moves bytes at offset with move (pread or pwrite) until all are moved, through interruptions and short
@@ -79,26 +107,13 @@ bool PwriteFully(int fd, const void* in, std::int64_t bytes, std::int64_t offset
 
 namespace {
 
-// Runs move(firstRow, rowCount) for pieces of whole rows on all cores, slab after slab, the gauge moving
-// after each slab. False when a piece could not be moved.
 template <typename Move>
 bool MovePieces(std::int64_t rowBytes, std::int64_t rows, CProgressGauge* gauge, Move move)
 {
     if (rowBytes <= 0 || rows <= 0) return true;
     const Pieces p = PiecesFor(rowBytes);
-    for (std::int64_t slab = 0; slab < rows; slab += p.slabRows) {
-        const std::int64_t slabEnd = std::min(rows, slab + p.slabRows);
-        const std::int64_t pieces = (slabEnd - slab + p.pieceRows - 1) / p.pieceRows;
-        bool failed = false;
-#pragma omp parallel for schedule(dynamic) reduction(|| : failed) if (pieces > 1)
-        for (std::int64_t k = 0; k < pieces; ++k) {
-            const std::int64_t first = slab + k * p.pieceRows;
-            if (!move(first, std::min(p.pieceRows, slabEnd - first))) failed = true;
-        }
-        if (failed) return false;
-        if (gauge) gauge->Position(slabEnd, rows);
-    }
-    return true;
+    return MoveInPieces(rows, p.pieceRows, p.slabRows, gauge,
+                        [&](std::int64_t first, std::int64_t count, int) { return move(first, count); });
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 class CProgressGauge;
 
@@ -20,6 +21,13 @@ void CountBlockFileIo();
 // end of the file.
 bool PreadFully(int fd, void* out, std::int64_t bytes, std::int64_t offset);
 bool PwriteFully(int fd, const void* in, std::int64_t bytes, std::int64_t offset);
+
+// Runs move(first, count, thread) over the units [0, units) in pieces of pieceUnits on all cores (the work
+// pool: nothing waits for a worker the machine has not run yet; thread numbers 0 .. PoolThreads() - 1).
+// The gauge moves on the calling thread at least every gaugeUnits. A false answer from move stops the
+// run: pieces not yet taken are left and the run answers false.
+bool MoveInPieces(std::int64_t units, std::int64_t pieceUnits, std::int64_t gaugeUnits, CProgressGauge* gauge,
+                  const std::function<bool(std::int64_t first, std::int64_t count, int thread)>& move);
 
 // Called for the rows [firstRow, firstRow + rows) with their file bytes (rows x rowBytes).
 using BlockRowsFn = void (*)(void* context, std::int64_t firstRow, std::int64_t rows, char* bytes);

@@ -12,6 +12,7 @@
 
 #include "FwException.h"
 #include "RowClones.h"
+#include "WorkPool.h"
 
 namespace {
 
@@ -645,21 +646,28 @@ int CImage::ChangeBits(const CImage* source, int bits, int isSigned, int mode, H
     map.dataMin = dataMin;
     map.scale3 = scale3;
     const bool typed = g_typedRows.load();
-#pragma omp parallel if (std::int64_t(width) * rows >= (1 << 16))
+    const bool parallel = std::int64_t(width) * rows >= (1 << 16);
+    if (typed) {
+        // whole rows in blocks of 16 on the work pool
+        const auto convert = [&](int first, int count, int) {
+            for (std::int64_t r = first; r < first + count; ++r) {
+                const int p = static_cast<int>(r / height);
+                RowMap planeMap = map;
+                planeMap.l0 = p < kMaxPlanes ? levelMin[p] : 0.0;
+                planeMap.l1 = p < kMaxPlanes ? levelMax[p] : 1.0;
+                ConvertRow(src + r * inRow, in, dst + r * outRow, out, width, planeMap);
+            }
+        };
+        PoolRun(static_cast<int>(rows), 16, parallel ? PoolThreads() : 1, convert);
+    } else
+#pragma omp parallel if (parallel)
     {
-        std::vector<double> row(typed ? 0 : static_cast<size_t>(width));
+        std::vector<double> row(static_cast<size_t>(width));
 #pragma omp for schedule(dynamic, 16)
         for (std::int64_t r = 0; r < rows; ++r) {
             const int p = static_cast<int>(r / height);
             const double l0 = p < kMaxPlanes ? levelMin[p] : 0.0;
             const double l1 = p < kMaxPlanes ? levelMax[p] : 1.0;
-            if (typed) {
-                RowMap planeMap = map;
-                planeMap.l0 = l0;
-                planeMap.l1 = l1;
-                ConvertRow(src + r * inRow, in, dst + r * outRow, out, width, planeMap);
-                continue;
-            }
             LoadRow(src + r * inRow, width, in.bits, in.isSigned, row.data());
             double* v = row.data();
             switch (mode) {
@@ -754,10 +762,17 @@ int CImage::GetMinMax(int plane, double* minimum, double* maximum) const
         constexpr std::int64_t kPiece = 1 << 16;
         const std::int64_t pieces = (n + kPiece - 1) / kPiece;
         const int bytes = GetBytesPixel();
-#pragma omp parallel for schedule(dynamic) reduction(min : mn) reduction(max : mx) if (pieces > 1)
-        for (std::int64_t k = 0; k < pieces; ++k)
-            MinMaxStored(start + k * kPiece * bytes, std::min(kPiece, n - k * kPiece), m_nBitsPixel, m_nSigned, &mn,
-                         &mx);
+        // each thread keeps its own extremes, met at the end
+        const int threads = pieces > 1 ? PoolThreads() : 1;
+        std::vector<double> lows(static_cast<size_t>(threads), mn), highs(static_cast<size_t>(threads), mx);
+        PoolRun(static_cast<int>(pieces), 1, threads, [&](int k, int, int thread) {
+            MinMaxStored(start + k * kPiece * bytes, std::min(kPiece, n - k * kPiece), m_nBitsPixel, m_nSigned,
+                         &lows[static_cast<size_t>(thread)], &highs[static_cast<size_t>(thread)]);
+        });
+        for (int t = 0; t < threads; ++t) {
+            mn = std::min(mn, lows[static_cast<size_t>(t)]);
+            mx = std::max(mx, highs[static_cast<size_t>(t)]);
+        }
     } else {
 #pragma omp parallel reduction(min : mn) reduction(max : mx) if (std::int64_t(width) * m_nHeight >= (1 << 16))
         {

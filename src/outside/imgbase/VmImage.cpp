@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "FwException.h"
+#include "WorkPool.h"
 
 namespace {
 
@@ -74,9 +75,9 @@ void* TakeKept(std::int64_t size, std::int64_t* mapped, bool zero)
     auto* bytes = static_cast<unsigned char*>(found.block);
     constexpr std::int64_t kPiece = std::int64_t(1) << 20;
     const std::int64_t pieces = (size + kPiece - 1) / kPiece;
-#pragma omp parallel for schedule(static)
-    for (std::int64_t k = 0; k < pieces; ++k)
+    PoolRun(static_cast<int>(pieces), 1, PoolThreads(), [&](int k, int, int) {
         std::memset(bytes + k * kPiece, 0, static_cast<size_t>(std::min(kPiece, size - k * kPiece)));
+    });
     *mapped = found.mapped;
     return found.block;
 }
