@@ -1,6 +1,7 @@
 // The property catalogue of the chart as data: one row per path pattern, in the order Save Velar writes
 // them (parents before children, data files before the flags of their objects, colours and fonts last).
 #include "ChartData.h"
+#include "ChartSmallClasses.h"
 #include "ChartStars.h"
 #include "PropertyRegistry.h"
 
@@ -338,9 +339,11 @@ void Stars(Builder& b)
         b.B(std::string(cls) + ".Visible", false);
         b.B(std::string(cls) + ".Name.Visible", false);
     }
-    for (const char* cls : {"Nova", "SuperNova"}) {
-        b.Get(std::string(cls) + ".Count", PType::Int, Special::EmptyList);
-        b.Get(std::string(cls) + ".No%d.Name", PType::Text, Special::EmptyList);
+    for (SmallClass cls : {SmallClass::Nova, SmallClass::SuperNova}) {
+        const std::string key(SmallClassKey(cls));
+        const int count = int(SmallClassObjects(cls).size());
+        b.Get(key + ".Count", PType::Int, Special::ConstInt, 0, std::to_string(count));
+        b.Get(key + ".No%d.Name", PType::Text, Special::SmallClassName, int(cls)).indexMax = count;
     }
 }
 
@@ -362,8 +365,8 @@ void ConstellationsAndOverlays(Builder& b)
     b.Get("Constellation.NameDataPtr", PType::Pointer, Special::PointerTable);
     b.B("Asterism.Visible", false);
     b.B("Asterism.Name.Visible", false);
-    b.Get("Asterism.Count", PType::Int, Special::EmptyList);
-    b.Get("Asterism.No%d.Name", PType::Text, Special::EmptyList);
+    b.Get("Asterism.Count", PType::Int, Special::ConstInt, 0, std::to_string(Asterisms().size()));
+    b.Get("Asterism.No%d.Name", PType::Text, Special::SmallClassName, -1).indexMax = int(Asterisms().size());
     for (const char* cls : {"ChineseConstellation", "JapaneseCalendar"}) {
         b.B(std::string(cls) + ".Visible", false);
         b.B(std::string(cls) + ".Name.Visible", false);

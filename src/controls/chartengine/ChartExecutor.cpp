@@ -3,6 +3,7 @@
 #include "ChartCatalogs.h"
 
 #include "ChartData.h"
+#include "ChartSmallClasses.h"
 #include "ChartElements.h"
 #include "ChartLexer.h"
 #include "ChartLookup.h"
@@ -416,6 +417,9 @@ std::string ChartExecutor::Get(int rowIndex, int index) const
     }
     case Special::LocationHeight: return FormatReal(GetNumber("location.altitude"));
     case Special::ConstellationName: return std::string(Constellations()[size_t(index - 1)].japanese);
+    case Special::SmallClassName:
+        return std::string(row.arg < 0 ? Asterisms()[size_t(index - 1)].name
+                                       : SmallClassObjects(SmallClass(row.arg))[size_t(index - 1)].name);
     case Special::StarName: {
         const BrightStar* s = NamedBrightStar(index);
         return s ? std::string(s->japanese.empty() ? s->english : s->japanese) : std::string();

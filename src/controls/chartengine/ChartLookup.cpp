@@ -2,6 +2,7 @@
 
 #include "ChartCatalogs.h"
 #include "ChartData.h"
+#include "ChartSmallClasses.h"
 #include "ChartStars.h"
 
 #include <QString>
@@ -74,6 +75,14 @@ std::vector<Candidate> Candidates(const ChartState& state)
     for (const ConstellationName& c : Constellations())
         out.push_back({"Constellation." + std::string(c.abbreviation), std::string(c.japanese),
                        {std::string(c.japanese), std::string(c.latin), std::string(c.abbreviation)}});
+    for (SmallClass cls : {SmallClass::Nova, SmallClass::SuperNova}) {
+        const auto list = SmallClassObjects(cls);
+        for (size_t i = 0; i < list.size(); ++i)
+            out.push_back({std::string(SmallClassKey(cls)) + ".No" + std::to_string(i + 1), std::string(list[i].name),
+                           {std::string(list[i].name)}});
+    }
+    for (size_t i = 0; i < Asterisms().size(); ++i)
+        out.push_back({"Asterism.No" + std::to_string(i + 1), std::string(Asterisms()[i].name), {std::string(Asterisms()[i].name)}});
     for (const MeteorShowerName& m : MeteorShowers())
         out.push_back({"meteor.swarm." + std::string(m.key) + ".radiant", std::string(m.japanese),
                        {std::string(m.japanese), std::string(m.key)}});

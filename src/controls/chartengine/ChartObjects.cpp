@@ -2,6 +2,8 @@
 
 #include "ChartCatalogs.h"
 #include "ChartData.h"
+#include "ChartShowers.h"
+#include "ChartSmallClasses.h"
 #include "ChartStars.h"
 #include "PropertyRegistry.h"
 
@@ -297,6 +299,23 @@ std::optional<ChartObject> ResolveObject(const ChartRef& ref, size_t& consumed, 
         obj.point = {file.objects[size_t(n - 1)].raHours, file.objects[size_t(n - 1)].decDeg};
         return consumed = 3, obj;
     }
+    if (w0 == "nova" || w0 == "supernova") {
+        const auto list = SmallClassObjects(w0 == "nova" ? SmallClass::Nova : SmallClass::SuperNova);
+        const int n = ParseListNumber(word(1), "no");
+        if (n < 1 || n > int(list.size())) return std::nullopt;
+        obj.kind = w0 == "nova" ? ObjectKind::Nova : ObjectKind::SuperNova;
+        obj.index = n;
+        obj.point = {list[size_t(n - 1)].raHours, list[size_t(n - 1)].decDeg};
+        return consumed = 2, obj;
+    }
+    if (w0 == "asterism") {
+        const int n = ParseListNumber(word(1), "no");
+        if (n < 1 || n > int(Asterisms().size())) return std::nullopt;
+        obj.kind = ObjectKind::Asterism;
+        obj.index = n;
+        obj.point = AsterismCentre(Asterisms()[size_t(n - 1)]);
+        return consumed = 2, obj;
+    }
     if (w0 == "magellaniccloud" && (word(1) == "large" || word(1) == "small"))
         return consumed = 2, obj.kind = ObjectKind::MagellanicCloud, obj.index = word(1) == "large" ? 0 : 1, obj;
     return std::nullopt;
@@ -343,6 +362,9 @@ std::string CanonicalReference(const ChartObject& obj)
     }
     case ObjectKind::DeepSky: return "DeepSky.No" + std::to_string(obj.index);
     case ObjectKind::Adf: return "Adf.#" + std::to_string(obj.slot) + ".No" + std::to_string(obj.index);
+    case ObjectKind::Nova: return "Nova.No" + std::to_string(obj.index);
+    case ObjectKind::SuperNova: return "SuperNova.No" + std::to_string(obj.index);
+    case ObjectKind::Asterism: return "Asterism.No" + std::to_string(obj.index);
     }
     return {};
 }
@@ -358,7 +380,7 @@ bool IsPositionSuffix(std::string_view s) { return s.substr(0, 9) == "position."
 bool HasFixedPoint(ObjectKind k)
 {
     return k == ObjectKind::TelescopePos || k == ObjectKind::ClickMark || k == ObjectKind::Star || k == ObjectKind::Adf ||
-           k == ObjectKind::DeepSky;
+           k == ObjectKind::DeepSky || k == ObjectKind::Nova || k == ObjectKind::SuperNova || k == ObjectKind::Asterism;
 }
 
 ObjectAnswer AnswerNames(std::string_view suffix, std::string_view japanese, std::string_view english)
@@ -426,6 +448,8 @@ ObjectAnswer AnswerObject(const ChartObject& obj, std::string_view suffix)
         const MeteorShowerName& m = MeteorShowers()[size_t(obj.index)];
         if (suffix == "name") return Reply(std::string(m.japanese));
         if (suffix == "visible") return RowOf("meteor.swarm." + FoldAscii(m.key) + ".radiant.visible");
+        if (suffix == "lambdaofpeak") return Reply(FormatReal(ShowerRadiants()[size_t(obj.index)].lambdaPeak));
+        if (suffix == "magnitude") return Reply("");
         return Sky();
     }
     case ObjectKind::FieldOfView:
@@ -446,6 +470,17 @@ ObjectAnswer AnswerObject(const ChartObject& obj, std::string_view suffix)
     case ObjectKind::TelescopePos:
         if (suffix == "visible") return RowOf("telescopepos.visible");
         return suffix == "magnitude" ? Reply("") : ObjectAnswer{};
+    case ObjectKind::Nova:
+    case ObjectKind::SuperNova: {
+        const SmallObject& o = SmallClassObjects(obj.kind == ObjectKind::Nova ? SmallClass::Nova : SmallClass::SuperNova)[size_t(obj.index - 1)];
+        if (suffix == "name" || suffix == "japanesename" || suffix == "englishname") return Reply(std::string(o.name));
+        if (suffix == "magnitude") return Reply(FormatReal(o.mag));
+        return Sky();
+    }
+    case ObjectKind::Asterism:
+        if (suffix == "name" || suffix == "japanesename") return Reply(std::string(Asterisms()[size_t(obj.index - 1)].name));
+        if (suffix == "magnitude") return Reply("");
+        return Sky();
     case ObjectKind::MagellanicCloud:
         if (suffix == "name") return Reply(obj.index == 0 ? "大マゼラン雲" : "小マゼラン雲");
         return Sky();

@@ -14,7 +14,8 @@ namespace chart {
 
 enum class ObjectKind {
     Point, Sun, Moon, Planet, PlanetMoon, Constellation, Comet, MinorPlanet, Satellite, Radiant,
-    FieldOfView, AngleOfField, TelescopeFrame, TelescopePos, ClickMark, MagellanicCloud, Star, Adf, DeepSky
+    FieldOfView, AngleOfField, TelescopeFrame, TelescopePos, ClickMark, MagellanicCloud, Star, Adf, DeepSky,
+    Nova, SuperNova, Asterism
 };
 
 struct ChartObject {

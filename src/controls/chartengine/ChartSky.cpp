@@ -3,6 +3,8 @@
 #include "ChartCatalogs.h"
 
 #include "ChartData.h"
+#include "ChartMoons.h"
+#include "ChartShowers.h"
 #include "ChartTime.h"
 
 #include <libnova/libnova.h>
@@ -63,10 +65,25 @@ const PlanetFns kPlanetFns[] = {
     {ln_get_pluto_magnitude, ln_get_pluto_sdiam, ln_get_pluto_disk, ln_get_pluto_earth_dist, ln_get_pluto_solar_dist},
 };
 
+// The planet a moon goes round.
+std::optional<ChartObject> PlanetOfMoon(const ChartObject& obj)
+{
+    const auto planets = PlanetWords();
+    const std::string_view word = PlanetMoons()[size_t(obj.index)].planet;
+    for (size_t i = 0; i < planets.size(); ++i) {
+        if (FoldAscii(planets[i]) != word) continue;
+        ChartObject p;
+        p.kind = ObjectKind::Planet;
+        p.index = int(i);
+        return p;
+    }
+    return std::nullopt;
+}
+
 bool HasEphemeris(const ChartObject& obj)
 {
     return obj.kind == ObjectKind::Sun || obj.kind == ObjectKind::Moon || obj.kind == ObjectKind::Comet ||
-           obj.kind == ObjectKind::MinorPlanet ||
+           obj.kind == ObjectKind::MinorPlanet || obj.kind == ObjectKind::PlanetMoon ||
            (obj.kind == ObjectKind::Planet && PlanetWords()[size_t(obj.index)] != "Earth");
 }
 
@@ -190,6 +207,20 @@ std::optional<std::pair<double, double>> ChartSky::ComputeApparent(const ChartOb
         if (!Coordinates(&rec, EPH_EQU_J2000, &j2000, EPH_EQU_APPARENT, &app)) return std::nullopt;
         return std::make_pair(app.a, app.b);
     }
+    if (obj.kind == ObjectKind::PlanetMoon) {
+        // The planet's apparent place moved by the moon's offset on the sky, so that the moons stand
+        // exactly where they belong around the drawn planet.
+        const auto planet = PlanetOfMoon(obj);
+        if (!planet) return std::nullopt;
+        const auto centre = ApparentOf(*planet, jdUt);
+        const auto moon = PlanetMoonPlace(obj.index, rec.jdTt);
+        if (!centre || !moon) return std::nullopt;
+        const auto [ra0, dec0] = *centre;
+        const double dec = dec0 + moon->northArcsec / 3600.0;
+        double ra = ra0 + moon->eastArcsec / 3600.0 / std::max(1e-6, std::cos(dec0 * M_PI / 180.0));
+        ra = std::fmod(ra + 360.0, 360.0);
+        return std::make_pair(ra, dec);
+    }
     if (obj.kind != ObjectKind::Planet || !HasEphemeris(obj)) return std::nullopt;
     // Geocentric place from the heliocentric places of date, corrected for light time.
     const int body = obj.index + 1;
@@ -229,7 +260,14 @@ std::optional<SkyPoint> ChartSky::PlaceOf(const ChartObject& obj) const
     case ObjectKind::ClickMark:
     case ObjectKind::Star:
     case ObjectKind::DeepSky:
-    case ObjectKind::Adf: return obj.point;
+    case ObjectKind::Adf:
+    case ObjectKind::Nova:
+    case ObjectKind::SuperNova:
+    case ObjectKind::Asterism: return obj.point;
+    case ObjectKind::Radiant: {
+        const RadiantPlace r = RadiantAt(obj.index, m_ctx.jdUt);
+        return SkyPoint{r.raDeg / 15.0, r.decDeg};
+    }
     default: break;
     }
     auto app = ApparentOf(obj, m_ctx.jdUt);
@@ -395,6 +433,13 @@ std::optional<std::string> ChartSky::Answer(const ChartObject& obj, std::string_
     }
     case ObjectKind::Comet:
     case ObjectKind::MinorPlanet: return ElementAnswer(obj, s);
+    case ObjectKind::PlanetMoon: {
+        auto moon = PlanetMoonPlace(obj.index, jde);
+        if (!moon) return std::string();
+        if (s == "magnitude") return Real(std::round(moon->magnitude * 100.0) / 100.0);
+        if (s == "planetocentricdistance") return Real(std::round(moon->distanceKm));
+        return std::nullopt;
+    }
     default: return std::nullopt;
     }
 }

@@ -3,6 +3,9 @@
 #include "ChartCatalogs.h"
 #include "ChartData.h"
 #include "ChartExecutor.h"
+#include "ChartMoons.h"
+#include "ChartShowers.h"
+#include "ChartSmallClasses.h"
 #include "ChartStars.h"
 
 #include <algorithm>
@@ -447,6 +450,36 @@ void AddBody(RenderSnapshot& snap, const ViewFrame& f, const std::string& ref, d
     snap.marks.push_back(m);
 }
 
+// The moons of the drawn planets, once the view is wide enough apart to show them beside their planet;
+// a moon behind its planet or in its shadow is not drawn.
+void AddPlanetMoons(RenderSnapshot& snap, const ViewFrame& f)
+{
+    const ChartExecutor& e = f.exec;
+    const double ppd = f.proj.PixelsPerDegree();
+    tagOBS site{};
+    tagATIME rec{};
+    SetATimeJd(e.Sky().jdUt, e.Sky().timezone, &site, &rec);
+    const auto moons = PlanetMoons();
+    for (size_t i = 0; i < moons.size(); ++i) {
+        const PlanetMoonName& m = moons[i];
+        std::string planet(m.planet);
+        planet[0] = char(planet[0] - 'a' + 'A');
+        const std::string stem = "Solar.Planet." + planet;
+        const std::string ref = stem + ".Satellite." + std::string(m.english);
+        if (!Flag(e, ref + ".Visible") || !Flag(e, stem + ".Visible")) continue;
+        const auto place = PlanetMoonPlace(int(i), rec.jdTt);
+        if (!place || place->state == MoonPlace::Occulted || place->state == MoonPlace::Eclipsed) continue;
+        if (std::hypot(place->eastArcsec, place->northArcsec) / 3600.0 * ppd < 4.0) continue;
+        std::string label;
+        if (Flag(e, ref + ".JapaneseName.Visible")) label = m.japanese;
+        else if (Flag(e, ref + ".EnglishName.Visible")) label = m.english;
+        if (Flag(e, ref + ".Number.Visible")) label += (label.empty() ? "" : " ") + std::string(m.numeral);
+        const double radius = std::clamp(2.8 - 0.25 * (place->magnitude - 5.0), 1.0, 2.8);
+        AddBody(snap, f, ref, radius, {230, 230, 210}, label, Color(e, "Solar.Planet.Satellite.Name.Color"),
+                int(Number(e, "Solar.Planet.Satellite.Name.Size", 10)));
+    }
+}
+
 void AddSolarSystem(RenderSnapshot& snap, const ViewFrame& f)
 {
     const ChartExecutor& e = f.exec;
@@ -470,9 +503,12 @@ void AddSolarSystem(RenderSnapshot& snap, const ViewFrame& f)
         const std::string ref = "Solar.Planet." + std::string(b.english);
         if (!Flag(e, ref + ".Visible")) continue;
         const bool label = names && Flag(e, ref + ".JapaneseName.Visible");
-        AddBody(snap, f, ref, 3.0, {255, 200, 160}, label ? std::string(b.japanese) : "",
+        // A disc at its apparent size (times the multiplier) once that is larger than the dot.
+        const double disc = Number(e, ref + ".Dm") / 7200.0 * Number(e, "Solar.Planet.Disk.Multiplier", 1) * ppd;
+        AddBody(snap, f, ref, std::max(3.0, disc), {255, 200, 160}, label ? std::string(b.japanese) : "",
                 Color(e, "Solar.Planet.Name.Color"), int(Number(e, "Solar.Planet.Name.Size", 12)));
     }
+    AddPlanetMoons(snap, f);
     for (const char* kind : {"Comet", "MinorPlanet"}) {
         const int count = int(Number(e, std::string("Solar.") + kind + ".Count"));
         for (int n = 1; n <= count; ++n) {
@@ -482,6 +518,87 @@ void AddSolarSystem(RenderSnapshot& snap, const ViewFrame& f)
                     Color(e, std::string("Solar.") + kind + ".Name.Color"),
                     int(Number(e, std::string("Solar.") + kind + ".Name.Size", 10)));
         }
+    }
+}
+
+// The small classes switched on: a small ring per object, its name under `<class>.Name.Visible`.
+void AddSmallClasses(RenderSnapshot& snap, const ViewFrame& f)
+{
+    const ChartExecutor& e = f.exec;
+    static const ChartColor kColors[kSmallClassCount] = {
+        {255, 160, 160}, {255, 110, 110}, {255, 230, 160}, {200, 220, 255}, {220, 200, 255}, {200, 255, 220},
+        {160, 255, 255}, {160, 200, 255}, {255, 150, 100}, {220, 180, 255}, {255, 140, 200}, {190, 190, 255}};
+    for (int c = 0; c < kSmallClassCount; ++c) {
+        const std::string key(SmallClassKey(SmallClass(c)));
+        if (!Flag(e, key + ".Visible")) continue;
+        const bool names = Flag(e, key + ".Name.Visible");
+        for (const SmallObject& o : SmallClassObjects(SmallClass(c))) {
+            const auto p = ProjectFast(f, o.raHours * 15.0, o.decDeg);
+            if (!p || !OnScreen(snap, *p, 50)) continue;
+            RenderMark m;
+            m.shape = RenderMark::Circle;
+            m.at = *p;
+            m.radius = 4.0;
+            m.color = kColors[c];
+            if (names) m.label = std::string(o.name), m.labelColor = kColors[c], m.labelSize = 10;
+            m.pickRank = 70;  // not picked: these classes have no click reference
+            snap.marks.push_back(m);
+        }
+    }
+}
+
+// Asterisms: their figure and their name at the middle of their stars.
+void AddAsterisms(RenderSnapshot& snap, const ViewFrame& f)
+{
+    const ChartExecutor& e = f.exec;
+    if (!Flag(e, "Asterism.Visible")) return;
+    const ChartColor line = Color(e, "Asterism.Line.Color");
+    const bool names = Flag(e, "Asterism.Name.Visible");
+    const auto all = Asterisms();
+    std::vector<SkyPolyPoint> points;
+    for (size_t i = 0; i < all.size(); ++i) {
+        for (size_t k = 0; k < all[i].line.size(); ++k)
+            points.push_back({std::uint8_t(i), k == 0, float(all[i].line[k].raHours * 15.0), float(all[i].line[k].decDeg)});
+        if (!names) continue;
+        const SkyPoint c = AsterismCentre(all[i]);
+        const auto p = ProjectFast(f, c.ra * 15.0, c.dec);
+        if (!p || !OnScreen(snap, *p, 0)) continue;
+        RenderMark m;
+        m.shape = RenderMark::Disc;
+        m.at = *p;
+        m.radius = 0.0;
+        m.label = std::string(all[i].name);
+        m.labelColor = Color(e, "Asterism.Name.Color");
+        m.labelSize = int(Number(e, "Asterism.Name.Size", 12));
+        m.pickRank = 90;
+        snap.marks.push_back(m);
+    }
+    AddPolylines(snap, f, points, [&](int) { return std::optional<ChartColor>(line); });
+}
+
+// Radiants of the showers switched on, at their place of the chart's date.
+void AddRadiants(RenderSnapshot& snap, const ViewFrame& f)
+{
+    const ChartExecutor& e = f.exec;
+    const auto showers = MeteorShowers();
+    const ChartColor color = Color(e, "Meteor.Swarm.Radiant.Color");
+    for (size_t i = 0; i < showers.size(); ++i) {
+        const std::string ref = "meteor.swarm." + std::string(showers[i].key) + ".radiant";
+        if (!Flag(e, ref + ".Visible")) continue;
+        const RadiantPlace r = RadiantAt(int(i), e.Sky().jdUt);
+        const auto p = ProjectFast(f, r.raDeg, r.decDeg);
+        if (!p || !OnScreen(snap, *p, 50)) continue;
+        RenderMark m;
+        m.shape = RenderMark::Circle;
+        m.at = *p;
+        m.radius = 6.0;
+        m.color = color;
+        m.label = std::string(showers[i].japanese);
+        m.labelColor = Color(e, "Meteor.Swarm.Radiant.Name.Color");
+        m.labelSize = int(Number(e, "Meteor.Swarm.Radiant.Name.Size", 12));
+        m.reference = ref;
+        m.pickRank = 40;
+        snap.marks.push_back(m);
     }
 }
 
@@ -823,9 +940,12 @@ RenderSnapshot BuildSnapshot(const ChartExecutor& exec, int width, int height)
         AddCurve(snap, f, CoordSystem::Horizontal, false, 180.0, Color(exec, "CoordinatesLine.Meridian.Color"));
     }
     AddConstellations(snap, f);
+    AddAsterisms(snap, f);
     AddDeepSky(snap, f);
     AddStars(snap, f);
+    AddSmallClasses(snap, f);
     AddSolarSystem(snap, f);
+    AddRadiants(snap, f);
     AddUserObjects(snap, f);
     AddHorizon(snap, f);
     AddMarkers(snap, f);

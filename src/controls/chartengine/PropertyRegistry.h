@@ -37,6 +37,7 @@ enum class Special {
     LocationHeight,
     ConstellationName,    // Constellation.No%d.JapaneseName
     StarName,             // Star.NameNo%d.Name
+    SmallClassName,       // Nova.No%d.Name, SuperNova.No%d.Name (arg = class), Asterism.No%d.Name (arg = -1)
     LookupCount, LookupObject, LookupName,
     ClickPosition,        // ClickData.Position.Ra / .Dec (arg 0 / 1)
     MeasureConnecting, MeasurePoint,  // MeasurePoint: arg 0 origin RA, 1 origin Dec, 2 end RA, 3 end Dec

@@ -1,5 +1,6 @@
 // The chart window in the gallery: the default view, the whole sky and a 2-degree field around the
-// Pleiades, each once with the converted chart data (when installed) and once with the built-in minimum.
+// Pleiades, each once with the converted chart data (when installed) and once with the built-in minimum;
+// Jupiter and its four great moons in a field of a third of a degree.
 #include "ChartCatalogs.h"
 #include "CorVel.h"
 #include "Gallery.h"
@@ -27,6 +28,10 @@ std::unique_ptr<CWnd> OpenChart(const char* view, bool builtIn)
 constexpr const char* kDefault = "View.Mode = Mode(HRZ); View.Center = Hrz(0, 45); View.Angle = 60";
 constexpr const char* kWhole = "View.Projection = Aitof; View.Coordinate = EquatorialDateMean; View.Angle = 360;"
                                "View.Center = EQT(6, 0); Constellation.Boundary.Visible = FALSE";
+constexpr const char* kJupiter = "View.Mode = Mode(EQT); View.Center = Solar.Planet.Jupiter; View.Angle = 0.33;"
+                                 "Solar.Planet.Jupiter.Satellite.Io.Visible = TRUE; Solar.Planet.Jupiter.Satellite.Europa.Visible = TRUE;"
+                                 "Solar.Planet.Jupiter.Satellite.Ganymede.Visible = TRUE;"
+                                 "Solar.Planet.Jupiter.Satellite.Callisto.Visible = TRUE";
 constexpr const char* kPleiades = "View.Mode = Mode(EQT); View.Center = DeepSky.M45; View.Angle = 2;"
                                   "DeepSky.Name.Visible = TRUE; Star.Name.Visible = TRUE";
 
@@ -35,6 +40,7 @@ constexpr const char* kPleiades = "View.Mode = Mode(EQT); View.Center = DeepSky.
 AFX_GALLERY_WINDOW("corvel", 1, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenChart(kDefault, false); })
 AFX_GALLERY_WINDOW("corvel", 2, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenChart(kWhole, false); })
 AFX_GALLERY_WINDOW("corvel", 3, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenChart(kPleiades, false); })
+AFX_GALLERY_WINDOW("corvel", 4, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenChart(kJupiter, false); })
 AFX_GALLERY_WINDOW("corvel", 11, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenChart(kDefault, true); })
 AFX_GALLERY_WINDOW("corvel", 12, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenChart(kWhole, true); })
 AFX_GALLERY_WINDOW("corvel", 13, CCorVel, AFX_GALLERY_ONE_LOOK, [] {
