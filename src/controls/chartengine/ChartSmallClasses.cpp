@@ -153,7 +153,19 @@ const Asterism kAsterisms[] = {
     {"北斗七星", kDipper},            {"カシオペヤのW", kCassiopeiaW},  {"南斗六星", kMilkDipper},
 };
 
+// The 24 solar terms every 15 degrees from the vernal equinox, and the seasonal days fixed by the Sun's
+// longitude (the first days of the four doyo periods, the rainy season and hangesho).
+const CalendarMark kCalendar[] = {
+    {"春分", 0},   {"清明", 15},  {"穀雨", 30},  {"立夏", 45},  {"小満", 60},  {"芒種", 75},  {"夏至", 90},
+    {"小暑", 105}, {"大暑", 120}, {"立秋", 135}, {"処暑", 150}, {"白露", 165}, {"秋分", 180}, {"寒露", 195},
+    {"霜降", 210}, {"立冬", 225}, {"小雪", 240}, {"大雪", 255}, {"冬至", 270}, {"小寒", 285}, {"大寒", 300},
+    {"立春", 315}, {"雨水", 330}, {"啓蟄", 345}, {"入梅", 80},  {"半夏生", 100}, {"春の土用", 27},
+    {"夏の土用", 117}, {"秋の土用", 207}, {"冬の土用", 297},
+};
+
 }  // namespace
+
+std::span<const CalendarMark> CalendarMarks() { return kCalendar; }
 
 std::string_view SmallClassKey(SmallClass c) { return kClasses[int(c)].key; }
 std::span<const SmallObject> SmallClassObjects(SmallClass c) { return kClasses[int(c)].objects; }

@@ -34,6 +34,14 @@ struct Asterism {
     std::span<const AsterismPoint> line;  // one polyline through the stars (J2000)
 };
 std::span<const Asterism> Asterisms();
+
+// Marks of the Japanese calendar on the ecliptic: the 24 solar terms and the seasonal days, at the Sun's
+// ecliptic longitude (of date) where each begins.
+struct CalendarMark {
+    std::string_view name;
+    double sunLongitude;
+};
+std::span<const CalendarMark> CalendarMarks();
 // The middle of an asterism's stars (J2000 hours, degrees): where it is centred and named.
 SkyPoint AsterismCentre(const Asterism& a);
 

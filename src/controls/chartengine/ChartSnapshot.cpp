@@ -521,6 +521,22 @@ void AddSolarSystem(RenderSnapshot& snap, const ViewFrame& f)
     }
 }
 
+// A mark of the small classes: a symbol with an optional label; not picked unless it has a reference.
+RenderMark SymbolMark(RenderMark::Shape shape, ScreenPoint at, double radius, ChartColor color, std::string label,
+                      ChartColor labelColor, int labelSize, int pickRank)
+{
+    RenderMark m;
+    m.shape = shape;
+    m.at = at;
+    m.radius = radius;
+    m.color = color;
+    m.labelSize = label.empty() ? 0 : labelSize;
+    m.label = std::move(label);
+    m.labelColor = labelColor;
+    m.pickRank = pickRank;
+    return m;
+}
+
 // The small classes switched on: a small ring per object, its name under `<class>.Name.Visible`.
 void AddSmallClasses(RenderSnapshot& snap, const ViewFrame& f)
 {
@@ -535,14 +551,9 @@ void AddSmallClasses(RenderSnapshot& snap, const ViewFrame& f)
         for (const SmallObject& o : SmallClassObjects(SmallClass(c))) {
             const auto p = ProjectFast(f, o.raHours * 15.0, o.decDeg);
             if (!p || !OnScreen(snap, *p, 50)) continue;
-            RenderMark m;
-            m.shape = RenderMark::Circle;
-            m.at = *p;
-            m.radius = 4.0;
-            m.color = kColors[c];
-            if (names) m.label = std::string(o.name), m.labelColor = kColors[c], m.labelSize = 10;
-            m.pickRank = 70;  // not picked: these classes have no click reference
-            snap.marks.push_back(m);
+            // Not picked: these classes have no click reference.
+            snap.marks.push_back(SymbolMark(RenderMark::Circle, *p, 4.0, kColors[c], names ? std::string(o.name) : "",
+                                            kColors[c], 10, 70));
         }
     }
 }
@@ -563,17 +574,24 @@ void AddAsterisms(RenderSnapshot& snap, const ViewFrame& f)
         const SkyPoint c = AsterismCentre(all[i]);
         const auto p = ProjectFast(f, c.ra * 15.0, c.dec);
         if (!p || !OnScreen(snap, *p, 0)) continue;
-        RenderMark m;
-        m.shape = RenderMark::Disc;
-        m.at = *p;
-        m.radius = 0.0;
-        m.label = std::string(all[i].name);
-        m.labelColor = Color(e, "Asterism.Name.Color");
-        m.labelSize = int(Number(e, "Asterism.Name.Size", 12));
-        m.pickRank = 90;
-        snap.marks.push_back(m);
+        snap.marks.push_back(SymbolMark(RenderMark::Disc, *p, 0.0, line, std::string(all[i].name),
+                                        Color(e, "Asterism.Name.Color"), int(Number(e, "Asterism.Name.Size", 12)), 90));
     }
     AddPolylines(snap, f, points, [&](int) { return std::optional<ChartColor>(line); });
+}
+
+// The calendar's marks on the ecliptic of date, with their names under JapaneseCalendar.Name.Visible.
+void AddCalendarMarks(RenderSnapshot& snap, const ViewFrame& f)
+{
+    const ChartExecutor& e = f.exec;
+    if (!Flag(e, "JapaneseCalendar.Visible")) return;
+    const bool names = Flag(e, "JapaneseCalendar.Name.Visible");
+    const ChartColor color{255, 200, 120};
+    for (const CalendarMark& c : CalendarMarks()) {
+        const auto p = Project(f, CoordSystem::Ecliptic, c.sunLongitude, 0.0);
+        if (!p || !OnScreen(snap, *p, 20)) continue;
+        snap.marks.push_back(SymbolMark(RenderMark::Crosshair, *p, 4.0, color, names ? std::string(c.name) : "", color, 10, 90));
+    }
 }
 
 // Radiants of the showers switched on, at their place of the chart's date.
@@ -588,16 +606,10 @@ void AddRadiants(RenderSnapshot& snap, const ViewFrame& f)
         const RadiantPlace r = RadiantAt(int(i), e.Sky().jdUt);
         const auto p = ProjectFast(f, r.raDeg, r.decDeg);
         if (!p || !OnScreen(snap, *p, 50)) continue;
-        RenderMark m;
-        m.shape = RenderMark::Circle;
-        m.at = *p;
-        m.radius = 6.0;
-        m.color = color;
-        m.label = std::string(showers[i].japanese);
-        m.labelColor = Color(e, "Meteor.Swarm.Radiant.Name.Color");
-        m.labelSize = int(Number(e, "Meteor.Swarm.Radiant.Name.Size", 12));
+        RenderMark m = SymbolMark(RenderMark::Circle, *p, 6.0, color, std::string(showers[i].japanese),
+                                  Color(e, "Meteor.Swarm.Radiant.Name.Color"),
+                                  int(Number(e, "Meteor.Swarm.Radiant.Name.Size", 12)), 40);
         m.reference = ref;
-        m.pickRank = 40;
         snap.marks.push_back(m);
     }
 }
@@ -941,6 +953,7 @@ RenderSnapshot BuildSnapshot(const ChartExecutor& exec, int width, int height)
     }
     AddConstellations(snap, f);
     AddAsterisms(snap, f);
+    AddCalendarMarks(snap, f);
     AddDeepSky(snap, f);
     AddStars(snap, f);
     AddSmallClasses(snap, f);

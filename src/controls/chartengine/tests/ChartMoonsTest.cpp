@@ -1,6 +1,7 @@
 // Moons of the planets: the theories against the worked examples of Meeus' Astronomical Algorithms,
 // the transits, occultations and eclipses they imply, and the moons as objects of the chart.
 #include "ChartEngine.h"
+#include "ChartTestQueries.h"
 #include "ChartMoons.h"
 #include "ChartSnapshot.h"
 
@@ -14,13 +15,6 @@ namespace {
 
 constexpr int kIo = 2, kEuropa = 3, kSaturnTitan = 12;
 constexpr double kExampleJde = 2448972.50068;  // 1992 December 16, 0h UT
-
-double Num(ChartEngine& e, const std::string& query)
-{
-    const std::string r = e.Doit(query);
-    EXPECT_FALSE(r.empty() || r == "*") << query;
-    return r.empty() || r == "*" ? NAN : std::stod(r);
-}
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // The sky model against the calendar library's reference table (computed offline with an independent
 // ephemeris) and a few published values: coordinates, Sun and Moon places, rise, set and twilight.
 #include "ChartEngine.h"
+#include "ChartTestQueries.h"
 #include "ChartTime.h"
 
 #include <gtest/gtest.h>
@@ -9,17 +10,6 @@
 
 using namespace chart;
 #include "EphCalcReference.h"
-
-namespace {
-
-double Num(ChartEngine& e, const std::string& query)
-{
-    const std::string r = e.Doit(query);
-    EXPECT_FALSE(r.empty() || r == "*") << query;
-    return r.empty() || r == "*" ? NAN : std::stod(r);
-}
-
-}  // namespace
 
 TEST(ChartSky, ConstructorPlacesMatchTheReferenceTable)
 {

@@ -1,6 +1,7 @@
 // Meteor-shower radiants with their drift, and the small built-in classes (novae, supernovae, asterisms
 // and the marker classes) as lists, objects and drawn marks.
 #include "ChartEngine.h"
+#include "ChartTestQueries.h"
 #include "ChartShowers.h"
 #include "ChartSmallClasses.h"
 #include "ChartSnapshot.h"
@@ -12,13 +13,6 @@
 using namespace chart;
 
 namespace {
-
-double Num(ChartEngine& e, const std::string& query)
-{
-    const std::string r = e.Doit(query);
-    EXPECT_FALSE(r.empty() || r == "*") << query;
-    return r.empty() || r == "*" ? NAN : std::stod(r);
-}
 
 // The instant of 2026 at which the Sun reaches ecliptic longitude lambda.
 double WhenSunAt(double lambda)
@@ -169,4 +163,23 @@ TEST(ChartSmallClasses, DrawnWhenSwitchedOnWithTheirNames)
     EXPECT_TRUE(has(shown, "はくちょう座V1500 (1975)"));
     EXPECT_FALSE(has(shown, "PSR B1919+21"));  // pulsars without their names
     EXPECT_GT(Frame(engine).lines.size(), lines);
+}
+
+TEST(ChartSmallClasses, CalendarMarksSitOnTheEclipticAtTheirLongitude)
+{
+    // The summer solstice mark stands where the ecliptic of date reaches longitude 90.
+    ChartEngine engine;
+    engine.Doit("Time.JD = 2461389.5; View.Mode = Mode(EQT); View.Center = Ecl(90, 0); View.Angle = 40;"
+                "JapaneseCalendar.Visible = TRUE; JapaneseCalendar.Name.Visible = TRUE");
+    const RenderSnapshot s = Frame(engine);
+    const RenderMark* solstice = nullptr;
+    int marks = 0;
+    for (const RenderMark& m : s.marks) {
+        if (m.label == "夏至") solstice = &m;
+        marks += m.shape == RenderMark::Crosshair && !m.label.empty();
+    }
+    ASSERT_TRUE(solstice);
+    EXPECT_NEAR(solstice->at.x, 400, 1.0);
+    EXPECT_NEAR(solstice->at.y, 300, 1.0);
+    EXPECT_GE(marks, 4);  // 小暑, 芒種, 入梅, 半夏生 ... within 20 degrees
 }
