@@ -1,17 +1,17 @@
 // Reliability of quiet auto-save: an exposure series of 1,000 short frames on the emulated camera, run by
 // the observation controller on its worker thread and delivered to the main frame, which writes each frame
-// without a window. The clock is the test clock, moved on by a thread of its own five times faster than real
-// time. Afterwards every file is read back through cfitsio: the run passes when there are 1,000 distinct
-// files, each with its image and its full set of header cards, no frame was left unsaved and no window
-// opened. Prints the figures and exits nonzero on any loss.
+// without a window. The clock is the real one: the controller's worker and the camera's own worker each
+// pass every 50 ms, so a frame takes a few passes and the series about five to six minutes. (Under the test
+// clock a timed wait gives the other thread only a short real grace before it counts as timed out, less
+// than one pass of the camera's worker, so most starts would be reported lost.) Afterwards every file is
+// read back through cfitsio: the run passes when there are 1,000 distinct files, each with its image and
+// its full set of header cards, no frame was left unsaved or reported lost and no window opened. Prints the
+// figures and exits nonzero on any loss.
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
-#include <atomic>
 #include <chrono>
-#include <thread>
 #include <cstdio>
-#include <cstdlib>
 #include <set>
 #include <string>
 
@@ -22,7 +22,6 @@
 #include "DlgExposureAutoSave.h"
 #include "DocManager.h"
 #include "DocTemplate.h"
-#include "FwClock.h"
 #include "MainFrame.h"
 #include "MsgBox.h"
 #include "PrcTelescopeSetting.h"
@@ -106,7 +105,6 @@ int main(int argc, char** argv)
         telescope.SetObserver("Bench");
     }
 
-    if (std::getenv("BENCH_TEST_CLOCK")) AfxSetTestClock(1.7e9, 540);
     auto cat = std::make_unique<CCat>(frame);
     cat->Start();
     frame->m_pCat = cat.get();
@@ -121,14 +119,6 @@ int main(int argc, char** argv)
     shot.m_Exposure.m_strObject = "bench.M42";
     shot.m_Exposure.m_bTelescope = 1;
 
-    // The test clock runs on its own thread, five times faster than real time.
-    std::atomic<bool> stop{false};
-    std::thread pump([&] {
-        while (!stop) {
-            if (AfxIsTestClock()) AfxAdvanceTestClock(1);
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-    });
     const auto start = std::chrono::steady_clock::now();
     cat->CcdExposure(&shot);
     while (cat->IsCcdExposureBusy()) {
@@ -158,12 +148,9 @@ int main(int argc, char** argv)
                 kFrames, static_cast<int>(files.size()), distinct.size(), unreadable, missingCards,
                 unsaved, windows, boxes, seconds, 1000.0 * seconds / kFrames);
 
-    stop = true;
-    pump.join();
     frame->m_pCat = nullptr;
     cat->End();
     cat.reset();
-    AfxClearTestClock();
     AfxGetDocManager().CloseAllDocuments(FALSE);
     AfxGetDocManager().RemoveAllTemplates();
     SetImageShell(nullptr);

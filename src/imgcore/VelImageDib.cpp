@@ -13,6 +13,7 @@
 #include "HugePages.h"
 #include "LaneSort.h"
 #include "VelImage.h"
+#include "WorkPool.h"
 
 namespace {
 
@@ -332,21 +333,18 @@ HGLOBAL CVelImage::GetDib(int bits) const
         if (bits == 8) {
             for (int j = 0; j < 256; ++j)
                 table[j] = RGBQUAD{static_cast<BYTE>(j), static_cast<BYTE>(j), static_cast<BYTE>(j), 0};
-#pragma omp parallel for schedule(dynamic, 16)
-            for (int y = 0; y < height; ++y) MapRow(GetRowAdr(y, 0), rowOut(y), width, map[0]);
+            PoolFor(0, height, 16, [&](int y) { MapRow(GetRowAdr(y, 0), rowOut(y), width, map[0]); });
         } else {
-#pragma omp parallel for schedule(dynamic, 16)
-            for (int y = 0; y < height; ++y) {
+            PoolFor(0, height, 16, [&](int y) {
                 const float* in[3] = {GetRowAdr(y, 0), nullptr, nullptr};
                 MapRowBgr(in, map, true, rowOut(y), width);
-            }
+            });
         }
     } else if (bits == 24) {
-#pragma omp parallel for schedule(dynamic, 16)
-        for (int y = 0; y < height; ++y) {
+        PoolFor(0, height, 16, [&](int y) {
             const float* in[3] = {GetRowAdr(y, 0), GetRowAdr(y, 1), GetRowAdr(y, 2)};
             MapRowBgr(in, map, false, rowOut(y), width);
-        }
+        });
     } else {
         // 8-bit colour: census of 15-bit cells, palette reduction, then each pixel's entry. The pixels
         // are read once; each pixel's cell is kept for the mapping.
@@ -386,12 +384,11 @@ HGLOBAL CVelImage::GetDib(int bits) const
             const Rgb& e = reduction.palette[j];
             table[j] = RGBQUAD{static_cast<BYTE>(e.b), static_cast<BYTE>(e.g), static_cast<BYTE>(e.r), 0};
         }
-#pragma omp parallel for schedule(dynamic, 16)
-        for (int y = 0; y < height; ++y) {
+        PoolFor(0, height, 16, [&](int y) {
             const std::uint16_t* rowCells = cells.data() + static_cast<size_t>(y) * width;
             BYTE* out = rowOut(y);
             for (int x = 0; x < width; ++x) out[x] = static_cast<BYTE>(reduction.entryOf[rowCells[x]]);
-        }
+        });
     }
     GlobalUnlock(handle);
     return handle;

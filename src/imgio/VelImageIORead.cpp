@@ -20,6 +20,7 @@
 #include "VelClipboard.h"
 #include "VelImage.h"
 #include "VelImageIO.h"
+#include "WorkPool.h"
 
 namespace {
 
@@ -142,14 +143,19 @@ int CVelImageIO::ChangeBits(CVelImage* image, int bits)
     if (std::fabs(bzero) > 1e-6f || std::fabs(bscale - 1.0f) > 1e-6f) {
         // the store is one block, planes after one another
         const std::int64_t n = std::int64_t(image->GetWidth()) * image->GetHeight() * image->GetPlanes();
+        // pieces of 64K samples on all threads
+        constexpr std::int64_t kPiece = 1 << 16;
+        const auto scale = [&](auto* v) {
+            PoolRun(static_cast<int>((n + kPiece - 1) / kPiece), 1, PoolThreads(), [&](int k, int, int) {
+                const std::int64_t end = std::min(n, (k + 1) * kPiece);
+#pragma omp simd
+                for (std::int64_t i = k * kPiece; i < end; ++i) v[i] = bzero + bscale * v[i];
+            });
+        };
         if (image->GetBitsPixel() == -32) {
-            float* v = image->GetRowAdr(0, 0);
-#pragma omp parallel for simd schedule(static) if (n >= (1 << 16))
-            for (std::int64_t i = 0; i < n; ++i) v[i] = bzero + bscale * v[i];
+            scale(image->GetRowAdr(0, 0));
         } else if (image->GetBitsPixel() == -64) {
-            auto* v = static_cast<double*>(image->CImage::GetImageAdr(0, 0, 0));
-#pragma omp parallel for simd schedule(static) if (n >= (1 << 16))
-            for (std::int64_t i = 0; i < n; ++i) v[i] = bzero + bscale * v[i];
+            scale(static_cast<double*>(image->CImage::GetImageAdr(0, 0, 0)));
         } else {
             return 1;  // integer targets keep BSCALE and BZERO beside their samples
         }

@@ -1,6 +1,7 @@
 #include "Bmp.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include "ImageFileReader.h"
 #include "ProgressGauge.h"
 #include "RowClones.h"
+#include "WorkPool.h"
 
 namespace {
 
@@ -346,14 +348,18 @@ int ReadPlain(CImage* image, const std::string& path, HWND window, const char* t
     const std::int64_t pixels = std::int64_t(h.width) * h.height;
     bool used[256] = {};
     const BYTE* indexes = rows.plane[0];
-#pragma omp parallel
-    {
-        bool seen[256] = {};
-#pragma omp for schedule(static) nowait
-        for (std::int64_t i = 0; i < pixels; ++i) seen[indexes[i]] = true;
-#pragma omp critical
-        for (int i = 0; i < 256; ++i) used[i] = used[i] || seen[i];
-    }
+    // each thread marks the indexes it sees in a table of its own; the tables are met at the end
+    constexpr std::int64_t kPiece = std::int64_t(1) << 20;
+    const int threads = PoolThreads();
+    std::vector<std::array<bool, 256>> seen(static_cast<size_t>(threads), std::array<bool, 256>{});
+    PoolRun(static_cast<int>((pixels + kPiece - 1) / kPiece), 1, threads, [&](int k, int, int thread) {
+        bool mark[256] = {};  // a local table: its stores cannot touch the indexes
+        for (std::int64_t i = k * kPiece, end = std::min(pixels, i + kPiece); i < end; ++i) mark[indexes[i]] = true;
+        auto& table = seen[static_cast<size_t>(thread)];
+        for (int i = 0; i < 256; ++i) table[static_cast<size_t>(i)] = table[static_cast<size_t>(i)] || mark[i];
+    });
+    for (const auto& table : seen)
+        for (int i = 0; i < 256; ++i) used[i] = used[i] || table[static_cast<size_t>(i)];
     bool grey = true;
     for (int i = 0; i < 256 && grey; ++i) {
         if (!used[i] || i >= h.paletteCount) continue;
@@ -367,8 +373,13 @@ int ReadPlain(CImage* image, const std::string& path, HWND window, const char* t
         for (int i = 0; i < h.paletteCount; ++i)
             lut[i] = head[h.paletteAt + static_cast<std::size_t>(i) * h.paletteEntrySize + 2 - p];
         BYTE* plane = static_cast<BYTE*>(image->GetImageAdr(0, 0, p));
-#pragma omp parallel for simd schedule(static) if (pixels >= (1 << 16))
-        for (std::int64_t i = 0; i < pixels; ++i) plane[i] = lut[plane[i]];
+        PoolRun(static_cast<int>((pixels + kPiece - 1) / kPiece), 1, pixels >= (1 << 16) ? threads : 1,
+                [&](int k, int, int) {
+                    BYTE table[256];  // a local copy: the stores to the plane cannot touch it
+                    std::memcpy(table, lut, sizeof table);
+                    for (std::int64_t i = k * kPiece, end = std::min(pixels, i + kPiece); i < end; ++i)
+                        plane[i] = table[plane[i]];
+                });
     }
     return Tagged(image, path, false, h.bitCount);
 }
