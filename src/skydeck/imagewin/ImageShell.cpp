@@ -62,6 +62,26 @@ COLORREF CImageShell::GetBackgroundColor()
     return ReadColor("Background", 0);
 }
 
+void CImageShell::SetPositionColor(COLORREF colour)
+{
+    CRegistry::Write("Color", "Position", colour);
+}
+
+void CImageShell::SetPsfColor(COLORREF colour)
+{
+    CRegistry::Write("Color", "PSF", colour);
+}
+
+void CImageShell::SetForegroundColor(COLORREF colour)
+{
+    CRegistry::Write("Color", "Foreground", colour);
+}
+
+void CImageShell::SetBackgroundColor(COLORREF colour)
+{
+    CRegistry::Write("Color", "Background", colour);
+}
+
 const COLORREF* CImageShell::GetGrayPalette()
 {
     static const auto table = [] {

@@ -11,8 +11,13 @@
 #include "Geometry.h"
 #include "WinTypes.h"
 
+class CDlgGraph2D;
+class CDlgGraph3D;
+class CDlgMeasure;
 class CDocument;
 class CGamma;
+class CPhotometryManager;
+class CPixelInfoManager;
 class CReadParam;
 class CView;
 
@@ -29,6 +34,11 @@ public:
     virtual COLORREF GetPsfColor();
     virtual COLORREF GetForegroundColor();
     virtual COLORREF GetBackgroundColor();
+    // The views' colour commands and colour picks change them (the plain shell stores them in "Color").
+    virtual void SetPositionColor(COLORREF colour);
+    virtual void SetPsfColor(COLORREF colour);
+    virtual void SetForegroundColor(COLORREF colour);
+    virtual void SetBackgroundColor(COLORREF colour);
     // 256 greys, or 256 colours with index = red level + 8 x green level + 64 x blue level.
     virtual const COLORREF* GetGrayPalette();
     virtual const COLORREF* GetColorPalette();
@@ -39,8 +49,12 @@ public:
     virtual int GetAutoWindowSize();
     // "NewImageWhenRGB" (default 1): colour composites offer a new window.
     virtual int GetNewImageWhenRgb();
-    // The current mouse tool (0 select ... 13).
-    virtual int GetCurrentTool() { return 0; }
+    // The current mouse tool (0 select ... 13), set by the views' tool commands.
+    virtual int GetCurrentTool() { return m_tool; }
+    virtual void SetCurrentTool(int tool) { m_tool = tool; }
+
+    // ---- the status bar: tool hints in pane 0, pixel positions and values in pane 3
+    virtual void SetStatusText(int pane, const CString& text) { (void)pane, (void)text; }
 
     // ---- new documents
     // The next title "New%d.fts" no open document has; the counter advances once per number tried.
@@ -85,6 +99,13 @@ public:
         (void)doc, (void)dataMin, (void)dataMax, (void)lower, (void)upper;
     }
 
+    // ---- the frame's measuring windows that the mouse tools reach (null while the frame has none)
+    virtual CPixelInfoManager* GetPixelInfoManager() { return nullptr; }
+    virtual CPhotometryManager* GetPhotometryManager() { return nullptr; }
+    virtual CDlgMeasure* GetMeasureWindow() { return nullptr; }
+    virtual CDlgGraph2D* GetGraph2DWindow() { return nullptr; }
+    virtual CDlgGraph3D* GetGraph3DWindow() { return nullptr; }
+
     // ---- the application
     // The read parameters that the open paths fill before they open a path through the template.
     virtual CReadParam* GetReadParam();
@@ -94,6 +115,7 @@ public:
     static constexpr int kNoToAll = 23015;
 
 private:
+    int m_tool = 0;
     BOOL m_closeAll = FALSE;
     int m_lastAnswer = 0;
     int m_newCounter = 0;

@@ -1,14 +1,20 @@
 // The image window in the window gallery: a main frame with one image document in its child window,
 // made the way the program makes documents outside the open command (template, frame, image by message,
-// initial update), showing a small star field with its two reference points.
+// initial update), showing a small star field with its two reference points; and the context menus of
+// the mouse tools as they open over that image.
 #include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QMenu>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "App.h"
 #include "DocManager.h"
 #include "DocTemplate.h"
 #include "Gallery.h"
+#include "ImageShell.h"
+#include "Menu.h"
 #include "MDIFrame.h"
 #include "VelImage.h"
 #include "VelMessages.h"
@@ -61,11 +67,11 @@ CMultiDocTemplate* ImageTemplate()
     return tmpl;
 }
 
-}  // namespace
-
-AFX_GALLERY_WINDOW("imagewin", 0, CVelimgView, AFX_GALLERY_ONE_LOOK, []() {
+// A main frame holding one image window with the star field; null when it cannot be made.
+std::unique_ptr<CGalleryMainFrame> OpenImageWindow(CVelimgView** outView)
+{
     auto main = std::make_unique<CGalleryMainFrame>();
-    if (!main->LoadFrame(0, WS_OVERLAPPEDWINDOW)) return std::unique_ptr<CWnd>();
+    if (!main->LoadFrame(0, WS_OVERLAPPEDWINDOW)) return nullptr;
     main->SetWindowText("Vimora");
     main->MoveWindow(0, 0, 560, 420);
     main->ShowWindow(SW_SHOW);
@@ -77,15 +83,122 @@ AFX_GALLERY_WINDOW("imagewin", 0, CVelimgView, AFX_GALLERY_ONE_LOOK, []() {
     CMultiDocTemplate* tmpl = ImageTemplate();
     CDocument* doc = tmpl->CreateNewDocument();
     CFrameWnd* frame = doc ? tmpl->CreateNewFrame(doc, nullptr) : nullptr;
-    if (!frame) {
-        AfxGetApp()->m_pMainWnd = previousMain;
-        return std::unique_ptr<CWnd>(main.release());
+    if (frame) {
+        doc->SetTitle("M42.fts");
+        POSITION pos = doc->GetFirstViewPosition();
+        CView* view = doc->GetNextView(pos);
+        view->SendMessage(WM_IMG_SETIMAGE, reinterpret_cast<WPARAM>(StarField(320, 240)));
+        tmpl->InitialUpdateFrame(frame, doc, TRUE);
+        if (outView) *outView = dynamic_cast<CVelimgView*>(view);
     }
-    doc->SetTitle("M42.fts");
-    POSITION pos = doc->GetFirstViewPosition();
-    CView* view = doc->GetNextView(pos);
-    view->SendMessage(WM_IMG_SETIMAGE, reinterpret_cast<WPARAM>(StarField(320, 240)));
-    tmpl->InitialUpdateFrame(frame, doc, TRUE);
     AfxGetApp()->m_pMainWnd = previousMain;
+    return main;
+}
+
+// The entries of a mouse tool's context menu as it opens over the star field, with the states the view
+// gives its items (the frame's own commands, not part of this library, show enabled).
+std::vector<AfxPopupMenuCall::Entry> ContextMenuEntries(int tool)
+{
+    std::vector<AfxPopupMenuCall::Entry> entries;
+    CVelimgView* view = nullptr;
+    std::unique_ptr<CGalleryMainFrame> main = OpenImageWindow(&view);
+    if (!main || !view) return entries;
+    main->m_bAutoMenuEnable = FALSE;
+    CVelimgDoc* doc = view->GetDocument();
+    doc->m_PsfList.Add(140, 170);
+    CImageShell& shell = GetImageShell();
+    const int previousTool = shell.GetCurrentTool();
+    shell.SetCurrentTool(tool);
+    CWnd* previousMain = AfxGetApp()->m_pMainWnd;
+    AfxGetApp()->m_pMainWnd = main.get();
+    AfxSetPopupMenuResponder([&entries](const AfxPopupMenuCall& call) {
+        entries = call.entries;
+        return 0u;
+    });
+    CRect cell;
+    view->GetGeometry().ImageToClientCell(140, 170, &cell);
+    view->SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(cell.left, cell.top));
+    AfxSetPopupMenuResponder({});
+    AfxGetApp()->m_pMainWnd = previousMain;
+    shell.SetCurrentTool(previousTool);
+    main->DestroyWindow();
+    return entries;
+}
+
+// Adds the entries of one depth from entries[i] on to menu; a popup's entries follow it one level deeper.
+void FillMenu(QMenu* menu, const std::vector<AfxPopupMenuCall::Entry>& entries, size_t& i, int depth)
+{
+    while (i < entries.size() && entries[i].depth == depth) {
+        const AfxPopupMenuCall::Entry& e = entries[i++];
+        const QString text = QString::fromUtf8(e.text.GetString());
+        if (i < entries.size() && entries[i].depth == depth + 1) {
+            FillMenu(menu->addMenu(text), entries, i, depth + 1);
+        } else if (e.id == 0 && e.text.IsEmpty()) {
+            menu->addSeparator();
+        } else {
+            QAction* action = menu->addAction(text);
+            action->setEnabled(e.enabled && e.id != 0);
+            action->setCheckable(e.checked);
+            action->setChecked(e.checked);
+        }
+    }
+}
+
+// A menu drawn in place inside the picture window rather than as a popup.
+QMenu* InlineMenu(QWidget* parent, const std::vector<AfxPopupMenuCall::Entry>& entries, size_t first, int depth)
+{
+    auto* menu = new QMenu(parent);
+    menu->setWindowFlags(Qt::Widget);
+    FillMenu(menu, entries, first, depth);
+    return menu;
+}
+
+// The picture of a context menu: the popup as it opens and, beside it, its tool popup "ｶｰｿﾙ" opened.
+std::unique_ptr<CWnd> OpenContextMenuPicture(int tool)
+{
+    const std::vector<AfxPopupMenuCall::Entry> entries = ContextMenuEntries(tool);
+    if (entries.empty()) return nullptr;
+    auto window = std::make_unique<CWnd>();
+    if (!window->CreateEx(0, nullptr, "", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0)) return nullptr;
+    QWidget* host = window->GetWidget();
+    host->setAutoFillBackground(true);
+    auto* layout = new QHBoxLayout(host);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(4);
+    layout->addWidget(InlineMenu(host, entries, 0, 0), 0, Qt::AlignTop);
+    for (size_t i = 0; i + 1 < entries.size(); ++i)
+        if (entries[i].text == CString("ｶｰｿﾙ") && entries[i + 1].depth == entries[i].depth + 1) {
+            layout->addWidget(InlineMenu(host, entries, i + 1, entries[i].depth + 1), 0, Qt::AlignTop);
+            break;
+        }
+    host->adjustSize();
+    window->ShowWindow(SW_SHOW);
+    return window;
+}
+
+struct MenuPicture {
+    int tool;
+    UINT menu;
+    const char* name;
+};
+constexpr MenuPicture kMenuPictures[] = {
+    {0, 1120, "SelectToolMenu"},  {1, 1125, "ZoomToolMenu"},       {2, 1123, "TextToolMenu"},
+    {3, 1124, "LineToolMenu"},    {4, 1118, "ShapeToolMenu"},      {6, 1126, "CursorMenu"},
+    {8, 1121, "PositionToolMenu"}, {9, 1103, "PixelInfoToolMenu"}, {12, 1113, "PenToolMenu"},
+    {13, 1122, "PsfToolMenu"},
+};
+
+const bool g_menuPictures = [] {
+    for (const MenuPicture& m : kMenuPictures)
+        AfxRegisterGalleryEntry({"imagewin", m.menu, m.name, AFX_GALLERY_ONE_LOOK,
+                                 [tool = m.tool]() { return OpenContextMenuPicture(tool); }});
+    return true;
+}();
+
+}  // namespace
+
+AFX_GALLERY_WINDOW("imagewin", 0, CVelimgView, AFX_GALLERY_ONE_LOOK, []() {
+    std::unique_ptr<CGalleryMainFrame> main = OpenImageWindow(nullptr);
     return std::unique_ptr<CWnd>(main.release());
 })
+

@@ -19,6 +19,8 @@
 #include "MDIFrame.h"
 #include "MemoryDIB.h"
 #include "MsgBox.h"
+#include "PhotometryManager.h"
+#include "PixelInfoManager.h"
 #include "Surface.h"
 #include "SystemMetrics.h"
 #include "VelImage.h"
@@ -87,6 +89,67 @@ BEGIN_MESSAGE_MAP(CVelimgView, CView)
     ON_MESSAGE(WM_IMG_SETIMAGE, OnImgSetImage)
     ON_MESSAGE(WM_IMG_SETREADPARAM, OnImgSetReadParam)
     ON_MESSAGE(WM_IMG_LEVELSTEP, OnImgLevelStep)
+    ON_WM_LBUTTONDOWN()
+    ON_WM_MOUSEMOVE()
+    ON_WM_LBUTTONUP()
+    ON_WM_RBUTTONUP()
+    ON_WM_SETCURSOR()
+    ON_WM_KEYDOWN()
+    ON_WM_KEYUP()
+    ON_COMMAND(ID_TOOL_SELECT, OnTool<0>)
+    ON_COMMAND(ID_TOOL_ZOOM, OnTool<1>)
+    ON_COMMAND(ID_TOOL_TEXT, OnTool<2>)
+    ON_COMMAND(ID_TOOL_LINE, OnTool<3>)
+    ON_COMMAND(ID_TOOL_CIRCLE, OnTool<4>)
+    ON_COMMAND(ID_TOOL_RECTANGLE, OnTool<5>)
+    ON_COMMAND(ID_TOOL_GRAPH2D, OnTool<6>)
+    ON_COMMAND(ID_TOOL_GRAPH3D, OnTool<7>)
+    ON_COMMAND(ID_TOOL_REFPOINT, OnTool<8>)
+    ON_COMMAND(ID_TOOL_PIXELINFO, OnTool<9>)
+    ON_COMMAND(ID_TOOL_MEASURE, OnTool<10>)
+    ON_COMMAND(ID_TOOL_PHOTOMETRY, OnTool<11>)
+    ON_COMMAND(ID_TOOL_PEN, OnTool<12>)
+    ON_COMMAND(ID_TOOL_PSF, OnTool<13>)
+    ON_UPDATE_COMMAND_UI(ID_TOOL_SELECT, OnUpdateTool)
+    ON_UPDATE_COMMAND_UI(ID_TOOL_ZOOM, OnUpdateTool)
+    ON_UPDATE_COMMAND_UI(ID_TOOL_TEXT, OnUpdateTool)
+    ON_UPDATE_COMMAND_UI(ID_TOOL_LINE, OnUpdateTool)
+    ON_UPDATE_COMMAND_UI(ID_TOOL_CIRCLE, OnUpdateTool)
+    ON_UPDATE_COMMAND_UI(ID_TOOL_RECTANGLE, OnUpdateTool)
+    ON_UPDATE_COMMAND_UI(ID_TOOL_GRAPH2D, OnUpdateTool)
+    ON_UPDATE_COMMAND_UI(ID_TOOL_GRAPH3D, OnUpdateTool)
+    ON_UPDATE_COMMAND_UI(ID_TOOL_REFPOINT, OnUpdateTool)
+    ON_UPDATE_COMMAND_UI(ID_TOOL_PIXELINFO, OnUpdateTool)
+    ON_UPDATE_COMMAND_UI(ID_TOOL_MEASURE, OnUpdateTool)
+    ON_UPDATE_COMMAND_UI(ID_TOOL_PHOTOMETRY, OnUpdateTool)
+    ON_UPDATE_COMMAND_UI(ID_TOOL_PEN, OnUpdateTool)
+    ON_UPDATE_COMMAND_UI(ID_TOOL_PSF, OnUpdateTool)
+    ON_COMMAND(ID_REFPOINT_CLEAR, OnRefPointClear)
+    ON_UPDATE_COMMAND_UI(ID_REFPOINT_CLEAR, OnUpdateRefPointClear)
+    ON_COMMAND(ID_REFPOINT_COLOR, OnRefPointColor)
+    ON_COMMAND(ID_REFPOINT_EDIT, OnRefPointEdit)
+    ON_COMMAND(ID_PSF_CLEARALL, OnPsfClearAll)
+    ON_COMMAND(ID_PSF_CLEARONE, OnPsfClearOne)
+    ON_UPDATE_COMMAND_UI(ID_PSF_CLEARALL, OnUpdatePsfClear)
+    ON_UPDATE_COMMAND_UI(ID_PSF_CLEARONE, OnUpdatePsfClear)
+    ON_COMMAND(ID_PSF_COLOR, OnPsfColor)
+    ON_COMMAND(ID_SHAPE_FILL, OnShapeFill)
+    ON_UPDATE_COMMAND_UI(ID_SHAPE_FILL, OnUpdateShapeFill)
+    ON_COMMAND_RANGE(ID_MARK_FIRST, ID_MARK_FIRST + 4, OnMark)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_MARK_FIRST, ID_MARK_FIRST + 4, OnUpdateMark)
+    ON_COMMAND_RANGE(ID_MARK_CHOSEN_FIRST, ID_MARK_CHOSEN_FIRST + 4, OnMarkChosen)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_MARK_CHOSEN_FIRST, ID_MARK_CHOSEN_FIRST + 4, OnUpdateMark)
+    ON_COMMAND(ID_MARK_CLEAR, OnMarkClear)
+    ON_UPDATE_COMMAND_UI(ID_MARK_CLEAR, OnUpdateMarkClear)
+    ON_COMMAND_RANGE(ID_PICK_FOREGROUND, ID_PICK_CHOSEN_BACKGROUND, OnPickColor)
+    ON_COMMAND_RANGE(ID_PIXEL_SQUARE1, ID_PIXEL_SQUARE5, OnPixelSquare)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_PIXEL_SQUARE1, ID_PIXEL_SQUARE5, OnUpdatePixelSquare)
+    ON_COMMAND(ID_PIXEL_SETTINGS, OnPixelSettings)
+    ON_COMMAND(ID_PIXEL_CLOSEALL, OnPixelCloseAll)
+    ON_UPDATE_COMMAND_UI(ID_PIXEL_CLOSEALL, OnUpdatePixelCloseAll)
+    ON_COMMAND_RANGE(ID_PEN_FOREGROUND, ID_PEN_MEDIAN, OnPenType)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_PEN_FOREGROUND, ID_PEN_MEDIAN, OnUpdatePenType)
+    ON_COMMAND(ID_PEN_SETTINGS, OnPenSettings)
 END_MESSAGE_MAP()
 
 CVelimgView::CVelimgView() : m_pDib(new CMemoryDIB), m_pDib2(new CMemoryDIB) {}
@@ -308,6 +371,8 @@ void CVelimgView::OnDraw(CDC* dc)
     doc->m_Graph2DLine.DrawFinished(this, dc);
     doc->m_Graph3DTracker.DrawFinished(this, dc);
     doc->m_MeasureLine.DrawFinished(this, dc);
+    if (const CPixelInfoManager* pixelInfo = shell.GetPixelInfoManager()) pixelInfo->DrawMarks(this, dc);
+    if (const CPhotometryManager* photometry = shell.GetPhotometryManager()) photometry->DrawAll(this, dc);
 }
 
 void CVelimgView::DrawReferencePoints(CDC* dc)
@@ -446,19 +511,24 @@ BOOL CVelimgView::OnMouseWheel(UINT flags, short delta, CPoint point)
 {
     if (flags & MK_CONTROL) {
         ScreenToClient(&point);
-        const int changed = delta > 0 ? m_Geometry.ZoomIn(point.x, point.y) : m_Geometry.ZoomOut(point.x, point.y);
-        if (changed) {
-            m_Geometry.SetSizePending(0);  // the frame keeps its size
-            GetImageShell().RefreshFrameTitle(this);
-            Invalidate(FALSE);
-        }
-        if (delta <= 0) RestartPendingRedraw();
+        ZoomAt(delta > 0, point);
     } else if (!(flags & MK_SHIFT)) {
         SendMessage(WM_IMG_SCROLL, delta > 0 ? 4 : 8);
     } else {
         SendMessage(WM_IMG_SCROLL, delta > 0 ? 2 : 1);
     }
     return TRUE;
+}
+
+void CVelimgView::ZoomAt(BOOL in, CPoint point)
+{
+    const int changed = in ? m_Geometry.ZoomIn(point.x, point.y) : m_Geometry.ZoomOut(point.x, point.y);
+    if (changed) {
+        m_Geometry.SetSizePending(0);  // the frame keeps its size
+        GetImageShell().RefreshFrameTitle(this);
+        Invalidate(FALSE);
+    }
+    if (!in) RestartPendingRedraw();
 }
 
 // ---- scrolling

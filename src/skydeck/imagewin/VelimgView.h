@@ -37,6 +37,46 @@ constexpr UINT ID_VIEW_SCROLLRIGHT = 22967;
 constexpr UINT ID_EDIT_COPY = 57634;
 constexpr UINT ID_EDIT_SELECTALL = 22839;
 constexpr UINT ID_EDIT_SELECTNONE = 22840;
+// The mouse-tool commands, in tool order (0 select ... 13 PSF star).
+constexpr UINT ID_TOOL_SELECT = 22969;
+constexpr UINT ID_TOOL_ZOOM = 22949;
+constexpr UINT ID_TOOL_TEXT = 22970;
+constexpr UINT ID_TOOL_LINE = 22971;
+constexpr UINT ID_TOOL_CIRCLE = 22972;
+constexpr UINT ID_TOOL_RECTANGLE = 22973;
+constexpr UINT ID_TOOL_GRAPH2D = 22962;
+constexpr UINT ID_TOOL_GRAPH3D = 22963;
+constexpr UINT ID_TOOL_REFPOINT = 22952;
+constexpr UINT ID_TOOL_PIXELINFO = 22968;
+constexpr UINT ID_TOOL_MEASURE = 22961;
+constexpr UINT ID_TOOL_PHOTOMETRY = 23000;
+constexpr UINT ID_TOOL_PEN = 22960;
+constexpr UINT ID_TOOL_PSF = 22951;
+// The document's graph commands that the graph tools run when a drag ends.
+constexpr UINT ID_SHOW_GRAPH2D = 22847;
+constexpr UINT ID_SHOW_GRAPH3D = 22848;
+// Commands of the tools' context menus that the view carries out.
+constexpr UINT ID_REFPOINT_CLEAR = 22953;
+constexpr UINT ID_REFPOINT_COLOR = 22944;
+constexpr UINT ID_REFPOINT_EDIT = 22954;
+constexpr UINT ID_PSF_CLEARALL = 22950;
+constexpr UINT ID_PSF_CLEARONE = 22937;
+constexpr UINT ID_PSF_COLOR = 22945;
+constexpr UINT ID_SHAPE_FILL = 22921;
+constexpr UINT ID_MARK_FIRST = 22850;          // 22850 .. 22854: histogram marks 1 to 5 by the mean
+constexpr UINT ID_MARK_CLEAR = 22855;
+constexpr UINT ID_MARK_CHOSEN_FIRST = 22901;   // 22901 .. 22905: by the pixel windows' statistic
+constexpr UINT ID_PICK_FOREGROUND = 22924;     // 22924, 22925: picked by the mean
+constexpr UINT ID_PICK_BACKGROUND = 22925;
+constexpr UINT ID_PICK_CHOSEN_FOREGROUND = 22926;  // 22926, 22927: by the chosen statistic
+constexpr UINT ID_PICK_CHOSEN_BACKGROUND = 22927;
+constexpr UINT ID_PIXEL_SQUARE1 = 22890;       // 22890 .. 22892: squares of 1, 3 and 5 pixels
+constexpr UINT ID_PIXEL_SQUARE5 = 22892;
+constexpr UINT ID_PIXEL_SETTINGS = 22996;
+constexpr UINT ID_PIXEL_CLOSEALL = 23008;
+constexpr UINT ID_PEN_FOREGROUND = 22916;      // 22916 .. 22919: the pen's type 0 to 3
+constexpr UINT ID_PEN_MEDIAN = 22919;
+constexpr UINT ID_PEN_SETTINGS = 22920;
 
 class CVelimgView : public CView, public CImageViewSite {
     DECLARE_DYNCREATE(CVelimgView)
@@ -77,6 +117,60 @@ public:
     int GetBandRows() const { return m_nBandRows; }
     BOOL IsPassActive() const { return m_bPassActive; }
     int GetBlinkFrameCount() const { return static_cast<int>(m_BlinkFrames.size()); }
+
+    // ---- mouse tools, cursors and context menus (VelimgViewTools.cpp, VelimgViewMenus.cpp)
+    static constexpr int kTools = 14;
+    // The tool a tool command chooses, -1 for another command; the command, hint, cursor and context
+    // menu of a tool (0 for a value outside 0 .. 13).
+    static int ToolOfCommand(UINT id);
+    static UINT ToolCommand(int tool);
+    static UINT ToolHint(int tool);
+    static UINT ToolMenu(int tool);
+    // The cursor resource the current tool shows now (0 for none).
+    UINT CurrentToolCursor(BOOL shift) const;
+    // Pane 3's text for the pixel under a client point: empty off the picture.
+    CString PixelStatusText(CPoint point) const;
+    // The image cell under a client point and its centre; FALSE when the cell misses the image.
+    BOOL CellAt(CPoint point, CRect* cell, CPoint* centre) const;
+    BOOL IsMovingSelection() const { return m_pDragTarget != nullptr; }
+
+    afx_msg void OnLButtonDown(UINT flags, CPoint point);
+    afx_msg void OnMouseMove(UINT flags, CPoint point);
+    afx_msg void OnLButtonUp(UINT flags, CPoint point);
+    afx_msg void OnRButtonUp(UINT flags, CPoint point);
+    afx_msg BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
+    afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags);
+    afx_msg void OnKeyUp(UINT key, UINT repeat, UINT flags);
+    template <int Tool>
+    void OnTool()
+    {
+        ChooseTool(Tool);
+    }
+    afx_msg void OnUpdateTool(CCmdUI* cmdUI);
+    afx_msg void OnRefPointClear();
+    afx_msg void OnUpdateRefPointClear(CCmdUI* cmdUI);
+    afx_msg void OnRefPointColor();
+    afx_msg void OnRefPointEdit();
+    afx_msg void OnPsfClearAll();
+    afx_msg void OnPsfClearOne();
+    afx_msg void OnUpdatePsfClear(CCmdUI* cmdUI);
+    afx_msg void OnPsfColor();
+    afx_msg void OnShapeFill();
+    afx_msg void OnUpdateShapeFill(CCmdUI* cmdUI);
+    afx_msg void OnMark(UINT id);
+    afx_msg void OnMarkChosen(UINT id);
+    afx_msg void OnUpdateMark(CCmdUI* cmdUI);
+    afx_msg void OnMarkClear();
+    afx_msg void OnUpdateMarkClear(CCmdUI* cmdUI);
+    afx_msg void OnPickColor(UINT id);
+    afx_msg void OnPixelSquare(UINT id);
+    afx_msg void OnUpdatePixelSquare(CCmdUI* cmdUI);
+    afx_msg void OnPixelSettings();
+    afx_msg void OnPixelCloseAll();
+    afx_msg void OnUpdatePixelCloseAll(CCmdUI* cmdUI);
+    afx_msg void OnPenType(UINT id);
+    afx_msg void OnUpdatePenType(CCmdUI* cmdUI);
+    afx_msg void OnPenSettings();
 
     int m_nPrintScale = 10000;
     int m_nPrintBright = 0;
@@ -136,6 +230,23 @@ protected:
     int LineStep(int bar) const;
     void PostPaint();
     void FreeBlinkFrames();
+    // Zoom in or out keeping the image pixel under a client point, the frame keeping its size.
+    void ZoomAt(BOOL in, CPoint point);
+
+    // ---- mouse tools
+    void ChooseTool(int tool);
+    void ToolDown(int tool, UINT flags, CPoint point);
+    void ToolMove(int tool, UINT flags, CPoint point);
+    void ToolUp(int tool, UINT flags, CPoint point);
+    void ToolRightUp(int tool, UINT flags, CPoint point);
+    // The selection's edge, corner or inside under a client point while no drag holds the mouse.
+    BOOL HitSelection(CPoint point, int* code, int* bottomRight);
+    void OpenContextMenu(UINT menu, CPoint point);
+    // Sets a cursor resource while the mouse is over this view.
+    void ShowToolCursor(UINT cursor);
+    // Histogram mark or picked colour index (0 .. 4 marks, 5 foreground, 6 background) from the
+    // document's last pixel-information selection.
+    void PickMark(int index, int statistic);
 
     CViewGeometry m_Geometry;
     CMemoryDIB* m_pDib;

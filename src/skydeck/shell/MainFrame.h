@@ -105,6 +105,12 @@ public:
     int GetAutoWindowSize() override { return m_nAutoWindowSize; }
     int GetNewImageWhenRgb() override { return m_nNewImageWhenRGB; }
     int GetCurrentTool() override { return m_nImageTool; }
+    void SetCurrentTool(int tool) override { m_nImageTool = tool; }
+    void SetPositionColor(COLORREF colour) override { m_crPosition = colour; }
+    void SetPsfColor(COLORREF colour) override { m_crPsf = colour; }
+    void SetForegroundColor(COLORREF colour) override { m_crForeground = colour; }
+    void SetBackgroundColor(COLORREF colour) override { m_crBackground = colour; }
+    void SetStatusText(int pane, const CString& text) override { SetPaneText(pane, text, FALSE); }
     CReadParam* GetReadParam() override;
     int GetDocumentCount() override;
 
@@ -133,6 +139,11 @@ public:
     void DocumentClosed(CDocument* doc) override;
     void DocumentImageReplaced(CDocument* doc) override;
     void ImageListsChanged() override;
+    CPixelInfoManager* GetPixelInfoManager() override { return m_pPixelInfo; }
+    CPhotometryManager* GetPhotometryManager() override { return m_pPhotometry; }
+    CDlgMeasure* GetMeasureWindow() override { return m_pMeasure; }
+    CDlgGraph2D* GetGraph2DWindow() override { return m_pGraph2D; }
+    CDlgGraph3D* GetGraph3DWindow() override { return m_pGraph3D; }
     CPixelInfoManager* m_pPixelInfo = nullptr;
     CPhotometryManager* m_pPhotometry = nullptr;
     CDlgGraph2D* m_pGraph2D = nullptr;

@@ -9,6 +9,7 @@
 #include <QMdiSubWindow>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +54,11 @@ public:
     CReadParam* GetReadParam() override { return &readParam; }
     void LevelBarStep(int step) override { levelSteps.push_back(step); }
     void DocumentImageReplaced(CDocument* doc) override { replaced.push_back(doc); }
+    void SetStatusText(int pane, const CString& text) override { panes[pane] = text; }
+    void ReportSelection(const CRect& rect) override { reported.push_back(rect); }
+    CPixelInfoManager* GetPixelInfoManager() override { return pixelInfo; }
+    CPhotometryManager* GetPhotometryManager() override { return photometry; }
+    CDlgMeasure* GetMeasureWindow() override { return measure; }
 
     BOOL acceptNew = TRUE;
     int newWidth = 8, newHeight = 6, newColour = 0;
@@ -66,6 +72,11 @@ public:
     CReadParam readParam;
     std::vector<int> levelSteps;
     std::vector<CDocument*> replaced;  // documents whose image object was replaced, in order
+    std::map<int, CString> panes;      // the status line's panes as the views set them
+    std::vector<CRect> reported;       // selections reported for the exposure dialogs
+    CPixelInfoManager* pixelInfo = nullptr;
+    CPhotometryManager* photometry = nullptr;
+    CDlgMeasure* measure = nullptr;
 };
 
 class ImageWindowTest : public ImageFileTest, protected MdiTestApp {

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QMdiSubWindow>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -18,6 +19,8 @@
 #include "MainFrame.h"
 #include "Menu.h"
 #include "MsgBox.h"
+#include "PhotometryManager.h"
+#include "PixelInfoManager.h"
 #include "PicDoc.h"
 #include "SystemQueries.h"
 #include "ShellCommands.h"
@@ -34,6 +37,7 @@ constexpr int IDC_DUPLICATE_TITLE = 10200;
 class CToolFrame : public CMainFrame {
 public:
     int GetCurrentTool() override { return tool; }
+    void SetCurrentTool(int t) override { tool = t; }
     int tool = 0;
 };
 
@@ -324,6 +328,48 @@ TEST_F(ImageWindowsTest, SettingsChooseTheUndoTimingOfTheNextStartAndShowTheOneI
         EXPECT_EQ(frame->m_nSavedAutoWindowSize, 1);
     }
     AfxSetDiskSpaceQuery({});
+}
+
+TEST_F(ImageWindowsTest, PhotometryAndPixelClicksReachTheFramesWindowsAndThePixelReachesTheStatusLine)
+{
+    // A star at (30, 20) on a sky of 100.
+    CDocument* made = nullptr;
+    ASSERT_TRUE(CPicDoc::MakeNewDocument(-32, 60, 40, 1, "star.fts", &made, nullptr, TRUE));
+    auto* doc = dynamic_cast<CVelimgDoc*>(made);
+    CVelImage* image = doc->GetImage();
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 60; ++x) {
+            const double d2 = (x - 30) * (x - 30) + (y - 20) * (y - 20);
+            image->SetPixelGrayRaw(x, y, static_cast<float>(100.0 + 1000.0 * std::exp(-d2 / 2.0)), 0);
+        }
+    image->CImage::SetLevel(0, 100.0, 300.0);
+    POSITION pos = doc->GetFirstViewPosition();
+    auto* view = dynamic_cast<CVelimgView*>(doc->GetNextView(pos));
+    CRect cell;
+    ASSERT_TRUE(view->GetGeometry().ImageToClientCell(30, 20, &cell));
+    const LPARAM star = MAKELPARAM(cell.left, cell.top);
+
+    frame->SendMessage(WM_COMMAND, ID_TOOL_PHOTOMETRY);
+    EXPECT_EQ(frame->tool, 11);
+    CPhotometryManager* photometry = frame->m_pPhotometry;
+    ASSERT_NE(photometry, nullptr);
+    ASSERT_TRUE(photometry->GetWindow().IsWindowVisible());
+    photometry->GetStandard().SetSettings(0, 4, 8, 2, 0, 3);
+    view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, star);
+    view->SendMessage(WM_LBUTTONUP, 0, star);
+    EXPECT_EQ(photometry->GetStandard().GetApertureCount(), 2);
+    EXPECT_TRUE(boxes.empty());
+
+    frame->SendMessage(WM_COMMAND, ID_TOOL_PIXELINFO);
+    EXPECT_EQ(frame->GetStatusBar().GetPaneText(CMainFrame::PANE_MESSAGE),
+              CString("クリックまたはドラッグした範囲のピクセル情報を取得します（シフトキーで複数表示）"));
+    view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, star);
+    view->SendMessage(WM_LBUTTONUP, 0, star);
+    EXPECT_TRUE(frame->m_pPixelInfo->GetWindow(0).ShowsDocument(doc));
+    view->SendMessage(WM_MOUSEMOVE, 0, star);
+    EXPECT_EQ(frame->GetStatusBar().GetPaneText(CMainFrame::PANE_GAUGE).Left(9), CString("(30, 20) "));
+    // The image may close without the photometry window's question.
+    photometry->GetWindow().ShowWindow(SW_HIDE);
 }
 
 }  // namespace
