@@ -1,6 +1,7 @@
 #include "ChartCatalogs.h"
 
 #include "ChartData.h"
+#include "ChartFigures.h"
 #include "ChartStars.h"
 #include "FwPaths.h"
 #include "FxConv.h"
@@ -185,6 +186,7 @@ std::shared_ptr<SkyCatalogs> MakeBuiltIn()
     std::stable_sort(ic.begin(), ic.end(), byNumber);
     c->deepSky.insert(c->deepSky.end(), ngc.begin(), ngc.end());
     c->deepSky.insert(c->deepSky.end(), ic.begin(), ic.end());
+    c->figures = BuiltInFigures();
     Finish(*c);
     LinkNamedStars(*c);
     return c;

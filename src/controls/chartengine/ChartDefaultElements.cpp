@@ -16,7 +16,7 @@ namespace chart {
 
 namespace {
 
-// Osculating elements (J2000 ecliptic and equinox) of the minor-planet centre's published orbits.
+// Published osculating elements (J2000 ecliptic and equinox) of JPL's small-body database.
 struct BuiltInOrbit {
     const char* id;
     const char* english;
