@@ -414,7 +414,7 @@ void AddMilkyWay(RenderSnapshot& snap, const ViewFrame& f)
         constexpr double kOpacity = 0.22;
         RenderAreaLayer band{{}, glow, std::min(1.0, kOpacity * Number(e, "Milkyway.Image.Brightness", 1.0))};
         RenderAreaLayer cloud{{}, glow, std::min(1.0, 4.0 * kOpacity * Number(e, "MagellanicCloud.Image.Brightness", 0.25))};
-        AddAreas(snap, f, points, [&](int group) -> RenderAreaLayer* {
+        AddAreas(snap, f, CurrentCatalogs()->milkyWayAreas, [&](int group) -> RenderAreaLayer* {
             if (group == 0) return milkyImage ? &band : nullptr;
             return cloudImage ? &cloud : nullptr;
         });

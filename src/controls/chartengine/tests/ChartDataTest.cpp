@@ -229,6 +229,7 @@ TEST_F(ChartData, MilkyWayImageFillsTheBandAsBrightAsAsked)
         cat->milkyWay.push_back({0, cat->milkyWay.empty(), float(ra), float(dec)});
     for (auto [ra, dec] : {std::pair{80.0, -70.0}, {85.0, -70.0}, {85.0, -66.0}})
         cat->milkyWay.push_back({1, cat->milkyWay.size() == 4, float(ra), float(dec)});
+    cat->milkyWayAreas = MilkyWayAreas(cat->milkyWay);
     SetCurrentCatalogs(cat);
     ChartEngine engine;
     engine.Doit("View.Mode = Mode(EQT); View.Center = EQT(5, 20); View.Angle = 40; Star.Visible = FALSE;"
@@ -267,6 +268,23 @@ TEST_F(ChartData, MilkyWayImageFillsTheBandAsBrightAsAsked)
     EXPECT_TRUE(outlined(snap));
     engine.Doit("Milkyway.Visible = FALSE");
     EXPECT_FALSE(outlined(frame()));
+}
+
+TEST(ChartDataFiles, MilkyWayPiecesCloseAlongThePieceTheyBeganOn)
+{
+    // Piece B begins on a point of piece A and ends beside another: its area runs back along A. Piece A
+    // begins beside nothing and closes straight across.
+    std::vector<SkyPolyPoint> outline;
+    for (auto [ra, dec] : {std::pair{0.0, 0.0}, {10.0, 0.0}, {20.0, 0.0}, {30.0, 0.0}})
+        outline.push_back({0, outline.empty(), float(ra), float(dec)});
+    for (auto [ra, dec] : {std::pair{10.0, 0.0}, {10.0, 5.0}, {20.0, 5.0}, {20.0, 0.3}})
+        outline.push_back({0, outline.size() == 4, float(ra), float(dec)});
+    const std::vector<SkyPolyPoint> areas = MilkyWayAreas(outline);
+    ASSERT_EQ(areas.size(), 9u);
+    EXPECT_TRUE(areas[0].move && areas[4].move);
+    EXPECT_EQ(std::count_if(areas.begin(), areas.end(), [](const SkyPolyPoint& p) { return p.move; }), 2);
+    EXPECT_FLOAT_EQ(areas[8].ra, 20.0f);
+    EXPECT_FLOAT_EQ(areas[8].dec, 0.0f);
 }
 
 TEST(ChartDataFiles, DamagedFilesAreRefusedAndTheBuiltInMinimumStays)
