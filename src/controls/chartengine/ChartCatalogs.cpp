@@ -1,16 +1,19 @@
 #include "ChartCatalogs.h"
 
 #include "ChartData.h"
+#include "ChartFigures.h"
 #include "ChartStars.h"
 #include "FwPaths.h"
 #include "FxConv.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <limits>
 #include <mutex>
+#include <tuple>
 
 namespace chart {
 
@@ -185,6 +188,7 @@ std::shared_ptr<SkyCatalogs> MakeBuiltIn()
     std::stable_sort(ic.begin(), ic.end(), byNumber);
     c->deepSky.insert(c->deepSky.end(), ngc.begin(), ngc.end());
     c->deepSky.insert(c->deepSky.end(), ic.begin(), ic.end());
+    c->figures = BuiltInFigures();
     Finish(*c);
     LinkNamedStars(*c);
     return c;
@@ -403,6 +407,58 @@ int ConstellationAt(const SkyCatalogs& c, double raDeg, double decDeg)
     return -1;
 }
 
+std::vector<SkyPolyPoint> MilkyWayAreas(const std::vector<SkyPolyPoint>& outline)
+{
+    struct Piece {
+        size_t begin, end;  // [begin, end) of the outline
+    };
+    std::vector<Piece> pieces;
+    for (size_t i = 0; i < outline.size();) {
+        size_t j = i + 1;
+        while (j < outline.size() && !outline[j].move && outline[j].group == outline[i].group) ++j;
+        pieces.push_back({i, j});
+        i = j;
+    }
+    auto unit = [](const SkyPolyPoint& p, double v[3]) {
+        const double a = p.ra * M_PI / 180.0, d = p.dec * M_PI / 180.0;
+        v[0] = std::cos(d) * std::cos(a), v[1] = std::cos(d) * std::sin(a), v[2] = std::sin(d);
+    };
+    std::vector<std::array<double, 3>> units(outline.size());
+    for (size_t i = 0; i < outline.size(); ++i) unit(outline[i], units[i].data());
+    // The piece and point (other than piece `self`) nearest to point `at`, and the cosine of the distance.
+    auto nearest = [&](size_t self, size_t at) {
+        size_t bestPiece = self, bestPoint = 0;
+        double best = -2.0;
+        for (size_t k = 0; k < pieces.size(); ++k) {
+            if (k == self || outline[pieces[k].begin].group != outline[at].group) continue;
+            for (size_t q = pieces[k].begin; q < pieces[k].end; ++q) {
+                const double c = units[q][0] * units[at][0] + units[q][1] * units[at][1] + units[q][2] * units[at][2];
+                if (c > best) best = c, bestPiece = k, bestPoint = q;
+            }
+        }
+        return std::tuple{bestPiece, bestPoint, best};
+    };
+    const double beside = std::cos(1.0 * M_PI / 180.0);
+    std::vector<SkyPolyPoint> out;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const Piece& p = pieces[i];
+        if (p.end - p.begin < 2) continue;
+        const size_t first = out.size();
+        out.insert(out.end(), outline.begin() + std::ptrdiff_t(p.begin), outline.begin() + std::ptrdiff_t(p.end));
+        out[first].move = true;
+        for (size_t k = first + 1; k < out.size(); ++k) out[k].move = false;
+        const auto [startPiece, startPoint, startCos] = nearest(i, p.begin);
+        const auto [endPiece, endPoint, endCos] = nearest(i, p.end - 1);
+        if (startPiece != endPiece || startCos < beside || endCos < beside) continue;
+        // Back along the piece it began on, from beside its end to its start.
+        if (endPoint <= startPoint)
+            for (size_t q = endPoint; q < startPoint; ++q) out.push_back({outline[q].group, false, outline[q].ra, outline[q].dec});
+        else
+            for (size_t q = endPoint; q > startPoint; --q) out.push_back({outline[q].group, false, outline[q].ra, outline[q].dec});
+    }
+    return out;
+}
+
 int SkyCatalogs::DeepSkyIndex(char catalogue, int number) const
 {
     const int from = catalogue == 'M' ? 0 : catalogue == 'N' ? messierCount : ngcEnd;
@@ -430,6 +486,7 @@ std::shared_ptr<const SkyCatalogs> LoadCatalogs(const std::string& dir, std::str
     for (size_t i = 1; i < c->deepSky.size(); ++i)
         if (c->deepSky[i].catalogue == c->deepSky[i - 1].catalogue && c->deepSky[i].number < c->deepSky[i - 1].number)
             return why = dir + "/deepsky.dat: objects out of order", nullptr;
+    c->milkyWayAreas = MilkyWayAreas(c->milkyWay);
     c->fromFiles = true;
     Finish(*c);
     LinkNamedStars(*c);

@@ -62,6 +62,7 @@ struct SkyCatalogs {
     std::vector<int> deepSkyNamed;         // entries with a common name (0-based)
 
     std::vector<SkyPolyPoint> figures, boundaries, milkyWay;
+    std::vector<SkyPolyPoint> milkyWayAreas;  // the Milky Way outline's pieces closed into areas (image mode)
 
     std::shared_ptr<const ChartConstellationTable> constellationTable;
     std::shared_ptr<const std::vector<ChartStarDesignation>> designations;
@@ -77,6 +78,11 @@ int ConstellationAt(const SkyCatalogs& catalogs, double raDeg, double decDeg);
 
 // Key of a star's designation: constellation (0-based), Bayer letter and superscript, or Flamsteed number.
 std::uint32_t DesignationKey(int constellation, int bayer, int sup, int flamsteed);
+
+// The areas of a Milky Way outline: each piece of the outline begins on an earlier piece and ends beside
+// one; it is closed along that piece, back to where it began (straight across when it does not end beside
+// the piece it began on).
+std::vector<SkyPolyPoint> MilkyWayAreas(const std::vector<SkyPolyPoint>& outline);
 
 // The built-in minimum (the same object every call).
 std::shared_ptr<const SkyCatalogs> BuiltInCatalogs();

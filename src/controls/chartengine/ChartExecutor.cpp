@@ -3,6 +3,7 @@
 #include "ChartCatalogs.h"
 
 #include "ChartData.h"
+#include "ChartDefaultElements.h"
 #include "ChartSmallClasses.h"
 #include "ChartElements.h"
 #include "ChartLexer.h"
@@ -90,6 +91,12 @@ ChartExecutor::ChartExecutor() : m_registry(PropertyRegistry::Instance())
         if (auto v = Convert(row, row.defaultText, why)) m_state.builtinDefaults[i] = *v;
     }
     m_state.jdUt = JdNow();
+    // The comet and minor-planet lists start with the user's copies of the default element files.
+    for (int list : {1, 2}) {
+        const std::string path = DefaultElementFile(list == 1);
+        std::string why;
+        if (!path.empty() && LoadElements(list, path, why)) m_state.lists[size_t(list) - 1].file = path;
+    }
     Initialize();
 }
 

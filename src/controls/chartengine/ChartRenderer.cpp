@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -127,6 +128,33 @@ void PaintMark(QPainter& p, const RenderMark& m)
     }
 }
 
+// The union of a layer's polygons, drawn at a quarter of the size and scaled up smoothly, so that its
+// edges fade like a photograph's, then laid over the chart at the layer's opacity.
+void PaintAreaLayer(QPainter& p, const RenderSnapshot& snap, const RenderAreaLayer& layer)
+{
+    constexpr int kReduce = 4;
+    QImage image(snap.width / kReduce + 2, snap.height / kReduce + 2, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) return;
+    image.fill(Qt::transparent);
+    {
+        QPainter ip(&image);
+        ip.setRenderHint(QPainter::Antialiasing, true);
+        ip.scale(1.0 / kReduce, 1.0 / kReduce);
+        ip.setPen(Qt::NoPen);
+        ip.setBrush(Q(layer.color));
+        for (const auto& polygon : layer.polygons) {
+            QPolygonF poly;
+            for (const ScreenPoint& pt : polygon) poly << QPointF(pt.x, pt.y);
+            ip.drawPolygon(poly);
+        }
+    }
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    p.setOpacity(std::clamp(layer.opacity, 0.0, 1.0));
+    p.drawImage(QRectF(0, 0, double(image.width() * kReduce), double(image.height() * kReduce)), image);
+    p.restore();
+}
+
 }  // namespace
 
 void PaintSnapshot(QPainter& painter, const RenderSnapshot& snap)
@@ -134,6 +162,7 @@ void PaintSnapshot(QPainter& painter, const RenderSnapshot& snap)
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, snap.antialias);
     painter.fillRect(QRectF(0, 0, snap.width, snap.height), Q(snap.background));
+    for (const RenderAreaLayer& layer : snap.areas) PaintAreaLayer(painter, snap, layer);
     for (const RenderLine& line : snap.lines) {
         QPolygonF poly;
         for (const ScreenPoint& pt : line.points) poly << QPointF(pt.x, pt.y);

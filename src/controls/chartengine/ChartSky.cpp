@@ -242,10 +242,14 @@ std::optional<std::pair<double, double>> ChartSky::ComputeApparent(const ChartOb
         for (int k = 0; k < 3; ++k) d[k] = p[k] - e[k];
         tau = kLightDaysPerAu * std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
     }
-    const double lambda = std::atan2(d[1], d[0]) * 180.0 / M_PI;
-    const double beta = std::atan2(d[2], std::hypot(d[0], d[1])) * 180.0 / M_PI;
-    tagAD ecl{lambda, beta}, equ{};
-    if (!Coordinates(&rec, EPH_ECLIPTIC, &ecl, EPH_EQU_APPARENT, &equ)) return std::nullopt;
+    // The geometric place is referred to the mean ecliptic and equinox of date: turned to the mean equator
+    // of date by the mean obliquity, it takes nutation and annual aberration like any other place.
+    const double eps = (rec.obliquity - rec.nutObl) * M_PI / 180.0;
+    const double equator[3] = {d[0], d[1] * std::cos(eps) - d[2] * std::sin(eps), d[1] * std::sin(eps) + d[2] * std::cos(eps)};
+    tagAD mean{std::atan2(equator[1], equator[0]) * 180.0 / M_PI, std::atan2(equator[2], std::hypot(equator[0], equator[1])) * 180.0 / M_PI};
+    if (mean.a < 0.0) mean.a += 360.0;
+    tagAD equ{};
+    if (!Coordinates(&rec, EPH_EQU_MEAN, &mean, EPH_EQU_APPARENT, &equ)) return std::nullopt;
     return std::make_pair(equ.a, equ.b);
 }
 

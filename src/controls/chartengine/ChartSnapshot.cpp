@@ -372,15 +372,62 @@ void AddDeepSky(RenderSnapshot& snap, const ViewFrame& f)
     }
 }
 
+// The outline pieces as closed polygons, projected; a piece that leaves the projectable side, jumps across
+// the chart or lies wholly outside it is left out.
+void AddAreas(RenderSnapshot& snap, const ViewFrame& f, const std::vector<SkyPolyPoint>& pts,
+              const std::function<RenderAreaLayer*(int group)>& layerOf)
+{
+    const double maxJump = std::max(snap.width, snap.height) * 0.5;
+    size_t i = 0;
+    while (i < pts.size()) {
+        size_t j = i + 1;
+        while (j < pts.size() && !pts[j].move && pts[j].group == pts[i].group) ++j;
+        RenderAreaLayer* layer = layerOf(pts[i].group);
+        std::vector<ScreenPoint> polygon;
+        bool whole = layer != nullptr && j - i > 2;
+        for (size_t k = i; whole && k < j; ++k) {
+            auto p = ProjectFast(f, pts[k].ra, pts[k].dec);
+            whole = p && (polygon.empty() || std::hypot(p->x - polygon.back().x, p->y - polygon.back().y) <= maxJump);
+            if (whole) polygon.push_back(*p);
+        }
+        if (whole) {
+            double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+            for (const ScreenPoint& p : polygon) x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+            if (x1 >= 0 && y1 >= 0 && x0 <= snap.width && y0 <= snap.height) layer->polygons.push_back(std::move(polygon));
+        }
+        i = j;
+    }
+}
+
 void AddMilkyWay(RenderSnapshot& snap, const ViewFrame& f)
 {
     const ChartExecutor& e = f.exec;
     const bool milky = Flag(e, "Milkyway.Visible"), clouds = Flag(e, "MagellanicCloud.Visible");
     if (!milky && !clouds) return;
+    const auto& points = CurrentCatalogs()->milkyWay;
+    // The image: the band's pieces filled as one layer, as bright as the brightness asks; the program sends
+    // the clouds a quarter of the band's brightness, so theirs counts four times.
+    const bool milkyImage = milky && Flag(e, "Milkyway.Image.Visible");
+    const bool cloudImage = clouds && Flag(e, "MagellanicCloud.Image.Visible");
+    if (milkyImage || cloudImage) {
+        const ChartColor glow{150, 170, 210};
+        constexpr double kOpacity = 0.22;
+        RenderAreaLayer band{{}, glow, std::min(1.0, kOpacity * Number(e, "Milkyway.Image.Brightness", 1.0))};
+        RenderAreaLayer cloud{{}, glow, std::min(1.0, 4.0 * kOpacity * Number(e, "MagellanicCloud.Image.Brightness", 0.25))};
+        AddAreas(snap, f, CurrentCatalogs()->milkyWayAreas, [&](int group) -> RenderAreaLayer* {
+            if (group == 0) return milkyImage ? &band : nullptr;
+            return cloudImage ? &cloud : nullptr;
+        });
+        for (RenderAreaLayer* layer : {&band, &cloud})
+            if (!layer->polygons.empty()) snap.areas.push_back(std::move(*layer));
+    }
+    const bool milkyOutline = milky && Flag(e, "Milkyway.Outline.Visible");
+    const bool cloudOutline = clouds && Flag(e, "MagellanicCloud.Outline.Visible");
+    if (!milkyOutline && !cloudOutline) return;
     const ChartColor milkyColor = Color(e, "Milkyway.Outline.Color"), cloudColor = Color(e, "MagellanicCloud.Outline.Color");
-    AddPolylines(snap, f, CurrentCatalogs()->milkyWay, [&](int group) -> std::optional<ChartColor> {
-        if (group == 0) return milky ? std::optional(milkyColor) : std::nullopt;
-        return clouds ? std::optional(cloudColor) : std::nullopt;
+    AddPolylines(snap, f, points, [&](int group) -> std::optional<ChartColor> {
+        if (group == 0) return milkyOutline ? std::optional(milkyColor) : std::nullopt;
+        return cloudOutline ? std::optional(cloudColor) : std::nullopt;
     });
 }
 

@@ -39,10 +39,18 @@ struct RenderMark {
     int pickRank = 50;           // lower wins when several marks are under the pointer
 };
 
+// Filled polygons drawn as one soft layer (the Milky Way image): their union in one colour at an opacity.
+struct RenderAreaLayer {
+    std::vector<std::vector<ScreenPoint>> polygons;
+    ChartColor color;
+    double opacity = 1.0;
+};
+
 struct RenderSnapshot {
     int width = 0, height = 0;
     bool antialias = true;
     ChartColor background{0, 0, 0};
+    std::vector<RenderAreaLayer> areas;  // over the background, under everything else
     std::vector<RenderLine> lines;
     std::vector<RenderMark> marks;
     std::vector<ScreenPoint> ground;  // the horizon as a closed curve; empty when no ground is drawn

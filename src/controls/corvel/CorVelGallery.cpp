@@ -1,6 +1,7 @@
 // The chart window in the gallery: the default view, the whole sky and a 2-degree field around the
 // Pleiades, each once with the converted chart data (when installed) and once with the built-in minimum;
-// Jupiter and its four great moons in a field of a third of a degree.
+// Jupiter and its four great moons in a field of a third of a degree; a summer evening with the Milky Way
+// drawn as an image.
 #include "ChartCatalogs.h"
 #include "CorVel.h"
 #include "Gallery.h"
@@ -32,6 +33,10 @@ constexpr const char* kJupiter = "View.Mode = Mode(EQT); View.Center = Solar.Pla
                                  "Solar.Planet.Jupiter.Satellite.Io.Visible = TRUE; Solar.Planet.Jupiter.Satellite.Europa.Visible = TRUE;"
                                  "Solar.Planet.Jupiter.Satellite.Ganymede.Visible = TRUE;"
                                  "Solar.Planet.Jupiter.Satellite.Callisto.Visible = TRUE";
+constexpr const char* kMilkyWayImage = "View.Mode = Mode(HRZ); View.Center = Hrz(0, 45); View.Angle = 60;"
+                                       "Time = UT(2024,8,15,12,0,0); Milkyway.Image.Visible = TRUE;"
+                                       "Milkyway.Outline.Visible = FALSE; MagellanicCloud.Image.Visible = TRUE;"
+                                       "MagellanicCloud.Outline.Visible = FALSE";
 constexpr const char* kPleiades = "View.Mode = Mode(EQT); View.Center = DeepSky.M45; View.Angle = 2;"
                                   "DeepSky.Name.Visible = TRUE; Star.Name.Visible = TRUE";
 
@@ -41,6 +46,7 @@ AFX_GALLERY_WINDOW("corvel", 1, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenC
 AFX_GALLERY_WINDOW("corvel", 2, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenChart(kWhole, false); })
 AFX_GALLERY_WINDOW("corvel", 3, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenChart(kPleiades, false); })
 AFX_GALLERY_WINDOW("corvel", 4, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenChart(kJupiter, false); })
+AFX_GALLERY_WINDOW("corvel", 5, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenChart(kMilkyWayImage, false); })
 AFX_GALLERY_WINDOW("corvel", 11, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenChart(kDefault, true); })
 AFX_GALLERY_WINDOW("corvel", 12, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenChart(kWhole, true); })
 AFX_GALLERY_WINDOW("corvel", 13, CCorVel, AFX_GALLERY_ONE_LOOK, [] {

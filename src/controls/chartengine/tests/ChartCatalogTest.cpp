@@ -48,8 +48,9 @@ TEST(ChartCatalog, EveryPathAnswersInItsFormat)
     for (const PropertyDef& row : rows) {
         const std::string path = PathOf(row);
         const std::string reply = engine.Doit("? " + path);
-        const bool dataList = row.list != DataList::None;  // no element file loaded: index 1 does not exist
-        if (dataList) {
+        // No satellite list is loaded: its index 1 does not exist. Comets and minor planets start with their
+        // default element files, so theirs answers.
+        if (row.list == DataList::Satellite) {
             EXPECT_EQ(reply, "") << path;
             continue;
         }
@@ -58,6 +59,7 @@ TEST(ChartCatalog, EveryPathAnswersInItsFormat)
                                 row.special == Special::ClickPosition || row.special == Special::MeasurePoint ||
                                 row.special == Special::LookupObject || row.special == Special::LookupName ||
                                 row.special == Special::ViewMode || row.special == Special::LastError ||
+                                row.special == Special::ListVisibleNo ||  // no object shown yet
                                 row.type == PType::Text || row.type == PType::ObjectRef || row.type == PType::Position;
         if (!(mayBeEmpty && reply.empty())) {
             EXPECT_TRUE(MatchesType(row.type, reply)) << path << " -> '" << reply << "'";

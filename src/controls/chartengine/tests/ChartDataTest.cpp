@@ -3,7 +3,9 @@
 // the converted files' reader against damaged input.
 #include "ChartCatalogs.h"
 #include "ChartData.h"
+#include "ChartFigures.h"
 #include "ChartEngine.h"
+#include "ChartRenderer.h"
 #include "ChartSnapshot.h"
 #include "FwPaths.h"
 #include "FxConv.h"
@@ -12,6 +14,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -177,6 +181,110 @@ TEST_F(ChartData, FrameDrawsDeepSkyMarksThatClicksPick)
     engine.Doit("DeepSky.DiffuseNebula.Mark.Visible = FALSE");
     const RenderSnapshot off = engine.WithLock([](ChartExecutor& e) { return BuildSnapshot(e, 800, 600); });
     EXPECT_EQ(std::count_if(off.marks.begin(), off.marks.end(), [](const RenderMark& m) { return m.reference == "DeepSky.No42"; }), 0);
+}
+
+TEST_F(ChartData, BuiltInFiguresJoinTheStarsOfEveryConstellation)
+{
+    const auto cat = CurrentCatalogs();
+    // Every constellation has a figure and every star of it has a place.
+    EXPECT_EQ(ConstellationFigureTexts().size(), 88u);
+    std::vector<int> points(88);
+    for (const SkyPolyPoint& p : cat->figures) ++points[p.group];
+    size_t words = 0;
+    for (const FigureText& f : ConstellationFigureTexts()) {
+        const int n = ConstellationByAbbreviation(f.constellation);
+        ASSERT_GT(n, 0) << f.constellation;
+        EXPECT_GE(points[size_t(n - 1)], 2) << f.constellation;
+        for (size_t at = 0; at < f.lines.size();) {
+            const size_t end = std::min(f.lines.find_first_of(" ;", at), f.lines.size());
+            words += end > at;
+            at = end + 1;
+        }
+    }
+    EXPECT_EQ(cat->figures.size(), words);
+    // No figure line crosses the sky (a wrong designation would).
+    for (size_t i = 0; i < cat->figures.size(); ++i) {
+        const SkyPolyPoint& p = cat->figures[i];
+        if (i > 0 && !p.move) {
+            const SkyPolyPoint& q = cat->figures[i - 1];
+            const double cosD = std::sin(p.dec * M_PI / 180) * std::sin(q.dec * M_PI / 180) +
+                                std::cos(p.dec * M_PI / 180) * std::cos(q.dec * M_PI / 180) * std::cos((p.ra - q.ra) * M_PI / 180);
+            EXPECT_GT(cosD, std::cos(40.0 * M_PI / 180.0)) << Constellations()[p.group].abbreviation << " point " << i;
+        }
+    }
+    // Orion's figure is drawn in the line colour.
+    ChartEngine engine;
+    engine.Doit("View.Mode = Mode(EQT); View.Center = EQT(5.6, 3); View.Angle = 40; Constellation.Line.Color = RGB(1,2,3)");
+    const RenderSnapshot snap = engine.WithLock([](ChartExecutor& e) { return BuildSnapshot(e, 400, 300); });
+    EXPECT_TRUE(std::any_of(snap.lines.begin(), snap.lines.end(), [](const RenderLine& l) {
+        return l.color.r == 1 && l.color.g == 2 && l.color.b == 3 && l.points.size() >= 2;
+    }));
+}
+
+TEST_F(ChartData, MilkyWayImageFillsTheBandAsBrightAsAsked)
+{
+    // A band piece around the view centre (5h, +20) and a cloud piece far outside the view.
+    auto cat = std::make_shared<SkyCatalogs>(*BuiltInCatalogs());
+    for (auto [ra, dec] : {std::pair{70.0, 15.0}, {80.0, 15.0}, {80.0, 25.0}, {70.0, 25.0}})
+        cat->milkyWay.push_back({0, cat->milkyWay.empty(), float(ra), float(dec)});
+    for (auto [ra, dec] : {std::pair{80.0, -70.0}, {85.0, -70.0}, {85.0, -66.0}})
+        cat->milkyWay.push_back({1, cat->milkyWay.size() == 4, float(ra), float(dec)});
+    cat->milkyWayAreas = MilkyWayAreas(cat->milkyWay);
+    SetCurrentCatalogs(cat);
+    ChartEngine engine;
+    engine.Doit("View.Mode = Mode(EQT); View.Center = EQT(5, 20); View.Angle = 40; Star.Visible = FALSE;"
+                "Constellation.Line.Visible = FALSE; Constellation.JapaneseName.Visible = FALSE; DeepSky.Mark.Visible = FALSE;"
+                "Milkyway.Image.Visible = TRUE; Milkyway.Outline.Visible = FALSE; MagellanicCloud.Image.Visible = TRUE;"
+                "Milkyway.Outline.Color = RGB(7,8,9)");
+    auto frame = [&engine] { return engine.WithLock([](ChartExecutor& e) { return BuildSnapshot(e, 400, 300); }); };
+    auto brightness = [](const RenderSnapshot& snap, int x, int y) {
+        QImage image(snap.width, snap.height, QImage::Format_RGB32);
+        QPainter painter(&image);
+        PaintSnapshot(painter, snap);
+        painter.end();
+        return qGray(image.pixel(x, y));
+    };
+    RenderSnapshot snap = frame();
+    ASSERT_EQ(snap.areas.size(), 1u);  // the cloud lies outside the chart
+    ASSERT_EQ(snap.areas[0].polygons.size(), 1u);
+    EXPECT_EQ(snap.areas[0].polygons[0].size(), 4u);
+    auto outlined = [](const RenderSnapshot& s) {
+        return std::any_of(s.lines.begin(), s.lines.end(), [](const RenderLine& l) { return l.color.r == 7 && l.color.b == 9; });
+    };
+    EXPECT_FALSE(outlined(snap));
+    const int dim = brightness(snap, 200, 150);
+    EXPECT_GT(dim, 10);
+    EXPECT_EQ(brightness(snap, 5, 5), 0);  // outside the band: the sky
+
+    engine.Doit("Milkyway.Image.Brightness = 3");
+    snap = frame();
+    EXPECT_NEAR(snap.areas[0].opacity, 3 * 0.22, 1e-9);
+    EXPECT_GT(brightness(snap, 200, 150), 2 * dim);
+
+    // The outline alone draws lines and no image; the band switched off draws neither.
+    engine.Doit("Milkyway.Image.Visible = FALSE; Milkyway.Outline.Visible = TRUE");
+    snap = frame();
+    EXPECT_TRUE(snap.areas.empty());
+    EXPECT_TRUE(outlined(snap));
+    engine.Doit("Milkyway.Visible = FALSE");
+    EXPECT_FALSE(outlined(frame()));
+}
+
+TEST(ChartDataFiles, MilkyWayPiecesCloseAlongThePieceTheyBeganOn)
+{
+    // Piece B begins on a point of piece A and ends beside another: its area runs back along A. Piece A
+    // begins beside nothing and closes straight across.
+    std::vector<SkyPolyPoint> outline;
+    for (auto [ra, dec] : {std::pair{0.0, 0.0}, {10.0, 0.0}, {20.0, 0.0}, {30.0, 0.0}})
+        outline.push_back({0, outline.empty(), float(ra), float(dec)});
+    for (auto [ra, dec] : {std::pair{10.0, 0.0}, {10.0, 5.0}, {20.0, 5.0}, {20.0, 0.3}})
+        outline.push_back({0, outline.size() == 4, float(ra), float(dec)});
+    const std::vector<SkyPolyPoint> areas = MilkyWayAreas(outline);
+    ASSERT_EQ(areas.size(), 9u);
+    EXPECT_TRUE(areas[0].move && areas[4].move);
+    EXPECT_EQ(std::count_if(areas.begin(), areas.end(), [](const SkyPolyPoint& p) { return p.move; }), 2);
+    EXPECT_FLOAT_EQ(areas[8].ra, 20.0f);
+    EXPECT_FLOAT_EQ(areas[8].dec, 0.0f);
 }
 
 TEST(ChartDataFiles, DamagedFilesAreRefusedAndTheBuiltInMinimumStays)

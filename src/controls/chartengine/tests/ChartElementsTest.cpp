@@ -1,14 +1,19 @@
 // Element files: the record reader (short records, "+" sets, hostile bytes) and the comet list as the
 // program drives it (file =, DataAdd, DataRemove renumbering), with a published comet position.
+#include "ChartDefaultElements.h"
 #include "ChartElements.h"
 #include "ChartEngine.h"
 #include "FwPaths.h"
+#include "ScratchFolder.h"
 
 #include <QFile>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 
 using namespace chart;
 
@@ -128,7 +133,10 @@ TEST(ChartElements, CometListFollowsTheFileAndAnswersPositions)
     EXPECT_EQ(table->recordCount, 4);
     EXPECT_EQ(table->firstRecord, (std::vector<std::int32_t>{0, 1, 3}));
     EXPECT_EQ(table->ids[size_t(table->firstRecord[2])], engine.Doit("? Solar.Comet.no3.id"));
-    EXPECT_FALSE(engine.GetTables()->ElementTable(false));
+    // The minor planets still come from their default file.
+    auto minor = engine.GetTables()->ElementTable(false);
+    ASSERT_TRUE(minor);
+    EXPECT_EQ(int(minor->firstRecord.size()), std::stoi(engine.Doit("? solar.minorplanet.count")));
 
     // The program shows objects, removes object 2 from the file, then says so: flags move down with them.
     engine.Doit("Solar.Comet.no2.visible = TRUE; Solar.Comet.no3.visible = TRUE; Solar.Comet.no3.dusttail.visible = FALSE");
@@ -152,4 +160,97 @@ TEST(ChartElements, CometListFollowsTheFileAndAnswersPositions)
     WriteFile("bad.eld", "C garbage\r\n");
     engine.Doit("solar.comet.file = \"" + std::string(AfxGetUserDataDir().GetString()) + "/bad.eld\"");
     EXPECT_EQ(engine.Doit("? solar.comet.count;? solar.comet.file"), "3;" + path);
+}
+
+namespace {
+
+// Points the shipped chart data at a scratch folder (holding `comets`, when given, as its comet file) and
+// removes the user's copies, as on a first start; the old data folder comes back at the end.
+class FirstStart {
+public:
+    explicit FirstStart(const std::string& comets = {})
+    {
+        if (const char* old = std::getenv("SKYDECK_SHARE_DIR")) m_old = old;
+        const std::filesystem::path share = MakeScratchFolder("share");
+        std::filesystem::create_directories(share / "chart");
+        if (!comets.empty()) {
+            QFile f(QString::fromStdString((share / "chart" / "comets.eld").string()));
+            f.open(QIODevice::WriteOnly);
+            f.write(comets.data(), qint64(comets.size()));
+        }
+        setenv("SKYDECK_SHARE_DIR", share.c_str(), 1);
+        for (const char* name : {"comets.eld", "minorplanets.eld"}) std::filesystem::remove(UserFile(name));
+    }
+    ~FirstStart()
+    {
+        if (m_old) setenv("SKYDECK_SHARE_DIR", m_old->c_str(), 1);
+        else unsetenv("SKYDECK_SHARE_DIR");
+    }
+    static std::string UserFile(const char* name) { return std::string(AfxGetUserDataDir().GetString()) + "/" + name; }
+    static std::string Bytes(const std::string& path)
+    {
+        QFile f(QString::fromStdString(path));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll().toStdString();
+    }
+
+private:
+    std::optional<std::string> m_old;
+};
+
+}  // namespace
+
+TEST(ChartElements, WithoutChartDataTheBuiltInFilesAreCopiedAndResolve)
+{
+    FirstStart start;
+    ChartEngine engine;
+    const std::string comets = FirstStart::UserFile("comets.eld"), minor = FirstStart::UserFile("minorplanets.eld");
+    EXPECT_EQ(engine.Doit("? solar.comet.file;? solar.minorplanet.file"), comets + ";" + minor);
+    EXPECT_EQ(FirstStart::Bytes(comets), BuiltInElementBytes(true));
+    EXPECT_EQ(FirstStart::Bytes(minor), BuiltInElementBytes(false));
+    EXPECT_GE(std::stoi(engine.Doit("? solar.comet.count")), 15);
+    EXPECT_GE(std::stoi(engine.Doit("? solar.minorplanet.count")), 10);
+
+    // Every record reads back whole: ids, names and an orbit that gives the body's known period.
+    EXPECT_EQ(engine.Doit("? Solar.Comet.no1.id;? Solar.Comet.no1.name;? Solar.Comet.no1.englishname;"
+                          "? Solar.MinorPlanet.no4.id;? Solar.MinorPlanet.no4.name"),
+              "1P;ハレー彗星;Halley;4;ベスタ");
+    struct Period {
+        const char* object;
+        double years, tolerance;
+    };
+    for (const Period& p : {Period{"Comet.no1", 75.3, 0.5}, Period{"Comet.no2", 3.30, 0.02},
+                            Period{"MinorPlanet.no1", 4.60, 0.02}, Period{"MinorPlanet.no4", 3.63, 0.02}})
+        EXPECT_NEAR(std::stod(engine.Doit(std::string("? Solar.") + p.object + ".RevolutionPeriod")), p.years, p.tolerance)
+            << p.object;
+    std::string why;
+    auto parsed = ParseElementRecords(BuiltInElementBytes(true) + BuiltInElementBytes(false), why);
+    ASSERT_TRUE(parsed) << why;
+    for (const ElementRecord& r : parsed->records) {
+        EXPECT_TRUE(r.usable && r.epochJd > 0 && !r.japanese.empty() && !r.id.empty()) << r.english;
+    }
+
+    // A target of the list has a place at once.
+    engine.Doit("Time = UT(2024,4,21,0,0,0)");
+    EXPECT_FALSE(engine.Doit("? Solar.MinorPlanet.no1.position.altitude").empty());
+    EXPECT_FALSE(engine.Doit("? Solar.Comet.no4.position.altitude").empty());
+}
+
+TEST(ChartElements, TheShippedFileIsCopiedOnceAndTheUsersCopyKept)
+{
+    const std::string shipped = Record(kEncke) + Record(kThird);
+    {
+        FirstStart start(shipped);
+        ChartEngine engine;
+        EXPECT_EQ(FirstStart::Bytes(FirstStart::UserFile("comets.eld")), shipped);
+        EXPECT_EQ(engine.Doit("? solar.comet.count;? Solar.Comet.no2.id"), "2;12P");
+        // The program edits its copy; a new engine reads the edited copy, not the shipped file again.
+        WriteFile("comets.eld", Record(kOther));
+        ChartEngine again;
+        EXPECT_EQ(again.Doit("? solar.comet.count;? Solar.Comet.no1.id"), "1;9P");
+    }
+    // A damaged shipped file is not copied: the built-in one is.
+    FirstStart start("C garbage\r\n");
+    ChartEngine engine;
+    EXPECT_EQ(FirstStart::Bytes(FirstStart::UserFile("comets.eld")), BuiltInElementBytes(true));
 }

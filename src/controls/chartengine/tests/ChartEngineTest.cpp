@@ -57,7 +57,7 @@ TEST(ChartEngine, MalformedStatementsChangeNothingButOthersRun)
         "TelescopePos.Color = RGB(1,2)", "View.Center = Hrz(0, 95)", "View.Center = Solar.Planet.Vulcan",
         "AngleOfField.Camera = unquoted", "Star.Visible += 1", "View.Projection -= 1", "ClickData.Object = Nowhere.Land",
         "Location = location(1,2)", "Location = location(0, 100, 0)", "View.Mode = Mode(XYZ)",
-        "Solar.Comet.no1.Visible = TRUE", "Play Blink(Solar.Nothing)", "Init ADF.#41",
+        "Solar.Comet.no99999.Visible = TRUE", "Play Blink(Solar.Nothing)", "Init ADF.#41",
         "AngleOfField.Camera = \"" + std::string(300, 'x') + "\"",
     };
     for (const std::string& s : bad) {
@@ -210,8 +210,12 @@ TEST(ChartEngine, ClickDataLookupAndObjects)
     engine.Doit("meteor.swarm.Perseids.radiant.visible = TRUE; Solar.Planet.Mars.Visible = FALSE");
     EXPECT_EQ(engine.Doit("? Meteor.Swarm.Perseids.Radiant.Visible;? solar.planet.mars.visible"), "TRUE;FALSE");
     EXPECT_EQ(engine.Doit("? FieldOfView.Angle;? AngleOfField.FocalLength;? AngleOfField.Camera"), "1;1000;None");
-    EXPECT_EQ(engine.Doit("? Solar.COMET.count;? solar.comet.countOfVisible;? Solar.COMET.DataPtr;? Star.NameTblPtr"),
-              "0;0;0,0x0,0,0x0;0x1");
+    // The comet list starts with the default element file, nothing shown.
+    const std::string comets = engine.Doit("? Solar.COMET.count");
+    EXPECT_GT(std::stoi(comets), 0);
+    EXPECT_EQ(engine.Doit("? solar.comet.countOfVisible;? Star.NameTblPtr"), "0;0x1");
+    const std::string table = engine.Doit("? Solar.COMET.DataPtr");
+    EXPECT_EQ(table.substr(table.find(',')), ",0x1," + comets + ",0x1");
     EXPECT_EQ(engine.Doit("? Solar.Planet.Earth.Position.Altitude;? Solar.Planet.Earth.Magnitude"), ";");
     EXPECT_EQ(engine.Doit("? Solar.Planet.Mars.Color"), "");  // not a property: "" and a diagnostic
 }

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 using namespace chart;
 
 namespace {
@@ -41,13 +44,16 @@ TEST(ChartReference, StarsMoveByTheirProperMotionAsTheReferenceSays)
 
 TEST(ChartReference, PlanetsStandWhereTheReferenceSays)
 {
+    // The reference's built-in ephemeris is itself good to a few arcseconds for Mercury, Venus, Mars and
+    // Neptune, but only to about a minute of arc for Jupiter, Saturn and Uranus (its published accuracy):
+    // there the bound is the reference's, not the engine's.
+    const std::map<std::string, double> tolerance = {{"Mercury", 3}, {"Venus", 3}, {"Mars", 6}, {"Neptune", 6},
+                                                     {"Jupiter", 30}, {"Saturn", 40}, {"Uranus", 70}};
     ChartEngine engine;
     for (const PlanetCase& c : kPlanetCases) {
         engine.Doit("Time.JD = " + FormatReal(c.jd));
         const std::string planet = std::string("? Solar.Planet.") + c.name + ".position.EquatorialDateApp.";
         const double ra = 15.0 * Num(engine, planet + "RA"), dec = Num(engine, planet + "DEC");
-        // Today the engine's planets stand 20 to 62 arcseconds from the reference (more than the stars' and the
-        // Sun's agreement): within what the chart draws, and a bound that catches a wrong planet or date.
-        EXPECT_LT(Separation(ra, dec, c.ra, c.dec), 1.5 * kArcmin) << c.name << " at " << c.jd;
+        EXPECT_LT(Separation(ra, dec, c.ra, c.dec), tolerance.at(c.name) * kArcsec) << c.name << " at " << c.jd;
     }
 }
