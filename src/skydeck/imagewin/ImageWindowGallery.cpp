@@ -14,6 +14,7 @@
 #include "VelMessages.h"
 #include "VelimgDoc.h"
 #include "VelimgView.h"
+#include "ImageWindowGallery.h"
 
 namespace {
 
@@ -63,9 +64,11 @@ CMultiDocTemplate* ImageTemplate()
 
 }  // namespace
 
-AFX_GALLERY_WINDOW("imagewin", 0, CVelimgView, AFX_GALLERY_ONE_LOOK, []() {
+std::unique_ptr<CFrameWnd> OpenGalleryImageWindow(CView** view, BOOL keepAsMainWindow)
+{
     auto main = std::make_unique<CGalleryMainFrame>();
-    if (!main->LoadFrame(0, WS_OVERLAPPEDWINDOW)) return std::unique_ptr<CWnd>();
+    if (view) *view = nullptr;
+    if (!main->LoadFrame(0, WS_OVERLAPPEDWINDOW)) return nullptr;
     main->SetWindowText("Vimora");
     main->MoveWindow(0, 0, 560, 420);
     main->ShowWindow(SW_SHOW);
@@ -77,15 +80,18 @@ AFX_GALLERY_WINDOW("imagewin", 0, CVelimgView, AFX_GALLERY_ONE_LOOK, []() {
     CMultiDocTemplate* tmpl = ImageTemplate();
     CDocument* doc = tmpl->CreateNewDocument();
     CFrameWnd* frame = doc ? tmpl->CreateNewFrame(doc, nullptr) : nullptr;
-    if (!frame) {
-        AfxGetApp()->m_pMainWnd = previousMain;
-        return std::unique_ptr<CWnd>(main.release());
+    if (frame) {
+        doc->SetTitle("M42.fts");
+        POSITION pos = doc->GetFirstViewPosition();
+        CView* shown = doc->GetNextView(pos);
+        shown->SendMessage(WM_IMG_SETIMAGE, reinterpret_cast<WPARAM>(StarField(320, 240)));
+        tmpl->InitialUpdateFrame(frame, doc, TRUE);
+        if (view) *view = shown;
     }
-    doc->SetTitle("M42.fts");
-    POSITION pos = doc->GetFirstViewPosition();
-    CView* view = doc->GetNextView(pos);
-    view->SendMessage(WM_IMG_SETIMAGE, reinterpret_cast<WPARAM>(StarField(320, 240)));
-    tmpl->InitialUpdateFrame(frame, doc, TRUE);
-    AfxGetApp()->m_pMainWnd = previousMain;
-    return std::unique_ptr<CWnd>(main.release());
+    if (!keepAsMainWindow) AfxGetApp()->m_pMainWnd = previousMain;
+    return main;
+}
+
+AFX_GALLERY_WINDOW("imagewin", 0, CVelimgView, AFX_GALLERY_ONE_LOOK, []() {
+    return std::unique_ptr<CWnd>(OpenGalleryImageWindow(nullptr, FALSE).release());
 })
