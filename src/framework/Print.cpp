@@ -85,6 +85,13 @@ CString AfxResolvePrinterName(LPCSTR name)
     return system.IsEmpty() ? CString(AFX_PDF_PRINTER) : system;
 }
 
+AfxPrinterSettings AfxGetPrinterDefaults()
+{
+    AfxPrinterSettings settings = AfxGetPrinterSettings();
+    settings.printerName = AfxResolvePrinterName(settings.printerName);
+    return settings;
+}
+
 void AfxSetSystemPrintersForTest(const std::vector<CString>* names)
 {
     if (names) TestPrinters() = *names;
@@ -151,8 +158,7 @@ BOOL AfxCreatePrinterDC(CDC& dc, const AfxPrinterSettings& settings)
 
 BOOL CWinApp::GetPrinterDeviceDefaults(AfxPrinterSettings* settings)
 {
-    AfxPrinterSettings current = AfxGetPrinterSettings();
-    current.printerName = AfxResolvePrinterName(current.printerName);
+    const AfxPrinterSettings current = AfxGetPrinterDefaults();
     if (settings) *settings = current;
     return !current.printerName.IsEmpty();
 }
@@ -209,24 +215,12 @@ BOOL AfxPrintToFile(CView* view, CPrintInfo& info, LPCSTR path, const AfxPrinter
 
 // --- the view's side
 
-namespace {
-
-AfxPrinterSettings PrinterDefaults()
-{
-    AfxPrinterSettings settings;
-    if (CWinApp* app = AfxGetApp()) app->GetPrinterDeviceDefaults(&settings);
-    else settings = AfxGetPrinterSettings(), settings.printerName = AfxResolvePrinterName(settings.printerName);
-    return settings;
-}
-
-}  // namespace
-
 BOOL CView::OnPreparePrinting(CPrintInfo* info) { return DoPreparePrinting(info); }
 
 BOOL CView::DoPreparePrinting(CPrintInfo* info)
 {
     if (!info) return FALSE;
-    const AfxPrinterSettings defaults = PrinterDefaults();
+    const AfxPrinterSettings defaults = AfxGetPrinterDefaults();
     CPrintDialog* dialog = info->m_pPD;
     if (!dialog) return !info->m_bDirect || !defaults.printerName.IsEmpty();
     dialog->m_settings = defaults;
@@ -253,7 +247,7 @@ void CView::RunPrint(BOOL direct)
     CPrintInfo info;
     info.m_bDirect = direct;
     if (!OnPreparePrinting(&info)) return;
-    AfxPrinterSettings settings = info.m_pPD ? info.m_pPD->m_settings : PrinterDefaults();
+    AfxPrinterSettings settings = info.m_pPD ? info.m_pPD->m_settings : AfxGetPrinterDefaults();
     if (info.m_pPD) settings.copies = static_cast<short>(std::max(1, info.m_pPD->GetCopies()));
     BOOL done = FALSE;
     if (AfxIsPdfPrinter(AfxResolvePrinterName(settings.printerName))) {

@@ -42,6 +42,9 @@ struct AfxPrinterSettings {
 // them).
 AfxPrinterSettings& AfxGetPrinterSettings();
 
+// The application's printer settings with the printer resolved (what GetPrinterDeviceDefaults gives).
+AfxPrinterSettings AfxGetPrinterDefaults();
+
 // The name of the printer that writes PDF files.
 extern const char AFX_PDF_PRINTER[];
 BOOL AfxIsPdfPrinter(LPCSTR name);

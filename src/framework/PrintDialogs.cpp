@@ -136,10 +136,8 @@ CPrintDialog::CPrintDialog(BOOL printSetupOnly, DWORD flags, CWnd* parent)
 
 BOOL CPrintDialog::GetDefaults()
 {
-    if (CWinApp* app = AfxGetApp()) return app->GetPrinterDeviceDefaults(&m_settings);
-    m_settings = AfxGetPrinterSettings();
-    m_settings.printerName = AfxResolvePrinterName(m_settings.printerName);
-    return TRUE;
+    m_settings = AfxGetPrinterDefaults();
+    return !m_settings.printerName.IsEmpty();
 }
 
 INT_PTR CPrintDialog::DoModal()
@@ -270,8 +268,7 @@ END_MESSAGE_MAP()
 CPageSetupDialog::CPageSetupDialog(DWORD flags, CWnd* parent) : CDialog(AFX_IDD_PAGESETUP, parent)
 {
     m_psd.Flags = flags;
-    if (CWinApp* app = AfxGetApp()) app->GetPrinterDeviceDefaults(&m_settings);
-    else m_settings = AfxGetPrinterSettings();
+    m_settings = AfxGetPrinterDefaults();
     const int margin = (flags & PSD_INTHOUSANDTHSOFINCHES) ? 1000 : 2500;
     m_psd.rtMargin = CRect(margin, margin, margin, margin);
 }

@@ -115,9 +115,7 @@ BOOL CPreviewView::CreatePreview(CWnd* frame, UINT barTemplateId, CView* printVi
     if (!tpl) return FALSE;
     m_printInfo.m_bPreview = TRUE;
     if (!printView->OnPreparePrinting(&m_printInfo)) return FALSE;
-    AfxPrinterSettings settings;
-    if (m_printInfo.m_pPD) settings = m_printInfo.m_pPD->m_settings;
-    else if (CWinApp* app = AfxGetApp()) app->GetPrinterDeviceDefaults(&settings);
+    const AfxPrinterSettings settings = m_printInfo.m_pPD ? m_printInfo.m_pPD->m_settings : AfxGetPrinterDefaults();
 
     // Over the client area of the main window, or a window of its own when there is none.
     auto* top = dynamic_cast<CFrameWnd*>(frame);
