@@ -12,14 +12,6 @@ constexpr UINT WM_PALETTECHANGED = 0x0311;
 namespace fw {
 
 template <auto F>
-LRESULT ThunkPaletteChanged(CCmdTarget* t, UINT, WPARAM w, LPARAM)
-{
-    static_assert(HasSignature<F, void(CWnd*)>, "OnPaletteChanged must be void (CWnd*)");
-    (TargetOf<F>(t)->*F)(reinterpret_cast<CWnd*>(w));
-    return 0;
-}
-
-template <auto F>
 LRESULT ThunkQueryNewPalette(CCmdTarget* t, UINT, WPARAM, LPARAM)
 {
     static_assert(HasSignature<F, BOOL()>, "OnQueryNewPalette must be BOOL ()");
@@ -28,5 +20,6 @@ LRESULT ThunkQueryNewPalette(CCmdTarget* t, UINT, WPARAM, LPARAM)
 
 }  // namespace fw
 
-#define ON_WM_PALETTECHANGED() FW_WM_ENTRY(WM_PALETTECHANGED, ThunkPaletteChanged<&ThisClass::OnPaletteChanged>)
+// OnPaletteChanged(CWnd*) has the shape of a focus handler.
+#define ON_WM_PALETTECHANGED() FW_WM_ENTRY(WM_PALETTECHANGED, ThunkFocus<&ThisClass::OnPaletteChanged>)
 #define ON_WM_QUERYNEWPALETTE() FW_WM_ENTRY(WM_QUERYNEWPALETTE, ThunkQueryNewPalette<&ThisClass::OnQueryNewPalette>)
