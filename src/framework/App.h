@@ -9,9 +9,11 @@
 #include "WinTypes.h"
 
 class CCommandLineInfo;
+class CDC;
 class CDocTemplate;
 class CDocument;
 class CWnd;
+struct AfxPrinterSettings;
 
 class CWinApp : public CCmdTarget {
     DECLARE_DYNAMIC(CWinApp)
@@ -65,6 +67,14 @@ public:
     BOOL Enable3dControls() { return TRUE; }
     void EnableShellOpen() {}
     void RegisterShellFileTypes(BOOL compatibility = FALSE) { (void)compatibility; }
+
+    // ---- the application's printer (Print.h): the settings every print job, preview and printer dialog
+    // starts from. FALSE when there is no printer to print on.
+    BOOL GetPrinterDeviceDefaults(AfxPrinterSettings* settings);
+    // A printer DC for asking (page size, resolution) on the application's printer; FALSE when none.
+    virtual BOOL CreatePrinterDC(CDC& dc);
+    // The printer and page settings the user chose become the application's.
+    void SelectPrinter(const AfxPrinterSettings& settings, BOOL freeOld = TRUE);
 
     // The wait cursor, nested: shown from the first Begin to the matching last End.
     void BeginWaitCursor();

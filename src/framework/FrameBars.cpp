@@ -25,6 +25,7 @@
 #include "FrameInternal.h"
 #include "Keys.h"
 #include "MDIFrame.h"
+#include "PaletteMessages.h"
 #include "Profile.h"
 #include "Resources.h"
 #include "SizingControlBar.h"
@@ -282,6 +283,31 @@ void DragFinish(HDROP drop) { delete drop; }
 
 // --- the bar host
 
+namespace {
+
+// The palette messages of a top-level frame (Palette.h): the application's colours changed, or the
+// frame's window became active.
+class PaletteFilter final : public QObject {
+public:
+    PaletteFilter(CWnd* frame, QObject* owner) : QObject(owner), m_frame(frame) {}
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (!IsWindow(m_frame)) return false;
+        if (e->type() == QEvent::ApplicationPaletteChange) {
+            ::SendMessage(m_frame, WM_PALETTECHANGED, 0, 0);
+        } else if (e->type() == QEvent::ActivationChange) {
+            if (auto* w = qobject_cast<QWidget*>(watched); w && w->isActiveWindow())
+                ::SendMessage(m_frame, WM_QUERYNEWPALETTE, 0, 0);
+        }
+        return false;
+    }
+
+private:
+    CWnd* m_frame;
+};
+
+}  // namespace
+
 QMainWindow* CFrameWnd::GetBarHost()
 {
     QWidget* w = GetWidget();
@@ -299,6 +325,7 @@ QMainWindow* CFrameWnd::GetBarHost()
     centralLayout->setSpacing(0);
     m_barHost->setCentralWidget(central);
     m_barHost->installEventFilter(new StatusTipFilter(this, m_barHost));
+    w->installEventFilter(new PaletteFilter(this, w));
     layout->addWidget(m_barHost);
     if (w->isVisible()) m_barHost->show();
     return m_barHost;

@@ -1,12 +1,15 @@
 // Logical palettes. A palette is never realised on a screen (8-bit screens do not exist here); selecting
 // and realising one in a DC only attaches its entries to an 8-bit surface, so that the surface shows its
-// indices in those colours. WM_PALETTECHANGED and WM_QUERYNEWPALETTE are never raised.
+// indices in those colours.
+//
+// The palette messages and their map entries are in PaletteMessages.h.
 #pragma once
 
 #include <vector>
 
 #include "GdiObject.h"
 #include "WinTypes.h"
+
 
 constexpr BYTE PC_RESERVED = 0x01;
 constexpr BYTE PC_EXPLICIT = 0x02;

@@ -54,6 +54,11 @@ public:
     afx_msg void OnFilePrint();
     afx_msg void OnFilePrintDirect();
     afx_msg void OnFilePrintPreview();
+    // Print preview over the main window's client area: the preview bar from the template barTemplateId
+    // above a view of previewViewClass (a CPreviewView, PrintPreview.h) that shows printView's pages.
+    // FALSE when the preview cannot be made (no main window, an unknown template or class, or
+    // printView's OnPreparePrinting refused).
+    BOOL DoPrintPreview(UINT barTemplateId, CView* printView, CRuntimeClass* previewViewClass);
 
     // the view's own scroll bars (SB_HORZ, SB_VERT, SB_BOTH)
     void ShowScrollBar(UINT bar, BOOL show = TRUE);

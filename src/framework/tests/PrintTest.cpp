@@ -4,8 +4,11 @@
 #include <QTemporaryDir>
 #include <vector>
 
+#include "Controls.h"
 #include "Dc.h"
 #include "Print.h"
+#include "PrintDialogs.h"
+#include "TestControls.h"
 #include "View.h"
 
 namespace {
@@ -102,6 +105,86 @@ TEST(Print, PageRangeAndStoppingEarly)
     CPrintInfo one;
     ASSERT_TRUE(AfxPrintToFile(&open, one, (dir.path() + "/d.pdf").toUtf8().constData(), AfxPrinterSettings{}));
     EXPECT_EQ(open.pages.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+class CSampleDialog : public CPageSetupDialog {
+public:
+    std::vector<std::pair<UINT, CRect>> drawn;
+    UINT OnDrawPage(CDC* dc, UINT message, LPRECT rect) override
+    {
+        drawn.emplace_back(message, CRect(*rect));
+        return CPageSetupDialog::OnDrawPage(dc, message, rect);
+    }
+};
+
+struct TestPrinters {
+    explicit TestPrinters(std::vector<CString> names) : names(std::move(names)) { AfxSetSystemPrintersForTest(&this->names); }
+    ~TestPrinters()
+    {
+        AfxSetSystemPrintersForTest(nullptr);
+        AfxGetPrinterSettings() = AfxPrinterSettings{};
+    }
+    std::vector<CString> names;
+};
+
+TEST(Print, PrintDialogOffersEveryPrinterAndTakesCopiesAndChoice)
+{
+    TestPrinters printers({"Office", "Lab"});
+    EXPECT_EQ(AfxGetPrinterNames(), (std::vector<CString>{"Office", "Lab", AFX_PDF_PRINTER}));
+    EXPECT_EQ(AfxResolvePrinterName("Gone"), CString("Office"));  // a vanished printer: the default one
+    CPrintDialog dialog(FALSE);
+    EXPECT_EQ(dialog.GetDeviceName(), CString("Office"));
+    AfxTestWhenModal([](CWnd* d) {
+        EXPECT_TRUE(AfxTestSelect(d, 1139, 2));
+        CString kind;
+        d->GetDlgItemText(1094, kind);
+        EXPECT_EQ(kind, CString("PDF"));
+        EXPECT_TRUE(AfxTestSetText(d, 1154, "3"));
+        EXPECT_FALSE(AfxTestClick(d, 1057));  // no selection to print
+        d->SendMessage(WM_COMMAND, IDOK);
+    });
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.GetDeviceName(), CString(AFX_PDF_PRINTER));
+    EXPECT_EQ(dialog.GetCopies(), 3);
+    EXPECT_TRUE(dialog.PrintAll());
+
+    // Cancel in the print dialog of a job prints nothing.
+    CPageView view;
+    CPrintInfo info;
+    AfxTestWhenModal([](CWnd* d) { d->SendMessage(WM_COMMAND, IDCANCEL); });
+    EXPECT_FALSE(view.DoPreparePrinting(&info));
+}
+
+TEST(Print, PageSetupSampleFollowsTheOrientationAndKeepsTheChoice)
+{
+    TestPrinters printers({});
+    CSampleDialog dialog;
+    CRect portrait, landscape;
+    AfxTestWhenModal([&](CWnd* d) {
+        CWnd* sample = d->GetDlgItem(1080);
+        ASSERT_NE(sample, nullptr);
+        sample->GetWidget()->grab();
+        ASSERT_FALSE(dialog.drawn.empty());
+        portrait = dialog.drawn.back().second;
+        EXPECT_TRUE(AfxTestClick(d, 1057));
+        sample->GetWidget()->grab();
+        landscape = dialog.drawn.back().second;
+        EXPECT_TRUE(AfxTestSelect(d, 1137, 1));  // A3
+        EXPECT_TRUE(AfxTestSetText(d, 1155, "10.5"));
+        d->SendMessage(WM_COMMAND, IDOK);
+    });
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.drawn.back().first, WM_PSD_GREEKTEXTRECT);
+    EXPECT_GT(portrait.Height(), portrait.Width());
+    EXPECT_GT(landscape.Width(), landscape.Height());
+    EXPECT_EQ(dialog.m_settings.orientation, DMORIENT_LANDSCAPE);
+    EXPECT_EQ(dialog.m_settings.paperSize, DMPAPER_A3);
+    EXPECT_EQ(dialog.GetPaperSize(), CSize(29700, 42000));
+    EXPECT_EQ(dialog.m_psd.rtMargin.left, 1050);
 }
 
 }  // namespace

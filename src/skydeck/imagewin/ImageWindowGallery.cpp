@@ -20,6 +20,7 @@
 #include "VelMessages.h"
 #include "VelimgDoc.h"
 #include "VelimgView.h"
+#include "ImageWindowGallery.h"
 
 namespace {
 
@@ -67,10 +68,12 @@ CMultiDocTemplate* ImageTemplate()
     return tmpl;
 }
 
-// A main frame holding one image window with the star field; null when it cannot be made.
-std::unique_ptr<CGalleryMainFrame> OpenImageWindow(CVelimgView** outView)
+}  // namespace
+
+std::unique_ptr<CFrameWnd> OpenGalleryImageWindow(CView** view, BOOL keepAsMainWindow)
 {
     auto main = std::make_unique<CGalleryMainFrame>();
+    if (view) *view = nullptr;
     if (!main->LoadFrame(0, WS_OVERLAPPEDWINDOW)) return nullptr;
     main->SetWindowText("Vimora");
     main->MoveWindow(0, 0, 560, 420);
@@ -86,12 +89,23 @@ std::unique_ptr<CGalleryMainFrame> OpenImageWindow(CVelimgView** outView)
     if (frame) {
         doc->SetTitle("M42.fts");
         POSITION pos = doc->GetFirstViewPosition();
-        CView* view = doc->GetNextView(pos);
-        view->SendMessage(WM_IMG_SETIMAGE, reinterpret_cast<WPARAM>(StarField(320, 240)));
+        CView* shown = doc->GetNextView(pos);
+        shown->SendMessage(WM_IMG_SETIMAGE, reinterpret_cast<WPARAM>(StarField(320, 240)));
         tmpl->InitialUpdateFrame(frame, doc, TRUE);
-        if (outView) *outView = dynamic_cast<CVelimgView*>(view);
+        if (view) *view = shown;
     }
-    AfxGetApp()->m_pMainWnd = previousMain;
+    if (!keepAsMainWindow) AfxGetApp()->m_pMainWnd = previousMain;
+    return main;
+}
+
+namespace {
+
+// A main frame holding one image window with the star field; null when it cannot be made.
+std::unique_ptr<CFrameWnd> OpenImageWindow(CVelimgView** outView)
+{
+    CView* view = nullptr;
+    std::unique_ptr<CFrameWnd> main = OpenGalleryImageWindow(&view, FALSE);
+    if (outView) *outView = dynamic_cast<CVelimgView*>(view);
     return main;
 }
 
@@ -101,7 +115,7 @@ std::vector<AfxPopupMenuCall::Entry> ContextMenuEntries(int tool)
 {
     std::vector<AfxPopupMenuCall::Entry> entries;
     CVelimgView* view = nullptr;
-    std::unique_ptr<CGalleryMainFrame> main = OpenImageWindow(&view);
+    std::unique_ptr<CFrameWnd> main = OpenImageWindow(&view);
     if (!main || !view) return entries;
     main->m_bAutoMenuEnable = FALSE;
     CVelimgDoc* doc = view->GetDocument();
@@ -198,7 +212,6 @@ const bool g_menuPictures = [] {
 }  // namespace
 
 AFX_GALLERY_WINDOW("imagewin", 0, CVelimgView, AFX_GALLERY_ONE_LOOK, []() {
-    std::unique_ptr<CGalleryMainFrame> main = OpenImageWindow(nullptr);
-    return std::unique_ptr<CWnd>(main.release());
+    return std::unique_ptr<CWnd>(OpenGalleryImageWindow(nullptr, FALSE).release());
 })
 

@@ -172,8 +172,20 @@ public:
     afx_msg void OnUpdatePenType(CCmdUI* cmdUI);
     afx_msg void OnPenSettings();
 
+    // ---- printing (VelimgPrint.cpp): the whole image on one page, centred, at the print scale
+    // (hundredths of a percent; at 100 % one image pixel is one printer dot), dark tones brightened by
+    // the print brightness (0 to 70, "Print"/"LowLevelAdjust").
     int m_nPrintScale = 10000;
     int m_nPrintBright = 0;
+    BOOL OnPreparePrinting(CPrintInfo* info) override;
+    void OnBeginPrinting(CDC* dc, CPrintInfo* info) override;
+    void OnPrint(CDC* dc, CPrintInfo* info) override;
+    void OnEndPrinting(CDC* dc, CPrintInfo* info) override;
+    // The image as printed (levels with the print brightness) into dest of a printer DC; FALSE when the
+    // bitmap could not be made (reported).
+    BOOL PrintImage(CDC* dc, const CRect& dest);
+    afx_msg void OnFilePrintPreview();
+    afx_msg void OnFilePageSetup();
 
     // ---- message handlers
     afx_msg BOOL OnEraseBkgnd(CDC* dc);

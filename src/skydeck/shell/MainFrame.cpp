@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 
+#include "PaletteMessages.h"
 #include "ProgressSend.h"
 #include "Resources.h"
 #include "Dialog.h"
@@ -23,6 +24,8 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     ON_WM_CLOSE()
     ON_WM_DESTROY()
     ON_WM_DROPFILES()
+    ON_WM_PALETTECHANGED()
+    ON_WM_QUERYNEWPALETTE()
     ON_UPDATE_COMMAND_UI(ID_PASTE_AS_NEW, OnUpdatePasteAsNew)
     ON_WM_SIZE()
     ON_WM_TIMER()

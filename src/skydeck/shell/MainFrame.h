@@ -183,6 +183,10 @@ public:
     // The image windows' palettes for displays of 256 colours: 8 x 8 x 4 colour steps, and 256 greys.
     static BOOL CreateColorPalette(CPalette* palette);
     static BOOL CreateGrayPalette(CPalette* palette);
+    // The palette messages (MainFramePalette.cpp): the image views hear of a change of the application's
+    // colours, and the active view of the frame's activation, and repaint on displays of 8 bits or less.
+    afx_msg void OnPaletteChanged(CWnd* focus);
+    afx_msg BOOL OnQueryNewPalette();
     CToolBar m_wndFileBar, m_wndEditBar, m_wndToneBar, m_wndFilterBar, m_wndCompositeBar, m_wndTelescopeBar;
     CLevelBar m_wndLevelBar;
     CNightVision m_NightVision;

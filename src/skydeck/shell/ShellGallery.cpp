@@ -1,5 +1,6 @@
 // The shell in the window gallery: the program's main frame with its status bar holding two image windows
-// side by side, made the way the program makes documents outside the open command, and the splash window.
+// side by side, made the way the program makes documents outside the open command, the splash window, and
+// the level bar on its own.
 #include <QCoreApplication>
 #include <cmath>
 #include <memory>
@@ -90,4 +91,29 @@ AFX_GALLERY_WINDOW("shell", CDlgSplash::IDD, CDlgSplash, AFX_GALLERY_ONE_LOOK, [
     auto splash = std::make_unique<CDlgSplash>();
     if (!splash->Create()) return std::unique_ptr<CWnd>();
     return std::unique_ptr<CWnd>(std::move(splash));
+})
+
+namespace {
+
+// A frame that holds only the level bar, for the gallery.
+class CLevelBarHost : public CFrameWnd {
+public:
+    CLevelBar m_wndLevelBar;
+    void PostNcDestroy() override {}  // the gallery owns the window
+};
+
+}  // namespace
+
+AFX_GALLERY_WINDOW("shell", CLevelBar::IDR_LEVELBAR, CLevelBar, AFX_GALLERY_ONE_LOOK, []() {
+    if (!AfxGetApp()) new CWinApp("Orbivane");  // lives as long as the gallery
+    auto host = std::make_unique<CLevelBarHost>();
+    if (!host->LoadFrame(0, WS_OVERLAPPEDWINDOW) || !host->m_wndLevelBar.Create(host.get()))
+        return std::unique_ptr<CWnd>();
+    // An image whose data run 1000 .. 1700 shown with the levels 1150 .. 1500.
+    host->m_wndLevelBar.SetLevels(1000.0, 1700.0, 1150.0, 1500.0);
+    host->SetWindowText("ﾚﾍﾞﾙ ﾊﾞｰ");
+    host->MoveWindow(0, 0, 460, 110);
+    host->ShowWindow(SW_SHOW);
+    QCoreApplication::processEvents();
+    return std::unique_ptr<CWnd>(host.release());
 })

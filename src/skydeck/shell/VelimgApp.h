@@ -83,6 +83,12 @@ public:
     afx_msg void OnAppAbout();
     afx_msg void OnHelp();
     afx_msg LRESULT OnCommandHelp(WPARAM wParam, LPARAM lParam);
+    // The printer-setup dialog of the image windows (command 22993).
+    afx_msg void OnFilePrinterSetup();
+
+    // The printer for the image windows' printing: the application's printer defaults, then a DC for
+    // asking on that printer (VelimgAppPrint.cpp).
+    BOOL CreatePrinterDC(CDC& dc) override;
 
     // Opens every file of a list from the open dialog: "folder\0name\0...\0\0"; type < 0 takes each file's
     // type from its name, otherwise that type for every file.

@@ -20,6 +20,7 @@
 #include "ShellServices.h"
 #include "VelImageIO.h"
 #include "VelimgApp.h"
+#include "VelimgPrint.h"
 
 namespace {
 constexpr UINT ID_FILE_OPEN_AS = 23005;
@@ -49,6 +50,7 @@ BEGIN_MESSAGE_MAP(CVelimgApp, CWinApp)
     ON_COMMAND(ID_HOME_PAGE, OnHomePage)
     ON_COMMAND(ID_HELP_CMD, OnHelp)
     ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
+    ON_COMMAND(ID_FILE_PRINTER_SETUP, OnFilePrinterSetup)
 END_MESSAGE_MAP()
 
 BOOL CVelimgApp::ActivateOpenDocument(const CString& path)

@@ -12,6 +12,9 @@
 #include "MainFrame.h"
 #include "MsgBox.h"
 #include "Palette.h"
+#include "PaletteMessages.h"
+#include "RecordingWnd.h"
+#include "VelMessages.h"
 #include "PicDoc.h"
 #include "Registry.h"
 #include "SliderCtl.h"
@@ -206,6 +209,30 @@ TEST_F(FrameBarsTest, NightVisionSwitchesThisProgramsColoursAndBack)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(GetSysColor(COLOR_BTNFACE), face);
     CRegistry::DeleteSection(CRegistry::keyProduct, "NightVision");
+}
+
+TEST_F(FrameBarsTest, PaletteMessagesReachTheImageViews)
+{
+    CRecordingWnd watcher;
+    ASSERT_TRUE(watcher.CreateRecorder(frame));
+    EXPECT_EQ(frame->SendMessage(WM_QUERYNEWPALETTE), 0);  // no image window
+    frame->SendMessage(WM_PALETTECHANGED);
+    EXPECT_EQ(watcher.Count(WM_IMG_PALETTECHANGED), 0);
+
+    CVelimgDoc* doc = Image("a.fts", 0, 1000);
+    POSITION pos = doc->GetFirstViewPosition();
+    CView* view = doc->GetNextView(pos);
+    EXPECT_EQ(frame->SendMessage(WM_QUERYNEWPALETTE), TRUE);
+    EXPECT_EQ(watcher.Count(WM_IMG_PALETTECHANGED), 0);  // only the active view hears of the activation
+
+    // A change of this program's colours (night vision) is the palette change: every window below the
+    // frame hears which view is active.
+    frame->SendMessage(WM_COMMAND, CMainFrame::ID_RED_STYLE, 0);
+    frame->SendMessage(WM_COMMAND, CMainFrame::ID_RED_STYLE, 0);
+    const auto heard = watcher.Messages(WM_IMG_PALETTECHANGED);
+    ASSERT_GE(heard.size(), 2u);
+    EXPECT_EQ(heard[0].wParam, reinterpret_cast<WPARAM>(view->GetSafeHwnd()));
+    watcher.DestroyWindow();
 }
 
 TEST(FramePalettes, ColourAndGreyEntries)
