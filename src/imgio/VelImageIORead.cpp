@@ -12,6 +12,7 @@
 #include "CatFrameSource.h"
 #include "Bmp.h"
 #include "Fits.h"
+#include "ImageRows.h"
 #include "ImgioStrings.h"
 #include "Jpeg.h"
 #include "Png.h"
@@ -132,32 +133,7 @@ int CVelImageIO::ReadImageFile(CVelImage* image, const char* path, CReadParam* p
     return 0;
 }
 
-int CVelImageIO::ChangeBits(CVelImage* image, int bits)
-{
-    if (!image->CImage::ChangeBits(bits, image->GetSigned(), 1, image->GetProgressHandle(),
-                                   IoLoadString(IDS_IO_CHANGING_BITS)))
-        return 0;
-    const float bzero = static_cast<float>(image->GetBzero());
-    const float bscale = static_cast<float>(image->GetBscale());
-    if (std::fabs(bzero) > 1e-6f || std::fabs(bscale - 1.0f) > 1e-6f) {
-        // the store is one block, planes after one another
-        const std::int64_t n = std::int64_t(image->GetWidth()) * image->GetHeight() * image->GetPlanes();
-        if (image->GetBitsPixel() == -32) {
-            float* v = image->GetRowAdr(0, 0);
-#pragma omp parallel for simd schedule(static) if (n >= (1 << 16))
-            for (std::int64_t i = 0; i < n; ++i) v[i] = bzero + bscale * v[i];
-        } else if (image->GetBitsPixel() == -64) {
-            auto* v = static_cast<double*>(image->CImage::GetImageAdr(0, 0, 0));
-#pragma omp parallel for simd schedule(static) if (n >= (1 << 16))
-            for (std::int64_t i = 0; i < n; ++i) v[i] = bzero + bscale * v[i];
-        } else {
-            return 1;  // integer targets keep BSCALE and BZERO beside their samples
-        }
-        image->SetBscale(1.0);
-        image->SetBzero(0.0);
-    }
-    return 1;
-}
+int CVelImageIO::ChangeBits(CVelImage* image, int bits) { return ConvertImageBits(image, bits); }
 
 // Subtracts the dark frame that a Bitran frame names. 1 when it was subtracted; 0 when it could not be,
 // after telling the user why (a frame left uncalibrated must not pass for a calibrated one).
