@@ -1,5 +1,9 @@
 #include "DlgBatchComposit.h"
 
+#include <QAbstractButton>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -16,11 +20,14 @@
 #include "Gallery.h"
 #include "ImgCalculation.h"
 #include "ImgComposit.h"
+#include "ImageRows.h"
 #include "ImgMedianComposit.h"
+#include "ImgRowBand.h"
 #include "MsgBox.h"
 #include "PicDoc.h"
 #include "PrcMatching.h"
 #include "PrcShift.h"
+#include "ReadParam.h"
 #include "SampleZoomKeys.h"
 #include "VelImage.h"
 #include "VelMessages.h"
@@ -65,11 +72,41 @@ struct SpanOfTimes {
     }
 };
 
+// Result rows the median composes per band: each file listed holds this many rows (and those that
+// registration moves or turns in) at a time.
+constexpr int kMedianBandRows = 128;
+
+// Show commands of a minimised window beside SW_SHOWMINIMIZED, and the placement flag of a minimised
+// window that comes back maximised.
+constexpr UINT kMinimize = 6;
+constexpr UINT kShowMinNoActive = 7;
+constexpr UINT kRestoreToMaximized = 0x0002;
+
+// The zoom buttons' pictures: a magnifying glass with a plus (in) or a minus (out).
+QIcon ZoomIcon(bool in)
+{
+    QPixmap picture(16, 16);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(40, 40, 40), 2.2, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(10.2, 10.2), QPointF(14.5, 14.5));
+    painter.setPen(QPen(QColor(40, 40, 40), 1.3));
+    painter.setBrush(QColor(225, 238, 250));
+    painter.drawEllipse(QPointF(6.5, 6.5), 5.0, 5.0);
+    painter.setPen(QPen(QColor(20, 20, 20), 1.4, Qt::SolidLine, Qt::FlatCap));
+    painter.drawLine(QPointF(4.0, 6.5), QPointF(9.0, 6.5));
+    if (in) painter.drawLine(QPointF(6.5, 4.0), QPointF(6.5, 9.0));
+    painter.end();
+    return QIcon(picture);
+}
+
 }  // namespace
 
 struct CDlgBatchComposit::Registration {
     double dx = 0.0, dy = 0.0, rot = 0.0;
 };
+
 
 BEGIN_MESSAGE_MAP(CDlgBatchComposit, CPicSampleDialog)
     ON_WM_DESTROY()
@@ -125,6 +162,12 @@ BOOL CDlgBatchComposit::OnInitDialog()
     if (QWidget* area = GetWidget()->findChild<QWidget*>(QStringLiteral("sampleArea")))
         m_nSampleWidth = area->sizeHint().width();
     ResizeDlg();
+    for (auto [id, in] : {std::pair{IDC_ZOOM_UP, true}, std::pair{IDC_ZOOM_DOWN, false}})
+        if (CWnd* item = GetDlgItem(id))
+            if (auto* button = qobject_cast<QAbstractButton*>(item->GetWidget())) {
+                button->setText(QString());
+                button->setIcon(ZoomIcon(in));
+            }
     ApplyZoom();
     UpdateStatus();
     UpdateSampleImage();
@@ -141,6 +184,24 @@ void CDlgBatchComposit::UpdateRegistry(BOOL save, const char* /*section*/)
     UpdateReg(kSection, "Shift", 0, m_bShift, CRegistry::flag, save);
     UpdateReg(kSection, "Magnitude", 0, m_nZoom, CRegistry::integer, save);
     UpdateReg(kSection, "DlgExtend", 0, m_bSampleShown, CRegistry::flag, save);
+    if (save) WritePosition();
+}
+
+void CDlgBatchComposit::WritePosition()
+{
+    WINDOWPLACEMENT wp;
+    if (!GetWidget() || !GetWindowPlacement(&wp)) return;
+    RECT rc = wp.rcNormalPosition;
+    // Kept as the dialog with its sample shown: hidden, that lies the sample's width further left.
+    if (!m_bSampleShown) rc.left -= m_nSampleWidth;
+    const UINT show = wp.showCmd;
+    const bool minimised = show == SW_SHOWMINIMIZED || show == kMinimize || show == kShowMinNoActive;
+    const bool maximised = show == SW_SHOWMAXIMIZED || (minimised && (wp.flags & kRestoreToMaximized));
+    CString text;
+    text.Format("%d,%d,%d,%d,%d,%d", static_cast<int>(rc.left), static_cast<int>(rc.top),
+                static_cast<int>(rc.right - rc.left), static_cast<int>(rc.bottom - rc.top), maximised ? 1 : 0,
+                minimised ? 1 : 0);
+    CRegistry::Write(kSection, "Position", text.GetString());
 }
 
 void CDlgBatchComposit::OnDestroy()
@@ -475,24 +536,51 @@ BOOL CDlgBatchComposit::AddOrAverage(BOOL average, BOOL final)
 
 BOOL CDlgBatchComposit::Median()
 {
+    // Files are read a band of rows at a time, so memory does not grow with the length of the list: each
+    // file is read once whole to be registered (without registration only its header), then only the rows
+    // that the next band of result rows reads.
     struct Entry {
-        const CVelImage* image = nullptr;
-        std::unique_ptr<CVelImage> kept;  // a file's picture (the list reuses its own image)
+        const CVelImage* image = nullptr;  // a whole picture: a document's, or a file kept whole
+        std::unique_ptr<CVelImage> kept;   // a file of a type that cannot be read by rows
+        CString path;                      // a file read by rows, its size and reference centre
+        CReadParam params;
+        int width = 0, height = 0;
+        CfPoint centre;
+        std::unique_ptr<CImgRowBand> band;  // its rows for the current band of result rows
         Registration reg;
     };
     std::vector<Entry> entries;
     SpanOfTimes span;
     for (int i = 0; i < m_Lists.GetCount(); ++i) {
-        CVelImage* image = m_Lists.EntryImage(i, FALSE, nullptr);
+        Entry entry;
+        CVelImage* image = nullptr;
+        CImgRowBand head;
+        bool headOnly = false;
+        if (m_Lists.m_List.IsFile(i)) {
+            m_Lists.m_List.GetText(i, entry.path);
+            CPicDoc::GetFileNameAndPrm(entry.path, &entry.params);
+            if (!CanReadImageRows(&entry.params)) entry.path.Empty();
+            if (!m_bPosFix && !entry.path.IsEmpty()) {
+                // Without registration only the header and the size are needed before the bands.
+                m_Lists.m_List.SetCurSel(i);
+                headOnly = true;
+                if (ReadImageRows(&head, entry.path, &entry.params, -32, 0, 1, &entry.height)) image = &head;
+            }
+        }
+        if (!headOnly) image = m_Lists.EntryImage(i, FALSE, nullptr);
         span.Add(image);
         if (!image) {
             ++m_Run.m_nFailed;
         } else {
-            Entry entry;
             Register(image, entry.reg, FALSE);
             if (image == m_pDestination) {
                 // The destination is written row by row: its picture is read from the copy made before.
+                entry.path.Empty();
                 entry.image = m_pWork.get();
+            } else if (!entry.path.IsEmpty()) {
+                entry.width = image->GetWidth();
+                if (!headOnly) entry.height = image->GetHeight();
+                entry.centre = image->GetStdCtr();
             } else if (m_Lists.m_List.IsFile(i)) {
                 entry.kept = std::make_unique<CVelImage>();
                 entry.kept->CopyImage(*image, nullptr, nullptr);
@@ -507,18 +595,47 @@ BOOL CDlgBatchComposit::Median()
     }
     CDocument* shown = m_pNewDoc ? m_pNewDoc : m_pDoc;
     const int width = m_pDestination->GetWidth();
+    const int height = m_pDestination->GetHeight();
     {
         CImgMedianComposit median(m_pDestination);
-        for (int row = 0; row < m_pDestination->GetHeight(); ++row) {
-            for (const Entry& e : entries) median.Store(e.image, row, e.reg.dx, e.reg.dy, e.reg.rot);
-            median.Calc();
-            if (shown) {
-                CRect band(0, row, width, row + 1);
-                for (POSITION pos = shown->GetFirstViewPosition(); pos;)
-                    if (CView* view = shown->GetNextView(pos))
-                        view->SendMessage(WM_IMG_REDRAW, reinterpret_cast<WPARAM>(&band), 0);
+        for (int top = 0; top < height; top += kMedianBandRows) {
+            const int bottom = std::min(height, top + kMedianBandRows) - 1;
+            for (Entry& e : entries) {
+                if (e.path.IsEmpty()) continue;
+                e.band.reset();
+                int first = 0, last = 0;
+                if (!CImgRowBand::RowsRead(e.reg.dx, e.reg.dy, e.reg.rot, e.centre, width, top, bottom, e.height, &first,
+                                           &last))
+                    continue;
+                auto band = std::make_unique<CImgRowBand>();
+                if (!ReadImageRows(band.get(), e.path, &e.params, -32, first, last - first + 1) ||
+                    band->GetWidth() != e.width) {
+                    // Gone or changed since it was registered: it gives no more samples.
+                    e.path.Empty();
+                    --m_Run.m_nDone;
+                    ++m_Run.m_nFailed;
+                    continue;
+                }
+                band->SetPlace(first, e.height);
+                band->SetStdCtr(e.centre);
+                e.band = std::move(band);
             }
-            if (Abort()) return FALSE;
+            for (int row = top; row <= bottom; ++row) {
+                for (const Entry& e : entries) {
+                    if (e.band)
+                        median.StoreBand(e.band.get(), row, e.reg.dx, e.reg.dy, e.reg.rot, bottom);
+                    else if (e.image)
+                        median.Store(e.image, row, e.reg.dx, e.reg.dy, e.reg.rot);
+                }
+                median.Calc();
+                if (shown) {
+                    CRect line(0, row, width, row + 1);
+                    for (POSITION pos = shown->GetFirstViewPosition(); pos;)
+                        if (CView* view = shown->GetNextView(pos))
+                            view->SendMessage(WM_IMG_REDRAW, reinterpret_cast<WPARAM>(&line), 0);
+                }
+                if (Abort()) return FALSE;
+            }
         }
     }
     if (span.complete && span.count > 0) {

@@ -53,8 +53,11 @@ public:
 
     BOOL CheckValue() override;
     BOOL ImageProc(CRect* rect, BOOL final) override;
+    // The settings; saving also writes "Position" as "left,top,width,height,maximised,minimised" of the
+    // dialog with its sample shown.
     void UpdateRegistry(BOOL save, const char* section) override;
     void UpdateStatus();
+    int SampleWidth() const { return m_nSampleWidth; }
 
 protected:
     BOOL OnInitDialog() override;
@@ -77,6 +80,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    void WritePosition();
     struct Registration;
     // Between entries: TRUE when the user stopped the run (after offering to discard the new image).
     BOOL Abort();

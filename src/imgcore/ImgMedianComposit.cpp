@@ -7,6 +7,7 @@
 
 #include "FftLines.h"
 #include "ImgOpSupport.h"
+#include "ImgRowBand.h"
 #include "LaneSort.h"
 
 namespace {
@@ -71,7 +72,8 @@ NetworkFn NetworkFor(int count)
 
 bool CImgMedianComposit::Entry::operator==(const Entry& other) const
 {
-    return image == other.image && rowOffset == other.rowOffset && SameBits(dx, other.dx) &&
+    return image == other.image && band == other.band && bandFirst == other.bandFirst && lastRow == other.lastRow &&
+           rowOffset == other.rowOffset && SameBits(dx, other.dx) &&
            SameBits(dy, other.dy) && SameBits(sine, other.sine) && SameBits(cosine, other.cosine) &&
            SameBits(centreX, other.centreX) && SameBits(centreY, other.centreY);
 }
@@ -103,6 +105,17 @@ void CImgMedianComposit::Store(const CVelImage* image, int row, double dx, doubl
     entry.centreY = centre.fy;
     m_Stored.push_back(entry);
     m_nCurrentRow = row;
+}
+
+void CImgMedianComposit::StoreBand(const CImgRowBand* band, int row, double dx, double dy, double angle, int lastRow)
+{
+    const size_t before = m_Stored.size();
+    Store(band, row, dx, dy, angle);
+    if (m_Stored.size() == before) return;
+    Entry& entry = m_Stored.back();
+    entry.band = band;
+    entry.bandFirst = band->GetFirstRow();
+    entry.lastRow = lastRow;
 }
 
 void CImgMedianComposit::ComputeBlock(int first, int rows)
@@ -146,7 +159,10 @@ void CImgMedianComposit::ComputeBlock(int first, int rows)
                 const Entry& e = m_BlockEntries[static_cast<size_t>(i)];
                 float* v = keys + static_cast<size_t>(i) * kTile;
                 unsigned char* ok = valid + static_cast<size_t>(i) * kTile;
-                e.image->GetRowGrayRaw(x0, n, first + r + e.rowOffset, e.dx, e.dy, e.sine, e.cosine, p, v, ok);
+                if (e.band)
+                    e.band->GetRowGrayRaw(x0, n, first + r + e.rowOffset, e.dx, e.dy, e.sine, e.cosine, p, v, ok);
+                else
+                    e.image->GetRowGrayRaw(x0, n, first + r + e.rowOffset, e.dx, e.dy, e.sine, e.cosine, p, v, ok);
                 bool nan = false;
                 for (int x = 0; x < n; ++x) {
                     counts[x] += ok[x];
@@ -180,7 +196,11 @@ void CImgMedianComposit::Calc()
             const bool goingDown = m_nPreviousRow == row - 1 && m_Stored == m_Previous;
             m_BlockEntries = m_Stored;
             m_nBlockFirst = row;
-            m_nBlockRows = goingDown ? std::min(kBlockRows, m_pTarget->GetHeight() - row) : 1;
+            // A block never reaches past the rows that every stored band serves.
+            int served = m_pTarget->GetHeight() - row;
+            for (const Entry& e : m_Stored)
+                if (e.lastRow != INT_MAX) served = std::min(served, std::max(1, e.lastRow - row + 1));
+            m_nBlockRows = goingDown ? std::min(kBlockRows, served) : 1;
             ComputeBlock(m_nBlockFirst, m_nBlockRows);
         }
         const int width = m_pTarget->GetWidth();

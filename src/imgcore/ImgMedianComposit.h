@@ -2,9 +2,12 @@
 // row of every image, moved and turned into register, then asks for the medians of that row.
 #pragma once
 
+#include <climits>
 #include <vector>
 
 #include "ImgOpClass.h"
+
+class CImgRowBand;
 
 class CImgMedianComposit : public CVelImage {
 public:
@@ -18,6 +21,9 @@ public:
     // Adds image's contribution to the row: target pixel (x, row) reads image moved by (dx, dy) and turned
     // by angle degrees about its reference centre, bilinear; samples it does not cover are left out.
     void Store(const CVelImage* image, int row, double dx, double dy, double angle);
+    // The same for an image of which only a band of rows is held, which serves target rows up to lastRow:
+    // it must hold every row that those target rows read.
+    void StoreBand(const CImgRowBand* band, int row, double dx, double dy, double angle, int lastRow);
     // Writes the medians of the stored row into the target (the upper middle value for an even count,
     // 0 where no image covered the pixel) and clears the stored lines.
     void Calc();
@@ -27,6 +33,9 @@ public:
     // One stored image of a row: where it is read from, relative to the row being composed.
     struct Entry {
         const CVelImage* image = nullptr;
+        const CImgRowBand* band = nullptr;  // the image when only a band of it is held
+        int bandFirst = 0;
+        int lastRow = INT_MAX;              // the last target row it serves
         int rowOffset = 0;
         double dx = 0, dy = 0, sine = 0, cosine = 1;
         double centreX = 0, centreY = 0;

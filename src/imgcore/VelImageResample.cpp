@@ -1,11 +1,14 @@
 // Readers that map a destination pixel through a shift, a rotation and a scale about the reference
 // centre and read the source there: bilinear, or the nearest pixel, or the fill value outside.
 #include <algorithm>
+#include <cmath>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
 
+#include "ImgOpSupport.h"
+#include "ImgRowBand.h"
 #include "VelImage.h"
 
 void CVelImage::MapToSource(int x, int y, double dx, double dy, double sine, double cosine, double scale,
@@ -114,14 +117,18 @@ namespace {
 // GetRowGrayRaw's bilinear reading of one plane, four pixels at a time: the same double operations in the
 // same order as MapToSource and Bilinear (no fused multiply-add), so each value is the scalar one. Returns
 // the first pixel not done.
-__attribute__((target("avx2"))) int RowBilinearAvx2(const float* data, int width, int height, int x0, int count,
-                                                    int y, double dx, double dy, double sine, double cosine,
-                                                    double cx, double cy, bool turned, float* values,
-                                                    unsigned char* valid)
+// data holds rows first .. first + rows - 1 of an image height rows high: whether a pixel is covered is
+// decided on the whole image, the samples are read from the rows held (the whole image: first 0, rows
+// height).
+__attribute__((target("avx2"))) int RowBilinearAvx2(const float* data, int width, int height, int first, int rows,
+                                                    int x0, int count, int y, double dx, double dy, double sine,
+                                                    double cosine, double cx, double cy, bool turned,
+                                                    float* values, unsigned char* valid)
 {
     const __m256d w = _mm256_set1_pd(width), h = _mm256_set1_pd(height);
-    const __m256d wLast = _mm256_set1_pd(width - 1), hLast = _mm256_set1_pd(height - 1);
-    const __m256d wCell = _mm256_set1_pd(width - 2), hCell = _mm256_set1_pd(height - 2);
+    const __m256d wLast = _mm256_set1_pd(width - 1), hLast = _mm256_set1_pd(first + rows - 1);
+    const __m256d wCell = _mm256_set1_pd(width - 2), hCell = _mm256_set1_pd(first + rows - 2);
+    const __m256i top = _mm256_set1_epi64x(first);
     const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
     const double v = y - cy - dy;
     const double sineV = sine * v, cosineV = cosine * v;
@@ -155,7 +162,7 @@ __attribute__((target("avx2"))) int RowBilinearAvx2(const float* data, int width
         const __m256d iyd = _mm256_blendv_pd(_mm256_round_pd(py, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), hCell, yEnd);
         const __m256i ix = _mm256_cvtepi32_epi64(_mm256_cvttpd_epi32(ixd));
         const __m256i iy = _mm256_cvtepi32_epi64(_mm256_cvttpd_epi32(iyd));
-        const __m256i at = _mm256_add_epi64(_mm256_mul_epi32(iy, stride), ix);
+        const __m256i at = _mm256_add_epi64(_mm256_mul_epi32(_mm256_sub_epi64(iy, top), stride), ix);
         // Each gather reads a sample and its right neighbour together; narrow puts the four left samples
         // in the low half and the four right ones in the high half.
         const __m256i narrow = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
@@ -186,32 +193,33 @@ __attribute__((target("avx2"))) int RowBilinearAvx2(const float* data, int width
 }
 #endif
 
-}  // namespace
-
-void CVelImage::GetRowGrayRaw(int x0, int count, int y, double dx, double dy, double sine, double cosine,
-                              int plane, float* values, unsigned char* valid) const
+// GetRowGrayRaw over rows first .. first + rows - 1 of an image height rows high (see RowBilinearAvx2):
+// planeData(p) gives a plane of the rows held and bilinear(data, width, rows, x, y) reads one there.
+template <class PlaneData, class Bilinear>
+void RowGrayRawIn(PlaneData planeData, Bilinear bilinear, bool colour, int width, int height, int first, int rows,
+                  CfPoint centre, int x0, int count, int y, double dx, double dy, double sine, double cosine,
+                  int plane, float* values, unsigned char* valid)
 {
-    const int width = GetWidth();
-    const int height = GetHeight();
-    const bool bright = IsColor() && plane < 0;
-    if (!IsColor()) plane = 0;
-    const float* data[3] = {PlaneData(0), nullptr, nullptr};
+    const bool bright = colour && plane < 0;
+    if (!colour) plane = 0;
+    const float* data[3] = {planeData(0), nullptr, nullptr};
     if (!data[0]) {
         std::fill(values, values + count, 0.0f);
         std::fill(valid, valid + count, static_cast<unsigned char>(0));
         return;
     }
-    if (bright) data[1] = PlaneData(1), data[2] = PlaneData(2);
-    else data[0] = PlaneData(plane);
+    if (bright) data[1] = planeData(1), data[2] = planeData(2);
+    else data[0] = planeData(plane);
     // MapToSource and Bilinear written out for the row, the same operations in the same order.
     const bool turned = !(cosine == 1.0 && sine == 0.0);
-    const double cx = m_StdPt[2].fx;
-    const double cy = m_StdPt[2].fy;
+    const double cx = centre.fx;
+    const double cy = centre.fy;
     int i = 0;
 #if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2 && !bright && width >= 2 && height >= 2)
-        i = RowBilinearAvx2(data[0], width, height, x0, count, y, dx, dy, sine, cosine, cx, cy, turned, values, valid);
+    if (avx2 && !bright && width >= 2 && rows >= 2)
+        i = RowBilinearAvx2(data[0], width, height, first, rows, x0, count, y, dx, dy, sine, cosine, cx, cy, turned,
+                            values, valid);
 #endif
     for (; i < count; ++i) {
         const int x = x0 + i;
@@ -231,10 +239,59 @@ void CVelImage::GetRowGrayRaw(int x0, int count, int y, double dx, double dy, do
             continue;
         }
         valid[i] = 1;
-        values[i] = bright ? CalcBright(BilinearIn(data[0], width, height, sx, sy), BilinearIn(data[1], width, height, sx, sy),
-                                        BilinearIn(data[2], width, height, sx, sy))
-                           : BilinearIn(data[0], width, height, sx, sy);
+        sy -= first;
+        values[i] = bright ? CVelImage::CalcBright(bilinear(data[0], width, rows, sx, sy),
+                                                   bilinear(data[1], width, rows, sx, sy),
+                                                   bilinear(data[2], width, rows, sx, sy))
+                           : bilinear(data[0], width, rows, sx, sy);
     }
+}
+
+}  // namespace
+
+void CVelImage::GetRowGrayRaw(int x0, int count, int y, double dx, double dy, double sine, double cosine,
+                              int plane, float* values, unsigned char* valid) const
+{
+    const auto bilinear = [](const float* d, int w, int h, double x, double yy) { return BilinearIn(d, w, h, x, yy); };
+    RowGrayRawIn([this](int p) { return PlaneData(p); }, bilinear, IsColor(), GetWidth(), GetHeight(), 0,
+                 GetHeight(), m_StdPt[2], x0, count, y, dx, dy, sine, cosine, plane, values, valid);
+}
+
+bool CImgRowBand::RowsRead(double dx, double dy, double angle, CfPoint centre, int width, int top, int bottom,
+                           int height, int* first, int* last)
+{
+    const double radians = angle * imgop::kDegToRad;
+    const double sine = std::sin(radians), cosine = std::cos(radians);
+    double low = HUGE_VAL, high = -HUGE_VAL;
+    for (int x : {0, width - 1})
+        for (int y : {top, bottom}) {
+            const double u = x - centre.fx - dx, v = y - centre.fy - dy;
+            const double sy = centre.fy + (cosine * v - sine * u);
+            low = std::min(low, sy);
+            high = std::max(high, sy);
+        }
+    if (height < 1 || !std::isfinite(low) || !std::isfinite(high) || high < -2.0 || low > height + 2.0) return false;
+    *first = std::max(0, static_cast<int>(std::floor(std::max(low, -4.0))) - 2);
+    *last = std::min(height - 1, static_cast<int>(std::floor(std::min(high, height + 4.0))) + 3);
+    if (*last - *first < 1) {
+        *first = std::max(0, *last - 1);
+        *last = std::min(height - 1, *first + 1);
+    }
+    return *first <= *last;
+}
+
+void CImgRowBand::SetPlace(int firstRow, int fullHeight)
+{
+    m_nFirstRow = firstRow;
+    m_nFullHeight = fullHeight;
+}
+
+void CImgRowBand::GetRowGrayRaw(int x0, int count, int y, double dx, double dy, double sine, double cosine,
+                                int plane, float* values, unsigned char* valid) const
+{
+    const auto bilinear = [](const float* d, int w, int h, double x, double yy) { return BilinearIn(d, w, h, x, yy); };
+    RowGrayRawIn([this](int p) { return PlaneData(p); }, bilinear, IsColor(), GetWidth(), m_nFullHeight,
+                 m_nFirstRow, GetHeight(), GetStdCtr(), x0, count, y, dx, dy, sine, cosine, plane, values, valid);
 }
 
 float CVelImage::GetPixelGrayRaw(int x, int y, int dx, int dy, double sine, double cosine, double scale,

@@ -6,6 +6,7 @@
 #include "CtrlNotify.h"
 #include "DataExchange.h"
 #include "DialogTemplates.h"
+#include "DlgLrgbCmpstLevel.h"
 #include "Document.h"
 #include "ImgDlgGallery.h"
 #include "ImgDlgStrings.h"
@@ -13,6 +14,7 @@
 #include "ImgFilterBlur.h"
 #include "ImgLrgbCmpst.h"
 #include "ImgOpClass.h"
+#include "ImgToneCurve.h"
 #include "MsgBox.h"
 #include "NumericDDX.h"
 #include "SliderCtl.h"
@@ -49,6 +51,7 @@ BEGIN_MESSAGE_MAP(CDlgLrgbCmpst, CPicPreviewDialog)
     ON_EN_CHANGE(1007, OnChanged)
     ON_EN_CHANGE(1010, OnChanged)
     ON_BN_CLICKED(1071, OnChanged)
+    ON_BN_CLICKED(1450, OnToneAdjust)
     ON_BN_CLICKED(1504, OnBlur)
     ON_BN_CLICKED(kSizeButton, OnSizeAdjust)
     ON_NOTIFY(UDN_DELTAPOS, 1003, OnSpin)
@@ -121,9 +124,6 @@ BOOL CDlgLrgbCmpst::OnInitDialog()
     m_pRgb = m_pUndo;
     m_pRgbDoc = m_pDoc;
     UpdateSizeButton();
-    // The tone adjustment of the L image opens the level dialog with its tone curve, which this build does
-    // not have yet.
-    if (CWnd* tone = GetDlgItem(1450)) tone->EnableWindow(FALSE);
     m_nBandFactor = 50;
     m_bUpdating = FALSE;
     return TRUE;
@@ -251,6 +251,27 @@ void CDlgLrgbCmpst::OnBlur()
     if (dialog.DoModal() != IDOK) return;
     m_dBlur = dialog.m_dRadius;
     if (m_pRgb && !m_pRgb->IsEmpty()) MakePlanes(TRUE, m_pLPlane == nullptr);
+    StartPreView();
+}
+
+void CDlgLrgbCmpst::OnToneAdjust()
+{
+    CDlgLrgbCmpstLevel dialog(this);
+    CVelImage* l = m_pLWork && !m_pLWork->IsEmpty() ? m_pLWork : m_pImage;
+    CVelImage* rgb = m_pRgb && !m_pRgb->IsEmpty() ? m_pRgb : m_pImage;
+    dialog.Set(m_pDoc, l, m_pRgbDoc, rgb);
+    if (dialog.DoModal() != IDOK || !m_pLWork || m_pLWork->IsEmpty()) return;
+    m_pLWork->SetLevel(-1, dialog.m_dMin, dialog.m_dMax);
+    {
+        const CVelImage before(*m_pLWork, AfxGetMainWnd(), ImgDlgString(8175));
+        const float* curves[4] = {};
+        for (int p = 0; p < 4; ++p)
+            if (!dialog.m_Curves[p].empty()) curves[p] = dialog.m_Curves[p].data();
+        ImgApply<CImgToneCurve>(*m_pLWork, [&](CImgToneCurve& op) {
+            return op.Do(curves, dialog.m_nSample, &before, nullptr, 1);
+        });
+    }
+    MakePlanes(FALSE, TRUE);
     StartPreView();
 }
 

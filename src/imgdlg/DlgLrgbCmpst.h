@@ -47,6 +47,9 @@ protected:
     afx_msg void OnSelectRgb();
     afx_msg void OnChanged();
     afx_msg void OnBlur();
+    // The level and tone curve of the L image from the level dialog: applied to the L working copy, whose
+    // L plane is then made anew.
+    afx_msg void OnToneAdjust();
     afx_msg void OnSizeAdjust() { SizeAdjust(); }
     afx_msg void OnSpin(NMHDR* header, LRESULT* result);
     afx_msg LRESULT OnDirection(WPARAM direction, LPARAM id);

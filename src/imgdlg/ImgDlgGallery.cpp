@@ -56,10 +56,16 @@ void FillStarField(CVelImage& image)
 
 }  // namespace
 
-void ImgDlgGalleryRun(CPicDialog& dialog, int planes, const std::function<void(CPrcSpuit&)>& prepare)
+CVelImage ImgDlgGalleryImage(int planes)
 {
     CVelImage image(-32, kWidth, kHeight, planes, 1.0, 0.0, 1, nullptr, nullptr);
     FillStarField(image);
+    return image;
+}
+
+void ImgDlgGalleryRun(CPicDialog& dialog, int planes, const std::function<void(CPrcSpuit&)>& prepare)
+{
+    CVelImage image = ImgDlgGalleryImage(planes);
     CVelImage undo;
     CRecordingWnd host;
     if (!host.CreateRecorder()) return;

@@ -13,6 +13,8 @@ class CPicDialog;
 class CPrcSpuit;
 class CVelImage;
 
+// The sample star field of one or three planes.
+CVelImage ImgDlgGalleryImage(int planes);
 // Runs dialog modal on the sample document; prepare (may be empty) sets what the caller would hand in.
 void ImgDlgGalleryRun(CPicDialog& dialog, int planes, const std::function<void(CPrcSpuit&)>& prepare = {});
 

@@ -12,6 +12,7 @@
 #include "CatFrameSource.h"
 #include "Bmp.h"
 #include "Fits.h"
+#include "ImageRows.h"
 #include "ImgioStrings.h"
 #include "Jpeg.h"
 #include "Png.h"
@@ -133,37 +134,7 @@ int CVelImageIO::ReadImageFile(CVelImage* image, const char* path, CReadParam* p
     return 0;
 }
 
-int CVelImageIO::ChangeBits(CVelImage* image, int bits)
-{
-    if (!image->CImage::ChangeBits(bits, image->GetSigned(), 1, image->GetProgressHandle(),
-                                   IoLoadString(IDS_IO_CHANGING_BITS)))
-        return 0;
-    const float bzero = static_cast<float>(image->GetBzero());
-    const float bscale = static_cast<float>(image->GetBscale());
-    if (std::fabs(bzero) > 1e-6f || std::fabs(bscale - 1.0f) > 1e-6f) {
-        // the store is one block, planes after one another
-        const std::int64_t n = std::int64_t(image->GetWidth()) * image->GetHeight() * image->GetPlanes();
-        // pieces of 64K samples on all threads
-        constexpr std::int64_t kPiece = 1 << 16;
-        const auto scale = [&](auto* v) {
-            PoolRun(static_cast<int>((n + kPiece - 1) / kPiece), 1, PoolThreads(), [&](int k, int, int) {
-                const std::int64_t end = std::min(n, (k + 1) * kPiece);
-#pragma omp simd
-                for (std::int64_t i = k * kPiece; i < end; ++i) v[i] = bzero + bscale * v[i];
-            });
-        };
-        if (image->GetBitsPixel() == -32) {
-            scale(image->GetRowAdr(0, 0));
-        } else if (image->GetBitsPixel() == -64) {
-            scale(static_cast<double*>(image->CImage::GetImageAdr(0, 0, 0)));
-        } else {
-            return 1;  // integer targets keep BSCALE and BZERO beside their samples
-        }
-        image->SetBscale(1.0);
-        image->SetBzero(0.0);
-    }
-    return 1;
-}
+int CVelImageIO::ChangeBits(CVelImage* image, int bits) { return ConvertImageBits(image, bits); }
 
 // Subtracts the dark frame that a Bitran frame names. 1 when it was subtracted; 0 when it could not be,
 // after telling the user why (a frame left uncalibrated must not pass for a calibrated one).

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QImage>
+#include <cmath>
+
 #include "BatchFixture.h"
 #include "CommonDialogs.h"
 #include "DlgBatchComposit.h"
@@ -8,6 +12,7 @@
 #include "ImgComposit.h"
 #include "ImgMedianComposit.h"
 #include "PrcShift.h"
+#include "Registry.h"
 #include "TestControls.h"
 
 namespace {
@@ -42,6 +47,19 @@ protected:
             sum.Do(&work, &images[i], 0, 0, 0, 1, 0.0, 0, 0, 0.0, 0, nullptr, 0, -1);
         }
         return CVelImage(sum, nullptr, nullptr);
+    }
+    struct Move {
+        double dx = 0, dy = 0, rot = 0;
+    };
+    // The library's median composite of the stack, each image moved and turned as given, row by row into
+    // target.
+    static void LibraryMedian(CVelImage& target, const std::vector<CVelImage>& stack, const std::vector<Move>& moves)
+    {
+        CImgMedianComposit median(&target);
+        for (int row = 0; row < target.GetHeight(); ++row) {
+            for (size_t i = 0; i < stack.size(); ++i) median.Store(&stack[i], row, moves[i].dx, moves[i].dy, moves[i].rot);
+            median.Calc();
+        }
     }
     CVelImage* ResultImage()
     {
@@ -80,13 +98,7 @@ TEST_F(Composit, EachMethodOverFilesGivesTheLibrarysStack)
         ASSERT_NE(result, nullptr);
         if (method == CDlgBatchComposit::METHOD_MEDIAN) {
             CVelImage expected(images[0], nullptr, nullptr);
-            {
-                CImgMedianComposit median(&expected);
-                for (int row = 0; row < expected.GetHeight(); ++row) {
-                    for (const CVelImage& image : images) median.Store(&image, row, 0, 0, 0);
-                    median.Calc();
-                }
-            }
+            LibraryMedian(expected, images, std::vector<Move>(images.size()));
             EXPECT_TRUE(SameSamples(*result, expected));
         } else {
             CVelImage expected = LibrarySum(images.size());
@@ -181,6 +193,111 @@ TEST_F(Composit, ReferencePointsAndCometMotionPlaceEachImage)
     EXPECT_EQ(dlg.DoModal(), IDOK);
     ASSERT_NE(ResultImage(), nullptr);
     EXPECT_TRUE(SameSamples(*ResultImage(), expected, 1e-3f));
+}
+
+TEST_F(Composit, MedianOverFilesTallerThanABandGivesTheLibrarysStackOfWholeImages)
+{
+    // Files are read a band of rows at a time: images of several bands, registered on their centres of
+    // gravity (moves by fractions of a pixel), one of another size and one unreadable.
+    std::vector<CVelImage> tall = {MakeImage(9, 300, 100), MakeImage(9, 300, 400), MakeImage(9, 300, 250),
+                                   MakeImage(6, 170, 50)};
+    const int stars[][2] = {{4, 150}, {6, 137}, {2, 161}, {3, 90}};
+    for (size_t i = 0; i < tall.size(); ++i) *tall[i].GetImageAdr(stars[i][0], stars[i][1], 0) = 90000.0f;
+    const std::vector<CString> paths = {WriteFits("t0.fts", tall[0]), WriteFits("t1.fts", tall[1]), WriteJunk("t2.fts"),
+                                        WriteFits("t3.fts", tall[2]), WriteFits("t4.fts", tall[3])};
+    CDlgBatchComposit dlg;
+    AfxTestWhenModal([&](CWnd*) {
+        ChooseFiles(paths);
+        AfxTestClick(&dlg, CDlgBatchComposit::IDC_ADD_FILE);
+        AfxTestCheck(&dlg, CDlgBatchComposit::IDC_POSFIX, 1);
+        AfxTestClick(&dlg, CDlgBatchComposit::IDC_FIX_GRAVITY);
+        AfxTestCheck(&dlg, CDlgBatchComposit::IDC_SHIFT, 0);
+        AfxTestSelect(&dlg, CDlgBatchComposit::IDC_METHOD, CDlgBatchComposit::METHOD_MEDIAN);
+        AfxTestWhenModal([](CWnd* title) { AfxTestClick(title, IDOK); });
+        AfxTestClick(&dlg, IDOK);
+        AfxTestClick(&dlg, IDCANCEL);  // one entry could not be read: the dialog stays open
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(dlg.m_Run.m_nFailed, 1);
+    EXPECT_EQ(dlg.m_Run.m_nDone, 4);
+
+    // The library's median of the whole images, each placed on the base's centre of gravity.
+    std::vector<CVelImage> read;
+    for (const CString& path : {paths[0], paths[1], paths[3], paths[4]}) read.push_back(ReadBack(path));
+    CVelImage expected(read[0], nullptr, nullptr);
+    double gx = 0, gy = 0;
+    expected.GetCenterOfGravity(gx, gy, nullptr);
+    expected.SetStdPt(0, CfPoint(gx, gy));
+    std::vector<Move> moves(read.size());
+    for (size_t i = 0; i < read.size(); ++i) {
+        read[i].GetCenterOfGravity(gx, gy, nullptr);
+        read[i].SetStdPt(0, CfPoint(gx, gy));
+        expected.GetFitPrm(&read[i], moves[i].dx, moves[i].dy, moves[i].rot);
+    }
+    EXPECT_NE(moves[1].dy, std::floor(moves[1].dy));  // a fraction of a pixel: the rows are blended
+    LibraryMedian(expected, read, moves);
+    ASSERT_NE(ResultImage(), nullptr);
+    EXPECT_TRUE(SameSamples(*ResultImage(), expected));
+}
+
+TEST_F(Composit, PositionIsKeptAsTheDialogWithItsSampleShown)
+{
+    for (int shown : {0, 1}) {
+        SCOPED_TRACE(shown);
+        CRegistry::DeleteSection(CRegistry::keyShared, "DlgBatchComposit");
+        CRegistry::DeleteSection(CRegistry::keyProduct, "DlgBatchComposit");
+        CRegistry::Write("DlgBatchComposit", "DlgExtend", shown);
+        CRect placed;
+        int sampleWidth = 0;
+        CDlgBatchComposit dlg;
+        AfxTestWhenModal([&](CWnd*) {
+            WINDOWPLACEMENT wp;
+            dlg.GetWindowPlacement(&wp);
+            placed = wp.rcNormalPosition;
+            sampleWidth = dlg.SampleWidth();
+            AfxTestClick(&dlg, IDCANCEL);
+        });
+        dlg.DoModal();
+        EXPECT_GT(sampleWidth, 0);
+        // Hidden, the rectangle kept reaches the sample's width further left; the right edge stays.
+        const int left = placed.left - (shown ? 0 : sampleWidth);
+        CString expected;
+        expected.Format("%d,%d,%d,%d,0,0", left, static_cast<int>(placed.top), static_cast<int>(placed.right - left),
+                        placed.Height());
+        CString position;
+        ASSERT_TRUE(CRegistry::Read("DlgBatchComposit", "Position", "", &position));
+        EXPECT_EQ(position, expected);
+    }
+}
+
+TEST_F(Composit, ZoomButtonsShowTheirPicturesAndStopAtTheEnds)
+{
+    CRegistry::Write("DlgBatchComposit", "DlgExtend", 1);
+    CRegistry::Write("DlgBatchComposit", "Magnitude", 0);
+    Open(files[0]);
+    CDlgBatchComposit dlg;
+    AfxTestWhenModal([&](CWnd*) {
+        auto button = [&](int id) { return qobject_cast<QAbstractButton*>(dlg.GetDlgItem(id)->GetWidget()); };
+        for (int id : {CDlgBatchComposit::IDC_ZOOM_UP, CDlgBatchComposit::IDC_ZOOM_DOWN}) {
+            EXPECT_FALSE(button(id)->icon().isNull());
+            EXPECT_TRUE(button(id)->text().isEmpty());
+        }
+        EXPECT_NE(button(CDlgBatchComposit::IDC_ZOOM_UP)->icon().pixmap(16, 16).toImage(),
+                  button(CDlgBatchComposit::IDC_ZOOM_DOWN)->icon().pixmap(16, 16).toImage());
+        CString label;
+        for (const char* expected : {"200%", "300%", "400%"}) {
+            EXPECT_TRUE(AfxTestClick(&dlg, CDlgBatchComposit::IDC_ZOOM_UP));
+            dlg.GetDlgItemText(CDlgBatchComposit::IDC_ZOOM_LABEL, label);
+            EXPECT_EQ(label, expected);
+        }
+        EXPECT_FALSE(dlg.GetDlgItem(CDlgBatchComposit::IDC_ZOOM_UP)->IsWindowEnabled());
+        for (int i = 0; i < 3; ++i) AfxTestClick(&dlg, CDlgBatchComposit::IDC_ZOOM_DOWN);
+        dlg.GetDlgItemText(CDlgBatchComposit::IDC_ZOOM_LABEL, label);
+        EXPECT_EQ(label, "100%");
+        EXPECT_FALSE(dlg.GetDlgItem(CDlgBatchComposit::IDC_ZOOM_DOWN)->IsWindowEnabled());
+        AfxTestClick(&dlg, IDCANCEL);
+    });
+    dlg.DoModal();
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 
 #include "ImgMedianComposit.h"
+#include "ImgRowBand.h"
 #include "ImgTestUtil.h"
 
 namespace {
@@ -120,4 +122,118 @@ TEST(ImgMedianComposit, BlocksMatchThePerPixelSelection)
                     << c.frames << " frames at " << x << "," << y << ": " << got << " want " << want;
             }
     }
+}
+
+namespace {
+
+// A w x h image of one or three planes: a slope, a star and fixed noise; one NaN when asked.
+CVelImage BandFixture(int w, int h, int planes, unsigned seed, bool nan)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> noise(-40.0f, 40.0f);
+    std::vector<float> samples;
+    for (int p = 0; p < planes; ++p)
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                samples.push_back(1000.0f + 3.0f * x + 5.0f * y + 100.0f * p + noise(random) +
+                                  8000.0f * std::exp(-((x - w / 3.0f) * (x - w / 3.0f) + (y - h / 2.0f) * (y - h / 2.0f)) / 9.0f));
+    if (nan) samples[static_cast<size_t>(w) * (h / 2) + 3] = NAN;
+    return MakeImage(w, h, samples, planes);
+}
+
+// The rows of image first .. last as a band of it.
+CImgRowBand BandOf(const CVelImage& image, int first, int last)
+{
+    CVelImage rows = MakeFlat(image.GetWidth(), last - first + 1, 0.0f, image.GetPlanes());
+    for (int p = 0; p < image.GetPlanes(); ++p)
+        for (int y = first; y <= last; ++y)
+            std::copy_n(image.GetRowAdr(y, p), image.GetWidth(), rows.GetRowAdr(y - first, p));
+    CImgRowBand band;
+    band.CopyImage(rows);
+    band.SetPlace(first, image.GetHeight());
+    band.SetStdCtr(image.GetStdCtr());
+    return band;
+}
+
+}  // namespace
+
+TEST(ImgMedianComposit, BandsOfRowsGiveTheStackOfWholeImages)
+{
+    // Moved by fractions of a pixel, turned either way about centres of their own, one of another size,
+    // one with a NaN, colour and grey.
+    struct Place { double dx, dy, angle; CfPoint centre; };
+    const Place places[] = {{0.0, 0.0, 0.0, CfPoint(20, 40)},    {0.37, -1.71, 0.0, CfPoint(20, 40)},
+                            {2.25, 3.5, 4.0, CfPoint(11.5, 30.25)}, {-1.1, 0.6, -7.5, CfPoint(30, 70)},
+                            {5.5, -60.0, 12.0, CfPoint(0, 0)}};
+    for (int planes : {1, 3}) {
+        std::vector<CVelImage> images;
+        for (size_t i = 0; i < std::size(places); ++i) {
+            images.push_back(i == 3 ? BandFixture(29, 61, planes, 7u + i, false)
+                                    : BandFixture(37, 90, planes, 7u + i, i == 1));
+            images.back().SetStdCtr(places[i].centre);
+        }
+        CVelImage whole = MakeFlat(37, 90, -1.0f, planes);
+        {
+            CImgMedianComposit median(&whole);
+            for (int y = 0; y < whole.GetHeight(); ++y) {
+                for (size_t i = 0; i < images.size(); ++i)
+                    median.Store(&images[i], y, places[i].dx, places[i].dy, places[i].angle);
+                median.Calc();
+            }
+        }
+        for (int bandRows : {1, 7, 33, 90}) {
+            SCOPED_TRACE(testing::Message() << "planes " << planes << " band " << bandRows);
+            CVelImage banded = MakeFlat(37, 90, -1.0f, planes);
+            CImgMedianComposit median(&banded);
+            for (int top = 0; top < banded.GetHeight(); top += bandRows) {
+                const int bottom = std::min(banded.GetHeight(), top + bandRows) - 1;
+                std::vector<CImgRowBand> bands;
+                std::vector<size_t> of;
+                bands.reserve(images.size());
+                for (size_t i = 0; i < images.size(); ++i) {
+                    int first = 0, last = 0;
+                    if (!CImgRowBand::RowsRead(places[i].dx, places[i].dy, places[i].angle, places[i].centre,
+                                               banded.GetWidth(), top, bottom, images[i].GetHeight(), &first, &last))
+                        continue;
+                    bands.push_back(BandOf(images[i], first, last));
+                    of.push_back(i);
+                }
+                for (int y = top; y <= bottom; ++y) {
+                    for (size_t k = 0; k < bands.size(); ++k)
+                        median.StoreBand(&bands[k], y, places[of[k]].dx, places[of[k]].dy, places[of[k]].angle, bottom);
+                    median.Calc();
+                }
+            }
+            // Bit for bit (a NaN included).
+            bool same = true;
+            for (int p = 0; p < planes; ++p)
+                for (int y = 0; y < 90; ++y)
+                    same = same && std::memcmp(banded.GetRowAdr(y, p), whole.GetRowAdr(y, p), 37 * sizeof(float)) == 0;
+            EXPECT_TRUE(same);
+        }
+    }
+}
+
+TEST(ImgMedianComposit, RowsReadCoverTheSourceRowsOrNone)
+{
+    int first = -1, last = -1;
+    // Unmoved: the band's own rows, two more above and three below (the row under the last is read).
+    ASSERT_TRUE(CImgRowBand::RowsRead(0, 0, 0, CfPoint(5, 5), 10, 10, 19, 100, &first, &last));
+    EXPECT_EQ(first, 8);
+    EXPECT_EQ(last, 22);
+    // Cut to the image, at least two rows.
+    ASSERT_TRUE(CImgRowBand::RowsRead(0, 0, 0, CfPoint(5, 5), 10, 0, 0, 1000, &first, &last));
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(last, 3);
+    ASSERT_TRUE(CImgRowBand::RowsRead(0, -98.5, 0, CfPoint(5, 5), 10, 0, 0, 100, &first, &last));
+    EXPECT_EQ(last, 99);
+    EXPECT_GE(last - first, 1);
+    // Moved off the image, or not a number: nothing to read.
+    EXPECT_FALSE(CImgRowBand::RowsRead(0, 500, 0, CfPoint(5, 5), 10, 0, 9, 100, &first, &last));
+    EXPECT_FALSE(CImgRowBand::RowsRead(0, -500, 0, CfPoint(5, 5), 10, 0, 9, 100, &first, &last));
+    EXPECT_FALSE(CImgRowBand::RowsRead(0, NAN, 0, CfPoint(5, 5), 10, 0, 9, 100, &first, &last));
+    // Turned: the corners' rows decide (the far corner reads row 49.5).
+    ASSERT_TRUE(CImgRowBand::RowsRead(0, 0, -30, CfPoint(0, 0), 100, 0, 0, 1000, &first, &last));
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(last, 52);
 }

@@ -9,8 +9,11 @@
 #include "ImgDlgStrings.h"
 #include "ImgLabColorEnhance.h"
 #include "ImgReduceTone.h"
+#include "ImgSeparation.h"
+#include "MdiTestApp.h"
 #include "Registry.h"
 #include "TestControls.h"
+#include "VelMessages.h"
 
 namespace {
 
@@ -106,6 +109,92 @@ TEST_F(ColorToneDialogs, SeparationSuggestsTitlesAndRefusesDuplicates)
         EXPECT_EQ(boxes[0], expected);
         EXPECT_TRUE(SameBits(image, original));
     }
+}
+
+// ---- colour separation into new image windows
+
+// An image document whose view takes the image a new window is made with.
+class CSeparatedDoc : public CDocument {
+    DECLARE_DYNCREATE(CSeparatedDoc)
+public:
+    ~CSeparatedDoc() override { delete m_pImage; }
+    CVelImage* m_pImage = nullptr;
+};
+IMPLEMENT_DYNCREATE(CSeparatedDoc, CDocument)
+
+class CSeparatedView : public CView {
+    DECLARE_DYNCREATE(CSeparatedView)
+public:
+    void OnDraw(CDC*) override {}
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        auto* doc = static_cast<CSeparatedDoc*>(GetDocument());
+        if (message == WM_IMG_SETIMAGE && wParam) {
+            delete doc->m_pImage;
+            doc->m_pImage = reinterpret_cast<CVelImage*>(wParam);
+            return 0;
+        }
+        if (message == WM_IMG_SETREADPARAM) return 0;
+        return CView::WindowProc(message, wParam, lParam);
+    }
+};
+IMPLEMENT_DYNCREATE(CSeparatedView, CView)
+
+class SeparationDialog : public imgdlg_test::DialogFixture, protected MdiTestApp {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(MdiTestApp::Open(RUNTIME_CLASS(CSeparatedDoc), RUNTIME_CLASS(CSeparatedView)));
+        DialogFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        DialogFixture::TearDown();
+        Close();
+    }
+    // The open image windows by title, in the order they were made.
+    std::vector<CSeparatedDoc*> Documents() const
+    {
+        std::vector<CSeparatedDoc*> docs;
+        for (POSITION pos = tmpl->GetFirstDocPosition(); pos;)
+            docs.push_back(static_cast<CSeparatedDoc*>(tmpl->GetNextDoc(pos)));
+        return docs;
+    }
+};
+
+TEST_F(SeparationDialog, EachComponentGoesIntoANewWindowAndTheSourceStays)
+{
+    UseImage(imgdlg_test::FixtureImage(3));
+    struct Case {
+        int mode;
+        const char* titles[3];
+        int components[3];
+    };
+    const Case cases[] = {{1, {"M42_r.fts", "M42_g.fts", "M42_b.fts"}, {0, 1, 2}},
+                          {0, {"M42_c.fts", "M42_m.fts", "M42_y.fts"}, {3, 4, 5}}};
+    size_t made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        CDlgSeparation dlg;
+        dlg.m_nMode = c.mode;
+        ASSERT_EQ(Run(dlg, [&] { AfxTestClick(&dlg, IDOK); }), IDOK);
+        const std::vector<CSeparatedDoc*> docs = Documents();
+        ASSERT_EQ(docs.size(), made + 3);
+        for (int i = 0; i < 3; ++i) {
+            CSeparatedDoc* doc = docs[made + i];
+            EXPECT_EQ(doc->GetTitle(), c.titles[i]);
+            ASSERT_TRUE(doc->m_pImage);
+            CVelImage expected(-32, original.GetWidth(), original.GetHeight(), 1, 1.0, 0.0, 1, nullptr, nullptr);
+            ImgApply<CImgSeparation>(expected, [&](CImgSeparation& op) { op.Do(&original, c.components[i], TRUE); });
+            EXPECT_TRUE(SameBits(*doc->m_pImage, expected)) << c.titles[i];
+            EXPECT_EQ(doc->m_pImage->GetLevelMin(0), expected.GetLevelMin(0));
+            EXPECT_EQ(doc->m_pImage->GetLevelMax(0), expected.GetLevelMax(0));
+        }
+        made += 3;
+        EXPECT_TRUE(SameBits(image, original));
+        EXPECT_TRUE(undo.IsEmpty());
+    }
+    EXPECT_TRUE(boxes.empty());
 }
 
 // ---- monitor correction

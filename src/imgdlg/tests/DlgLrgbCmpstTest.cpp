@@ -3,9 +3,12 @@
 #include <memory>
 
 #include "DlgLrgbCmpst.h"
+#include "DlgLrgbCmpstLevel.h"
 #include "ImgDlgFixture.h"
 #include "ImgFilterBlur.h"
 #include "ImgLrgbCmpst.h"
+#include "ImgToneCurve.h"
+#include "Piccve.h"
 #include "Registry.h"
 #include "SliderCtl.h"
 #include "TestControls.h"
@@ -103,6 +106,132 @@ TEST_F(LrgbDialog, BlurDialogKeepsItsRadiusWithinRange)
         AfxTestClick(&dlg, IDOK);
     });
     EXPECT_EQ(dlg.DoModal(), IDOK);
+}
+
+// ---- tone adjustment of the L image
+
+// Runs step on the level dialog once it is the modal dialog up (not the composite under it).
+void WhenLevelDialog(std::function<void(CDlgLrgbCmpstLevel&)> step)
+{
+    AfxTestWhenModal([step](CWnd* wnd) {
+        if (auto* level = dynamic_cast<CDlgLrgbCmpstLevel*>(wnd))
+            step(*level);
+        else
+            WhenLevelDialog(step);
+    });
+}
+
+// The curve the curve control starts with, and its sample count.
+std::vector<float> StartCurve(CWnd* parent, int* samples = nullptr)
+{
+    CPiccve control;
+    EXPECT_TRUE(control.Create(nullptr, 0, CRect(0, 0, 0, 0), parent, 0));
+    std::vector<float> curve(static_cast<size_t>(control.GetDataLength()));
+    control.GetCurveData(curve);
+    if (samples) *samples = control.GetSampleCount();
+    control.DestroyWindow();
+    return curve;
+}
+
+TEST_F(LrgbDialog, LevelSliderFollowsTheValuesAndTheLImageStaysUntouched)
+{
+    CVelImage l = imgdlg_test::FixtureImage(1), rgb = imgdlg_test::FixtureImage(3);
+    const CVelImage lBefore = l;
+    CDlgLrgbCmpstLevel dlg;
+    dlg.Set(nullptr, &l, nullptr, &rgb);
+    AfxTestWhenModal([&](CWnd*) {
+        // Level 900 .. 22000: the slider spans half the width more on each side, the gap 1/200 of it.
+        EXPECT_EQ(dlg.m_dMin, 900.0);
+        EXPECT_EQ(dlg.m_dMax, 22000.0);
+        EXPECT_EQ(dlg.m_Axis.low, -9650.0);
+        EXPECT_EQ(dlg.m_Axis.high, 32550.0);
+        EXPECT_EQ(dlg.m_dGap, 211.0);
+        HWND slider = dlg.GetDlgItem(1455);
+        EXPECT_EQ(CustomGetSliderPos1(slider), 500);
+        EXPECT_EQ(CustomGetSliderPos2(slider), 1500);
+        // A thumb never comes closer to the other than the gap.
+        dlg.SendMessage(CUSTOM_SLIDER_THUMB1, 1499, 1455);
+        EXPECT_EQ(dlg.m_dMin, 22000.0 - 211.0);
+        dlg.SendMessage(CUSTOM_SLIDER_THUMB1, 600, 1455);
+        EXPECT_EQ(dlg.m_dMin, dlg.m_Axis.PosToValue(600));
+        AfxTestSpin(&dlg, 1459, 1);
+        EXPECT_EQ(dlg.m_dMax, 22001.0);
+        // A value past the slider's ends centres the range on the values again.
+        AfxTestSetText(&dlg, 1457, "60000");
+        const double min = dlg.m_dMin;
+        EXPECT_EQ(dlg.m_Axis.low, min - (60000.0 - min) / 2.0);
+        EXPECT_EQ(dlg.m_Axis.high, 60000.0 + (60000.0 - min) / 2.0);
+        EXPECT_EQ(CustomGetSliderPos2(slider), dlg.m_Axis.ValueToPos(60000.0));
+        // The preview is drawn into a picture of its own, never into the L image.
+        EXPECT_NE(dlg.GetDisplayImage(), &l);
+        EXPECT_EQ(dlg.GetDisplayImage()->GetLevelMax(0), 60000.0);
+        AfxTestClick(&dlg, IDOK);
+    });
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.m_dMax, 60000.0);
+    EXPECT_EQ(dlg.m_Curves[0].size(), StartCurve(&host).size());
+    EXPECT_TRUE(dlg.m_Curves[1].empty());
+    EXPECT_TRUE(SameBits(l, lBefore));
+    EXPECT_EQ(l.GetLevelMin(0), 900.0);
+    EXPECT_EQ(l.GetLevelMax(0), 22000.0);
+}
+
+TEST_F(LrgbDialog, LevelDialogShowsColourImagesGreyAndTakesTheGreyLevel)
+{
+    CVelImage l = imgdlg_test::FixtureImage(3), rgb = imgdlg_test::FixtureImage(3);
+    l.SetLevel(0, 1500.0, 18000.0);
+    CVelImage grey(l, nullptr, nullptr);
+    ASSERT_TRUE(grey.ToGray(&l, 0));
+    CDlgLrgbCmpstLevel dlg;
+    dlg.Set(nullptr, &l, nullptr, &rgb);
+    AfxTestWhenModal([&](CWnd*) {
+        ASSERT_NE(dlg.GetDisplayImage(), nullptr);
+        EXPECT_EQ(dlg.GetDisplayImage()->GetPlanes(), 1);
+        EXPECT_EQ(dlg.m_dMin, grey.GetLevelMin(0));
+        EXPECT_EQ(dlg.m_dMax, grey.GetLevelMax(0));
+        AfxTestClick(&dlg, IDOK);
+    });
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    // A colour L image gets a curve per plane; only the first is edited here.
+    for (const auto& curve : dlg.m_Curves) EXPECT_FALSE(curve.empty());
+    EXPECT_EQ(l.GetPlanes(), 3);
+}
+
+TEST_F(LrgbDialog, ToneAdjustmentGivesTheLImageItsLevelAndCurveAndCancelKeepsIt)
+{
+    int samples = 0;
+    const std::vector<float> curve = StartCurve(&host, &samples);
+    for (bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm);
+        ClearSettings("DlgLrgbCmpst");
+        CRegistry::Write("DlgLrgbCmpst", "Gauusse", 0.0);
+        UseImage(imgdlg_test::FixtureImage(1));
+        CVelImage l = imgdlg_test::FixtureImage(1), rgb = imgdlg_test::FixtureImage(3);
+        CDlgLrgbCmpst dlg;
+        ASSERT_EQ(Run(dlg, [&] {
+                      EXPECT_TRUE(dlg.GetDlgItem(1450)->IsWindowEnabled());
+                      dlg.ChooseL(&l);
+                      dlg.ChooseRgb(&rgb, nullptr);
+                      WhenLevelDialog([&](CDlgLrgbCmpstLevel& level) {
+                          AfxTestSetText(&level, 1456, "1000");
+                          AfxTestSetText(&level, 1457, "20000");
+                          AfxTestClick(&level, confirm ? IDOK : IDCANCEL);
+                      });
+                      AfxTestClick(&dlg, 1450);
+                      AfxTestClick(&dlg, IDOK);
+                  }),
+                  IDOK);
+        CVelImage adjusted = l;
+        if (confirm) {
+            adjusted.SetLevel(-1, 1000.0, 20000.0);
+            const CVelImage before = adjusted;
+            const float* curves[4] = {curve.data()};
+            ImgApply<CImgToneCurve>(adjusted,
+                                    [&](CImgToneCurve& op) { return op.Do(curves, samples, &before, nullptr, 1); });
+            EXPECT_FALSE(SameBits(adjusted, l));
+        }
+        EXPECT_TRUE(SameBits(image, LabResult(original, adjusted, rgb, 0.0, 0, 0, 1.0)));
+    }
 }
 
 }  // namespace

@@ -800,7 +800,19 @@ LONGLONG SetLastAxis(int fd, int naxis, LONGLONG value)
 
 }  // namespace
 
-int CFits::Read(CImage* image, const char* pathArg, int signedInts, HWND window, const char* text)
+int CFits::Read(CImage* image, const char* path, int signedInts, HWND window, const char* text)
+{
+    return ReadRange(image, path, signedInts, window, text, 0, -1, nullptr);
+}
+
+int CFits::ReadRows(CImage* image, const char* path, int signedInts, int firstRow, int rows, int* fullHeight)
+{
+    if (firstRow < 0 || rows < 1) return 11;
+    return ReadRange(image, path, signedInts, nullptr, nullptr, firstRow, rows, fullHeight);
+}
+
+int CFits::ReadRange(CImage* image, const char* pathArg, int signedInts, HWND window, const char* text, int firstRow,
+                     int rowCount, int* fullHeight)
 {
     if (!image || !pathArg || !*pathArg) return 3;
     const std::string localPath = AfxLocalPath(pathArg);
@@ -841,6 +853,11 @@ int CFits::Read(CImage* image, const char* pathArg, int signedInts, HWND window,
         if (naxes[i] < 1 || naxes[i] > kMaxAxis) return 11;
     const int width = static_cast<int>(naxes[0]);
     const int height = static_cast<int>(naxes[1]);
+    // The rows read: all, or the range asked for, which must lie inside the image.
+    const int top = rowCount < 0 ? 0 : firstRow;
+    const int rows = rowCount < 0 ? height : rowCount;
+    if (top + static_cast<LONGLONG>(rows) > height) return 11;
+    if (fullHeight) *fullHeight = height;
     const int planesInFile = naxis == 3 ? static_cast<int>(naxes[2]) : 1;
     const int planes = planesInFile == 3 ? 3 : 1;
     const int bytes = (bitpix < 0 ? -bitpix : bitpix) / 8;
@@ -876,7 +893,7 @@ int CFits::Read(CImage* image, const char* pathArg, int signedInts, HWND window,
     img.SetBitsPixel(bitpix);
     img.SetSigned(storedSigned);
     img.SetWidth(width);
-    img.SetHeight(height);
+    img.SetHeight(rows);
     img.SetPlanes(planes);
     img.SetBscale(bscale);
     img.SetBzero(bzero);
@@ -913,13 +930,24 @@ int CFits::Read(CImage* image, const char* pathArg, int signedInts, HWND window,
     if (!(plainRead ? img.AllocImageToFill() : img.AllocImage(nullptr, nullptr))) return 6;
     if (plainRead) {
         plain.fd = fd;
-        plain.dataStart = dataStart;
         plain.bitpix = bitpix;
         plain.rowSamples = width;
-        plain.rows = std::int64_t(height) * planes;
         plain.zeroBits = StoredZeroBits(bitpix, storedSigned, bscale, bzero);
         CProgressGauge gauge(window, text);
-        const std::int64_t undefined = FitsReadPlain(plain, img.GetImageAdr(0, 0, 0, 2, nullptr), &gauge);
+        std::int64_t undefined = 0;
+        if (rows == height) {
+            // the planes follow one another in the file as in the store: one run
+            plain.dataStart = dataStart;
+            plain.rows = std::int64_t(height) * planes;
+            undefined = FitsReadPlain(plain, img.GetImageAdr(0, 0, 0, 2, nullptr), &gauge);
+        } else {
+            plain.rows = rows;
+            for (int p = 0; p < planes && undefined >= 0; ++p) {
+                plain.dataStart = dataStart + (LONGLONG(p) * height + top) * width * bytes;
+                const std::int64_t n = FitsReadPlain(plain, img.GetImageAdr(0, 0, p, 2, nullptr), &gauge);
+                undefined = n < 0 ? n : undefined + n;
+            }
+        }
         if (undefined < 0) return 5;
         return Finish(image, img, path, localPath, bitpix, planes, planesInFile, undefined);
     }
@@ -933,9 +961,9 @@ int CFits::Read(CImage* image, const char* pathArg, int signedInts, HWND window,
     long long invalid = 0;
     CProgressGauge gauge(window, text);
     for (int p = 0; p < planes; ++p) {
-        for (int y = 0; y < height; ++y) {
-            gauge.Position(std::int64_t(p) * height + y + 1, std::int64_t(planes) * height);
-            long first[3] = {1, y + 1, p + 1};
+        for (int y = 0; y < rows; ++y) {
+            gauge.Position(std::int64_t(p) * rows + y + 1, std::int64_t(planes) * rows);
+            long first[3] = {1, top + y + 1, p + 1};
             void* row = img.GetImageAdr(0, y, p, 2, nullptr);
             int anyNull = 0;
             if (ownNullFlags) {

@@ -27,5 +27,14 @@
 class CFits {
 public:
     static int Read(CImage* image, const char* path, int signedInts, HWND window, const char* text);
+    // Rows firstRow .. firstRow + rows - 1 of every plane, as Read gives them (the image is that many rows
+    // high; header, scaling and levels as Read sets them); fullHeight (may be null) receives the height of
+    // the whole image. 11 when the rows do not lie inside the image.
+    static int ReadRows(CImage* image, const char* path, int signedInts, int firstRow, int rows, int* fullHeight);
     static int Write(CImage* image, const char* path, HWND window, const char* text);
+
+private:
+    // rowCount -1: every row.
+    static int ReadRange(CImage* image, const char* path, int signedInts, HWND window, const char* text,
+                         int firstRow, int rowCount, int* fullHeight);
 };
