@@ -6,6 +6,8 @@
 #include "FxConv.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -230,4 +232,27 @@ TEST(ChartCxs, UnusableFilesLeaveTheCatalogueUnavailable)
     int drawn = 0;
     for (const RenderMark& m : snap.marks) drawn += m.reference == "Star.Xno1" ? 1 : m.reference == "Star.Xno2" ? 100 : 0;
     EXPECT_EQ(drawn, 1);
+}
+
+TEST(ChartCxs, BuilderToolMakesACatalogueTheEngineReads)
+{
+    const QString python = QStandardPaths::findExecutable("python3");
+    if (python.isEmpty()) GTEST_SKIP() << "no python3 for tools/cxs-build";
+    QTemporaryDir dir;
+    const QString root = CHART_SOURCE_ROOT;
+    const QString out = dir.filePath("Tycho-2.cxs");
+    QProcess build;
+    build.start(python, {root + "/tools/cxs-build", "tycho2", root + "/src/controls/chartengine/tests/data/tycho2-sample.dat", out});
+    ASSERT_TRUE(build.waitForFinished(60000));
+    ASSERT_EQ(build.exitCode(), 0) << build.readAllStandardError().toStdString();
+    ChartEngine engine;
+    engine.Doit("Star.Catalog.Tycho2.File = \"" + out.toStdString() + "\"; Star.Catalog = TYCHO2");
+    EXPECT_EQ(engine.Doit("? Star.AutoMagnitudeLimit.Minimum.Default"), "12.1");
+    // The southern star's zone first, then the Pleiades' brightest first; V from BT and VT, or VT alone.
+    EXPECT_EQ(engine.Doit("? Star.Xno1.Id; ? Star.Xno2.Id; ? Star.Xno3.Id; ? Star.Xno4.Id"),
+              "TYC 7777-12-1;TYC 1800-77-2;TYC 1800-1234-1;TYC 1799-5-1");
+    EXPECT_EQ(engine.Doit("? Star.Xno2.Magnitude; ? Star.Xno4.Magnitude; ? Star.Xno4.Magnitude.BT"), "10.918;12.1;*");
+    // The mean place, or the observed one for a star without it.
+    EXPECT_NEAR(std::stod(engine.Doit("? Star.Xno3.Position.Dec")), 24.1, 1e-6);
+    EXPECT_NEAR(std::stod(engine.Doit("? Star.Xno4.Position.RA")), 56.5 / 15.0, 1e-6);
 }
