@@ -34,6 +34,11 @@ constexpr const char* kPleiades = "View.Mode = Mode(EQT); View.Center = DeepSky.
 
 // An evening pass of the space station over Tokyo from a published element set: its track ten minutes
 // either side, the minute ticks, its name and number, on the horizontal chart with the alt-azimuth grid.
+class SatelliteChart : public CCorVel {
+public:
+    using CCorVel::Engine;  // to point the engine at the gallery's own element file
+};
+
 std::unique_ptr<CWnd> OpenSatellitePass()
 {
     QTemporaryDir dir;
@@ -44,7 +49,7 @@ std::unique_ptr<CWnd> OpenSatellitePass()
               "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.72125391563537\n");
     tle.close();
     chart::SetCurrentCatalogs(nullptr);
-    auto chartWnd = std::make_unique<CCorVel>();
+    auto chartWnd = std::make_unique<SatelliteChart>();
     if (!chartWnd->Create("星図", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 960, 540), nullptr, 1)) return nullptr;
     chartWnd->Engine().WithLock([&](chart::ChartExecutor& e) { e.SetSatelliteFile(tle.fileName().toStdString()); });
     chartWnd->Doit("Initialize Velar; Location = location(139.69, 35.69, 40); Time.Timezone = 9; Time.JD = 2454730.8995;"

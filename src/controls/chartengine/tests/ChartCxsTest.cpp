@@ -2,6 +2,7 @@
 // catalogue chosen through Star.Catalog, answering, drawn and picked.
 #include "ChartCxs.h"
 #include "ChartEngine.h"
+#include "ChartFixtureFile.h"
 #include "ChartSnapshot.h"
 #include "FxConv.h"
 
@@ -82,14 +83,6 @@ const std::vector<FixtureStar> kStars = {
     {200.0, -40.0, 11000, 11500, 11050, 0, Tyc(7777, 12, 1)},
 };
 
-std::string WriteFile(const QTemporaryDir& dir, const char* name, const std::string& bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes.data(), qint64(bytes.size()));
-    return path.toStdString();
-}
 
 }  // namespace
 
@@ -151,7 +144,7 @@ TEST(ChartCxs, IdentifiersAndZones)
 TEST(ChartCxs, ChosenCatalogueAnswersDrawsAndPicks)
 {
     QTemporaryDir dir;
-    const std::string path = WriteFile(dir, "Tycho-2.cxs", CxsBytes(CxsKind::Tycho2, kStars, 12100));
+    const std::string path = WriteFixtureFile(dir, "Tycho-2.cxs", CxsBytes(CxsKind::Tycho2, kStars, 12100));
     ChartEngine engine;
     EXPECT_EQ(engine.Doit("? Star.AutoMagnitudeLimit.Minimum.Default"), "10.5");
     engine.Doit("Star.Catalog.Tycho2.File = \"" + path + "\"; Star.Catalog = TYCHO-2");
@@ -205,8 +198,8 @@ TEST(ChartCxs, UnusableFilesLeaveTheCatalogueUnavailable)
     std::string damaged = CxsBytes(CxsKind::Tycho2, kStars, 12100);
     damaged.resize(damaged.size() - 10);
     const std::string cases[] = {
-        WriteFile(dir, "damaged.cxs", damaged),
-        WriteFile(dir, "gsc.cxs", CxsBytes(CxsKind::GscAct, kStars, 12100)),  // another kind of catalogue
+        WriteFixtureFile(dir, "damaged.cxs", damaged),
+        WriteFixtureFile(dir, "gsc.cxs", CxsBytes(CxsKind::GscAct, kStars, 12100)),  // another kind of catalogue
         dir.filePath("missing.cxs").toStdString(),
         dir.path().toStdString(),
     };
@@ -218,7 +211,7 @@ TEST(ChartCxs, UnusableFilesLeaveTheCatalogueUnavailable)
         EXPECT_FALSE(engine.Doit("? Engine.LastError").empty()) << path;
     }
     // A GSC-ACT file filters its entries by class.
-    const std::string gsc = WriteFile(dir, "GSC-ACT.cxs",
+    const std::string gsc = WriteFixtureFile(dir, "GSC-ACT.cxs",
                                       CxsBytes(CxsKind::GscAct,
                                                {{56.70, 24.10, 11000, kCxsNoMagnitude, kCxsNoMagnitude, 1, (1800u << 18) | 12u},
                                                 {56.80, 24.15, 11100, kCxsNoMagnitude, kCxsNoMagnitude, 2, (1800u << 18) | 13u}},

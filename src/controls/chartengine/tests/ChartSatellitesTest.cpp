@@ -2,6 +2,7 @@
 // eccentric orbits, the observer's view against an independent reduction, hostile element files, and the
 // satellite list as the chart answers, draws and picks it.
 #include "ChartEngine.h"
+#include "ChartFixtureFile.h"
 #include "ChartSatellites.h"
 #include "ChartSnapshot.h"
 
@@ -38,14 +39,6 @@ const Sgp4Orbit& ReferenceOrbit(int set)
 
 std::string SetText(const SatelliteSetCase& c) { return std::string(c.title) + "\n" + c.line1 + "\n" + c.line2 + "\n"; }
 
-std::string WriteFile(const QTemporaryDir& dir, const char* name, const std::string& bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes.data(), qint64(bytes.size()));
-    return path.toStdString();
-}
 
 // A line with its checksum column recomputed after an edit.
 std::string Resummed(std::string line)
@@ -181,7 +174,7 @@ TEST(ChartSatellites, DamagedElementLinesAreRefusedWithTheReason)
 TEST(ChartSatellites, ListAnswersDrawsAndPicks)
 {
     QTemporaryDir dir;
-    const std::string file = WriteFile(dir, "satellites.tle", SetText(kSatelliteSets[0]) + SetText(kSatelliteSets[2]));
+    const std::string file = WriteFixtureFile(dir, "satellites.tle", SetText(kSatelliteSets[0]) + SetText(kSatelliteSets[2]));
     ChartEngine engine;
     engine.WithLock([&](ChartExecutor& e) { e.SetSatelliteFile(file); });
     char at[64];
@@ -231,7 +224,7 @@ TEST(ChartSatellites, DamagedFileLeavesTheListEmptyWithAMessage)
     QTemporaryDir dir;
     std::string l1 = kSatelliteSets[0].line1;
     l1[68] = l1[68] == '0' ? '1' : '0';
-    const std::string file = WriteFile(dir, "satellites.tle", "ISS\n" + l1 + "\n" + kSatelliteSets[0].line2 + "\n");
+    const std::string file = WriteFixtureFile(dir, "satellites.tle", "ISS\n" + l1 + "\n" + kSatelliteSets[0].line2 + "\n");
     ChartEngine engine;
     engine.WithLock([&](ChartExecutor& e) { e.SetSatelliteFile(file); });
     EXPECT_EQ(engine.Doit("? ArtificialSatellite.Count"), "0");
