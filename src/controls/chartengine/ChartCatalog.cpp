@@ -488,7 +488,9 @@ void SolarSystem(Builder& b)
 void ElementObjects(Builder& b)
 {
     const std::pair<const char*, DataList> kinds[] = {{"Comet", DataList::Comet}, {"MinorPlanet", DataList::MinorPlanet}};
-    for (const auto& [kind, list] : kinds) {
+    for (const auto& entry : kinds) {
+        const char* kind = entry.first;
+        const DataList list = entry.second;  // a plain variable: lambdas below capture it
         const std::string stem = std::string("Solar.") + kind;
         const std::string key = Lower(stem);
         auto& file = b.File(stem + ".File");

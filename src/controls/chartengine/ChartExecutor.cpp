@@ -1,6 +1,7 @@
 #include "ChartExecutor.h"
 
 #include "ChartCatalogs.h"
+#include "ChartCxs.h"
 
 #include "ChartData.h"
 #include "ChartDefaultElements.h"
@@ -9,6 +10,7 @@
 #include "ChartLexer.h"
 #include "ChartLookup.h"
 #include "ChartObjects.h"
+#include "ChartSatellites.h"
 #include "ChartSnapshot.h"
 #include "ChartStars.h"
 #include "ChartTime.h"
@@ -80,7 +82,7 @@ bool CheckDataFile(const std::string& path, long long maxBytes, std::string& why
 
 }  // namespace
 
-ChartExecutor::ChartExecutor() : m_registry(PropertyRegistry::Instance())
+ChartExecutor::ChartExecutor() : m_registry(PropertyRegistry::Instance()), m_satelliteFile(DefaultSatelliteFile())
 {
     const auto& rows = m_registry.Rows();
     m_state.builtinDefaults.resize(rows.size());
@@ -290,6 +292,10 @@ bool ChartExecutor::Query(const ChartRef& ref, std::string& reply) const
         if (suffix == "magnitude") return reply = o.magnitude ? FormatReal(*o.magnitude) : "*", true;
         if (suffix == "size") return reply = o.sizeArcmin ? FormatReal(*o.sizeArcmin) : "*", true;
     }
+    if (obj->kind == ObjectKind::ExtensionStar) {
+        if (const ExtensionCatalog* ext = ActiveExtension(m_state))
+            if (auto text = ExtensionStarAnswer(*ext, obj->index, suffix)) return reply = *text, true;
+    }
     const ObjectAnswer answer = AnswerObject(*obj, suffix);
     switch (answer.kind) {
     case ObjectAnswer::Reply: reply = answer.text; return true;
@@ -445,7 +451,10 @@ std::string ChartExecutor::Get(int rowIndex, int index) const
         if (!p) return {};
         return FormatReal(row.arg % 2 == 0 ? p->ra : p->dec);
     }
-    case Special::StarMinimumDefault: return FormatReal(kStandardCatalogueLimit);
+    case Special::StarMinimumDefault: {
+        const ExtensionCatalog* ext = ActiveExtension(m_state);
+        return FormatReal(ext ? std::clamp(ext->Header().faintest, kStandardCatalogueLimit, 17.2) : kStandardCatalogueLimit);
+    }
     case Special::ListCount: return std::to_string(m_state.lists[size_t(row.arg) - 1].objects.size());
     case Special::ListCountVisible:
     case Special::ListVisibleNo: {
@@ -613,6 +622,17 @@ bool ChartExecutor::Set(int rowIndex, int index, const ChartValue& v, std::strin
     const PropertyDef& row = m_registry.Row(rowIndex);
     switch (row.special) {
     case Special::None:
+        if (const int slot = ExtensionSlotOfKey(row.key); slot >= 0) {
+            // A catalogue that cannot be used stays unavailable; the path is kept all the same.
+            std::shared_ptr<const ExtensionCatalog> cat;
+            std::string reason;
+            if (!v.text.empty() && IsAcceptablePathText(v.text)) cat = ExtensionCatalog::Open(v.text, reason);
+            if (cat && cat->Header().kind != ExtensionKindOfSlot(slot)) cat.reset(), reason = "extension catalogue of another kind: " + v.text;
+            if (!reason.empty()) Note(row.spelling, 0, reason);
+            m_state.extension[size_t(slot)] = std::move(cat);
+        }
+        Slot(rowIndex, index) = v;
+        return true;
     case Special::AdfFile: Slot(rowIndex, index) = v; return true;
     case Special::ViewAngle: {
         ChartValue clamped = v;
@@ -918,8 +938,36 @@ void ChartExecutor::ResetValues()
     }
 }
 
+void ChartExecutor::LoadSatellites()
+{
+    DataListState& l = m_state.lists[size_t(DataList::Satellite) - 1];
+    l.objects.clear();
+    l.recordCount = 0;
+    l.file = m_satelliteFile;
+    m_state.satellites.reset();
+    m_skyCache.apparent.clear();
+    if (m_satelliteFile.empty() || !QFileInfo::exists(QString::fromStdString(m_satelliteFile))) return;  // none yet
+    std::string why;
+    auto set = ReadSatelliteFile(m_satelliteFile, why);
+    if (!set) {
+        Note("", 0, why);
+        return;
+    }
+    for (const Satellite& s : set->satellites) l.objects.push_back({s.number, "", s.name, 0});
+    l.recordCount = int(set->satellites.size());
+    m_state.satellites = std::make_shared<const SatelliteSet>(std::move(*set));
+}
+
+void ChartExecutor::SetSatelliteFile(std::string path)
+{
+    m_satelliteFile = std::move(path);
+    LoadSatellites();
+    ResizeListRows(int(DataList::Satellite));
+}
+
 void ChartExecutor::Initialize()
 {
+    LoadSatellites();
     ResetValues();
     m_state.viewCenter = *ParseCoordinateConstructor("Hrz(0,45)", false);
     m_state.telescope.reset();
@@ -932,6 +980,7 @@ void ChartExecutor::Initialize()
     m_state.lookupNames.clear();
     m_state.blinkRef.clear();
     for (auto& slot : m_state.adf) slot.reset();
+    for (auto& ext : m_state.extension) ext.reset();
     RunEffects ignored;
     for (const auto& [path, value] : m_storedDefaults) {
         std::string reply;

@@ -45,6 +45,9 @@ public:
     // (the program's settings section "Default").
     void SetStoredDefaults(std::vector<std::pair<std::string, std::string>> defaults);
     void SetViewAspect(int width, int height);
+    // The two-line element file of the satellite list, re-read at every reset (the user's data folder
+    // by default). A damaged file leaves the list empty and says why in the diagnostics.
+    void SetSatelliteFile(std::string path);
     void AnimationStep();  // one step of the running animation
 
     // The reply of one query path, without diagnostics (the view reads its settings with it).
@@ -85,6 +88,7 @@ private:
     bool LoadElements(int list, const std::string& path, std::string& why);
     bool DataOperation(const PropertyDef& row, int index, std::string& why);
     void ResizeListRows(int list);
+    void LoadSatellites();
     void RemoveListSlot(int list, int index);
     void ResetValues();
     void Note(std::string_view statement, size_t offset, std::string reason);
@@ -103,6 +107,7 @@ private:
     std::vector<std::pair<std::string, std::string>> m_storedDefaults;
     std::vector<std::pair<std::string, std::string>> m_sessionDefaults;  // (canonical target, statement)
     mutable SkyCache m_skyCache;  // places at the present chart time; under the engine lock like the rest
+    std::string m_satelliteFile;
     int m_scriptStatements = 0;
     int m_depth = 0;
 };

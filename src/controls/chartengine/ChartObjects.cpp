@@ -1,6 +1,7 @@
 #include "ChartObjects.h"
 
 #include "ChartCatalogs.h"
+#include "ChartCxs.h"
 #include "ChartData.h"
 #include "ChartShowers.h"
 #include "ChartSmallClasses.h"
@@ -253,6 +254,15 @@ std::optional<ChartObject> ResolveObject(const ChartRef& ref, size_t& consumed, 
     if (w0 == "star") {
         // Star.NoH<HIP>, Star.No<n> (catalogue entry), Star.NameNo<n> / Star.SN<n> (named-star list) and the
         // designations Star.α2ケンタウルス, Star.61Cyg, Star.AlphaCMa.
+        if (const int x = ParseListNumber(word(1), "xno"); x > 0) {
+            const ExtensionCatalog* ext = ActiveExtension(state);
+            if (!ext || std::uint32_t(x) > ext->Header().records) return std::nullopt;
+            const CxsStar star = ext->Star(std::uint32_t(x - 1));
+            obj.kind = ObjectKind::ExtensionStar;
+            obj.index = x;
+            obj.point = {star.raDeg / 15.0, star.decDeg};
+            return consumed = 2, obj;
+        }
         const auto cat = CurrentCatalogs();
         int n = 0;
         if (const int hip = ParseListNumber(word(1), "noh"); hip > 0) {
@@ -361,6 +371,7 @@ std::string CanonicalReference(const ChartObject& obj)
         return hip > 0 ? "Star.NoH" + std::to_string(hip) : "Star.No" + std::to_string(obj.index);
     }
     case ObjectKind::DeepSky: return "DeepSky.No" + std::to_string(obj.index);
+    case ObjectKind::ExtensionStar: return "Star.Xno" + std::to_string(obj.index);
     case ObjectKind::Adf: return "Adf.#" + std::to_string(obj.slot) + ".No" + std::to_string(obj.index);
     case ObjectKind::Nova: return "Nova.No" + std::to_string(obj.index);
     case ObjectKind::SuperNova: return "SuperNova.No" + std::to_string(obj.index);
@@ -380,7 +391,8 @@ bool IsPositionSuffix(std::string_view s) { return s.substr(0, 9) == "position."
 bool HasFixedPoint(ObjectKind k)
 {
     return k == ObjectKind::TelescopePos || k == ObjectKind::ClickMark || k == ObjectKind::Star || k == ObjectKind::Adf ||
-           k == ObjectKind::DeepSky || k == ObjectKind::Nova || k == ObjectKind::SuperNova || k == ObjectKind::Asterism;
+           k == ObjectKind::DeepSky || k == ObjectKind::Nova || k == ObjectKind::SuperNova || k == ObjectKind::Asterism ||
+           k == ObjectKind::ExtensionStar;
 }
 
 ObjectAnswer AnswerNames(std::string_view suffix, std::string_view japanese, std::string_view english)
@@ -512,6 +524,8 @@ ObjectAnswer AnswerObject(const ChartObject& obj, std::string_view suffix)
         if (suffix == "visible") return star.named ? RowOf("star.nameno#.visible", star.named) : ObjectAnswer{};
         return Sky();
     }
+    case ObjectKind::ExtensionStar:
+        return suffix == "visible" ? ObjectAnswer{} : Sky();  // its own values: answered from the file by the engine
     case ObjectKind::DeepSky: {
         const DeepSkyEntry& e = CurrentCatalogs()->deepSky[size_t(obj.index - 1)];
         auto designation = [](char c, int n) {

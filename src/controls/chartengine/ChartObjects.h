@@ -15,13 +15,14 @@ namespace chart {
 enum class ObjectKind {
     Point, Sun, Moon, Planet, PlanetMoon, Constellation, Comet, MinorPlanet, Satellite, Radiant,
     FieldOfView, AngleOfField, TelescopeFrame, TelescopePos, ClickMark, MagellanicCloud, Star, Adf, DeepSky,
-    Nova, SuperNova, Asterism
+    Nova, SuperNova, Asterism, ExtensionStar
 };
 
 struct ChartObject {
     ObjectKind kind = ObjectKind::Point;
     int index = 0;         // table index (planet word, moon, constellation 1.., list number 1.., shower,
-                           // star and deep-sky entry 1.. of the catalogue set in use)
+                           // star and deep-sky entry 1.. of the catalogue set in use, extension star
+                           // 1.. of the extension catalogue in use)
     int slot = 0;          // Adf: the user object slot 1..40
     SkyPoint point;        // Point, TelescopePos, ClickMark: J2000
     ChartPosition given;   // Point: the constructor as written (system and components)

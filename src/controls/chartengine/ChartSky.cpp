@@ -5,12 +5,14 @@
 #include "ChartData.h"
 #include "ChartMoons.h"
 #include "ChartShowers.h"
+#include "ChartSatellites.h"
 #include "ChartTime.h"
 
 #include <libnova/libnova.h>
 // libnova defines the epoch as a macro; our coordinate-system enumerator has the same name.
 #undef B1950
 
+#include <algorithm>
 #include <cmath>
 
 namespace chart {
@@ -83,7 +85,7 @@ std::optional<ChartObject> PlanetOfMoon(const ChartObject& obj)
 bool HasEphemeris(const ChartObject& obj)
 {
     return obj.kind == ObjectKind::Sun || obj.kind == ObjectKind::Moon || obj.kind == ObjectKind::Comet ||
-           obj.kind == ObjectKind::MinorPlanet || obj.kind == ObjectKind::PlanetMoon ||
+           obj.kind == ObjectKind::MinorPlanet || obj.kind == ObjectKind::PlanetMoon || obj.kind == ObjectKind::Satellite ||
            (obj.kind == ObjectKind::Planet && PlanetWords()[size_t(obj.index)] != "Earth");
 }
 
@@ -199,6 +201,13 @@ std::optional<std::pair<double, double>> ChartSky::ComputeApparent(const ChartOb
         CalcMoon(&rec, &moon, &sun);
         return std::make_pair(moon.ra, moon.dec);
     }
+    if (obj.kind == ObjectKind::Satellite) {
+        // Topocentric: a satellite's parallax is its whole point.
+        const Satellite* s = SatelliteOf(obj);
+        auto look = s ? LookAt(s->orbit, SiteOf(m_site), jdUt) : std::nullopt;
+        if (!look) return std::nullopt;
+        return std::make_pair(look->raDeg, look->decDeg);
+    }
     if (obj.kind == ObjectKind::Comet || obj.kind == ObjectKind::MinorPlanet) {
         const ElementRecord* r = ElementsOf(obj, jdUt);
         if (!r) return std::nullopt;
@@ -264,6 +273,7 @@ std::optional<SkyPoint> ChartSky::PlaceOf(const ChartObject& obj) const
     case ObjectKind::ClickMark:
     case ObjectKind::Star:
     case ObjectKind::DeepSky:
+    case ObjectKind::ExtensionStar:
     case ObjectKind::Adf:
     case ObjectKind::Nova:
     case ObjectKind::SuperNova:
@@ -311,6 +321,17 @@ std::optional<double> ChartSky::Event(const ChartObject& obj, int event, std::op
         tagOBS site = m_site;
         if (!GetRiseSet(m_ctx.timezone, body, 0, event, &site, altitude, &jd)) return std::nullopt;
         return jd;
+    }
+    if (obj.kind == ObjectKind::Satellite) {
+        // The pass in progress at the chart time, else the next one of the local day.
+        const Satellite* s = SatelliteOf(obj);
+        day.hour = 0;
+        const double start = GetJd(&day);
+        auto pass = s ? PassAround(s->orbit, SiteOf(m_site), std::max(start, m_ctx.jdUt), start, start + 1.0,
+                                   belowDeg ? -*belowDeg : 0.0)
+                      : std::nullopt;
+        if (!pass) return std::nullopt;
+        return event == EPH_EVENT_RISE ? pass->rise : event == EPH_EVENT_SET ? pass->set : pass->culmination;
     }
     auto place = PlaceOf(obj);
     if (!place) return std::nullopt;
@@ -398,11 +419,13 @@ std::optional<std::string> ChartSky::Answer(const ChartObject& obj, std::string_
         }
         return std::nullopt;
     }
-    if (obj.kind == ObjectKind::Star && (s == "constellation.abbreviation" || s == "constellation.name")) {
+    if ((obj.kind == ObjectKind::Star || obj.kind == ObjectKind::ExtensionStar) &&
+        (s == "constellation.abbreviation" || s == "constellation.name")) {
         // The constellation of its designation, else the one its place lies in.
-        const CatalogStar& star = CurrentCatalogs()->stars[size_t(obj.index - 1)];
-        if (star.constellation < 88) {
-            const ConstellationName& c = Constellations()[star.constellation];
+        const std::uint8_t designated =
+            obj.kind == ObjectKind::Star ? CurrentCatalogs()->stars[size_t(obj.index - 1)].constellation : 255;
+        if (designated < 88) {
+            const ConstellationName& c = Constellations()[designated];
             return std::string(s == "constellation.abbreviation" ? c.abbreviation : c.japanese);
         }
         auto abbr = Answer(obj, "position.constellation");
@@ -444,9 +467,21 @@ std::optional<std::string> ChartSky::Answer(const ChartObject& obj, std::string_
         if (s == "planetocentricdistance") return Real(std::round(moon->distanceKm));
         return std::nullopt;
     }
+    case ObjectKind::Satellite:
+        if (s == "magnitude") return std::string();  // element sets carry no brightness
+        return std::nullopt;
     default: return std::nullopt;
     }
 }
+
+const Satellite* ChartSky::SatelliteOf(const ChartObject& obj) const
+{
+    if (!m_state || !m_state->satellites || obj.index < 1 || size_t(obj.index) > m_state->satellites->satellites.size())
+        return nullptr;
+    return &m_state->satellites->satellites[size_t(obj.index) - 1];
+}
+
+ObserverSite SiteOf(const tagOBS& site) { return {site.latitude, site.longitude, site.altitude}; }
 
 const ElementRecord* ChartSky::ElementsOf(const ChartObject& obj, double jdUt) const
 {

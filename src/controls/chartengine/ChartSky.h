@@ -15,6 +15,11 @@
 
 namespace chart {
 
+struct Satellite;
+struct ObserverSite;
+// The site of a sky record as the satellite model takes it.
+ObserverSite SiteOf(const tagOBS& site);
+
 // Apparent places of the bodies at one chart time, kept between queries (the engine owns it; a new
 // time empties it).
 struct SkyCache {
@@ -55,6 +60,7 @@ private:
     double AltitudeAt(const ChartObject& obj, const SkyPoint& j2000, double jdUt) const;
     std::optional<double> Event(const ChartObject& obj, int event, std::optional<double> belowDeg) const;
 
+    const Satellite* SatelliteOf(const ChartObject& obj) const;
     const ElementRecord* ElementsOf(const ChartObject& obj, double jdUt) const;
     std::optional<std::string> ElementAnswer(const ChartObject& obj, std::string_view s) const;
     double SunDistance() const;  // AU

@@ -1,11 +1,13 @@
 #include "ChartSnapshot.h"
 
 #include "ChartCatalogs.h"
+#include "ChartCxs.h"
 #include "ChartData.h"
 #include "ChartExecutor.h"
 #include "ChartMoons.h"
 #include "ChartShowers.h"
 #include "ChartSmallClasses.h"
+#include "ChartSatellites.h"
 #include "ChartStars.h"
 
 #include <algorithm>
@@ -299,6 +301,58 @@ void AddStars(RenderSnapshot& snap, const ViewFrame& f)
             m.labelSize = ja ? jaSize : enSize;
         }
         snap.marks.push_back(m);
+    }
+}
+
+// Stars of the extension catalogue in use that are fainter than the standard data, from the zones the
+// view can touch, each zone brightest first.
+void AddExtensionStars(RenderSnapshot& snap, const ViewFrame& f, double centreRaDeg, double centreDecDeg)
+{
+    const ChartExecutor& e = f.exec;
+    const ExtensionCatalog* ext = ActiveExtension(e.State());
+    if (!ext || !Flag(e, "Star.Visible")) return;
+    const double limit = StarLimit(e), bright = Number(e, "Star.Brightness", 1.0);
+    const double from = CurrentCatalogs()->faintest;  // brighter stars come from the standard data
+    if (limit <= from) return;
+    int classMask = 0;
+    const bool gsc = ext->Header().kind == CxsKind::GscAct;
+    if (gsc) {
+        const char* classes[] = {"Star", "Galaxy", "Blend", "NonStar", "Artifact"};
+        for (int b = 0; b < 5; ++b)
+            if (Flag(e, std::string("Star.Catalog.Gsc.") + classes[b] + ".Visible")) classMask |= 1 << b;
+    }
+    const ProjectionKind kind = f.proj.Kind();
+    const bool local = kind == ProjectionKind::Zenithal || kind == ProjectionKind::Gnomonic;
+    const double radius = local ? std::hypot(snap.width, snap.height) / 2.0 / std::max(1e-6, f.proj.PixelsPerDegree()) + 1.0 : 180.0;
+    constexpr size_t kMaxDrawn = 300000;
+    size_t drawn = 0;
+    for (int band = 0; band < kCxsBands; ++band) {
+        const double lo = -90.0 + 7.5 * band, hi = lo + 7.5;
+        if (hi < centreDecDeg - radius || lo > centreDecDeg + radius) continue;
+        const double widest = std::max(std::fabs(lo), std::fabs(hi));
+        const bool allRa = radius >= 90.0 || widest + radius >= 89.0;
+        const double halfWidth = allRa ? 180.0 : radius / std::cos(std::min(89.0, widest + radius) * kDeg) + 3.75;
+        for (int column = 0; column < kCxsColumns; ++column) {
+            double diff = std::fmod(7.5 * column + 3.75 - centreRaDeg + 540.0, 360.0) - 180.0;
+            if (!allRa && std::fabs(diff) > halfWidth) continue;
+            const auto [first, count] = ext->Zone(band * kCxsColumns + column);
+            for (std::uint32_t i = first; i < first + count && drawn < kMaxDrawn; ++i) {
+                const CxsStar s = ext->Star(i);
+                const double mag = s.v ? *s.v : s.vt ? *s.vt : 99.0;
+                if (mag > limit) break;  // brightest first
+                if (mag <= from || (gsc && s.classes && !(s.classes & classMask))) continue;
+                auto p = ProjectFast(f, s.raDeg, s.decDeg);
+                if (!p || !OnScreen(snap, *p, 20)) continue;
+                RenderMark m;
+                m.at = *p;
+                m.radius = bright * std::max(0.5, 0.6 * (limit + 1.5 - mag));
+                m.color = {255, 255, 255};
+                m.reference = "Star.Xno" + std::to_string(i + 1);
+                m.pickRank = 20;
+                snap.marks.push_back(m);
+                ++drawn;
+            }
+        }
     }
 }
 
@@ -661,6 +715,74 @@ void AddRadiants(RenderSnapshot& snap, const ViewFrame& f)
     }
 }
 
+// Satellites switched on, where they are above the horizon: a dot (bright while the Sun lights them, dim in
+// the Earth's shadow) with its name and number, and its track over the sky from ten minutes before to ten
+// minutes after the chart time with a tick at every minute.
+void AddSatellites(RenderSnapshot& snap, const ViewFrame& f)
+{
+    const ChartExecutor& e = f.exec;
+    const auto& set = e.State().satellites;
+    if (!set) return;
+    const bool names = Flag(e, "ArtificialSatellite.Name.Visible"), numbers = Flag(e, "ArtificialSatellite.Number.Visible");
+    const ChartColor labelColor = Color(e, "ArtificialSatellite.Name.Color");
+    const int labelSize = int(Number(e, "ArtificialSatellite.Name.Size", 10));
+    const SkyContext ctx = e.Sky();
+    const ObserverSite site{ctx.latitude, ctx.longitude, ctx.altitudeM};
+    const bool horizontal = f.system == CoordSystem::Horizontal;
+    const auto& flags = e.State().values[size_t(PropertyRegistry::Instance().Find("artificialsatellite.no#.visible"))];
+    for (size_t i = 0; i < set->satellites.size() && i < flags.size(); ++i) {
+        if (!flags[i].flag) continue;
+        const Satellite& sat = set->satellites[i];
+        auto place = [&](const SatelliteLook& look) {
+            double alt = look.altitudeDeg;  // apparent, as the horizontal constructor takes it
+            if (ctx.refraction && alt > -2.0) alt += 1.02 / std::tan((alt + 10.3 / (alt + 5.11)) * kDeg) / 60.0;
+            return horizontal ? Project(f, CoordSystem::Horizontal, look.azimuthDeg, alt)
+                              : Project(f, CoordSystem::ApparentOfDate, look.raDeg / 15.0, look.decDeg);
+        };
+        RenderLine track;
+        track.color = {90, 130, 200};
+        auto flush = [&] {
+            if (track.points.size() > 1) snap.lines.push_back(track);
+            track.points.clear();
+        };
+        constexpr int kSamples = 60;  // 20 seconds apart
+        for (int k = -kSamples / 2; k <= kSamples / 2; ++k) {
+            auto look = LookAt(sat.orbit, site, ctx.jdUt + k * 20.0 / 86400.0);
+            auto p = look && look->altitudeDeg >= 0.0 ? place(*look) : std::nullopt;
+            if (!p || (!track.points.empty() && std::hypot(p->x - track.points.back().x, p->y - track.points.back().y) >
+                                                   snap.width + snap.height)) {
+                flush();
+                if (!p) continue;
+            }
+            track.points.push_back(*p);
+            if (k % 3 == 0 && k != 0) {
+                RenderMark tick;
+                tick.at = *p;
+                tick.radius = 1.2;
+                tick.color = track.color;
+                tick.pickRank = 1000;  // the track is not an object of its own
+                snap.marks.push_back(tick);
+            }
+        }
+        flush();
+        auto now = LookAt(sat.orbit, site, ctx.jdUt);
+        auto p = now && now->altitudeDeg >= 0.0 ? place(*now) : std::nullopt;
+        if (!p || !OnScreen(snap, *p, 20)) continue;
+        RenderMark m;
+        m.at = *p;
+        m.radius = 2.5;
+        m.color = now->sunlit ? ChartColor{255, 255, 170} : ChartColor{110, 110, 140};
+        std::string label = names ? sat.name : "";
+        if (numbers) label += label.empty() ? sat.number : " (" + sat.number + ")";
+        m.label = label;
+        m.labelColor = labelColor;
+        m.labelSize = label.empty() ? 0 : labelSize;
+        m.reference = "ArtificialSatellite.No" + std::to_string(i + 1);
+        m.pickRank = 6;  // after the solar system, before the stars
+        snap.marks.push_back(m);
+    }
+}
+
 RenderMark Frame(const ChartExecutor& e, const std::string& stem, ScreenPoint at, double ppd, ChartColor color)
 {
     const double f = std::max(1.0, Number(e, stem + ".FocalLength", 1000));
@@ -1004,8 +1126,11 @@ RenderSnapshot BuildSnapshot(const ChartExecutor& exec, int width, int height)
     AddDeepSky(snap, f);
     AddStars(snap, f);
     AddSmallClasses(snap, f);
+    if (auto ra = ParseNumber(exec.Value("View.Center.Position.RA")), dec = ParseNumber(exec.Value("View.Center.Position.Dec")); ra && dec)
+        AddExtensionStars(snap, f, *ra * 15.0, *dec);
     AddSolarSystem(snap, f);
     AddRadiants(snap, f);
+    AddSatellites(snap, f);
     AddUserObjects(snap, f);
     AddHorizon(snap, f);
     AddMarkers(snap, f);

@@ -19,6 +19,9 @@
 
 namespace chart {
 
+struct SatelliteSet;
+class ExtensionCatalog;
+
 // J2000 place: right ascension in hours, declination in degrees.
 struct SkyPoint {
     double ra = 0.0, dec = 0.0;
@@ -59,6 +62,8 @@ struct ChartState {
     std::optional<SkyPoint> measureOrigin, measureEnd;
     std::vector<std::string> lookupRefs, lookupNames;
     std::array<DataListState, 3> lists;            // comets, minor planets, satellites
+    std::shared_ptr<const SatelliteSet> satellites;  // the element sets of the satellite list
+    std::array<std::shared_ptr<const ExtensionCatalog>, 3> extension;  // GSC-ACT, Tycho-2, Tycho (Star.Catalog order)
     std::array<std::shared_ptr<const AdfFile>, 40> adf;  // user object slots 1..40
     std::string blinkRef;
     std::int64_t blinkStartMs = 0;

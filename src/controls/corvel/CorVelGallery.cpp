@@ -7,6 +7,8 @@
 #include "Gallery.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -40,6 +42,37 @@ constexpr const char* kMilkyWayImage = "View.Mode = Mode(HRZ); View.Center = Hrz
 constexpr const char* kPleiades = "View.Mode = Mode(EQT); View.Center = DeepSky.M45; View.Angle = 2;"
                                   "DeepSky.Name.Visible = TRUE; Star.Name.Visible = TRUE";
 
+// An evening pass of the space station over Tokyo from a published element set: its track ten minutes
+// either side, the minute ticks, its name and number, on the horizontal chart with the alt-azimuth grid.
+class SatelliteChart : public CCorVel {
+public:
+    using CCorVel::Engine;  // to point the engine at the gallery's own element file
+};
+
+std::unique_ptr<CWnd> OpenSatellitePass()
+{
+    QTemporaryDir dir;
+    QFile tle(dir.filePath("satellites.tle"));
+    if (!tle.open(QIODevice::WriteOnly)) return nullptr;
+    tle.write("ISS (ZARYA)\n"
+              "1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2927\n"
+              "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.72125391563537\n");
+    tle.close();
+    chart::SetCurrentCatalogs(nullptr);
+    auto chartWnd = std::make_unique<SatelliteChart>();
+    if (!chartWnd->Create("星図", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 960, 540), nullptr, 1)) return nullptr;
+    chartWnd->Engine().WithLock([&](chart::ChartExecutor& e) { e.SetSatelliteFile(tle.fileName().toStdString()); });
+    chartWnd->Doit("Initialize Velar; Location = location(139.69, 35.69, 40); Time.Timezone = 9; Time.JD = 2454730.8995;"
+                   "View.Subpixel = TRUE; View.Mode = Mode(HRZ); View.Angle = 150; CoordinatesLine.AltAzimuthGrid.Visible = TRUE;"
+                   "ArtificialSatellite.No1.Visible = TRUE; ArtificialSatellite.Name.Visible = TRUE;"
+                   "ArtificialSatellite.Number.Visible = TRUE");
+    const CString azimuth = chartWnd->Doit("? ArtificialSatellite.No1.Position.Azimuth");
+    chartWnd->Doit(("View.Center = Hrz(" + std::string(azimuth.GetString()) + ", 45)").c_str());
+    chartWnd->Doit("Show Velar");
+    QCoreApplication::processEvents();
+    return chartWnd;
+}
+
 }  // namespace
 
 AFX_GALLERY_WINDOW("corvel", 1, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenChart(kDefault, false); })
@@ -54,3 +87,4 @@ AFX_GALLERY_WINDOW("corvel", 13, CCorVel, AFX_GALLERY_ONE_LOOK, [] {
     chart::SetCurrentCatalogs(nullptr);  // the next windows see the installed data again
     return w;
 })
+AFX_GALLERY_WINDOW("corvel", 21, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenSatellitePass(); })
