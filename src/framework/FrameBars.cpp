@@ -293,7 +293,7 @@ public:
     bool eventFilter(QObject* watched, QEvent* e) override
     {
         if (!IsWindow(m_frame)) return false;
-        if (e->type() == QEvent::ApplicationPaletteChange) {
+        if (e->type() == QEvent::ApplicationPaletteChange || e->type() == QEvent::PaletteChange) {
             ::SendMessage(m_frame, WM_PALETTECHANGED, 0, 0);
         } else if (e->type() == QEvent::ActivationChange) {
             if (auto* w = qobject_cast<QWidget*>(watched); w && w->isActiveWindow())
