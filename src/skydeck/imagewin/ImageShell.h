@@ -14,6 +14,7 @@
 class CDocument;
 class CGamma;
 class CReadParam;
+class CVelImage;
 class CView;
 
 class CImageShell {
@@ -33,7 +34,7 @@ public:
     virtual const COLORREF* GetGrayPalette();
     virtual const COLORREF* GetColorPalette();
     // The display gamma applied to deep screens; null draws the levels as they are.
-    virtual const CGamma* GetGamma() { return nullptr; }
+    virtual CGamma* GetGamma() { return nullptr; }
 
     // ---- settings of "General"
     virtual int GetAutoWindowSize();
@@ -84,6 +85,19 @@ public:
     {
         (void)doc, (void)dataMin, (void)dataMax, (void)lower, (void)upper;
     }
+
+    // The 2-D graph window shows image's profile from p1 to p2; the 3-D graph window the surface of the
+    // rectangle from topLeft to bottomRight. Both follow doc until it closes.
+    virtual void ShowGraph2D(CDocument* doc, CVelImage* image, CPoint p1, CPoint p2)
+    {
+        (void)doc, (void)image, (void)p1, (void)p2;
+    }
+    virtual void ShowGraph3D(CDocument* doc, CVelImage* image, CPoint topLeft, CPoint bottomRight)
+    {
+        (void)doc, (void)image, (void)topLeft, (void)bottomRight;
+    }
+    // The measurement window reads its settings again (the composite dialog shares them).
+    virtual void ReloadMeasureSettings() {}
 
     // ---- the application
     // The read parameters that the open paths fill before they open a path through the template.
