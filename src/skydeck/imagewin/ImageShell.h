@@ -19,6 +19,7 @@ class CGamma;
 class CPhotometryManager;
 class CPixelInfoManager;
 class CReadParam;
+class CVelImage;
 class CView;
 
 class CImageShell {
@@ -43,7 +44,7 @@ public:
     virtual const COLORREF* GetGrayPalette();
     virtual const COLORREF* GetColorPalette();
     // The display gamma applied to deep screens; null draws the levels as they are.
-    virtual const CGamma* GetGamma() { return nullptr; }
+    virtual CGamma* GetGamma() { return nullptr; }
 
     // ---- settings of "General"
     virtual int GetAutoWindowSize();
@@ -105,6 +106,18 @@ public:
     virtual CDlgMeasure* GetMeasureWindow() { return nullptr; }
     virtual CDlgGraph2D* GetGraph2DWindow() { return nullptr; }
     virtual CDlgGraph3D* GetGraph3DWindow() { return nullptr; }
+    // The 2-D graph window shows image's profile from p1 to p2; the 3-D graph window the surface of the
+    // rectangle from topLeft to bottomRight. Both follow doc until it closes.
+    virtual void ShowGraph2D(CDocument* doc, CVelImage* image, CPoint p1, CPoint p2)
+    {
+        (void)doc, (void)image, (void)p1, (void)p2;
+    }
+    virtual void ShowGraph3D(CDocument* doc, CVelImage* image, CPoint topLeft, CPoint bottomRight)
+    {
+        (void)doc, (void)image, (void)topLeft, (void)bottomRight;
+    }
+    // The measurement window reads its settings again (the composite dialog shares them).
+    virtual void ReloadMeasureSettings() {}
 
     // ---- the application
     // The read parameters that the open paths fill before they open a path through the template.

@@ -14,6 +14,9 @@
 #include "ReadParam.h"
 
 class CCmdUI;
+class CPicDialog;
+class CPicPreviewDialog;
+class CPicProc;
 class CVelimgView;
 
 constexpr UINT ID_FILE_REVERT = 22867;
@@ -96,6 +99,86 @@ public:
     afx_msg void OnImageCrop();
     afx_msg void OnUpdateImageCrop(CCmdUI* cmdUI);
 
+    // ---- image-processing commands (VelimgDocCommands.cpp): each opens its dialog on this image, with
+    // undo prepared before and the change kept or taken back after
+    afx_msg void OnLevel();
+    afx_msg void OnDigitalDvlp();
+    afx_msg void OnBkgSmooth();
+    afx_msg void OnBright();
+    afx_msg void OnColorBalance();
+    afx_msg void OnFalseColor();
+    afx_msg void OnToneCurve();
+    afx_msg void OnLabColorEnhance();
+    afx_msg void OnFlat();
+    afx_msg void OnReduceTone();
+    afx_msg void OnNoiseCut();
+    afx_msg void OnLaplacian();
+    afx_msg void OnMinMaxFilter();
+    afx_msg void OnStarSharp();
+    afx_msg void OnContour();
+    afx_msg void OnBlur();
+    afx_msg void OnSharp();
+    afx_msg void OnStarEnhance();
+    afx_msg void OnNebularSmooth();
+    afx_msg void OnCustom();
+    afx_msg void OnRotationalGradation();
+    afx_msg void OnComposit();
+    afx_msg void OnMosaic();
+    afx_msg void OnBlink();
+    afx_msg void OnAutoLevelSettings();
+    afx_msg void OnDeconv();
+    afx_msg void OnDarkFlat();
+    afx_msg void OnCalculate();
+    afx_msg void OnResolution();
+    afx_msg void OnResize();
+    afx_msg void OnRotate();
+    afx_msg void OnSoftBinning();
+    afx_msg void OnScroll();
+    afx_msg void OnRgbComposit();
+    afx_msg void OnCmyComposit();
+    afx_msg void OnLrgbComposit();
+    afx_msg void OnExpansion();
+    afx_msg void OnHistEql();
+    afx_msg void OnRgbSeparation();
+    afx_msg void OnCmySeparation();
+    afx_msg void OnImageInfo();
+    afx_msg void OnBatchNoiseCut();
+    afx_msg void OnBatchPosition();
+    afx_msg void OnBatchComposit();
+    afx_msg void OnBatchDarkFlat1();
+    afx_msg void OnBatchDarkFlat2();
+    // The batch commands without an image window (the main frame's twins): doc is null there.
+    static void RunBatchComposit(CVelimgDoc* doc);
+    static void RunBatchDarkFlat1();
+    static void RunBatchDarkFlat2();
+
+    // ---- one-step commands, levels and measuring (VelimgDocCommands.cpp)
+    afx_msg void OnMirror();
+    afx_msg void OnUpdown();
+    afx_msg void OnRotate90C();
+    afx_msg void OnRotate90R();
+    afx_msg void OnRotate180();
+    afx_msg void OnColorMode();
+    afx_msg void OnGrayMode();
+    afx_msg void OnInvert();
+    afx_msg void OnGetAutoLevel();
+    afx_msg void OnAutoLevel();
+    afx_msg void OnCutOutOfLevel();
+    afx_msg void OnPsf();
+    // The graph windows: the stored 2-D graph line, and the 3-D graph tracker's rectangle (nothing without
+    // one). The view's graph tools call them when a drag ends.
+    afx_msg void OnGraph2D();
+    afx_msg void OnGraph3D();
+    // Enables an image command by the image: not while it is empty (an operation is running on it), and
+    // by grey or colour, reference points and PSF stars where the command needs them.
+    afx_msg void OnUpdateImageCommand(CCmdUI* cmdUI);
+    afx_msg void OnUpdateGraph(CCmdUI* cmdUI);
+    // Enabled always; keeps the level bar's range and shows this image's levels on it.
+    afx_msg void OnUpdateLevelSlider(CCmdUI* cmdUI);
+    // The level bar's range: the level base, taken anew on a refresh request or when the levels moved
+    // more than half its width beyond either end; the bar shows it with the levels of plane 0.
+    void RefreshLevelBar();
+
     // ---- per-document tool state
     CImageTracker m_Tracker;          // the selection
     CImageTracker m_StdPtTracker;     // the reference-point tool
@@ -129,6 +212,30 @@ protected:
     // The check of a chosen save path: it exists and reads, or can be created (and is removed again).
     static BOOL CanWriteTo(const CString& path);
     BOOL SaveForClose();
+
+    // The protocols of the image commands. Each prepares the undo state first and says when memory ran
+    // out; the result of DoModal, or -1 when the dialog did not run.
+    BOOL PrepareUndoOrSay(int mode);
+    // A preview dialog: OK keeps the change, Cancel after a preview or a failed OK takes it back.
+    enum { kNoUndoImage = 1, kRefreshAfterOk = 2 };
+    int RunPreviewDialog(CPicPreviewDialog& dlg, int undoMode, int flags = 0);
+    // A preview dialog that needs nothing but the image, with the user's undo timing.
+    template <class Dialog>
+    void RunPlainPreview();
+    // A one-shot dialog: OK without error keeps the change (and lays the views out again).
+    int RunOneShotDialog(CPicDialog& dlg, BOOL relayout);
+    // A dialog working on files or other documents: no undo.
+    int RunListDialog(CPicDialog& dlg);
+    // RGB, CMY and LRGB composites into this image (made colour) or a new colour window.
+    void RunColorComposite(CPicPreviewDialog& dlg, UINT titleId, const char* suffix);
+    // A one-step operation of CPicProc with its undo mode; on failure the image is given back.
+    void RunOneStep(int undoMode, int (CPicProc::*operation)(), BOOL kindChanges);
+    // Keeps an edit: modified, views laid out again when asked, redrawn.
+    void KeepChange(BOOL relayout);
+    // Takes a failed or cancelled edit back and redraws.
+    void TakeBack();
+    // The selection the first view reports (the whole image without a view).
+    CRect FirstViewSelection();
 
     CVelImage* m_pImage;
     CVelImage* m_pUndoImage;

@@ -228,17 +228,10 @@ void CVelimgView::RequestRelayout()
 }
 
 namespace {
-// The level bar shows the levels of the active image; its data range is the document's base levels, the
-// range the level percentages are taken of.
+// The level bar shows the levels of the active image over the document's level base.
 void ShowLevelsOnBar(CVelimgView* view)
 {
-    CVelimgDoc* doc = view->GetDocument();
-    CVelImage* image = view->GetImage();
-    if (!doc || !image || image->IsEmpty()) return;
-    // Until the first level change the base is the levels as they stand (taken then, see OnImgSetLevelPercent).
-    const double low = doc->m_nRefreshRequest ? image->GetLevelMin(0) : doc->m_dBaseLevelLow;
-    const double high = doc->m_nRefreshRequest ? image->GetLevelMax(0) : doc->m_dBaseLevelHigh;
-    GetImageShell().ShowLevels(doc, low, high, image->GetLevelMin(0), image->GetLevelMax(0));
+    if (CVelimgDoc* doc = view->GetDocument()) doc->RefreshLevelBar();
 }
 
 bool IsActiveImageView(CView* view)

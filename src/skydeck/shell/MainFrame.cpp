@@ -6,6 +6,7 @@
 #include "ProgressSend.h"
 #include "Resources.h"
 #include "Dialog.h"
+#include "ImageCommands.h"
 #include "ShellCommands.h"
 #include "SysColors.h"
 #include "VelMessages.h"
@@ -62,6 +63,9 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     ON_WM_RBUTTONUP()
     ON_COMMAND(ID_HELP, OnHelp)
     ON_COMMAND(ID_IMAGE_PROCESSING_SETTINGS, OnImageProcessingSettings)
+    ON_COMMAND(ID_IMG_BATCH_COMPOSIT, OnBatchComposit)
+    ON_COMMAND(ID_IMG_BATCH_DARK_FLAT1, OnBatchDarkFlat1)
+    ON_COMMAND(ID_IMG_BATCH_DARK_FLAT2, OnBatchDarkFlat2)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame() : m_nUnsavedMemoryLimit(DefaultUnsavedMemoryLimit()), m_crGaugeClear(GetSysColor(COLOR_BTNFACE)) {}

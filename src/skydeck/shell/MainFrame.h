@@ -101,7 +101,7 @@ public:
     COLORREF GetPsfColor() override { return m_crPsf; }
     COLORREF GetForegroundColor() override { return m_crForeground; }
     COLORREF GetBackgroundColor() override { return m_crBackground; }
-    const CGamma* GetGamma() override { return m_pGamma; }
+    CGamma* GetGamma() override { return m_pGamma; }
     int GetAutoWindowSize() override { return m_nAutoWindowSize; }
     int GetNewImageWhenRgb() override { return m_nNewImageWhenRGB; }
     int GetCurrentTool() override { return m_nImageTool; }
@@ -144,6 +144,13 @@ public:
     CDlgMeasure* GetMeasureWindow() override { return m_pMeasure; }
     CDlgGraph2D* GetGraph2DWindow() override { return m_pGraph2D; }
     CDlgGraph3D* GetGraph3DWindow() override { return m_pGraph3D; }
+    void ShowGraph2D(CDocument* doc, CVelImage* image, CPoint p1, CPoint p2) override;
+    void ShowGraph3D(CDocument* doc, CVelImage* image, CPoint topLeft, CPoint bottomRight) override;
+    void ReloadMeasureSettings() override;
+    // The batch commands while no image window is active (an active one's document answers them first).
+    afx_msg void OnBatchComposit();
+    afx_msg void OnBatchDarkFlat1();
+    afx_msg void OnBatchDarkFlat2();
     CPixelInfoManager* m_pPixelInfo = nullptr;
     CPhotometryManager* m_pPhotometry = nullptr;
     CDlgGraph2D* m_pGraph2D = nullptr;

@@ -79,3 +79,22 @@ void CMainFrame::ImageListsChanged()
 {
     if (m_pPhotometry) m_pPhotometry->UpdateImageLists();
 }
+
+void CMainFrame::ShowGraph2D(CDocument* doc, CVelImage* image, CPoint p1, CPoint p2)
+{
+    if (m_pGraph2D) m_pGraph2D->Show(doc, image, p1, p2);
+}
+
+void CMainFrame::ShowGraph3D(CDocument* doc, CVelImage* image, CPoint topLeft, CPoint bottomRight)
+{
+    if (m_pGraph3D) m_pGraph3D->Show(doc, image, topLeft, bottomRight);
+}
+
+void CMainFrame::ReloadMeasureSettings()
+{
+    if (m_pMeasure) m_pMeasure->Reload();
+}
+
+void CMainFrame::OnBatchComposit() { CVelimgDoc::RunBatchComposit(nullptr); }
+void CMainFrame::OnBatchDarkFlat1() { CVelimgDoc::RunBatchDarkFlat1(); }
+void CMainFrame::OnBatchDarkFlat2() { CVelimgDoc::RunBatchDarkFlat2(); }

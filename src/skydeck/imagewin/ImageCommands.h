@@ -1,0 +1,70 @@
+// Command ids of the image-processing commands that the image document answers (menus, toolbars and the
+// main frame's twins of the batch commands).
+#pragma once
+
+#include "WinTypes.h"
+
+// ---- dialogs
+constexpr UINT ID_IMG_LEVEL = 22771;
+constexpr UINT ID_IMG_COMPOSIT = 22775;
+constexpr UINT ID_IMG_DIGITAL_DVLP = 22777;
+constexpr UINT ID_IMG_BKG_SMOOTH = 22779;
+constexpr UINT ID_IMG_DARK_FLAT = 22788;
+constexpr UINT ID_IMG_RGB_COMPOSIT = 22792;
+constexpr UINT ID_IMG_RESOLUTION = 22793;
+constexpr UINT ID_IMG_LRGB_COMPOSIT = 22795;
+constexpr UINT ID_IMG_RESIZE = 22796;
+constexpr UINT ID_IMG_ROTATE = 22797;
+constexpr UINT ID_IMG_BRIGHT = 22804;
+constexpr UINT ID_IMG_COLOR_BALANCE = 22806;
+constexpr UINT ID_IMG_FALSE_COLOR = 22807;
+constexpr UINT ID_IMG_TONE_CURVE = 22808;
+constexpr UINT ID_IMG_CALCULATE = 22813;
+constexpr UINT ID_IMG_IMAGE_INFO = 22821;
+constexpr UINT ID_IMG_AUTO_LEVEL_SETTINGS = 22833;
+constexpr UINT ID_IMG_SOFT_BINNING = 22842;
+constexpr UINT ID_IMG_LAB_COLOR = 22843;
+constexpr UINT ID_IMG_BATCH_COMPOSIT = 22856;
+constexpr UINT ID_IMG_BATCH_DARK_FLAT2 = 22857;
+constexpr UINT ID_IMG_CMY_COMPOSIT = 22858;
+constexpr UINT ID_IMG_MOSAIC = 22859;
+constexpr UINT ID_IMG_BLINK = 22860;
+constexpr UINT ID_IMG_RGB_SEPARATION = 22864;
+constexpr UINT ID_IMG_CMY_SEPARATION = 22865;
+constexpr UINT ID_IMG_FLAT = 22869;
+constexpr UINT ID_IMG_EXPANSION = 22897;
+constexpr UINT ID_IMG_NOISE_CUT = 22910;
+constexpr UINT ID_IMG_BATCH_DARK_FLAT1 = 22911;
+constexpr UINT ID_IMG_LAPLACIAN = 22913;
+constexpr UINT ID_IMG_REDUCE_TONE = 22915;
+constexpr UINT ID_IMG_SCROLL = 22923;
+constexpr UINT ID_IMG_MIN_MAX = 22989;
+constexpr UINT ID_IMG_STAR_SHARP = 22990;
+constexpr UINT ID_IMG_CONTOUR = 22997;
+constexpr UINT ID_IMG_BLUR = 23001;
+constexpr UINT ID_IMG_DECONV = 23002;
+constexpr UINT ID_IMG_BATCH_POSITION = 23003;
+constexpr UINT ID_IMG_SHARP = 23004;
+constexpr UINT ID_IMG_STAR_ENHANCE = 23006;
+constexpr UINT ID_IMG_NEBULAR_SMOOTH = 23007;
+constexpr UINT ID_IMG_BATCH_NOISE_CUT = 23011;
+constexpr UINT ID_IMG_HIST_EQL = 23012;
+constexpr UINT ID_IMG_CUSTOM = 23013;
+constexpr UINT ID_IMG_ROTATIONAL_GRADATION = 23014;
+
+// ---- one step, levels, measuring
+constexpr UINT ID_IMG_MIRROR = 22798;
+constexpr UINT ID_IMG_UPDOWN = 22799;
+constexpr UINT ID_IMG_COLOR_MODE = 22801;
+constexpr UINT ID_IMG_GRAY_MODE = 22802;
+constexpr UINT ID_IMG_INVERT = 22810;
+constexpr UINT ID_IMG_ROTATE90R = 22829;
+constexpr UINT ID_IMG_ROTATE180 = 22830;
+constexpr UINT ID_IMG_ROTATE90C = 22831;
+constexpr UINT ID_IMG_AUTO_LEVEL = 22832;
+constexpr UINT ID_IMG_CUT_OUT_OF_LEVEL = 22844;
+constexpr UINT ID_IMG_GRAPH2D = 22847;
+constexpr UINT ID_IMG_GRAPH3D = 22848;
+constexpr UINT ID_IMG_LEVEL_SLIDER = 22885;
+constexpr UINT ID_IMG_GET_AUTO_LEVEL = 22887;
+constexpr UINT ID_IMG_PSF = 22936;
