@@ -201,7 +201,7 @@ const DialogRow kDialogRows[] = {
     {ID_IMG_HIST_EQL, "histogram equalisation", Is<CDlgHistEql>, false, true, true},
     {ID_IMG_RGB_SEPARATION, "RGB separation", Is<CDlgSeparation>, true, false, false},
     {ID_IMG_CMY_SEPARATION, "CMY separation", Is<CDlgSeparation>, true, false, false},
-    {ID_IMG_IMAGE_INFO, "image information", Is<CDlgImageInfo>, false, false, false},
+    {ID_IMG_IMAGE_INFO, "image information", Is<CDlgImageInfo>, false, true, false},  // "閉じる" is its OK
     {ID_IMG_BATCH_NOISE_CUT, "batch hot and cool pixels", Is<CDlgBatchNoiseCut>, false, false, false},
     {ID_IMG_BATCH_POSITION, "batch reference points", Is<CDlgBatchPosition>, false, false, false},
     {ID_IMG_BATCH_COMPOSIT, "batch composite", Is<CDlgBatchComposit>, false, false, false},
@@ -504,7 +504,7 @@ TEST_F(ImageCommand, PsfMeasurementSaysWhatIsMissingAndShowsItsResult)
         auto* dlg = As<CDlgPsf>(dialog);
         ASSERT_NE(dlg, nullptr);
         count = dlg->m_strCount;
-        AfxTestClick(dialog, IDCANCEL);
+        AfxTestClick(dialog, IDOK);  // its only closing button
     });
     EXPECT_EQ(count, CString("1"));
 }
