@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <vector>
 
 #include "App.h"
 #include "Busy.h"
@@ -107,9 +108,14 @@ BOOL CDocTemplate::SaveAllModified()
 
 void CDocTemplate::CloseAllDocuments(BOOL)
 {
-    // Closing removes the document from the list, so always take the first.
-    for (POSITION pos = GetFirstDocPosition(); pos; pos = GetFirstDocPosition()) {
-        CDocument* doc = GetNextDoc(pos);
+    // Each document of the list as it stands is closed once: one that refuses (its closing asked and was told no)
+    // stays open, and one that an earlier closing has closed already is passed over.
+    std::vector<CDocument*> docs;
+    for (POSITION pos = GetFirstDocPosition(); pos;) docs.push_back(GetNextDoc(pos));
+    for (CDocument* doc : docs) {
+        bool listed = false;
+        for (POSITION pos = GetFirstDocPosition(); pos && !listed;) listed = GetNextDoc(pos) == doc;
+        if (!listed) continue;
         const BOOL autoDelete = doc->m_bAutoDelete;
         doc->OnCloseDocument();
         if (!autoDelete) RemoveDocument(doc);

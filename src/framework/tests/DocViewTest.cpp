@@ -50,7 +50,12 @@ public:
         SetModifiedFlag(FALSE);
         return TRUE;
     }
+    void OnCloseDocument() override
+    {
+        if (!refuseClose) CDocument::OnCloseDocument();
+    }
     void OnDocCmd() { g_log.push_back("doc cmd " + GetTitle()); }
+    bool refuseClose = false;  // its closing was asked about and told no
     DECLARE_MESSAGE_MAP()
 };
 IMPLEMENT_DYNCREATE(CTestDoc, CDocument)
@@ -217,6 +222,21 @@ TEST_F(DocView, NoDiscardsAndCloseCommandClosesToo)
     EXPECT_EQ(boxes, 1);
     EXPECT_EQ(g_docsAlive, 0);
     EXPECT_TRUE(g_log.empty() || g_log.back().Left(4) != "save");
+}
+
+TEST_F(DocView, CloseAllLeavesADocumentThatRefusesAndClosesTheOthers)
+{
+    auto* a = static_cast<CTestDoc*>(AfxGetDocManager().OpenDocumentFile(File("a.fts")));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(AfxGetDocManager().OpenDocumentFile(File("b.fts")), nullptr);
+    a->refuseClose = true;
+    AfxGetDocManager().CloseAllDocuments(FALSE);  // returns instead of asking the first one again and again
+    DeliverPosted();
+    EXPECT_EQ(g_docsAlive, 1);
+    a->refuseClose = false;
+    AfxGetDocManager().CloseAllDocuments(FALSE);
+    DeliverPosted();
+    EXPECT_EQ(g_docsAlive, 0);
 }
 
 TEST_F(DocView, OpenOfAnOpenPathActivatesIt)
