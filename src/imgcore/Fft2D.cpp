@@ -48,7 +48,7 @@ int CFft2D::Transform(int direction)
     auto colPlan = GetRadix2Plan(h);
     if (!rowPlan || !colPlan) return 0;
     // Small planes run on the calling thread: waking the workers costs more than the lines.
-    const int threads = static_cast<long long>(w) * h >= 65536 ? FftThreads() : 1;
+    const int threads = static_cast<long long>(w) * h >= 65536 ? PoolThreads() : 1;
     // Every batch fills all kFftBatch lanes (lanes past the last line are zero), so the butterflies always
     // run in vector code; each thread's lines start on a 64-byte boundary.
     constexpr int L = kFftBatch;
@@ -67,7 +67,7 @@ int CFft2D::Transform(int direction)
     {
         const Radix2Plan& plan = *rowPlan;
         const float scale = 1.0f / plan.scale;
-        FftRunLines(h, L, threads, [&](int y0, int nb, int thread) {
+        PoolRun(h, L, threads, [&](int y0, int nb, int thread) {
             float* re = lanes + perThread * thread;
             float* im = re + static_cast<size_t>(L) * w;
             float* rows = data + 2 * static_cast<size_t>(y0) * w;
@@ -80,7 +80,7 @@ int CFft2D::Transform(int direction)
     {
         const Radix2Plan& plan = *colPlan;
         const float scale = 1.0f / plan.scale;
-        FftRunLines(w, L, threads, [&](int x0, int nb, int thread) {
+        PoolRun(w, L, threads, [&](int x0, int nb, int thread) {
             float* re = lanes + perThread * thread;
             float* im = re + static_cast<size_t>(L) * h;
             for (int k = 0; k < h; ++k) {
@@ -100,8 +100,8 @@ int CFft2D::Transform(int direction)
 void CFft2D::SetGaussianPsf(double x)
 {
     const int w = m_nWidth, h = m_nHeight;
-    const int threads = static_cast<long long>(w) * h >= 65536 ? FftThreads() : 1;
-    FftRunLines(h, kFftBatch, threads, [&](int first, int count, int) {
+    const int threads = static_cast<long long>(w) * h >= 65536 ? PoolThreads() : 1;
+    PoolRun(h, kFftBatch, threads, [&](int first, int count, int) {
         for (int j = first; j < first + count; ++j) {
             const double b = j <= h / 2 ? j : j - h;
             for (int k = 0; k < w; ++k) {

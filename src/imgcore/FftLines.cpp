@@ -4,22 +4,14 @@
 
 #include "WorkPool.h"
 
-int FftThreads() { return PoolThreads(); }
-
 namespace fftlines {
-
-bool RunLines(int total, int batch, int threads, const std::function<void(int, int, int)>& lineFn,
-              const std::function<bool(int)>* report)
-{
-    return workpool::Run(total, batch, threads, lineFn, report);
-}
 
 void ParallelFor(size_t n, size_t parallelFrom, const std::function<void(size_t, size_t)>& fn)
 {
     if (n == 0) return;
     const size_t blocks = FftBlockCount(n);
-    const int threads = n >= parallelFrom ? static_cast<int>(std::min<size_t>(FftThreads(), blocks)) : 1;
-    FftRunLines(static_cast<int>(blocks), 1, threads, [&](int first, int, int) {
+    const int threads = n >= parallelFrom ? static_cast<int>(std::min<size_t>(PoolThreads(), blocks)) : 1;
+    PoolRun(static_cast<int>(blocks), 1, threads, [&](int first, int, int) {
         const size_t begin = static_cast<size_t>(first) * kFftRangeBlock;
         fn(begin, std::min(begin + kFftRangeBlock, n));
     });
@@ -33,8 +25,8 @@ void ParallelSums(size_t n, size_t parallelFrom, int k, double* out, std::vector
     const size_t blocks = FftBlockCount(n);
     double* sums = scratch.data();
     std::fill_n(sums, blocks * k, 0.0);
-    const int threads = n >= parallelFrom ? static_cast<int>(std::min<size_t>(FftThreads(), blocks)) : 1;
-    FftRunLines(static_cast<int>(blocks), 1, threads, [&](int first, int, int) {
+    const int threads = n >= parallelFrom ? static_cast<int>(std::min<size_t>(PoolThreads(), blocks)) : 1;
+    PoolRun(static_cast<int>(blocks), 1, threads, [&](int first, int, int) {
         const size_t begin = static_cast<size_t>(first) * kFftRangeBlock;
         part(begin, std::min(begin + kFftRangeBlock, n), sums + static_cast<size_t>(first) * k);
     });

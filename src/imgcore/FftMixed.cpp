@@ -442,7 +442,7 @@ int CFftMixed2D::Init(int width, int height)
     m_nWidth = width;
     m_nHeight = height;
     if (!m_Rows.Init(width) || !m_Columns.Init(height)) return 0;
-    m_nThreads = FftThreads();
+    m_nThreads = PoolThreads();
     m_nWorkPerThread = 4 * static_cast<size_t>(kBatch) * std::max(width, height);
     try {
         m_Work.assign(m_nWorkPerThread * m_nThreads, 0.0f);
@@ -461,7 +461,7 @@ template <typename Fn>
 int RunLines(CFftMixed2D& plan, int total, CVelImage* progress, int from, int span, int& last, Fn fn)
 {
     const bool parallel = static_cast<long long>(plan.GetWidth()) * plan.GetHeight() >= 65536;
-    const int threads = parallel ? std::min(plan.GetThreads(), FftThreads()) : 1;
+    const int threads = parallel ? std::min(plan.GetThreads(), PoolThreads()) : 1;
     auto report = [&](int done) {
         if (!progress) return true;
         const int pos = from + MulDiv(span, done, total);
@@ -469,7 +469,7 @@ int RunLines(CFftMixed2D& plan, int total, CVelImage* progress, int from, int sp
         last = pos;
         return progress->ShowProgress(pos) != 0;
     };
-    if (!FftRunLines(total, kBatch, threads, [&](int first, int count, int thread) { fn(first, count, plan.Work(thread)); },
+    if (!PoolRun(total, kBatch, threads, [&](int first, int count, int thread) { fn(first, count, plan.Work(thread)); },
                      report))
         return 0;
     return report(total) ? 1 : 0;

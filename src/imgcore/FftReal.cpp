@@ -384,7 +384,7 @@ void ColumnPass(const Grid& g, const LineTables& t, bool inverse, float* spec)
     const int lanes = g.w >= 2 ? g.m : 1;
     const int batches = (lanes + kLanes - 1) / kLanes;
     const int threads = std::min(g.threads, batches);
-    FftRunLines(batches, BlockOf(batches, threads), threads, [&](int first, int count, int thread) {
+    PoolRun(batches, BlockOf(batches, threads), threads, [&](int first, int count, int thread) {
         const Lanes l = LanesOf(g.work, thread);
         for (int i = first; i < first + count; ++i) {
             const int c0 = i * kLanes;
@@ -398,7 +398,7 @@ void RowPass(const Grid& g, RowFn&& rowFn)
 {
     const int batches = (g.h + kLanes - 1) / kLanes;
     const int threads = std::min(g.threads, batches);
-    FftRunLines(batches, BlockOf(batches, threads), threads, [&](int first, int count, int thread) {
+    PoolRun(batches, BlockOf(batches, threads), threads, [&](int first, int count, int thread) {
         const Lanes l = LanesOf(g.work, thread);
         for (int i = first; i < first + count; ++i) rowFn(i * kLanes, std::min(kLanes, g.h - i * kLanes), l);
     });
@@ -427,7 +427,7 @@ int WithGrid(int log2Width, int log2Height, Fn&& fn)
     g.cols = g.m + 1;
     // Small grids run on the calling thread: waking the workers costs more than they would do.
     g.threads = static_cast<int>(
-        std::clamp<long long>(static_cast<long long>(g.w) * g.h / kSamplesPerThread, 1, FftThreads()));
+        std::clamp<long long>(static_cast<long long>(g.w) * g.h / kSamplesPerThread, 1, PoolThreads()));
     try {
         g.work = shared.Work(kThreadFloats * g.threads);
         const LineTables& rows = shared.Lines(std::max(log2Width - 1, 0));

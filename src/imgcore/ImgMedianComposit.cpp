@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "FftLines.h"
+#include "WorkPool.h"
 #include "ImgOpSupport.h"
 #include "ImgRowBand.h"
 #include "LaneSort.h"
@@ -132,7 +132,7 @@ void CImgMedianComposit::ComputeBlock(int first, int rows)
     const long samples = static_cast<long>(rows) * planes * width * depth;
     // The line scheduler does not wait for threads the machine has not run yet, which matters for the
     // many short passes of a stack on a busy machine.
-    const int threads = samples >= kParallelSamples ? FftThreads() : 1;
+    const int threads = samples >= kParallelSamples ? PoolThreads() : 1;
     // Per thread: the samples of one tile for every image (invalid ones as +inf for the network), their
     // flags, the number of valid samples per column and the per-pixel selection's buffer.
     const size_t perThread = static_cast<size_t>(depth) * kTile;
@@ -141,7 +141,7 @@ void CImgMedianComposit::ComputeBlock(int first, int rows)
     m_Counts.resize(static_cast<size_t>(kTile) * threads);
     m_Scratch.resize(static_cast<size_t>(depth) * threads);
     const float inf = std::numeric_limits<float>::infinity();
-    FftRunLines(tasks, 1, threads, [&](int firstTask, int taskCount, int thread) {
+    PoolRun(tasks, 1, threads, [&](int firstTask, int taskCount, int thread) {
         float* keys = m_Keys.data() + perThread * thread;
         unsigned char* valid = m_Valid.data() + perThread * thread;
         int* counts = m_Counts.data() + static_cast<size_t>(kTile) * thread;

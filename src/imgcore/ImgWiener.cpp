@@ -17,7 +17,7 @@ constexpr int kRowBatch = 16;
 // Planes below 256 x 256 are not worth waking the worker threads for.
 int RowThreads(int width, int height)
 {
-    return static_cast<long long>(width) * height >= 65536 ? FftThreads() : 1;
+    return static_cast<long long>(width) * height >= 65536 ? PoolThreads() : 1;
 }
 
 // Display units of one plane into the real parts of the plane, mirrored out to W x H.
@@ -32,7 +32,7 @@ void LoadPlane(const CVelImage& image, int plane, CFft2D& fft)
         if (k >= n) k = n - 1 - (k - n);
         return std::clamp(k, 0, n - 1);
     };
-    FftRunLines(bigH, kRowBatch, RowThreads(bigW, bigH), [&](int first, int count, int) {
+    PoolRun(bigH, kRowBatch, RowThreads(bigW, bigH), [&](int first, int count, int) {
         for (int y = first; y < first + count; ++y) {
             const float* row = image.GetImageAdr(0, mirror(y, h), plane, 1, nullptr);
             float* out = data + 2 * static_cast<size_t>(y) * bigW;
@@ -50,7 +50,7 @@ void StorePlane(CVelImage& image, int plane, const CFft2D& fft)
     const int bigW = fft.GetWidth();
     const float* data = fft.Data();
     const double minimum = image.GetLevelMin(plane), range = image.GetLevelRange(plane);
-    FftRunLines(h, kRowBatch, RowThreads(w, h), [&](int first, int count, int) {
+    PoolRun(h, kRowBatch, RowThreads(w, h), [&](int first, int count, int) {
         for (int y = first; y < first + count; ++y) {
             float* row = image.GetImageAdr(0, y, plane, 0, nullptr);
             const float* in = data + 2 * static_cast<size_t>(y) * bigW;

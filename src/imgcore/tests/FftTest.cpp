@@ -302,7 +302,7 @@ TEST(FftLines, EveryLineOnceOnKnownThreadsAndStopOnRequest)
         const auto caller = std::this_thread::get_id();
         bool reportOnCaller = true;
         int lastDone = 0;
-        const bool ok = FftRunLines(
+        const bool ok = PoolRun(
             c.total, c.batch, c.threads,
             [&](int first, int count, int thread) {
                 if (thread < 0 || thread >= c.threads || count < 1 || count > c.batch) ++badThread;
@@ -325,7 +325,7 @@ TEST(FftLines, EveryLineOnceOnKnownThreadsAndStopOnRequest)
     // The other threads hold their first line until the caller has reported, so the caller gets a line.
     std::atomic<int> lines{0};
     std::atomic<bool> reported{false};
-    EXPECT_FALSE(FftRunLines(
+    EXPECT_FALSE(PoolRun(
         4096, 1, 8,
         [&](int, int count, int thread) {
             while (thread != 0 && !reported) std::this_thread::yield();
