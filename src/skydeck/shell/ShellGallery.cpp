@@ -115,5 +115,12 @@ AFX_GALLERY_WINDOW("shell", CLevelBar::IDR_LEVELBAR, CLevelBar, AFX_GALLERY_ONE_
     host->MoveWindow(0, 0, 460, 110);
     host->ShowWindow(SW_SHOW);
     QCoreApplication::processEvents();
+    // The picture shows the bar, not an empty frame: the frame is as high as the bar and a little wider than its
+    // buttons and scale.
+    CRect bar;
+    host->m_wndLevelBar.GetWindowRect(&bar);
+    host->ScreenToClient(&bar);
+    host->MoveWindow(0, 0, 330, bar.bottom);
+    QCoreApplication::processEvents();
     return std::unique_ptr<CWnd>(host.release());
 })
