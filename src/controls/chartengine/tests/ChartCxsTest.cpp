@@ -240,6 +240,16 @@ std::pair<int, std::string> RunBuilder(const QString& python, const QStringList&
 
 QString Sample(const char* name) { return QString(CHART_SOURCE_ROOT) + "/src/controls/chartengine/tests/data/" + name; }
 
+// Builds a sample catalogue with the tool and makes it the engine's chosen one (`slot`: Tycho2 or Gsc).
+void BuildAndChoose(ChartEngine& engine, const QString& python, const QTemporaryDir& dir, const char* kind,
+                    const char* sample, const std::string& slot, const std::string& catalog)
+{
+    const QString out = dir.filePath(QString(kind) + ".cxs");
+    const auto [code, said] = RunBuilder(python, {kind, Sample(sample), out});
+    ASSERT_EQ(code, 0) << said;
+    engine.Doit("Star.Catalog." + slot + ".File = \"" + out.toStdString() + "\"; Star.Catalog = " + catalog);
+}
+
 }  // namespace
 
 TEST(ChartCxs, BuilderToolMakesACatalogueTheEngineReads)
@@ -247,11 +257,8 @@ TEST(ChartCxs, BuilderToolMakesACatalogueTheEngineReads)
     const QString python = QStandardPaths::findExecutable("python3");
     if (python.isEmpty()) GTEST_SKIP() << "no python3 for tools/cxs-build";
     QTemporaryDir dir;
-    const QString out = dir.filePath("Tycho-2.cxs");
-    const auto [code, said] = RunBuilder(python, {"tycho2", Sample("tycho2-sample.dat"), out});
-    ASSERT_EQ(code, 0) << said;
     ChartEngine engine;
-    engine.Doit("Star.Catalog.Tycho2.File = \"" + out.toStdString() + "\"; Star.Catalog = TYCHO2");
+    ASSERT_NO_FATAL_FAILURE(BuildAndChoose(engine, python, dir, "tycho2", "tycho2-sample.dat", "Tycho2", "TYCHO2"));
     EXPECT_EQ(engine.Doit("? Star.AutoMagnitudeLimit.Minimum.Default"), "12.1");
     // The southern star's zone first, then the Pleiades' brightest first; V from BT and VT, or VT alone.
     EXPECT_EQ(engine.Doit("? Star.Xno1.Id; ? Star.Xno2.Id; ? Star.Xno3.Id; ? Star.Xno4.Id"),
@@ -269,11 +276,8 @@ TEST(ChartCxs, BuilderToolReadsGscRecordsByTheirBytes)
     QTemporaryDir dir;
     // Region 1800's records as the catalogue's decoder writes them, with its heading and a line of the
     // query program; GSC 1800-14 was measured on two plates.
-    const QString out = dir.filePath("GSC-ACT.cxs");
-    const auto [code, said] = RunBuilder(python, {"gsc", Sample("gsc-sample.dat"), out});
-    ASSERT_EQ(code, 0) << said;
     ChartEngine engine;
-    engine.Doit("Star.Catalog.Gsc.File = \"" + out.toStdString() + "\"; Star.Catalog = GSC-ACT");
+    ASSERT_NO_FATAL_FAILURE(BuildAndChoose(engine, python, dir, "gsc", "gsc-sample.dat", "Gsc", "GSC-ACT"));
     EXPECT_EQ(engine.Doit("? Star.AutoMagnitudeLimit.Minimum.Default"), "13.3");
     // The southern star's zone first; within the Pleiades' zone brightest first; the twice-measured
     // object once, from its entry with the smaller position error.

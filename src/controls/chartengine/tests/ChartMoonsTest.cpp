@@ -71,8 +71,8 @@ TEST(ChartMoons, SaturnsMoonsMatchTheBookExample)
     for (int k = 0; k < 8; ++k) {
         const auto p = PlanetMoonPlace(kSaturnMimas + k, jde);
         ASSERT_TRUE(p);
-        // The offset the chart draws, turned into the planet's frame (Iapetus, 59 radii out, is seen
-        // 0.08 radii farther out when it passes in front).
+        // The offset the chart draws, turned into the planet's frame (seen in perspective: Iapetus would
+        // be 0.08 radii off without it).
         const double P = p->poleAngleDeg * M_PI / 180.0;
         const double x = (-p->eastArcsec * std::cos(P) + p->northArcsec * std::sin(P)) / p->planetRadiusArcsec;
         const double y = (p->eastArcsec * std::sin(P) + p->northArcsec * std::cos(P)) / p->planetRadiusArcsec;
