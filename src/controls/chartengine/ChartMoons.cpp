@@ -16,6 +16,7 @@ namespace {
 constexpr double kDeg = M_PI / 180.0;
 constexpr double kAuKm = 149597870.7;
 constexpr double kLightDaysPerAu = 0.0057755183;
+constexpr double kLightKmPerDay = 299792.458 * 86400.0;
 constexpr double kB1950Jd = 2433282.4235;
 constexpr double kArcsecPerRad = 206264.80625;
 
@@ -92,7 +93,7 @@ const MoonData kMoonData[] = {
     {2, Theory::Saturn, 1, 238042.0, 0, 0, 0, 0, 0, 1.370218, 11.8},                             // Enceladus
     {2, Theory::Saturn, 2, 294672.0, 0, 0, 0, 0, 0, 1.887802, 10.2},                             // Tethys
     {2, Theory::Saturn, 3, 377415.0, 0, 0, 0, 0, 0, 2.736915, 10.4},                             // Dione
-    {2, Theory::Mean, 0, 527070.0, 0.0010, 0.345, 311.531, 241.619, 179.781, 4.518212, 9.7},     // Rhea
+    {2, Theory::Saturn, 4, 527070.0, 0, 0, 0, 0, 0, 4.518212, 9.7},                             // Rhea
     {2, Theory::Saturn, 5, 1221865.0, 0, 0, 0, 0, 0, 15.945421, 8.4},                            // Titan
     {2, Theory::Saturn, 6, 1500933.0, 0, 0, 0, 0, 0, 21.276609, 14.4},                           // Hyperion
     {2, Theory::Saturn, 7, 3560854.0, 0, 0, 0, 0, 0, 79.330183, 11.0},                           // Iapetus
@@ -224,6 +225,16 @@ Vec3 SaturnMoon(int k, double jde)
         const double C = 0.24717 * SinD(M) + 0.00033 * SinD(2 * M);
         return SaturnOrbitPoint(L + C, 6.24871 / (1 + 0.002157 * CosD(M + C)), 0.0139, 232.0 - 30.27 * t2);
     }
+    case 4: {  // Rhea
+        const double pP = 342.7 + 10.057 * t2;
+        const double a1 = 0.000265 * SinD(pP) + 0.001 * SinD(W4);
+        const double a2 = 0.000265 * CosD(pP) + 0.001 * CosD(W4);
+        const double N = 345.0 - 10.057 * t2;
+        const double lambdaP = 359.244 + 79.69004720 * t1 + 0.086754 * SinD(N);
+        const double i = 28.0362 + 0.346898 * CosD(N) + 0.01930 * CosD(W3);
+        const double omega = 168.8034 + 0.736936 * SinD(N) + 0.041 * SinD(W3);
+        return SaturnOuterPoint(lambdaP, std::hypot(a1, a2), std::atan2(a1, a2) / kDeg, 8.725924, i, omega);
+    }
     case 5: {  // Titan
         const double L = 261.1582 + 22.57697855 * t4 + 0.074025 * SinD(W3);
         const double iP = 27.45141 + 0.295999 * CosD(W3);
@@ -259,15 +270,15 @@ Vec3 SaturnMoon(int k, double jde)
         const double varpi = 69.898 - 18.67088 * t8, phi = 2 * (varpi - W5), chi = 94.9 - 2.292 * t8;
         const double a = 24.50601 - 0.08686 * CosD(eta) - 0.00166 * CosD(zeta + eta) + 0.00175 * CosD(zeta - eta);
         const double e = 0.103458 - 0.004099 * CosD(eta) - 0.000167 * CosD(zeta + eta) + 0.000235 * CosD(zeta - eta) +
-                         0.02303 * CosD(zeta) - 0.00212 * CosD(2 * zeta);
+                         0.02303 * CosD(zeta) - 0.00212 * CosD(2 * zeta) + 0.000151 * CosD(3 * zeta) + 0.00013 * CosD(phi);
         const double p = varpi + 0.15648 * SinD(chi) - 0.4457 * SinD(eta) - 0.2657 * SinD(zeta + eta) -
                          0.3573 * SinD(zeta - eta) - 12.872 * SinD(zeta) + 1.668 * SinD(2 * zeta) -
-                         0.2419 * SinD(3 * zeta) - 0.07 * SinD(4 * zeta);
+                         0.2419 * SinD(3 * zeta) - 0.07 * SinD(phi);
         const double lambdaP = 177.047 + 16.91993829 * t6 + 0.15648 * SinD(chi) + 9.142 * SinD(eta) +
                                0.007 * SinD(2 * eta) - 0.014 * SinD(3 * eta) + 0.2275 * SinD(zeta + eta) +
                                0.2112 * SinD(zeta - eta) - 0.26 * SinD(zeta) - 0.0098 * SinD(2 * zeta) -
                                0.013 * SinD(as) + 0.017 * SinD(bs) - 0.0303 * SinD(phi);
-        const double i = 27.3347 + 0.643486 * CosD(chi) + 0.315 * CosD(W3) + 0.018 * CosD(theta) - 0.018 * CosD(cs);
+        const double i = 27.3347 + 0.6434886 * CosD(chi) + 0.315 * CosD(W3) + 0.018 * CosD(theta) - 0.018 * CosD(cs);
         const double omega = 168.6812 + 1.40136 * CosD(chi) + 0.68599 * SinD(W3) - 0.0392 * SinD(cs) + 0.0366 * SinD(thetaP);
         return SaturnOuterPoint(lambdaP, e, p, a, i, omega);
     }
@@ -388,8 +399,12 @@ std::optional<MoonPlace> PlanetMoonPlace(int index, double jde)
         const GalileanXY s = Galilean(m.k, jde, true);
         eclipsed = s.cosU < 0 && std::hypot(s.x, s.y / (1 - planet.flattening)) < 1.0;
     } else {
-        const double t = jde - tau;
-        v = m.theory == Theory::Saturn ? Scale(B1950EclipticToJ2000(SaturnMoon(m.k, t)), R) : MeanOrbitPoint(m, planet, t);
+        auto at = [&](double t) {
+            return m.theory == Theory::Saturn ? Scale(B1950EclipticToJ2000(SaturnMoon(m.k, t)), R) : MeanOrbitPoint(m, planet, t);
+        };
+        // Light from a moon beyond the planet left earlier than the planet's own (Iapetus: up to 12 s).
+        v = at(jde - tau);
+        v = at(jde - tau - Dot(v, los) / kLightKmPerDay);
         // In the shadow: beyond the planet as seen from the Sun and within its disc there.
         const Vec3 sunward = Scale(helio, 1.0 / Norm(helio));
         const double along = Dot(v, sunward);
@@ -399,8 +414,10 @@ std::optional<MoonPlace> PlanetMoonPlace(int index, double jde)
     out.x = Dot(v, west) / R;
     out.y = Dot(v, up) / R;
     out.z = Dot(v, los) / R;
-    out.eastArcsec = Dot(v, east) / deltaKm * kArcsecPerRad;
-    out.northArcsec = Dot(v, north) / deltaKm * kArcsecPerRad;
+    // A moon nearer than the planet stands a little farther from it on the sky (Iapetus: up to 0.3%).
+    const double seenFrom = deltaKm + Dot(v, los);
+    out.eastArcsec = Dot(v, east) / seenFrom * kArcsecPerRad;
+    out.northArcsec = Dot(v, north) / seenFrom * kArcsecPerRad;
     out.distanceKm = Norm(v);
     out.poleAngleDeg = P / kDeg;
     out.earthLatitudeDeg = -std::asin(std::clamp(Dot(pole, los), -1.0, 1.0)) / kDeg;

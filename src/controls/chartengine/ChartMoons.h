@@ -2,10 +2,9 @@
 // the Earth, how far it is from the planet, how bright it is, and whether it crosses the planet's disc,
 // hides behind it or lies in its shadow.
 //
-// Jupiter's four great moons follow the short theory of Meeus (Astronomical Algorithms, ch. 44), Mimas,
-// Enceladus, Tethys, Dione, Titan, Hyperion and Iapetus his version of Dourneau's theory (ch. 46); the
-// other moons (Rhea among them) move on fixed mean orbits in their planet's equatorial plane (mean
-// elements at J2000, good to a few degrees).
+// Jupiter's four great moons follow the short theory of Meeus (Astronomical Algorithms, ch. 44), Saturn's
+// eight major moons his version of Dourneau's theory (ch. 46); the other moons move on fixed mean orbits
+// in their planet's equatorial plane (mean elements at J2000, good to a few degrees).
 #pragma once
 
 #include <optional>
@@ -13,7 +12,7 @@
 namespace chart {
 
 struct MoonPlace {
-    double eastArcsec = 0.0, northArcsec = 0.0;  // offset from the planet's centre on the sky
+    double eastArcsec = 0.0, northArcsec = 0.0;  // offset from the planet's centre on the sky, as seen
     double distanceKm = 0.0;                     // from the planet's centre
     double magnitude = 0.0;                      // visual
     double planetRadiusArcsec = 0.0;             // the planet's apparent equatorial radius

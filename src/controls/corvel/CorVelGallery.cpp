@@ -1,7 +1,8 @@
 // The chart window in the gallery: the default view, the whole sky and a 2-degree field around the
 // Pleiades, each once with the converted chart data (when installed) and once with the built-in minimum;
-// Jupiter and its four great moons in a field of a third of a degree; a summer evening with the Milky Way
-// drawn as an image.
+// Jupiter and its four great moons in a field of a third of a degree, Saturn and its eight major moons in
+// one of 0.12 degrees (twelve hours earlier, when their names stand clear of each other); a summer evening
+// with the Milky Way drawn as an image.
 #include "ChartCatalogs.h"
 #include "CorVel.h"
 #include "Gallery.h"
@@ -35,6 +36,11 @@ constexpr const char* kJupiter = "View.Mode = Mode(EQT); View.Center = Solar.Pla
                                  "Solar.Planet.Jupiter.Satellite.Io.Visible = TRUE; Solar.Planet.Jupiter.Satellite.Europa.Visible = TRUE;"
                                  "Solar.Planet.Jupiter.Satellite.Ganymede.Visible = TRUE;"
                                  "Solar.Planet.Jupiter.Satellite.Callisto.Visible = TRUE";
+constexpr const char* kSaturn = "Time = UT(2024,12,15,0,0,0); View.Mode = Mode(EQT); View.Center = Solar.Planet.Saturn; View.Angle = 0.12;"
+                                "Solar.Planet.Saturn.Satellite.Mimas.Visible = TRUE; Solar.Planet.Saturn.Satellite.Enceladus.Visible = TRUE;"
+                                "Solar.Planet.Saturn.Satellite.Tethys.Visible = TRUE; Solar.Planet.Saturn.Satellite.Dione.Visible = TRUE;"
+                                "Solar.Planet.Saturn.Satellite.Rhea.Visible = TRUE; Solar.Planet.Saturn.Satellite.Titan.Visible = TRUE;"
+                                "Solar.Planet.Saturn.Satellite.Hyperion.Visible = TRUE; Solar.Planet.Saturn.Satellite.Iapetus.Visible = TRUE";
 constexpr const char* kMilkyWayImage = "View.Mode = Mode(HRZ); View.Center = Hrz(0, 45); View.Angle = 60;"
                                        "Time = UT(2024,8,15,12,0,0); Milkyway.Image.Visible = TRUE;"
                                        "Milkyway.Outline.Visible = FALSE; MagellanicCloud.Image.Visible = TRUE;"
@@ -80,6 +86,7 @@ AFX_GALLERY_WINDOW("corvel", 2, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenC
 AFX_GALLERY_WINDOW("corvel", 3, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenChart(kPleiades, false); })
 AFX_GALLERY_WINDOW("corvel", 4, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenChart(kJupiter, false); })
 AFX_GALLERY_WINDOW("corvel", 5, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenChart(kMilkyWayImage, false); })
+AFX_GALLERY_WINDOW("corvel", 6, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenChart(kSaturn, false); })
 AFX_GALLERY_WINDOW("corvel", 11, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenChart(kDefault, true); })
 AFX_GALLERY_WINDOW("corvel", 12, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenChart(kWhole, true); })
 AFX_GALLERY_WINDOW("corvel", 13, CCorVel, AFX_GALLERY_ONE_LOOK, [] {

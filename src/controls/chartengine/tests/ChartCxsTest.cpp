@@ -227,19 +227,38 @@ TEST(ChartCxs, UnusableFilesLeaveTheCatalogueUnavailable)
     EXPECT_EQ(drawn, 1);
 }
 
+namespace {
+
+// Runs tools/cxs-build; its exit code and what it said on stderr.
+std::pair<int, std::string> RunBuilder(const QString& python, const QStringList& args)
+{
+    QProcess build;
+    build.start(python, QStringList{QString(CHART_SOURCE_ROOT) + "/tools/cxs-build"} + args);
+    if (!build.waitForFinished(60000)) return {-1, "timed out"};
+    return {build.exitCode(), build.readAllStandardError().toStdString()};
+}
+
+QString Sample(const char* name) { return QString(CHART_SOURCE_ROOT) + "/src/controls/chartengine/tests/data/" + name; }
+
+// Builds a sample catalogue with the tool and makes it the engine's chosen one (`slot`: Tycho2 or Gsc).
+void BuildAndChoose(ChartEngine& engine, const QString& python, const QTemporaryDir& dir, const char* kind,
+                    const char* sample, const std::string& slot, const std::string& catalog)
+{
+    const QString out = dir.filePath(QString(kind) + ".cxs");
+    const auto [code, said] = RunBuilder(python, {kind, Sample(sample), out});
+    ASSERT_EQ(code, 0) << said;
+    engine.Doit("Star.Catalog." + slot + ".File = \"" + out.toStdString() + "\"; Star.Catalog = " + catalog);
+}
+
+}  // namespace
+
 TEST(ChartCxs, BuilderToolMakesACatalogueTheEngineReads)
 {
     const QString python = QStandardPaths::findExecutable("python3");
     if (python.isEmpty()) GTEST_SKIP() << "no python3 for tools/cxs-build";
     QTemporaryDir dir;
-    const QString root = CHART_SOURCE_ROOT;
-    const QString out = dir.filePath("Tycho-2.cxs");
-    QProcess build;
-    build.start(python, {root + "/tools/cxs-build", "tycho2", root + "/src/controls/chartengine/tests/data/tycho2-sample.dat", out});
-    ASSERT_TRUE(build.waitForFinished(60000));
-    ASSERT_EQ(build.exitCode(), 0) << build.readAllStandardError().toStdString();
     ChartEngine engine;
-    engine.Doit("Star.Catalog.Tycho2.File = \"" + out.toStdString() + "\"; Star.Catalog = TYCHO2");
+    ASSERT_NO_FATAL_FAILURE(BuildAndChoose(engine, python, dir, "tycho2", "tycho2-sample.dat", "Tycho2", "TYCHO2"));
     EXPECT_EQ(engine.Doit("? Star.AutoMagnitudeLimit.Minimum.Default"), "12.1");
     // The southern star's zone first, then the Pleiades' brightest first; V from BT and VT, or VT alone.
     EXPECT_EQ(engine.Doit("? Star.Xno1.Id; ? Star.Xno2.Id; ? Star.Xno3.Id; ? Star.Xno4.Id"),
@@ -248,4 +267,46 @@ TEST(ChartCxs, BuilderToolMakesACatalogueTheEngineReads)
     // The mean place, or the observed one for a star without it.
     EXPECT_NEAR(std::stod(engine.Doit("? Star.Xno3.Position.Dec")), 24.1, 1e-6);
     EXPECT_NEAR(std::stod(engine.Doit("? Star.Xno4.Position.RA")), 56.5 / 15.0, 1e-6);
+}
+
+TEST(ChartCxs, BuilderToolReadsGscRecordsByTheirBytes)
+{
+    const QString python = QStandardPaths::findExecutable("python3");
+    if (python.isEmpty()) GTEST_SKIP() << "no python3 for tools/cxs-build";
+    QTemporaryDir dir;
+    // Region 1800's records as the catalogue's decoder writes them, with its heading and a line of the
+    // query program; GSC 1800-14 was measured on two plates.
+    ChartEngine engine;
+    ASSERT_NO_FATAL_FAILURE(BuildAndChoose(engine, python, dir, "gsc", "gsc-sample.dat", "Gsc", "GSC-ACT"));
+    EXPECT_EQ(engine.Doit("? Star.AutoMagnitudeLimit.Minimum.Default"), "13.3");
+    // The southern star's zone first; within the Pleiades' zone brightest first; the twice-measured
+    // object once, from its entry with the smaller position error.
+    EXPECT_EQ(engine.Doit("? Star.Xno1.Id; ? Star.Xno2.Id; ? Star.Xno3.Id; ? Star.Xno4.Id; ? Star.Xno5.Id; ? Star.Xno6.Id"),
+              "GSC 7737-00012;GSC 1800-00012;GSC 1800-00013;GSC 1800-00014;GSC 1800-00015;");
+    EXPECT_EQ(engine.Doit("? Star.Xno2.Type; ? Star.Xno3.Type; ? Star.Xno5.Type"), "Star;Galaxy;Nonstar");
+    EXPECT_EQ(engine.Doit("? Star.Xno4.Magnitude"), "12.1");
+    EXPECT_NEAR(std::stod(engine.Doit("? Star.Xno4.Position.Dec")), 24.0001, 1e-6);
+    EXPECT_NEAR(std::stod(engine.Doit("? Star.Xno1.Position.RA")), 200.0 / 15.0, 1e-6);
+
+    // A record out of its columns, a class the catalogue does not have, a Tycho-2 supplement line: the
+    // run stops naming the file and line, and leaves no file behind.
+    const std::string good = "0180000012 056.70000 +24.10000   0.2 11.00 0.40  1 0 03D1 F\n";
+    const struct {
+        const char *kind, *text;
+    } bad[] = {
+        {"gsc", "0180000012 056.70000  +24.10000   0.2 11.00 0.40  1 0 03D1 F\n"},
+        {"gsc", "0180000012 056.70000 +24.10000   0.2 11.00 0.40  1 7 03D1 F\n"},
+        {"gsc", "0180000012 056.70000 +94.10000   0.2 11.00 0.40  1 0 03D1 F\n"},
+        {"tycho2", "0001 00008 1|H|  1.00000000|  2.00000000|    1.0|    1.0|  1.0|  1.0|  1.0|  1.0|B| 9.000|0.010|"
+                   "10.000|0.010|999| |   1234 \n"},
+    };
+    for (const auto& b : bad) {
+        const std::string input = WriteFixtureFile(dir, "input.dat", b.kind == std::string("gsc") ? good + b.text : b.text);
+        const QString broken = dir.filePath("broken.cxs");
+        const auto [failed, why] = RunBuilder(python, {b.kind, QString::fromStdString(input), broken});
+        EXPECT_NE(failed, 0) << b.text;
+        EXPECT_NE(why.find(b.kind == std::string("gsc") ? "input.dat:2:" : "input.dat:1:"), std::string::npos) << why;
+        EXPECT_FALSE(QFile::exists(broken));
+        EXPECT_FALSE(QFile::exists(broken + ".tmp"));
+    }
 }

@@ -13,7 +13,7 @@ using namespace chart;
 
 namespace {
 
-constexpr int kIo = 2, kEuropa = 3, kSaturnTitan = 12;
+constexpr int kIo = 2, kEuropa = 3, kSaturnMimas = 7, kSaturnTitan = 12;
 constexpr double kExampleJde = 2448972.50068;  // 1992 December 16, 0h UT
 
 }  // namespace
@@ -55,6 +55,30 @@ TEST(ChartMoons, SaturnFrameMatchesTheRingExample)
             EXPECT_NEAR(r, orbit[k], orbit[k] * 0.12) << k << " " << t;
             EXPECT_NEAR(std::hypot(p->x, p->y, p->z), r, 1e-6);
         }
+}
+
+TEST(ChartMoons, SaturnsMoonsMatchTheBookExample)
+{
+    // Meeus, example 46.a: 1999 September 18, 0h UT. X to the west along Saturn's projected equator, Y
+    // towards its projected north pole, in Saturn's equatorial radii as seen from the Earth.
+    constexpr double jde = 2451439.50074;
+    const struct {
+        const char* name;
+        double x, y;
+    } book[8] = {{"Mimas", 3.102, -0.204},  {"Enceladus", 3.823, 0.318}, {"Tethys", 4.027, -1.061},
+                 {"Dione", -5.365, -1.148}, {"Rhea", -0.972, -3.136},    {"Titan", 14.568, 4.738},
+                 {"Hyperion", -18.001, -5.328}, {"Iapetus", -48.760, 4.137}};
+    for (int k = 0; k < 8; ++k) {
+        const auto p = PlanetMoonPlace(kSaturnMimas + k, jde);
+        ASSERT_TRUE(p);
+        // The offset the chart draws, turned into the planet's frame (seen in perspective: Iapetus would
+        // be 0.08 radii off without it).
+        const double P = p->poleAngleDeg * M_PI / 180.0;
+        const double x = (-p->eastArcsec * std::cos(P) + p->northArcsec * std::sin(P)) / p->planetRadiusArcsec;
+        const double y = (p->eastArcsec * std::sin(P) + p->northArcsec * std::cos(P)) / p->planetRadiusArcsec;
+        EXPECT_NEAR(x, book[k].x, 0.002) << book[k].name;
+        EXPECT_NEAR(y, book[k].y, 0.002) << book[k].name;
+    }
 }
 
 TEST(ChartMoons, IoCrossesHidesAndDarkensAsOftenAsItsOrbitAllows)
