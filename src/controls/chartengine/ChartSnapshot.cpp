@@ -1,6 +1,7 @@
 #include "ChartSnapshot.h"
 
 #include "ChartCatalogs.h"
+#include "ChartChinese.h"
 #include "ChartCxs.h"
 #include "ChartData.h"
 #include "ChartExecutor.h"
@@ -681,6 +682,24 @@ void AddAsterisms(RenderSnapshot& snap, const ViewFrame& f)
     AddPolylines(snap, f, points, [&](int) { return std::optional<ChartColor>(line); });
 }
 
+// The Chinese figures and, under ChineseConstellation.Name.Visible, their names at the middle of their
+// stars; nothing when the converted data has none.
+void AddChineseConstellations(RenderSnapshot& snap, const ViewFrame& f)
+{
+    const ChartExecutor& e = f.exec;
+    if (!Flag(e, "ChineseConstellation.Visible")) return;
+    const auto sky = CurrentChineseSky();
+    const ChartColor line{150, 105, 60}, name{225, 180, 120};
+    AddPolylines(snap, f, sky->lines, [&](int) { return std::optional<ChartColor>(line); });
+    if (!Flag(e, "ChineseConstellation.Name.Visible")) return;
+    for (const ChineseFigure& c : sky->figures) {
+        if (!c.hasPlace) continue;
+        const auto p = ProjectFast(f, c.raDeg, c.decDeg);
+        if (!p || !OnScreen(snap, *p, 0)) continue;
+        snap.marks.push_back(SymbolMark(RenderMark::Disc, *p, 0.0, line, c.name, name, 11, 90));
+    }
+}
+
 // The calendar's marks on the ecliptic of date, with their names under JapaneseCalendar.Name.Visible.
 void AddCalendarMarks(RenderSnapshot& snap, const ViewFrame& f)
 {
@@ -1122,6 +1141,7 @@ RenderSnapshot BuildSnapshot(const ChartExecutor& exec, int width, int height)
     }
     AddConstellations(snap, f);
     AddAsterisms(snap, f);
+    AddChineseConstellations(snap, f);
     AddCalendarMarks(snap, f);
     AddDeepSky(snap, f);
     AddStars(snap, f);
