@@ -93,6 +93,27 @@ TEST_F(ChartDataTool, StarsCarryTheCrossIdentificationsAndVariableDesignations)
     EXPECT_EQ(engine.Doit("? Lookup.Count"), "1");  // the star once, not again as a named star
 }
 
+TEST_F(ChartDataTool, StarLabelsSayTheKindsAskedForUpToTheirLimits)
+{
+    Convert(m_extras);
+    ChartEngine engine;
+    engine.Doit("View.Mode = Mode(EQT); View.Center = EQT(18.92, 43.9); View.Angle = 10; Star.JapaneseName.Visible = FALSE;"
+                "Star.AutoMagnitudeLimit = FALSE; Star.FixedMagnitudeLimit.Minimum = 8");
+    auto label = [&engine](const std::string& reference) {
+        const RenderSnapshot snap = engine.WithLock([](ChartExecutor& e) { return BuildSnapshot(e, 400, 300); });
+        for (const RenderMark& m : snap.marks)
+            if (m.reference == reference) return m.label;
+        return std::string("(not drawn)");
+    };
+    EXPECT_EQ(label("Star.NoH92862"), "");
+    engine.Doit("Star.VariableName.Visible = TRUE; Star.FlamsteedNumber.Visible = TRUE; Star.Magnitude.Visible = TRUE");
+    EXPECT_EQ(label("Star.NoH92862"), "13 R 3.9");
+    engine.Doit("Star.FlamsteedNumber.MagnitudeLimit = TRUE; Star.FlamsteedNumber.MagnitudeLimit.Minimum = 3.5");
+    EXPECT_EQ(label("Star.NoH92862"), "R 3.9");  // fainter than the Flamsteed numbers' limit
+    engine.Doit("Star.Name.Visible = FALSE");
+    EXPECT_EQ(label("Star.NoH92862"), "");
+}
+
 TEST_F(ChartDataTool, MilkyWayAreasCloseAlongTheirSeamsAndTheOutlineSkipsThem)
 {
     Convert(m_extras);
