@@ -1,6 +1,7 @@
 #include "ChartCatalogs.h"
 
 #include "ChartData.h"
+#include "ChartDataFile.h"
 #include "ChartFigures.h"
 #include "ChartStars.h"
 #include "FwPaths.h"
@@ -18,8 +19,6 @@
 namespace chart {
 
 namespace {
-
-constexpr std::uint64_t kMaxFileBytes = 256ull << 20;
 
 const char* const kGreek[] = {"α", "β", "γ", "δ", "ε", "ζ", "η", "θ", "ι", "κ", "λ", "μ",
                               "ν", "ξ", "ο", "π", "ρ", "σ", "τ", "υ", "φ", "χ", "ψ", "ω"};
@@ -85,6 +84,10 @@ void Finish(SkyCatalogs& c)
         const CatalogStar& s = c.stars[i];
         c.faintest = std::max(c.faintest, double(s.mag));
         if (s.hip > 0) c.byHip.emplace(s.hip, int(i));
+        if (s.hd > 0) c.byHd.emplace(s.hd, int(i));
+        if (s.sao > 0) c.bySao.emplace(s.sao, int(i));
+        if (s.hr > 0) c.byHr.emplace(s.hr, int(i));
+        if (s.variable[0] && s.constellation < 88) c.byVariable.emplace(VariableText(s), int(i));
         if (s.constellation < 88 && s.bayer)
             c.byDesignation.emplace(DesignationKey(s.constellation, s.bayer, s.bayerSup, 0), int(i));
         if (s.constellation < 88 && s.flamsteed)
@@ -106,9 +109,7 @@ void Finish(SkyCatalogs& c)
 // at the same star of the set (by Hipparcos or HD number, else by place and magnitude).
 void LinkNamedStars(SkyCatalogs& c)
 {
-    std::unordered_map<int, int> byHd;
-    for (size_t i = 0; i < c.stars.size(); ++i)
-        if (c.stars[i].hd > 0) byHd.emplace(c.stars[i].hd, int(i));
+    const auto& byHd = c.byHd;
     c.named.clear();
     for (int n = 1; n <= NamedBrightStarCount(); ++n) {
         const BrightStar& b = *NamedBrightStar(n);
@@ -196,80 +197,10 @@ std::shared_ptr<SkyCatalogs> MakeBuiltIn()
 
 // ---- the converted files ----
 
-class Reader {
-public:
-    bool Open(const std::string& path, const char (&magic)[9], std::uint32_t recordSize, std::string& why)
-    {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return why = path + ": missing", false;
-        in.seekg(0, std::ios::end);
-        const auto size = std::uint64_t(in.tellg());
-        if (size > kMaxFileBytes) return why = path + ": too large", false;
-        in.seekg(0);
-        m_data.resize(size_t(size));
-        if (!in.read(m_data.data(), std::streamsize(size))) return why = path + ": cannot be read", false;
-        if (size < 16 || std::memcmp(m_data.data(), magic, 8) != 0) return why = path + ": not a chart data file", false;
-        m_pos = 8;
-        m_count = U32();
-        if (U32() != recordSize || std::uint64_t(m_count) * recordSize > size - 16)
-            return why = path + ": damaged header", false;
-        m_path = path;
-        return true;
-    }
-    std::uint32_t Count() const { return m_count; }
-    bool Has(size_t n) const { return m_pos + n <= m_data.size(); }
-    std::uint8_t U8() { return Has(1) ? std::uint8_t(m_data[m_pos++]) : 0; }
-    std::uint16_t U16() { return std::uint16_t(U8() | (U8() << 8)); }
-    std::uint32_t U32()
-    {
-        std::uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v |= std::uint32_t(U8()) << (8 * i);
-        return v;
-    }
-    std::int32_t I32() { return std::int32_t(U32()); }
-    float F32()
-    {
-        const std::uint32_t u = U32();
-        float f;
-        std::memcpy(&f, &u, 4);
-        return f;
-    }
-    double F64()
-    {
-        const std::uint64_t lo = U32(), hi = U32();
-        const std::uint64_t u = lo | (hi << 32);
-        double d;
-        std::memcpy(&d, &u, 8);
-        return d;
-    }
-    void Bytes(char* out, size_t n)
-    {
-        for (size_t i = 0; i < n; ++i) out[i] = char(U8());
-    }
-    size_t Pos() const { return m_pos; }
-    const std::vector<char>& Data() const { return m_data; }
-    bool Fail(std::string& why, const std::string& what) const
-    {
-        why = m_path + ": " + what;
-        return false;
-    }
-
-private:
-    std::vector<char> m_data;
-    size_t m_pos = 0;
-    std::uint32_t m_count = 0;
-    std::string m_path;
-};
-
-bool PlaceOk(double ra, double dec)
-{
-    return std::isfinite(ra) && std::isfinite(dec) && ra >= 0.0 && ra <= 360.0 && dec >= -90.0 && dec <= 90.0;
-}
-
 bool ReadStars(const std::string& path, SkyCatalogs& c, std::string& why)
 {
-    Reader r;
-    if (!r.Open(path, "SDSTARS1", 52, why)) return false;
+    ChartDataFile r;
+    if (!r.Open(path, "SDSTARS2", 68, why)) return false;
     c.stars.resize(r.Count());
     float last = -std::numeric_limits<float>::infinity();
     for (CatalogStar& s : c.stars) {
@@ -289,6 +220,13 @@ bool ReadStars(const std::string& path, SkyCatalogs& c, std::string& why)
         r.U8();
         s.flamsteed = r.U16();
         r.U16();
+        s.sao = r.I32();
+        s.hr = r.U16();
+        r.U16();
+        r.Bytes(s.variable, 8);
+        s.variable[7] = '\0';
+        for (char& ch : s.variable)  // letters and digits only: the text goes into references and labels
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '\0';
         if (!PlaceOk(s.ra, s.dec) || !std::isfinite(s.mag) || s.mag < last || s.mag > 30.0f ||
             !std::isfinite(s.pmRa) || !std::isfinite(s.pmDec) || s.bayer > 24 ||
             (s.constellation >= 88 && s.constellation != 255))
@@ -300,7 +238,7 @@ bool ReadStars(const std::string& path, SkyCatalogs& c, std::string& why)
 
 bool ReadDeepSky(const std::string& path, SkyCatalogs& c, std::string& why)
 {
-    Reader r;
+    ChartDataFile r;
     if (!r.Open(path, "SDDEEP01", 52, why)) return false;
     struct Raw {
         DeepSkyEntry e;
@@ -342,14 +280,18 @@ bool ReadDeepSky(const std::string& path, SkyCatalogs& c, std::string& why)
     return true;
 }
 
-bool ReadLines(const std::string& path, std::vector<SkyPolyPoint>& out, bool grouped, std::string& why)
+bool ReadLines(const std::string& path, std::vector<SkyPolyPoint>& out, bool grouped, std::string& why,
+               std::vector<std::uint8_t>* flags = nullptr)
 {
-    Reader r;
+    ChartDataFile r;
     if (!r.Open(path, "SDLINES1", 12, why)) return false;
     out.resize(r.Count());
+    if (flags) flags->resize(r.Count());
     for (SkyPolyPoint& p : out) {
         p.group = r.U8();
-        p.move = r.U8() != 0;
+        const std::uint8_t flag = r.U8();
+        p.move = flag != 0;
+        if (flags) (*flags)[size_t(&p - out.data())] = flag;
         r.U16();
         p.ra = r.F32();
         p.dec = r.F32();
@@ -407,56 +349,48 @@ int ConstellationAt(const SkyCatalogs& c, double raDeg, double decDeg)
     return -1;
 }
 
-std::vector<SkyPolyPoint> MilkyWayAreas(const std::vector<SkyPolyPoint>& outline)
+void SplitMilkyWay(const std::vector<SkyPolyPoint>& points, const std::vector<std::uint8_t>& flags,
+                   std::vector<SkyPolyPoint>& outline, std::vector<SkyPolyPoint>& areas)
 {
-    struct Piece {
-        size_t begin, end;  // [begin, end) of the outline
-    };
-    std::vector<Piece> pieces;
-    for (size_t i = 0; i < outline.size();) {
-        size_t j = i + 1;
-        while (j < outline.size() && !outline[j].move && outline[j].group == outline[i].group) ++j;
-        pieces.push_back({i, j});
-        i = j;
+    outline = areas = points;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const std::uint8_t flag = i < flags.size() ? flags[i] : 0;
+        const bool newGroup = i == 0 || points[i].group != points[i - 1].group;
+        areas[i].move = flag == 1 || newGroup;
+        outline[i].move = flag != 0 || newGroup;
     }
-    auto unit = [](const SkyPolyPoint& p, double v[3]) {
-        const double a = p.ra * M_PI / 180.0, d = p.dec * M_PI / 180.0;
-        v[0] = std::cos(d) * std::cos(a), v[1] = std::cos(d) * std::sin(a), v[2] = std::sin(d);
+}
+
+std::string VariableText(const CatalogStar& star)
+{
+    if (!star.variable[0] || star.constellation >= 88) return {};
+    return std::string(star.variable) + " " + std::string(Constellations()[star.constellation].abbreviation);
+}
+
+int StarByCatalogueNumber(const SkyCatalogs& c, const std::string& folded)
+{
+    struct Prefix {
+        const char* text;
+        const std::unordered_map<int, int>* map;
     };
-    std::vector<std::array<double, 3>> units(outline.size());
-    for (size_t i = 0; i < outline.size(); ++i) unit(outline[i], units[i].data());
-    // The piece and point (other than piece `self`) nearest to point `at`, and the cosine of the distance.
-    auto nearest = [&](size_t self, size_t at) {
-        size_t bestPiece = self, bestPoint = 0;
-        double best = -2.0;
-        for (size_t k = 0; k < pieces.size(); ++k) {
-            if (k == self || outline[pieces[k].begin].group != outline[at].group) continue;
-            for (size_t q = pieces[k].begin; q < pieces[k].end; ++q) {
-                const double c = units[q][0] * units[at][0] + units[q][1] * units[at][1] + units[q][2] * units[at][2];
-                if (c > best) best = c, bestPiece = k, bestPoint = q;
-            }
-        }
-        return std::tuple{bestPiece, bestPoint, best};
-    };
-    const double beside = std::cos(1.0 * M_PI / 180.0);
-    std::vector<SkyPolyPoint> out;
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        const Piece& p = pieces[i];
-        if (p.end - p.begin < 2) continue;
-        const size_t first = out.size();
-        out.insert(out.end(), outline.begin() + std::ptrdiff_t(p.begin), outline.begin() + std::ptrdiff_t(p.end));
-        out[first].move = true;
-        for (size_t k = first + 1; k < out.size(); ++k) out[k].move = false;
-        const auto [startPiece, startPoint, startCos] = nearest(i, p.begin);
-        const auto [endPiece, endPoint, endCos] = nearest(i, p.end - 1);
-        if (startPiece != endPiece || startCos < beside || endCos < beside) continue;
-        // Back along the piece it began on, from beside its end to its start.
-        if (endPoint <= startPoint)
-            for (size_t q = endPoint; q < startPoint; ++q) out.push_back({outline[q].group, false, outline[q].ra, outline[q].dec});
-        else
-            for (size_t q = endPoint; q > startPoint; --q) out.push_back({outline[q].group, false, outline[q].ra, outline[q].dec});
+    const Prefix prefixes[] = {{"hip", &c.byHip}, {"hd", &c.byHd}, {"sao", &c.bySao}, {"hr", &c.byHr}};
+    for (const Prefix& p : prefixes) {
+        const size_t n = std::strlen(p.text);
+        if (folded.size() <= n || folded.size() > n + 7 || folded.compare(0, n, p.text) != 0) continue;
+        if (!std::all_of(folded.begin() + std::ptrdiff_t(n), folded.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+            continue;
+        auto it = p.map->find(std::stoi(folded.substr(n)));
+        return it == p.map->end() ? -1 : it->second;
     }
-    return out;
+    // A variable: its letters then the constellation's abbreviation (three letters).
+    if (folded.size() < 4 || folded.size() > 10) return -1;
+    const std::string letters = folded.substr(0, folded.size() - 3);
+    const int con = ConstellationByAbbreviation(folded.substr(folded.size() - 3));
+    if (con == 0) return -1;
+    std::string key;
+    for (char ch : letters) key.push_back(ch >= 'a' && ch <= 'z' ? char(ch - 'a' + 'A') : ch);
+    auto it = c.byVariable.find(key + " " + std::string(Constellations()[size_t(con - 1)].abbreviation));
+    return it == c.byVariable.end() ? -1 : it->second;
 }
 
 int SkyCatalogs::DeepSkyIndex(char catalogue, int number) const
@@ -481,12 +415,14 @@ std::shared_ptr<const SkyCatalogs> LoadCatalogs(const std::string& dir, std::str
     if (!ReadDeepSky(dir + "/deepsky.dat", *c, why)) return nullptr;
     if (!ReadLines(dir + "/figures.dat", c->figures, true, why)) return nullptr;
     if (!ReadLines(dir + "/boundaries.dat", c->boundaries, true, why)) return nullptr;
-    if (!ReadLines(dir + "/milkyway.dat", c->milkyWay, false, why)) return nullptr;
+    std::vector<SkyPolyPoint> milkyWay;
+    std::vector<std::uint8_t> milkyFlags;
+    if (!ReadLines(dir + "/milkyway.dat", milkyWay, false, why, &milkyFlags)) return nullptr;
+    SplitMilkyWay(milkyWay, milkyFlags, c->milkyWay, c->milkyWayAreas);
     // Messier numbers must rise like the NGC and IC numbers for the look-ups.
     for (size_t i = 1; i < c->deepSky.size(); ++i)
         if (c->deepSky[i].catalogue == c->deepSky[i - 1].catalogue && c->deepSky[i].number < c->deepSky[i - 1].number)
             return why = dir + "/deepsky.dat: objects out of order", nullptr;
-    c->milkyWayAreas = MilkyWayAreas(c->milkyWay);
     c->fromFiles = true;
     Finish(*c);
     LinkNamedStars(*c);

@@ -27,6 +27,9 @@ struct CatalogStar {
     std::uint8_t constellation = 255;  // 0-based in the chart's numbering, 255 = not known
     std::uint16_t flamsteed = 0;
     std::int32_t named = 0;      // 1-based entry of the named-star list, 0 = none
+    std::int32_t sao = 0;        // SAO number, 0 = none known
+    std::uint16_t hr = 0;        // Bright Star (HR) number, 0 = none known
+    char variable[8] = {};       // variable-star letters ("RR", "V1500"), "" = none
 };
 
 struct DeepSkyEntry {
@@ -54,6 +57,8 @@ struct SkyCatalogs {
     std::vector<CatalogStar> stars;        // brightest first
     std::vector<int> named;                // named-star entry n (1-based) -> star index n-1 (0-based)
     std::unordered_map<int, int> byHip;    // Hipparcos number -> star index
+    std::unordered_map<int, int> byHd, bySao, byHr;  // HD, SAO and HR numbers -> star index
+    std::unordered_map<std::string, int> byVariable;  // "RR Lyr" (letters, blank, abbreviation) -> star index
     std::unordered_map<std::uint32_t, int> byDesignation;  // DesignationKey -> star index
     double faintest = 0.0;                 // faintest star magnitude
 
@@ -62,7 +67,7 @@ struct SkyCatalogs {
     std::vector<int> deepSkyNamed;         // entries with a common name (0-based)
 
     std::vector<SkyPolyPoint> figures, boundaries, milkyWay;
-    std::vector<SkyPolyPoint> milkyWayAreas;  // the Milky Way outline's pieces closed into areas (image mode)
+    std::vector<SkyPolyPoint> milkyWayAreas;  // the Milky Way's areas, each closed (image mode)
 
     std::shared_ptr<const ChartConstellationTable> constellationTable;
     std::shared_ptr<const std::vector<ChartStarDesignation>> designations;
@@ -79,10 +84,16 @@ int ConstellationAt(const SkyCatalogs& catalogs, double raDeg, double decDeg);
 // Key of a star's designation: constellation (0-based), Bayer letter and superscript, or Flamsteed number.
 std::uint32_t DesignationKey(int constellation, int bayer, int sup, int flamsteed);
 
-// The areas of a Milky Way outline: each piece of the outline begins on an earlier piece and ends beside
-// one; it is closed along that piece, back to where it began (straight across when it does not end beside
-// the piece it began on).
-std::vector<SkyPolyPoint> MilkyWayAreas(const std::vector<SkyPolyPoint>& outline);
+// The Milky Way file's points split into the outline and the areas. Each point's flag: 1 begins an area,
+// 2 is a vertex of the area reached along a seam where it meets its neighbour (the outline breaks there),
+// 0 continues the outline. Each area is closed back to where it began.
+void SplitMilkyWay(const std::vector<SkyPolyPoint>& points, const std::vector<std::uint8_t>& flags,
+                   std::vector<SkyPolyPoint>& outline, std::vector<SkyPolyPoint>& areas);
+// The star of a designation in a look-up text, folded (no blanks, lower case): "hip32349", "hd48915",
+// "sao151881", "hr2491", a variable's "rrlyr" or "v1500cyg"; -1 when none (0-based index).
+int StarByCatalogueNumber(const SkyCatalogs& catalogs, const std::string& folded);
+// "RR Lyr", "" for a star that is not a variable.
+std::string VariableText(const CatalogStar& star);
 
 // The built-in minimum (the same object every call).
 std::shared_ptr<const SkyCatalogs> BuiltInCatalogs();

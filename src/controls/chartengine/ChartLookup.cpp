@@ -2,6 +2,7 @@
 
 #include "ChartCatalogs.h"
 #include "ChartData.h"
+#include "ChartObjects.h"
 #include "ChartSmallClasses.h"
 #include "ChartStars.h"
 
@@ -105,7 +106,19 @@ std::vector<LookupHit> SearchNames(const std::string& text, const ChartState& st
     const std::string wanted = FoldForSearch(text);
     std::vector<LookupHit> exact, prefix;
     if (wanted.empty()) return {};
+    // A star's designation first: HIP, HD, SAO or HR number, variable letters, Bayer or Flamsteed.
+    const auto cat = CurrentCatalogs();
+    int star = StarByCatalogueNumber(*cat, wanted);
+    if (star < 0) star = StarByDesignation(*cat, wanted) - 1;
+    if (star >= 0) {
+        ChartObject o;
+        o.kind = ObjectKind::Star;
+        o.index = star + 1;
+        const BrightStar* named = NamedBrightStar(cat->stars[size_t(star)].named);
+        exact.push_back({CanonicalReference(o), named ? std::string(named->japanese.empty() ? named->english : named->japanese) : text});
+    }
     for (const Candidate& c : Candidates(state)) {
+        if (!exact.empty() && star >= 0 && c.reference == exact.front().reference) continue;
         bool isExact = false, isPrefix = false;
         for (const std::string& key : c.keys) {
             if (key.empty()) continue;

@@ -85,6 +85,8 @@ SkyPoint StarPlaceNow(const CatalogStar& s, const ChartState& state)
     return {p.first, p.second};
 }
 
+}  // namespace
+
 // 1-based star of a designation text: Greek letter (UTF-8 or its Latin name) with an optional
 // superscript digit, or a Flamsteed number, then a Japanese constellation name or an abbreviation.
 int StarByDesignation(const SkyCatalogs& cat, std::string_view text)
@@ -119,7 +121,6 @@ int StarByDesignation(const SkyCatalogs& cat, std::string_view text)
         it = cat.byDesignation.find(DesignationKey(con - 1, bayer, k, 0));  // "α Cen" names α1 first
     return it == cat.byDesignation.end() ? 0 : it->second + 1;
 }
-}  // namespace
 
 std::optional<ChartPosition> ParseCoordinateConstructor(const RefSegment& seg, bool allowKeep)
 {
@@ -509,9 +510,9 @@ ObjectAnswer AnswerObject(const ChartObject& obj, std::string_view suffix)
         auto number = [](std::int32_t v) { return Reply(v > 0 ? std::to_string(v) : std::string()); };
         if (suffix == "hipparcosnumber") return number(star.hip);
         if (suffix == "hdnumber") return number(star.hd);
-        if (suffix == "saonumber" || suffix == "tychonumber" || suffix == "id" || suffix == "variablename" ||
-            suffix == "type")
-            return Reply("");
+        if (suffix == "saonumber") return number(star.sao);
+        if (suffix == "variablename") return Reply(star.variable);
+        if (suffix == "tychonumber" || suffix == "id" || suffix == "type") return Reply("");
         if (suffix == "magnitude") return Reply(FormatReal(std::round(star.mag * 100.0) / 100.0));
         if (suffix == "magnitude.bv")
             return Reply(std::isfinite(star.bv) ? FormatReal(std::round(star.bv * 100.0) / 100.0) : "*");

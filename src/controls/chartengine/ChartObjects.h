@@ -41,6 +41,11 @@ std::string FormatPosition(const ChartPosition& p);
 // How star places move with the chart's time (Star.ProperMotion and its magnitude limit).
 StarPlaceRule StarRule(const ChartState& state);
 
+// 1-based star of a designation text: a Greek letter (UTF-8 or its Latin name) with an optional
+// superscript digit, or a Flamsteed number, then a Japanese constellation name or an abbreviation
+// ("α2ケンタウルス", "61Cyg", "deltacep"); 0 when none.
+int StarByDesignation(const SkyCatalogs& catalogs, std::string_view text);
+
 // The reference the engine emits for an object (no blanks, ';' or '"').
 std::string CanonicalReference(const ChartObject& obj);
 

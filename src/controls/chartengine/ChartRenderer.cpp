@@ -142,11 +142,23 @@ void PaintAreaLayer(QPainter& p, const RenderSnapshot& snap, const RenderAreaLay
         ip.scale(1.0 / kReduce, 1.0 / kReduce);
         ip.setPen(Qt::NoPen);
         ip.setBrush(Q(layer.color));
+        // One path, so that the seams where neighbouring areas meet leave no antialiased line; every
+        // polygon turned the same way round, so that overlapping ones add up instead of cancelling.
+        QPainterPath path;
+        path.setFillRule(Qt::WindingFill);
         for (const auto& polygon : layer.polygons) {
             QPolygonF poly;
-            for (const ScreenPoint& pt : polygon) poly << QPointF(pt.x, pt.y);
-            ip.drawPolygon(poly);
+            double twiceArea = 0.0;
+            for (size_t i = 0; i < polygon.size(); ++i) {
+                const ScreenPoint &a = polygon[i], &b = polygon[(i + 1) % polygon.size()];
+                twiceArea += a.x * b.y - b.x * a.y;
+                poly << QPointF(a.x, a.y);
+            }
+            if (twiceArea < 0) std::reverse(poly.begin(), poly.end());
+            path.addPolygon(poly);
+            path.closeSubpath();
         }
+        ip.drawPath(path);
     }
     p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);

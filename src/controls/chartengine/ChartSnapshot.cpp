@@ -1,6 +1,7 @@
 #include "ChartSnapshot.h"
 
 #include "ChartCatalogs.h"
+#include "ChartChinese.h"
 #include "ChartCxs.h"
 #include "ChartData.h"
 #include "ChartExecutor.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <map>
 
@@ -273,11 +275,24 @@ void AddStars(RenderSnapshot& snap, const ViewFrame& f)
     const ChartExecutor& e = f.exec;
     if (!Flag(e, "Star.Visible")) return;
     const double limit = StarLimit(e), bright = Number(e, "Star.Brightness", 1.0);
+    // The label kinds in the order a label says them, each with its magnitude limit, colour and font size
+    // (the variable letters in the Bayer letters' style); a label takes the style of its first part.
     const bool labels = Flag(e, "Star.Name.Visible");
-    const bool japanese = labels && Flag(e, "Star.JapaneseName.Visible");
-    const bool english = labels && Flag(e, "Star.EnglishName.Visible");
-    const ChartColor jaColor = Color(e, "Star.Name.Color"), enColor = Color(e, "Star.EnglishName.Color");
-    const int jaSize = int(Number(e, "Star.Name.Size", 12)), enSize = int(Number(e, "Star.EnglishName.Size", 12));
+    struct LabelKind {
+        bool on;
+        double faintest;
+        ChartColor color;
+        int size;
+    };
+    auto kind = [&](const char* label, const char* style) {
+        const std::string stem = std::string("Star.") + label, styleStem = std::string("Star.") + style;
+        return LabelKind{labels && Flag(e, stem + ".Visible"),
+                         Flag(e, stem + ".MagnitudeLimit") ? Number(e, stem + ".MagnitudeLimit.Minimum", 4.0) : 99.0,
+                         Color(e, styleStem + ".Color"), int(Number(e, styleStem + ".Size", 12))};
+    };
+    const LabelKind japanese = kind("JapaneseName", "Name"), english = kind("EnglishName", "EnglishName"),
+                    bayer = kind("BayerLetter", "BayerLetter"), flamsteed = kind("FlamsteedNumber", "FlamsteedNumber"),
+                    variable = kind("VariableName", "BayerLetter"), magnitude = kind("Magnitude", "Magnitude");
     const auto cat = CurrentCatalogs();
     const StarPlaceRule rule = StarRule(e.State());
     for (size_t i = 0; i < cat->stars.size(); ++i) {
@@ -293,12 +308,24 @@ void AddStars(RenderSnapshot& snap, const ViewFrame& f)
         m.color = {255, 255, 255};
         m.reference = s.hip > 0 ? "Star.NoH" + std::to_string(s.hip) : "Star.No" + std::to_string(i + 1);
         m.pickRank = 20;
-        const BrightStar* named = NamedBrightStar(s.named);
-        if (named && (japanese || english)) {
-            const bool ja = japanese && !named->japanese.empty();
-            m.label = std::string(ja ? named->japanese : named->english);
-            m.labelColor = ja ? jaColor : enColor;
-            m.labelSize = ja ? jaSize : enSize;
+        if (labels) {
+            const BrightStar* named = NamedBrightStar(s.named);
+            auto add = [&](const LabelKind& k, std::string_view text) {
+                if (!k.on || text.empty() || s.mag > k.faintest) return false;
+                if (m.label.empty()) m.labelColor = k.color, m.labelSize = k.size;
+                else m.label += ' ';
+                m.label += text;
+                return true;
+            };
+            if (named && !add(japanese, named->japanese)) add(english, named->english);
+            if (s.bayer) add(bayer, StarDesignationText(s));
+            if (s.flamsteed) add(flamsteed, std::to_string(s.flamsteed));
+            add(variable, s.variable);
+            if (magnitude.on) {
+                char text[16];
+                std::snprintf(text, sizeof text, "%.1f", double(s.mag));
+                add(magnitude, text);
+            }
         }
         snap.marks.push_back(m);
     }
@@ -679,6 +706,24 @@ void AddAsterisms(RenderSnapshot& snap, const ViewFrame& f)
                                         Color(e, "Asterism.Name.Color"), int(Number(e, "Asterism.Name.Size", 12)), 90));
     }
     AddPolylines(snap, f, points, [&](int) { return std::optional<ChartColor>(line); });
+}
+
+// The Chinese figures and, under ChineseConstellation.Name.Visible, their names at the middle of their
+// stars; nothing when the converted data has none.
+void AddChineseConstellations(RenderSnapshot& snap, const ViewFrame& f)
+{
+    const ChartExecutor& e = f.exec;
+    if (!Flag(e, "ChineseConstellation.Visible")) return;
+    const auto sky = CurrentChineseSky();
+    const ChartColor line{150, 105, 60}, name{225, 180, 120};
+    AddPolylines(snap, f, sky->lines, [&](int) { return std::optional<ChartColor>(line); });
+    if (!Flag(e, "ChineseConstellation.Name.Visible")) return;
+    for (const ChineseFigure& c : sky->figures) {
+        if (!c.hasPlace) continue;
+        const auto p = ProjectFast(f, c.raDeg, c.decDeg);
+        if (!p || !OnScreen(snap, *p, 0)) continue;
+        snap.marks.push_back(SymbolMark(RenderMark::Disc, *p, 0.0, line, c.name, name, 11, 90));
+    }
 }
 
 // The calendar's marks on the ecliptic of date, with their names under JapaneseCalendar.Name.Visible.
@@ -1122,6 +1167,7 @@ RenderSnapshot BuildSnapshot(const ChartExecutor& exec, int width, int height)
     }
     AddConstellations(snap, f);
     AddAsterisms(snap, f);
+    AddChineseConstellations(snap, f);
     AddCalendarMarks(snap, f);
     AddDeepSky(snap, f);
     AddStars(snap, f);

@@ -2,7 +2,8 @@
 // Pleiades, each once with the converted chart data (when installed) and once with the built-in minimum;
 // Jupiter and its four great moons in a field of a third of a degree, Saturn and its eight major moons in
 // one of 0.12 degrees (twelve hours earlier, when their names stand clear of each other); a summer evening
-// with the Milky Way drawn as an image.
+// with the Milky Way drawn as an image; the winter evening's sky with the Chinese figures and names instead
+// of the western ones.
 #include "ChartCatalogs.h"
 #include "CorVel.h"
 #include "Gallery.h"
@@ -45,6 +46,10 @@ constexpr const char* kMilkyWayImage = "View.Mode = Mode(HRZ); View.Center = Hrz
                                        "Time = UT(2024,8,15,12,0,0); Milkyway.Image.Visible = TRUE;"
                                        "Milkyway.Outline.Visible = FALSE; MagellanicCloud.Image.Visible = TRUE;"
                                        "MagellanicCloud.Outline.Visible = FALSE";
+constexpr const char* kChinese = "View.Mode = Mode(HRZ); View.Center = Hrz(0, 45); View.Angle = 60;"
+                                 "Constellation.Line.Visible = FALSE; Constellation.JapaneseName.Visible = FALSE;"
+                                 "Constellation.Boundary.Visible = FALSE; ChineseConstellation.Visible = TRUE;"
+                                 "ChineseConstellation.Name.Visible = TRUE";
 constexpr const char* kPleiades = "View.Mode = Mode(EQT); View.Center = DeepSky.M45; View.Angle = 2;"
                                   "DeepSky.Name.Visible = TRUE; Star.Name.Visible = TRUE";
 
@@ -87,6 +92,7 @@ AFX_GALLERY_WINDOW("corvel", 3, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenC
 AFX_GALLERY_WINDOW("corvel", 4, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenChart(kJupiter, false); })
 AFX_GALLERY_WINDOW("corvel", 5, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenChart(kMilkyWayImage, false); })
 AFX_GALLERY_WINDOW("corvel", 6, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenChart(kSaturn, false); })
+AFX_GALLERY_WINDOW("corvel", 7, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenChart(kChinese, false); })
 AFX_GALLERY_WINDOW("corvel", 11, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenChart(kDefault, true); })
 AFX_GALLERY_WINDOW("corvel", 12, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenChart(kWhole, true); })
 AFX_GALLERY_WINDOW("corvel", 13, CCorVel, AFX_GALLERY_ONE_LOOK, [] {

@@ -229,7 +229,7 @@ TEST_F(ChartData, MilkyWayImageFillsTheBandAsBrightAsAsked)
         cat->milkyWay.push_back({0, cat->milkyWay.empty(), float(ra), float(dec)});
     for (auto [ra, dec] : {std::pair{80.0, -70.0}, {85.0, -70.0}, {85.0, -66.0}})
         cat->milkyWay.push_back({1, cat->milkyWay.size() == 4, float(ra), float(dec)});
-    cat->milkyWayAreas = MilkyWayAreas(cat->milkyWay);
+    cat->milkyWayAreas = cat->milkyWay;
     SetCurrentCatalogs(cat);
     ChartEngine engine;
     engine.Doit("View.Mode = Mode(EQT); View.Center = EQT(5, 20); View.Angle = 40; Star.Visible = FALSE;"
@@ -270,23 +270,6 @@ TEST_F(ChartData, MilkyWayImageFillsTheBandAsBrightAsAsked)
     EXPECT_FALSE(outlined(frame()));
 }
 
-TEST(ChartDataFiles, MilkyWayPiecesCloseAlongThePieceTheyBeganOn)
-{
-    // Piece B begins on a point of piece A and ends beside another: its area runs back along A. Piece A
-    // begins beside nothing and closes straight across.
-    std::vector<SkyPolyPoint> outline;
-    for (auto [ra, dec] : {std::pair{0.0, 0.0}, {10.0, 0.0}, {20.0, 0.0}, {30.0, 0.0}})
-        outline.push_back({0, outline.empty(), float(ra), float(dec)});
-    for (auto [ra, dec] : {std::pair{10.0, 0.0}, {10.0, 5.0}, {20.0, 5.0}, {20.0, 0.3}})
-        outline.push_back({0, outline.size() == 4, float(ra), float(dec)});
-    const std::vector<SkyPolyPoint> areas = MilkyWayAreas(outline);
-    ASSERT_EQ(areas.size(), 9u);
-    EXPECT_TRUE(areas[0].move && areas[4].move);
-    EXPECT_EQ(std::count_if(areas.begin(), areas.end(), [](const SkyPolyPoint& p) { return p.move; }), 2);
-    EXPECT_FLOAT_EQ(areas[8].ra, 20.0f);
-    EXPECT_FLOAT_EQ(areas[8].dec, 0.0f);
-}
-
 TEST(ChartDataFiles, DamagedFilesAreRefusedAndTheBuiltInMinimumStays)
 {
     QTemporaryDir dir;
@@ -303,9 +286,10 @@ TEST(ChartDataFiles, DamagedFilesAreRefusedAndTheBuiltInMinimumStays)
             for (int i = 0; i < 4; ++i) h.push_back(char((v >> (8 * i)) & 0xFF));
         return h;
     };
-    for (const std::string& bad : {std::string("junk"), header("SDSTARS1", 1000, 52) + std::string(52, '\0'),
-                                   header("SDSTARS1", 1, 40) + std::string(40, '\0'),
-                                   header("SDSTARS1", 1, 52) + std::string(52, '\xff')}) {
+    for (const std::string& bad : {std::string("junk"), header("SDSTARS2", 1000, 68) + std::string(68, '\0'),
+                                   header("SDSTARS2", 1, 40) + std::string(40, '\0'),
+                                   header("SDSTARS2", 1, 68) + std::string(68, '\xff'),
+                                   header("SDSTARS1", 1, 52) + std::string(52, '\0')}) {
         write("stars.dat", bad);
         EXPECT_FALSE(LoadCatalogs(d, why)) << why;
     }
@@ -374,6 +358,12 @@ TEST(ChartDataFiles, ConvertedDataLoadsAndAgreesWithTheBoundaries)
     const std::string dir = std::string(AfxGetShareDir().GetString()) + "/chart";
     if (!QFileInfo::exists(QString::fromStdString(dir + "/stars.dat")))
         GTEST_SKIP() << "the converted chart data is not installed (tools/chart-data); the built-in minimum is tested";
+    if (std::ifstream f(dir + "/stars.dat", std::ios::binary); f) {
+        char magic[8] = {};
+        f.read(magic, 8);
+        if (std::string(magic, 8) != "SDSTARS2")
+            GTEST_SKIP() << "the converted chart data is of an older format: run tools/chart-data again";
+    }
     std::string why;
     auto cat = LoadCatalogs(dir, why);
     ASSERT_TRUE(cat) << why;
