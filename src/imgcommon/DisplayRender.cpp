@@ -99,26 +99,23 @@ SKYDECK_ROW_CLONES void MapIndex(const float* src, int n, const PlaneLevels& l, 
 {
     int i = 0;
     if (l.fast) {
-        const float offset = l.offset, scale = l.scale, band = l.band;
-        const float zeroBelow = 1.0f - band, fullFrom = 255.0f + band, upper = 1.0f - band;
+        const float offset = l.offset, scale = l.scale, band = l.band, upper = 1.0f - band;
         for (; i + 8 <= n; i += 8) {
             const Floats8 s = *reinterpret_cast<const Floats8U*>(src + i);
-            const Floats8 t = (s - offset) * scale + 0.5f;
-            Ints8 whole = __builtin_convertvector(t, Ints8);
-            whole += __builtin_convertvector(whole, Floats8) > t;  // truncation to the floor
+            Floats8 t = (s - offset) * scale + 0.5f;
+            // Held inside 0.5 .. 255.5 (NaN: 0.5): a t below 0.5 is entry 0 and one above 255.5 entry 255
+            // whatever the rounding, and every held value truncates to its floor.
+            t = t > 0.5f ? t : 0.5f;
+            t = t < 255.5f ? t : 255.5f;
+            const Ints8 whole = __builtin_convertvector(t, Ints8);
             const Floats8 fraction = t - __builtin_convertvector(whole, Floats8);
-            const Ints8 zero = (t < zeroBelow) | (s != s);
-            const Ints8 full = t >= fullFrom;
-            const Ints8 clear = (fraction > band) & (fraction < upper);
-            const Ints8 near = ~(zero | full | clear);
+            const Ints8 near = (fraction <= band) | (fraction >= upper);
             int any = 0;
             for (int j = 0; j < 8; ++j) any |= near[j];
             if (any) {
                 for (int j = 0; j < 8; ++j) out[i + j] = IndexOne(src[i + j], l.low, l.range);
                 continue;
             }
-            whole = zero ? 0 : whole;
-            whole = full ? 255 : whole;
             for (int j = 0; j < 8; ++j) out[i + j] = static_cast<BYTE>(whole[j]);
         }
     }
@@ -141,35 +138,28 @@ __attribute__((target("avx2"))) int GammaPixelsAvx2(const float* const* in, bool
     const int planes = colour ? 3 : 1;
     for (int p = 0; p < planes; ++p)
         if (!levels[p].fast) return 0;
-    __m256 offset[3], scale[3], band[3], zeroBelow[3], fullFrom[3], upper[3];
+    __m256 offset[3], scale[3], band[3], upper[3];
     for (int p = 0; p < planes; ++p) {
         offset[p] = _mm256_set1_ps(levels[p].offset);
         scale[p] = _mm256_set1_ps(levels[p].scale);
         band[p] = _mm256_set1_ps(levels[p].band);
-        zeroBelow[p] = _mm256_set1_ps(1.0f - levels[p].band);
-        fullFrom[p] = _mm256_set1_ps(255.0f + levels[p].band);
         upper[p] = _mm256_set1_ps(1.0f - levels[p].band);
     }
-    const __m256 half = _mm256_set1_ps(0.5f);
-    const __m256i top = _mm256_set1_epi32(255), keep = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256 half = _mm256_set1_ps(0.5f), last = _mm256_set1_ps(255.5f);
+    const __m256i keep = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         __m256i pixel = _mm256_setzero_si256();
         int sure = 0xFF;
         for (int p = 0; p < planes; ++p) {
             const __m256 s = _mm256_loadu_ps(in[p] + i);
-            const __m256 t = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(s, offset[p]), scale[p]), half);
-            __m256i whole = _mm256_cvttps_epi32(t);
-            // truncation to the floor: -1 where the truncated value lies above t
-            whole = _mm256_add_epi32(whole, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(whole), t, _CMP_GT_OQ)));
+            __m256 t = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(s, offset[p]), scale[p]), half);
+            // Held inside 0.5 .. 255.5 as in MapIndex; max takes its second operand for NaN.
+            t = _mm256_min_ps(_mm256_max_ps(t, half), last);
+            const __m256i whole = _mm256_cvttps_epi32(t);
             const __m256 fraction = _mm256_sub_ps(t, _mm256_cvtepi32_ps(whole));
-            const __m256 zero = _mm256_or_ps(_mm256_cmp_ps(t, zeroBelow[p], _CMP_LT_OQ), _mm256_cmp_ps(s, s, _CMP_UNORD_Q));
-            const __m256 full = _mm256_cmp_ps(t, fullFrom[p], _CMP_GE_OQ);
-            const __m256 clear = _mm256_and_ps(_mm256_cmp_ps(fraction, band[p], _CMP_GT_OQ),
-                                               _mm256_cmp_ps(fraction, upper[p], _CMP_LT_OQ));
-            sure &= _mm256_movemask_ps(_mm256_or_ps(_mm256_or_ps(zero, full), clear));
-            whole = _mm256_andnot_si256(_mm256_castps_si256(zero), whole);
-            whole = _mm256_blendv_epi8(whole, top, _mm256_castps_si256(full));
+            sure &= _mm256_movemask_ps(_mm256_and_ps(_mm256_cmp_ps(fraction, band[p], _CMP_GT_OQ),
+                                                     _mm256_cmp_ps(fraction, upper[p], _CMP_LT_OQ)));
             pixel = _mm256_or_si256(pixel, _mm256_i32gather_epi32(reinterpret_cast<const int*>(lut32[p]), whole, 4));
         }
         if (sure != 0xFF) {
