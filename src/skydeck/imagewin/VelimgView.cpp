@@ -301,9 +301,9 @@ void CVelimgView::RebuildPaletteBitmap(CMemoryDIB& dib)
         m_bPictureCurrent = FALSE;
         return;
     }
-    const BOOL ok = CreateDisplayBitmap(dib);
+    // Made again with the image's palette; the whole image's bitmap is rendered again when next asked for.
+    CreateDisplayBitmap(dib);
     if (&dib == m_pDib) m_bDibCurrent = FALSE;
-    (void)ok;
 }
 
 void CVelimgView::Render(CMemoryDIB& dib, const CRect* rect, BOOL showProgress)
