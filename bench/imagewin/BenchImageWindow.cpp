@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 #include "../BenchSky.h"
@@ -62,7 +63,8 @@ double LibraryRead(const std::string& path)
     return Seconds(t0);
 }
 
-// The document's own steps one by one: automatic levels, the display bitmap, its render with progress.
+// The document's own steps one by one: automatic levels, the picture of a 1/4 view (1024 x 1024) and its
+// render; beside them the whole image's render, which printing alone asks for now.
 void Breakdown(const std::string& path, CWnd* main)
 {
     CReadParam params;
@@ -74,22 +76,28 @@ void Breakdown(const std::string& path, CWnd* main)
     auto t0 = std::chrono::steady_clock::now();
     ImgApply<CPrcAutoLevel>(image, [](CPrcAutoLevel& op) { op.Do(0, nullptr); });
     const double levels = Seconds(t0);
+    constexpr int kShown = kSize / 4;
     t0 = std::chrono::steady_clock::now();
-    CMemoryDIB dib;
-    dib.Create(main, kSize, kSize);
+    CMemoryDIB picture;
+    picture.Create(main, kShown, kShown);
     const double create = Seconds(t0);
     RenderOptions options;
-    options.showProgress = 1;
-    options.caption = "render";
+    double sampled = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        t0 = std::chrono::steady_clock::now();
+        const std::vector<int> samples = StretchSamples(0, kSize, kShown);
+        RenderDisplaySampled(image, picture, samples, samples, nullptr, options);
+        sampled = std::min(sampled, Seconds(t0));
+    }
+    CMemoryDIB dib;
+    dib.Create(main, kSize, kSize);
+    RenderDisplay(image, dib, nullptr, options);
     t0 = std::chrono::steady_clock::now();
     RenderDisplay(image, dib, nullptr, options);
-    const double withProgress = Seconds(t0);
-    options.showProgress = 0;
-    t0 = std::chrono::steady_clock::now();
-    RenderDisplay(image, dib, nullptr, options);
-    const double plain = Seconds(t0);
-    std::printf("  of which: automatic levels %.1f ms, display bitmap %.1f ms, render with progress %.1f ms "
-                "(without %.1f ms)\n", levels * 1e3, create * 1e3, withProgress * 1e3, plain * 1e3);
+    const double whole = Seconds(t0);
+    std::printf("  of which: automatic levels %.2f ms, 1/4 picture bitmap %.2f ms, its render %.2f ms "
+                "(the whole image's render, for printing only: %.1f ms)\n",
+                levels * 1e3, create * 1e3, sampled * 1e3, whole * 1e3);
 }
 
 // The one-minute load average, so a figure can be read beside how busy the machine was.

@@ -321,7 +321,8 @@ private:
 };
 
 
-template <int n>
+// n: the network's size; kCount > 0: count is kCount and the one rank is kRank, selected by a pruned network.
+template <int n, int kCount = 0, int kRank = 0>
 SKYDECK_ROW_CLONES int RankColumnsOf(const RankTap* taps, int count, int x0, int x1, const int* ranks,
                                      int rankCount, float outOfRange, bool plainOrder, float* const* out,
                                      int outBase, std::vector<int>* redo)
@@ -347,6 +348,13 @@ SKYDECK_ROW_CLONES int RankColumnsOf(const RankTap* taps, int count, int x0, int
                 redo->push_back(x);
                 continue;
             }
+        }
+        if constexpr (kCount > 0) {
+            lanesort::Select<n, kCount, kRank>(v);
+            LaneKeys picked = v[lanesort::kSelection<n, kCount, kRank>.out];
+            lanesort::OrderKeys(picked);
+            lanesort::Put(out[0] + (x - outBase), picked);
+            continue;
         }
         if (rankCount == 1 && (ranks[0] == 0 || ranks[0] == count - 1)) {
             // The smallest or the largest alone: one pass of min or max.
@@ -380,6 +388,17 @@ SKYDECK_ROW_CLONES int RankColumnsOf(const RankTap* taps, int count, int x0, int
 int RankColumns(const RankTap* taps, int count, int x0, int x1, const int* ranks, int rankCount, float outOfRange,
                 bool plainOrder, float* const* out, int outBase, std::vector<int>* redo)
 {
+    // The medians of the usual masks (cross, square and disc of radius 1 and 2) through pruned networks.
+    if (rankCount == 1 && ranks[0] == count / 2) {
+        switch (count) {
+        case 5: return RankColumnsOf<8, 5, 2>(taps, count, x0, x1, ranks, 1, outOfRange, plainOrder, out, outBase, redo);
+        case 9: return RankColumnsOf<16, 9, 4>(taps, count, x0, x1, ranks, 1, outOfRange, plainOrder, out, outBase, redo);
+        case 13: return RankColumnsOf<16, 13, 6>(taps, count, x0, x1, ranks, 1, outOfRange, plainOrder, out, outBase, redo);
+        case 21: return RankColumnsOf<32, 21, 10>(taps, count, x0, x1, ranks, 1, outOfRange, plainOrder, out, outBase, redo);
+        case 25: return RankColumnsOf<32, 25, 12>(taps, count, x0, x1, ranks, 1, outOfRange, plainOrder, out, outBase, redo);
+        default: break;
+        }
+    }
     if (count <= 2) return RankColumnsOf<2>(taps, count, x0, x1, ranks, rankCount, outOfRange, plainOrder, out, outBase, redo);
     if (count <= 4) return RankColumnsOf<4>(taps, count, x0, x1, ranks, rankCount, outOfRange, plainOrder, out, outBase, redo);
     if (count <= 8) return RankColumnsOf<8>(taps, count, x0, x1, ranks, rankCount, outOfRange, plainOrder, out, outBase, redo);

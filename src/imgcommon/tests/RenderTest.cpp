@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -154,6 +156,184 @@ TEST_F(RenderTest, RectanglesAreClampedToBitmapAndImage)
     ASSERT_EQ(big.Create(nullptr, 64, 64), 1);
     RenderDisplay(image, big, nullptr, {});
     EXPECT_EQ(big.GetImageAdr32(3, 2)[0], 255);
+}
+
+// The image column each of n display columns shows when a painter stretches columns first .. first + span - 1
+// of a rendered image over them, nearest neighbour (clip: only display columns from there are drawn).
+std::vector<int> PainterPicks(int width, int first, int span, int n, int clip = 0)
+{
+    QImage source(width, 1, QImage::Format_RGB32);
+    for (int x = 0; x < width; ++x) source.setPixel(x, 0, qRgb(x & 255, x >> 8, 0));
+    QImage target(n + 3, 1, QImage::Format_RGB32);
+    target.fill(Qt::black);
+    {
+        QPainter painter(&target);
+        painter.setClipRect(QRect(3 + clip, 0, n - clip, 1));
+        painter.drawImage(QRect(3, 0, n, 1), source, QRect(first, 0, span, 1));
+    }
+    std::vector<int> picks;
+    for (int k = clip; k < n; ++k) {
+        const QRgb c = target.pixel(3 + k, 0);
+        picks.push_back(qRed(c) + 256 * qGreen(c));
+    }
+    return picks;
+}
+
+TEST(StretchSamples, PickWhatAPainterStretchShows)
+{
+    struct Case {
+        int width, first, span, n, clip;
+    } cases[] = {
+        {4096, 0, 4096, 1024, 0},  // 1/4, a whole 4096 image
+        {4097, 0, 4097, 1024, 0},  // the whole of a size that the zoom does not divide
+        {600, 0, 600, 400, 0},     // 2/3
+        {900, 3, 300, 100, 0},     // 1/3, scrolled
+        {3000, 0, 3000, 120, 0},   // 1/25
+        {1000, 5, 751, 501, 0},    // a ratio that is no zoom at all
+        {1000, 5, 751, 501, 100},  // the same, drawn from the middle on
+        {123, 7, 100, 100, 0},     // 1
+        {100, 10, 25, 100, 0},     // 4
+        {100, 7, 26, 104, 9},      // 4, drawn from the middle on
+        {50, 0, 50, 500, 0},       // 10
+    };
+    for (const Case& c : cases) {
+        const std::vector<int> picks = StretchSamples(c.first, c.span, c.n);
+        ASSERT_EQ(static_cast<int>(picks.size()), c.n);
+        EXPECT_EQ(std::vector<int>(picks.begin() + c.clip, picks.end()),
+                  PainterPicks(c.width, c.first, c.span, c.n, c.clip))
+            << c.first << " + " << c.span << " over " << c.n;
+        EXPECT_GE(picks.front(), c.first);
+        EXPECT_LT(picks.back(), c.first + c.span);
+    }
+    EXPECT_TRUE(StretchSamples(0, 10, 0).empty());
+    EXPECT_TRUE(StretchSamples(0, 0, 10).empty());
+}
+
+// The bitmap as 32-bit colours, for comparing bitmaps of any depth.
+QImage AsRgb(const CMemoryDIB& dib)
+{
+    return dib.GetImage().convertToFormat(QImage::Format_RGB32);
+}
+
+TEST_F(RenderTest, SampledRenderIsAStretchOfTheWholeRender)
+{
+    const int width = 37, height = 23;
+    std::vector<float> samples(static_cast<size_t>(width) * height * 3);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<float>((i * 7919) % 1201);
+    CGamma gamma;
+    gamma.SetGamma(0.7);
+    gamma.SetColor(1.0, 1.1, 0.9);
+    gamma.Calc();
+    RenderOptions options;
+    options.gamma = &gamma;
+    struct Geometry {
+        CRect visible;
+        CSize picture;
+    } geometries[] = {
+        {CRect(0, 0, 37, 23), CSize(12, 7)},   // reduced, the whole image
+        {CRect(1, 1, 36, 22), CSize(23, 14)},  // 2/3 of an odd span
+        {CRect(3, 2, 20, 15), CSize(34, 26)},  // 2
+        {CRect(5, 4, 15, 12), CSize(40, 32)},  // 4
+        {CRect(0, 0, 37, 23), CSize(37, 23)},  // 1
+    };
+    for (int planes : {1, 3}) {
+        CVelImage image = MakeImage(width, height, samples, planes);
+        for (int bits : {8, 16, 24, 32}) {
+            MakeDib(bits, width, height);
+            RenderDisplay(image, m_dib, nullptr, options);
+            for (const Geometry& g : geometries) {
+                QImage expected(g.picture.cx, g.picture.cy, QImage::Format_RGB32);
+                {
+                    QPainter painter(&expected);
+                    painter.drawImage(QRect(0, 0, g.picture.cx, g.picture.cy), m_dib.GetImage(),
+                                      QRect(g.visible.left, g.visible.top, g.visible.Width(), g.visible.Height()));
+                }
+                CMemoryDIB picture;
+                ASSERT_EQ(picture.Create(nullptr, g.picture.cx, g.picture.cy), 1);
+                const std::vector<int> columns = StretchSamples(g.visible.left, g.visible.Width(), g.picture.cx);
+                const std::vector<int> rows = StretchSamples(g.visible.top, g.visible.Height(), g.picture.cy);
+                RenderDisplaySampled(image, picture, columns, rows, nullptr, options);
+                EXPECT_EQ(AsRgb(picture), expected) << planes << " planes, " << bits << " bits, " << g.picture.cx;
+            }
+        }
+    }
+}
+
+TEST_F(RenderTest, SampledRenderOfARectangleDrawsOnlyThePixelsShowingIt)
+{
+    const int width = 30, height = 20;
+    std::vector<float> samples(static_cast<size_t>(width) * height);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<float>((i * 31) % 1000);
+    CVelImage image = MakeImage(width, height, samples);
+    const std::vector<int> columns = StretchSamples(0, width, 60), rows = StretchSamples(0, height, 40);
+    MakeDib(32, 60, 40);
+    RenderDisplaySampled(image, m_dib, columns, rows, nullptr, {});
+    const QImage before = AsRgb(m_dib);
+
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) image.SetPixelGrayRaw(x, y, 1000.0f - image.GetPixelGrayRaw(x, y, 0), 0);
+    const CRect rect(12, 6, 7, 10);  // not normalised: 7 .. 12 by 6 .. 10
+    RenderDisplaySampled(image, m_dib, columns, rows, &rect, {});
+    CMemoryDIB whole;
+    ASSERT_EQ(whole.Create(nullptr, 60, 40), 1);
+    RenderDisplaySampled(image, whole, columns, rows, nullptr, {});
+    const QImage after = AsRgb(m_dib), fresh = AsRgb(whole);
+    for (int j = 0; j < 40; ++j)
+        for (int i = 0; i < 60; ++i) {
+            const bool inside = columns[i] >= 7 && columns[i] < 12 && rows[j] >= 6 && rows[j] < 10;
+            ASSERT_EQ(after.pixel(i, j), (inside ? fresh : before).pixel(i, j)) << i << ", " << j;
+        }
+}
+
+TEST_F(RenderTest, GammaEntriesNearEveryStepMatchDoublePrecision)
+{
+    CGamma gamma;  // the identity curves: the pixel shows the entry itself
+    gamma.Calc();
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(static_cast<int>(gamma.GetTable(0)[i] + 0.5), i);
+    RenderOptions options;
+    options.gamma = &gamma;
+    struct Levels {
+        double low, high;
+    } levels[] = {{0, 1000}, {1000.3, 1733.7}, {-5e4, 6e4}, {30000, 30100}, {1e-3, 2e-3}, {65535, 65536}, {-2, -1}};
+    std::mt19937 random(7);
+    for (const Levels& l : levels) {
+        // Samples on and beside the steps between entries, random ones, and the odd values.
+        std::vector<float> values;
+        for (int j = 0; j <= 256; ++j) {
+            const float step = static_cast<float>(l.low + (j - 0.5) * (l.high - l.low) / 255.0);
+            float below = step, above = step;
+            for (int k = 0; k < 4; ++k) {
+                values.push_back(below);
+                values.push_back(above);
+                below = std::nextafter(below, -HUGE_VALF);
+                above = std::nextafter(above, HUGE_VALF);
+            }
+        }
+        std::uniform_real_distribution<double> spread(l.low - (l.high - l.low) * 0.1, l.high + (l.high - l.low) * 0.1);
+        for (int i = 0; i < 500; ++i) values.push_back(static_cast<float>(spread(random)));
+        for (float odd : {std::nanf(""), HUGE_VALF, -HUGE_VALF, 3e38f, -3e38f, 0.0f}) values.push_back(odd);
+        // In order (groups of eight all near steps) and shuffled (groups mixing both), with the wide vectors of
+        // this processor and without.
+        for (int pass = 0; pass < 4; ++pass) {
+            if (pass == 2) std::shuffle(values.begin(), values.end(), random);
+            RenderUseWideVectorsForTest(pass % 2 == 0);
+            CVelImage image = MakeImage(static_cast<int>(values.size()), 1, values);
+            image.CImage::SetLevel(0, l.low, l.high);
+            MakeDib(32, static_cast<int>(values.size()), 1);
+            RenderDisplay(image, m_dib, nullptr, options);
+            const double low = image.GetLevelMin(0), range = image.GetLevelRange(0);
+            int wrong = 0;
+            for (size_t x = 0; x < values.size(); ++x) {
+                double t = (values[x] - low) / range * 255.0 + 0.5;
+                t = t > 0.0 ? t : 0.0;
+                t = t < 255.0 ? t : 255.0;
+                if (Bgr(static_cast<int>(x), 0)[2] != static_cast<int>(t) && ++wrong < 5)
+                    ADD_FAILURE() << "levels " << l.low << " .. " << l.high << ", sample " << values[x] << ", pass " << pass;
+            }
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+    RenderUseWideVectorsForTest(true);
 }
 
 }  // namespace

@@ -143,8 +143,9 @@ void CVelimgView::OnPrint(CDC* dc, CPrintInfo* info)
     }
     CRect dest(0, 0, sw, sh);
     dest.OffsetRect((pageWidth - sw) / 2, (pageHeight - sh) / 2);
-    if (m_pDib && m_pDib->GetWidth() > 0 && m_pDib->GetDC())
-        dc->StretchBlt(dest.left, dest.top, dest.Width(), dest.Height(), m_pDib->GetDC(), source.left, source.top,
+    CMemoryDIB& whole = GetDisplayBitmap();
+    if (whole.GetWidth() > 0 && whole.GetDC())
+        dc->StretchBlt(dest.left, dest.top, dest.Width(), dest.Height(), whole.GetDC(), source.left, source.top,
                        source.Width(), source.Height(), SRCCOPY);
 }
 

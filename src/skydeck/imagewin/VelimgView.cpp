@@ -154,13 +154,14 @@ BEGIN_MESSAGE_MAP(CVelimgView, CView)
     ON_COMMAND(ID_PEN_SETTINGS, OnPenSettings)
 END_MESSAGE_MAP()
 
-CVelimgView::CVelimgView() : m_pDib(new CMemoryDIB), m_pDib2(new CMemoryDIB) {}
+CVelimgView::CVelimgView() : m_pDib(new CMemoryDIB), m_pDib2(new CMemoryDIB), m_pPicture(new CMemoryDIB) {}
 
 CVelimgView::~CVelimgView()
 {
     FreeBlinkFrames();
     delete m_pDib;
     delete m_pDib2;
+    delete m_pPicture;
 }
 
 void CVelimgView::FreeBlinkFrames()
@@ -248,18 +249,26 @@ void CVelimgView::OnUpdate(CView*, LPARAM, CObject*)
     CVelImage* image = GetImage();
     if (!doc || !image) return;
     const int width = image->GetWidth(), height = image->GetHeight();
-    if (m_bRelayout || !m_bDibValid || m_pDib->GetWidth() != width || m_pDib->GetHeight() != height) {
+    const CRect& laidOut = m_Geometry.GetImageRect();
+    if (m_bRelayout || !m_bDibValid || laidOut.Width() != width || laidOut.Height() != height) {
         m_bRelayout = FALSE;
         m_Geometry.SetImageSize(width, height);
         LayoutClient();
         if (doc->m_Tracker.GetState() != CImageTracker::None) doc->m_Tracker.Cancel();
         if (doc->m_Graph3DTracker.GetState() != CImageTracker::None) doc->m_Graph3DTracker.Cancel();
         if (!image->IsEmpty() && !image->IsValidStdCtr()) image->SetDefaultCenter();
-        m_bDibValid = !image->IsEmpty() && CreateDisplayBitmap(*m_pDib);
-        // An image without pixels has nothing to show; only a bitmap that could not be had is reported.
-        if (!m_bDibValid && !image->IsEmpty()) AfxMessageBox(ImageWinString(IDS_NO_DISPLAY_MEMORY));
+        // The pictures are made again for the new image (its size, and its palette on 8-bit screens).
+        m_pDib->Empty();
+        m_pPicture->Empty();
+        m_bDibValid = !image->IsEmpty();
+        // An image without pixels has nothing to show; only a picture that could not be had is reported.
+        const CRect& dest = m_Geometry.GetDestRect();
+        if (m_bDibValid && !dest.IsRectEmpty() && !CreateDisplayBitmap(*m_pPicture, dest.Width(), dest.Height())) {
+            m_bDibValid = FALSE;
+            AfxMessageBox(ImageWinString(IDS_NO_DISPLAY_MEMORY));
+        }
     }
-    if (m_bDibValid) Render(*m_pDib, nullptr, TRUE);
+    RenderPicture(nullptr);
     Invalidate(FALSE);
     if (IsActiveImageView(this)) ShowLevelsOnBar(this);
     if (CFrameWnd* frame = GetParentFrame())
@@ -269,19 +278,32 @@ void CVelimgView::OnUpdate(CView*, LPARAM, CObject*)
 BOOL CVelimgView::CreateDisplayBitmap(CMemoryDIB& dib)
 {
     CVelImage* image = GetImage();
+    return image && CreateDisplayBitmap(dib, image->GetWidth(), image->GetHeight());
+}
+
+BOOL CVelimgView::CreateDisplayBitmap(CMemoryDIB& dib, int width, int height)
+{
+    CVelImage* image = GetImage();
     if (!image) return FALSE;
-    if (AfxGetScreenDepth(this) != 8) return dib.Create(this, image->GetWidth(), image->GetHeight());
+    if (AfxGetScreenDepth(this) != 8) return dib.Create(this, width, height);
     CImageShell& shell = GetImageShell();
     const COLORREF* palette = image->GetDimension() < 3 ? shell.GetGrayPalette() : shell.GetColorPalette();
     std::memcpy(m_Palette, palette, sizeof m_Palette);
-    return dib.Create(this, image->GetWidth(), image->GetHeight(), m_Palette);
+    return dib.Create(this, width, height, m_Palette);
 }
 
 void CVelimgView::RebuildPaletteBitmap(CMemoryDIB& dib)
 {
     if (AfxGetScreenDepth(this) != 8) return;
-    const BOOL ok = CreateDisplayBitmap(dib);
-    if (&dib == m_pDib) m_bDibValid = ok;
+    if (&dib == m_pPicture) {
+        // Made again at the next paint, in the destination's size.
+        m_pPicture->Empty();
+        m_bPictureCurrent = FALSE;
+        return;
+    }
+    // Made again with the image's palette; the whole image's bitmap is rendered again when next asked for.
+    CreateDisplayBitmap(dib);
+    if (&dib == m_pDib) m_bDibCurrent = FALSE;
 }
 
 void CVelimgView::Render(CMemoryDIB& dib, const CRect* rect, BOOL showProgress)
@@ -294,6 +316,61 @@ void CVelimgView::Render(CMemoryDIB& dib, const CRect* rect, BOOL showProgress)
     options.showProgress = showProgress;
     options.caption = caption;
     RenderDisplay(*image, dib, rect, options);
+}
+
+void CVelimgView::RenderPicture(const CRect* rect)
+{
+    m_bDibCurrent = FALSE;
+    if (!rect) {
+        m_bPictureCurrent = FALSE;
+        m_rcPending.SetRectEmpty();
+        return;
+    }
+    CRect r = *rect;
+    r.NormalizeRect();
+    if (r.IsRectEmpty()) return;
+    if (m_rcPending.IsRectEmpty())
+        m_rcPending = r;
+    else
+        m_rcPending.UnionRect(&m_rcPending, &r);
+}
+
+CMemoryDIB* CVelimgView::GetPicture()
+{
+    CVelImage* image = GetImage();
+    const CRect& dest = m_Geometry.GetDestRect();
+    const CRect& visible = m_Geometry.GetVisibleRect();
+    if (!m_bDibValid || !image || image->IsEmpty() || dest.IsRectEmpty() || visible.IsRectEmpty()) return nullptr;
+    if (m_pPicture->IsEmpty() || m_pPicture->GetWidth() != dest.Width() || m_pPicture->GetHeight() != dest.Height()) {
+        if (!CreateDisplayBitmap(*m_pPicture, dest.Width(), dest.Height())) return nullptr;
+        m_bPictureCurrent = FALSE;
+    }
+    RenderOptions options;
+    options.gamma = GetImageShell().GetGamma();
+    if (!m_bPictureCurrent || visible != m_rcPictureVisible) {
+        m_PictureColumns = StretchSamples(visible.left, visible.Width(), dest.Width());
+        m_PictureRows = StretchSamples(visible.top, visible.Height(), dest.Height());
+        m_rcPictureVisible = visible;
+        RenderDisplaySampled(*image, *m_pPicture, m_PictureColumns, m_PictureRows, nullptr, options);
+        m_bPictureCurrent = TRUE;
+    } else if (!m_rcPending.IsRectEmpty()) {
+        RenderDisplaySampled(*image, *m_pPicture, m_PictureColumns, m_PictureRows, &m_rcPending, options);
+    }
+    m_rcPending.SetRectEmpty();
+    return m_pPicture;
+}
+
+CMemoryDIB& CVelimgView::GetDisplayBitmap()
+{
+    CVelImage* image = GetImage();
+    if (!m_bDibValid || !image || image->IsEmpty()) return *m_pDib;
+    if (m_pDib->IsEmpty() || m_pDib->GetWidth() != image->GetWidth() || m_pDib->GetHeight() != image->GetHeight()) {
+        if (!CreateDisplayBitmap(*m_pDib)) return *m_pDib;
+        m_bDibCurrent = FALSE;
+    }
+    if (!m_bDibCurrent) Render(*m_pDib, nullptr, FALSE);
+    m_bDibCurrent = TRUE;
+    return *m_pDib;
 }
 
 void CVelimgView::RenderImageRect(const CRect& rect)
@@ -325,19 +402,17 @@ void CVelimgView::OnDraw(CDC* dc)
     dc->SetStretchBltMode(m_Geometry.GetZoom() >= 1 ? WHITEONBLACK : COLORONCOLOR);
     LayoutClient();
 
-    CMemoryDIB* picture = m_pDib;
-    BOOL valid = m_bDibValid;
     const BOOL blink = m_nBlinkShow >= 0;
-    if (blink) {
-        picture = m_BlinkFrames[m_nBlinkShow];
-        valid = TRUE;
-    }
+    CMemoryDIB* picture = blink ? nullptr : GetPicture();
     const CRect& client = m_Geometry.GetClientRect();
-    if (valid) {
-        const CRect& dest = m_Geometry.GetDestRect();
+    const CRect& dest = m_Geometry.GetDestRect();
+    if (blink) {
+        // Blink frames are whole-image bitmaps, stretched into the destination.
         const CRect& visible = m_Geometry.GetVisibleRect();
-        dc->StretchBlt(dest.left, dest.top, dest.Width(), dest.Height(), picture->GetDC(), visible.left, visible.top,
-                       visible.Width(), visible.Height(), SRCCOPY);
+        dc->StretchBlt(dest.left, dest.top, dest.Width(), dest.Height(), m_BlinkFrames[m_nBlinkShow]->GetDC(),
+                       visible.left, visible.top, visible.Width(), visible.Height(), SRCCOPY);
+    } else if (picture) {
+        dc->BitBlt(dest.left, dest.top, dest.Width(), dest.Height(), picture->GetDC(), 0, 0, SRCCOPY);
     } else {
         dc->FillSolidRect(&client, RGB(0, 0, 0));
     }
@@ -590,6 +665,7 @@ void CVelimgView::OnDestroy()
     FreeBlinkFrames();
     m_pDib->Empty();
     m_pDib2->Empty();
+    m_pPicture->Empty();
     m_bDibValid = FALSE;
     CView::OnDestroy();
 }
@@ -608,7 +684,7 @@ LRESULT CVelimgView::OnImgPaletteChanged(WPARAM wParam, LPARAM)
 LRESULT CVelimgView::OnImgRedraw(WPARAM wParam, LPARAM)
 {
     const CRect* rect = reinterpret_cast<const CRect*>(wParam);
-    if (m_bDibValid) Render(*m_pDib, rect, rect == nullptr);
+    RenderPicture(rect);
     CRect first, last;
     if (rect && m_Geometry.ImageToClientCell(rect->left, rect->top, &first) &&
         m_Geometry.ImageToClientCell(rect->right - 1, rect->bottom - 1, &last)) {
@@ -760,7 +836,7 @@ LRESULT CVelimgView::OnImgBlinkBuffer(WPARAM wParam, LPARAM lParam)
 {
     switch (wParam) {
     case 0:
-        if (m_bDibValid) Render(*m_pDib, nullptr, FALSE);
+        RenderPicture(nullptr);
         break;
     case 1:
         if (CreateDisplayBitmap(*m_pDib2)) Render(*m_pDib2, nullptr, FALSE);
@@ -831,7 +907,7 @@ LRESULT CVelimgView::OnImgLevelStep(WPARAM wParam, LPARAM)
 {
     if (wParam != 1 && wParam != 2 && wParam != 4 && wParam != 8) return 0;
     GetImageShell().LevelBarStep(static_cast<int>(wParam));
-    if (m_bDibValid) Render(*m_pDib, nullptr, FALSE);
+    RenderPicture(nullptr);
     Invalidate(FALSE);
     return 0;
 }

@@ -1,6 +1,8 @@
-// The image view: renders the document's float image once into a display bitmap of the image's size and
-// the screen's depth, and on every paint stretches the visible part into the window with the zoom and
-// scroll of its geometry, then draws the reference points, trackers, PSF marks and lines on top.
+// The image view: renders the part of the document's float image that its window shows, at the zoom it
+// shows it, into a picture of the screen's depth, and on every paint draws that picture pixel for pixel,
+// then the reference points, trackers, PSF marks and lines on top. Each picture pixel shows the image pixel
+// that a stretch of the whole rendered image would show there (StretchSamples); a picture of the whole
+// image is rendered only when asked for (printing).
 // Dialogs, the level bar and the main frame talk to it through the image-view messages (VelMessages.h):
 // redraws of rectangles, a progressive pass in row bands, zoom and scroll steps, level dragging and the
 // blink pictures.
@@ -100,12 +102,19 @@ public:
     void RenderImageRect(const CRect& rect) override;
 
     // ---- display bitmaps
+    // A bitmap of the screen's depth, of the image's size or of width x height.
     BOOL CreateDisplayBitmap(CMemoryDIB& dib);
+    BOOL CreateDisplayBitmap(CMemoryDIB& dib, int width, int height);
     void RebuildPaletteBitmap(CMemoryDIB& dib);
     // rect null: the whole image.
     void Render(CMemoryDIB& dib, const CRect* rect, BOOL showProgress);
+    // The image pixels in rect (null: all) are rendered again before the picture is next shown.
+    void RenderPicture(const CRect* rect);
     BOOL IsDisplayBitmapValid() const { return m_bDibValid; }
-    const CMemoryDIB& GetDisplayBitmap() const { return *m_pDib; }
+    // The whole image rendered pixel for pixel as the last renders asked (made when first asked for).
+    CMemoryDIB& GetDisplayBitmap();
+    // The picture the window shows at its zoom and scroll, brought up to date; null when there is none.
+    CMemoryDIB* GetPicture();
     // The geometry is laid out again at the next update (the image's size or kind changed).
     void RequestRelayout();
 
@@ -261,8 +270,14 @@ protected:
     void PickMark(int index, int statistic);
 
     CViewGeometry m_Geometry;
-    CMemoryDIB* m_pDib;
+    CMemoryDIB* m_pDib;      // the whole image, for printing; current while m_bDibCurrent
     CMemoryDIB* m_pDib2;
+    CMemoryDIB* m_pPicture;  // the destination rectangle's pixels at the zoom
+    std::vector<int> m_PictureColumns, m_PictureRows;  // the image column and row each picture pixel shows
+    CRect m_rcPictureVisible{0, 0, 0, 0};  // the visible rectangle the samples were made for
+    CRect m_rcPending{0, 0, 0, 0};         // image pixels to render before the picture is shown again
+    BOOL m_bPictureCurrent = FALSE;        // the picture shows m_rcPictureVisible but for m_rcPending
+    BOOL m_bDibCurrent = FALSE;
     std::vector<CMemoryDIB*> m_BlinkFrames;
     CMemoryDIB* m_pLatestBlink = nullptr;
     COLORREF m_Palette[256] = {};

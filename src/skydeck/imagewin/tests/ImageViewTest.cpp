@@ -1,4 +1,5 @@
 #include <QMdiSubWindow>
+#include <QPainter>
 #include <QScrollBar>
 
 #include "ImageWindowFixture.h"
@@ -9,10 +10,13 @@ namespace {
 
 using ImageView = ImageWindowTest;
 
-// The display bitmap's pixel (x, y) as a Windows colour value.
+// What the window shows at the top left of image pixel (x, y)'s cell (at a zoom of 1 or more: that pixel),
+// as a Windows colour value.
 COLORREF Shown(CVelimgView* view, int x, int y)
 {
-    const QRgb c = view->GetDisplayBitmap().GetImage().pixel(x, y);
+    CRect cell;
+    EXPECT_TRUE(view->GetGeometry().ImageToClientCell(x, y, &cell)) << x << ", " << y;
+    const QRgb c = view->GetWidget()->grab().toImage().pixel(cell.left, cell.top);
     return RGB(qRed(c), qGreen(c), qBlue(c));
 }
 
@@ -51,6 +55,7 @@ TEST_F(ImageView, LevelPercentMovesTheLevelsFromTheBaseAndRedrawsInBands)
     ASSERT_NE(doc, nullptr);
     CVelimgView* view = ViewOf(doc);
     SizeView(view, 200, 200);
+    const COLORREF before = Shown(view, 20, 29);
     CVelImage* image = doc->GetImage();
     image->SetLevel(0, 10.0, 30.0);
     doc->RequestRefresh();
@@ -71,8 +76,8 @@ TEST_F(ImageView, LevelPercentMovesTheLevelsFromTheBaseAndRedrawsInBands)
     EXPECT_EQ(doc->m_bRedrawPending, 1);
     EXPECT_TRUE(view->IsPassActive());
 
-    // The display bitmap follows the new levels only as the steps render their bands.
-    const COLORREF before = Shown(view, 20, 29);
+    // The window follows the new levels only as the steps render their bands.
+    EXPECT_EQ(Shown(view, 20, 29), before);
     int steps = 0;
     while (view->SendMessage(WM_IMG_REDRAWSTEP)) ++steps;
     EXPECT_GE(steps, 1);
@@ -124,7 +129,7 @@ TEST_F(ImageView, ReferencePointsAreACircleAtTheCentreAndACrossElsewhere)
     EXPECT_NE(at(other), position);
 }
 
-TEST_F(ImageView, ZoomingRepaintsWithoutRenderingAndARedrawRendersTheRectangle)
+TEST_F(ImageView, ARedrawRendersItsRectangleAndAZoomRendersWhatItShows)
 {
     CVelimgDoc* doc = Open(WriteFlat("a.fts", 64, 48, 0.0f));
     ASSERT_NE(doc, nullptr);
@@ -132,23 +137,71 @@ TEST_F(ImageView, ZoomingRepaintsWithoutRenderingAndARedrawRendersTheRectangle)
     SizeView(view, 300, 300);
     CVelImage* image = doc->GetImage();
     image->SetLevel(0, 0.0, 255.0);
-    image->SetPixelGrayRaw(5, 5, 255.0f, 0);
-    image->SetPixelGrayRaw(40, 40, 255.0f, 0);
 
     view->SendMessage(WM_IMG_ZOOM, 1);
     EXPECT_EQ(view->GetGeometry().GetZoom(), 2);
     view->SendMessage(WM_IMG_ZOOM, 7);  // not a step
     EXPECT_EQ(view->GetGeometry().GetZoom(), 2);
-    view->OnCmdMsg(ID_VIEW_ZOOM25, CN_COMMAND, nullptr, nullptr);
-    EXPECT_EQ(view->GetGeometry().GetZoom(), -3);
+    view->LayoutClient();
     EXPECT_EQ(Shown(view, 5, 5), RGB(0, 0, 0));
 
+    // Samples changed without a redraw are not shown until one asks for them.
+    image->SetPixelGrayRaw(5, 5, 255.0f, 0);
+    image->SetPixelGrayRaw(40, 40, 255.0f, 0);
+    EXPECT_EQ(Shown(view, 5, 5), RGB(0, 0, 0));
     CRect rect(0, 0, 10, 10);
     view->SendMessage(WM_IMG_REDRAW, reinterpret_cast<WPARAM>(&rect));
     EXPECT_EQ(Shown(view, 5, 5), RGB(255, 255, 255));
     EXPECT_EQ(Shown(view, 40, 40), RGB(0, 0, 0));
     view->SendMessage(WM_IMG_REDRAW, 0);
     EXPECT_EQ(Shown(view, 40, 40), RGB(255, 255, 255));
+
+    // A zoom renders the picture at the new zoom: at 1/4 display pixel (1, 1) shows image pixel (5, 5).
+    view->OnCmdMsg(ID_VIEW_ZOOM25, CN_COMMAND, nullptr, nullptr);
+    EXPECT_EQ(view->GetGeometry().GetZoom(), -3);
+    view->LayoutClient();
+    const CRect& dest = view->GetGeometry().GetDestRect();
+    const QImage shot = view->GetWidget()->grab().toImage();
+    EXPECT_EQ(shot.pixel(dest.left + 1, dest.top + 1), qRgb(255, 255, 255));
+    EXPECT_EQ(shot.pixel(dest.left + 2, dest.top + 1), qRgb(0, 0, 0));
+}
+
+TEST_F(ImageView, ThePictureIsTheWholeImagesRenderStretchedAsTheGeometrySays)
+{
+    CVelimgDoc* doc = Open(WriteFits("a.fts", 301, 203, [](int x, int y) { return (x * 7 + y * 13) % 256; }));
+    ASSERT_NE(doc, nullptr);
+    CVelimgView* view = ViewOf(doc);
+    SizeView(view, 250, 170);
+    doc->GetImage()->SetLevel(0, 0.0, 255.0);
+    view->SendMessage(WM_IMG_REDRAW, 0);
+    const UINT zooms[] = {ID_VIEW_ZOOM25, ID_VIEW_ZOOM33, ID_VIEW_ZOOM50, ID_VIEW_ZOOM67,
+                          ID_VIEW_ZOOM100, ID_VIEW_ZOOM300, ID_VIEW_ZOOM400};
+    for (UINT zoom : zooms)
+        for (int scrolled = 0; scrolled < 2; ++scrolled) {
+            view->OnCmdMsg(zoom, CN_COMMAND, nullptr, nullptr);
+            view->GetGeometry().SetSizePending(0);
+            view->LayoutClient();
+            if (scrolled) {
+                view->SendMessage(WM_IMG_SCROLL, 8);
+                view->SendMessage(WM_IMG_SCROLL, 2);
+            }
+            const QImage shot = view->GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const CRect& dest = view->GetGeometry().GetDestRect();
+            const CRect& visible = view->GetGeometry().GetVisibleRect();
+            ASSERT_FALSE(dest.IsRectEmpty());
+            QImage stretched(shot.size(), QImage::Format_RGB32);
+            stretched.fill(Qt::black);
+            {
+                QPainter painter(&stretched);
+                painter.drawImage(QRect(dest.left, dest.top, dest.Width(), dest.Height()),
+                                  view->GetDisplayBitmap().GetImage(),
+                                  QRect(visible.left, visible.top, visible.Width(), visible.Height()));
+            }
+            // The destination may reach past the window's edge by less than a cell.
+            const QRect shown = QRect(dest.left, dest.top, dest.Width(), dest.Height()).intersected(shot.rect());
+            EXPECT_EQ(shot.copy(shown), stretched.copy(shown))
+                << "zoom " << view->GetGeometry().GetZoom() << (scrolled ? ", scrolled" : "");
+        }
 }
 
 TEST_F(ImageView, ScrollStepsAreATenthOfTheClientAndOnlyKnownDirectionsMove)
@@ -245,10 +298,12 @@ TEST_F(ImageView, LevelStepMovesTheLevelBarAndRendersAtOnce)
     CVelimgDoc* doc = Open(WriteFlat("a.fts", 6, 4, 100.0f));
     ASSERT_NE(doc, nullptr);
     CVelimgView* view = ViewOf(doc);
+    SizeView(view, 100, 100);
+    const COLORREF before = Shown(view, 1, 1);
     doc->GetImage()->SetLevel(0, 0.0, 200.0);
     view->SendMessage(WM_IMG_LEVELSTEP, 3);
     EXPECT_TRUE(shell.levelSteps.empty());
-    const COLORREF before = Shown(view, 1, 1);
+    EXPECT_EQ(Shown(view, 1, 1), before);
     view->SendMessage(WM_IMG_LEVELSTEP, 4);
     EXPECT_EQ(shell.levelSteps, std::vector<int>{4});
     EXPECT_NE(Shown(view, 1, 1), before);
