@@ -30,6 +30,8 @@
 #include "ReadParam.h"
 #include "SampleZoomKeys.h"
 #include "VelImage.h"
+#include "VelImageIO.h"
+#include "WorkPool.h"
 #include "VelMessages.h"
 #include "View.h"
 #include "ui_11039_DlgBatchComposit.h"
@@ -72,9 +74,9 @@ struct SpanOfTimes {
     }
 };
 
-// Result rows the median composes per band: each file listed holds this many rows (and those that
-// registration moves or turns in) at a time.
-constexpr int kMedianBandRows = 128;
+// The least height of the median's bands of result rows.
+constexpr int kMedianBandRowsLeast = 8;
+constexpr int kRowsRefused = 11;  // CImageRowReader: rows outside the image, or a layout it does not read
 
 // Show commands of a minimised window beside SW_SHOWMINIMIZED, and the placement flag of a minimised
 // window that comes back maximised.
@@ -538,33 +540,57 @@ BOOL CDlgBatchComposit::Median()
 {
     // Files are read a band of rows at a time, so memory does not grow with the length of the list: each
     // file is read once whole to be registered (without registration only its header), then only the rows
-    // that the next band of result rows reads.
+    // that the next band of result rows reads. A file stays open from band to band (up to a limit), and
+    // the band's files are read side by side.
     struct Entry {
         const CVelImage* image = nullptr;  // a whole picture: a document's, or a file kept whole
         std::unique_ptr<CVelImage> kept;   // a file of a type that cannot be read by rows
         CString path;                      // a file read by rows, its size and reference centre
         CReadParam params;
+        CImageRowReader reader;
+        bool keepOpen = false;
         int width = 0, height = 0;
         CfPoint centre;
         std::unique_ptr<CImgRowBand> band;  // its rows for the current band of result rows
+        bool inBand = false;                // band holds them
+        int first = 0, last = 0;            // the rows the band reads
+        int code = 0;                       // how the band's read ended
         Registration reg;
     };
-    std::vector<Entry> entries;
+    // (a vector would move entries while it grows; their readers stay where they are)
+    std::vector<std::unique_ptr<Entry>> entries;
     SpanOfTimes span;
+    // Files stay open from band to band, as many as the limit allows; a compressed one, held in memory
+    // whole while open, is opened again for each band.
+    int openFiles = 0;
+    const auto keepOrClose = [&](Entry& e) {
+        if (!e.keepOpen && e.reader.IsOpen() && openFiles < m_nMedianOpenFiles && !e.reader.HoldsWholeFile()) {
+            e.keepOpen = true;
+            ++openFiles;
+        }
+        if (!e.keepOpen) e.reader.Close();
+    };
     for (int i = 0; i < m_Lists.GetCount(); ++i) {
-        Entry entry;
+        auto entry = std::make_unique<Entry>();
         CVelImage* image = nullptr;
         CImgRowBand head;
         bool headOnly = false;
         if (m_Lists.m_List.IsFile(i)) {
-            m_Lists.m_List.GetText(i, entry.path);
-            CPicDoc::GetFileNameAndPrm(entry.path, &entry.params);
-            if (!CanReadImageRows(&entry.params)) entry.path.Empty();
-            if (!m_bPosFix && !entry.path.IsEmpty()) {
+            m_Lists.m_List.GetText(i, entry->path);
+            CPicDoc::GetFileNameAndPrm(entry->path, &entry->params);
+            if (!CanReadImageRows(&entry->params)) entry->path.Empty();
+            if (!m_bPosFix && !entry->path.IsEmpty()) {
                 // Without registration only the header and the size are needed before the bands.
                 m_Lists.m_List.SetCurSel(i);
                 headOnly = true;
-                if (ReadImageRows(&head, entry.path, &entry.params, -32, 0, 1, &entry.height)) image = &head;
+                int code = entry->reader.Open(entry->path, &entry->params);
+                if (!code) code = entry->reader.Read(&head, -32, 0, 1);
+                if (!code) {
+                    image = &head;
+                    entry->height = entry->reader.GetHeight();
+                } else if (code != kRowsRefused) {
+                    CVelImageIO::ReportFileError(code, entry->path);
+                }
             }
         }
         if (!headOnly) image = m_Lists.EntryImage(i, FALSE, nullptr);
@@ -572,57 +598,101 @@ BOOL CDlgBatchComposit::Median()
         if (!image) {
             ++m_Run.m_nFailed;
         } else {
-            Register(image, entry.reg, FALSE);
+            Register(image, entry->reg, FALSE);
             if (image == m_pDestination) {
                 // The destination is written row by row: its picture is read from the copy made before.
-                entry.path.Empty();
-                entry.image = m_pWork.get();
-            } else if (!entry.path.IsEmpty()) {
-                entry.width = image->GetWidth();
-                if (!headOnly) entry.height = image->GetHeight();
-                entry.centre = image->GetStdCtr();
+                entry->path.Empty();
+                entry->image = m_pWork.get();
+            } else if (!entry->path.IsEmpty()) {
+                entry->width = image->GetWidth();
+                if (!headOnly) entry->height = image->GetHeight();
+                entry->centre = image->GetStdCtr();
+                entry->band = std::make_unique<CImgRowBand>();
             } else if (m_Lists.m_List.IsFile(i)) {
-                entry.kept = std::make_unique<CVelImage>();
-                entry.kept->CopyImage(*image, nullptr, nullptr);
-                entry.image = entry.kept.get();
+                entry->kept = std::make_unique<CVelImage>();
+                entry->kept->CopyImage(*image, nullptr, nullptr);
+                entry->image = entry->kept.get();
             } else {
-                entry.image = image;
+                entry->image = image;
             }
-            entries.push_back(std::move(entry));
             ++m_Run.m_nDone;
         }
+        if (image && !entry->path.IsEmpty()) keepOrClose(*entry);
+        else entry->reader.Close();
+        if (image) entries.push_back(std::move(entry));
         if (Abort()) return FALSE;
     }
     CDocument* shown = m_pNewDoc ? m_pNewDoc : m_pDoc;
     const int width = m_pDestination->GetWidth();
     const int height = m_pDestination->GetHeight();
+    // Bands as high as the memory budget allows with every file's band held at once, cut evenly.
+    std::int64_t bandRowBytes = 0;
+    for (const auto& e : entries)
+        if (!e->path.IsEmpty()) bandRowBytes += std::int64_t(e->width) * m_pDestination->GetPlanes() * sizeof(float);
+    const std::int64_t fitting = bandRowBytes > 0 ? m_nMedianBandBytes / bandRowBytes : height;
+    const int most = static_cast<int>(std::min<std::int64_t>(std::max<std::int64_t>(fitting, kMedianBandRowsLeast),
+                                                             std::max(height, 1)));
+    const int bands = (height + most - 1) / most;
+    const int bandRows = bands > 0 ? (height + bands - 1) / bands : 1;
     {
         CImgMedianComposit median(m_pDestination);
-        for (int top = 0; top < height; top += kMedianBandRows) {
-            const int bottom = std::min(height, top + kMedianBandRows) - 1;
-            for (Entry& e : entries) {
-                if (e.path.IsEmpty()) continue;
-                e.band.reset();
-                int first = 0, last = 0;
-                if (!CImgRowBand::RowsRead(e.reg.dx, e.reg.dy, e.reg.rot, e.centre, width, top, bottom, e.height, &first,
-                                           &last))
+        std::vector<Entry*> onThreads;
+        for (int top = 0; top < height; top += bandRows) {
+            const int bottom = std::min(height, top + bandRows) - 1;
+            // The rows each file gives this band; files that cannot be read on other threads are read here.
+            onThreads.clear();
+            for (auto& owned : entries) {
+                Entry& e = *owned;
+                e.inBand = false;
+                e.code = 0;
+                if (e.path.IsEmpty() ||
+                    !CImgRowBand::RowsRead(e.reg.dx, e.reg.dy, e.reg.rot, e.centre, width, top, bottom, e.height,
+                                           &e.first, &e.last))
                     continue;
-                auto band = std::make_unique<CImgRowBand>();
-                if (!ReadImageRows(band.get(), e.path, &e.params, -32, first, last - first + 1) ||
-                    band->GetWidth() != e.width) {
+                // as many rows as the band before, where the image has them, so its store serves again
+                const int held = e.band->GetHeight();
+                if (e.last - e.first + 1 < held && held <= e.height) {
+                    e.last = std::min(e.height - 1, e.first + held - 1);
+                    e.first = e.last - held + 1;
+                }
+                if (!e.reader.IsOpen()) e.code = e.reader.Open(e.path, &e.params);
+                if (!e.code && e.reader.ReadsOnAnyThread()) {
+                    onThreads.push_back(&e);
+                    continue;
+                }
+                if (!e.code) e.code = e.reader.Read(e.band.get(), -32, e.first, e.last - e.first + 1);
+                e.inBand = true;
+            }
+            PoolRun(static_cast<int>(onThreads.size()), 1, PoolThreads(), [&](int first, int count, int) {
+                for (int k = first; k < first + count; ++k) {
+                    Entry& e = *onThreads[static_cast<size_t>(k)];
+                    e.code = e.reader.Read(e.band.get(), -32, e.first, e.last - e.first + 1);
+                    e.inBand = true;
+                }
+            });
+            for (auto& owned : entries) {
+                Entry& e = *owned;
+                if (!e.inBand) continue;
+                if (e.code || e.band->GetWidth() != e.width || e.reader.GetHeight() != e.height) {
                     // Gone or changed since it was registered: it gives no more samples.
+                    if (e.code && e.code != kRowsRefused) CVelImageIO::ReportFileError(e.code, e.path);
                     e.path.Empty();
+                    e.inBand = false;
+                    e.reader.Close();
+                    if (e.keepOpen) --openFiles;
+                    e.keepOpen = false;
                     --m_Run.m_nDone;
                     ++m_Run.m_nFailed;
                     continue;
                 }
-                band->SetPlace(first, e.height);
-                band->SetStdCtr(e.centre);
-                e.band = std::move(band);
+                keepOrClose(e);
+                e.band->SetPlace(e.first, e.height);
+                e.band->SetStdCtr(e.centre);
             }
             for (int row = top; row <= bottom; ++row) {
-                for (const Entry& e : entries) {
-                    if (e.band)
+                for (const auto& owned : entries) {
+                    const Entry& e = *owned;
+                    if (e.inBand)
                         median.StoreBand(e.band.get(), row, e.reg.dx, e.reg.dy, e.reg.rot, bottom);
                     else if (e.image)
                         median.Store(e.image, row, e.reg.dx, e.reg.dy, e.reg.rot);

@@ -8,6 +8,7 @@
 // library's median composite, which keeps the rows of the images it needs.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -47,6 +48,11 @@ public:
     CVelImage* m_pDestination = nullptr;
     int m_nBaseIndex = -1;
     int m_nSummed = 0;                   // images in the sum of the last add or average run
+    // The median reads files a band of rows at a time: the memory every file's band may take together
+    // (the bands are at least 8 rows high), and how many files stay open from band to band (the others
+    // are opened again for each band).
+    std::int64_t m_nMedianBandBytes = std::int64_t(128) << 20;
+    int m_nMedianOpenFiles = 256;
 
     CBatchList m_Lists;
     CBatchRun m_Run;

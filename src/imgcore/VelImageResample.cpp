@@ -154,8 +154,10 @@ __attribute__((target("avx2"))) int RowBilinearAvx2(const float* data, int width
             for (int k = 0; k < 4; ++k) values[i + k] = 0.0f, valid[i + k] = 0;
             continue;
         }
-        // Outside lanes read sample 0 and are dropped.
-        const __m256d px = _mm256_and_pd(sx, inside), py = _mm256_and_pd(sy, inside);
+        // Outside lanes read the first sample held and are dropped (sample 0 of the whole image may lie
+        // before the rows held).
+        const __m256d px = _mm256_and_pd(sx, inside);
+        const __m256d py = _mm256_blendv_pd(_mm256_set1_pd(first), sy, inside);
         const __m256d xEnd = _mm256_cmp_pd(px, wLast, _CMP_GE_OQ), yEnd = _mm256_cmp_pd(py, hLast, _CMP_GE_OQ);
         const __m256d xc = _mm256_blendv_pd(px, wLast, xEnd), yc = _mm256_blendv_pd(py, hLast, yEnd);
         const __m256d ixd = _mm256_blendv_pd(_mm256_round_pd(px, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), wCell, xEnd);

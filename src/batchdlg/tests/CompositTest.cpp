@@ -197,47 +197,63 @@ TEST_F(Composit, ReferencePointsAndCometMotionPlaceEachImage)
 
 TEST_F(Composit, MedianOverFilesTallerThanABandGivesTheLibrarysStackOfWholeImages)
 {
-    // Files are read a band of rows at a time: images of several bands, registered on their centres of
-    // gravity (moves by fractions of a pixel), one of another size and one unreadable.
+    // Files are read a band of rows at a time (bands of about 40 rows here, two files kept open and the
+    // others opened again for each band): images of several bands, one of another size and one unreadable,
+    // registered on their centres of gravity (moves by fractions of a pixel) or not registered.
     std::vector<CVelImage> tall = {MakeImage(9, 300, 100), MakeImage(9, 300, 400), MakeImage(9, 300, 250),
                                    MakeImage(6, 170, 50)};
     const int stars[][2] = {{4, 150}, {6, 137}, {2, 161}, {3, 90}};
     for (size_t i = 0; i < tall.size(); ++i) *tall[i].GetImageAdr(stars[i][0], stars[i][1], 0) = 90000.0f;
     const std::vector<CString> paths = {WriteFits("t0.fts", tall[0]), WriteFits("t1.fts", tall[1]), WriteJunk("t2.fts"),
                                         WriteFits("t3.fts", tall[2]), WriteFits("t4.fts", tall[3])};
-    CDlgBatchComposit dlg;
-    AfxTestWhenModal([&](CWnd*) {
-        ChooseFiles(paths);
-        AfxTestClick(&dlg, CDlgBatchComposit::IDC_ADD_FILE);
-        AfxTestCheck(&dlg, CDlgBatchComposit::IDC_POSFIX, 1);
-        AfxTestClick(&dlg, CDlgBatchComposit::IDC_FIX_GRAVITY);
-        AfxTestCheck(&dlg, CDlgBatchComposit::IDC_SHIFT, 0);
-        AfxTestSelect(&dlg, CDlgBatchComposit::IDC_METHOD, CDlgBatchComposit::METHOD_MEDIAN);
-        AfxTestWhenModal([](CWnd* title) { AfxTestClick(title, IDOK); });
-        AfxTestClick(&dlg, IDOK);
-        AfxTestClick(&dlg, IDCANCEL);  // one entry could not be read: the dialog stays open
-    });
-    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-    EXPECT_EQ(dlg.m_Run.m_nFailed, 1);
-    EXPECT_EQ(dlg.m_Run.m_nDone, 4);
+    for (const BOOL registered : {TRUE, FALSE}) {
+        SCOPED_TRACE(registered ? "registered" : "not registered");
+        CDlgBatchComposit dlg;
+        dlg.m_nMedianBandBytes = 4 * 9 * sizeof(float) * 40;
+        dlg.m_nMedianOpenFiles = 2;
+        AfxTestWhenModal([&](CWnd*) {
+            ChooseFiles(paths);
+            AfxTestClick(&dlg, CDlgBatchComposit::IDC_ADD_FILE);
+            AfxTestCheck(&dlg, CDlgBatchComposit::IDC_POSFIX, registered);
+            if (registered) AfxTestClick(&dlg, CDlgBatchComposit::IDC_FIX_GRAVITY);
+            AfxTestCheck(&dlg, CDlgBatchComposit::IDC_SHIFT, 0);
+            AfxTestSelect(&dlg, CDlgBatchComposit::IDC_METHOD, CDlgBatchComposit::METHOD_MEDIAN);
+            AfxTestWhenModal([](CWnd* title) { AfxTestClick(title, IDOK); });
+            AfxTestClick(&dlg, IDOK);
+            AfxTestClick(&dlg, IDCANCEL);  // one entry could not be read: the dialog stays open
+        });
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+        EXPECT_EQ(dlg.m_Run.m_nFailed, 1);
+        EXPECT_EQ(dlg.m_Run.m_nDone, 4);
 
-    // The library's median of the whole images, each placed on the base's centre of gravity.
-    std::vector<CVelImage> read;
-    for (const CString& path : {paths[0], paths[1], paths[3], paths[4]}) read.push_back(ReadBack(path));
-    CVelImage expected(read[0], nullptr, nullptr);
-    double gx = 0, gy = 0;
-    expected.GetCenterOfGravity(gx, gy, nullptr);
-    expected.SetStdPt(0, CfPoint(gx, gy));
-    std::vector<Move> moves(read.size());
-    for (size_t i = 0; i < read.size(); ++i) {
-        read[i].GetCenterOfGravity(gx, gy, nullptr);
-        read[i].SetStdPt(0, CfPoint(gx, gy));
-        expected.GetFitPrm(&read[i], moves[i].dx, moves[i].dy, moves[i].rot);
+        // The library's median of the whole images, each placed on the base's centre of gravity.
+        std::vector<CVelImage> read;
+        for (const CString& path : {paths[0], paths[1], paths[3], paths[4]}) read.push_back(ReadBack(path));
+        CVelImage expected(read[0], nullptr, nullptr);
+        std::vector<Move> moves(read.size());
+        if (registered) {
+            double gx = 0, gy = 0;
+            expected.GetCenterOfGravity(gx, gy, nullptr);
+            expected.SetStdPt(0, CfPoint(gx, gy));
+            for (size_t i = 0; i < read.size(); ++i) {
+                read[i].GetCenterOfGravity(gx, gy, nullptr);
+                read[i].SetStdPt(0, CfPoint(gx, gy));
+                expected.GetFitPrm(&read[i], moves[i].dx, moves[i].dy, moves[i].rot);
+            }
+            EXPECT_NE(moves[1].dy, std::floor(moves[1].dy));  // a fraction of a pixel: the rows are blended
+        }
+        LibraryMedian(expected, read, moves);
+        CVelImage* result = ResultImage();
+        ASSERT_NE(result, nullptr);
+        EXPECT_TRUE(SameSamples(*result, expected));
+        for (POSITION pos = tmpl->GetFirstDocPosition(); pos;) {
+            CDocument* doc = tmpl->GetNextDoc(pos);
+            if (ImageOf(doc) == result) {
+                doc->OnCloseDocument();
+                break;
+            }
+        }
     }
-    EXPECT_NE(moves[1].dy, std::floor(moves[1].dy));  // a fraction of a pixel: the rows are blended
-    LibraryMedian(expected, read, moves);
-    ASSERT_NE(ResultImage(), nullptr);
-    EXPECT_TRUE(SameSamples(*ResultImage(), expected));
 }
 
 TEST_F(Composit, PositionIsKeptAsTheDialogWithItsSampleShown)

@@ -237,3 +237,20 @@ TEST(ImgMedianComposit, RowsReadCoverTheSourceRowsOrNone)
     EXPECT_EQ(first, 0);
     EXPECT_EQ(last, 52);
 }
+
+TEST(ImgMedianComposit, ABandFarDownReadsOnlyItsOwnRowsWherePixelsFallOutside)
+{
+    // Two rows at row 60000 of a wide image, moved right by 2.5 pixels: the pixels left of the image read
+    // nothing (a read of the whole image's first sample would lie far before the band's store).
+    CImgRowBand band;
+    band.CopyImage(MakeFlat(4096, 2, 7.0f, 1));
+    band.SetPlace(60000, 60002);
+    band.SetStdCtr(CfPoint(2048, 30001));
+    std::vector<float> values(64);
+    std::vector<unsigned char> valid(64);
+    band.GetRowGrayRaw(0, 64, 60000, 2.5, 0.0, 0.0, 1.0, 0, values.data(), valid.data());
+    for (int x = 0; x < 64; ++x) {
+        EXPECT_EQ(valid[x], x >= 3 ? 1 : 0) << x;
+        EXPECT_EQ(values[x], x >= 3 ? 7.0f : 0.0f) << x;
+    }
+}

@@ -108,7 +108,8 @@ TEST_F(ImageRows, EveryRangeHasTheSamplesOfTheWholeRead)
         {-32, 2.0, 1.0, 1, false},         {-64, 1.0, 0.0, 1, false},        {-64, 0.25, 3.0, 1, false},
     };
     struct Range { int first, count; };
-    const Range ranges[] = {{0, kHeight}, {0, 1}, {3, 4}, {kHeight - 1, 1}};
+    // (two of one height after another: a reader's band keeps its store)
+    const Range ranges[] = {{0, kHeight}, {0, 1}, {3, 4}, {5, 4}, {kHeight - 1, 1}};
     const std::string path = PathOf("rows.fts");
     for (const Format& f : formats) {
         WriteFits(path, f);
@@ -121,17 +122,27 @@ TEST_F(ImageRows, EveryRangeHasTheSamplesOfTheWholeRead)
                 param.SetFileType(type);
                 CVelImage whole;
                 ASSERT_EQ(CVelImageIO::ReadFile(&whole, path.c_str(), &param, -32, nullptr), 1);
+                // each range read on its own, and all of them in turn through one open reader into one band
+                CImageRowReader reader;
+                ASSERT_EQ(reader.Open(path.c_str(), &param), 0);
+                EXPECT_EQ(reader.GetHeight(), kHeight);
+                CVelImage kept;
                 for (const Range& r : ranges) {
-                    CVelImage band;
-                    ASSERT_EQ(ReadImageRows(&band, path.c_str(), &param, -32, r.first, r.count), 1);
-                    ASSERT_EQ(band.GetWidth(), kWidth);
-                    ASSERT_EQ(band.GetHeight(), r.count);
-                    ASSERT_EQ(band.GetPlanes(), f.planes);
-                    ASSERT_EQ(band.GetBitsPixel(), -32);
-                    for (int p = 0; p < f.planes; ++p)
-                        for (int y = 0; y < r.count; ++y)
-                            EXPECT_TRUE(SameRow(band.GetRowAdr(y, p), whole.GetRowAdr(r.first + y, p)))
-                                << "row " << r.first + y << " plane " << p;
+                    CVelImage alone;
+                    ASSERT_EQ(ReadImageRows(&alone, path.c_str(), &param, -32, r.first, r.count), 1);
+                    ASSERT_EQ(reader.Read(&kept, -32, r.first, r.count), 0);
+                    // the same cards, the read's own notes not piling up from read to read
+                    EXPECT_EQ(kept.GetFitsHeader().GetCount(), alone.GetFitsHeader().GetCount());
+                    for (const CVelImage* band : {&alone, &kept}) {
+                        ASSERT_EQ(band->GetWidth(), kWidth);
+                        ASSERT_EQ(band->GetHeight(), r.count);
+                        ASSERT_EQ(band->GetPlanes(), f.planes);
+                        ASSERT_EQ(band->GetBitsPixel(), -32);
+                        for (int p = 0; p < f.planes; ++p)
+                            for (int y = 0; y < r.count; ++y)
+                                EXPECT_TRUE(SameRow(band->GetRowAdr(y, p), whole.GetRowAdr(r.first + y, p)))
+                                    << "row " << r.first + y << " plane " << p;
+                    }
                 }
             }
             FitsSetBlockIo(was);
@@ -153,9 +164,20 @@ TEST_F(ImageRows, RowsOutsideOrOtherTypesAreRefusedAndFailuresReported)
     tiff.SetFileType(IMGFILE_TIFF);
     EXPECT_FALSE(CanReadImageRows(&tiff));
     EXPECT_EQ(ReadImageRows(&band, path.c_str(), &tiff, -32, 0, 1), 0);
+    // an open reader refuses the same ranges, keeps reading those inside, and reports nothing itself
+    CImageRowReader reader;
+    EXPECT_EQ(reader.Open(path.c_str(), &tiff), 11);
+    ASSERT_EQ(reader.Open(path.c_str(), &fits), 0);
+    for (auto [first, count] : {std::pair{kHeight - 2, 3}, std::pair{-1, 2}, std::pair{0, 0}})
+        EXPECT_EQ(reader.Read(&band, -32, first, count), 11) << first << " " << count;
+    EXPECT_EQ(reader.Read(&band, -32, kHeight - 2, 2), 0);
     EXPECT_TRUE(m_boxes.empty());
 
     const std::string missing = PathOf("missing.fts");
+    EXPECT_EQ(reader.Open(missing.c_str(), &fits), 3);
+    EXPECT_FALSE(reader.IsOpen());
+    EXPECT_EQ(reader.Read(&band, -32, 0, 1), 3);
+    EXPECT_TRUE(m_boxes.empty());
     EXPECT_EQ(ReadImageRows(&band, missing.c_str(), &fits, -32, 0, 1), 0);
     ASSERT_EQ(m_boxes.size(), 1u);
     EXPECT_EQ(m_boxes[0], ErrorBox(3, missing));

@@ -710,7 +710,7 @@ std::uint64_t StoredZeroBits(int bits, bool isSigned, double bscale, double bzer
 }
 
 // Notes, levels and read-with fields of a read image, which then goes to the caller's.
-int Finish(CImage* image, CImage& img, const char* path, const std::string& localPath, int bitpix, int planes,
+int Finish(CImage* image, CImage& img, const char* path, int saveableFile, int bitpix, int planes,
            int planesInFile, long long invalid)
 {
     const CFitsHeader& header = img.GetFitsHeader();
@@ -741,7 +741,7 @@ int Finish(CImage* image, CImage& img, const char* path, const std::string& loca
     img.SetOrgBitsPixel(bitpix);
     img.SetOrgPlanes(planes);
     img.SetSaveableFormat(1);
-    img.SetSaveableFile(AfxIsFileWritable(localPath));
+    img.SetSaveableFile(saveableFile);
     image->Swap(img);
     return 0;
 }
@@ -802,183 +802,274 @@ LONGLONG SetLastAxis(int fd, int naxis, LONGLONG value)
 
 int CFits::Read(CImage* image, const char* path, int signedInts, HWND window, const char* text)
 {
-    return ReadRange(image, path, signedInts, window, text, 0, -1, nullptr);
+    if (!image) return 3;
+    CFitsRowReader reader;
+    if (const int code = reader.Open(path, signedInts)) return code;
+    return reader.Read(image, 0, -1, window, text);
 }
 
 int CFits::ReadRows(CImage* image, const char* path, int signedInts, int firstRow, int rows, int* fullHeight)
 {
     if (firstRow < 0 || rows < 1) return 11;
-    return ReadRange(image, path, signedInts, nullptr, nullptr, firstRow, rows, fullHeight);
+    if (!image) return 3;
+    CFitsRowReader reader;
+    if (const int code = reader.Open(path, signedInts)) return code;
+    if (fullHeight) *fullHeight = reader.GetHeight();
+    return reader.Read(image, firstRow, rows);
 }
 
-int CFits::ReadRange(CImage* image, const char* pathArg, int signedInts, HWND window, const char* text, int firstRow,
-                     int rowCount, int* fullHeight)
+// What Open finds out once: where the image lies in the file, its layout, header and scaling, and how its
+// rows are read (in blocks straight from the file, or through cfitsio).
+struct CFitsRowReader::State {
+    std::string localPath;  // the image's file name
+    int fd = -1;            // kept for block reads
+    FitsPtr f;              // kept for cfitsio reads
+    bool gzipped = false;
+    int bitpix = 0;
+    int width = 0;
+    int height = 0;
+    int planesInFile = 1;
+    int planes = 1;
+    int storedSigned = 0;
+    double bscale = 1.0;
+    double bzero = 0.0;
+    bool ownNullFlags = false;
+    bool hasBlank = false;
+    LONGLONG blank = 0;
+    bool plainRead = false;
+    FitsPlainData plain;    // all but rows and dataStart, which each read sets
+    LONGLONG dataStart = 0;
+    int saveableFile = 0;
+    CFitsHeader header;
+
+    ~State()
+    {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+CFitsRowReader::CFitsRowReader() = default;
+CFitsRowReader::~CFitsRowReader() = default;
+
+void CFitsRowReader::Close()
 {
-    if (!image || !pathArg || !*pathArg) return 3;
-    const std::string localPath = AfxLocalPath(pathArg);
-    const char* path = localPath.c_str();
+    m_pState.reset();
+}
+
+bool CFitsRowReader::HoldsWholeFile() const
+{
+    return m_pState && m_pState->gzipped;
+}
+
+bool CFitsRowReader::ReadsInBlocks() const
+{
+    return m_pState && m_pState->plainRead;
+}
+
+int CFitsRowReader::GetWidth() const
+{
+    return m_pState ? m_pState->width : 0;
+}
+
+int CFitsRowReader::GetHeight() const
+{
+    return m_pState ? m_pState->height : 0;
+}
+
+int CFitsRowReader::Open(const char* pathArg, int signedInts)
+{
+    Close();
+    if (!pathArg || !*pathArg) return 3;
+    auto s = std::make_unique<State>();
+    s->localPath = AfxLocalPath(pathArg);
+    const char* path = s->localPath.c_str();
     struct stat st;
     if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode) || ::access(path, R_OK) != 0) return 3;
 
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return 3;
-    bool gzipped = false;
-    const LONGLONG fileSize = FitsBytesSize(fd, st.st_size, &gzipped);
-    if (fileSize < 0) {
-        ::close(fd);
-        return 5;
-    }
+    s->fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (s->fd < 0) return 3;
+    const LONGLONG fileSize = FitsBytesSize(s->fd, st.st_size, &s->gzipped);
+    if (fileSize < 0) return 5;
     fitsfile* raw = nullptr;
     int status = 0;
     if (fits_open_diskfile(&raw, path, READONLY, &status)) {
-        ::close(fd);
         if (raw) FitsCloser()(raw);
         return status == FILE_NOT_OPENED ? 3 : ReadErrorCode(status);
     }
-    FitsPtr f(raw);
-    const FdCloser fdCloser{fd};
+    s->f.reset(raw);
+    fitsfile* f = raw;
     int moved = 0;
     {
-        FileBytes bytes(fd, gzipped);
-        moved = MoveToImage(f.get(), bytes);
+        FileBytes bytes(s->fd, s->gzipped);
+        moved = MoveToImage(f, bytes);
     }
     if (moved) return moved;
 
     int bitpix = 0;
     int naxis = 0;
     LONGLONG naxes[3] = {0, 0, 0};
-    if (fits_get_img_paramll(f.get(), 3, &bitpix, &naxis, naxes, &status)) return ReadErrorCode(status);
+    if (fits_get_img_paramll(f, 3, &bitpix, &naxis, naxes, &status)) return ReadErrorCode(status);
     if (naxis < 2 || naxis > 3 || !DataType(bitpix)) return 11;
     for (int i = 0; i < naxis; ++i)
         if (naxes[i] < 1 || naxes[i] > kMaxAxis) return 11;
     const int width = static_cast<int>(naxes[0]);
     const int height = static_cast<int>(naxes[1]);
-    // The rows read: all, or the range asked for, which must lie inside the image.
-    const int top = rowCount < 0 ? 0 : firstRow;
-    const int rows = rowCount < 0 ? height : rowCount;
-    if (top + static_cast<LONGLONG>(rows) > height) return 11;
-    if (fullHeight) *fullHeight = height;
     const int planesInFile = naxis == 3 ? static_cast<int>(naxes[2]) : 1;
     const int planes = planesInFile == 3 ? 3 : 1;
     const int bytes = (bitpix < 0 ? -bitpix : bitpix) / 8;
 
     // The data must be in the file before any memory is taken for it.
-    const int compressed = fits_is_compressed_image(f.get(), &status);
+    const int compressed = fits_is_compressed_image(f, &status);
     status = 0;
     LONGLONG dataStart = 0;
     LONGLONG dataEnd = 0;
     if (!compressed) {
         LONGLONG headStart = 0;
-        if (fits_get_hduaddrll(f.get(), &headStart, &dataStart, &dataEnd, &status)) return ReadErrorCode(status);
+        if (fits_get_hduaddrll(f, &headStart, &dataStart, &dataEnd, &status)) return ReadErrorCode(status);
         const LONGLONG needed = dataStart + LONGLONG(width) * height * planes * bytes;
         if (fileSize < needed) return 5;
-    } else if (!CompressedSizesSound(f.get(), fileSize, LONGLONG(width) * height * planes * bytes, naxis, naxes) ||
-               !TilesSound(f.get(), bitpix, naxis, naxes)) {
+    } else if (!CompressedSizesSound(f, fileSize, LONGLONG(width) * height * planes * bytes, naxis, naxes) ||
+               !TilesSound(f, bitpix, naxis, naxes)) {
         return 5;
     }
 
-    CImage img;
-    if (const int code = ReadCards(f.get(), &img.GetFitsHeader())) return code;
-    const CFitsHeader& header = img.GetFitsHeader();
+    if (const int code = ReadCards(f, &s->header)) return code;
     double bscale = 1.0;
     double bzero = 0.0;
-    if (!header.GetHeaderDouble("BSCALE", &bscale)) bscale = 1.0;
-    if (!header.GetHeaderDouble("BZERO", &bzero)) bzero = 0.0;
+    if (!s->header.GetHeaderDouble("BSCALE", &bscale)) bscale = 1.0;
+    if (!s->header.GetHeaderDouble("BZERO", &bzero)) bzero = 0.0;
     // A file that already follows the unsigned convention reads the same either way (else BZERO would be
     // added to a bit pattern that is already unsigned).
     const bool unsignedConvention =
         bscale == 1.0 && ((bitpix == 16 && bzero == 32768.0) || (bitpix == 32 && bzero == 2147483648.0));
     const int storedSigned = bitpix == 8 ? 0 : (bitpix < 0 || signedInts || unsignedConvention) ? 1 : 0;
 
-    img.SetBitsPixel(bitpix);
-    img.SetSigned(storedSigned);
-    img.SetWidth(width);
-    img.SetHeight(rows);
-    img.SetPlanes(planes);
-    img.SetBscale(bscale);
-    img.SetBzero(bzero);
-
     // Stored values as they are; BSCALE and BZERO stay with the image.
-    if (fits_set_bscale(f.get(), 1.0, 0.0, &status)) return ReadErrorCode(status);
+    if (fits_set_bscale(f, 1.0, 0.0, &status)) return ReadErrorCode(status);
     // cfitsio (4.2) crashes when it is asked for the null flags of a tile-compressed image whose tiles span
     // several rows (it copies them from its tile cache, which has none). Such images are read without
     // them: undefined samples of a float image come back as NaN, and the BLANK samples of an integer one
     // are found here.
-    const bool ownNullFlags = compressed != 0;
-    LONGLONG blank = 0;
-    bool hasBlank = false;
-    if (ownNullFlags && bitpix > 0) {
-        hasBlank = ffgkyjj(f.get(), "ZBLANK", &blank, nullptr, &status) == 0;
+    s->ownNullFlags = compressed != 0;
+    if (s->ownNullFlags && bitpix > 0) {
+        s->hasBlank = ffgkyjj(f, "ZBLANK", &s->blank, nullptr, &status) == 0;
         status = 0;
-        if (!hasBlank) hasBlank = ffgkyjj(f.get(), "BLANK", &blank, nullptr, &status) == 0;
+        if (!s->hasBlank) s->hasBlank = ffgkyjj(f, "BLANK", &s->blank, nullptr, &status) == 0;
         status = 0;
     }
     // A plain data unit of the file as it is, with a BLANK cfitsio takes as we do, is read in blocks.
-    FitsPlainData plain;
     // cfitsio reads whole 2880-byte records, and its data unit is the image's samples and no more.
     const auto records = [](LONGLONG n) { return (n + 2879) / 2880 * 2880; };
     const LONGLONG readBytes = LONGLONG(width) * height * planes * bytes;
     const LONGLONG unitBytes = LONGLONG(width) * height * planesInFile * bytes;
-    bool plainRead = !compressed && !gzipped && FitsBlockIo() && dataEnd == dataStart + records(unitBytes) &&
+    bool plainRead = !compressed && !s->gzipped && FitsBlockIo() && dataEnd == dataStart + records(unitBytes) &&
                      fileSize >= records(dataStart + readBytes);
     if (plainRead && bitpix > 0) {
-        plain.hasBlank = ffgkyjj(f.get(), "BLANK", &plain.blank, nullptr, &status) == 0;
-        plainRead = (plain.hasBlank || status == KEY_NO_EXIST) && plain.blank != 1234554321;  // cfitsio's own mark for "no BLANK"
+        s->plain.hasBlank = ffgkyjj(f, "BLANK", &s->plain.blank, nullptr, &status) == 0;
+        plainRead = (s->plain.hasBlank || status == KEY_NO_EXIST) &&
+                    s->plain.blank != 1234554321;  // cfitsio's own mark for "no BLANK"
         status = 0;
     }
-    // the block reader writes every sample, so its store is not zero-filled first
-    if (!(plainRead ? img.AllocImageToFill() : img.AllocImage(nullptr, nullptr))) return 6;
+    s->plainRead = plainRead;
     if (plainRead) {
-        plain.fd = fd;
-        plain.bitpix = bitpix;
-        plain.rowSamples = width;
-        plain.zeroBits = StoredZeroBits(bitpix, storedSigned, bscale, bzero);
-        CProgressGauge gauge(window, text);
+        s->plain.fd = s->fd;
+        s->plain.bitpix = bitpix;
+        s->plain.rowSamples = width;
+        s->plain.zeroBits = StoredZeroBits(bitpix, storedSigned, bscale, bzero);
+        s->f.reset();  // blocks are read from the descriptor alone
+    } else {
+        ::close(s->fd);  // cfitsio has its own
+        s->fd = -1;
+    }
+    s->bitpix = bitpix;
+    s->width = width;
+    s->height = height;
+    s->planesInFile = planesInFile;
+    s->planes = planes;
+    s->storedSigned = storedSigned;
+    s->bscale = bscale;
+    s->bzero = bzero;
+    s->dataStart = dataStart;
+    s->saveableFile = AfxIsFileWritable(s->localPath);
+    m_pState = std::move(s);
+    return 0;
+}
+
+int CFitsRowReader::Read(CImage* image, int firstRow, int rowCount, HWND window, const char* text)
+{
+    if (!m_pState) return 3;
+    if (!image) return 3;
+    State& s = *m_pState;
+    // The rows read: all, or the range asked for, which must lie inside the image.
+    const int top = rowCount < 0 ? 0 : firstRow;
+    const int rows = rowCount < 0 ? s.height : rowCount;
+    if (top < 0 || rows < 1 || top + static_cast<LONGLONG>(rows) > s.height) return 11;
+    const int width = s.width;
+    const int bitpix = s.bitpix;
+    const int planes = s.planes;
+    const int bytes = (bitpix < 0 ? -bitpix : bitpix) / 8;
+
+    CImage img;
+    img.GetFitsHeader() = s.header;
+    img.SetBitsPixel(bitpix);
+    img.SetSigned(s.storedSigned);
+    img.SetWidth(width);
+    img.SetHeight(rows);
+    img.SetPlanes(planes);
+    img.SetBscale(s.bscale);
+    img.SetBzero(s.bzero);
+
+    // the block reader writes every sample, so its store is not zero-filled first
+    if (!(s.plainRead ? img.AllocImageToFill() : img.AllocImage(nullptr, nullptr))) return 6;
+    long long invalid = 0;
+    CProgressGauge gauge(window, text);
+    if (s.plainRead) {
+        FitsPlainData plain = s.plain;
         std::int64_t undefined = 0;
-        if (rows == height) {
+        if (rows == s.height) {
             // the planes follow one another in the file as in the store: one run
-            plain.dataStart = dataStart;
-            plain.rows = std::int64_t(height) * planes;
+            plain.dataStart = s.dataStart;
+            plain.rows = std::int64_t(s.height) * planes;
             undefined = FitsReadPlain(plain, img.GetImageAdr(0, 0, 0, 2, nullptr), &gauge);
         } else {
             plain.rows = rows;
             for (int p = 0; p < planes && undefined >= 0; ++p) {
-                plain.dataStart = dataStart + (LONGLONG(p) * height + top) * width * bytes;
+                plain.dataStart = s.dataStart + (LONGLONG(p) * s.height + top) * width * bytes;
                 const std::int64_t n = FitsReadPlain(plain, img.GetImageAdr(0, 0, p, 2, nullptr), &gauge);
                 undefined = n < 0 ? n : undefined + n;
             }
         }
         if (undefined < 0) return 5;
-        return Finish(image, img, path, localPath, bitpix, planes, planesInFile, undefined);
-    }
-
-    float nanFloat = std::numeric_limits<float>::quiet_NaN();
-    double nanDouble = std::numeric_limits<double>::quiet_NaN();
-    void* nulval = nullptr;
-    if (bitpix == -32) nulval = &nanFloat;
-    if (bitpix == -64) nulval = &nanDouble;
-    std::vector<char> nulls(static_cast<size_t>(width));
-    long long invalid = 0;
-    CProgressGauge gauge(window, text);
-    for (int p = 0; p < planes; ++p) {
-        for (int y = 0; y < rows; ++y) {
-            gauge.Position(std::int64_t(p) * rows + y + 1, std::int64_t(planes) * rows);
-            long first[3] = {1, top + y + 1, p + 1};
-            void* row = img.GetImageAdr(0, y, p, 2, nullptr);
-            int anyNull = 0;
-            if (ownNullFlags) {
-                if (fits_read_pix(f.get(), DataType(bitpix), first, width, nulval, row, &anyNull, &status))
+        invalid = undefined;
+    } else {
+        fitsfile* f = s.f.get();
+        int status = 0;
+        float nanFloat = std::numeric_limits<float>::quiet_NaN();
+        double nanDouble = std::numeric_limits<double>::quiet_NaN();
+        void* nulval = nullptr;
+        if (bitpix == -32) nulval = &nanFloat;
+        if (bitpix == -64) nulval = &nanDouble;
+        std::vector<char> nulls(static_cast<size_t>(width));
+        for (int p = 0; p < planes; ++p) {
+            for (int y = 0; y < rows; ++y) {
+                gauge.Position(std::int64_t(p) * rows + y + 1, std::int64_t(planes) * rows);
+                long first[3] = {1, top + y + 1, p + 1};
+                void* row = img.GetImageAdr(0, y, p, 2, nullptr);
+                int anyNull = 0;
+                if (s.ownNullFlags) {
+                    if (fits_read_pix(f, DataType(bitpix), first, width, nulval, row, &anyNull, &status))
+                        return ReadErrorCode(status);
+                    anyNull = s.hasBlank ? MarkBlank(row, bitpix, s.blank, nulls.data(), width) : anyNull;
+                } else if (fits_read_pixnull(f, DataType(bitpix), first, width, row, nulls.data(), &anyNull,
+                                             &status)) {
                     return ReadErrorCode(status);
-                anyNull = hasBlank ? MarkBlank(row, bitpix, blank, nulls.data(), width) : anyNull;
-            } else if (fits_read_pixnull(f.get(), DataType(bitpix), first, width, row, nulls.data(), &anyNull,
-                                         &status)) {
-                return ReadErrorCode(status);
+                }
+                if (anyNull || bitpix < 0)
+                    invalid += ZeroInvalidRow(row, bitpix, s.storedSigned, s.bscale, s.bzero, nulls.data(), width);
             }
-            if (anyNull || bitpix < 0) invalid += ZeroInvalidRow(row, bitpix, storedSigned, bscale, bzero, nulls.data(), width);
         }
     }
-
-    return Finish(image, img, path, localPath, bitpix, planes, planesInFile, invalid);
+    return Finish(image, img, s.localPath.c_str(), s.saveableFile, bitpix, planes, s.planesInFile, invalid);
 }
 
 int CFits::Write(CImage* image, const char* pathArg, HWND window, const char* text)

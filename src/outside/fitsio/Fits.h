@@ -21,6 +21,8 @@
 // 65535, 64-bit integers, an image other than 8/16/32/-32/-64 bits or 1 to 3 planes).
 #pragma once
 
+#include <memory>
+
 #include "Image.h"
 #include "WinTypes.h"
 
@@ -33,8 +35,36 @@ public:
     static int ReadRows(CImage* image, const char* path, int signedInts, int firstRow, int rows, int* fullHeight);
     static int Write(CImage* image, const char* path, HWND window, const char* text);
 
+};
+
+// A FITS file kept open for reading its rows a range at a time: the file is opened, its image found and
+// its header read once, then each Read takes only the rows asked for. While open it holds one file
+// descriptor (and, for a gzipped file, the inflated file in memory).
+class CFitsRowReader {
+public:
+    CFitsRowReader();
+    ~CFitsRowReader();
+    CFitsRowReader(const CFitsRowReader&) = delete;
+    CFitsRowReader& operator=(const CFitsRowReader&) = delete;
+
+    // 0 or a file-error code as CFits::Read gives it (signedInts as there). An open reader is closed first.
+    int Open(const char* path, int signedInts);
+    void Close();
+    bool IsOpen() const { return m_pState != nullptr; }
+    // Whether the open file is held in memory whole (a gzipped file): such a reader is dear to keep open.
+    bool HoldsWholeFile() const;
+    // Whether the samples are read straight from the file in blocks, without cfitsio (such reads of
+    // different readers may run on several threads at once).
+    bool ReadsInBlocks() const;
+    // The image's size; 0 while closed.
+    int GetWidth() const;
+    int GetHeight() const;
+    // Rows firstRow .. firstRow + rows - 1 of every plane, as CFits::ReadRows gives them (rows -1: the
+    // whole image, as CFits::Read gives it); 11 when they do not lie inside the image, 3 while closed.
+    // Progress goes to window as CFits::Read sends it. The image is left as it was on failure.
+    int Read(CImage* image, int firstRow, int rows, HWND window = nullptr, const char* text = nullptr);
+
 private:
-    // rowCount -1: every row.
-    static int ReadRange(CImage* image, const char* path, int signedInts, HWND window, const char* text,
-                         int firstRow, int rowCount, int* fullHeight);
+    struct State;
+    std::unique_ptr<State> m_pState;
 };

@@ -572,8 +572,15 @@ int CImage::ChangeBits(const CImage* source, int bits, int isSigned, int mode, H
     const int height = source->m_nHeight;
     const int planes = source->m_nPlanes;
     const int outBytes = (bits < 0 ? -bits : bits) / 8;
-    auto store = std::make_unique<CVmImage>();
-    if (!store->Alloc(width, height, planes, outBytes, false)) return 0;  // every sample is written below
+    // A target that already has a store of the result's grid keeps it (a reader's band, read after read).
+    const bool keepStore = source != this && m_pVmImage && m_pVmImage->GetWidth() == width &&
+                           m_pVmImage->GetHeight() == height && m_pVmImage->GetPlanes() == planes &&
+                           m_pVmImage->GetBytesPerSample() == outBytes;
+    std::unique_ptr<CVmImage> store;
+    if (!keepStore) {
+        store = std::make_unique<CVmImage>();
+        if (!store->Alloc(width, height, planes, outBytes, false)) return 0;  // every sample is written below
+    }
 
     const Format in{source->m_nBitsPixel, source->m_nSigned, source->m_dBscale, source->m_dBzero};
     Format out{bits, bits == 8 ? 0 : isSigned, in.bscale, in.bzero};
@@ -629,7 +636,7 @@ int CImage::ChangeBits(const CImage* source, int bits, int isSigned, int mode, H
     const double scale3 = dataMax > dataMin ? top / (dataMax - dataMin) : 0.0;
 
     const BYTE* src = source->m_pVmImage->GetData();
-    BYTE* dst = store->GetData();
+    BYTE* dst = keepStore ? m_pVmImage->GetData() : store->GetData();
     const std::int64_t inRow = std::int64_t(width) * source->GetBytesPixel();
     const std::int64_t outRow = std::int64_t(width) * outBytes;
     // rows are independent: each thread converts whole rows through its own buffer
@@ -703,8 +710,10 @@ int CImage::ChangeBits(const CImage* source, int bits, int isSigned, int mode, H
 
     // Commit: every other field comes from the source.
     if (source != this) CopyFieldsFrom(*source);
-    delete m_pVmImage;
-    m_pVmImage = store.release();
+    if (!keepStore) {
+        delete m_pVmImage;
+        m_pVmImage = store.release();
+    }
     m_nBitsPixel = out.bits;
     m_nSigned = isSigned;
     m_dBscale = out.bscale;
