@@ -13,7 +13,7 @@
 namespace {
 constexpr UINT IDS_MEDIAN_COMPOSITE = 6141;
 // Rows composed together once a stack is seen going down the rows.
-constexpr int kBlockRows = 32;
+constexpr int kBlockRows = 128;
 // Columns one task samples and reduces (a multiple of the lane count).
 constexpr int kTile = 256;
 // Samples worth spreading over threads; a single short row stays on the calling thread.
@@ -36,6 +36,39 @@ float SelectMedian(const float* values, const unsigned char* valid, int count, i
     if (n == 1) return static_cast<float>(scratch[0]);
     std::nth_element(scratch, scratch + n / 2, scratch + n);
     return static_cast<float>(scratch[static_cast<size_t>(n / 2)]);
+}
+
+// Counts the valid samples of one image's tile into counts and puts +inf in place of the others; true
+// when a sample is NaN.
+SKYDECK_ROW_CLONES bool CountAndKey(float* values, const unsigned char* valid, int n, int* counts)
+{
+    using lanesort::LaneKeys;
+    using lanesort::Lanes;
+    typedef unsigned char Flags __attribute__((vector_size(lanesort::kLanes)));
+    const float inf = std::numeric_limits<float>::infinity();
+    const Lanes infs = Lanes{inf, inf, inf, inf, inf, inf, inf, inf};
+    LaneKeys nans = LaneKeys{};
+    int x = 0;
+    for (; x + lanesort::kLanes <= n; x += lanesort::kLanes) {
+        Lanes v;
+        LaneKeys c;
+        Flags f;
+        lanesort::Load(v, values + x);
+        lanesort::Load(c, counts + x);
+        __builtin_memcpy(&f, valid + x, sizeof f);
+        const LaneKeys ok = __builtin_convertvector(f, LaneKeys);
+        nans |= v != v;
+        lanesort::Put(counts + x, c + ok);
+        lanesort::Put(values + x, ok != 0 ? v : infs);
+    }
+    bool nan = false;
+    for (int l = 0; l < lanesort::kLanes; ++l) nan |= nans[l] != 0;
+    for (; x < n; ++x) {
+        counts[x] += valid[x];
+        nan |= values[x] != values[x];
+        values[x] = valid[x] ? values[x] : inf;
+    }
+    return nan;
 }
 
 template <int n>
@@ -140,7 +173,6 @@ void CImgMedianComposit::ComputeBlock(int first, int rows)
     m_Valid.resize(perThread * threads);
     m_Counts.resize(static_cast<size_t>(kTile) * threads);
     m_Scratch.resize(static_cast<size_t>(depth) * threads);
-    const float inf = std::numeric_limits<float>::infinity();
     PoolRun(tasks, 1, threads, [&](int firstTask, int taskCount, int thread) {
         float* keys = m_Keys.data() + perThread * thread;
         unsigned char* valid = m_Valid.data() + perThread * thread;
@@ -163,20 +195,11 @@ void CImgMedianComposit::ComputeBlock(int first, int rows)
                     e.band->GetRowGrayRaw(x0, n, first + r + e.rowOffset, e.dx, e.dy, e.sine, e.cosine, p, v, ok);
                 else
                     e.image->GetRowGrayRaw(x0, n, first + r + e.rowOffset, e.dx, e.dy, e.sine, e.cosine, p, v, ok);
-                bool nan = false;
-                for (int x = 0; x < n; ++x) {
-                    counts[x] += ok[x];
-                    nan |= v[x] != v[x];
-                }
-                unordered |= nan;
+                // The network's key of a sample the image did not cover: above every value (the
+                // per-pixel selection reads the flags instead).
+                unordered |= CountAndKey(v, ok, n, counts);
             }
             if (network && !unordered) {
-                // The network's key of a sample the image did not cover: above every value.
-                for (int i = 0; i < count; ++i) {
-                    float* v = keys + static_cast<size_t>(i) * kTile;
-                    const unsigned char* ok = valid + static_cast<size_t>(i) * kTile;
-                    for (int x = 0; x < n; ++x) v[x] = ok[x] ? v[x] : inf;
-                }
                 medians(keys, counts, count, n, out);
             } else {
                 // Deep stacks, and samples that do not order (NaN), take the per-pixel selection.

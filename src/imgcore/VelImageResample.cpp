@@ -2,6 +2,7 @@
 // centre and read the source there: bilinear, or the nearest pixel, or the fill value outside.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -120,6 +121,18 @@ namespace {
 // data holds rows first .. first + rows - 1 of an image height rows high: whether a pixel is covered is
 // decided on the whole image, the samples are read from the rows held (the whole image: first 0, rows
 // height).
+// The four valid flags of a lane mask, as the bytes of one word (lowest lane first).
+constexpr unsigned ValidBytes(int mask)
+{
+    unsigned bytes = 0;
+    for (int k = 0; k < 4; ++k) bytes |= static_cast<unsigned>((mask >> k) & 1) << (8 * k);
+    return bytes;
+}
+constexpr unsigned kValidBytes[16] = {ValidBytes(0), ValidBytes(1), ValidBytes(2),  ValidBytes(3),
+                                      ValidBytes(4), ValidBytes(5), ValidBytes(6),  ValidBytes(7),
+                                      ValidBytes(8), ValidBytes(9), ValidBytes(10), ValidBytes(11),
+                                      ValidBytes(12), ValidBytes(13), ValidBytes(14), ValidBytes(15)};
+
 __attribute__((target("avx2"))) int RowBilinearAvx2(const float* data, int width, int height, int first, int rows,
                                                     int x0, int count, int y, double dx, double dy, double sine,
                                                     double cosine, double cx, double cy, bool turned,
@@ -166,14 +179,27 @@ __attribute__((target("avx2"))) int RowBilinearAvx2(const float* data, int width
         // Each gather reads a sample and its right neighbour together; narrow puts the four left samples
         // in the low half and the four right ones in the high half.
         const __m256i narrow = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
-        const __m256 ab = _mm256_permutevar8x32_ps(
-            _mm256_castsi256_ps(_mm256_i64gather_epi64(reinterpret_cast<const long long*>(data), at, 4)), narrow);
-        const __m256 cd = _mm256_permutevar8x32_ps(
-            _mm256_castsi256_ps(_mm256_i64gather_epi64(reinterpret_cast<const long long*>(data + width), at, 4)), narrow);
-        const __m256d a = _mm256_cvtps_pd(_mm256_castps256_ps128(ab));
-        const __m256d b = _mm256_cvtps_pd(_mm256_extractf128_ps(ab, 1));
-        const __m256d c = _mm256_cvtps_pd(_mm256_castps256_ps128(cd));
-        const __m256d d = _mm256_cvtps_pd(_mm256_extractf128_ps(cd, 1));
+        __m256d a, b, c, d;
+        // Usually the four pixels read four neighbouring samples: then plain loads read what the gathers
+        // would (the same elements, so the same values), at a fraction of their cost.
+        const __m256i first4 = _mm256_add_epi64(_mm256_permute4x64_epi64(at, 0), _mm256_setr_epi64x(0, 1, 2, 3));
+        if (_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(at, first4))) == 0xF) {
+            const float* p = data + _mm_cvtsi128_si64(_mm256_castsi256_si128(at));
+            a = _mm256_cvtps_pd(_mm_loadu_ps(p));
+            b = _mm256_cvtps_pd(_mm_loadu_ps(p + 1));
+            c = _mm256_cvtps_pd(_mm_loadu_ps(p + width));
+            d = _mm256_cvtps_pd(_mm_loadu_ps(p + width + 1));
+        } else {
+            const __m256 ab = _mm256_permutevar8x32_ps(
+                _mm256_castsi256_ps(_mm256_i64gather_epi64(reinterpret_cast<const long long*>(data), at, 4)), narrow);
+            const __m256 cd = _mm256_permutevar8x32_ps(
+                _mm256_castsi256_ps(_mm256_i64gather_epi64(reinterpret_cast<const long long*>(data + width), at, 4)),
+                narrow);
+            a = _mm256_cvtps_pd(_mm256_castps256_ps128(ab));
+            b = _mm256_cvtps_pd(_mm256_extractf128_ps(ab, 1));
+            c = _mm256_cvtps_pd(_mm256_castps256_ps128(cd));
+            d = _mm256_cvtps_pd(_mm256_extractf128_ps(cd, 1));
+        }
         const __m256d fx = _mm256_sub_pd(xc, ixd), fy = _mm256_sub_pd(yc, iyd);
         const __m256d gx = _mm256_sub_pd(one, fx), gy = _mm256_sub_pd(one, fy);
         const __m256d top = _mm256_add_pd(_mm256_mul_pd(fx, b), _mm256_mul_pd(gx, a));
@@ -187,7 +213,8 @@ __attribute__((target("avx2"))) int RowBilinearAvx2(const float* data, int width
         __m128 result = _mm_blendv_ps(_mm256_cvtpd_ps(blend), _mm256_cvtpd_ps(a), exact4);
         result = _mm_and_ps(result, inside4);
         _mm_storeu_ps(values + i, result);
-        for (int k = 0; k < 4; ++k) valid[i + k] = static_cast<unsigned char>((in >> k) & 1);
+        const unsigned flags = kValidBytes[in];
+        std::memcpy(valid + i, &flags, 4);
     }
     return i;
 }
