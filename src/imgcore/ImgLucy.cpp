@@ -10,9 +10,11 @@
 #include "FftMixed.h"
 #include "HugePages.h"
 #include "ImgStrings.h"
-#include "LaneSort.h"
+#include "LucyLoops.h"
 #include "MsgBox.h"
 #include "VmImage.h"
+
+using namespace lucyloops;
 
 namespace {
 
@@ -34,115 +36,6 @@ enum PlaneResult { kDone = 0, kNoMemory = 1, kStopped = 2 };
 
 using Report = CRestoreReport;
 
-typedef double Doubles4 __attribute__((vector_size(32)));
-typedef float Floats4 __attribute__((vector_size(16), aligned(4), may_alias));
-typedef float Float4 __attribute__((vector_size(16)));
-typedef float Floats8 __attribute__((vector_size(32)));
-typedef int Mask8 __attribute__((vector_size(32)));
-
-// The element loops below run four doubles or eight floats at a time with the very operations, in the
-// same order, of their scalar form (a float operand stays float where the scalar expression keeps it
-// float), so every element comes out as the scalar loop gives it. Sums keep their order too: the terms
-// are worked out side by side and added one after another.
-
-// Four floats from p widened to doubles.
-[[gnu::always_inline]] inline void Widen(Doubles4& v, const float* p)
-{
-    Float4 f;
-    __builtin_memcpy(&f, p, sizeof f);
-    v = __builtin_convertvector(f, Doubles4);
-}
-
-// Four doubles rounded to floats at p.
-[[gnu::always_inline]] inline void Narrow(float* p, const Doubles4& v)
-{
-    const Float4 f = __builtin_convertvector(v, Float4);
-    __builtin_memcpy(p, &f, sizeof f);
-}
-
-// Adds the four terms to sum in lane order.
-[[gnu::always_inline]] inline void AddInOrder(double& sum, const Doubles4& terms)
-{
-    sum += terms[0];
-    sum += terms[1];
-    sum += terms[2];
-    sum += terms[3];
-}
-
-// The sums of one Newton step of the line search over elements begin .. end - 1: s of a (wb / t)^2 and t of
-// wb (a / t - 1) over the weighted elements with t != 0. Four interleaved partial sums in vector code,
-// added in a fixed order, so the result does not depend on the machine or the thread count.
-SKYDECK_ROW_CLONES void NewtonSums(const float* weight, const float* data, const float* blurred, const float* dirBlur,
-                                   size_t begin, size_t end, double vv, double bg, double c, double* part)
-{
-    Doubles4 s4 = {}, t4 = {};
-    const Doubles4 zero = {}, one = {1.0, 1.0, 1.0, 1.0};
-    size_t i = begin;
-    for (; i + 4 <= end; i += 4) {
-        const Doubles4 wi = __builtin_convertvector(*reinterpret_cast<const Floats4*>(weight + i), Doubles4);
-        const Doubles4 di = __builtin_convertvector(*reinterpret_cast<const Floats4*>(data + i), Doubles4);
-        const Doubles4 bi = __builtin_convertvector(*reinterpret_cast<const Floats4*>(blurred + i), Doubles4);
-        const Doubles4 ri = __builtin_convertvector(*reinterpret_cast<const Floats4*>(dirBlur + i), Doubles4);
-        const Doubles4 a = vv + wi * (bg + di);
-        const Doubles4 tt = vv + wi * (bg + bi + c * ri);
-        const auto use = (wi > 0.0) & (tt != 0.0);
-        const Doubles4 safe = use ? tt : one;
-        const Doubles4 wb = wi * ri;
-        const Doubles4 q = wb / safe;
-        s4 += use ? a * q * q : zero;
-        t4 += use ? wb * (a / safe - one) : zero;
-    }
-    double s = (s4[0] + s4[1]) + (s4[2] + s4[3]), t = (t4[0] + t4[1]) + (t4[2] + t4[3]);
-    for (; i < end; ++i) {
-        const double wi = weight[i];
-        if (wi <= 0.0) continue;
-        const double a = vv + wi * (bg + data[i]);
-        const double tt = vv + wi * (bg + blurred[i] + c * dirBlur[i]);
-        if (tt == 0.0) continue;
-        const double wb = wi * dirBlur[i];
-        s += a * (wb / tt) * (wb / tt);
-        t += wb * (a / tt - 1.0);
-    }
-    part[0] = s, part[1] = t;
-}
-
-// Rows of the Richardson-Lucy ratio weight x (data + offset) / (blurred + offset) (offset: background plus
-// read-out variance; a zero denominator counts as 1) for the elements begin .. begin + count - 1, into out.
-SKYDECK_ROW_CLONES void RatioRows(const float* weight, const float* data, const float* blurred, size_t begin,
-                                  size_t count, double offset, float* out)
-{
-    weight += begin, data += begin, blurred += begin;
-    const Doubles4 one = {1.0, 1.0, 1.0, 1.0};
-    size_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        Doubles4 w, d, b;
-        Widen(w, weight + i), Widen(d, data + i), Widen(b, blurred + i);
-        Doubles4 denominator = b + offset;
-        denominator = denominator == 0.0 ? one : denominator;
-        Narrow(out + i, w * (d + offset) / denominator);
-    }
-    for (; i < count; ++i) {
-        double denominator = blurred[i] + offset;
-        denominator = denominator == 0.0 ? 1.0 : denominator;
-        out[i] = static_cast<float>(weight[i] * (data[i] + offset) / denominator);
-    }
-}
-
-// The step direction model x (correction / norm) - model for the elements begin .. begin + count - 1;
-// correction holds those elements.
-SKYDECK_ROW_CLONES void DirectionRows(const float* model, const float* norm, const float* correction, size_t begin,
-                                      size_t count, float* dir)
-{
-    model += begin, norm += begin, dir += begin;
-    size_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        Floats8 m, c, d;
-        lanesort::Load(m, model + i), lanesort::Load(c, correction + i), lanesort::Load(d, norm + i);
-        lanesort::Put(dir + i, m * (c / d) - m);
-    }
-    for (; i < count; ++i) dir[i] = model[i] * (correction[i] / norm[i]) - model[i];
-}
-
 // n floats of a plane's work block.
 struct Grid {
     float* p = nullptr;
@@ -153,173 +46,6 @@ struct Grid {
     float& operator[](size_t i) const { return p[i]; }
     void swap(Grid& other) noexcept { std::swap(p, other.p), std::swap(n, other.n); }
 };
-
-// Chi-square's sum and count over the weighted elements begin .. end - 1, into part[0] and part[1].
-SKYDECK_ROW_CLONES void ChiSquareSums(const float* weight, const float* data, const float* blurred, size_t begin,
-                                      size_t end, double g, double n2, double bg, double* part)
-{
-    // The count is a sum of ones, exact as a whole number; a skipped term adds +0, which leaves the sum
-    // as it is (the sum starts at +0 and so is never -0).
-    double sum = 0.0;
-    long long counted = 0;
-    const Doubles4 zero = {};
-    size_t i = begin;
-    for (; i + 4 <= end; i += 4) {
-        Doubles4 wi, b;
-        Widen(wi, weight + i), Widen(b, blurred + i);
-        Float4 bf, df;
-        __builtin_memcpy(&bf, blurred + i, sizeof bf);
-        __builtin_memcpy(&df, data + i, sizeof df);
-        const auto use = !(wi <= 0.0);
-        counted -= use[0] + use[1] + use[2] + use[3];
-        const Doubles4 denominator = n2 + g * wi * (bg + b);
-        const Doubles4 r = g * wi * __builtin_convertvector(bf - df, Doubles4);
-        AddInOrder(sum, use & (denominator != 0.0) ? r * r / denominator : zero);
-    }
-    double count = static_cast<double>(counted);
-    for (; i < end; ++i) {
-        const double wi = weight[i];
-        if (wi <= 0.0) continue;
-        count += 1.0;
-        const double denominator = n2 + g * wi * (bg + blurred[i]);
-        if (denominator == 0.0) continue;
-        const double r = g * wi * (blurred[i] - data[i]);
-        sum += r * r / denominator;
-    }
-    part[0] = sum, part[1] = count;
-}
-
-// The bounds of the step length over elements begin .. end - 1: out[0] the smallest -model / dir where dir is
-// below zero (HUGE_VAL when there is none), out[1] the largest where dir is above zero (-HUGE_VAL).
-SKYDECK_ROW_CLONES void BlockBounds(const float* model, const float* dir, size_t begin, size_t end, double* out)
-{
-    // The bounds are a least and a greatest value, the same in any order (NaN never enters; a zero
-    // bound's sign does not matter to the step).
-    const Doubles4 one = {1.0, 1.0, 1.0, 1.0};
-    Doubles4 up = {HUGE_VAL, HUGE_VAL, HUGE_VAL, HUGE_VAL}, low = -up;
-    size_t i = begin;
-    for (; i + 4 <= end; i += 4) {
-        Doubles4 m, d;
-        Widen(m, model + i), Widen(d, dir + i);
-        const Doubles4 q = -m / (d == 0.0 ? one : d);
-        up = (d < 0.0) & (q < up) ? q : up;
-        low = (d > 0.0) & (q > low) ? q : low;
-    }
-    double upper = HUGE_VAL, lower = -HUGE_VAL;
-    for (int l = 0; l < 4; ++l) {
-        upper = up[l] < upper ? up[l] : upper;
-        lower = low[l] > lower ? low[l] : lower;
-    }
-    for (; i < end; ++i) {
-        const double d = dir[i];
-        const double q = -static_cast<double>(model[i]) / (d == 0.0 ? 1.0 : d);
-        upper = d < 0.0 && q < upper ? q : upper;
-        lower = d > 0.0 && q > lower ? q : lower;
-    }
-    out[0] = upper, out[1] = lower;
-}
-
-// The sums of the "turbo" factor over elements begin .. end - 1: part[0] of (v + data) g weight dirBlur
-// prevBlur / (v + model)^2 and part[1] of prevBlur^2 g weight (v + data) / (v + model)^2, where v + model
-// is not zero.
-SKYDECK_ROW_CLONES void TurboSums(const float* data, const float* model, const float* weight, const float* dirBlur,
-                                  const float* prevBlur, size_t begin, size_t end, double vv, double g, double* part)
-{
-    double top = 0.0, bottom = 0.0;  // a skipped term adds +0, as in ChiSquareSums
-    const Doubles4 zero = {};
-    size_t i = begin;
-    for (; i + 4 <= end; i += 4) {
-        Doubles4 d, m, w, db, pb;
-        Widen(d, data + i), Widen(m, model + i), Widen(w, weight + i), Widen(db, dirBlur + i), Widen(pb, prevBlur + i);
-        Float4 pf;
-        __builtin_memcpy(&pf, prevBlur + i, sizeof pf);
-        const Doubles4 c = vv + d, e = vv + m, gw = g * w;
-        const auto use = e != 0.0;
-        AddInOrder(top, use ? c * gw * db * pb / (e * e) : zero);
-        AddInOrder(bottom, use ? __builtin_convertvector(pf * pf, Doubles4) * gw * c / (e * e) : zero);
-    }
-    for (; i < end; ++i) {
-        const double c = vv + data[i], e = vv + model[i], gw = g * weight[i];
-        if (e == 0.0) continue;
-        top += c * gw * dirBlur[i] * prevBlur[i] / (e * e);
-        bottom += prevBlur[i] * prevBlur[i] * gw * c / (e * e);
-    }
-    part[0] = top, part[1] = bottom;
-}
-
-// A model below zero is set to zero and its direction too.
-SKYDECK_ROW_CLONES void ClipModel(float* model, float* dir, size_t begin, size_t end)
-{
-    const Floats8 zero = {};
-    size_t i = begin;
-    for (; i + 8 <= end; i += 8) {
-        Floats8 m, d;
-        lanesort::Load(m, model + i), lanesort::Load(d, dir + i);
-        const Mask8 clip = m < 0.0f;
-        lanesort::Put(model + i, clip ? zero : m);
-        lanesort::Put(dir + i, clip ? zero : d);
-    }
-    for (; i < end; ++i) {
-        const bool clip = model[i] < 0.0f;
-        model[i] = clip ? 0.0f : model[i];
-        dir[i] = clip ? 0.0f : dir[i];
-    }
-}
-
-// The "turbo" combination dir - b x last step (its blurred form likewise), the direction before it kept in
-// saved and its blurred form in work; then the clip of ClipModel (saved too) and the bounds of BlockBounds.
-SKYDECK_ROW_CLONES void CombineAndClip(float* model, float* dir, float* dirBlur, const float* prevStep,
-                                       const float* prevBlur, float* saved, float* work, float b, size_t begin,
-                                       size_t end, double* out)
-{
-    const Floats8 zero = {};
-    size_t i = begin;
-    for (; i + 8 <= end; i += 8) {
-        Floats8 m, d, ps, pb, db;
-        lanesort::Load(m, model + i), lanesort::Load(d, dir + i), lanesort::Load(ps, prevStep + i);
-        lanesort::Load(pb, prevBlur + i), lanesort::Load(db, dirBlur + i);
-        const Mask8 clip = m < 0.0f;
-        lanesort::Put(saved + i, clip ? zero : d);
-        lanesort::Put(dir + i, clip ? zero : d - b * ps);
-        lanesort::Put(model + i, clip ? zero : m);
-        lanesort::Put(work + i, db);
-        lanesort::Put(dirBlur + i, db - b * pb);
-    }
-    for (; i < end; ++i) {
-        const bool clip = model[i] < 0.0f;
-        const float d = dir[i];
-        saved[i] = clip ? 0.0f : d;
-        dir[i] = clip ? 0.0f : d - b * prevStep[i];
-        model[i] = clip ? 0.0f : model[i];
-        work[i] = dirBlur[i];
-        dirBlur[i] -= b * prevBlur[i];
-    }
-    BlockBounds(model, dir, begin, end, out);
-}
-
-// The step of length c along dir: model and blurred model move, and the step is kept as the last one.
-SKYDECK_ROW_CLONES void TakeStep(const float* dir, const float* dirBlur, float* model, float* blurred, float* prevStep,
-                                 float* prevBlur, float c, size_t begin, size_t end)
-{
-    size_t i = begin;
-    for (; i + 8 <= end; i += 8) {
-        Floats8 d, db, m, bl;
-        lanesort::Load(d, dir + i), lanesort::Load(db, dirBlur + i);
-        lanesort::Load(m, model + i), lanesort::Load(bl, blurred + i);
-        const Floats8 step = d * c, blurStep = db * c;
-        lanesort::Put(model + i, m + step);
-        lanesort::Put(blurred + i, bl + blurStep);
-        lanesort::Put(prevStep + i, step);
-        lanesort::Put(prevBlur + i, blurStep);
-    }
-    for (; i < end; ++i) {
-        const float step = dir[i] * c, blurStep = dirBlur[i] * c;
-        model[i] += step;
-        blurred[i] += blurStep;
-        prevStep[i] = step;
-        prevBlur[i] = blurStep;
-    }
-}
 
 // Everything one plane needs; the grids are W x H floats, the spectra W x H complex values, all in one block
 // of the image store: a block that a restoration released is taken again by the next plane or the next
@@ -577,11 +303,12 @@ int RestorePlane(float* samples, int w, int h, const std::vector<float>& gauss, 
         const size_t rowW = static_cast<size_t>(W);
         const bool cancelled = !lp.Convolve(
             [&](int y0, int nb, float* scratch) {
-                RatioRows(lp.weight.data(), lp.data.data(), lp.blurred.data(), y0 * rowW, nb * rowW, bg + vv, scratch);
+                RatioRows(lp.weight.data(), lp.data.data(), lp.blurred.data(), y0 * rowW, (y0 + nb) * rowW, bg + vv,
+                          scratch);
                 return static_cast<const float*>(scratch);
             },
             [&](int y0, int nb, const float* rows) {
-                DirectionRows(lp.model.data(), lp.norm.data(), rows, y0 * rowW, nb * rowW, lp.dir.data());
+                DirectionRows(lp.model.data(), lp.norm.data(), rows, y0 * rowW, (y0 + nb) * rowW, lp.dir.data());
             },
             nullptr, true, progress, 0, 40);
         if (cancelled) return stopped();
