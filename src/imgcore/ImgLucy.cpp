@@ -72,7 +72,10 @@ struct LucyPlane {
             g->n = g == &psfSpectrum || g == &spectrum ? 2 * n : n;
             next += g->n;
         }
-        for (Grid* g : {&data, &weight, &psf, &model}) std::fill(g->begin(), g->end(), 0.0f);
+        // Zeroed on every thread: first touches of fresh memory are spread too.
+        FftParallelFor(n, kParallelGrid, [&](size_t begin, size_t end) {
+            for (Grid* g : {&data, &weight, &psf, &model}) std::fill(g->begin() + begin, g->begin() + end, 0.0f);
+        });
         try {
             sums.assign(4 * FftBlockCount(n), 0.0);
         } catch (const std::bad_alloc&) {
@@ -260,11 +263,14 @@ int RestorePlane(float* samples, int w, int h, const std::vector<float>& gauss, 
     if (!report.At(5)) return stopped();
     const size_t peak = static_cast<size_t>(std::max_element(lp.psf.begin(), lp.psf.end()) - lp.psf.begin());
     {
+        // Element (x, y) moves to ((x - peakX) mod W, (y - peakY) mod H): each row in two runs.
         const int peakX = static_cast<int>(peak % W), peakY = static_cast<int>(peak / W);
-        for (int y = 0; y < lp.H; ++y)
-            for (int x = 0; x < W; ++x)
-                lp.work[static_cast<size_t>((y - peakY + lp.H) % lp.H) * W + (x - peakX + W) % W] =
-                    lp.psf[static_cast<size_t>(y) * W + x];
+        for (int y = 0; y < lp.H; ++y) {
+            const float* from = lp.psf.data() + static_cast<size_t>(y) * W;
+            float* to = lp.work.data() + static_cast<size_t>((y - peakY + lp.H) % lp.H) * W;
+            std::copy(from + peakX, from + W, to);
+            std::copy(from, from + peakX, to + (W - peakX));
+        }
         lp.psf.swap(lp.work);
     }
     if (!report.At(10)) return stopped();
@@ -275,21 +281,30 @@ int RestorePlane(float* samples, int w, int h, const std::vector<float>& gauss, 
         const float d2 = dcr * dcr + dci * dci;
         if (d2 > 0.0f) {
             float* s = lp.psfSpectrum.data();
-            for (size_t i = 0; i < lp.n; ++i) {
-                const float ar = s[2 * i], ai = s[2 * i + 1];
-                s[2 * i] = (ar * dcr + ai * dci) / d2;
-                s[2 * i + 1] = (ai * dcr - ar * dci) / d2;
-            }
+            FftParallelFor(lp.n, kParallelGrid, [&](size_t begin, size_t end) {
+                for (size_t i = begin; i < end; ++i) {
+                    const float ar = s[2 * i], ai = s[2 * i + 1];
+                    s[2 * i] = (ar * dcr + ai * dci) / d2;
+                    s[2 * i + 1] = (ai * dcr - ar * dci) / d2;
+                }
+            });
         }
     }
     if (!report.At(30)) return stopped();
     if (!lp.Blur(lp.weight.data(), lp.norm.data(), true, progress, 30, 60)) return stopped();
-    const float normMax = *std::max_element(lp.norm.begin(), lp.norm.end());
-    for (size_t i = 0; i < lp.n; ++i)
-        if (lp.norm[i] < 0.001f * normMax) {
-            lp.norm[i] = 1.0f;
-            lp.model[i] = 0.0f;
-        }
+    // The largest of the blocks' largest values is the largest value, whatever the order.
+    FftParallelFor(lp.n, kParallelGrid, [&](size_t begin, size_t end) {
+        lp.sums[begin / kFftRangeBlock] = *std::max_element(lp.norm.begin() + begin, lp.norm.begin() + end);
+    });
+    const float normMax = static_cast<float>(
+        *std::max_element(lp.sums.begin(), lp.sums.begin() + static_cast<std::ptrdiff_t>(FftBlockCount(lp.n))));
+    FftParallelFor(lp.n, kParallelGrid, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+            if (lp.norm[i] < 0.001f * normMax) {
+                lp.norm[i] = 1.0f;
+                lp.model[i] = 0.0f;
+            }
+    });
     if (!lp.Blur(lp.model.data(), lp.blurred.data(), false, progress, 60, 90)) return stopped();
     double chi2 = lp.ChiSquare();
     if (!report.At(100)) return stopped();
