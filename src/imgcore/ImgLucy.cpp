@@ -57,6 +57,7 @@ struct LucyPlane {
     CVmImage block;
     Grid data, weight, psf, norm, model, blurred, prevStep, prevBlur, work, dir, dirBlur, saved;
     Grid psfSpectrum, spectrum;
+    unsigned char* mask = nullptr;  // the weights, 0 or 1, in the memory of the weight grid
     std::vector<double> sums;  // per-block partial sums of the element loops
     CFftMixed2D plan;
 
@@ -78,6 +79,7 @@ struct LucyPlane {
         });
         try {
             sums.assign(4 * FftBlockCount(n), 0.0);
+            mask = reinterpret_cast<unsigned char*>(weight.data());
         } catch (const std::bad_alloc&) {
             return false;
         }
@@ -107,7 +109,7 @@ struct LucyPlane {
         const double g = gain, n2 = noise * noise, bg = background;
         double total[2];  // the sum and the count of weighted samples
         FftParallelSums(n, kParallelGrid, 2, total, sums, [&](size_t begin, size_t end, double* part) {
-            ChiSquareSums(weight.data(), data.data(), blurred.data(), begin, end, g, n2, bg, part);
+            ChiSquareSums(mask, data.data(), blurred.data(), begin, end, g, n2, bg, part);
         });
         return total[0] / std::max(total[1] - 1.0, 1.0);
     }
@@ -142,25 +144,29 @@ struct LucyPlane {
         if (turbo) {
             double tb[2];
             FftParallelSums(n, kParallelGrid, 2, tb, sums, [&](size_t begin, size_t end, double* part) {
-                TurboSums(data.data(), model.data(), weight.data(), dirBlur.data(), prevBlur.data(), begin, end, vv, g,
+                TurboSums(data.data(), model.data(), mask, dirBlur.data(), prevBlur.data(), begin, end, vv, g,
                           part);
             });
             const double top = tb[0], bottom = tb[1];
             beta = bottom != 0.0 ? top / bottom : 0.0;
             if (!std::isfinite(beta)) beta = 0.0;
             const float b = static_cast<float>(beta);
-            // The combination with the last step (the direction before it kept in saved, its blurred form in
-            // work), the model clipped at zero, the step bounds and the first Newton sums in one pass.
+            // The combination with the last step, the model clipped at zero, the step bounds and the first
+            // Newton sums in one pass. The combined direction and its blurred form are written to saved and
+            // work, which then trade places with dir and dirBlur: the direction before the combination
+            // (clipped too) is kept in saved and its blurred form in work without being copied.
             FftParallelSums(n, kParallelGrid, 4, first, sums, [&](size_t begin, size_t end, double* part) {
                 CombineAndClip(model.data(), dir.data(), dirBlur.data(), prevStep.data(), prevBlur.data(), saved.data(),
                                work.data(), b, begin, end, part + 2);
-                NewtonSums(weight.data(), data.data(), blurred.data(), dirBlur.data(), begin, end, vv, bg, 1.0, part);
+                NewtonSums(mask, data.data(), blurred.data(), work.data(), begin, end, vv, bg, 1.0, part);
             });
+            dir.swap(saved);
+            dirBlur.swap(work);
         } else {
             FftParallelSums(n, kParallelGrid, 4, first, sums, [&](size_t begin, size_t end, double* part) {
                 ClipModel(model.data(), dir.data(), begin, end);
                 BlockBounds(model.data(), dir.data(), begin, end, part + 2);
-                NewtonSums(weight.data(), data.data(), blurred.data(), dirBlur.data(), begin, end, vv, bg, 1.0, part);
+                NewtonSums(mask, data.data(), blurred.data(), dirBlur.data(), begin, end, vv, bg, 1.0, part);
             });
         }
         bool firstSums = true;  // first[0 .. 1] hold the sums of the first Newton step
@@ -182,7 +188,7 @@ struct LucyPlane {
             double st[2] = {first[0], first[1]};
             if (it > 0 || !firstSums)
                 FftParallelSums(n, kParallelGrid, 2, st, sums, [&](size_t begin, size_t end, double* part) {
-                    NewtonSums(weight.data(), data.data(), blurred.data(), dirBlur.data(), begin, end, vv, bg, c, part);
+                    NewtonSums(mask, data.data(), blurred.data(), dirBlur.data(), begin, end, vv, bg, c, part);
                 });
             const double s = st[0], t = st[1];
             if (!(s > 0.0)) break;
@@ -201,7 +207,7 @@ struct LucyPlane {
         FftParallelSums(n, kParallelGrid, 2, total, sums, [&](size_t begin, size_t end, double* part) {
             TakeStep(dir.data(), dirBlur.data(), model.data(), blurred.data(), prevStep.data(), prevBlur.data(), cf, begin,
                      end);
-            ChiSquareSums(weight.data(), data.data(), blurred.data(), begin, end, g, n2, bg, part);
+            ChiSquareSums(mask, data.data(), blurred.data(), begin, end, g, n2, bg, part);
         });
         chi2 = total[0] / std::max(total[1] - 1.0, 1.0);
         return true;
@@ -239,9 +245,10 @@ int RestorePlane(float* samples, int w, int h, const std::vector<float>& gauss, 
             const size_t i = static_cast<size_t>(y + lp.oy) * W + x + lp.ox;
             const float d = samples[static_cast<size_t>(y) * w + x];
             lp.data[i] = d;
-            lp.weight[i] = d < badLevel ? 0.0f : 1.0f;
-            sum += lp.weight[i] * d;
-            weights += lp.weight[i];
+            const float weight = d < badLevel ? 0.0f : 1.0f;
+            lp.mask[i] = static_cast<unsigned char>(weight);
+            sum += weight * d;
+            weights += weight;
         }
     if (weights <= 0.0) {
         // Every sample is masked: there is nothing to restore from, and the plane is left as it is.
@@ -291,7 +298,11 @@ int RestorePlane(float* samples, int w, int h, const std::vector<float>& gauss, 
         }
     }
     if (!report.At(30)) return stopped();
-    if (!lp.Blur(lp.weight.data(), lp.norm.data(), true, progress, 30, 60)) return stopped();
+    // The weights as floats for their convolution, in a grid not yet in use.
+    FftParallelFor(lp.n, kParallelGrid, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) lp.work[i] = lp.mask[i];
+    });
+    if (!lp.Blur(lp.work.data(), lp.norm.data(), true, progress, 30, 60)) return stopped();
     // The largest of the blocks' largest values is the largest value, whatever the order.
     FftParallelFor(lp.n, kParallelGrid, [&](size_t begin, size_t end) {
         lp.sums[begin / kFftRangeBlock] = *std::max_element(lp.norm.begin() + begin, lp.norm.begin() + end);
@@ -318,7 +329,7 @@ int RestorePlane(float* samples, int w, int h, const std::vector<float>& gauss, 
         const size_t rowW = static_cast<size_t>(W);
         const bool cancelled = !lp.Convolve(
             [&](int y0, int nb, float* scratch) {
-                RatioRows(lp.weight.data(), lp.data.data(), lp.blurred.data(), y0 * rowW, (y0 + nb) * rowW, bg + vv,
+                RatioRows(lp.mask, lp.data.data(), lp.blurred.data(), y0 * rowW, (y0 + nb) * rowW, bg + vv,
                           scratch);
                 return static_cast<const float*>(scratch);
             },

@@ -77,19 +77,19 @@ int Unit()
 #define LUCY_RUN(name, ...) plain::name(__VA_ARGS__)
 #endif
 
-void NewtonSums(const float* weight, const float* data, const float* blurred, const float* dirBlur, size_t begin,
+void NewtonSums(const unsigned char* weight, const float* data, const float* blurred, const float* dirBlur, size_t begin,
                 size_t end, double vv, double bg, double c, double* part)
 {
     LUCY_RUN(NewtonSums, weight, data, blurred, dirBlur, begin, end, vv, bg, c, part);
 }
 
-void RatioRows(const float* weight, const float* data, const float* blurred, size_t begin, size_t end, double offset,
+void RatioRows(const unsigned char* weight, const float* data, const float* blurred, size_t begin, size_t end, double offset,
                float* out)
 {
     LUCY_RUN(RatioRows, weight, data, blurred, begin, end, offset, out);
 }
 
-void ChiSquareSums(const float* weight, const float* data, const float* blurred, size_t begin, size_t end, double g,
+void ChiSquareSums(const unsigned char* weight, const float* data, const float* blurred, size_t begin, size_t end, double g,
                    double n2, double bg, double* part)
 {
     LUCY_RUN(ChiSquareSums, weight, data, blurred, begin, end, g, n2, bg, part);
@@ -100,7 +100,7 @@ void BlockBounds(const float* model, const float* dir, size_t begin, size_t end,
     LUCY_RUN(BlockBounds, model, dir, begin, end, out);
 }
 
-void TurboSums(const float* data, const float* model, const float* weight, const float* dirBlur,
+void TurboSums(const float* data, const float* model, const unsigned char* weight, const float* dirBlur,
                const float* prevBlur, size_t begin, size_t end, double vv, double g, double* part)
 {
     LUCY_RUN(TurboSums, data, model, weight, dirBlur, prevBlur, begin, end, vv, g, part);
@@ -121,6 +121,15 @@ SKYDECK_ROW_CLONES void DirectionRows(const float* model, const float* norm, con
     for (; i < end; ++i) dir[i] = model[i] * (correction[i] / norm[i]) - model[i];
 }
 
+// Whether any lane is set.
+[[gnu::always_inline]] inline bool Any(const Mask8& mask)
+{
+    int any = 0;
+    for (int l = 0; l < 8; ++l) any |= mask[l];
+    return any != 0;
+}
+
+// The clips are written only where a model is below zero (rarely), so the grids are mostly only read.
 SKYDECK_ROW_CLONES void ClipModel(float* model, float* dir, size_t begin, size_t end)
 {
     const Floats8 zero = {};
@@ -129,20 +138,22 @@ SKYDECK_ROW_CLONES void ClipModel(float* model, float* dir, size_t begin, size_t
         Floats8 m, d;
         Load(m, model + i), Load(d, dir + i);
         const Mask8 clip = m < 0.0f;
+        if (!Any(clip)) continue;
         Store(model + i, clip ? zero : m);
         Store(dir + i, clip ? zero : d);
     }
     for (; i < end; ++i) {
-        const bool clip = model[i] < 0.0f;
-        model[i] = clip ? 0.0f : model[i];
-        dir[i] = clip ? 0.0f : dir[i];
+        if (!(model[i] < 0.0f)) continue;
+        model[i] = 0.0f;
+        dir[i] = 0.0f;
     }
 }
 
 namespace {
 
-SKYDECK_ROW_CLONES void Combine(float* model, float* dir, float* dirBlur, const float* prevStep, const float* prevBlur,
-                                float* saved, float* work, float b, size_t begin, size_t end)
+SKYDECK_ROW_CLONES void Combine(float* model, float* dir, const float* dirBlur, const float* prevStep,
+                                const float* prevBlur, float* combined, float* combinedBlur, float b, size_t begin,
+                                size_t end)
 {
     const Floats8 zero = {};
     size_t i = begin;
@@ -150,30 +161,30 @@ SKYDECK_ROW_CLONES void Combine(float* model, float* dir, float* dirBlur, const 
         Floats8 m, d, ps, pb, db;
         Load(m, model + i), Load(d, dir + i), Load(ps, prevStep + i), Load(pb, prevBlur + i), Load(db, dirBlur + i);
         const Mask8 clip = m < 0.0f;
-        Store(saved + i, clip ? zero : d);
-        Store(dir + i, clip ? zero : d - b * ps);
+        Store(combined + i, clip ? zero : d - b * ps);
+        Store(combinedBlur + i, db - b * pb);
+        if (!Any(clip)) continue;
+        Store(dir + i, clip ? zero : d);
         Store(model + i, clip ? zero : m);
-        Store(work + i, db);
-        Store(dirBlur + i, db - b * pb);
     }
     for (; i < end; ++i) {
         const bool clip = model[i] < 0.0f;
         const float d = dir[i];
-        saved[i] = clip ? 0.0f : d;
-        dir[i] = clip ? 0.0f : d - b * prevStep[i];
-        model[i] = clip ? 0.0f : model[i];
-        work[i] = dirBlur[i];
-        dirBlur[i] -= b * prevBlur[i];
+        combined[i] = clip ? 0.0f : d - b * prevStep[i];
+        combinedBlur[i] = dirBlur[i] - b * prevBlur[i];
+        if (!clip) continue;
+        dir[i] = 0.0f;
+        model[i] = 0.0f;
     }
 }
 
 }  // namespace
 
-void CombineAndClip(float* model, float* dir, float* dirBlur, const float* prevStep, const float* prevBlur,
-                    float* saved, float* work, float b, size_t begin, size_t end, double* out)
+void CombineAndClip(float* model, float* dir, const float* dirBlur, const float* prevStep, const float* prevBlur,
+                    float* combined, float* combinedBlur, float b, size_t begin, size_t end, double* out)
 {
-    Combine(model, dir, dirBlur, prevStep, prevBlur, saved, work, b, begin, end);
-    BlockBounds(model, dir, begin, end, out);
+    Combine(model, dir, dirBlur, prevStep, prevBlur, combined, combinedBlur, b, begin, end);
+    BlockBounds(model, combined, begin, end, out);
 }
 
 SKYDECK_ROW_CLONES void TakeStep(const float* dir, const float* dirBlur, float* model, float* blurred, float* prevStep,
