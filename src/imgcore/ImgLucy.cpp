@@ -102,18 +102,6 @@ struct LucyPlane {
         return Convolve([&](int y0, int, float*) { return in + y0 * w; }, nullptr, out, conjugate, progress, from, to);
     }
 
-    // The sums of the element loops run block by block and add the blocks in order, so a restoration
-    // gives the same result on any number of threads.
-    double ChiSquare()
-    {
-        const double g = gain, n2 = noise * noise, bg = background;
-        double total[2];  // the sum and the count of weighted samples
-        FftParallelSums(n, kParallelGrid, 2, total, sums, [&](size_t begin, size_t end, double* part) {
-            ChiSquareSums(mask, data.data(), blurred.data(), begin, end, g, n2, bg, part);
-        });
-        return total[0] / std::max(total[1] - 1.0, 1.0);
-    }
-
     // The smallest -model / dir over the elements whose dir is below zero (upper) and the largest over those
     // whose dir is above zero (lower), from the per-block bounds; the fallbacks when there is none.
     void StepBounds(double& upper, double& lower) const
@@ -317,10 +305,10 @@ int RestorePlane(float* samples, int w, int h, const std::vector<float>& gauss, 
             }
     });
     if (!lp.Blur(lp.model.data(), lp.blurred.data(), false, progress, 60, 90)) return stopped();
-    double chi2 = lp.ChiSquare();
     if (!report.At(100)) return stopped();
 
     const double vv = lp.v, bg = lp.background;
+    double chi2 = 0.0;  // of the model after each pass
     for (int k = 1; k <= iterations; ++k) {
         report.Begin(PlaneText(IDS_PASS, IDS_PASS_PLANE, planeNumber, k));
         if (!report.At(0)) return stopped();

@@ -1,7 +1,8 @@
 // The element loops of the Richardson-Lucy restoration (not exported). Each runs over elements
 // begin .. end - 1 of grids of one size and gives, bit for bit, what its plain one-element-at-a-time form
 // gives: the vector code keeps every operation and its order, float operations stay float, and sums add
-// their terms in the same order (the line search's sums in four interleaved partial sums, fixed).
+// their terms in the same order (the line search's sums in four interleaved partial sums, fixed), except
+// chi-square's, which only decides when the passes stop (four interleaved partial sums too).
 // Weights are 0 or 1, one byte each: the loops read them often, and a byte is a quarter of the memory
 // traffic of a float.
 #pragma once
