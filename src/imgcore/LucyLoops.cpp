@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "RowClones.h"
 
 // Built without contraction into fused multiply-adds (the file's compile options): the wider units have
@@ -36,6 +40,18 @@ typedef int Mask8 __attribute__((vector_size(32)));
 #pragma GCC target("arch=x86-64-v4")
 namespace wide {
 using D = Doubles8;
+[[gnu::always_inline]] inline void WidenBytes(Doubles8& v, const unsigned char* p)
+{
+    typedef int Ints8 __attribute__((vector_size(32)));
+    const __m256i ints = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    v = __builtin_convertvector((Ints8)ints, Doubles8);
+}
+[[gnu::always_inline]] inline void WidenBytes(Doubles4& v, const unsigned char* p)
+{
+    int bytes;
+    __builtin_memcpy(&bytes, p, sizeof bytes);
+    v = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(bytes)));
+}
 #include "LucyLoopsBody.inc"
 }  // namespace wide
 #pragma GCC pop_options
@@ -43,6 +59,12 @@ using D = Doubles8;
 #pragma GCC target("avx2")
 namespace avx2 {
 using D = Doubles4;
+[[gnu::always_inline]] inline void WidenBytes(Doubles4& v, const unsigned char* p)
+{
+    int bytes;
+    __builtin_memcpy(&bytes, p, sizeof bytes);
+    v = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(bytes)));
+}
 #include "LucyLoopsBody.inc"
 }  // namespace avx2
 #pragma GCC pop_options
@@ -50,6 +72,11 @@ using D = Doubles4;
 
 namespace plain {
 using D = Doubles4;
+[[gnu::always_inline]] inline void WidenBytes(Doubles4& v, const unsigned char* p)
+{
+    v = Doubles4{static_cast<double>(p[0]), static_cast<double>(p[1]), static_cast<double>(p[2]),
+                 static_cast<double>(p[3])};
+}
 #include "LucyLoopsBody.inc"
 }  // namespace plain
 
