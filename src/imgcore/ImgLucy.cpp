@@ -55,7 +55,8 @@ struct LucyPlane {
     size_t n = 0;
     double gain = 1.0, noise = 0.0, v = 0.0, background = 0.0;
     CVmImage block;
-    Grid data, weight, psf, norm, model, blurred, prevStep, prevBlur, work, dir, dirBlur, saved;
+    Grid data, weight, psf, norm, model, blurred, lastDir, lastBlur, work, dir, dirBlur, saved;
+    float lastC = 0.0f;  // the last step is lastDir x lastC, its blurred form lastBlur x lastC
     Grid psfSpectrum, spectrum;
     unsigned char* mask = nullptr;  // the weights, 0 or 1, in the memory of the weight grid
     std::vector<double> sums;  // per-block partial sums of the element loops
@@ -67,7 +68,7 @@ struct LucyPlane {
         constexpr int kGrids = 12, kSpectra = 2;
         if (!ImgRestoreAllowed(2 * n) || !block.Alloc(W, H, kGrids + 2 * kSpectra, sizeof(float), false)) return false;
         float* next = reinterpret_cast<float*>(block.GetData());
-        for (Grid* g : {&data, &weight, &psf, &norm, &model, &blurred, &prevStep, &prevBlur, &work, &dir, &dirBlur, &saved,
+        for (Grid* g : {&data, &weight, &psf, &norm, &model, &blurred, &lastDir, &lastBlur, &work, &dir, &dirBlur, &saved,
                         &psfSpectrum, &spectrum}) {
             g->p = next;
             g->n = g == &psfSpectrum || g == &spectrum ? 2 * n : n;
@@ -132,7 +133,7 @@ struct LucyPlane {
         if (turbo) {
             double tb[2];
             FftParallelSums(n, kParallelGrid, 2, tb, sums, [&](size_t begin, size_t end, double* part) {
-                TurboSums(data.data(), model.data(), mask, dirBlur.data(), prevBlur.data(), begin, end, vv, g,
+                TurboSums(data.data(), model.data(), mask, dirBlur.data(), lastBlur.data(), lastC, begin, end, vv, g,
                           part);
             });
             const double top = tb[0], bottom = tb[1];
@@ -144,8 +145,8 @@ struct LucyPlane {
             // work, which then trade places with dir and dirBlur: the direction before the combination
             // (clipped too) is kept in saved and its blurred form in work without being copied.
             FftParallelSums(n, kParallelGrid, 4, first, sums, [&](size_t begin, size_t end, double* part) {
-                CombineAndClip(model.data(), dir.data(), dirBlur.data(), prevStep.data(), prevBlur.data(), saved.data(),
-                               work.data(), b, begin, end, part + 2);
+                CombineAndClip(model.data(), dir.data(), dirBlur.data(), lastDir.data(), lastBlur.data(), lastC,
+                               saved.data(), work.data(), b, begin, end, part + 2);
                 NewtonSums(mask, data.data(), blurred.data(), work.data(), begin, end, vv, bg, 1.0, part);
             });
             dir.swap(saved);
@@ -188,15 +189,18 @@ struct LucyPlane {
             c += dc;
             if (std::fabs(dc) <= 0.01) break;
         }
-        // The step taken, kept as the last step, and chi-square of the new model in the same pass.
+        // The step taken and chi-square of the new model in the same pass; its direction becomes the last
+        // step's (the grids trade places: the next pass writes its direction over the old last one).
         const float cf = static_cast<float>(c);
         const double n2 = noise * noise;
         double total[2];
         FftParallelSums(n, kParallelGrid, 2, total, sums, [&](size_t begin, size_t end, double* part) {
-            TakeStep(dir.data(), dirBlur.data(), model.data(), blurred.data(), prevStep.data(), prevBlur.data(), cf, begin,
-                     end);
+            TakeStep(dir.data(), dirBlur.data(), model.data(), blurred.data(), cf, begin, end);
             ChiSquareSums(mask, data.data(), blurred.data(), begin, end, g, n2, bg, part);
         });
+        lastDir.swap(dir);
+        lastBlur.swap(dirBlur);
+        lastC = cf;
         chi2 = total[0] / std::max(total[1] - 1.0, 1.0);
         return true;
     }

@@ -128,9 +128,9 @@ void BlockBounds(const float* model, const float* dir, size_t begin, size_t end,
 }
 
 void TurboSums(const float* data, const float* model, const unsigned char* weight, const float* dirBlur,
-               const float* prevBlur, size_t begin, size_t end, double vv, double g, double* part)
+               const float* lastBlur, float lastC, size_t begin, size_t end, double vv, double g, double* part)
 {
-    LUCY_RUN(TurboSums, data, model, weight, dirBlur, prevBlur, begin, end, vv, g, part);
+    LUCY_RUN(TurboSums, data, model, weight, dirBlur, lastBlur, lastC, begin, end, vv, g, part);
 }
 
 // The float loops move memory more than they compute: eight floats at a time on AVX2 is enough.
@@ -178,15 +178,16 @@ SKYDECK_ROW_CLONES void ClipModel(float* model, float* dir, size_t begin, size_t
 
 namespace {
 
-SKYDECK_ROW_CLONES void Combine(float* model, float* dir, const float* dirBlur, const float* prevStep,
-                                const float* prevBlur, float* combined, float* combinedBlur, float b, size_t begin,
-                                size_t end)
+SKYDECK_ROW_CLONES void Combine(float* model, float* dir, const float* dirBlur, const float* lastDir,
+                                const float* lastBlur, float lastC, float* combined, float* combinedBlur, float b,
+                                size_t begin, size_t end)
 {
     const Floats8 zero = {};
     size_t i = begin;
     for (; i + 8 <= end; i += 8) {
         Floats8 m, d, ps, pb, db;
-        Load(m, model + i), Load(d, dir + i), Load(ps, prevStep + i), Load(pb, prevBlur + i), Load(db, dirBlur + i);
+        Load(m, model + i), Load(d, dir + i), Load(ps, lastDir + i), Load(pb, lastBlur + i), Load(db, dirBlur + i);
+        ps *= lastC, pb *= lastC;  // the last step and its blurred form
         const Mask8 clip = m < 0.0f;
         Store(combined + i, clip ? zero : d - b * ps);
         Store(combinedBlur + i, db - b * pb);
@@ -197,8 +198,9 @@ SKYDECK_ROW_CLONES void Combine(float* model, float* dir, const float* dirBlur, 
     for (; i < end; ++i) {
         const bool clip = model[i] < 0.0f;
         const float d = dir[i];
-        combined[i] = clip ? 0.0f : d - b * prevStep[i];
-        combinedBlur[i] = dirBlur[i] - b * prevBlur[i];
+        const float step = lastDir[i] * lastC, blurStep = lastBlur[i] * lastC;
+        combined[i] = clip ? 0.0f : d - b * step;
+        combinedBlur[i] = dirBlur[i] - b * blurStep;
         if (!clip) continue;
         dir[i] = 0.0f;
         model[i] = 0.0f;
@@ -207,15 +209,16 @@ SKYDECK_ROW_CLONES void Combine(float* model, float* dir, const float* dirBlur, 
 
 }  // namespace
 
-void CombineAndClip(float* model, float* dir, const float* dirBlur, const float* prevStep, const float* prevBlur,
-                    float* combined, float* combinedBlur, float b, size_t begin, size_t end, double* out)
+void CombineAndClip(float* model, float* dir, const float* dirBlur, const float* lastDir, const float* lastBlur,
+                    float lastC, float* combined, float* combinedBlur, float b, size_t begin, size_t end,
+                    double* out)
 {
-    Combine(model, dir, dirBlur, prevStep, prevBlur, combined, combinedBlur, b, begin, end);
+    Combine(model, dir, dirBlur, lastDir, lastBlur, lastC, combined, combinedBlur, b, begin, end);
     BlockBounds(model, combined, begin, end, out);
 }
 
-SKYDECK_ROW_CLONES void TakeStep(const float* dir, const float* dirBlur, float* model, float* blurred, float* prevStep,
-                                 float* prevBlur, float c, size_t begin, size_t end)
+SKYDECK_ROW_CLONES void TakeStep(const float* dir, const float* dirBlur, float* model, float* blurred, float c,
+                                 size_t begin, size_t end)
 {
     size_t i = begin;
     for (; i + 8 <= end; i += 8) {
@@ -224,15 +227,11 @@ SKYDECK_ROW_CLONES void TakeStep(const float* dir, const float* dirBlur, float* 
         const Floats8 step = d * c, blurStep = db * c;
         Store(model + i, m + step);
         Store(blurred + i, bl + blurStep);
-        Store(prevStep + i, step);
-        Store(prevBlur + i, blurStep);
     }
     for (; i < end; ++i) {
         const float step = dir[i] * c, blurStep = dirBlur[i] * c;
         model[i] += step;
         blurred[i] += blurStep;
-        prevStep[i] = step;
-        prevBlur[i] = blurStep;
     }
 }
 

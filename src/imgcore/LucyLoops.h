@@ -34,23 +34,28 @@ void ChiSquareSums(const unsigned char* weight, const float* data, const float* 
 // there is none), out[1] the largest where dir is above zero (-HUGE_VAL).
 void BlockBounds(const float* model, const float* dir, size_t begin, size_t end, double* out);
 
+// The last step is held as its direction and that direction's blurred form (lastDir, lastBlur), with its
+// length lastC: the step itself is lastDir x lastC and its blurred form lastBlur x lastC, in float.
+
 // The sums of the "turbo" factor: part[0] of (vv + data) g weight dirBlur prevBlur / (vv + model)^2 and
-// part[1] of prevBlur^2 g weight (vv + data) / (vv + model)^2, where vv + model is not zero.
+// part[1] of prevBlur^2 g weight (vv + data) / (vv + model)^2, where vv + model is not zero and prevBlur
+// is the last step's blurred form.
 void TurboSums(const float* data, const float* model, const unsigned char* weight, const float* dirBlur,
-               const float* prevBlur, size_t begin, size_t end, double vv, double g, double* part);
+               const float* lastBlur, float lastC, size_t begin, size_t end, double vv, double g, double* part);
 
 // A model below zero is set to zero and its direction too.
 void ClipModel(float* model, float* dir, size_t begin, size_t end);
 
 // The "turbo" combination with the last step, the model clipped at zero first: combined gets dir - b x
-// prevStep (0 where the model was clipped) and combinedBlur dirBlur - b x prevBlur; dir keeps the direction
-// before the combination, set to 0 where the model was clipped. Then the bounds of BlockBounds over the
-// clipped model and the combined direction.
-void CombineAndClip(float* model, float* dir, const float* dirBlur, const float* prevStep, const float* prevBlur,
-                    float* combined, float* combinedBlur, float b, size_t begin, size_t end, double* out);
+// the last step (0 where the model was clipped) and combinedBlur dirBlur - b x its blurred form; dir keeps
+// the direction before the combination, set to 0 where the model was clipped. Then the bounds of
+// BlockBounds over the clipped model and the combined direction.
+void CombineAndClip(float* model, float* dir, const float* dirBlur, const float* lastDir, const float* lastBlur,
+                    float lastC, float* combined, float* combinedBlur, float b, size_t begin, size_t end,
+                    double* out);
 
-// The step of length c along dir: model and blurred model move, and the step is kept as the last one.
-void TakeStep(const float* dir, const float* dirBlur, float* model, float* blurred, float* prevStep, float* prevBlur,
-              float c, size_t begin, size_t end);
+// The step of length c along dir: model and blurred model move by dir x c and dirBlur x c.
+void TakeStep(const float* dir, const float* dirBlur, float* model, float* blurred, float c, size_t begin,
+              size_t end);
 
 }  // namespace lucyloops
