@@ -74,13 +74,19 @@ struct LucyPlane {
             g->n = g == &psfSpectrum || g == &spectrum ? 2 * n : n;
             next += g->n;
         }
-        // Zeroed on every thread: first touches of fresh memory are spread too.
+        mask = reinterpret_cast<unsigned char*>(weight.data());
+        // Zeroed on every thread (first touches of fresh memory are spread too): the PSF, and where the
+        // grid is larger than the image, the data, weights and model around it.
+        const bool margin = W != w || H != h;
         FftParallelFor(n, kParallelGrid, [&](size_t begin, size_t end) {
-            for (Grid* g : {&data, &weight, &psf, &model}) std::fill(g->begin() + begin, g->begin() + end, 0.0f);
+            std::fill(psf.begin() + begin, psf.begin() + end, 0.0f);
+            if (!margin) return;
+            std::fill(data.begin() + begin, data.begin() + end, 0.0f);
+            std::fill(model.begin() + begin, model.begin() + end, 0.0f);
+            std::fill(mask + begin, mask + end, static_cast<unsigned char>(0));
         });
         try {
             sums.assign(4 * FftBlockCount(n), 0.0);
-            mask = reinterpret_cast<unsigned char*>(weight.data());
         } catch (const std::bad_alloc&) {
             return false;
         }
@@ -252,26 +258,26 @@ int RestorePlane(float* samples, int w, int h, const std::vector<float>& gauss, 
     for (int y = 0; y < h; ++y)
         std::fill_n(lp.model.begin() + static_cast<size_t>(y + lp.oy) * W + lp.ox, w, static_cast<float>(mean));
 
-    // The PSF centred in the grid, then rolled so that its peak sits at element (0, 0).
+    // The PSF centred in the grid, then rolled so that its peak (the first largest value in the order of
+    // the grid's elements) sits at element (0, 0). The grid is at least kPsfSize each way, so the PSF's
+    // samples fall on distinct elements without wrapping, and the rest of the grid is zero: the peak is
+    // the PSF's own, and each sample is written straight to its rolled place.
     const int px = (W - kPsfSize) / 2, py = (lp.H - kPsfSize) / 2;
+    int peakX = 0, peakY = 0;
+    float peakValue = 0.0f;
     for (int y = 0; y < kPsfSize; ++y)
         for (int x = 0; x < kPsfSize; ++x) {
-            const int gx = ((x + px) % W + W) % W, gy = ((y + py) % lp.H + lp.H) % lp.H;
-            lp.psf[static_cast<size_t>(gy) * W + gx] += std::max(gauss[static_cast<size_t>(y) * kPsfSize + x], 0.0f);
+            const float value = std::max(gauss[static_cast<size_t>(y) * kPsfSize + x], 0.0f);
+            if (value > peakValue) peakValue = value, peakX = x + px, peakY = y + py;
+        }
+    // With no sample above zero the first largest element is element (0, 0) itself.
+    if (!(peakValue > 0.0f)) peakX = peakY = 0;
+    for (int y = 0; y < kPsfSize; ++y)
+        for (int x = 0; x < kPsfSize; ++x) {
+            const int gx = (x + px - peakX + W) % W, gy = (y + py - peakY + lp.H) % lp.H;
+            lp.psf[static_cast<size_t>(gy) * W + gx] = std::max(gauss[static_cast<size_t>(y) * kPsfSize + x], 0.0f);
         }
     if (!report.At(5)) return stopped();
-    const size_t peak = static_cast<size_t>(std::max_element(lp.psf.begin(), lp.psf.end()) - lp.psf.begin());
-    {
-        // Element (x, y) moves to ((x - peakX) mod W, (y - peakY) mod H): each row in two runs.
-        const int peakX = static_cast<int>(peak % W), peakY = static_cast<int>(peak / W);
-        for (int y = 0; y < lp.H; ++y) {
-            const float* from = lp.psf.data() + static_cast<size_t>(y) * W;
-            float* to = lp.work.data() + static_cast<size_t>((y - peakY + lp.H) % lp.H) * W;
-            std::copy(from + peakX, from + W, to);
-            std::copy(from, from + peakX, to + (W - peakX));
-        }
-        lp.psf.swap(lp.work);
-    }
     if (!report.At(10)) return stopped();
     if (!Fft2DForward(lp.plan, lp.psf.data(), lp.psfSpectrum.data(), W, lp.H, progress, 10, 25)) return stopped();
     {
