@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <array>
 #include <limits>
+#include <utility>
 
 #include "WorkPool.h"
 #include "ImgOpSupport.h"
@@ -14,7 +16,7 @@ namespace {
 constexpr UINT IDS_MEDIAN_COMPOSITE = 6141;
 // Rows composed together once a stack is seen going down the rows.
 constexpr int kBlockRows = 128;
-// Columns one task samples and reduces (a multiple of the lane count).
+// Columns one task samples and reduces (a multiple of the widest lane count, 16).
 constexpr int kTile = 256;
 // Samples worth spreading over threads; a single short row stays on the calling thread.
 constexpr long kParallelSamples = 262144;
@@ -36,6 +38,44 @@ float SelectMedian(const float* values, const unsigned char* valid, int count, i
     if (n == 1) return static_cast<float>(scratch[0]);
     std::nth_element(scratch, scratch + n / 2, scratch + n);
     return static_cast<float>(scratch[static_cast<size_t>(n / 2)]);
+}
+
+// The comparators of lanesort::Sort<n> in its order, as (lower, upper) element pairs: written out as
+// straight-line code below, so that the elements stay in registers (the loops of Sort stay loops at this
+// optimisation level, with the elements in memory).
+template <int n>
+constexpr int kComparators = [] {
+    int count = 0;
+    for (int k = 2; k <= n; k <<= 1)
+        for (int j = k >> 1; j > 0; j >>= 1) count += n / 2;
+    return count;
+}();
+
+template <int n>
+constexpr std::array<std::pair<int, int>, kComparators<n>> kNetwork = [] {
+    std::array<std::pair<int, int>, kComparators<n>> pairs{};
+    int at = 0;
+    for (int k = 2; k <= n; k <<= 1)
+        for (int j = k >> 1; j > 0; j >>= 1)
+            for (int i = 0; i < n; ++i) {
+                const int l = i ^ j;
+                if (l <= i) continue;
+                pairs[at++] = (i & k) == 0 ? std::pair<int, int>(i, l) : std::pair<int, int>(l, i);
+            }
+    return pairs;
+}();
+
+template <int n, class V, size_t... c>
+[[gnu::always_inline]] inline void SortUnrolled(V* v, std::index_sequence<c...>)
+{
+    (lanesort::Exchange(v[kNetwork<n>[c].first], v[kNetwork<n>[c].second]), ...);
+}
+
+// Sorts v[0 .. n - 1] ascending in every lane, as lanesort::Sort<n> does.
+template <int n, class V>
+[[gnu::always_inline]] inline void Sort(V* v)
+{
+    SortUnrolled<n>(v, std::make_index_sequence<kComparators<n>>());
 }
 
 // Counts the valid samples of one image's tile into counts and puts +inf in place of the others; true
@@ -80,7 +120,7 @@ SKYDECK_ROW_CLONES void NetworkMedians(const float* keys, const int* counts, int
         for (int i = 0; i < count; ++i) lanesort::Load(v[i], keys + static_cast<size_t>(i) * kTile + x);
         const float inf = std::numeric_limits<float>::infinity();
         for (int i = count; i < n; ++i) v[i] = Lanes{inf, inf, inf, inf, inf, inf, inf, inf};
-        lanesort::Sort<n>(v);
+        Sort<n>(v);
         alignas(32) float sorted[n][lanesort::kLanes];
         for (int i = 0; i < n; ++i) lanesort::Put(sorted[i], v[i]);
         for (int l = 0; l < lanesort::kLanes && x + l < width; ++l) {
@@ -90,10 +130,53 @@ SKYDECK_ROW_CLONES void NetworkMedians(const float* keys, const int* counts, int
     }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define MEDIAN_WIDE 1
+// NetworkMedians sixteen pixels at a time on the 512-bit unit (the whole namespace is built for it).
+#pragma GCC push_options
+#pragma GCC target("arch=x86-64-v4")
+namespace wide {
+
+typedef float Lanes16 __attribute__((vector_size(64)));
+
+template <int n>
+void NetworkMedians(const float* keys, const int* counts, int count, int width, float* out)
+{
+    constexpr int kWide = 16;
+    const float inf = std::numeric_limits<float>::infinity();
+    const Lanes16 infs = Lanes16{} + inf;
+    for (int x = 0; x < width; x += kWide) {
+        Lanes16 v[n];
+        for (int i = 0; i < count; ++i) lanesort::Load(v[i], keys + static_cast<size_t>(i) * kTile + x);
+        for (int i = count; i < n; ++i) v[i] = infs;
+        Sort<n>(v);
+        alignas(64) float sorted[n][kWide];
+        for (int i = 0; i < n; ++i) lanesort::Put(sorted[i], v[i]);
+        for (int l = 0; l < kWide && x + l < width; ++l) {
+            const int c = counts[x + l];
+            out[x + l] = c == 0 ? 0.0f : sorted[c / 2][l];
+        }
+    }
+}
+
+}  // namespace wide
+#pragma GCC pop_options
+#endif
+
 using NetworkFn = void (*)(const float*, const int*, int, int, float*);
 
 NetworkFn NetworkFor(int count)
 {
+#ifdef MEDIAN_WIDE
+    static const bool wideUnit = __builtin_cpu_supports("x86-64-v4");
+    if (wideUnit) {
+        if (count <= 2) return wide::NetworkMedians<2>;
+        if (count <= 4) return wide::NetworkMedians<4>;
+        if (count <= 8) return wide::NetworkMedians<8>;
+        if (count <= 16) return wide::NetworkMedians<16>;
+        return wide::NetworkMedians<32>;
+    }
+#endif
     if (count <= 2) return NetworkMedians<2>;
     if (count <= 4) return NetworkMedians<4>;
     if (count <= 8) return NetworkMedians<8>;
