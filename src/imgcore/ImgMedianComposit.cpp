@@ -14,8 +14,10 @@
 
 namespace {
 constexpr UINT IDS_MEDIAN_COMPOSITE = 6141;
-// Rows composed together once a stack is seen going down the rows.
-constexpr int kBlockRows = 128;
+// Rows composed together once a stack is seen going down the rows: up to 128 (few waits for the threads
+// per stack), fewer for wide images so that the block stays near 4 MB, at least 32.
+constexpr int kBlockRows = 128, kFewestBlockRows = 32;
+constexpr long kBlockSamples = 1L << 20;
 // Columns one task samples and reduces (a multiple of the widest lane count, 16).
 constexpr int kTile = 256;
 // Samples worth spreading over threads; a single short row stays on the calling thread.
@@ -306,7 +308,9 @@ void CImgMedianComposit::Calc()
             int served = m_pTarget->GetHeight() - row;
             for (const Entry& e : m_Stored)
                 if (e.lastRow != INT_MAX) served = std::min(served, std::max(1, e.lastRow - row + 1));
-            m_nBlockRows = goingDown ? std::min(kBlockRows, served) : 1;
+            const long rowSamples = static_cast<long>(m_pTarget->GetWidth()) * m_pTarget->GetPlanes();
+            const int rows = static_cast<int>(std::clamp<long>(kBlockSamples / rowSamples, kFewestBlockRows, kBlockRows));
+            m_nBlockRows = goingDown ? std::min(rows, served) : 1;
             ComputeBlock(m_nBlockFirst, m_nBlockRows);
         }
         const int width = m_pTarget->GetWidth();
