@@ -31,30 +31,11 @@ typedef int Mask8 __attribute__((vector_size(32)));
     __builtin_memcpy(p, &v, sizeof v);
 }
 
-// The double-precision loops for each vector unit: the 512-bit one with eight doubles to a vector (its
-// divider takes twice the values per step), AVX2 and the plain processor with four. Whole namespaces are
+// The double-precision loops for each vector unit: AVX2 and the plain processor with four doubles to a
+// vector, the 512-bit unit with eight (its divider takes twice the values per step). Whole namespaces are
 // built for a unit, so that vector comparisons in every function and lambda there use its instructions.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define LUCY_UNITS 1
-#pragma GCC push_options
-#pragma GCC target("arch=x86-64-v4")
-namespace wide {
-using D = Doubles8;
-[[gnu::always_inline]] inline void WidenBytes(Doubles8& v, const unsigned char* p)
-{
-    typedef int Ints8 __attribute__((vector_size(32)));
-    const __m256i ints = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
-    v = __builtin_convertvector((Ints8)ints, Doubles8);
-}
-[[gnu::always_inline]] inline void WidenBytes(Doubles4& v, const unsigned char* p)
-{
-    int bytes;
-    __builtin_memcpy(&bytes, p, sizeof bytes);
-    v = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(bytes)));
-}
-#include "LucyLoopsBody.inc"
-}  // namespace wide
-#pragma GCC pop_options
 #pragma GCC push_options
 #pragma GCC target("avx2")
 namespace avx2 {
@@ -67,6 +48,20 @@ using D = Doubles4;
 }
 #include "LucyLoopsBody.inc"
 }  // namespace avx2
+#pragma GCC pop_options
+#pragma GCC push_options
+#pragma GCC target("arch=x86-64-v4")
+namespace wide {
+using D = Doubles8;
+using avx2::WidenBytes;  // for the steps of four
+[[gnu::always_inline]] inline void WidenBytes(Doubles8& v, const unsigned char* p)
+{
+    typedef int Ints8 __attribute__((vector_size(32)));
+    const __m256i ints = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    v = __builtin_convertvector((Ints8)ints, Doubles8);
+}
+#include "LucyLoopsBody.inc"
+}  // namespace wide
 #pragma GCC pop_options
 #endif
 
