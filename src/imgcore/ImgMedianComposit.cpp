@@ -1,9 +1,9 @@
 #include "ImgMedianComposit.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
-#include <array>
 #include <limits>
 #include <utility>
 
