@@ -10,9 +10,11 @@
 #include "FftMixed.h"
 #include "HugePages.h"
 #include "ImgStrings.h"
-#include "LaneSort.h"
+#include "LucyLoops.h"
 #include "MsgBox.h"
 #include "VmImage.h"
+
+using namespace lucyloops;
 
 namespace {
 
@@ -34,68 +36,6 @@ enum PlaneResult { kDone = 0, kNoMemory = 1, kStopped = 2 };
 
 using Report = CRestoreReport;
 
-typedef double Doubles4 __attribute__((vector_size(32)));
-typedef float Floats4 __attribute__((vector_size(16), aligned(4), may_alias));
-
-// The sums of one Newton step of the line search over elements begin .. end - 1: s of a (wb / t)^2 and t of
-// wb (a / t - 1) over the weighted elements with t != 0. Four interleaved partial sums in vector code,
-// added in a fixed order, so the result does not depend on the machine or the thread count.
-SKYDECK_ROW_CLONES void NewtonSums(const float* weight, const float* data, const float* blurred, const float* dirBlur,
-                                   size_t begin, size_t end, double vv, double bg, double c, double* part)
-{
-    Doubles4 s4 = {}, t4 = {};
-    const Doubles4 zero = {}, one = {1.0, 1.0, 1.0, 1.0};
-    size_t i = begin;
-    for (; i + 4 <= end; i += 4) {
-        const Doubles4 wi = __builtin_convertvector(*reinterpret_cast<const Floats4*>(weight + i), Doubles4);
-        const Doubles4 di = __builtin_convertvector(*reinterpret_cast<const Floats4*>(data + i), Doubles4);
-        const Doubles4 bi = __builtin_convertvector(*reinterpret_cast<const Floats4*>(blurred + i), Doubles4);
-        const Doubles4 ri = __builtin_convertvector(*reinterpret_cast<const Floats4*>(dirBlur + i), Doubles4);
-        const Doubles4 a = vv + wi * (bg + di);
-        const Doubles4 tt = vv + wi * (bg + bi + c * ri);
-        const auto use = (wi > 0.0) & (tt != 0.0);
-        const Doubles4 safe = use ? tt : one;
-        const Doubles4 wb = wi * ri;
-        const Doubles4 q = wb / safe;
-        s4 += use ? a * q * q : zero;
-        t4 += use ? wb * (a / safe - one) : zero;
-    }
-    double s = (s4[0] + s4[1]) + (s4[2] + s4[3]), t = (t4[0] + t4[1]) + (t4[2] + t4[3]);
-    for (; i < end; ++i) {
-        const double wi = weight[i];
-        if (wi <= 0.0) continue;
-        const double a = vv + wi * (bg + data[i]);
-        const double tt = vv + wi * (bg + blurred[i] + c * dirBlur[i]);
-        if (tt == 0.0) continue;
-        const double wb = wi * dirBlur[i];
-        s += a * (wb / tt) * (wb / tt);
-        t += wb * (a / tt - 1.0);
-    }
-    part[0] = s, part[1] = t;
-}
-
-// Rows of the Richardson-Lucy ratio weight x (data + offset) / (blurred + offset) (offset: background plus
-// read-out variance; a zero denominator counts as 1) for the elements begin .. begin + count - 1, into out.
-SKYDECK_ROW_CLONES void RatioRows(const float* weight, const float* data, const float* blurred, size_t begin,
-                                  size_t count, double offset, float* out)
-{
-    weight += begin, data += begin, blurred += begin;
-    for (size_t i = 0; i < count; ++i) {
-        double denominator = blurred[i] + offset;
-        denominator = denominator == 0.0 ? 1.0 : denominator;
-        out[i] = static_cast<float>(weight[i] * (data[i] + offset) / denominator);
-    }
-}
-
-// The step direction model x (correction / norm) - model for the elements begin .. begin + count - 1;
-// correction holds those elements.
-SKYDECK_ROW_CLONES void DirectionRows(const float* model, const float* norm, const float* correction, size_t begin,
-                                      size_t count, float* dir)
-{
-    model += begin, norm += begin, dir += begin;
-    for (size_t i = 0; i < count; ++i) dir[i] = model[i] * (correction[i] / norm[i]) - model[i];
-}
-
 // n floats of a plane's work block.
 struct Grid {
     float* p = nullptr;
@@ -107,78 +47,6 @@ struct Grid {
     void swap(Grid& other) noexcept { std::swap(p, other.p), std::swap(n, other.n); }
 };
 
-// Chi-square's sum and count over the weighted elements begin .. end - 1, into part[0] and part[1].
-SKYDECK_ROW_CLONES void ChiSquareSums(const float* weight, const float* data, const float* blurred, size_t begin,
-                                      size_t end, double g, double n2, double bg, double* part)
-{
-    double sum = 0.0, count = 0.0;
-    for (size_t i = begin; i < end; ++i) {
-        const double wi = weight[i];
-        if (wi <= 0.0) continue;
-        count += 1.0;
-        const double denominator = n2 + g * wi * (bg + blurred[i]);
-        if (denominator == 0.0) continue;
-        const double r = g * wi * (blurred[i] - data[i]);
-        sum += r * r / denominator;
-    }
-    part[0] = sum, part[1] = count;
-}
-
-// The bounds of the step length over elements begin .. end - 1: out[0] the smallest -model / dir where dir is
-// below zero (HUGE_VAL when there is none), out[1] the largest where dir is above zero (-HUGE_VAL).
-SKYDECK_ROW_CLONES void BlockBounds(const float* model, const float* dir, size_t begin, size_t end, double* out)
-{
-    double upper = HUGE_VAL, lower = -HUGE_VAL;
-    for (size_t i = begin; i < end; ++i) {
-        const double d = dir[i];
-        const double q = -static_cast<double>(model[i]) / (d == 0.0 ? 1.0 : d);
-        upper = d < 0.0 && q < upper ? q : upper;
-        lower = d > 0.0 && q > lower ? q : lower;
-    }
-    out[0] = upper, out[1] = lower;
-}
-
-// A model below zero is set to zero and its direction too.
-SKYDECK_ROW_CLONES void ClipModel(float* model, float* dir, size_t begin, size_t end)
-{
-    for (size_t i = begin; i < end; ++i) {
-        const bool clip = model[i] < 0.0f;
-        model[i] = clip ? 0.0f : model[i];
-        dir[i] = clip ? 0.0f : dir[i];
-    }
-}
-
-// The "turbo" combination dir - b x last step (its blurred form likewise), the direction before it kept in
-// saved and its blurred form in work; then the clip of ClipModel (saved too) and the bounds of BlockBounds.
-SKYDECK_ROW_CLONES void CombineAndClip(float* model, float* dir, float* dirBlur, const float* prevStep,
-                                       const float* prevBlur, float* saved, float* work, float b, size_t begin,
-                                       size_t end, double* out)
-{
-    for (size_t i = begin; i < end; ++i) {
-        const bool clip = model[i] < 0.0f;
-        const float d = dir[i];
-        saved[i] = clip ? 0.0f : d;
-        dir[i] = clip ? 0.0f : d - b * prevStep[i];
-        model[i] = clip ? 0.0f : model[i];
-        work[i] = dirBlur[i];
-        dirBlur[i] -= b * prevBlur[i];
-    }
-    BlockBounds(model, dir, begin, end, out);
-}
-
-// The step of length c along dir: model and blurred model move, and the step is kept as the last one.
-SKYDECK_ROW_CLONES void TakeStep(const float* dir, const float* dirBlur, float* model, float* blurred, float* prevStep,
-                                 float* prevBlur, float c, size_t begin, size_t end)
-{
-    for (size_t i = begin; i < end; ++i) {
-        const float step = dir[i] * c, blurStep = dirBlur[i] * c;
-        model[i] += step;
-        blurred[i] += blurStep;
-        prevStep[i] = step;
-        prevBlur[i] = blurStep;
-    }
-}
-
 // Everything one plane needs; the grids are W x H floats, the spectra W x H complex values, all in one block
 // of the image store: a block that a restoration released is taken again by the next plane or the next
 // restoration (fresh memory costs far more to touch the first time than memory already in use).
@@ -187,8 +55,10 @@ struct LucyPlane {
     size_t n = 0;
     double gain = 1.0, noise = 0.0, v = 0.0, background = 0.0;
     CVmImage block;
-    Grid data, weight, psf, norm, model, blurred, prevStep, prevBlur, work, dir, dirBlur, saved;
+    Grid data, weight, psf, norm, model, blurred, lastDir, lastBlur, work, dir, dirBlur, saved;
+    float lastC = 0.0f;  // the last step is lastDir x lastC, its blurred form lastBlur x lastC
     Grid psfSpectrum, spectrum;
+    unsigned char* mask = nullptr;  // the weights, 0 or 1, in the memory of the weight grid
     std::vector<double> sums;  // per-block partial sums of the element loops
     CFftMixed2D plan;
 
@@ -198,13 +68,23 @@ struct LucyPlane {
         constexpr int kGrids = 12, kSpectra = 2;
         if (!ImgRestoreAllowed(2 * n) || !block.Alloc(W, H, kGrids + 2 * kSpectra, sizeof(float), false)) return false;
         float* next = reinterpret_cast<float*>(block.GetData());
-        for (Grid* g : {&data, &weight, &psf, &norm, &model, &blurred, &prevStep, &prevBlur, &work, &dir, &dirBlur, &saved,
+        for (Grid* g : {&data, &weight, &psf, &norm, &model, &blurred, &lastDir, &lastBlur, &work, &dir, &dirBlur, &saved,
                         &psfSpectrum, &spectrum}) {
             g->p = next;
             g->n = g == &psfSpectrum || g == &spectrum ? 2 * n : n;
             next += g->n;
         }
-        for (Grid* g : {&data, &weight, &psf, &model}) std::fill(g->begin(), g->end(), 0.0f);
+        mask = reinterpret_cast<unsigned char*>(weight.data());
+        // Zeroed on every thread (first touches of fresh memory are spread too): the PSF, and where the
+        // grid is larger than the image, the data, weights and model around it.
+        const bool margin = W != w || H != h;
+        FftParallelFor(n, kParallelGrid, [&](size_t begin, size_t end) {
+            std::fill(psf.begin() + begin, psf.begin() + end, 0.0f);
+            if (!margin) return;
+            std::fill(data.begin() + begin, data.begin() + end, 0.0f);
+            std::fill(model.begin() + begin, model.begin() + end, 0.0f);
+            std::fill(mask + begin, mask + end, static_cast<unsigned char>(0));
+        });
         try {
             sums.assign(4 * FftBlockCount(n), 0.0);
         } catch (const std::bad_alloc&) {
@@ -227,18 +107,6 @@ struct LucyPlane {
     {
         const size_t w = static_cast<size_t>(W);
         return Convolve([&](int y0, int, float*) { return in + y0 * w; }, nullptr, out, conjugate, progress, from, to);
-    }
-
-    // The sums of the element loops run block by block and add the blocks in order, so a restoration
-    // gives the same result on any number of threads.
-    double ChiSquare()
-    {
-        const double g = gain, n2 = noise * noise, bg = background;
-        double total[2];  // the sum and the count of weighted samples
-        FftParallelSums(n, kParallelGrid, 2, total, sums, [&](size_t begin, size_t end, double* part) {
-            ChiSquareSums(weight.data(), data.data(), blurred.data(), begin, end, g, n2, bg, part);
-        });
-        return total[0] / std::max(total[1] - 1.0, 1.0);
     }
 
     // The smallest -model / dir over the elements whose dir is below zero (upper) and the largest over those
@@ -271,31 +139,29 @@ struct LucyPlane {
         if (turbo) {
             double tb[2];
             FftParallelSums(n, kParallelGrid, 2, tb, sums, [&](size_t begin, size_t end, double* part) {
-                double top = 0.0, bottom = 0.0;
-                for (size_t i = begin; i < end; ++i) {
-                    const double c = vv + data[i], e = vv + model[i], gw = g * weight[i];
-                    if (e == 0.0) continue;
-                    top += c * gw * dirBlur[i] * prevBlur[i] / (e * e);
-                    bottom += prevBlur[i] * prevBlur[i] * gw * c / (e * e);
-                }
-                part[0] = top, part[1] = bottom;
+                TurboSums(data.data(), model.data(), mask, dirBlur.data(), lastBlur.data(), lastC, begin, end, vv, g,
+                          part);
             });
             const double top = tb[0], bottom = tb[1];
             beta = bottom != 0.0 ? top / bottom : 0.0;
             if (!std::isfinite(beta)) beta = 0.0;
             const float b = static_cast<float>(beta);
-            // The combination with the last step (the direction before it kept in saved, its blurred form in
-            // work), the model clipped at zero, the step bounds and the first Newton sums in one pass.
+            // The combination with the last step, the model clipped at zero, the step bounds and the first
+            // Newton sums in one pass. The combined direction and its blurred form are written to saved and
+            // work, which then trade places with dir and dirBlur: the direction before the combination
+            // (clipped too) is kept in saved and its blurred form in work without being copied.
             FftParallelSums(n, kParallelGrid, 4, first, sums, [&](size_t begin, size_t end, double* part) {
-                CombineAndClip(model.data(), dir.data(), dirBlur.data(), prevStep.data(), prevBlur.data(), saved.data(),
-                               work.data(), b, begin, end, part + 2);
-                NewtonSums(weight.data(), data.data(), blurred.data(), dirBlur.data(), begin, end, vv, bg, 1.0, part);
+                CombineAndClip(model.data(), dir.data(), dirBlur.data(), lastDir.data(), lastBlur.data(), lastC,
+                               saved.data(), work.data(), b, begin, end, part + 2);
+                NewtonSums(mask, data.data(), blurred.data(), work.data(), begin, end, vv, bg, 1.0, part);
             });
+            dir.swap(saved);
+            dirBlur.swap(work);
         } else {
             FftParallelSums(n, kParallelGrid, 4, first, sums, [&](size_t begin, size_t end, double* part) {
                 ClipModel(model.data(), dir.data(), begin, end);
                 BlockBounds(model.data(), dir.data(), begin, end, part + 2);
-                NewtonSums(weight.data(), data.data(), blurred.data(), dirBlur.data(), begin, end, vv, bg, 1.0, part);
+                NewtonSums(mask, data.data(), blurred.data(), dirBlur.data(), begin, end, vv, bg, 1.0, part);
             });
         }
         bool firstSums = true;  // first[0 .. 1] hold the sums of the first Newton step
@@ -317,7 +183,7 @@ struct LucyPlane {
             double st[2] = {first[0], first[1]};
             if (it > 0 || !firstSums)
                 FftParallelSums(n, kParallelGrid, 2, st, sums, [&](size_t begin, size_t end, double* part) {
-                    NewtonSums(weight.data(), data.data(), blurred.data(), dirBlur.data(), begin, end, vv, bg, c, part);
+                    NewtonSums(mask, data.data(), blurred.data(), dirBlur.data(), begin, end, vv, bg, c, part);
                 });
             const double s = st[0], t = st[1];
             if (!(s > 0.0)) break;
@@ -329,15 +195,18 @@ struct LucyPlane {
             c += dc;
             if (std::fabs(dc) <= 0.01) break;
         }
-        // The step taken, kept as the last step, and chi-square of the new model in the same pass.
+        // The step taken and chi-square of the new model in the same pass; its direction becomes the last
+        // step's (the grids trade places: the next pass writes its direction over the old last one).
         const float cf = static_cast<float>(c);
         const double n2 = noise * noise;
         double total[2];
         FftParallelSums(n, kParallelGrid, 2, total, sums, [&](size_t begin, size_t end, double* part) {
-            TakeStep(dir.data(), dirBlur.data(), model.data(), blurred.data(), prevStep.data(), prevBlur.data(), cf, begin,
-                     end);
-            ChiSquareSums(weight.data(), data.data(), blurred.data(), begin, end, g, n2, bg, part);
+            TakeStep(dir.data(), dirBlur.data(), model.data(), blurred.data(), cf, begin, end);
+            ChiSquareSums(mask, data.data(), blurred.data(), begin, end, g, n2, bg, part);
         });
+        lastDir.swap(dir);
+        lastBlur.swap(dirBlur);
+        lastC = cf;
         chi2 = total[0] / std::max(total[1] - 1.0, 1.0);
         return true;
     }
@@ -374,9 +243,10 @@ int RestorePlane(float* samples, int w, int h, const std::vector<float>& gauss, 
             const size_t i = static_cast<size_t>(y + lp.oy) * W + x + lp.ox;
             const float d = samples[static_cast<size_t>(y) * w + x];
             lp.data[i] = d;
-            lp.weight[i] = d < badLevel ? 0.0f : 1.0f;
-            sum += lp.weight[i] * d;
-            weights += lp.weight[i];
+            const float weight = d < badLevel ? 0.0f : 1.0f;
+            lp.mask[i] = static_cast<unsigned char>(weight);
+            sum += weight * d;
+            weights += weight;
         }
     if (weights <= 0.0) {
         // Every sample is masked: there is nothing to restore from, and the plane is left as it is.
@@ -388,23 +258,26 @@ int RestorePlane(float* samples, int w, int h, const std::vector<float>& gauss, 
     for (int y = 0; y < h; ++y)
         std::fill_n(lp.model.begin() + static_cast<size_t>(y + lp.oy) * W + lp.ox, w, static_cast<float>(mean));
 
-    // The PSF centred in the grid, then rolled so that its peak sits at element (0, 0).
+    // The PSF centred in the grid, then rolled so that its peak (the first largest value in the order of
+    // the grid's elements) sits at element (0, 0). The grid is at least kPsfSize each way, so the PSF's
+    // samples fall on distinct elements without wrapping, and the rest of the grid is zero: the peak is
+    // the PSF's own, and each sample is written straight to its rolled place.
     const int px = (W - kPsfSize) / 2, py = (lp.H - kPsfSize) / 2;
+    int peakX = 0, peakY = 0;
+    float peakValue = 0.0f;
     for (int y = 0; y < kPsfSize; ++y)
         for (int x = 0; x < kPsfSize; ++x) {
-            const int gx = ((x + px) % W + W) % W, gy = ((y + py) % lp.H + lp.H) % lp.H;
-            lp.psf[static_cast<size_t>(gy) * W + gx] += std::max(gauss[static_cast<size_t>(y) * kPsfSize + x], 0.0f);
+            const float value = std::max(gauss[static_cast<size_t>(y) * kPsfSize + x], 0.0f);
+            if (value > peakValue) peakValue = value, peakX = x + px, peakY = y + py;
+        }
+    // With no sample above zero the first largest element is element (0, 0) itself.
+    if (!(peakValue > 0.0f)) peakX = peakY = 0;
+    for (int y = 0; y < kPsfSize; ++y)
+        for (int x = 0; x < kPsfSize; ++x) {
+            const int gx = (x + px - peakX + W) % W, gy = (y + py - peakY + lp.H) % lp.H;
+            lp.psf[static_cast<size_t>(gy) * W + gx] = std::max(gauss[static_cast<size_t>(y) * kPsfSize + x], 0.0f);
         }
     if (!report.At(5)) return stopped();
-    const size_t peak = static_cast<size_t>(std::max_element(lp.psf.begin(), lp.psf.end()) - lp.psf.begin());
-    {
-        const int peakX = static_cast<int>(peak % W), peakY = static_cast<int>(peak / W);
-        for (int y = 0; y < lp.H; ++y)
-            for (int x = 0; x < W; ++x)
-                lp.work[static_cast<size_t>((y - peakY + lp.H) % lp.H) * W + (x - peakX + W) % W] =
-                    lp.psf[static_cast<size_t>(y) * W + x];
-        lp.psf.swap(lp.work);
-    }
     if (!report.At(10)) return stopped();
     if (!Fft2DForward(lp.plan, lp.psf.data(), lp.psfSpectrum.data(), W, lp.H, progress, 10, 25)) return stopped();
     {
@@ -413,26 +286,39 @@ int RestorePlane(float* samples, int w, int h, const std::vector<float>& gauss, 
         const float d2 = dcr * dcr + dci * dci;
         if (d2 > 0.0f) {
             float* s = lp.psfSpectrum.data();
-            for (size_t i = 0; i < lp.n; ++i) {
-                const float ar = s[2 * i], ai = s[2 * i + 1];
-                s[2 * i] = (ar * dcr + ai * dci) / d2;
-                s[2 * i + 1] = (ai * dcr - ar * dci) / d2;
-            }
+            FftParallelFor(lp.n, kParallelGrid, [&](size_t begin, size_t end) {
+                for (size_t i = begin; i < end; ++i) {
+                    const float ar = s[2 * i], ai = s[2 * i + 1];
+                    s[2 * i] = (ar * dcr + ai * dci) / d2;
+                    s[2 * i + 1] = (ai * dcr - ar * dci) / d2;
+                }
+            });
         }
     }
     if (!report.At(30)) return stopped();
-    if (!lp.Blur(lp.weight.data(), lp.norm.data(), true, progress, 30, 60)) return stopped();
-    const float normMax = *std::max_element(lp.norm.begin(), lp.norm.end());
-    for (size_t i = 0; i < lp.n; ++i)
-        if (lp.norm[i] < 0.001f * normMax) {
-            lp.norm[i] = 1.0f;
-            lp.model[i] = 0.0f;
-        }
+    // The weights as floats for their convolution, in a grid not yet in use.
+    FftParallelFor(lp.n, kParallelGrid, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) lp.work[i] = lp.mask[i];
+    });
+    if (!lp.Blur(lp.work.data(), lp.norm.data(), true, progress, 30, 60)) return stopped();
+    // The largest of the blocks' largest values is the largest value, whatever the order.
+    FftParallelFor(lp.n, kParallelGrid, [&](size_t begin, size_t end) {
+        lp.sums[begin / kFftRangeBlock] = *std::max_element(lp.norm.begin() + begin, lp.norm.begin() + end);
+    });
+    const float normMax = static_cast<float>(
+        *std::max_element(lp.sums.begin(), lp.sums.begin() + static_cast<std::ptrdiff_t>(FftBlockCount(lp.n))));
+    FftParallelFor(lp.n, kParallelGrid, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+            if (lp.norm[i] < 0.001f * normMax) {
+                lp.norm[i] = 1.0f;
+                lp.model[i] = 0.0f;
+            }
+    });
     if (!lp.Blur(lp.model.data(), lp.blurred.data(), false, progress, 60, 90)) return stopped();
-    double chi2 = lp.ChiSquare();
     if (!report.At(100)) return stopped();
 
     const double vv = lp.v, bg = lp.background;
+    double chi2 = 0.0;  // of the model after each pass
     for (int k = 1; k <= iterations; ++k) {
         report.Begin(PlaneText(IDS_PASS, IDS_PASS_PLANE, planeNumber, k));
         if (!report.At(0)) return stopped();
@@ -441,11 +327,12 @@ int RestorePlane(float* samples, int w, int h, const std::vector<float>& gauss, 
         const size_t rowW = static_cast<size_t>(W);
         const bool cancelled = !lp.Convolve(
             [&](int y0, int nb, float* scratch) {
-                RatioRows(lp.weight.data(), lp.data.data(), lp.blurred.data(), y0 * rowW, nb * rowW, bg + vv, scratch);
+                RatioRows(lp.mask, lp.data.data(), lp.blurred.data(), y0 * rowW, (y0 + nb) * rowW, bg + vv,
+                          scratch);
                 return static_cast<const float*>(scratch);
             },
             [&](int y0, int nb, const float* rows) {
-                DirectionRows(lp.model.data(), lp.norm.data(), rows, y0 * rowW, nb * rowW, lp.dir.data());
+                DirectionRows(lp.model.data(), lp.norm.data(), rows, y0 * rowW, (y0 + nb) * rowW, lp.dir.data());
             },
             nullptr, true, progress, 0, 40);
         if (cancelled) return stopped();

@@ -1,9 +1,11 @@
 #include "ImgMedianComposit.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "WorkPool.h"
 #include "ImgOpSupport.h"
@@ -12,9 +14,11 @@
 
 namespace {
 constexpr UINT IDS_MEDIAN_COMPOSITE = 6141;
-// Rows composed together once a stack is seen going down the rows.
-constexpr int kBlockRows = 32;
-// Columns one task samples and reduces (a multiple of the lane count).
+// Rows composed together once a stack is seen going down the rows: up to 128 (few waits for the threads
+// per stack), fewer for wide images so that the block stays near 4 MB, at least 32.
+constexpr int kBlockRows = 128, kFewestBlockRows = 32;
+constexpr long kBlockSamples = 1L << 20;
+// Columns one task samples and reduces (a multiple of the widest lane count, 16).
 constexpr int kTile = 256;
 // Samples worth spreading over threads; a single short row stays on the calling thread.
 constexpr long kParallelSamples = 262144;
@@ -38,6 +42,77 @@ float SelectMedian(const float* values, const unsigned char* valid, int count, i
     return static_cast<float>(scratch[static_cast<size_t>(n / 2)]);
 }
 
+// The comparators of lanesort::Sort<n> in its order, as (lower, upper) element pairs: written out as
+// straight-line code below, so that the elements stay in registers (the loops of Sort stay loops at this
+// optimisation level, with the elements in memory).
+template <int n>
+constexpr int kComparators = [] {
+    int count = 0;
+    for (int k = 2; k <= n; k <<= 1)
+        for (int j = k >> 1; j > 0; j >>= 1) count += n / 2;
+    return count;
+}();
+
+template <int n>
+constexpr std::array<std::pair<int, int>, kComparators<n>> kNetwork = [] {
+    std::array<std::pair<int, int>, kComparators<n>> pairs{};
+    int at = 0;
+    for (int k = 2; k <= n; k <<= 1)
+        for (int j = k >> 1; j > 0; j >>= 1)
+            for (int i = 0; i < n; ++i) {
+                const int l = i ^ j;
+                if (l <= i) continue;
+                pairs[at++] = (i & k) == 0 ? std::pair<int, int>(i, l) : std::pair<int, int>(l, i);
+            }
+    return pairs;
+}();
+
+template <int n, class V, size_t... c>
+[[gnu::always_inline]] inline void SortUnrolled(V* v, std::index_sequence<c...>)
+{
+    (lanesort::Exchange(v[kNetwork<n>[c].first], v[kNetwork<n>[c].second]), ...);
+}
+
+// Sorts v[0 .. n - 1] ascending in every lane, as lanesort::Sort<n> does.
+template <int n, class V>
+[[gnu::always_inline]] inline void Sort(V* v)
+{
+    SortUnrolled<n>(v, std::make_index_sequence<kComparators<n>>());
+}
+
+// Counts the valid samples of one image's tile into counts and puts +inf in place of the others; true
+// when a sample is NaN.
+SKYDECK_ROW_CLONES bool CountAndKey(float* values, const unsigned char* valid, int n, int* counts)
+{
+    using lanesort::LaneKeys;
+    using lanesort::Lanes;
+    typedef unsigned char Flags __attribute__((vector_size(lanesort::kLanes)));
+    const float inf = std::numeric_limits<float>::infinity();
+    const Lanes infs = Lanes{inf, inf, inf, inf, inf, inf, inf, inf};
+    LaneKeys nans = LaneKeys{};
+    int x = 0;
+    for (; x + lanesort::kLanes <= n; x += lanesort::kLanes) {
+        Lanes v;
+        LaneKeys c;
+        Flags f;
+        lanesort::Load(v, values + x);
+        lanesort::Load(c, counts + x);
+        __builtin_memcpy(&f, valid + x, sizeof f);
+        const LaneKeys ok = __builtin_convertvector(f, LaneKeys);
+        nans |= v != v;
+        lanesort::Put(counts + x, c + ok);
+        lanesort::Put(values + x, ok != 0 ? v : infs);
+    }
+    bool nan = false;
+    for (int l = 0; l < lanesort::kLanes; ++l) nan |= nans[l] != 0;
+    for (; x < n; ++x) {
+        counts[x] += valid[x];
+        nan |= values[x] != values[x];
+        values[x] = valid[x] ? values[x] : inf;
+    }
+    return nan;
+}
+
 template <int n>
 SKYDECK_ROW_CLONES void NetworkMedians(const float* keys, const int* counts, int count, int width, float* out)
 {
@@ -47,7 +122,7 @@ SKYDECK_ROW_CLONES void NetworkMedians(const float* keys, const int* counts, int
         for (int i = 0; i < count; ++i) lanesort::Load(v[i], keys + static_cast<size_t>(i) * kTile + x);
         const float inf = std::numeric_limits<float>::infinity();
         for (int i = count; i < n; ++i) v[i] = Lanes{inf, inf, inf, inf, inf, inf, inf, inf};
-        lanesort::Sort<n>(v);
+        Sort<n>(v);
         alignas(32) float sorted[n][lanesort::kLanes];
         for (int i = 0; i < n; ++i) lanesort::Put(sorted[i], v[i]);
         for (int l = 0; l < lanesort::kLanes && x + l < width; ++l) {
@@ -57,10 +132,53 @@ SKYDECK_ROW_CLONES void NetworkMedians(const float* keys, const int* counts, int
     }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define MEDIAN_WIDE 1
+// NetworkMedians sixteen pixels at a time on the 512-bit unit (the whole namespace is built for it).
+#pragma GCC push_options
+#pragma GCC target("arch=x86-64-v4")
+namespace wide {
+
+typedef float Lanes16 __attribute__((vector_size(64)));
+
+template <int n>
+void NetworkMedians(const float* keys, const int* counts, int count, int width, float* out)
+{
+    constexpr int kWide = 16;
+    const float inf = std::numeric_limits<float>::infinity();
+    const Lanes16 infs = Lanes16{} + inf;
+    for (int x = 0; x < width; x += kWide) {
+        Lanes16 v[n];
+        for (int i = 0; i < count; ++i) lanesort::Load(v[i], keys + static_cast<size_t>(i) * kTile + x);
+        for (int i = count; i < n; ++i) v[i] = infs;
+        Sort<n>(v);
+        alignas(64) float sorted[n][kWide];
+        for (int i = 0; i < n; ++i) lanesort::Put(sorted[i], v[i]);
+        for (int l = 0; l < kWide && x + l < width; ++l) {
+            const int c = counts[x + l];
+            out[x + l] = c == 0 ? 0.0f : sorted[c / 2][l];
+        }
+    }
+}
+
+}  // namespace wide
+#pragma GCC pop_options
+#endif
+
 using NetworkFn = void (*)(const float*, const int*, int, int, float*);
 
 NetworkFn NetworkFor(int count)
 {
+#ifdef MEDIAN_WIDE
+    static const bool wideUnit = __builtin_cpu_supports("x86-64-v4");
+    if (wideUnit) {
+        if (count <= 2) return wide::NetworkMedians<2>;
+        if (count <= 4) return wide::NetworkMedians<4>;
+        if (count <= 8) return wide::NetworkMedians<8>;
+        if (count <= 16) return wide::NetworkMedians<16>;
+        return wide::NetworkMedians<32>;
+    }
+#endif
     if (count <= 2) return NetworkMedians<2>;
     if (count <= 4) return NetworkMedians<4>;
     if (count <= 8) return NetworkMedians<8>;
@@ -140,7 +258,6 @@ void CImgMedianComposit::ComputeBlock(int first, int rows)
     m_Valid.resize(perThread * threads);
     m_Counts.resize(static_cast<size_t>(kTile) * threads);
     m_Scratch.resize(static_cast<size_t>(depth) * threads);
-    const float inf = std::numeric_limits<float>::infinity();
     PoolRun(tasks, 1, threads, [&](int firstTask, int taskCount, int thread) {
         float* keys = m_Keys.data() + perThread * thread;
         unsigned char* valid = m_Valid.data() + perThread * thread;
@@ -163,20 +280,11 @@ void CImgMedianComposit::ComputeBlock(int first, int rows)
                     e.band->GetRowGrayRaw(x0, n, first + r + e.rowOffset, e.dx, e.dy, e.sine, e.cosine, p, v, ok);
                 else
                     e.image->GetRowGrayRaw(x0, n, first + r + e.rowOffset, e.dx, e.dy, e.sine, e.cosine, p, v, ok);
-                bool nan = false;
-                for (int x = 0; x < n; ++x) {
-                    counts[x] += ok[x];
-                    nan |= v[x] != v[x];
-                }
-                unordered |= nan;
+                // The network's key of a sample the image did not cover: above every value (the
+                // per-pixel selection reads the flags instead).
+                unordered |= CountAndKey(v, ok, n, counts);
             }
             if (network && !unordered) {
-                // The network's key of a sample the image did not cover: above every value.
-                for (int i = 0; i < count; ++i) {
-                    float* v = keys + static_cast<size_t>(i) * kTile;
-                    const unsigned char* ok = valid + static_cast<size_t>(i) * kTile;
-                    for (int x = 0; x < n; ++x) v[x] = ok[x] ? v[x] : inf;
-                }
                 medians(keys, counts, count, n, out);
             } else {
                 // Deep stacks, and samples that do not order (NaN), take the per-pixel selection.
@@ -200,7 +308,9 @@ void CImgMedianComposit::Calc()
             int served = m_pTarget->GetHeight() - row;
             for (const Entry& e : m_Stored)
                 if (e.lastRow != INT_MAX) served = std::min(served, std::max(1, e.lastRow - row + 1));
-            m_nBlockRows = goingDown ? std::min(kBlockRows, served) : 1;
+            const long rowSamples = static_cast<long>(m_pTarget->GetWidth()) * m_pTarget->GetPlanes();
+            const int rows = static_cast<int>(std::clamp<long>(kBlockSamples / rowSamples, kFewestBlockRows, kBlockRows));
+            m_nBlockRows = goingDown ? std::min(rows, served) : 1;
             ComputeBlock(m_nBlockFirst, m_nBlockRows);
         }
         const int width = m_pTarget->GetWidth();

@@ -2,6 +2,7 @@
 // centre and read the source there: bilinear, or the nearest pixel, or the fill value outside.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -120,6 +121,18 @@ namespace {
 // data holds rows first .. first + rows - 1 of an image height rows high: whether a pixel is covered is
 // decided on the whole image, the samples are read from the rows held (the whole image: first 0, rows
 // height).
+// The four valid flags of a lane mask, as the bytes of one word (lowest lane first).
+constexpr unsigned ValidBytes(int mask)
+{
+    unsigned bytes = 0;
+    for (int k = 0; k < 4; ++k) bytes |= static_cast<unsigned>((mask >> k) & 1) << (8 * k);
+    return bytes;
+}
+constexpr unsigned kValidBytes[16] = {ValidBytes(0), ValidBytes(1), ValidBytes(2),  ValidBytes(3),
+                                      ValidBytes(4), ValidBytes(5), ValidBytes(6),  ValidBytes(7),
+                                      ValidBytes(8), ValidBytes(9), ValidBytes(10), ValidBytes(11),
+                                      ValidBytes(12), ValidBytes(13), ValidBytes(14), ValidBytes(15)};
+
 __attribute__((target("avx2"))) int RowBilinearAvx2(const float* data, int width, int height, int first, int rows,
                                                     int x0, int count, int y, double dx, double dy, double sine,
                                                     double cosine, double cx, double cy, bool turned,
@@ -154,28 +167,41 @@ __attribute__((target("avx2"))) int RowBilinearAvx2(const float* data, int width
             for (int k = 0; k < 4; ++k) values[i + k] = 0.0f, valid[i + k] = 0;
             continue;
         }
-        // Outside lanes read the first sample held and are dropped (sample 0 of the whole image may lie
-        // before the rows held).
-        const __m256d px = _mm256_and_pd(sx, inside);
-        const __m256d py = _mm256_blendv_pd(_mm256_set1_pd(first), sy, inside);
+        const __m256d px = _mm256_and_pd(sx, inside), py = _mm256_and_pd(sy, inside);
         const __m256d xEnd = _mm256_cmp_pd(px, wLast, _CMP_GE_OQ), yEnd = _mm256_cmp_pd(py, hLast, _CMP_GE_OQ);
         const __m256d xc = _mm256_blendv_pd(px, wLast, xEnd), yc = _mm256_blendv_pd(py, hLast, yEnd);
         const __m256d ixd = _mm256_blendv_pd(_mm256_round_pd(px, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), wCell, xEnd);
         const __m256d iyd = _mm256_blendv_pd(_mm256_round_pd(py, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), hCell, yEnd);
         const __m256i ix = _mm256_cvtepi32_epi64(_mm256_cvttpd_epi32(ixd));
         const __m256i iy = _mm256_cvtepi32_epi64(_mm256_cvttpd_epi32(iyd));
-        const __m256i at = _mm256_add_epi64(_mm256_mul_epi32(_mm256_sub_epi64(iy, top), stride), ix);
+        // Lanes outside the image read the first sample held, and are dropped (their place computed from
+        // row 0 would lie before the rows held of a band).
+        const __m256i at = _mm256_and_si256(_mm256_add_epi64(_mm256_mul_epi32(_mm256_sub_epi64(iy, top), stride), ix),
+                                            _mm256_castpd_si256(inside));
         // Each gather reads a sample and its right neighbour together; narrow puts the four left samples
         // in the low half and the four right ones in the high half.
         const __m256i narrow = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
-        const __m256 ab = _mm256_permutevar8x32_ps(
-            _mm256_castsi256_ps(_mm256_i64gather_epi64(reinterpret_cast<const long long*>(data), at, 4)), narrow);
-        const __m256 cd = _mm256_permutevar8x32_ps(
-            _mm256_castsi256_ps(_mm256_i64gather_epi64(reinterpret_cast<const long long*>(data + width), at, 4)), narrow);
-        const __m256d a = _mm256_cvtps_pd(_mm256_castps256_ps128(ab));
-        const __m256d b = _mm256_cvtps_pd(_mm256_extractf128_ps(ab, 1));
-        const __m256d c = _mm256_cvtps_pd(_mm256_castps256_ps128(cd));
-        const __m256d d = _mm256_cvtps_pd(_mm256_extractf128_ps(cd, 1));
+        __m256d a, b, c, d;
+        // Usually the four pixels read four neighbouring samples: then plain loads read what the gathers
+        // would (the same elements, so the same values), at a fraction of their cost.
+        const __m256i first4 = _mm256_add_epi64(_mm256_permute4x64_epi64(at, 0), _mm256_setr_epi64x(0, 1, 2, 3));
+        if (_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(at, first4))) == 0xF) {
+            const float* p = data + _mm_cvtsi128_si64(_mm256_castsi256_si128(at));
+            a = _mm256_cvtps_pd(_mm_loadu_ps(p));
+            b = _mm256_cvtps_pd(_mm_loadu_ps(p + 1));
+            c = _mm256_cvtps_pd(_mm_loadu_ps(p + width));
+            d = _mm256_cvtps_pd(_mm_loadu_ps(p + width + 1));
+        } else {
+            const __m256 ab = _mm256_permutevar8x32_ps(
+                _mm256_castsi256_ps(_mm256_i64gather_epi64(reinterpret_cast<const long long*>(data), at, 4)), narrow);
+            const __m256 cd = _mm256_permutevar8x32_ps(
+                _mm256_castsi256_ps(_mm256_i64gather_epi64(reinterpret_cast<const long long*>(data + width), at, 4)),
+                narrow);
+            a = _mm256_cvtps_pd(_mm256_castps256_ps128(ab));
+            b = _mm256_cvtps_pd(_mm256_extractf128_ps(ab, 1));
+            c = _mm256_cvtps_pd(_mm256_castps256_ps128(cd));
+            d = _mm256_cvtps_pd(_mm256_extractf128_ps(cd, 1));
+        }
         const __m256d fx = _mm256_sub_pd(xc, ixd), fy = _mm256_sub_pd(yc, iyd);
         const __m256d gx = _mm256_sub_pd(one, fx), gy = _mm256_sub_pd(one, fy);
         const __m256d top = _mm256_add_pd(_mm256_mul_pd(fx, b), _mm256_mul_pd(gx, a));
@@ -189,10 +215,93 @@ __attribute__((target("avx2"))) int RowBilinearAvx2(const float* data, int width
         __m128 result = _mm_blendv_ps(_mm256_cvtpd_ps(blend), _mm256_cvtpd_ps(a), exact4);
         result = _mm_and_ps(result, inside4);
         _mm_storeu_ps(values + i, result);
-        for (int k = 0; k < 4; ++k) valid[i + k] = static_cast<unsigned char>((in >> k) & 1);
+        const unsigned flags = kValidBytes[in];
+        std::memcpy(valid + i, &flags, 4);
     }
     return i;
 }
+
+// RowBilinearAvx2 eight pixels at a time on the 512-bit unit, the same operations in the same order.
+// (The compiler's own 512-bit intrinsics leave lanes "undefined" in a way it then warns of.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+__attribute__((target("arch=x86-64-v4"))) int RowBilinearAvx512(const float* data, int width, int height, int first,
+                                                               int rows, int x0, int count, int y, double dx,
+                                                               double dy, double sine, double cosine, double cx,
+                                                               double cy, bool turned, float* values,
+                                                               unsigned char* valid)
+{
+    const __m512d w = _mm512_set1_pd(width), h = _mm512_set1_pd(height);
+    const __m512d wLast = _mm512_set1_pd(width - 1), hLast = _mm512_set1_pd(first + rows - 1);
+    const __m512d wCell = _mm512_set1_pd(width - 2), hCell = _mm512_set1_pd(first + rows - 2);
+    const __m512i top = _mm512_set1_epi64(first);
+    const __m512d zero = _mm512_setzero_pd(), one = _mm512_set1_pd(1.0);
+    const double v = y - cy - dy;
+    const double sineV = sine * v, cosineV = cosine * v;
+    const __m512i stride = _mm512_set1_epi64(width);
+    const __m512d lanes = _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m512i steps = _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7);
+    constexpr int kTowardZero = _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC;
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        // x0 + i + k exactly, as the narrower unit's lanes hold them.
+        const __m512d xs = _mm512_add_pd(_mm512_set1_pd(x0 + i), lanes);
+        __m512d sx, sy;
+        if (turned) {
+            const __m512d u = _mm512_sub_pd(_mm512_sub_pd(xs, _mm512_set1_pd(cx)), _mm512_set1_pd(dx));
+            sx = _mm512_add_pd(_mm512_set1_pd(cx),
+                               _mm512_add_pd(_mm512_mul_pd(_mm512_set1_pd(cosine), u), _mm512_set1_pd(sineV)));
+            sy = _mm512_add_pd(_mm512_set1_pd(cy),
+                               _mm512_sub_pd(_mm512_set1_pd(cosineV), _mm512_mul_pd(_mm512_set1_pd(sine), u)));
+        } else {
+            sx = _mm512_sub_pd(xs, _mm512_set1_pd(dx));
+            sy = _mm512_set1_pd(y - dy);
+        }
+        const __mmask8 in = _mm512_cmp_pd_mask(sx, zero, _CMP_GE_OQ) & _mm512_cmp_pd_mask(sx, w, _CMP_LT_OQ) &
+                            _mm512_cmp_pd_mask(sy, zero, _CMP_GE_OQ) & _mm512_cmp_pd_mask(sy, h, _CMP_LT_OQ);
+        if (in == 0) {
+            std::memset(values + i, 0, 8 * sizeof(float));
+            std::memset(valid + i, 0, 8);
+            continue;
+        }
+        const __m512d px = _mm512_maskz_mov_pd(in, sx), py = _mm512_maskz_mov_pd(in, sy);
+        const __mmask8 xEnd = _mm512_cmp_pd_mask(px, wLast, _CMP_GE_OQ), yEnd = _mm512_cmp_pd_mask(py, hLast, _CMP_GE_OQ);
+        const __m512d xc = _mm512_mask_blend_pd(xEnd, px, wLast), yc = _mm512_mask_blend_pd(yEnd, py, hLast);
+        const __m512d ixd = _mm512_mask_blend_pd(xEnd, _mm512_roundscale_pd(px, kTowardZero), wCell);
+        const __m512d iyd = _mm512_mask_blend_pd(yEnd, _mm512_roundscale_pd(py, kTowardZero), hCell);
+        const __m512i ix = _mm512_cvtepi32_epi64(_mm512_cvttpd_epi32(ixd));
+        const __m512i iy = _mm512_cvtepi32_epi64(_mm512_cvttpd_epi32(iyd));
+        // Lanes outside the image read the first sample held, and are dropped.
+        const __m512i at = _mm512_maskz_add_epi64(in, _mm512_mul_epi32(_mm512_sub_epi64(iy, top), stride), ix);
+        __m512d a, b, c, d;
+        const long long at0 = _mm_cvtsi128_si64(_mm512_castsi512_si128(at));
+        if (_mm512_cmpeq_epi64_mask(at, _mm512_add_epi64(_mm512_set1_epi64(at0), steps)) == 0xFF) {
+            const float* p = data + at0;
+            a = _mm512_cvtps_pd(_mm256_loadu_ps(p));
+            b = _mm512_cvtps_pd(_mm256_loadu_ps(p + 1));
+            c = _mm512_cvtps_pd(_mm256_loadu_ps(p + width));
+            d = _mm512_cvtps_pd(_mm256_loadu_ps(p + width + 1));
+        } else {
+            a = _mm512_cvtps_pd(_mm512_i64gather_ps(at, data, 4));
+            b = _mm512_cvtps_pd(_mm512_i64gather_ps(at, data + 1, 4));
+            c = _mm512_cvtps_pd(_mm512_i64gather_ps(at, data + width, 4));
+            d = _mm512_cvtps_pd(_mm512_i64gather_ps(at, data + width + 1, 4));
+        }
+        const __m512d fx = _mm512_sub_pd(xc, ixd), fy = _mm512_sub_pd(yc, iyd);
+        const __m512d gx = _mm512_sub_pd(one, fx), gy = _mm512_sub_pd(one, fy);
+        const __m512d upper = _mm512_add_pd(_mm512_mul_pd(fx, b), _mm512_mul_pd(gx, a));
+        const __m512d lower = _mm512_add_pd(_mm512_mul_pd(fx, d), _mm512_mul_pd(gx, c));
+        const __m512d blend = _mm512_add_pd(_mm512_mul_pd(upper, gy), _mm512_mul_pd(fy, lower));
+        const __mmask8 exact = _mm512_cmp_pd_mask(xc, ixd, _CMP_EQ_OQ) & _mm512_cmp_pd_mask(yc, iyd, _CMP_EQ_OQ);
+        const __m256 result = _mm256_mask_blend_ps(exact, _mm512_cvtpd_ps(blend), _mm512_cvtpd_ps(a));
+        _mm256_storeu_ps(values + i, _mm256_maskz_mov_ps(in, result));
+        const unsigned low = kValidBytes[in & 15], high = kValidBytes[in >> 4];
+        std::memcpy(valid + i, &low, 4);
+        std::memcpy(valid + i + 4, &high, 4);
+    }
+    return i;
+}
+#pragma GCC diagnostic pop
 #endif
 
 // GetRowGrayRaw over rows first .. first + rows - 1 of an image height rows high (see RowBilinearAvx2):
@@ -218,10 +327,13 @@ void RowGrayRawIn(PlaneData planeData, Bilinear bilinear, bool colour, int width
     const double cy = centre.fy;
     int i = 0;
 #if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
+    static const bool avx512 = __builtin_cpu_supports("x86-64-v4"), avx2 = __builtin_cpu_supports("avx2");
+    if (avx512 && !bright && width >= 2 && rows >= 2)
+        i = RowBilinearAvx512(data[0], width, height, first, rows, x0, count, y, dx, dy, sine, cosine, cx, cy, turned,
+                              values, valid);
     if (avx2 && !bright && width >= 2 && rows >= 2)
-        i = RowBilinearAvx2(data[0], width, height, first, rows, x0, count, y, dx, dy, sine, cosine, cx, cy, turned,
-                            values, valid);
+        i += RowBilinearAvx2(data[0], width, height, first, rows, x0 + i, count - i, y, dx, dy, sine, cosine, cx, cy,
+                             turned, values + i, valid + i);
 #endif
     for (; i < count; ++i) {
         const int x = x0 + i;

@@ -254,3 +254,33 @@ TEST(ImgMedianComposit, ABandFarDownReadsOnlyItsOwnRowsWherePixelsFallOutside)
         EXPECT_EQ(values[x], x >= 3 ? 7.0f : 0.0f) << x;
     }
 }
+
+// A band far down a tall image, of a frame moved so that a run of pixels straddles the frame's edge: the
+// pixels off the frame are left out without reading anything outside the band (their place computed from
+// the image's row 0 lies far before the band's memory), and the band reads the same values wherever it
+// lies in its image.
+TEST(ImgMedianComposit, BandFarDownReadsOnlyItsOwnRows)
+{
+    const int w = 4096;
+    CVelImage rows = MakeFlat(w, 4, 0.0f);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < w; ++x) rows.GetRowAdr(y, 0)[x] = 1.0f + x + 0.25f * y;
+    std::vector<float> got(w), want(w);
+    std::vector<unsigned char> gotValid(w), wantValid(w);
+    for (const double angle : {0.0, 0.01}) {
+        const double a = angle * 0.017453292519943295;
+        CImgRowBand far, near;
+        far.CopyImage(rows);
+        far.SetPlace(200000, 200010);
+        near.CopyImage(rows);
+        near.SetPlace(0, 10);
+        far.SetStdCtr(CfPoint(w / 2.0, 200001.0));
+        near.SetStdCtr(CfPoint(w / 2.0, 1.0));
+        far.GetRowGrayRaw(0, w, 200001, 2998.0, 0.25, std::sin(a), std::cos(a), 0, got.data(), gotValid.data());
+        near.GetRowGrayRaw(0, w, 1, 2998.0, 0.25, std::sin(a), std::cos(a), 0, want.data(), wantValid.data());
+        EXPECT_EQ(gotValid, wantValid) << angle;
+        EXPECT_EQ(got, want) << angle;
+        EXPECT_EQ(gotValid[2997], 0) << angle;
+        EXPECT_EQ(gotValid[3000], 1) << angle;
+    }
+}
