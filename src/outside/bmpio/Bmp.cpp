@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -288,23 +289,51 @@ struct BgrRows {
     const Header* h;
     std::int64_t stride;
     BYTE* plane[3];
+    const BYTE* lut;  // 8-bit rows: the value of each index, or null to keep the indexes
 };
 
-// Plain 24-bit rows of the file into the planes, or plain 8-bit palette rows as indexes into plane 0,
-// top row first.
+// An 8-bit row through a table of 256 values.
+void LookUpRow(const BYTE* in, int width, const BYTE* lut, BYTE* out)
+{
+    int x = 0;
+    for (; x + 4 <= width; x += 4) {
+        const BYTE a = lut[in[x]], b = lut[in[x + 1]], c = lut[in[x + 2]], d = lut[in[x + 3]];
+        out[x] = a;
+        out[x + 1] = b;
+        out[x + 2] = c;
+        out[x + 3] = d;
+    }
+    for (; x < width; ++x) out[x] = lut[in[x]];
+}
+
+// Plain 24-bit rows of the file into the planes, or plain 8-bit palette rows into plane 0 (through the
+// table when there is one), top row first.
 void PlaceFileRows(void* context, std::int64_t firstRow, std::int64_t rows, char* bytes)
 {
     const auto* c = static_cast<const BgrRows*>(context);
     const int width = c->h->width;
+    BYTE lut[256];  // a local copy: the stores to the plane cannot touch it
+    if (c->lut) std::memcpy(lut, c->lut, sizeof lut);
     for (std::int64_t k = 0; k < rows; ++k) {
         const std::int64_t fileRow = firstRow + k;
         const std::int64_t y = c->h->topDown ? fileRow : c->h->height - 1 - fileRow;
         const BYTE* row = reinterpret_cast<const BYTE*>(bytes) + k * c->stride;
         if (c->h->bitCount == 24)
             SplitBgr(row, width, c->plane[0] + y * width, c->plane[1] + y * width, c->plane[2] + y * width);
+        else if (c->lut)
+            LookUpRow(row, width, lut, c->plane[0] + y * width);
         else
             std::memcpy(c->plane[0] + y * width, row, static_cast<std::size_t>(width));
     }
+}
+
+// The value of each index in plane p (0 red, 1 green, 2 blue) of a palette file: indexes past the
+// palette are black.
+std::array<BYTE, 256> PaletteValues(const BYTE* table, const Header& h, int p)
+{
+    std::array<BYTE, 256> lut{};
+    for (int i = 0; i < h.paletteCount; ++i) lut[static_cast<size_t>(i)] = table[static_cast<std::size_t>(i) * h.paletteEntrySize + 2 - p];
+    return lut;
 }
 
 // Plain 24-bit and 8-bit palette files, their rows read in blocks on all cores. 0, a code, or -1 for
@@ -324,6 +353,21 @@ int ReadPlain(CImage* image, const std::string& path, HWND window, const char* t
     const std::int64_t stride = (static_cast<std::int64_t>(h.width) * h.bitCount + 31) / 32 * 4;
     const bool paletted = h.bitCount == 8;
 
+    // A palette of grey entries only gives one plane whatever the pixels use: its rows are looked up as
+    // they are placed (and copied as they are when each index is its own value). Otherwise the used
+    // entries decide the planes, as on the whole-file path, once the indexes are in.
+    const BYTE* table = head.data() + h.paletteAt;
+    bool colourEntry[256] = {};
+    bool anyColour = false;
+    for (int i = 0; i < (paletted ? h.paletteCount : 0); ++i) {
+        const BYTE* e = table + static_cast<std::size_t>(i) * h.paletteEntrySize;
+        colourEntry[i] = !(e[0] == e[1] && e[1] == e[2]);
+        anyColour = anyColour || colourEntry[i];
+    }
+    const std::array<BYTE, 256> red = paletted ? PaletteValues(table, h, 0) : std::array<BYTE, 256>{};
+    bool identity = true;
+    for (int i = 0; i < 256; ++i) identity = identity && red[static_cast<size_t>(i)] == i;
+
     image->Empty();
     image->SetBitsPixel(8);
     image->SetSigned(0);
@@ -334,7 +378,7 @@ int ReadPlain(CImage* image, const std::string& path, HWND window, const char* t
     image->SetBzero(0.0);
     if (!image->AllocImageToFill() || !image->AllocLevel()) return 6;  // every sample is read
     CountBlockFileIo();
-    BgrRows rows{&h, stride, {}};
+    BgrRows rows{&h, stride, {}, paletted && !anyColour && !identity ? red.data() : nullptr};
     for (int p = 0; p < image->GetPlanes(); ++p) rows.plane[p] = static_cast<BYTE*>(image->GetImageAdr(0, 0, p));
     {
         CProgressGauge gauge(window, text);
@@ -342,45 +386,56 @@ int ReadPlain(CImage* image, const std::string& path, HWND window, const char* t
                               PlaceFileRows, &rows, &gauge))
             return 5;
     }
-    if (!paletted) return Tagged(image, path, false, h.bitCount);
+    if (!paletted || !anyColour) return Tagged(image, path, false, h.bitCount);
 
-    // The used entries decide the planes, as on the whole-file path; then each plane looks its indexes up.
+    // Whether any pixel uses a colour entry: the pieces stop looking once one has been found.
     const std::int64_t pixels = std::int64_t(h.width) * h.height;
-    bool used[256] = {};
     const BYTE* indexes = rows.plane[0];
-    // each thread marks the indexes it sees in a table of its own; the tables are met at the end
     constexpr std::int64_t kPiece = std::int64_t(1) << 20;
-    const int threads = PoolThreads();
-    std::vector<std::array<bool, 256>> seen(static_cast<size_t>(threads), std::array<bool, 256>{});
-    PoolRun(static_cast<int>((pixels + kPiece - 1) / kPiece), 1, threads, [&](int k, int, int thread) {
-        bool mark[256] = {};  // a local table: its stores cannot touch the indexes
-        for (std::int64_t i = k * kPiece, end = std::min(pixels, i + kPiece); i < end; ++i) mark[indexes[i]] = true;
-        auto& table = seen[static_cast<size_t>(thread)];
-        for (int i = 0; i < 256; ++i) table[static_cast<size_t>(i)] = table[static_cast<size_t>(i)] || mark[i];
+    const int pieces = static_cast<int>((pixels + kPiece - 1) / kPiece);
+    const int threads = pixels >= (1 << 16) ? PoolThreads() : 1;
+    std::atomic<bool> colour{false};
+    PoolRun(pieces, 1, threads, [&](int k, int, int) {
+        bool colourAt[256];  // a local copy, read without going back to memory shared with other threads
+        std::memcpy(colourAt, colourEntry, sizeof colourAt);
+        constexpr std::int64_t kStretch = 4096;  // how far a piece looks between glances at the others
+        for (std::int64_t i = k * kPiece, end = std::min(pixels, i + kPiece); i < end; i += kStretch) {
+            if (colour.load(std::memory_order_relaxed)) return;
+            bool found = false;
+            for (std::int64_t j = i, stop = std::min(end, i + kStretch); j < stop; ++j) found |= colourAt[indexes[j]];
+            if (found) {
+                colour.store(true, std::memory_order_relaxed);
+                return;
+            }
+        }
     });
-    for (const auto& table : seen)
-        for (int i = 0; i < 256; ++i) used[i] = used[i] || table[static_cast<size_t>(i)];
-    bool grey = true;
-    for (int i = 0; i < 256 && grey; ++i) {
-        if (!used[i] || i >= h.paletteCount) continue;
-        const BYTE* e = head.data() + h.paletteAt + static_cast<std::size_t>(i) * h.paletteEntrySize;
-        grey = e[0] == e[1] && e[1] == e[2];
+    if (!colour.load()) {
+        // the grey entries used give one plane
+        if (!identity)
+            PoolRun(pieces, 1, threads, [&](int k, int, int) {
+                const std::int64_t at = k * kPiece;
+                BYTE* plane = rows.plane[0] + at;
+                LookUpRow(plane, static_cast<int>(std::min(kPiece, pixels - at)), red.data(), plane);
+            });
+        return Tagged(image, path, false, h.bitCount);
     }
-    const int planes = grey ? 1 : 3;
-    if (planes == 3 && !image->ChangePlanes(3)) return 6;
-    for (int p = 0; p < planes; ++p) {
-        BYTE lut[256] = {};
-        for (int i = 0; i < h.paletteCount; ++i)
-            lut[i] = head[h.paletteAt + static_cast<std::size_t>(i) * h.paletteEntrySize + 2 - p];
-        BYTE* plane = static_cast<BYTE*>(image->GetImageAdr(0, 0, p));
-        PoolRun(static_cast<int>((pixels + kPiece - 1) / kPiece), 1, pixels >= (1 << 16) ? threads : 1,
-                [&](int k, int, int) {
-                    BYTE table[256];  // a local copy: the stores to the plane cannot touch it
-                    std::memcpy(table, lut, sizeof table);
-                    for (std::int64_t i = k * kPiece, end = std::min(pixels, i + kPiece); i < end; ++i)
-                        plane[i] = table[plane[i]];
-                });
-    }
+    // Three planes in one pass over the indexes (plane 0 holds them until each is looked up).
+    if (!image->ChangePlanes(3)) return 6;
+    const std::array<BYTE, 256> green = PaletteValues(table, h, 1), blue = PaletteValues(table, h, 2);
+    BYTE* plane[3];
+    for (int p = 0; p < 3; ++p) plane[p] = static_cast<BYTE*>(image->GetImageAdr(0, 0, p));
+    PoolRun(pieces, 1, threads, [&](int k, int, int) {
+        BYTE r[256], g[256], b[256];  // local copies: the stores to the planes cannot touch them
+        std::memcpy(r, red.data(), sizeof r);
+        std::memcpy(g, green.data(), sizeof g);
+        std::memcpy(b, blue.data(), sizeof b);
+        for (std::int64_t i = k * kPiece, end = std::min(pixels, i + kPiece); i < end; ++i) {
+            const BYTE index = plane[0][i];
+            plane[0][i] = r[index];
+            plane[1][i] = g[index];
+            plane[2][i] = b[index];
+        }
+    });
     return Tagged(image, path, false, h.bitCount);
 }
 

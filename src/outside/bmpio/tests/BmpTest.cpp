@@ -333,6 +333,12 @@ TEST_F(BmpFiles, BlockPathReadsAndWritesAsTheWholeFile)
     };
     std::vector<std::uint32_t> colours;
     for (int i = 0; i < 256; ++i) colours.push_back(static_cast<std::uint32_t>(i * 0x010305u));
+    // indexes 0 and 1 are grey entries of a colour palette, index 3 a colour
+    colours[1] = 0x808080;
+    Bytes greyOnly = pixels(1500, 900, 8);
+    for (std::size_t i = 0; i < greyOnly.size(); ++i) greyOnly[i] = static_cast<std::uint8_t>(greyOnly[i] & 1);
+    Bytes colourLate = greyOnly;
+    colourLate[colourLate.size() - 2000] = 3;
     struct Case { const char* name; Bmp bmp; bool inBlocks; };
     const Case cases[] = {
         {"24-bit bottom-up", {.width = 5, .height = 3, .bits = 24, .data = pixels(5, 3, 24)}, true},
@@ -343,6 +349,8 @@ TEST_F(BmpFiles, BlockPathReadsAndWritesAsTheWholeFile)
         {"8-bit colour", {.width = 9, .height = -2, .bits = 8, .palette = colours, .data = pixels(9, 2, 8)}, true},
         {"8-bit short palette", {.width = 4, .height = 2, .bits = 8, .palette = Greys(5), .data = pixels(4, 2, 8)}, true},
         {"8-bit large colour", {.width = 1500, .height = 900, .bits = 8, .palette = colours, .data = pixels(1500, 900, 8)}, true},
+        {"8-bit colour palette, grey entries used", {.width = 1500, .height = 900, .bits = 8, .palette = colours, .data = greyOnly}, true},
+        {"8-bit colour palette, one colour pixel late", {.width = 1500, .height = 900, .bits = 8, .palette = colours, .data = colourLate}, true},
         {"32-bit", {.width = 3, .height = 2, .bits = 32, .data = pixels(3, 2, 32)}, false},
         {"4-bit", {.width = 3, .height = 2, .bits = 4, .palette = Greys(16), .data = pixels(3, 2, 4)}, false},
         {"RLE8", {.width = 4, .height = 1, .bits = 8, .compression = 1, .palette = Greys(3), .data = {4, 1, 0, 1}}, false},
