@@ -61,6 +61,24 @@ TEST_F(AtomicFileTest, CommitReplacesTheTargetAndLeavesNoTemporary)
     EXPECT_EQ(Names(Dir()), std::vector<std::string>{"image.bmp"});
 }
 
+TEST_F(AtomicFileTest, CommitReplacesTheNameNotTheOldFilesContents)
+{
+    // Another name of the old file keeps the old contents, as a rename over the target leaves them.
+    const fs::path target = Dir() / "image.fts";
+    const fs::path other = Dir() / "other-name.fts";
+    Spit(target, "old");
+    fs::create_hard_link(target, other);
+    {
+        CAtomicFile file(target.string());
+        ASSERT_TRUE(file.Create());
+        ASSERT_GE(std::fputs("new", file.File()), 0);
+        ASSERT_TRUE(file.Commit());
+    }
+    EXPECT_EQ(Slurp(target), "new");
+    EXPECT_EQ(Slurp(other), "old");
+    EXPECT_EQ(Names(Dir()), (std::vector<std::string>{"image.fts", "other-name.fts"}));
+}
+
 TEST_F(AtomicFileTest, CommitCreatesAMissingTarget)
 {
     const fs::path target = Dir() / "fresh.png";
