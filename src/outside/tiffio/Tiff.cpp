@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <string>
@@ -54,43 +55,44 @@ TIFF* OpenTiff(const std::string& path, const char* mode, std::string* errors, C
 
 // The file access of the block writer over a descriptor open for writing: libtiff lays out the file and
 // writes its header and directory, while the strips it is handed as `skip` only take their room in the file
-// (their bytes are written in blocks afterwards).
+// (their bytes are written in blocks afterwards). The position and the end are kept here, so a skipped strip
+// costs no call to the system; the file reaches its end when the strips are written (or Extend makes it).
 struct ClientFile {
     int fd = -1;
     const void* skip = nullptr;
+    std::uint64_t at = 0;   // where the next write goes
+    std::uint64_t end = 0;  // the end of everything written or skipped
+
+    // Makes the file as long as its end. False when it cannot be.
+    bool Extend() const
+    {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) return false;
+        return static_cast<std::uint64_t>(st.st_size) >= end || ::ftruncate(fd, static_cast<off_t>(end)) == 0;
+    }
 
     static tmsize_t Read(thandle_t, void*, tmsize_t) { return 0; }
     static tmsize_t Write(thandle_t h, void* data, tmsize_t size)
     {
         auto* f = static_cast<ClientFile*>(h);
         if (size < 0) return 0;
-        if (data == f->skip) {
-            const off_t at = ::lseek(f->fd, 0, SEEK_CUR);
-            struct stat st {};
-            if (at < 0 || ::fstat(f->fd, &st) != 0) return 0;
-            if (st.st_size < at + size && ::ftruncate(f->fd, at + size) != 0) return 0;
-            return ::lseek(f->fd, at + size, SEEK_SET) < 0 ? 0 : size;
-        }
-        const auto* bytes = static_cast<const char*>(data);
-        for (tmsize_t done = 0; done < size;) {
-            const ssize_t n = ::write(f->fd, bytes + done, static_cast<size_t>(size - done));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return done;
-            done += n;
-        }
+        if (data != f->skip && !PwriteFully(f->fd, data, size, static_cast<std::int64_t>(f->at))) return 0;
+        f->at += static_cast<std::uint64_t>(size);
+        f->end = std::max(f->end, f->at);
         return size;
     }
     static toff_t Seek(thandle_t h, toff_t offset, int whence)
     {
-        const off_t at = ::lseek(static_cast<ClientFile*>(h)->fd, static_cast<off_t>(offset), whence);
-        return at < 0 ? static_cast<toff_t>(-1) : static_cast<toff_t>(at);
+        auto* f = static_cast<ClientFile*>(h);
+        if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) return static_cast<toff_t>(-1);
+        const std::uint64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? f->at : f->end;
+        const std::uint64_t to = base + offset;  // offset may be negative in two's complement
+        if (to > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return static_cast<toff_t>(-1);
+        f->at = to;
+        return static_cast<toff_t>(to);
     }
     static int Close(thandle_t) { return 0; }
-    static toff_t Size(thandle_t h)
-    {
-        struct stat st {};
-        return ::fstat(static_cast<ClientFile*>(h)->fd, &st) == 0 ? static_cast<toff_t>(st.st_size) : 0;
-    }
+    static toff_t Size(thandle_t h) { return static_cast<ClientFile*>(h)->end; }
     static int Map(thandle_t, void**, toff_t*) { return 0; }
     static void Unmap(thandle_t, void*, toff_t) {}
 };
@@ -651,7 +653,7 @@ int WritePlainInBlocks(CAtomicFile& temp, bool bigEndian, const FileRows& rows, 
         if (TIFFGetStrileOffset(t, i) != start + std::uint64_t(i) * perStrip * rows.lineBytes) return -1;
     if (!TIFFFlush(t) || !errors.empty()) return 10;
     tif.reset();
-    if (!errors.empty()) return 10;
+    if (!errors.empty() || !client.Extend()) return 10;
     CountBlockFileIo();
     CProgressGauge gauge(window, text);
     if (!WriteRowsInBlocks(fd, static_cast<std::int64_t>(start), static_cast<std::int64_t>(rows.lineBytes), height,
