@@ -539,14 +539,36 @@ BYTE MapLevel(double v, double lo, double hi)
     return static_cast<BYTE>(t + 0.5);
 }
 
-// Row y of a plane through its display levels onto 0..255; physical holds a row of scratch values.
-SKYDECK_ROW_CLONES void MapLevelRow(const CImage* image, int y, int p, double* physical, BYTE* out)
+// n samples through the display levels as MapLevel maps them, for hi > lo (span = hi - lo), the physical
+// value being sample x scale + zero: without branches, so the loop vectorises.
+template <typename T>
+SKYDECK_ROW_CLONES void MapLevels(const T* in, int n, double scale, double zero, double lo, double span, BYTE* out)
 {
-    LoadPhysicalRow(image, y, p, physical);
+    for (int x = 0; x < n; ++x) {
+        const double t = (static_cast<double>(in[x]) * scale + zero - lo) / span * 255.0;
+        double c = t > 0.0 ? t : 0.0;  // NaN too
+        c = c < 255.0 ? c : 255.0;
+        out[x] = static_cast<BYTE>(static_cast<int>(c + 0.5));
+    }
+}
+
+// Row y of a plane through its display levels onto 0..255; physical holds a row of scratch values.
+// Float samples are mapped straight from the store; others through their physical values.
+void MapLevelRow(const CImage* image, int y, int p, double* physical, BYTE* out)
+{
     const double lo = image->GetLevelMin(p);
     const double hi = image->GetLevelMax(p);
     const int width = image->GetWidth();
-    for (int x = 0; x < width; ++x) out[x] = MapLevel(physical[x], lo, hi);
+    if (!(hi > lo)) {
+        LoadPhysicalRow(image, y, p, physical);
+        for (int x = 0; x < width; ++x) out[x] = MapLevel(physical[x], lo, hi);
+    } else if (image->GetBitsPixel() == -32) {
+        const auto* row = static_cast<const float*>(image->GetImageAdr(0, y, p));
+        MapLevels(row, width, image->GetBscale(), image->GetBzero(), lo, hi - lo, out);
+    } else {
+        LoadPhysicalRow(image, y, p, physical);
+        MapLevels(physical, width, 1.0, 0.0, lo, hi - lo, out);
+    }
 }
 
 void PutU16(BYTE* p, std::uint32_t v)
