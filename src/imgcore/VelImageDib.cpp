@@ -347,37 +347,44 @@ HGLOBAL CVelImage::GetDib(int bits) const
         });
     } else {
         // 8-bit colour: census of 15-bit cells, palette reduction, then each pixel's entry. The pixels
-        // are read once; each pixel's cell is kept for the mapping.
-        std::vector<std::uint16_t> cells;
+        // are read once; each pixel's cell is kept for the mapping. Each thread counts in a table of its
+        // own and maps rows through a buffer of its own; the tables are added up at the end.
+        // The cells go into a store left unfilled (every one is written), which reuses memory this process
+        // has touched before instead of fresh pages.
+        const int threads = PoolThreads();
+        CVmImage cellStore;
+        std::vector<int> count;
+        std::vector<std::vector<int>> local;
+        std::vector<std::vector<BYTE>> channels;
         try {
-            cells.resize(static_cast<size_t>(width) * height);
+            if (!cellStore.Alloc(width, height, 1, sizeof(std::uint16_t), false)) throw std::bad_alloc();
+            count.assign(kCells, 0);
+            local.assign(static_cast<size_t>(threads), std::vector<int>(kCells, 0));
+            channels.assign(static_cast<size_t>(threads), std::vector<BYTE>(static_cast<size_t>(width) * 3));
         } catch (const std::bad_alloc&) {
             GlobalUnlock(handle);
             GlobalFree(handle);
             return nullptr;
         }
-        std::vector<int> count(kCells, 0);
-#pragma omp parallel
-        {
-            std::vector<int> local(kCells, 0);
-            std::vector<BYTE> channel(static_cast<size_t>(width) * 3);
-#pragma omp for schedule(dynamic, 16)
-            for (int y = 0; y < height; ++y) {
-                BYTE* r = channel.data();
-                BYTE* g = r + width;
-                BYTE* b = g + width;
+        auto* cells = reinterpret_cast<std::uint16_t*>(cellStore.GetData());
+        PoolRun(height, 16, threads, [&](int first, int rows, int thread) {
+            int* counts = local[static_cast<size_t>(thread)].data();
+            BYTE* r = channels[static_cast<size_t>(thread)].data();
+            BYTE* g = r + width;
+            BYTE* b = g + width;
+            for (int y = first; y < first + rows; ++y) {
                 MapRow(GetRowAdr(y, 0), r, width, map[0]);
                 MapRow(GetRowAdr(y, 1), g, width, map[1]);
                 MapRow(GetRowAdr(y, 2), b, width, map[2]);
-                std::uint16_t* rowCells = cells.data() + static_cast<size_t>(y) * width;
+                std::uint16_t* rowCells = cells + static_cast<size_t>(y) * width;
                 for (int x = 0; x < width; ++x) {
                     rowCells[x] = static_cast<std::uint16_t>(CellOf(r[x], g[x], b[x]));
-                    local[rowCells[x]]++;
+                    counts[rowCells[x]]++;
                 }
             }
-#pragma omp critical
-            for (int c = 0; c < kCells; ++c) count[c] += local[c];
-        }
+        });
+        for (const std::vector<int>& table : local)
+            for (int c = 0; c < kCells; ++c) count[c] += table[static_cast<size_t>(c)];
         for (int& c : count) c = std::min(c, kCountLimit);
         const Reduction reduction = ReducePalette(count);
         for (int j = 0; j < 256; ++j) {
@@ -385,7 +392,7 @@ HGLOBAL CVelImage::GetDib(int bits) const
             table[j] = RGBQUAD{static_cast<BYTE>(e.b), static_cast<BYTE>(e.g), static_cast<BYTE>(e.r), 0};
         }
         PoolFor(0, height, 16, [&](int y) {
-            const std::uint16_t* rowCells = cells.data() + static_cast<size_t>(y) * width;
+            const std::uint16_t* rowCells = cells + static_cast<size_t>(y) * width;
             BYTE* out = rowOut(y);
             for (int x = 0; x < width; ++x) out[x] = static_cast<BYTE>(reduction.entryOf[rowCells[x]]);
         });
