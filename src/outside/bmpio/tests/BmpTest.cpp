@@ -289,6 +289,56 @@ TEST_F(BmpFiles, WritesThroughTheDisplayLevels)
     }
 }
 
+// Whole rows of values at and around every rounding point, infinities and NaN, stored as floats or as
+// integers, scaled or not: each byte is the display-level mapping of its physical value.
+TEST_F(BmpFiles, WideRowsMapEveryValueAsTheLevelFormula)
+{
+    constexpr int kWidth = 1021;
+    auto expected = [](double v, double lo, double hi) {
+        const double t = (v - lo) / (hi - lo) * 255.0;
+        if (!(t > 0.0)) return 0;
+        if (t >= 255.0) return 255;
+        return static_cast<int>(t + 0.5);
+    };
+    struct Case { int bits; double bscale, bzero, lo, hi; };
+    const Case cases[] = {{-32, 1.0, 0.0, 0.0, 510.0}, {-32, 2.0, -3.0, -7.25, 1000.5}, {16, 1.0, 32768.0, 0.0, 510.0},
+                          {16, 0.5, 0.0, 3.0, 400.0}};
+    for (const Case& c : cases) {
+        CImage image(c.bits, kWidth, 2, 1, c.bscale, c.bzero, 1);
+        for (int x = 0; x < kWidth; ++x) {
+            // odd stored values land halfway between two bytes for the levels 0..510
+            const double v = x < kWidth - 8 ? x - 4 : (x % 2 ? 1e30 : -1e30);
+            if (c.bits == -32) {
+                static_cast<float*>(image.GetImageAdr(0, 0, 0))[x] = static_cast<float>(v);
+                static_cast<float*>(image.GetImageAdr(0, 1, 0))[x] = static_cast<float>(v) + 0.49f;
+            } else {
+                const auto s = static_cast<std::int16_t>(std::clamp(v, -32768.0, 32767.0));
+                static_cast<std::int16_t*>(image.GetImageAdr(0, 0, 0))[x] = s;
+                static_cast<std::int16_t*>(image.GetImageAdr(0, 1, 0))[x] = static_cast<std::int16_t>(s / 3);
+            }
+        }
+        if (c.bits == -32) {
+            auto* row = static_cast<float*>(image.GetImageAdr(0, 0, 0));
+            row[7] = NAN;
+            row[8] = INFINITY;
+            row[9] = -INFINITY;
+        }
+        image.SetLevel(0, c.lo, c.hi);
+        const std::string path = PathOf("wide.bmp");
+        ASSERT_EQ(CBmp::Write(&image, path.c_str(), 8, nullptr, nullptr), 0);
+        CImage back;
+        ASSERT_EQ(CBmp::Read(&back, path.c_str(), nullptr, nullptr), 0);
+        int wrong = 0;
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const int got = static_cast<const BYTE*>(back.GetImageAdr(x, y, 0))[0];
+                if (got != expected(image.GetPixel(x, y, 0), c.lo, c.hi) && ++wrong <= 5)
+                    ADD_FAILURE() << "bits " << c.bits << " at " << x << "," << y << ": " << got;
+            }
+        EXPECT_EQ(wrong, 0) << "bits " << c.bits;
+    }
+}
+
 TEST_F(BmpFiles, EightBitColourUsesTheFixedPalette)
 {
     CImage colour(8, 4, 1, 3, 1.0, 0.0, 0);
