@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <utility>
 
 CAtomicFile::CAtomicFile(std::string target) : m_target(std::move(target)) {}
@@ -52,18 +51,6 @@ bool CAtomicFile::CloseStream()
 bool CAtomicFile::Commit()
 {
     if (!CloseStream()) return false;
-    // An existing regular file is swapped with the temporary in one step, and the old file, now under
-    // the temporary's name, removed: readers still see either file whole. Renaming over an existing file
-    // instead makes some file systems (ext4) start writing the new file's pages out there and then, which
-    // costs a large file several times its own write.
-    struct stat st {};
-    if (::lstat(m_target.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        ::renameat2(AT_FDCWD, m_temp.c_str(), AT_FDCWD, m_target.c_str(), RENAME_EXCHANGE) == 0) {
-        m_committed = true;
-        ::unlink(m_temp.c_str());
-        return true;
-    }
-    // No file to swap with, or a file system without the swap.
     if (::rename(m_temp.c_str(), m_target.c_str()) != 0) return false;
     m_committed = true;
     return true;
