@@ -123,17 +123,26 @@ SKYDECK_ROW_CLONES void MapIndex(const float* src, int n, const PlaneLevels& l, 
 }
 
 // 32-bit pixels through the gamma: out[i] keeps its fourth byte and takes lut32[0][entry of in[0][i]], ORed
-// with lut32[1] and lut32[2] of in[1] and in[2] for colour. Returns how many pixels it did (a multiple of
-// eight; the caller does the rest).
+// with lut32[1] and lut32[2] of in[1] and in[2] for colour (lut holds the same curves as bytes). Returns how
+// many pixels it did (the caller does the rest).
 using GammaPixelsFn = int (*)(const float* const* in, bool colour, int n, const PlaneLevels* levels,
-                              const std::uint32_t (*lut32)[256], std::uint32_t* out);
+                              const BYTE (*lut)[256], const std::uint32_t (*lut32)[256], std::uint32_t* out);
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_THREAD__)
+// Pixel j in double precision, for the vector routines' entries near a step.
+[[gnu::always_inline]] inline void ExactPixel(const float* const* in, int planes, const PlaneLevels* levels,
+                                              const std::uint32_t (*lut32)[256], int j, std::uint32_t* out)
+{
+    std::uint32_t exact = out[j] & 0xFF000000u;
+    for (int p = 0; p < planes; ++p) exact |= lut32[p][IndexOne(in[p][j], levels[p].low, levels[p].range)];
+    out[j] = exact;
+}
+
 // Eight entries at a time as MapIndex finds them, the eight pixels' curve values gathered from the tables;
-// a group with an entry near a step is done in double precision.
+// a group with an entry near a step is done in double precision. Does a multiple of eight pixels.
 __attribute__((target("avx2"))) int GammaPixelsAvx2(const float* const* in, bool colour, int n,
-                                                    const PlaneLevels* levels, const std::uint32_t (*lut32)[256],
-                                                    std::uint32_t* out)
+                                                    const PlaneLevels* levels, const BYTE (*)[256],
+                                                    const std::uint32_t (*lut32)[256], std::uint32_t* out)
 {
     const int planes = colour ? 3 : 1;
     for (int p = 0; p < planes; ++p)
@@ -163,11 +172,7 @@ __attribute__((target("avx2"))) int GammaPixelsAvx2(const float* const* in, bool
             pixel = _mm256_or_si256(pixel, _mm256_i32gather_epi32(reinterpret_cast<const int*>(lut32[p]), whole, 4));
         }
         if (sure != 0xFF) {
-            for (int j = i; j < i + 8; ++j) {
-                std::uint32_t exact = out[j] & 0xFF000000u;
-                for (int p = 0; p < planes; ++p) exact |= lut32[p][IndexOne(in[p][j], levels[p].low, levels[p].range)];
-                out[j] = exact;
-            }
+            for (int j = i; j < i + 8; ++j) ExactPixel(in, planes, levels, lut32, j, out);
             continue;
         }
         auto* o = reinterpret_cast<__m256i*>(out + i);
@@ -176,19 +181,112 @@ __attribute__((target("avx2"))) int GammaPixelsAvx2(const float* const* in, bool
     return i;
 }
 
-GammaPixelsFn PickGammaPixels()
+// The compiler's AVX-512 headers pass undefined registers as the unused source of unmasked operations.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#define SKYDECK_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+struct Avx512Setup {
+    __m512 offset[3], scale[3], band[3], upper[3];
+    __m512i table[3][4];  // table[b]: the curve of pixel byte b (blue, green, red), a quarter per register
+};
+
+// Pixels i .. i + 15 (only those in live unless All).
+template <bool Colour, bool All>
+[[gnu::always_inline]] SKYDECK_AVX512 inline void Avx512Pixels(const Avx512Setup& k, const float* const* in, int i,
+                                                              __mmask16 live, const PlaneLevels* levels,
+                                                              const std::uint32_t (*lut32)[256], std::uint32_t* out)
 {
+    constexpr int planes = Colour ? 3 : 1;
+    constexpr __mmask64 kBlue = 0x1111111111111111ull, kGreen = kBlue << 1, kRed = kBlue << 2;
+    const __m512 half = _mm512_set1_ps(0.5f), last = _mm512_set1_ps(255.5f);
+    __m512i whole[3];
+    __mmask16 sure = live;
+#pragma GCC unroll 3
+    for (int p = 0; p < planes; ++p) {
+        const __m512 s = All ? _mm512_loadu_ps(in[p] + i) : _mm512_maskz_loadu_ps(live, in[p] + i);
+        __m512 t = _mm512_add_ps(_mm512_mul_ps(_mm512_sub_ps(s, k.offset[p]), k.scale[p]), half);
+        // Held inside 0.5 .. 255.5 as in MapIndex; max takes its second operand for NaN.
+        t = _mm512_min_ps(_mm512_max_ps(t, half), last);
+        whole[p] = _mm512_cvttps_epi32(t);
+        const __m512 fraction = _mm512_sub_ps(t, _mm512_cvtepi32_ps(whole[p]));
+        sure = _mm512_mask_cmp_ps_mask(sure, fraction, k.band[p], _CMP_GT_OQ);
+        sure = _mm512_mask_cmp_ps_mask(sure, fraction, k.upper[p], _CMP_LT_OQ);
+    }
+    const __m512i blue = Colour ? whole[2] : whole[0], green = Colour ? whole[1] : whole[0];
+    const __m512i index =
+        _mm512_ternarylogic_epi32(_mm512_slli_epi32(whole[0], 16), _mm512_slli_epi32(green, 8), blue, 0xFE);
+    // Entries 128 .. 255 come from the upper half of a curve.
+    const __mmask64 upperHalf = _mm512_movepi8_mask(index), lowerHalf = ~upperHalf;
+    // The curve values of the bytes in mask (zero elsewhere).
+#define SKYDECK_LOOK(mask, curve)                                                                  \
+    _mm512_or_si512(_mm512_maskz_permutex2var_epi8((mask) & lowerHalf, curve[0], index, curve[1]), \
+                    _mm512_maskz_permutex2var_epi8((mask) & upperHalf, curve[2], index, curve[3]))
+    const __m512i pixel = _mm512_ternarylogic_epi32(SKYDECK_LOOK(kBlue, k.table[0]), SKYDECK_LOOK(kGreen, k.table[1]),
+                                                    SKYDECK_LOOK(kRed, k.table[2]), 0xFE);
+#undef SKYDECK_LOOK
+    const __m512i keep = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+    if constexpr (All) {
+        const __m512i old = _mm512_loadu_si512(out + i);
+        _mm512_storeu_si512(out + i, _mm512_ternarylogic_epi32(old, keep, pixel, 0xEA));  // old & keep | pixel
+    } else {
+        const __m512i old = _mm512_maskz_loadu_epi32(live, out + i);
+        _mm512_mask_storeu_epi32(out + i, live, _mm512_ternarylogic_epi32(old, keep, pixel, 0xEA));
+    }
+    for (unsigned unsure = live & ~sure; unsure; unsure &= unsure - 1)
+        ExactPixel(in, planes, levels, lut32, i + __builtin_ctz(unsure), out);
+}
+
+template <bool Colour>
+SKYDECK_AVX512 int Avx512Row(const float* const* in, int n, const PlaneLevels* levels, const BYTE (*lut)[256],
+                             const std::uint32_t (*lut32)[256], std::uint32_t* out)
+{
+    constexpr int planes = Colour ? 3 : 1;
+    for (int p = 0; p < planes; ++p)
+        if (!levels[p].fast) return 0;
+    Avx512Setup k;
+    for (int p = 0; p < planes; ++p) {
+        k.offset[p] = _mm512_set1_ps(levels[p].offset);
+        k.scale[p] = _mm512_set1_ps(levels[p].scale);
+        k.band[p] = _mm512_set1_ps(levels[p].band);
+        k.upper[p] = _mm512_set1_ps(1.0f - levels[p].band);
+    }
+    for (int b = 0; b < 3; ++b)
+        for (int q = 0; q < 4; ++q) k.table[b][q] = _mm512_loadu_si512(lut[2 - b] + 64 * q);
+    int i = 0;
+    for (; i + 16 <= n; i += 16) Avx512Pixels<Colour, true>(k, in, i, 0xFFFF, levels, lut32, out);
+    if (i < n) Avx512Pixels<Colour, false>(k, in, i, static_cast<__mmask16>((1u << (n - i)) - 1), levels, lut32, out);
+    return n;
+}
+
+// Sixteen pixels at a time, every pixel: the entries as MapIndex finds them, placed in the pixel's bytes (red
+// in byte 2, green in 1, blue in 0; a grey image's one entry in all three) and looked up 64 bytes at once in
+// the byte curves, each 256-byte curve held in four registers. Entries near a step are redone in double
+// precision, pixel by pixel.
+int GammaPixelsAvx512(const float* const* in, bool colour, int n, const PlaneLevels* levels, const BYTE (*lut)[256],
+                      const std::uint32_t (*lut32)[256], std::uint32_t* out)
+{
+    return colour ? Avx512Row<true>(in, n, levels, lut, lut32, out) : Avx512Row<false>(in, n, levels, lut, lut32, out);
+}
+#pragma GCC diagnostic pop
+
+GammaPixelsFn PickGammaPixels(bool widest)
+{
+    if (widest && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vbmi"))
+        return &GammaPixelsAvx512;
     return __builtin_cpu_supports("avx2") ? &GammaPixelsAvx2 : nullptr;
 }
 #else
-GammaPixelsFn PickGammaPixels()
+GammaPixelsFn PickGammaPixels(bool)
 {
     return nullptr;
 }
 #endif
 
-const GammaPixelsFn g_wideGammaPixels = PickGammaPixels();
-std::atomic<GammaPixelsFn> g_gammaPixels{g_wideGammaPixels};
+const GammaPixelsFn g_wideGammaPixels = PickGammaPixels(false);
+const GammaPixelsFn g_widestGammaPixels = PickGammaPixels(true);
+std::atomic<GammaPixelsFn> g_gammaPixels{g_widestGammaPixels};
 
 struct RowJob {
     const CVelImage* image;
@@ -228,7 +326,7 @@ void RenderRow(const RowJob& job, int outY, int y)
         if constexpr (Bits == 32 && Gamma) {
             if (const GammaPixelsFn wide = g_gammaPixels.load(std::memory_order_relaxed)) {
                 auto* out = reinterpret_cast<std::uint32_t*>(job.bitmap->GetImageAdr32(x, outY));
-                const int done = wide(in, Colour, m, job.levels, job.lut32, out);
+                const int done = wide(in, Colour, m, job.levels, job.lut, job.lut32, out);
                 for (int p = 0; p < (Colour ? 3 : 1); ++p) in[p] += done;
                 m -= done;
                 x += done;
@@ -408,9 +506,9 @@ private:
 
 }  // namespace
 
-void RenderUseWideVectorsForTest(bool use)
+void RenderUseWideVectorsForTest(bool use, bool widest)
 {
-    g_gammaPixels.store(use ? g_wideGammaPixels : nullptr);
+    g_gammaPixels.store(use ? (widest ? g_widestGammaPixels : g_wideGammaPixels) : nullptr);
 }
 
 CRect RenderArea(const CRect* rect, int width, int height)

@@ -26,8 +26,9 @@ struct RenderOptions {
 // Bitmaps of other depths than 8, 16, 24 and 32 bits are left unchanged.
 void RenderDisplay(CVelImage& image, CMemoryDIB& bitmap, const CRect* rect, const RenderOptions& options);
 
-// Tests only: false renders without the wide-vector path of processors that have one (true again: with it).
-void RenderUseWideVectorsForTest(bool use);
+// Tests only: false renders without the wide-vector paths of processors that have them (true again: with
+// them); widest false keeps to the 256-bit path where a wider one exists.
+void RenderUseWideVectorsForTest(bool use, bool widest = true);
 
 // The area RenderDisplay draws: x0 = left clamped to 0..width-1, x1 = right clamped to 0..width, and the
 // same for the rows; a null rect is the whole width x height.

@@ -336,6 +336,69 @@ TEST_F(RenderTest, GammaEntriesNearEveryStepMatchDoublePrecision)
     RenderUseWideVectorsForTest(true);
 }
 
+TEST_F(RenderTest, EveryVectorPathMatchesTheDefinitionInColourAndGrey)
+{
+    // Three different curves, so an entry looked up in another channel's curve shows.
+    CGamma gamma;
+    gamma.SetGamma(2.2);
+    gamma.SetBlack(0, 10, 20);
+    gamma.SetWhite(255, 200, 230);
+    gamma.Calc();
+    RenderOptions options;
+    options.gamma = &gamma;
+    const double low = 1000.3, high = 1733.7;
+    // Samples on and beside the steps between entries, then random ones and the odd values; the planes hold
+    // them in different orders. 2,063 pixels: the rows end inside a group of sixteen.
+    std::vector<float> values;
+    for (int j = 0; j <= 256; ++j) {
+        float at = static_cast<float>(low + (j - 0.5) * (high - low) / 255.0);
+        values.push_back(at);
+        values.push_back(std::nextafter(at, HUGE_VALF));
+        values.push_back(std::nextafter(at, -HUGE_VALF));
+        for (int k = 0; k < 5; ++k) values.push_back(at + static_cast<float>((k + 0.4) * (high - low) / 255.0 / 5));
+    }
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> spread(low - 100, high + 100);
+    while (values.size() < 2057) values.push_back(static_cast<float>(spread(random)));
+    for (float odd : {std::nanf(""), HUGE_VALF, -HUGE_VALF, 3e38f, -3e38f, 0.0f}) values.push_back(odd);
+    const int width = static_cast<int>(values.size());
+    std::vector<float> samples;
+    for (int p = 0; p < 3; ++p)
+        for (int x = 0; x < width; ++x) samples.push_back(values[(x * (2 * p + 1) + 7 * p) % width]);
+    const auto entry = [&](float v) {
+        double t = (v - low) / (high - low) * 255.0 + 0.5;
+        t = t > 0.0 ? t : 0.0;
+        t = t < 255.0 ? t : 255.0;
+        return static_cast<int>(t);
+    };
+    const auto curve = [&](int c, int e) { return std::clamp(static_cast<int>(gamma.GetTable(c)[e] + 0.5), 0, 255); };
+
+    // The whole row, and a few pixels from the fourth (a group of sixteen cut at both ends).
+    const CRect part(3, 0, 12, 1);
+    for (int planes : {1, 3})
+        for (const CRect* rect : {static_cast<const CRect*>(nullptr), &part})
+            for (int path = 0; path < 3; ++path) {
+                RenderUseWideVectorsForTest(path > 0, path == 2);
+                CVelImage image = MakeImage(width, 1, samples, planes);
+                for (int p = 0; p < planes; ++p) image.CImage::SetLevel(p, low, high);
+                MakeDib(32, width, 1);
+                for (int x = 0; x < width; ++x) std::memset(m_dib.GetImageAdr32(x, 0), x & 0xFF, 4);
+                RenderDisplay(image, m_dib, rect, options);
+                int wrong = 0;
+                for (int x = 0; x < width; ++x) {
+                    const BYTE* pixel = m_dib.GetImageAdr32(x, 0);
+                    std::vector<int> expected(4, x & 0xFF);
+                    if (!rect || (x >= rect->left && x < rect->right))
+                        for (int c = 0; c < 3; ++c)
+                            expected[2 - c] = curve(c, entry(samples[static_cast<size_t>(planes == 3 ? c : 0) * width + x]));
+                    if (std::vector<int>(pixel, pixel + 4) != expected && ++wrong < 5)
+                        ADD_FAILURE() << planes << " planes, path " << path << ", x " << x;
+                }
+                EXPECT_EQ(wrong, 0) << planes << " planes, path " << path << (rect ? ", part" : "");
+            }
+    RenderUseWideVectorsForTest(true);
+}
+
 }  // namespace
 
 TEST_F(RenderTest, ProgressShowsFinishedBandsInOrderWithTheSameBytes)
