@@ -12,11 +12,14 @@ using ImageView = ImageWindowTest;
 
 // What the window shows at the top left of image pixel (x, y)'s cell (at a zoom of 1 or more: that pixel),
 // as a Windows colour value.
+// The cell is found after the window has painted: a paint may first fit the frame to the image (after a zoom)
+// and lay the client out again.
 COLORREF Shown(CVelimgView* view, int x, int y)
 {
+    const QImage shot = view->GetWidget()->grab().toImage();
     CRect cell;
     EXPECT_TRUE(view->GetGeometry().ImageToClientCell(x, y, &cell)) << x << ", " << y;
-    const QRgb c = view->GetWidget()->grab().toImage().pixel(cell.left, cell.top);
+    const QRgb c = shot.pixel(cell.left, cell.top);
     return RGB(qRed(c), qGreen(c), qBlue(c));
 }
 
