@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QCursor>
 #include <QFileInfo>
+#include <QIcon>
 #include <QLibraryInfo>
+#include <QProxyStyle>
 #include <QTranslator>
 
 #include "CommonDialogs.h"
@@ -22,6 +24,49 @@ namespace {
 CWinApp* g_app = nullptr;
 int g_waitDepth = 0;
 int g_suspended = 0;  // modal boxes open while the wait cursor is shown
+
+// The application's own style, with the window-menu and title-bar button icons made once: every MDI
+// child window asks for them when it is made, and the style would read and decode their pictures each
+// time. They depend on nothing but the style.
+class TitleIconStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override
+    {
+        const int slot = Slot(which);
+        if (option || slot < 0) return QProxyStyle::standardIcon(which, option, widget);
+        if (m_icons[slot].isNull()) m_icons[slot] = QProxyStyle::standardIcon(which, option, widget);
+        return m_icons[slot];
+    }
+
+private:
+    static int Slot(StandardPixmap which)
+    {
+        switch (which) {
+        case SP_TitleBarMenuButton: return 0;
+        case SP_TitleBarMinButton: return 1;
+        case SP_TitleBarMaxButton: return 2;
+        case SP_TitleBarCloseButton: return 3;
+        case SP_TitleBarNormalButton: return 4;
+        case SP_TitleBarShadeButton: return 5;
+        case SP_TitleBarUnshadeButton: return 6;
+        case SP_TitleBarContextHelpButton: return 7;
+        default: return -1;
+        }
+    }
+
+    mutable QIcon m_icons[8];
+};
+
+void InstallTitleIconStyle()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    QStyle* current = QApplication::style();
+    if (!current || dynamic_cast<TitleIconStyle*>(current)) return;
+    // Made afresh by name: the application deletes the style it replaces.
+    QApplication::setStyle(new TitleIconStyle(current->name()));
+}
 }  // namespace
 
 CWinApp::CWinApp(LPCSTR appName)
@@ -42,6 +87,7 @@ CWinApp::CWinApp(LPCSTR appName)
     if (QCoreApplication::instance()) {
         AfxInstallKeyFilter();
         AfxInstallIdleHook();
+        InstallTitleIconStyle();
         AfxLoadQtTranslation();
     }
 }

@@ -4,7 +4,71 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "WorkPool.h"
+
+namespace {
+
+// The sum and the sum of squares of a row, in four running lanes (element x in lane x % 4, the last
+// n % 4 elements in lane 0) added up lane by lane at the end: the order the plain x86-64 vector loop
+// has always used, so the levels stay the same to the last bit on every processor.
+void Lanes(const float* row, int from, int n, double* s, double* q)
+{
+    for (int x = from; x < (n & ~3); x += 4) {
+        for (int k = 0; k < 4; ++k) {
+            const double v = row[x + k];
+            const double vv = v * v;
+            s[k] += v;
+            q[k] += vv;
+        }
+    }
+    for (int x = n & ~3; x < n; ++x) {
+        const double v = row[x];
+        const double vv = v * v;
+        s[0] += v;
+        q[0] += vv;
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The four lanes in one register: the same additions in half the steps.
+__attribute__((target("avx2"))) int LanesAvx2(const float* row, int n, double* s, double* q)
+{
+    __m256d sum = _mm256_setzero_pd(), squares = _mm256_setzero_pd();
+    int x = 0;
+    for (; x + 4 <= n; x += 4) {
+        const __m256d v = _mm256_cvtps_pd(_mm_loadu_ps(row + x));
+        sum = _mm256_add_pd(sum, v);
+        squares = _mm256_add_pd(squares, _mm256_mul_pd(v, v));
+    }
+    _mm256_storeu_pd(s, sum);
+    _mm256_storeu_pd(q, squares);
+    return x;
+}
+
+using LanesFn = int (*)(const float*, int, double*, double*);
+const LanesFn kLanesWide = [] {
+    __builtin_cpu_init();  // this runs while the library loads, perhaps before the processor was asked
+    return __builtin_cpu_supports("avx2") ? &LanesAvx2 : nullptr;
+}();
+#endif
+
+void RowSums(const float* row, int n, double& sum, double& squares)
+{
+    double s[4] = {0.0, 0.0, 0.0, 0.0}, q[4] = {0.0, 0.0, 0.0, 0.0};
+    int from = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (kLanesWide) from = kLanesWide(row, n, s, q);
+#endif
+    Lanes(row, from, n, s, q);
+    sum = 0.0 + s[0] + s[1] + s[2] + s[3];
+    squares = 0.0 + q[0] + q[1] + q[2] + q[3];
+}
+
+}  // namespace
 
 void CImgAutoLevel::GetAvrStd(int left, int top, int right, int bottom, double& mean, double& deviation, int raw,
                               int plane) const
@@ -25,12 +89,7 @@ void CImgAutoLevel::GetAvrStd(int left, int top, int right, int bottom, double& 
         if (!bright) {
             const float* row = GetRowAdr(y, raw ? p : 0) + left;
             if (raw) {
-#pragma omp simd reduction(+ : s, q)
-                for (int x = 0; x < n; ++x) {
-                    const double v = row[x];
-                    s += v;
-                    q += v * v;
-                }
+                RowSums(row, n, s, q);
             } else {
                 // Mono brightness: the display value of plane 0 taken back to its raw scale.
 #pragma omp simd reduction(+ : s, q)

@@ -18,6 +18,7 @@
 #include <QMimeData>
 #include <QSlider>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -702,3 +703,19 @@ TEST(Splash, FramelessTemplateClosesOnItsOwnTimer)
 }
 
 }  // namespace
+
+// Every MDI child window asks the style for the window-menu and title-bar icons: they are made once, and
+// a later application object keeps the one style rather than wrapping it again.
+TEST(AppStyle, TitleBarIconsAreMadeOnceAndTheStyleStays)
+{
+    auto first = std::make_unique<CWinApp>("first");
+    QStyle* style = QApplication::style();
+    first.reset();
+    CWinApp second("second");
+    EXPECT_EQ(QApplication::style(), style);
+    for (const QStyle::StandardPixmap which : {QStyle::SP_TitleBarMenuButton, QStyle::SP_TitleBarCloseButton}) {
+        const QIcon icon = style->standardIcon(which);
+        EXPECT_FALSE(icon.isNull());
+        EXPECT_EQ(style->standardIcon(which).cacheKey(), icon.cacheKey());
+    }
+}

@@ -42,6 +42,43 @@ TEST(ImgAutoLevel, SetsLevelsFromMeanAndDeviationAndInvertsWithGet)
     EXPECT_DOUBLE_EQ(lo, 3.0) << "level minimum above the mean";
 }
 
+// Rows of any width and any starting column, the wide rows taking the vector path and the last few
+// samples the tail: the mean and deviation match a plain long double sum, and an area gives to the
+// last bit what the same samples give as an image of their own.
+TEST(ImgAutoLevel, AreasOfAnyWidthAndColumnMatchTheirSums)
+{
+    constexpr int kWidth = 41, kHeight = 3;
+    std::vector<float> samples;
+    for (int i = 0; i < kWidth * kHeight; ++i) samples.push_back(30000.0f + static_cast<float>((i * 7919) % 4093) / 8.0f);
+    auto whole = As<CImgAutoLevel>(MakeImage(kWidth, kHeight, samples));
+    for (const int left : {0, 1, 3}) {
+        for (const int width : {1, 3, 4, 5, 8, 11, 16, 33}) {
+            SCOPED_TRACE(testing::Message() << "left " << left << ", width " << width);
+            std::vector<float> part;
+            long double sum = 0, squares = 0;
+            for (int y = 0; y < kHeight; ++y) {
+                for (int x = left; x < left + width; ++x) {
+                    const float v = samples[static_cast<size_t>(y * kWidth + x)];
+                    part.push_back(v);
+                    sum += v;
+                    squares += static_cast<long double>(v) * v;
+                }
+            }
+            const long double count = static_cast<long double>(width) * kHeight;
+            const double mean = static_cast<double>(sum / count);
+            const double deviation = static_cast<double>(std::sqrt(squares / count - (sum / count) * (sum / count)));
+            const CRect area(left, 0, left + width, kHeight);
+            whole.Do(1, 1, 0, &area);
+            auto alone = As<CImgAutoLevel>(MakeImage(width, kHeight, part));
+            alone.Do(1, 1, 0, nullptr);
+            EXPECT_EQ(whole.GetLevelMin(0), alone.GetLevelMin(0));
+            EXPECT_EQ(whole.GetLevelMax(0), alone.GetLevelMax(0));
+            EXPECT_NEAR((whole.GetLevelMin(0) + whole.GetLevelMax(0)) / 2, mean, 1e-9 * mean);
+            EXPECT_NEAR((whole.GetLevelMax(0) - whole.GetLevelMin(0)) / 2, deviation, 1e-6 * deviation);
+        }
+    }
+}
+
 TEST(ImgAutoLevel, FlatOrEmptyAreasLeaveTheLevels)
 {
     auto image = As<CImgAutoLevel>(MakeFlat(3, 3, 7.0f));
