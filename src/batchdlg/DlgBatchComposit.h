@@ -51,7 +51,7 @@ public:
     // The median reads files a band of rows at a time: the memory every file's band may take together
     // (the bands are at least 8 rows high), and how many files stay open from band to band (the others
     // are opened again for each band).
-    std::int64_t m_nMedianBandBytes = std::int64_t(128) << 20;
+    std::int64_t m_nMedianBandBytes = std::int64_t(64) << 20;
     int m_nMedianOpenFiles = 256;
 
     CBatchList m_Lists;
