@@ -95,3 +95,19 @@ function(skydeck_fuzz_target name)
   target_compile_options(${name}_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_options(${name}_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
 endfunction()
+
+# Sample conversion loops (rows of any width, so with remainders) vectorise with GCC only under the full cost
+# model. No fast-math: every value stays what the plain build computes. With SOURCES only those files of the
+# library; further options after OPTIONS.
+function(skydeck_vectorise_conversions name)
+  cmake_parse_arguments(arg "" "" "SOURCES;OPTIONS" ${ARGN})
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    return()
+  endif()
+  if(arg_SOURCES)
+    set_source_files_properties(${arg_SOURCES} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+      PROPERTIES COMPILE_OPTIONS "-fvect-cost-model=dynamic;${arg_OPTIONS}")
+  else()
+    target_compile_options(${name} PRIVATE -fvect-cost-model=dynamic ${arg_OPTIONS})
+  endif()
+endfunction()
