@@ -1,5 +1,6 @@
 #include "FileNameGenerator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -279,38 +280,91 @@ CString CFileNameGenerator::CleanText(const CString& text)
     return clean;
 }
 
+namespace {
+
+// A position counted in steps of its last printed field (tenths of a second of time, whole arc minutes ...):
+// the whole number of steps, rounded, or truncated where the form truncates. Every field is then taken
+// from this one number, so a field that rounds up carries into the next once and never prints as 60. A
+// value a hair below a whole step (a binary fraction of it) counts as that step.
+long long Steps(double value, bool truncate)
+{
+    if (!std::isfinite(value)) return 0;
+    const double nearest = std::round(value);
+    if (!truncate || std::fabs(value - nearest) < 1e-6) return std::llround(value);
+    return static_cast<long long>(std::floor(value));
+}
+
+struct Fields {
+    int whole;      // hours or degrees
+    int minutes;    // whole minutes
+    int seconds;    // whole seconds
+    double minute;  // minutes with their fraction
+    double second;  // seconds with their fraction
+};
+
+// The fields of a count of steps, perMinute of them to a minute (a multiple of 60 where seconds are printed).
+Fields Split(long long steps, int perMinute)
+{
+    Fields f{};
+    const long long perHour = 60LL * perMinute;
+    f.whole = static_cast<int>(steps / perHour);
+    const long long inHour = steps % perHour;
+    f.minutes = static_cast<int>(inHour / perMinute);
+    f.minute = static_cast<double>(inHour) / perMinute;
+    const int perSecond = std::max(perMinute / 60, 1);
+    f.seconds = static_cast<int>(inHour % perMinute / perSecond);
+    f.second = static_cast<double>(inHour % perMinute) / perSecond;
+    return f;
+}
+
+}  // namespace
+
 CString CFileNameGenerator::FormatPosition(int form, double ra, double dec)
 {
-    const int h = static_cast<int>(std::floor(ra / 15.0));
-    const double m = ra * 4.0 - 60.0 * h;
-    const int mi = static_cast<int>(m);
-    const double s = ra * 240.0 - 3600.0 * h - 60.0 * mi;
     const char sign = dec >= 0 ? '+' : '-';
     const double v = std::fabs(dec);
-    const int d = static_cast<int>(std::floor(v));
-    const double a = (v - d) * 60.0;
-    const int ai = static_cast<int>(a);
-    const double b = (v - d - ai / 60.0) * 3600.0;
+    // Steps of a minute of time are ra * 4 (a degree is 4 minutes), of an arc minute |dec| * 60.
     CString text;
     switch (form) {
-    case 0: text.Format("%02d%02d%c%02d%02d", h, mi, sign, d, ai); break;
-    case 1: text.Format("%02d%04.1f%c%02d%02d", h, m, sign, d, ai); break;
-    case 2: text.Format("%02d%05.2f%c%02d%04.1f", h, m, sign, d, a); break;
-    case 3: text.Format("%02d%02d%02d%c%02d%02d%02d", h, mi, static_cast<int>(s), sign, d, ai, static_cast<int>(b)); break;
-    case 4: text.Format("%02d%02d%04.1f%c%02d%02d%02d", h, mi, s, sign, d, ai, static_cast<int>(b)); break;
-    default: text.Format("%02d%02d%05.2f%c%02d%02d%04.1f", h, mi, s, sign, d, ai, b); break;
+    case 0: {
+        const Fields a = Split(Steps(ra * 4.0, true), 1), d = Split(Steps(v * 60.0, true), 1);
+        text.Format("%02d%02d%c%02d%02d", a.whole, a.minutes, sign, d.whole, d.minutes);
+        break;
+    }
+    case 1: {
+        const Fields a = Split(Steps(ra * 40.0, false), 10), d = Split(Steps(v * 60.0, true), 1);
+        text.Format("%02d%04.1f%c%02d%02d", a.whole, a.minute, sign, d.whole, d.minutes);
+        break;
+    }
+    case 2: {
+        const Fields a = Split(Steps(ra * 400.0, false), 100), d = Split(Steps(v * 600.0, false), 10);
+        text.Format("%02d%05.2f%c%02d%04.1f", a.whole, a.minute, sign, d.whole, d.minute);
+        break;
+    }
+    case 3: {
+        const Fields a = Split(Steps(ra * 240.0, true), 60), d = Split(Steps(v * 3600.0, true), 60);
+        text.Format("%02d%02d%02d%c%02d%02d%02d", a.whole, a.minutes, a.seconds, sign, d.whole, d.minutes, d.seconds);
+        break;
+    }
+    case 4: {
+        const Fields a = Split(Steps(ra * 2400.0, false), 600), d = Split(Steps(v * 3600.0, true), 60);
+        text.Format("%02d%02d%04.1f%c%02d%02d%02d", a.whole, a.minutes, a.second, sign, d.whole, d.minutes, d.seconds);
+        break;
+    }
+    default: {
+        const Fields a = Split(Steps(ra * 24000.0, false), 6000), d = Split(Steps(v * 36000.0, false), 600);
+        text.Format("%02d%02d%05.2f%c%02d%02d%04.1f", a.whole, a.minutes, a.second, sign, d.whole, d.minutes, d.second);
+        break;
+    }
     }
     return text;
 }
 
 CString CFileNameGenerator::FormatObjectPosition(double ra, double dec)
 {
-    const int h = static_cast<int>(std::floor(ra / 15.0));
-    const double minutes = (ra / 15.0 - h) * 60.0;
     const char sign = dec >= 0 ? '+' : '-';
-    const double v = std::fabs(dec);
-    const int d = static_cast<int>(std::floor(v));
+    const Fields a = Split(Steps(ra * 4.0, false), 1), d = Split(Steps(std::fabs(dec) * 60.0, false), 1);
     CString text;
-    text.Format("EQT%02dh%02.0fm%c%02do%02.0fm", h, minutes, sign, d, (v - d) * 60.0);
+    text.Format("EQT%02dh%02dm%c%02do%02dm", a.whole, a.minutes, sign, d.whole, d.minutes);
     return text;
 }

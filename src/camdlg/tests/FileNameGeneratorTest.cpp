@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
 #include "FileNameGenerator.h"
 
 namespace {
@@ -89,6 +93,55 @@ TEST(FileNameGenerator, EveryTokenExpandsAndDescribes)
         EXPECT_EQ(g.Generate(Frame()), CString(c.name) + "-01") << c.format;
         EXPECT_EQ(g.Describe(), CString(c.description)) << c.format;
     }
+}
+
+// Positions that are a whole number of each form's last field (whole seconds of time and of arc, tenths
+// and hundredths of a minute) spell that number: no field printed a step early or as 60.
+TEST(FileNameGenerator, PositionFormsSpellWholeStepsExactly)
+{
+    char buffer[64];
+    auto text = [&](const char* format, auto... args) {
+        std::snprintf(buffer, sizeof buffer, format, args...);
+        return CString(buffer);
+    };
+    // Right ascension: count steps of perMinute to a minute of time, the expected text of step t.
+    struct RaForm {
+        int form;
+        int perMinute;
+        std::function<CString(int)> expected;
+    };
+    const RaForm raForms[] = {
+        {0, 1, [&](int t) { return text("%02d%02d+0000", t / 60, t % 60); }},
+        {1, 10, [&](int t) { return text("%02d%02d.%d+0000", t / 600, t % 600 / 10, t % 10); }},
+        {2, 100, [&](int t) { return text("%02d%02d.%02d+0000.0", t / 6000, t % 6000 / 100, t % 100); }},
+        {3, 60, [&](int t) { return text("%02d%02d%02d+000000", t / 3600, t / 60 % 60, t % 60); }},
+        {4, 60, [&](int t) { return text("%02d%02d%02d.0+000000", t / 3600, t / 60 % 60, t % 60); }},
+        {5, 60, [&](int t) { return text("%02d%02d%02d.00+000000.0", t / 3600, t / 60 % 60, t % 60); }},
+    };
+    for (const RaForm& f : raForms)
+        for (int t = 0; t < 24 * 60 * f.perMinute; ++t)
+            ASSERT_EQ(CFileNameGenerator::FormatPosition(f.form, t * 0.25 / f.perMinute, 0.0), f.expected(t))
+                << f.form << " " << t;
+    // Declination, both signs: steps of perMinute to an arc minute.
+    const RaForm decForms[] = {
+        {0, 1, [&](int t) { return text("0000%c%02d%02d", t < 0 ? '-' : '+', std::abs(t) / 60, std::abs(t) % 60); }},
+        {2, 10, [&](int t) { return text("0000.00%c%02d%02d.%d", t < 0 ? '-' : '+', std::abs(t) / 600, std::abs(t) % 600 / 10, std::abs(t) % 10); }},
+        {3, 60, [&](int t) { return text("000000%c%02d%02d%02d", t < 0 ? '-' : '+', std::abs(t) / 3600, std::abs(t) / 60 % 60, std::abs(t) % 60); }},
+        {5, 60, [&](int t) { return text("000000.00%c%02d%02d%02d.0", t < 0 ? '-' : '+', std::abs(t) / 3600, std::abs(t) / 60 % 60, std::abs(t) % 60); }},
+    };
+    for (const RaForm& f : decForms)
+        for (int t = -90 * 60 * f.perMinute; t <= 90 * 60 * f.perMinute; ++t)
+            ASSERT_EQ(CFileNameGenerator::FormatPosition(f.form, 0.0, static_cast<double>(t) / 60.0 / f.perMinute), f.expected(t))
+                << f.form << " " << t;
+
+    // The object's position text rounds to whole minutes, carried once.
+    for (int t = 0; t < 24 * 60; ++t)
+        ASSERT_EQ(CFileNameGenerator::FormatObjectPosition(t * 0.25, 10.0), text("EQT%02dh%02dm+10o00m", t / 60, t % 60)) << t;
+    for (int t = 1; t <= 90 * 60; ++t)
+        ASSERT_EQ(CFileNameGenerator::FormatObjectPosition(0.0, -t / 60.0), text("EQT00h00m-%02do%02dm", t / 60, t % 60)) << t;
+    EXPECT_EQ(CFileNameGenerator::FormatObjectPosition(14.999, 10.0), CString("EQT01h00m+10o00m"));
+    EXPECT_EQ(CFileNameGenerator::FormatPosition(1, 14.999, 9.99999), CString("0100.0+0959"));
+    EXPECT_EQ(CFileNameGenerator::FormatPosition(4, 14.99999, 10.0), CString("010000.0+100000"));
 }
 
 TEST(FileNameGenerator, UnknownTokensLeaveTheGeneratorUnprepared)

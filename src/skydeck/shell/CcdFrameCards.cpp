@@ -5,21 +5,18 @@
 
 namespace {
 
-// Hours or degrees, minutes and seconds with the seconds rounded to decimals places, carried upwards.
-void Sexagesimal(double value, int decimals, int* whole, int* minutes, double* seconds)
+// Hours or degrees, minutes and seconds of a value given in seconds (of time or of arc), all three taken from
+// one total rounded to decimals places, so a second that rounds up carries into the minute only once.
+void Sexagesimal(double totalSeconds, int decimals, int* whole, int* minutes, double* seconds)
 {
-    *whole = static_cast<int>(std::floor(value));
-    *minutes = static_cast<int>(std::floor(std::fmod(value * 60.0, 60.0)));
-    const double scale = std::pow(10.0, decimals);
-    *seconds = std::round(std::fmod(value * 3600.0, 60.0) * scale) / scale;
-    if (*seconds >= 60.0) {
-        *seconds = 0.0;
-        ++*minutes;
-    }
-    if (*minutes >= 60) {
-        *minutes = 0;
-        ++*whole;
-    }
+    long long scale = 1;
+    for (int i = 0; i < decimals; ++i) scale *= 10;
+    if (!std::isfinite(totalSeconds)) totalSeconds = 0.0;
+    const long long units = std::llround(totalSeconds * static_cast<double>(scale));
+    const long long perMinute = 60 * scale;
+    *whole = static_cast<int>(units / (60 * perMinute));
+    *minutes = static_cast<int>(units / perMinute % 60);
+    *seconds = static_cast<double>(units % perMinute) / static_cast<double>(scale);
 }
 
 std::tm Utc(const CTime& time)
@@ -59,7 +56,7 @@ CString FormatCardRa(double degrees)
 {
     int h = 0, m = 0;
     double s = 0;
-    Sexagesimal(degrees / 15.0, 3, &h, &m, &s);
+    Sexagesimal(degrees * 240.0, 3, &h, &m, &s);
     CString text;
     text.Format("%02d:%02d:%06.3f", h, m, s);
     return text;
@@ -69,7 +66,7 @@ CString FormatCardDec(double degrees)
 {
     int d = 0, m = 0;
     double s = 0;
-    Sexagesimal(std::fabs(degrees), 2, &d, &m, &s);
+    Sexagesimal(std::fabs(degrees) * 3600.0, 2, &d, &m, &s);
     CString text;
     text.Format("%c%02d:%02d:%05.2f", degrees < 0 ? '-' : '+', d, m, s);
     return text;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "CcdFrameCards.h"
@@ -57,6 +59,25 @@ TEST(CcdFrameCards, CoordinatesRoundWithCarry)
     EXPECT_EQ(FormatCardDec(-0.5), CString("-00:30:00.00"));
     EXPECT_EQ(FormatCardDec(89.999), CString("+89:59:56.40"));
     EXPECT_EQ(FormatCardDec(10.0 + 59.0 / 60.0 + 59.996 / 3600.0), CString("+11:00:00.00"));
+}
+
+// Every whole second of right ascension and every whole arc second of declination, as degrees: the text is
+// the one the whole number of seconds spells (rounding must not count a carried minute twice).
+TEST(CcdFrameCards, WholeSecondsSpellTheirOwnTotal)
+{
+    char expected[32];
+    for (int total = 0; total < 24 * 3600; ++total) {
+        std::snprintf(expected, sizeof expected, "%02d:%02d:%02d.000", total / 3600, total / 60 % 60, total % 60);
+        ASSERT_EQ(FormatCardRa(total / 240.0), CString(expected)) << total;
+    }
+    for (int total = -90 * 3600; total <= 90 * 3600; ++total) {
+        const int v = std::abs(total);
+        std::snprintf(expected, sizeof expected, "%c%02d:%02d:%02d.00", total < 0 ? '-' : '+', v / 3600, v / 60 % 60,
+                      v % 60);
+        ASSERT_EQ(FormatCardDec(total / 3600.0), CString(expected)) << total;
+    }
+    EXPECT_EQ(FormatCardRa(16.25), CString("01:05:00.000"));
+    EXPECT_EQ(FormatCardDec(1.0 + 5.0 / 60.0), CString("+01:05:00.00"));
 }
 
 TEST(CcdFrameCards, FrameTypesTargetsAndFilters)
