@@ -9,6 +9,7 @@
 #include "CatShot.h"
 #include "CcdFrameCards.h"
 #include "DlgExposureAutoSave.h"
+#include "ImgOpClass.h"
 #include "MainFrame.h"
 #include "PicDoc.h"
 #include "PrcAutoLevel.h"
@@ -78,7 +79,7 @@ void CVelimgApp::ApplyDarkAndLevel(CVelImage* light, CVelImage* dark)
 {
     if (!light || light->IsEmpty()) return;
     if (dark) light->DarkClbrtn(dark, 0);
-    static_cast<CPrcAutoLevel*>(static_cast<CImgAutoLevel*>(light))->Do(1, nullptr);
+    ImgApply<CPrcAutoLevel>(*light, [](CPrcAutoLevel& op) { op.Do(1, nullptr); });
 }
 
 BOOL CVelimgApp::CheckAutoSaveOverwrite(const CCcdExposure* exposure, const CString& folder, CString& name,

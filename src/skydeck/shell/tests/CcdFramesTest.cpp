@@ -20,6 +20,7 @@
 #include "MainFrame.h"
 #include "MsgBox.h"
 #include "PicDoc.h"
+#include "PrcAutoLevel.h"
 #include "PrcTelescopeSetting.h"
 #include "Registry.h"
 #include "VelImage.h"
@@ -331,6 +332,47 @@ TEST_F(CcdFramesTest, TheDocumentHasTheDarkSubtractedLevelsCardsAndExposure)
     EXPECT_FALSE(doc->IsModified());
     EXPECT_EQ(Files(), QStringList{"M42-0001.fts"});
     EXPECT_EQ(ReadFits(Path("M42-0001.fts")).status, 0);
+}
+
+// The controller's frame itself gets the dark subtraction and the automatic levels, per plane, as the
+// level operation gives them; the image keeps its header cards and reference points.
+TEST_F(CcdFramesTest, DarkAndLevelsApplyToTheControllersFrameInPlace)
+{
+    auto light = std::make_unique<CVelImage>(-32, 16, 12, 3, 1.0, 0.0, 0, nullptr, nullptr);
+    for (int p = 0; p < 3; ++p)
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 16; ++x) light->GetRowAdr(y, p)[x] = 100.0f * (p + 1) + static_cast<float>(x * 7 + y);
+    light->GetFitsHeader().Add("OBJECT  = 'M42'");
+    light->SetStdPt(0, CfPoint(3.0, 4.0));
+    auto dark = std::make_unique<CVelImage>(*light, nullptr, nullptr);
+    for (int p = 0; p < 3; ++p)
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 16; ++x) dark->GetRowAdr(y, p)[x] = static_cast<float>(x);
+
+    CVelImage expected(*light, nullptr, nullptr);
+    expected.DarkClbrtn(dark.get(), 0);
+    CPrcAutoLevel level;
+    level.CopyImage(expected, nullptr, nullptr);
+    level.Do(1, nullptr);
+
+    CVelImage* before = light.get();
+    CVelimgApp::ApplyDarkAndLevel(light.get(), dark.get());
+    ASSERT_EQ(light.get(), before);
+    for (int p = 0; p < 3; ++p) {
+        EXPECT_EQ(light->GetLevelMin(p), level.GetLevelMin(p)) << p;
+        EXPECT_EQ(light->GetLevelMax(p), level.GetLevelMax(p)) << p;
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 16; ++x) ASSERT_EQ(light->GetRowAdr(y, p)[x], *expected.GetImageAdr(x, y, p)) << x << "," << y;
+    }
+    EXPECT_NE(light->GetLevelMin(0), light->GetLevelMin(2)) << "each plane has its own levels";
+    EXPECT_GE(light->GetFitsHeader().Find("OBJECT"), 0);
+    ASSERT_TRUE(light->IsValidStdPt(0));
+    EXPECT_EQ(light->GetStdPt(0).x, 3.0);
+
+    CVelimgApp::ApplyDarkAndLevel(nullptr, dark.get());  // no frame: nothing to do
+    CVelImage empty;
+    CVelimgApp::ApplyDarkAndLevel(&empty, nullptr);
+    EXPECT_TRUE(empty.IsEmpty());
 }
 
 TEST_F(CcdFramesTest, AFolderThatRefusesWritesLosesNoFrameAndHoldsNoSeries)
