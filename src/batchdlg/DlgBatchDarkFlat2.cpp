@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "App.h"
+#include "BatchCalibration.h"
 #include "BatchStrings.h"
 #include "BrowseForFolder.h"
 #include "CtrlNotify.h"
@@ -273,27 +274,14 @@ CVelImage* CDlgBatchDarkFlat2::GetImage(const CString& path, BOOL open, CDocumen
     return image;
 }
 
-BOOL CDlgBatchDarkFlat2::Calibrate(CVelImage* image, int row, int column)
+BOOL CDlgBatchDarkFlat2::ReadFrame(int row, int column, std::unique_ptr<CVelImage>& frame)
 {
+    frame.reset();
     m_Table.SetCurSel(row, column);
     const CString path = Cell(m_Table, row, column);
     if (path.IsEmpty()) return TRUE;
-    CVelImage* frame = GetImage(path, FALSE, nullptr);
-    if (!frame) return TRUE;  // unreadable: the file layer has said so; no correction
-    BOOL fits = frame->GetWidth() == image->GetWidth() && frame->GetHeight() == image->GetHeight();
-    if (fits && column == kDarkColumn) {
-        image->DarkClbrtn(frame, 1);
-        const double average = frame->GetAvrGrayRaw(0);
-        image->SetLevel(0, image->GetLevelMin(0) - average, image->GetLevelMax(0) - average);
-    } else if (fits) {
-        image->FlatClbrtn(frame, 1);
-    } else {
-        m_bError = TRUE;
-        AfxMessageBox(BatchString(column == kDarkColumn ? IDS_BATCH_DARK_SIZE : IDS_BATCH_FLAT_SIZE),
-                      MB_OK | MB_ICONEXCLAMATION);
-    }
-    delete frame;
-    return fits;
+    frame.reset(GetImage(path, FALSE, nullptr));
+    return frame != nullptr;  // unreadable: the file layer has said why
 }
 
 BOOL CDlgBatchDarkFlat2::Stopped()
@@ -320,24 +308,61 @@ BOOL CDlgBatchDarkFlat2::ImageProc(CRect*, BOOL)
         if (path.IsEmpty()) continue;
         CDocument* doc = nullptr;
         CVelImage* image = GetImage(path, open, &doc);
-        if (!image) continue;
-        image->SetProgressHandle(AfxGetMainWnd());
-        Calibrate(image, row, kDarkColumn);
-        Calibrate(image, row, kFlatColumn);
-        CString savePath = Cell(m_Table, row, kSaveColumn);
-        if (savePath.IsEmpty()) savePath = path;
-        if (save) CVelImageIO::WriteImageFile(image, savePath, FALSE);
-        if (open && doc) {
-            doc->SetTitle(m_nResult == 1 ? savePath : CPicDoc::MakeTitle("NewImage.fts", "", ""));
-            doc->SetModifiedFlag(TRUE);
-            doc->UpdateAllViews(nullptr);
-            m_Opened.push_back(doc);
-        } else if (!open) {
-            delete image;
+        if (!image) {  // the reader has said why
+            ++m_Run.m_nFailed;
+        } else if (ProcessRow(row, path, image, doc, save, open)) {
+            ++m_Run.m_nDone;
+        } else {
+            ++m_Run.m_nFailed;
         }
         if (Stopped()) return FALSE;
     }
-    return TRUE;
+    // A row that failed keeps the dialog open, with the count of what was done.
+    if (m_Run.m_nFailed > 0) m_Run.Summary();
+    return m_Run.m_nFailed == 0;
+}
+
+BOOL CDlgBatchDarkFlat2::ProcessRow(int row, const CString& path, CVelImage* image, CDocument* doc, BOOL save,
+                                    BOOL open)
+{
+    image->SetProgressHandle(AfxGetMainWnd());
+    // The row's frames must all be there and fit before anything is applied or written: an image saved
+    // without its dark or flat (over its own file when the row has no save name) would pass as calibrated.
+    std::unique_ptr<CVelImage> dark, flat;
+    bool usable = ReadFrame(row, kDarkColumn, dark) && ReadFrame(row, kFlatColumn, flat);
+    if (usable) {
+        const BatchFrameFit fit = CheckBatchFrames(*image, dark.get(), flat.get());
+        if (fit != BatchFrameFit::Fits) {
+            m_bError = TRUE;
+            CString text;
+            text.Format("%s\n%s",
+                        BatchString(fit == BatchFrameFit::DarkMisfit ? IDS_BATCH_DARK_SIZE : IDS_BATCH_FLAT_SIZE).GetString(),
+                        path.GetString());
+            AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+            usable = false;
+        }
+    }
+    if (!usable) {
+        if (open && doc) doc->OnCloseDocument();  // it would look calibrated
+        else if (!open) delete image;
+        return FALSE;
+    }
+    CalibrateBatchImage(*image, dark.get(), flat.get());
+
+    CString savePath = Cell(m_Table, row, kSaveColumn);
+    if (savePath.IsEmpty()) savePath = path;
+    const BOOL written = !save || CVelImageIO::WriteImageFile(image, savePath, FALSE);  // a failure is reported
+    if (open && doc) {
+        // A result that could not be written keeps its own title rather than naming a file that is not there.
+        if (m_nResult == 2) doc->SetTitle(CPicDoc::MakeTitle("NewImage.fts", "", ""));
+        else if (written) doc->SetTitle(savePath);
+        doc->SetModifiedFlag(TRUE);
+        doc->UpdateAllViews(nullptr);
+        m_Opened.push_back(doc);
+    } else if (!open) {
+        delete image;
+    }
+    return written;
 }
 
 void CDlgBatchDarkFlat2::OnOK()

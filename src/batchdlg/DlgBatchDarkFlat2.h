@@ -5,6 +5,7 @@
 // the same rows for the next batch.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "BatchFrame.h"
@@ -38,6 +39,7 @@ public:
     CString m_strFileName;
     int m_nResult = -1;  // 0 save only, 1 save then open, 2 open without saving
     CString m_strDir;
+    CBatchRun m_Run;  // the run state and the count of rows done and failed
 
     BOOL CheckValue() override;
     BOOL ImageProc(CRect* rect, BOOL final) override;
@@ -67,13 +69,17 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    // Applies the row's dark (column 1) or flat (column 2) to image; FALSE when the frame's size differs.
-    BOOL Calibrate(CVelImage* image, int row, int column);
+    // The row's dark (column 1) or flat (column 2) read into frame (none for an empty cell); FALSE when
+    // the cell's file cannot be read.
+    BOOL ReadFrame(int row, int column, std::unique_ptr<CVelImage>& frame);
+    // One row's image corrected, written and opened as the result asks. FALSE when the row failed: a dark
+    // or flat that cannot be read or does not fit (nothing is then applied, written or left open) or a
+    // failed write.
+    BOOL ProcessRow(int row, const CString& path, CVelImage* image, CDocument* doc, BOOL save, BOOL open);
     // After each row: TRUE when the user stopped the run (the documents it opened closed if asked).
     BOOL Stopped();
     void ShowFolder();
 
-    CBatchRun m_Run;
     std::vector<CDocument*> m_Opened;
     bool m_bFilling = false;  // the dialog is writing the file name edit itself
 };

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <vector>
 
+#include "BatchCalibration.h"
 #include "BatchFixture.h"
 #include "Controls.h"
 #include "DlgBatchDarkFlat2.h"
@@ -70,6 +71,14 @@ protected:
         if (!flat.IsEmpty()) dlg->m_Table.InsertString(row, 2, flat, TRUE);
     }
     void Result(int result) { AfxTestCheck(dlg.get(), CDlgBatchDarkFlat2::kResultId + result, 1); }
+    // What the batch calibration makes of image with the dark file alone.
+    static CVelImage Expected(const CVelImage& image, const CString& darkPath)
+    {
+        CVelImage result(image, nullptr, nullptr);
+        const CVelImage dark = ReadBack(darkPath);
+        EXPECT_TRUE(CalibrateBatchImage(result, &dark, nullptr));
+        return result;
+    }
     int BoxesContaining(const char* text)
     {
         int n = 0;
@@ -145,18 +154,82 @@ TEST_F(DarkFlat2Test, MissingFilesAreListedTogetherAndNothingRuns)
     EXPECT_TRUE(SameSamples(ReadBack(light1), MakeImage(4, 3, 100.0f)));
 }
 
-TEST_F(DarkFlat2Test, AFrameOfAnotherSizeIsSkippedWithAMessage)
+TEST_F(DarkFlat2Test, ARowWhoseFrameDoesNotFitIsNeitherWrittenNorOpenedAndTheRunFails)
 {
     const CString bigDark = WriteFits("bigdark.fts", Constant(5, 3, [](int, int) { return 10.0f; }));
+    const CString bigFlat = WriteFits("bigflat.fts", Constant(4, 4, [](int, int) { return 5.0f; }));
+    const CString out0 = Folder() + "/light1_c.fts", out2 = Folder() + "/light1_d.fts";
     Open();
     Row(0, light1, bigDark, flat1);
-    const CString out = Folder() + "/light1_c.fts";
-    dlg->m_Table.InsertString(0, 3, out, TRUE);
+    dlg->m_Table.InsertString(0, 3, out0, TRUE);
+    Row(1, light2, dark2, bigFlat);  // no save name: it would go over its own file
+    Row(2, light1, dark1, "");
+    dlg->m_Table.InsertString(2, 3, out2, TRUE);
     Result(0);
     AfxTestClick(dlg.get(), IDOK);
-    EXPECT_EQ(BoxesContaining("ダーク"), 1);
+
     EXPECT_TRUE(dlg->m_bError);
-    EXPECT_TRUE(SameSamples(ReadBack(out), MakeImage(4, 3, 100.0f), 1e-3f)) << "written without the dark";
+    EXPECT_EQ(dlg->m_Run.m_nDone, 1);
+    EXPECT_EQ(dlg->m_Run.m_nFailed, 2);
+    int darkNamingLight1 = 0, flatNamingLight2 = 0;
+    for (const CString& box : boxes) {
+        darkNamingLight1 += box.Find("ダーク") >= 0 && box.Find(light1) >= 0;
+        flatNamingLight2 += box.Find("フラット") >= 0 && box.Find(light2) >= 0;
+    }
+    EXPECT_EQ(darkNamingLight1, 1);
+    EXPECT_EQ(flatNamingLight2, 1);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back(), CString("3枚中1枚の画像を処理しました。処理できなかった画像があります。"));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromUtf8(out0.GetString())));
+    EXPECT_TRUE(SameSamples(ReadBack(light2), MakeImage(4, 3, 200.0f))) << "the original stays as it was";
+    EXPECT_TRUE(SameSamples(ReadBack(out2), Expected(ReadBack(light1), dark1)));
+    CString ok;
+    dlg->GetDlgItem(IDOK)->GetWindowText(ok);
+    EXPECT_EQ(ok, CString("OK")) << "the failed run leaves the dialog open and idle";
+
+    // Opened without saving: only the row that fits becomes a window.
+    Result(2);
+    AfxTestClick(dlg.get(), IDOK);
+    int documents = 0;
+    for (POSITION pos = tmpl->GetFirstDocPosition(); pos;) {
+        CDocument* doc = tmpl->GetNextDoc(pos);
+        ++documents;
+        EXPECT_TRUE(SameSamples(*ImageOf(doc), Expected(ReadBack(light1), dark1)));
+    }
+    EXPECT_EQ(documents, 1);
+    EXPECT_EQ(dlg->m_Run.m_nFailed, 2);
+}
+
+TEST_F(DarkFlat2Test, AFailedWriteFailsTheRowAndKeepsTheResultOpen)
+{
+    // The save name is taken by a folder, so the file cannot be written.
+    ASSERT_TRUE(QDir(dir.path()).mkpath("taken.fts/inside"));
+    const CString taken = Folder() + "/taken.fts";
+    Open();
+    Row(0, light1, dark1, "");
+    dlg->m_Table.InsertString(0, 3, taken, TRUE);
+    Row(1, light2, dark2, "");
+    const CString out = Folder() + "/light2_c.fts";
+    dlg->m_Table.InsertString(1, 3, out, TRUE);
+    Result(1);
+    AfxTestClick(dlg.get(), IDOK);
+
+    EXPECT_EQ(dlg->m_Run.m_nDone, 1);
+    EXPECT_EQ(dlg->m_Run.m_nFailed, 1);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back(), CString("2枚中1枚の画像を処理しました。処理できなかった画像があります。"));
+    EXPECT_TRUE(QFileInfo(QString::fromUtf8(taken.GetString())).isDir());
+    EXPECT_TRUE(SameSamples(ReadBack(out), Expected(ReadBack(light2), dark2)));
+    // Both results are open; the one that could not be written is not titled with the name it lacks.
+    std::vector<CString> titles;
+    for (POSITION pos = tmpl->GetFirstDocPosition(); pos;) {
+        CDocument* doc = tmpl->GetNextDoc(pos);
+        EXPECT_TRUE(doc->IsModified());
+        titles.push_back(doc->GetTitle());
+    }
+    ASSERT_EQ(titles.size(), 2u);
+    EXPECT_NE(titles[0], taken);
+    EXPECT_EQ(titles[1], out);
 }
 
 TEST_F(DarkFlat2Test, OpenWithoutSavingGivesNewModifiedWindowsAndWritesNothing)
