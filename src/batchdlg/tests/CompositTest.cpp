@@ -144,6 +144,35 @@ TEST_F(Composit, TheActiveImageIsNotAddedToItselfAndTimesSpanTheStack)
 }
 
 
+// The active window as destination with its own image taken out of the list: its picture is the start of
+// the sum, so the average divides by the listed images and the destination's own.
+TEST_F(Composit, AverageIntoAnActiveWindowOutsideTheListCountsItsOwnPicture)
+{
+    CDocument* a = Open(files[0]);
+    Open(files[1]);
+    Open(files[2]);
+    CDlgBatchComposit dlg;
+    dlg.Set(a, ImageOf(a), nullptr);
+    AfxTestWhenModal([&](CWnd*) {
+        for (int i = 0; i < dlg.m_Lists.GetCount(); ++i)
+            if (dlg.m_Lists.m_List.GetImage(i, FALSE, nullptr) == ImageOf(a)) dlg.m_Lists.m_List.SetCurSel(i);
+        AfxTestClick(&dlg, CDlgBatchComposit::IDC_DEL);
+        EXPECT_EQ(dlg.m_Lists.GetCount(), 2);
+        AfxTestCheck(&dlg, CDlgBatchComposit::IDC_POSFIX, 0);
+        AfxTestClick(&dlg, CDlgBatchComposit::IDC_RESULT_ACTIVE);
+        AfxTestSelect(&dlg, CDlgBatchComposit::IDC_METHOD, CDlgBatchComposit::METHOD_AVERAGE);
+        AfxTestClick(&dlg, IDOK);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.m_nSummed, 3);
+    const CVelImage sum = LibrarySum(3);
+    CImgCalculation expected;
+    expected.CopyImage(sum, nullptr, nullptr);
+    expected.Do(3.0, 3, 0, &sum, nullptr, 0);
+    EXPECT_TRUE(SameSamples(*ImageOf(a), expected));
+    EXPECT_NEAR(*ImageOf(a)->GetImageAdr(0, 0, 0), 200.0f, 1e-3f);  // (100 + 300 + 200) / 3
+}
+
 TEST_F(Composit, ReferencePointsAndCometMotionPlaceEachImage)
 {
     // The comet moves 0.001 pixel a second to the right.

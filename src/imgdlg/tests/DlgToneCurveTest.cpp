@@ -264,6 +264,46 @@ TEST(ToneCurveBend, BendsWithinTheSegmentAndNeverReadsPastTheCurve)
     for (int i = 0; i < N; ++i) ASSERT_TRUE(std::isfinite(flat[i]) && flat[i] >= 0.25f) << i;
 }
 
+// A segment at either end of the curve, or given past its ends, bends only the curve's own samples: the
+// curve sits between guard floats that must stay as they are, an end beyond the last sample bends as the
+// last sample does, and a rising curve stays rising between its segment's ends.
+TEST(ToneCurveBend, SegmentsAtOrPastTheEndsStayOnTheCurve)
+{
+    static constexpr int kGuard = 8;
+    static constexpr float kGuardValue = 1.0e6f;
+    auto bent = [](int start, int end, int direction) {
+        std::vector<float> buffer(N + 2 * kGuard, kGuardValue);
+        float* c = buffer.data() + kGuard;
+        for (int i = 0; i < N; ++i) c[i] = 0.1f + 0.8f * static_cast<float>(i * i) / static_cast<float>((N - 1) * (N - 1));
+        EXPECT_TRUE(CDlgToneCurve::BendSegment(c, N, start, end, direction));
+        for (int g = 0; g < kGuard; ++g) {
+            EXPECT_EQ(buffer[g], kGuardValue) << "before the curve, " << start << ".." << end;
+            EXPECT_EQ(buffer[kGuard + N + g], kGuardValue) << "after the curve, " << start << ".." << end;
+        }
+        return std::vector<float>(c, c + N);
+    };
+    for (int direction : {0, 1, 2, 3}) {
+        SCOPED_TRACE(direction);
+        const std::vector<float> last = bent(N - 60, N - 1, direction);
+        EXPECT_EQ(bent(N - 60, N, direction), last);
+        EXPECT_EQ(bent(N - 60, N + 5, direction), last);
+        const std::vector<float> untouched = bent(0, 0, direction);
+        EXPECT_EQ(last[N - 2], untouched[N - 2]) << "the sample before the end keeps its value";
+        EXPECT_EQ(last[N - 1], untouched[N - 1]);
+        EXPECT_NE(last[N - 30], untouched[N - 30]);
+        // The bent samples (the segment's inner ones but the last) rise and stay between its ends.
+        for (int i = N - 60; i < N - 1; ++i) {
+            ASSERT_TRUE(std::isfinite(last[i])) << i;
+            ASSERT_GE(last[i], untouched[N - 60]) << i;
+            ASSERT_LE(last[i], untouched[N - 1]) << i;
+            if (i + 1 < N - 2) ASSERT_LE(last[i], last[i + 1]) << i;
+        }
+        const std::vector<float> first = bent(0, 40, direction);
+        EXPECT_EQ(bent(-5, 40, direction), first);
+        for (int i = 0; i + 1 < 39; ++i) ASSERT_LE(first[i], first[i + 1]) << i;
+    }
+}
+
 TEST_F(ToneCurveDialog, TheDirectionButtonBendsTheSelectedSegmentAndPreviews)
 {
     CDlgToneCurve dlg;
