@@ -473,8 +473,6 @@ const int kRuleWidths[] = {4, 7, 7, 7, 6, 13, 8, 8, 7, 7, 7, 7, 6, 13, 8, 8, 13,
 constexpr const char* kMagnitudeCsv = "\"光度\"";
 constexpr const char* kMagnitudeName = "  光度";
 constexpr const char* kMagnitudeRule = "------";
-// The net-count column of a star that could not be measured (13 columns wide).
-constexpr const char* kCannotMeasure = "     測定不能";
 
 CString Rule(BOOL highPrecision)
 {
@@ -532,10 +530,9 @@ void CPhotometryList::WriteStar(CString* text, int i, BOOL csv, BOOL magnitudes,
     line.AppendFormat(" %7.2f%s%7.2f%s%7.2f%s%7.2f%s", coordinate(sky->m_dX), sep, coordinate(sky->m_dY), sep,
                       coordinate(sky->m_dInnerRx), sep, coordinate(sky->m_dOuterRx - sky->m_dInnerRx), end);
     line.AppendFormat(" %s%s", stats(*sky).GetString(), end);
-    if (total->m_bMeasurable)
-        line.AppendFormat(" %13.2f%s%s", total->m_dNet, sep, CPhotometryAperture::ModeText(star->m_nMode));
-    else
-        line.AppendFormat(" %s%s%s", kCannotMeasure, sep, CPhotometryAperture::ModeText(star->m_nMode));
+    // The net count as measured, zero and negative included: the file keeps the number, where the window
+    // says that the star could not be measured.
+    line.AppendFormat(" %13.2f%s%s", total->m_dNet, sep, CPhotometryAperture::ModeText(star->m_nMode));
     if (magnitudes) {
         if (star->m_dMagnitude == CPhotometryAperture::kNoMagnitude)
             line += csv ? ", --.---" : " --.---";

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -171,6 +173,22 @@ TEST(PhotometryList, WhatCannotBeMeasuredIsSaidAndDividesByNothing)
     EXPECT_EQ(mean, 0.0);
     EXPECT_FALSE(list.IsResultMeasurable(2));
     EXPECT_EQ(Net(list, 0), 0.0);
+    // The result file keeps the number of a star that could not be measured, in the same columns.
+    auto netField = [&](BOOL csv) {
+        CString text;
+        list.WriteResults(&text, csv, FALSE);
+        std::string last = text.GetString();
+        last.pop_back();  // the line break that ends the row
+        last = last.substr(last.rfind('\n') + 1);
+        EXPECT_EQ(last.find("測定不能"), std::string::npos) << last;
+        EXPECT_EQ(std::count(last.begin(), last.end(), ','), csv ? 17 : 0) << last;
+        char expected[64];
+        std::snprintf(expected, sizeof expected, csv ? " %13.2f, SEMI    " : " %13.2f SEMI    ", Net(list, 0));
+        EXPECT_TRUE(EndsWith(last, expected)) << last;
+        return last;
+    };
+    netField(FALSE);
+    EXPECT_TRUE(EndsWith(netField(TRUE), "          0.00, SEMI    "));
 
     // A dark spot below the sky: a negative net count is not a measurement.
     CVelImage dark(-32, 40, 40, 1, 1.0, 0.0, 1, nullptr, nullptr);
@@ -181,9 +199,7 @@ TEST(PhotometryList, WhatCannotBeMeasuredIsSaidAndDividesByNothing)
     list.Compute();
     EXPECT_LT(Net(list, 0), 0.0);
     EXPECT_FALSE(list.IsResultMeasurable(2));
-    CString text;
-    list.WriteResults(&text, FALSE, FALSE);
-    EXPECT_NE(std::string(text.GetString()).find("測定不能 SEMI"), std::string::npos) << text.GetString();
+    for (BOOL csv : {FALSE, TRUE}) netField(csv);  // the negative count as it is
 }
 
 TEST(PhotometryList, OverlapLeavesTheNetCountButStaysInTheSkyColumns)
