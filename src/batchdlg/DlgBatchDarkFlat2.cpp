@@ -334,10 +334,9 @@ BOOL CDlgBatchDarkFlat2::ProcessRow(int row, const CString& path, CVelImage* ima
         const BatchFrameFit fit = CheckBatchFrames(*image, dark.get(), flat.get());
         if (fit != BatchFrameFit::Fits) {
             m_bError = TRUE;
+            const UINT message = fit == BatchFrameFit::DarkMisfit ? IDS_BATCH_DARK_SIZE : IDS_BATCH_FLAT_SIZE;
             CString text;
-            text.Format("%s\n%s",
-                        BatchString(fit == BatchFrameFit::DarkMisfit ? IDS_BATCH_DARK_SIZE : IDS_BATCH_FLAT_SIZE).GetString(),
-                        path.GetString());
+            text.Format("%s\n%s", BatchString(message).GetString(), path.GetString());
             AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
             usable = false;
         }

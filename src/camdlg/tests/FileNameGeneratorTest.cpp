@@ -123,22 +123,37 @@ TEST(FileNameGenerator, PositionFormsSpellWholeStepsExactly)
             ASSERT_EQ(CFileNameGenerator::FormatPosition(f.form, t * 0.25 / f.perMinute, 0.0), f.expected(t))
                 << f.form << " " << t;
     // Declination, both signs: steps of perMinute to an arc minute.
+    auto sign = [](int t) { return t < 0 ? '-' : '+'; };
     const RaForm decForms[] = {
-        {0, 1, [&](int t) { return text("0000%c%02d%02d", t < 0 ? '-' : '+', std::abs(t) / 60, std::abs(t) % 60); }},
-        {2, 10, [&](int t) { return text("0000.00%c%02d%02d.%d", t < 0 ? '-' : '+', std::abs(t) / 600, std::abs(t) % 600 / 10, std::abs(t) % 10); }},
-        {3, 60, [&](int t) { return text("000000%c%02d%02d%02d", t < 0 ? '-' : '+', std::abs(t) / 3600, std::abs(t) / 60 % 60, std::abs(t) % 60); }},
-        {5, 60, [&](int t) { return text("000000.00%c%02d%02d%02d.0", t < 0 ? '-' : '+', std::abs(t) / 3600, std::abs(t) / 60 % 60, std::abs(t) % 60); }},
+        {0, 1, [&](int t) { const int v = std::abs(t); return text("0000%c%02d%02d", sign(t), v / 60, v % 60); }},
+        {2, 10,
+         [&](int t) {
+             const int v = std::abs(t);
+             return text("0000.00%c%02d%02d.%d", sign(t), v / 600, v % 600 / 10, v % 10);
+         }},
+        {3, 60,
+         [&](int t) {
+             const int v = std::abs(t);
+             return text("000000%c%02d%02d%02d", sign(t), v / 3600, v / 60 % 60, v % 60);
+         }},
+        {5, 60,
+         [&](int t) {
+             const int v = std::abs(t);
+             return text("000000.00%c%02d%02d%02d.0", sign(t), v / 3600, v / 60 % 60, v % 60);
+         }},
     };
     for (const RaForm& f : decForms)
         for (int t = -90 * 60 * f.perMinute; t <= 90 * 60 * f.perMinute; ++t)
-            ASSERT_EQ(CFileNameGenerator::FormatPosition(f.form, 0.0, static_cast<double>(t) / 60.0 / f.perMinute), f.expected(t))
+            ASSERT_EQ(CFileNameGenerator::FormatPosition(f.form, 0.0, t / 60.0 / f.perMinute), f.expected(t))
                 << f.form << " " << t;
 
     // The object's position text rounds to whole minutes, carried once.
     for (int t = 0; t < 24 * 60; ++t)
-        ASSERT_EQ(CFileNameGenerator::FormatObjectPosition(t * 0.25, 10.0), text("EQT%02dh%02dm+10o00m", t / 60, t % 60)) << t;
+        ASSERT_EQ(CFileNameGenerator::FormatObjectPosition(t * 0.25, 10.0), text("EQT%02dh%02dm+10o00m", t / 60, t % 60))
+            << t;
     for (int t = 1; t <= 90 * 60; ++t)
-        ASSERT_EQ(CFileNameGenerator::FormatObjectPosition(0.0, -t / 60.0), text("EQT00h00m-%02do%02dm", t / 60, t % 60)) << t;
+        ASSERT_EQ(CFileNameGenerator::FormatObjectPosition(0.0, -t / 60.0), text("EQT00h00m-%02do%02dm", t / 60, t % 60))
+            << t;
     EXPECT_EQ(CFileNameGenerator::FormatObjectPosition(14.999, 10.0), CString("EQT01h00m+10o00m"));
     EXPECT_EQ(CFileNameGenerator::FormatPosition(1, 14.999, 9.99999), CString("0100.0+0959"));
     EXPECT_EQ(CFileNameGenerator::FormatPosition(4, 14.99999, 10.0), CString("010000.0+100000"));

@@ -274,7 +274,8 @@ TEST(ToneCurveBend, SegmentsAtOrPastTheEndsStayOnTheCurve)
     auto bent = [](int start, int end, int direction) {
         std::vector<float> buffer(N + 2 * kGuard, kGuardValue);
         float* c = buffer.data() + kGuard;
-        for (int i = 0; i < N; ++i) c[i] = 0.1f + 0.8f * static_cast<float>(i * i) / static_cast<float>((N - 1) * (N - 1));
+        const float last = static_cast<float>((N - 1) * (N - 1));
+        for (int i = 0; i < N; ++i) c[i] = 0.1f + 0.8f * static_cast<float>(i * i) / last;
         EXPECT_TRUE(CDlgToneCurve::BendSegment(c, N, start, end, direction));
         for (int g = 0; g < kGuard; ++g) {
             EXPECT_EQ(buffer[g], kGuardValue) << "before the curve, " << start << ".." << end;
@@ -296,7 +297,9 @@ TEST(ToneCurveBend, SegmentsAtOrPastTheEndsStayOnTheCurve)
             ASSERT_TRUE(std::isfinite(last[i])) << i;
             ASSERT_GE(last[i], untouched[N - 60]) << i;
             ASSERT_LE(last[i], untouched[N - 1]) << i;
-            if (i + 1 < N - 2) ASSERT_LE(last[i], last[i + 1]) << i;
+            if (i + 1 < N - 2) {
+                ASSERT_LE(last[i], last[i + 1]) << i;
+            }
         }
         const std::vector<float> first = bent(0, 40, direction);
         EXPECT_EQ(bent(-5, 40, direction), first);

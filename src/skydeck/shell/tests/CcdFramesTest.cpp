@@ -362,7 +362,8 @@ TEST_F(CcdFramesTest, DarkAndLevelsApplyToTheControllersFrameInPlace)
         EXPECT_EQ(light->GetLevelMin(p), level.GetLevelMin(p)) << p;
         EXPECT_EQ(light->GetLevelMax(p), level.GetLevelMax(p)) << p;
         for (int y = 0; y < 12; ++y)
-            for (int x = 0; x < 16; ++x) ASSERT_EQ(light->GetRowAdr(y, p)[x], *expected.GetImageAdr(x, y, p)) << x << "," << y;
+            for (int x = 0; x < 16; ++x)
+                ASSERT_EQ(light->GetRowAdr(y, p)[x], *expected.GetImageAdr(x, y, p)) << x << "," << y;
     }
     EXPECT_NE(light->GetLevelMin(0), light->GetLevelMin(2)) << "each plane has its own levels";
     EXPECT_GE(light->GetFitsHeader().Find("OBJECT"), 0);
