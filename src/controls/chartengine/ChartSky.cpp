@@ -44,7 +44,6 @@ bool InHours(CoordSystem s)
 
 constexpr double kB1875Jd = 2405889.258550475;  // Besselian epoch 1875.0
 
-double Refraction(double trueAlt) { return trueAlt < -2.0 ? 0.0 : ln_get_refraction_adj(trueAlt, 1010.0, 10.0); }
 
 struct PlanetFns {
     double (*magnitude)(double);
@@ -142,6 +141,8 @@ bool ParseEvent(std::string_view s, int& event, std::optional<double>& below)
 }
 
 }  // namespace
+
+double Refraction(double trueAlt) { return trueAlt < -2.0 ? 0.0 : ln_get_refraction_adj(trueAlt, 1010.0, 10.0); }
 
 ChartSky::ChartSky(const SkyContext& ctx, const ChartState* state, SkyCache* cache)
     : m_ctx(ctx), m_state(state), m_cache(cache)

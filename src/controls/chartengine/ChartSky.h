@@ -15,6 +15,9 @@
 
 namespace chart {
 
+// The refraction (degrees) that lifts a true altitude (degrees) to the apparent one; none below -2 degrees.
+double Refraction(double trueAlt);
+
 struct Satellite;
 struct ObserverSite;
 // The site of a sky record as the satellite model takes it.

@@ -23,8 +23,10 @@ namespace {
 
 constexpr double kDeg = M_PI / 180.0;
 
-// J2000 unit vectors to the view's system in one rotation, fitted at the view centre through the sky
-// model (precession, nutation, aberration, the site's horizon); refraction is added to altitudes after.
+// J2000 unit vectors to the view's system in one orthogonal map, fitted at the view centre through the
+// sky model (precession, nutation, aberration, the site's horizon); refraction is added to altitudes after.
+// The map is a rotation, or a rotation with one axis reversed where the view's system turns the other way
+// round (azimuth runs west from south while right ascension runs east).
 struct FastSky {
     double m[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     bool refraction = false;
@@ -100,12 +102,15 @@ std::optional<ScreenPoint> Project(const ViewFrame& f, CoordSystem from, double 
 FastSky FitFastSky(const ChartSky& sky, CoordSystem system, bool refraction, double raDeg, double decDeg,
                    CoordSystem from = CoordSystem::J2000)
 {
-    // Two J2000 points near the centre and their places in the view's system give the rotation.
+    // Two points near the centre and their places in the view's system give the rotation; a third off the
+    // great circle through them tells whether the view's system is a mirror image of the source's.
     FastSky f;
     const double step = 5.0;
-    const double pts[2][2] = {{raDeg, decDeg}, {std::fmod(raDeg + step / std::max(0.2, std::cos(decDeg * kDeg)), 360.0), decDeg}};
-    double p[2][3], q[2][3];
-    for (int i = 0; i < 2; ++i) {
+    const double pts[3][2] = {{raDeg, decDeg},
+                              {std::fmod(raDeg + step / std::max(0.2, std::cos(decDeg * kDeg)), 360.0), decDeg},
+                              {raDeg, decDeg > 0.0 ? decDeg - step : decDeg + step}};
+    double p[3][3], q[3][3];
+    for (int i = 0; i < 3; ++i) {
         const double k = InHours(from) ? 15.0 : 1.0;
         auto v = sky.Convert(from, pts[i][0] / k, pts[i][1], system);
         if (!v) return f;
@@ -124,6 +129,10 @@ FastSky FitFastSky(const ChartSky& sky, CoordSystem system, bool refraction, dou
     double A[3][3], B[3][3];
     frame(p[0], p[1], A);
     frame(q[0], q[1], B);
+    const double sideA = p[2][0] * A[0][2] + p[2][1] * A[1][2] + p[2][2] * A[2][2];
+    const double sideB = q[2][0] * B[0][2] + q[2][1] * B[1][2] + q[2][2] * B[2][2];
+    if ((sideA < 0.0) != (sideB < 0.0))
+        for (int k = 0; k < 3; ++k) B[k][2] = -B[k][2];
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) f.m[r][c] = B[r][0] * A[c][0] + B[r][1] * A[c][1] + B[r][2] * A[c][2];
     f.refraction = refraction && system == CoordSystem::Horizontal;
@@ -140,7 +149,7 @@ std::pair<double, double> FastView(const FastSky& f, double raDeg, double decDeg
     double lon = std::atan2(v[1], v[0]) / kDeg;
     if (lon < 0) lon += 360.0;
     double lat = std::asin(std::clamp(v[2], -1.0, 1.0)) / kDeg;
-    if (f.refraction && lat > -2.0) lat += 1.02 / std::tan((lat + 10.3 / (lat + 5.11)) * kDeg) / 60.0;
+    if (f.refraction) lat += Refraction(lat);
     return {lon, lat};
 }
 
