@@ -221,3 +221,81 @@ TEST(ChartReference, EveryDrawnSkyPointStandsAtItsComputedPlace)
             }
     SetCurrentCatalogs(nullptr);
 }
+
+namespace {
+
+#include "TopocentricReference.inc"
+
+void SetSiteAndTime(ChartEngine& engine, double lon, double lat, double height, int y, int mo, int d, int h, int mi)
+{
+    char setup[200];
+    std::snprintf(setup, sizeof setup, "Location = location(%f, %f, %f); Time = UT(%d,%d,%d,%d,%d,0)", lon, lat, height,
+                  y, mo, d, h, mi);
+    engine.Doit(setup);
+}
+
+}  // namespace
+
+TEST(ChartReference, TheMoonStandsWhereTheSiteSeesIt)
+{
+    ChartEngine engine;
+    engine.Doit("View.AtmosphericRefraction = FALSE");
+    const std::string moon = "? Solar.Moon.";
+    for (const TopocentricMoonCase& c : kTopocentricMoonCases) {
+        SetSiteAndTime(engine, c.longitude, c.latitude, c.heightM, c.year, c.month, c.day, c.hour, c.minute);
+        const double ra = 15.0 * Num(engine, moon + "Position.EquatorialDateApp.RA");
+        const double dec = Num(engine, moon + "Position.EquatorialDateApp.DEC");
+        // The engine's lunar theory and the reference's agree to a few arcseconds; the parallax left out is
+        // up to a degree.
+        EXPECT_LT(Separation(ra, dec, c.ra, c.dec), 20 * kArcsec) << c.label;
+        const double az = Num(engine, moon + "Position.Azimuth"), alt = Num(engine, moon + "Position.Altitude");
+        EXPECT_LT(Separation(az, alt, c.azimuth, c.altitude), 20 * kArcsec) << c.label;
+        // The distances differ by the lunar theories' few tens of kilometres; the site moves it by thousands.
+        EXPECT_NEAR(Num(engine, moon + "TopocentricDistance"), c.distanceKm, 60.0) << c.label;
+    }
+}
+
+TEST(ChartReference, EclipseMagnitudesAnswerTheSitesView)
+{
+    ChartEngine engine;
+    for (const EclipseCase& c : kSolarEclipseCases) {
+        SetSiteAndTime(engine, c.longitude, c.latitude, c.heightM, c.year, c.month, c.day, c.hour, c.minute);
+        const double magnitude = Num(engine, "? Solar.Sun.EclipsMagnitude");
+        if (c.magnitude < 0) EXPECT_LT(magnitude, 0.0) << c.label;
+        else EXPECT_NEAR(magnitude, c.magnitude, 0.01) << c.label;
+        const auto place = [&](const std::string& body) {
+            return std::pair{15.0 * Num(engine, "? " + body + ".Position.EquatorialDateApp.RA"),
+                             Num(engine, "? " + body + ".Position.EquatorialDateApp.DEC")};
+        };
+        const auto [sunRa, sunDec] = place("Solar.Sun");
+        const auto [moonRa, moonDec] = place("Solar.Moon");
+        EXPECT_NEAR(Separation(sunRa, sunDec, moonRa, moonDec) * 3600.0, c.separationArcsec, 20.0) << c.label;
+    }
+    for (const EclipseCase& c : kLunarEclipseCases) {
+        SetSiteAndTime(engine, 135.0, 35.0, 0.0, c.year, c.month, c.day, c.hour, c.minute);
+        const double magnitude = Num(engine, "? Solar.Moon.EclipsMagnitude");
+        if (c.magnitude < 0) EXPECT_LT(magnitude, 0.0) << c.label;
+        else EXPECT_NEAR(magnitude, c.magnitude, 0.01) << c.label;
+    }
+}
+
+TEST(ChartReference, TheEclipsedSunIsDrawnBehindTheMoon)
+{
+    // Mid-eclipse in northern Spain: the Moon's centre 1.3' from the Sun's, as the chart must draw them.
+    SetCurrentCatalogs(BuiltInCatalogs());
+    ChartEngine engine;
+    const EclipseCase& c = kSolarEclipseCases[0];
+    SetSiteAndTime(engine, c.longitude, c.latitude, c.heightM, c.year, c.month, c.day, c.hour, c.minute);
+    engine.Doit("View.Mode = Mode(HRZ); View.Center = Solar.Sun; View.Angle = 2");
+    const RenderSnapshot snap = engine.WithLock([](ChartExecutor& e) { return BuildSnapshot(e, 640, 480); });
+    const RenderMark *sun = nullptr, *moon = nullptr;
+    for (const RenderMark& m : snap.marks) {
+        if (m.reference == "Solar.Sun") sun = &m;
+        if (m.reference == "Solar.Planet.Earth.Satellite.Moon") moon = &m;
+    }
+    ASSERT_TRUE(sun && moon);
+    const double pixelsPerArcsec = 640.0 / 2.0 / 3600.0;
+    EXPECT_NEAR(std::hypot(sun->at.x - moon->at.x, sun->at.y - moon->at.y), c.separationArcsec * pixelsPerArcsec,
+                20.0 * pixelsPerArcsec);
+    SetCurrentCatalogs(nullptr);
+}
