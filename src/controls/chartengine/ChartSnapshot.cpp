@@ -587,6 +587,36 @@ void AddBody(RenderSnapshot& snap, const ViewFrame& f, const std::string& ref, d
     snap.marks.push_back(m);
 }
 
+// The Moon's phase: its illuminated fraction, and the way to its bright limb on the chart, which is the
+// way along the great circle from the Moon towards the Sun.
+void ShowMoonPhase(RenderMark& m, const ViewFrame& f)
+{
+    const ChartExecutor& e = f.exec;
+    const std::string moon = "Solar.Planet.Earth.Satellite.Moon";
+    auto place = [&](const std::string& ref, double v[3]) {
+        auto ra = ParseNumber(e.Value(ref + ".Position.RA")), dec = ParseNumber(e.Value(ref + ".Position.Dec"));
+        if (ra && dec) UnitVector(*ra * 15.0, *dec, v);
+        return ra && dec;
+    };
+    double mv[3], sv[3];
+    if (!place(moon, mv) || !place("Solar.Sun", sv)) return;
+    const double cosSep = mv[0] * sv[0] + mv[1] * sv[1] + mv[2] * sv[2];
+    double t[3];
+    for (int k = 0; k < 3; ++k) t[k] = sv[k] - cosSep * mv[k];
+    const double n = std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2]);
+    if (n < 1e-9) return;  // the Sun straight behind or before the Moon: no way to tell
+    // A step of a tenth of a degree towards the Sun, projected like the Moon itself.
+    const double step = 0.1 * kDeg;
+    double p[3];
+    for (int k = 0; k < 3; ++k) p[k] = mv[k] * std::cos(step) + t[k] / n * std::sin(step);
+    const double ra = std::atan2(p[1], p[0]) / kDeg, dec = std::asin(std::clamp(p[2], -1.0, 1.0)) / kDeg;
+    auto toward = Project(f, CoordSystem::J2000, std::fmod(ra + 360.0, 360.0) / 15.0, dec);
+    if (!toward || (toward->x == m.at.x && toward->y == m.at.y)) return;
+    m.shape = RenderMark::Moon;
+    m.litFraction = std::clamp(Number(e, moon + ".PhysicalTable.K", 1.0), 0.0, 1.0);
+    m.brightLimbDeg = std::atan2(toward->y - m.at.y, toward->x - m.at.x) / kDeg;
+}
+
 // The moons of the drawn planets, once the view is wide enough apart to show them beside their planet;
 // a moon behind its planet or in its shadow is not drawn.
 void AddPlanetMoons(RenderSnapshot& snap, const ViewFrame& f)
@@ -630,10 +660,13 @@ void AddSolarSystem(RenderSnapshot& snap, const ViewFrame& f)
         AddBody(snap, f, "Solar.Sun", discRadius("Solar.Sun", 0.533), {255, 230, 120},
                 Flag(e, "Solar.Sun.JapaneseName.Visible") ? "太陽" : "", Color(e, "Solar.Sun.Name.Color"),
                 int(Number(e, "Solar.Sun.Name.Size", 10)));
-    if (Flag(e, moon + ".Surface.Visible") || Flag(e, moon + ".Outline.Visible"))
+    if (Flag(e, moon + ".Surface.Visible") || Flag(e, moon + ".Outline.Visible")) {
+        const size_t before = snap.marks.size();
         AddBody(snap, f, moon, discRadius(moon, Number(e, "Solar.Moon.Dm", 0.52)), {220, 220, 200},
                 Flag(e, moon + ".JapaneseName.Visible") ? "月" : "", Color(e, moon + ".Name.Color"),
                 int(Number(e, moon + ".Name.Size", 10)));
+        if (snap.marks.size() > before) ShowMoonPhase(snap.marks.back(), f);
+    }
     const bool names = Flag(e, "Solar.Planet.Name.Visible");
     for (const SolarBodyName& b : SolarBodies()) {
         if (b.ephemerisCode < 1 || b.key == "earth") continue;
@@ -1096,7 +1129,8 @@ const RenderMark* PickMark(const RenderSnapshot& snap, double x, double y, doubl
             if (inside && !frame) frame = &m;
             continue;
         }
-        double d = std::hypot(m.at.x - x, m.at.y - y) - (m.shape == RenderMark::Disc ? m.radius : 0.0);
+        double d = std::hypot(m.at.x - x, m.at.y - y) -
+                   (m.shape == RenderMark::Disc || m.shape == RenderMark::Moon ? m.radius : 0.0);
         if (m.labelSize > 0 && !m.label.empty()) {
             // The label's box, drawn from the mark's upper right.
             const double left = m.at.x + m.radius + 2.0, bottom = m.at.y - m.radius - 2.0;
