@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace chart {
 
@@ -140,6 +141,24 @@ FastSky FitFastSky(const ChartSky& sky, CoordSystem system, bool refraction, dou
     return f;
 }
 
+// The sky model's refraction (degrees) of a true altitude, tabulated once every 0.02 degrees and
+// interpolated (within a tenth of an arc second): the fast path adds it to every star.
+double FastRefraction(double trueAlt)
+{
+    constexpr double kFrom = -2.0, kStep = 0.02;
+    constexpr int kCount = 4601;  // -2 .. 90
+    static const std::vector<double> table = [] {
+        std::vector<double> t(kCount);
+        for (int i = 0; i < kCount; ++i) t[size_t(i)] = Refraction(kFrom + i * kStep);
+        return t;
+    }();
+    if (!(trueAlt >= kFrom)) return 0.0;
+    const double x = (trueAlt - kFrom) / kStep;
+    const int i = std::min(int(x), kCount - 2);
+    const double w = x - i;
+    return table[size_t(i)] + w * (table[size_t(i) + 1] - table[size_t(i)]);
+}
+
 // The view-system place (degrees) of a J2000 place (degrees) through the fitted rotation.
 std::pair<double, double> FastView(const FastSky& f, double raDeg, double decDeg)
 {
@@ -149,7 +168,7 @@ std::pair<double, double> FastView(const FastSky& f, double raDeg, double decDeg
     double lon = std::atan2(v[1], v[0]) / kDeg;
     if (lon < 0) lon += 360.0;
     double lat = std::asin(std::clamp(v[2], -1.0, 1.0)) / kDeg;
-    if (f.refraction) lat += Refraction(lat);
+    if (f.refraction) lat += FastRefraction(lat);
     return {lon, lat};
 }
 
