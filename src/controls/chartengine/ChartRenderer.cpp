@@ -114,6 +114,31 @@ void PaintMark(QPainter& p, const RenderMark& m)
         p.restore();
         break;
     }
+    case RenderMark::Moon: {
+        // The dark side faintly (earthshine), then the lit part: the bright half disc, with the terminator
+        // (half an ellipse) cut out of it for a crescent or added beyond it for a gibbous moon.
+        p.save();
+        p.translate(at);
+        p.rotate(m.brightLimbDeg);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(m.color.r / 4, m.color.g / 4, m.color.b / 4));
+        p.drawEllipse(QPointF(), m.radius, m.radius);
+        const double r = m.radius, terminator = r * (1.0 - 2.0 * std::clamp(m.litFraction, 0.0, 1.0));
+        constexpr int kSteps = 32;
+        QPolygonF lit;
+        for (int i = 0; i <= kSteps; ++i) {  // the bright limb, from the top through +x to the bottom
+            const double a = M_PI * (double(i) / kSteps - 0.5);
+            lit << QPointF(r * std::cos(a), r * std::sin(a));
+        }
+        for (int i = 1; i < kSteps; ++i) {  // the terminator back to the top
+            const double a = M_PI * (0.5 - double(i) / kSteps);
+            lit << QPointF(terminator * std::cos(a), r * std::sin(a));
+        }
+        p.setBrush(Q(m.color));
+        p.drawPolygon(lit);
+        p.restore();
+        break;
+    }
     case RenderMark::Frame: {
         // The roll turns the frame from north through east, which is counter-clockwise on the chart.
         p.save();
@@ -182,7 +207,7 @@ void PaintSnapshot(QPainter& painter, const RenderSnapshot& snap)
         painter.drawPolyline(poly);
     }
     for (const RenderMark& m : snap.marks)  // sky objects, under the ground
-        if (m.shape == RenderMark::Disc || m.shape == RenderMark::DeepSky) PaintMark(painter, m);
+        if (m.shape == RenderMark::Disc || m.shape == RenderMark::DeepSky || m.shape == RenderMark::Moon) PaintMark(painter, m);
     if (snap.ground.size() > 2) {
         QPolygonF horizon;
         for (const ScreenPoint& pt : snap.ground) horizon << QPointF(pt.x, pt.y);
@@ -196,7 +221,7 @@ void PaintSnapshot(QPainter& painter, const RenderSnapshot& snap)
         painter.drawPath(ground);
     }
     for (const RenderMark& m : snap.marks)
-        if (m.shape != RenderMark::Disc && m.shape != RenderMark::DeepSky) PaintMark(painter, m);
+        if (m.shape != RenderMark::Disc && m.shape != RenderMark::DeepSky && m.shape != RenderMark::Moon) PaintMark(painter, m);
     PaintLabels(painter, snap);
     painter.restore();
 }

@@ -44,7 +44,6 @@ bool InHours(CoordSystem s)
 
 constexpr double kB1875Jd = 2405889.258550475;  // Besselian epoch 1875.0
 
-double Refraction(double trueAlt) { return trueAlt < -2.0 ? 0.0 : ln_get_refraction_adj(trueAlt, 1010.0, 10.0); }
 
 struct PlanetFns {
     double (*magnitude)(double);
@@ -121,6 +120,75 @@ OrbitPlace OrbitAt(const ElementRecord& r, double jd)
 
 std::string Real(double v) { return FormatReal(v); }
 
+constexpr double kRad = M_PI / 180.0;
+constexpr double kEarthRadiusKm = 6378.14;
+constexpr double kMoonRadiusKm = 1737.4;
+constexpr double kAuKm = 149597870.7;
+constexpr double kSunSemidiameterAt1Au = 959.63 / 3600.0;  // degrees
+
+// A geocentric apparent place of date (degrees) and distance (km) seen from the site instead: the site's
+// place on the Earth's ellipsoid, turned by the local sidereal time, taken from the body's.
+struct SitePlace {
+    double ra, dec, distanceKm;
+};
+
+SitePlace FromSite(double raDeg, double decDeg, double distanceKm, const tagATIME& rec, const tagOBS& site)
+{
+    constexpr double kPolarRatio = 0.99664719;  // b / a
+    const double phi = site.latitude * kRad, u = std::atan(kPolarRatio * std::tan(phi));
+    const double height = site.altitude / 1000.0 / kEarthRadiusKm;
+    const double rhoSin = kPolarRatio * std::sin(u) + height * std::sin(phi);
+    const double rhoCos = std::cos(u) + height * std::cos(phi);
+    const double theta = rec.lstDeg * kRad, a = raDeg * kRad, d = decDeg * kRad;
+    const double x = distanceKm * std::cos(d) * std::cos(a) - kEarthRadiusKm * rhoCos * std::cos(theta);
+    const double y = distanceKm * std::cos(d) * std::sin(a) - kEarthRadiusKm * rhoCos * std::sin(theta);
+    const double z = distanceKm * std::sin(d) - kEarthRadiusKm * rhoSin;
+    double ra = std::atan2(y, x) / kRad;
+    if (ra < 0.0) ra += 360.0;
+    const double r = std::sqrt(x * x + y * y + z * z);
+    return {ra, std::asin(z / r) / kRad, r};
+}
+
+// Angle between two places, degrees.
+double Separation(double ra1, double dec1, double ra2, double dec2)
+{
+    const double a1 = ra1 * kRad, d1 = dec1 * kRad, a2 = ra2 * kRad, d2 = dec2 * kRad;
+    const double x = std::cos(d1) * std::sin(d2) - std::sin(d1) * std::cos(d2) * std::cos(a2 - a1);
+    const double y = std::cos(d2) * std::sin(a2 - a1);
+    const double z = std::sin(d1) * std::sin(d2) + std::cos(d1) * std::cos(d2) * std::cos(a2 - a1);
+    return std::atan2(std::hypot(x, y), z) / kRad;
+}
+
+// The part of the Sun's diameter the Moon covers, both seen from the site; negative when they do not touch.
+double SolarEclipseMagnitude(const tagATIME& rec, const tagOBS& site)
+{
+    tagSUN sun{};
+    tagMOON moon{};
+    CalcSun(&rec, &sun);
+    CalcMoon(&rec, &moon, &sun);
+    const SitePlace s = FromSite(sun.ra, sun.dec, sun.r * kAuKm, rec, site);
+    const SitePlace m = FromSite(moon.ra, moon.dec, moon.r, rec, site);
+    const double sunRadius = kSunSemidiameterAt1Au * kAuKm / s.distanceKm;
+    const double moonRadius = std::asin(kMoonRadiusKm / m.distanceKm) / kRad;
+    return (sunRadius + moonRadius - Separation(s.ra, s.dec, m.ra, m.dec)) / (2.0 * sunRadius);
+}
+
+// The part of the Moon's diameter inside the Earth's umbra (enlarged by a fiftieth for the atmosphere);
+// negative when the Moon does not touch it.
+double LunarEclipseMagnitude(const tagATIME& rec)
+{
+    tagSUN sun{};
+    tagMOON moon{};
+    CalcSun(&rec, &sun);
+    CalcMoon(&rec, &moon, &sun);
+    const double moonParallax = std::asin(kEarthRadiusKm / moon.r) / kRad;
+    const double sunParallax = std::asin(kEarthRadiusKm / (sun.r * kAuKm)) / kRad;
+    const double umbra = 1.02 * (0.99834 * moonParallax + sunParallax - kSunSemidiameterAt1Au / sun.r);
+    const double moonRadius = std::asin(kMoonRadiusKm / moon.r) / kRad;
+    const double fromAxis = Separation(std::fmod(sun.ra + 180.0, 360.0), -sun.dec, moon.ra, moon.dec);
+    return (umbra + moonRadius - fromAxis) / (2.0 * moonRadius);
+}
+
 // "jd.rise", "jd.set.belowthehorizon.18" -> event code and depression.
 bool ParseEvent(std::string_view s, int& event, std::optional<double>& below)
 {
@@ -143,12 +211,16 @@ bool ParseEvent(std::string_view s, int& event, std::optional<double>& below)
 
 }  // namespace
 
+double Refraction(double trueAlt) { return trueAlt < -2.0 ? 0.0 : ln_get_refraction_adj(trueAlt, 1010.0, 10.0); }
+
 ChartSky::ChartSky(const SkyContext& ctx, const ChartState* state, SkyCache* cache)
     : m_ctx(ctx), m_state(state), m_cache(cache)
 {
-    if (m_cache && m_cache->jdUt != ctx.jdUt) {
+    if (m_cache && (m_cache->jdUt != ctx.jdUt || m_cache->longitude != ctx.longitude ||
+                    m_cache->latitude != ctx.latitude || m_cache->altitudeM != ctx.altitudeM)) {
         m_cache->apparent.clear();
         m_cache->jdUt = ctx.jdUt;
+        m_cache->longitude = ctx.longitude, m_cache->latitude = ctx.latitude, m_cache->altitudeM = ctx.altitudeM;
     }
     m_site.latitude = ctx.latitude;
     m_site.longitude = ctx.longitude;
@@ -197,9 +269,11 @@ std::optional<std::pair<double, double>> ChartSky::ComputeApparent(const ChartOb
         tagSUN sun{};
         CalcSun(&rec, &sun);
         if (obj.kind == ObjectKind::Sun) return std::make_pair(sun.ra, sun.dec);
+        // The Moon as seen from the site: its parallax reaches a degree.
         tagMOON moon{};
         CalcMoon(&rec, &moon, &sun);
-        return std::make_pair(moon.ra, moon.dec);
+        const SitePlace topo = FromSite(moon.ra, moon.dec, moon.r, rec, site);
+        return std::make_pair(topo.ra, topo.dec);
     }
     if (obj.kind == ObjectKind::Satellite) {
         // Topocentric: a satellite's parallax is its whole point.
@@ -400,7 +474,7 @@ std::optional<std::string> ChartSky::Answer(const ChartObject& obj, std::string_
         if (p == "galactical.longitude" || p == "longitude") return in(CoordSystem::Galactic, true);
         if (p == "galactical.latitude" || p == "latitude") return in(CoordSystem::Galactic, false);
         if (p == "azimuth" || p == "altitude") {
-            // Bodies: from their apparent place of date (parallax of the Moon is not applied).
+            // Bodies: from their apparent place of date (the Moon's as seen from the site).
             tagAD equ{place->ra * 15.0, place->dec}, hrz{};
             int from = EPH_EQU_J2000;
             if (auto app = HasEphemeris(obj) ? ApparentOf(obj, m_ctx.jdUt) : std::nullopt)
@@ -440,13 +514,22 @@ std::optional<std::string> ChartSky::Answer(const ChartObject& obj, std::string_
         CalcSun(&m_rec, &sun);
         if (s == "topocentricdistance") return Real(sun.r);
         if (s == "magnitude") return std::string("-26.74");
+        if (s == "eclipsmagnitude") return Real(SolarEclipseMagnitude(m_rec, m_site));
         return std::nullopt;
     }
     case ObjectKind::Moon:
         if (s == "age") return Real(GetMoonAge(m_ctx.jdUt, nullptr, nullptr));
         if (s == "dm") return Real(2.0 * ln_get_lunar_sdiam(jde) / 3600.0);
         if (s == "physicaltable.k") return Real(ln_get_lunar_disk(jde));
-        if (s == "geocentricdistance" || s == "topocentricdistance") return Real(ln_get_lunar_earth_dist(jde));
+        if (s == "geocentricdistance") return Real(ln_get_lunar_earth_dist(jde));
+        if (s == "topocentricdistance") {
+            tagSUN sun{};
+            tagMOON moon{};
+            CalcSun(&m_rec, &sun);
+            CalcMoon(&m_rec, &moon, &sun);
+            return Real(FromSite(moon.ra, moon.dec, moon.r, m_rec, m_site).distanceKm);
+        }
+        if (s == "eclipsmagnitude") return Real(LunarEclipseMagnitude(m_rec));
         return std::nullopt;
     case ObjectKind::Planet: {
         const PlanetFns& fn = kPlanetFns[size_t(obj.index)];

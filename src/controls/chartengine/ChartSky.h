@@ -15,15 +15,19 @@
 
 namespace chart {
 
+// The refraction (degrees) that lifts a true altitude (degrees) to the apparent one; none below -2 degrees.
+double Refraction(double trueAlt);
+
 struct Satellite;
 struct ObserverSite;
 // The site of a sky record as the satellite model takes it.
 ObserverSite SiteOf(const tagOBS& site);
 
-// Apparent places of the bodies at one chart time, kept between queries (the engine owns it; a new
-// time empties it).
+// Apparent places of the bodies at one chart time and site, kept between queries (the engine owns it; a
+// new time or site empties it).
 struct SkyCache {
     double jdUt = 0.0;
+    double longitude = 0.0, latitude = 0.0, altitudeM = 0.0;  // the site: the Moon and satellites are seen from it
     std::map<std::pair<int, int>, std::pair<double, double>> apparent;  // (kind, index) -> RA, Dec degrees
 };
 

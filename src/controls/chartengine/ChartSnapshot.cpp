@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace chart {
 
@@ -23,8 +24,10 @@ namespace {
 
 constexpr double kDeg = M_PI / 180.0;
 
-// J2000 unit vectors to the view's system in one rotation, fitted at the view centre through the sky
-// model (precession, nutation, aberration, the site's horizon); refraction is added to altitudes after.
+// J2000 unit vectors to the view's system in one orthogonal map, fitted at the view centre through the
+// sky model (precession, nutation, aberration, the site's horizon); refraction is added to altitudes after.
+// The map is a rotation, or a rotation with one axis reversed where the view's system turns the other way
+// round (azimuth runs west from south while right ascension runs east).
 struct FastSky {
     double m[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     bool refraction = false;
@@ -100,12 +103,15 @@ std::optional<ScreenPoint> Project(const ViewFrame& f, CoordSystem from, double 
 FastSky FitFastSky(const ChartSky& sky, CoordSystem system, bool refraction, double raDeg, double decDeg,
                    CoordSystem from = CoordSystem::J2000)
 {
-    // Two J2000 points near the centre and their places in the view's system give the rotation.
+    // Two points near the centre and their places in the view's system give the rotation; a third off the
+    // great circle through them tells whether the view's system is a mirror image of the source's.
     FastSky f;
     const double step = 5.0;
-    const double pts[2][2] = {{raDeg, decDeg}, {std::fmod(raDeg + step / std::max(0.2, std::cos(decDeg * kDeg)), 360.0), decDeg}};
-    double p[2][3], q[2][3];
-    for (int i = 0; i < 2; ++i) {
+    const double pts[3][2] = {{raDeg, decDeg},
+                              {std::fmod(raDeg + step / std::max(0.2, std::cos(decDeg * kDeg)), 360.0), decDeg},
+                              {raDeg, decDeg > 0.0 ? decDeg - step : decDeg + step}};
+    double p[3][3], q[3][3];
+    for (int i = 0; i < 3; ++i) {
         const double k = InHours(from) ? 15.0 : 1.0;
         auto v = sky.Convert(from, pts[i][0] / k, pts[i][1], system);
         if (!v) return f;
@@ -124,11 +130,33 @@ FastSky FitFastSky(const ChartSky& sky, CoordSystem system, bool refraction, dou
     double A[3][3], B[3][3];
     frame(p[0], p[1], A);
     frame(q[0], q[1], B);
+    const double sideA = p[2][0] * A[0][2] + p[2][1] * A[1][2] + p[2][2] * A[2][2];
+    const double sideB = q[2][0] * B[0][2] + q[2][1] * B[1][2] + q[2][2] * B[2][2];
+    if ((sideA < 0.0) != (sideB < 0.0))
+        for (int k = 0; k < 3; ++k) B[k][2] = -B[k][2];
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) f.m[r][c] = B[r][0] * A[c][0] + B[r][1] * A[c][1] + B[r][2] * A[c][2];
     f.refraction = refraction && system == CoordSystem::Horizontal;
     f.valid = true;
     return f;
+}
+
+// The sky model's refraction (degrees) of a true altitude, tabulated once every 0.02 degrees and
+// interpolated (within a tenth of an arc second): the fast path adds it to every star.
+double FastRefraction(double trueAlt)
+{
+    constexpr double kFrom = -2.0, kStep = 0.02;
+    constexpr int kCount = 4601;  // -2 .. 90
+    static const std::vector<double> table = [] {
+        std::vector<double> t(kCount);
+        for (int i = 0; i < kCount; ++i) t[size_t(i)] = Refraction(kFrom + i * kStep);
+        return t;
+    }();
+    if (!(trueAlt >= kFrom)) return 0.0;
+    const double x = (trueAlt - kFrom) / kStep;
+    const int i = std::min(int(x), kCount - 2);
+    const double w = x - i;
+    return table[size_t(i)] + w * (table[size_t(i) + 1] - table[size_t(i)]);
 }
 
 // The view-system place (degrees) of a J2000 place (degrees) through the fitted rotation.
@@ -140,7 +168,7 @@ std::pair<double, double> FastView(const FastSky& f, double raDeg, double decDeg
     double lon = std::atan2(v[1], v[0]) / kDeg;
     if (lon < 0) lon += 360.0;
     double lat = std::asin(std::clamp(v[2], -1.0, 1.0)) / kDeg;
-    if (f.refraction && lat > -2.0) lat += 1.02 / std::tan((lat + 10.3 / (lat + 5.11)) * kDeg) / 60.0;
+    if (f.refraction) lat += FastRefraction(lat);
     return {lon, lat};
 }
 
@@ -578,6 +606,36 @@ void AddBody(RenderSnapshot& snap, const ViewFrame& f, const std::string& ref, d
     snap.marks.push_back(m);
 }
 
+// The Moon's phase: its illuminated fraction, and the way to its bright limb on the chart, which is the
+// way along the great circle from the Moon towards the Sun.
+void ShowMoonPhase(RenderMark& m, const ViewFrame& f)
+{
+    const ChartExecutor& e = f.exec;
+    const std::string moon = "Solar.Planet.Earth.Satellite.Moon";
+    auto place = [&](const std::string& ref, double v[3]) {
+        auto ra = ParseNumber(e.Value(ref + ".Position.RA")), dec = ParseNumber(e.Value(ref + ".Position.Dec"));
+        if (ra && dec) UnitVector(*ra * 15.0, *dec, v);
+        return ra && dec;
+    };
+    double mv[3], sv[3];
+    if (!place(moon, mv) || !place("Solar.Sun", sv)) return;
+    const double cosSep = mv[0] * sv[0] + mv[1] * sv[1] + mv[2] * sv[2];
+    double t[3];
+    for (int k = 0; k < 3; ++k) t[k] = sv[k] - cosSep * mv[k];
+    const double n = std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2]);
+    if (n < 1e-9) return;  // the Sun straight behind or before the Moon: no way to tell
+    // A step of a tenth of a degree towards the Sun, projected like the Moon itself.
+    const double step = 0.1 * kDeg;
+    double p[3];
+    for (int k = 0; k < 3; ++k) p[k] = mv[k] * std::cos(step) + t[k] / n * std::sin(step);
+    const double ra = std::atan2(p[1], p[0]) / kDeg, dec = std::asin(std::clamp(p[2], -1.0, 1.0)) / kDeg;
+    auto toward = Project(f, CoordSystem::J2000, std::fmod(ra + 360.0, 360.0) / 15.0, dec);
+    if (!toward || (toward->x == m.at.x && toward->y == m.at.y)) return;
+    m.shape = RenderMark::Moon;
+    m.litFraction = std::clamp(Number(e, moon + ".PhysicalTable.K", 1.0), 0.0, 1.0);
+    m.brightLimbDeg = std::atan2(toward->y - m.at.y, toward->x - m.at.x) / kDeg;
+}
+
 // The moons of the drawn planets, once the view is wide enough apart to show them beside their planet;
 // a moon behind its planet or in its shadow is not drawn.
 void AddPlanetMoons(RenderSnapshot& snap, const ViewFrame& f)
@@ -621,10 +679,13 @@ void AddSolarSystem(RenderSnapshot& snap, const ViewFrame& f)
         AddBody(snap, f, "Solar.Sun", discRadius("Solar.Sun", 0.533), {255, 230, 120},
                 Flag(e, "Solar.Sun.JapaneseName.Visible") ? "太陽" : "", Color(e, "Solar.Sun.Name.Color"),
                 int(Number(e, "Solar.Sun.Name.Size", 10)));
-    if (Flag(e, moon + ".Surface.Visible") || Flag(e, moon + ".Outline.Visible"))
+    if (Flag(e, moon + ".Surface.Visible") || Flag(e, moon + ".Outline.Visible")) {
+        const size_t before = snap.marks.size();
         AddBody(snap, f, moon, discRadius(moon, Number(e, "Solar.Moon.Dm", 0.52)), {220, 220, 200},
                 Flag(e, moon + ".JapaneseName.Visible") ? "月" : "", Color(e, moon + ".Name.Color"),
                 int(Number(e, moon + ".Name.Size", 10)));
+        if (snap.marks.size() > before) ShowMoonPhase(snap.marks.back(), f);
+    }
     const bool names = Flag(e, "Solar.Planet.Name.Visible");
     for (const SolarBodyName& b : SolarBodies()) {
         if (b.ephemerisCode < 1 || b.key == "earth") continue;
@@ -1087,7 +1148,8 @@ const RenderMark* PickMark(const RenderSnapshot& snap, double x, double y, doubl
             if (inside && !frame) frame = &m;
             continue;
         }
-        double d = std::hypot(m.at.x - x, m.at.y - y) - (m.shape == RenderMark::Disc ? m.radius : 0.0);
+        double d = std::hypot(m.at.x - x, m.at.y - y) -
+                   (m.shape == RenderMark::Disc || m.shape == RenderMark::Moon ? m.radius : 0.0);
         if (m.labelSize > 0 && !m.label.empty()) {
             // The label's box, drawn from the mark's upper right.
             const double left = m.at.x + m.radius + 2.0, bottom = m.at.y - m.radius - 2.0;

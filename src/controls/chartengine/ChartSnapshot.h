@@ -25,12 +25,14 @@ struct RenderLine {
 };
 
 struct RenderMark {
-    enum Shape { Disc, Circle, Crosshair, Frame, DeepSky } shape = Disc;
+    enum Shape { Disc, Circle, Crosshair, Frame, DeepSky, Moon } shape = Disc;
     int kind = 0;                // DeepSky: the type code 0..6 (symbol)
     ScreenPoint at;
     double radius = 2.0;         // pixels; Frame: half width
     double halfHeight = 0.0;     // Frame; DeepSky: half the minor axis
     double rollDeg = 0.0;        // Frame, DeepSky (position angle of the major axis)
+    double litFraction = 1.0;    // Moon: the illuminated fraction of the disc, 0..1
+    double brightLimbDeg = 0.0;  // Moon: direction of the bright limb on the chart, degrees from +x towards +y
     ChartColor color;
     std::string label;
     ChartColor labelColor;

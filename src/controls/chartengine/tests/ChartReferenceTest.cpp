@@ -1,15 +1,21 @@
 // The engine's places against an independent reference made once with astropy (make_chart_reference.py,
 // checked in as ChartReference.inc; nothing here runs astropy): 20 stars moved by their proper motion
 // across 1900-2100 and the planets' apparent places. The Sun's and Moon's rise and set at three sites are
-// checked against the calendar library's table in ChartSkyTest.
+// checked against the calendar library's table in ChartSkyTest. The drawing check holds every drawn star,
+// figure vertex, deep-sky mark and Milky Way vertex to the projection of the place the engine computes for
+// it, in every view system and projection.
 #include "ChartCatalogs.h"
 #include "ChartEngine.h"
+#include "ChartSky.h"
+#include "ChartSnapshot.h"
 #include "EphCalcReference.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 using namespace chart;
 
@@ -56,4 +62,240 @@ TEST(ChartReference, PlanetsStandWhereTheReferenceSays)
         const double ra = 15.0 * Num(engine, planet + "RA"), dec = Num(engine, planet + "DEC");
         EXPECT_LT(Separation(ra, dec, c.ra, c.dec), tolerance.at(c.name) * kArcsec) << c.name << " at " << c.jd;
     }
+}
+
+namespace {
+
+// The computed place of a J2000 point on the present chart: the sky model's conversion to the view's
+// system, then the projection. The drawing fits the conversion once per frame, which leaves the
+// differential aberration (under half an arcminute); a point that close to a whole-sphere map's seam or
+// to the low end of the refraction table may fall on either side, so the place is also taken nudged by
+// 0.02 degrees each way.
+struct ComputedPlaces {
+    ChartSky sky;
+    CoordSystem system;
+    ChartProjection proj;
+
+    std::vector<ScreenPoint> Of(double raDeg, double decDeg) const
+    {
+        std::vector<ScreenPoint> out;
+        constexpr double kNudge = 0.02;
+        const double cosDec = std::max(0.05, std::cos(decDeg * M_PI / 180.0));
+        const double nudges[5][2] = {{0, 0}, {kNudge / cosDec, 0}, {-kNudge / cosDec, 0}, {0, kNudge}, {0, -kNudge}};
+        for (const auto& n : nudges) {
+            auto v = sky.Convert(CoordSystem::J2000, (raDeg + n[0]) / 15.0, std::clamp(decDeg + n[1], -90.0, 90.0), system);
+            if (!v) continue;
+            const bool hours = system == CoordSystem::MeanOfDate;
+            if (auto p = proj.ToScreen(v->first * (hours ? 15.0 : 1.0), v->second)) out.push_back(*p);
+        }
+        return out;
+    }
+    bool Near(const ScreenPoint& drawn, double raDeg, double decDeg) const
+    {
+        for (const ScreenPoint& p : Of(raDeg, decDeg))
+            if (std::hypot(p.x - drawn.x, p.y - drawn.y) <= 1.0) return true;
+        return false;
+    }
+};
+
+// Every vertex on the chart of the polylines `drawn` is, in drawing order, the computed place of a later
+// point of `source` than the vertex before it (points not drawn are skipped). Vertices off the chart are
+// not looked at: beyond a whole-sky map's rim the projection magnifies any difference without bound.
+// Returns the number of vertices checked, or -1 after reporting the first one that is not.
+int CheckPolylines(const RenderSnapshot& snap, const std::vector<const std::vector<ScreenPoint>*>& drawn,
+                   const std::vector<SkyPolyPoint>& source, const ComputedPlaces& places, const std::string& what)
+{
+    size_t next = 0;
+    int checked = 0;
+    for (const auto* line : drawn)
+        for (const ScreenPoint& v : *line) {
+            if (v.x < 0 || v.y < 0 || v.x > snap.width || v.y > snap.height) continue;
+            size_t j = next;
+            while (j < source.size() && !places.Near(v, source[j].ra, source[j].dec)) ++j;
+            if (j == source.size()) {
+                ADD_FAILURE() << what << ": vertex drawn at (" << v.x << ", " << v.y
+                              << ") is no computed place of the source points after " << next;
+                return -1;
+            }
+            next = j + 1;
+            ++checked;
+        }
+    return checked;
+}
+
+std::vector<const std::vector<ScreenPoint>*> LinesIn(const RenderSnapshot& snap, ChartColor color)
+{
+    std::vector<const std::vector<ScreenPoint>*> out;
+    for (const RenderLine& line : snap.lines)
+        if (line.color.r == color.r && line.color.g == color.g && line.color.b == color.b) out.push_back(&line.points);
+    return out;
+}
+
+// The built-in data with a Milky Way of its own (the built-in minimum has none): the band's edges at
+// galactic latitude +-8 degrees as the outline, and its 30-degree pieces as the image's areas.
+std::shared_ptr<const SkyCatalogs> CatalogsWithMilkyWay()
+{
+    auto c = std::make_shared<SkyCatalogs>(*BuiltInCatalogs());
+    auto j2000 = [](double l, double b) {
+        // Galactic to J2000 equatorial: the north galactic pole and the longitude of the celestial pole.
+        const double k = M_PI / 180.0, raP = 192.85948 * k, decP = 27.12825 * k, lNcp = 122.93192 * k;
+        l *= k, b *= k;
+        const double sd = std::sin(decP) * std::sin(b) + std::cos(decP) * std::cos(b) * std::cos(lNcp - l);
+        const double y = std::cos(b) * std::sin(lNcp - l);
+        const double x = std::cos(decP) * std::sin(b) - std::sin(decP) * std::cos(b) * std::cos(lNcp - l);
+        const double ra = std::fmod(raP + std::atan2(y, x) + 4.0 * M_PI, 2.0 * M_PI);
+        return SkyPolyPoint{0, false, float(ra / k), float(std::asin(sd) / k)};
+    };
+    for (double b : {-8.0, 8.0})
+        for (double l = 0.0; l <= 360.0; l += 2.0) {
+            SkyPolyPoint p = j2000(l, b);
+            p.move = l == 0.0;
+            c->milkyWay.push_back(p);
+        }
+    for (double l = 0.0; l < 360.0; l += 30.0) {
+        for (double t = 0.0; t <= 30.0; t += 3.0) c->milkyWayAreas.push_back(j2000(l + t, -8.0));
+        for (double t = 30.0; t >= 0.0; t -= 3.0) c->milkyWayAreas.push_back(j2000(l + t, 8.0));
+        c->milkyWayAreas[c->milkyWayAreas.size() - 22].move = true;
+    }
+    return c;
+}
+
+}  // namespace
+
+TEST(ChartReference, EveryDrawnSkyPointStandsAtItsComputedPlace)
+{
+    SetCurrentCatalogs(CatalogsWithMilkyWay());
+    ChartEngine engine;
+    // Tokyo, 2025-01-15 12:00 UT: the sky in the south-west at 45 degrees, 120 degrees wide.
+    engine.Doit("Time.Timezone = 9; Location = location(139.7, 35.7, 0); Time = UT(2025,1,15,12,0,0);"
+                "View.Angle = 120; Star.Visible = TRUE; DeepSky.Mark.Visible = TRUE; Milkyway.Visible = TRUE;"
+                "Milkyway.Outline.Visible = TRUE; Milkyway.Image.Visible = TRUE;"
+                "Constellation.Line.Visible = TRUE; Constellation.Boundary.Visible = FALSE;"
+                "Constellation.Line.Color = RGB(1,2,3); Milkyway.Outline.Color = RGB(4,5,6)");
+    const auto catalogs = CurrentCatalogs();
+    const char* const modes[] = {"Mode(EQT)", "Mode(ECL)", "Mode(GAL)", "Mode(HRZ)"};
+    const char* const projections[] = {"Zenithal", "Gnomonic", "Planisphere", "Equirectangle", "Aitof", "CelestialGlobe",
+                                       "HemisphereGlobe"};
+    for (const char* mode : modes)
+        for (const char* projection : projections)
+            for (const char* flips : {"FALSE; View.Flip.Vertical = FALSE", "TRUE; View.Flip.Vertical = FALSE",
+                                      "FALSE; View.Flip.Vertical = TRUE", "TRUE; View.Flip.Vertical = TRUE"}) {
+                const std::string setup = std::string("View.Mode = ") + mode + "; View.Projection = " + projection +
+                                          "; View.Center = Hrz(20, 45); View.Angle = 120; View.Flip.Horizontal = " + flips;
+                engine.Doit(setup);
+                SCOPED_TRACE(setup);
+                constexpr int kW = 640, kH = 480;
+                const auto [snap, places] = engine.WithLock([&](ChartExecutor& e) {
+                    SkyContext ctx = e.Sky();
+                    return std::pair{BuildSnapshot(e, kW, kH),
+                                     ComputedPlaces{ChartSky(ctx), ViewSystemOf(e), *CurrentProjection(e, kW, kH)}};
+                });
+                // Stars and deep-sky marks: the J2000 place the engine answers for the mark's reference.
+                std::vector<const RenderMark*> marks;
+                std::string query;
+                for (const RenderMark& m : snap.marks)
+                    if (m.reference.rfind("Star.No", 0) == 0 || m.reference.rfind("DeepSky.No", 0) == 0) {
+                        marks.push_back(&m);
+                        query += "? " + m.reference + ".Position.RA; ? " + m.reference + ".Position.Dec;";
+                    }
+                std::istringstream replies(engine.Doit(query));
+                int stars = 0, deepSky = 0, bad = 0;
+                for (const RenderMark* m : marks) {
+                    std::string ra, dec;
+                    std::getline(replies, ra, ';');
+                    std::getline(replies, dec, ';');
+                    ASSERT_FALSE(ra.empty() || dec.empty()) << m->reference;
+                    (m->shape == RenderMark::DeepSky ? deepSky : stars) += 1;
+                    if (!places.Near(m->at, std::stod(ra) * 15.0, std::stod(dec)) && ++bad <= 3)
+                        ADD_FAILURE() << m->reference << " drawn at (" << m->at.x << ", " << m->at.y << ")";
+                }
+                EXPECT_EQ(bad, 0);
+                EXPECT_GT(stars, 50);
+                EXPECT_GT(deepSky, 5);
+                EXPECT_GT(CheckPolylines(snap, LinesIn(snap, {1, 2, 3}), catalogs->figures, places, "figure"), 20);
+                EXPECT_GT(CheckPolylines(snap, LinesIn(snap, {4, 5, 6}), catalogs->milkyWay, places, "Milky Way"), 20);
+                std::vector<const std::vector<ScreenPoint>*> areas;
+                for (const RenderAreaLayer& layer : snap.areas)
+                    for (const auto& polygon : layer.polygons) areas.push_back(&polygon);
+                EXPECT_GT(CheckPolylines(snap, areas, catalogs->milkyWayAreas, places, "Milky Way area"), 20);
+            }
+    SetCurrentCatalogs(nullptr);
+}
+
+namespace {
+
+#include "TopocentricReference.inc"
+
+void SetSiteAndTime(ChartEngine& engine, double lon, double lat, double height, int y, int mo, int d, int h, int mi)
+{
+    char setup[200];
+    std::snprintf(setup, sizeof setup, "Location = location(%f, %f, %f); Time = UT(%d,%d,%d,%d,%d,0)", lon, lat, height,
+                  y, mo, d, h, mi);
+    engine.Doit(setup);
+}
+
+}  // namespace
+
+TEST(ChartReference, TheMoonStandsWhereTheSiteSeesIt)
+{
+    ChartEngine engine;
+    engine.Doit("View.AtmosphericRefraction = FALSE");
+    const std::string moon = "? Solar.Moon.";
+    for (const TopocentricMoonCase& c : kTopocentricMoonCases) {
+        SetSiteAndTime(engine, c.longitude, c.latitude, c.heightM, c.year, c.month, c.day, c.hour, c.minute);
+        const double ra = 15.0 * Num(engine, moon + "Position.EquatorialDateApp.RA");
+        const double dec = Num(engine, moon + "Position.EquatorialDateApp.DEC");
+        // The engine's lunar theory and the reference's agree to a few arcseconds; the parallax left out is
+        // up to a degree.
+        EXPECT_LT(Separation(ra, dec, c.ra, c.dec), 20 * kArcsec) << c.label;
+        const double az = Num(engine, moon + "Position.Azimuth"), alt = Num(engine, moon + "Position.Altitude");
+        EXPECT_LT(Separation(az, alt, c.azimuth, c.altitude), 20 * kArcsec) << c.label;
+        // The distances differ by the lunar theories' few tens of kilometres; the site moves it by thousands.
+        EXPECT_NEAR(Num(engine, moon + "TopocentricDistance"), c.distanceKm, 60.0) << c.label;
+    }
+}
+
+TEST(ChartReference, EclipseMagnitudesAnswerTheSitesView)
+{
+    ChartEngine engine;
+    for (const EclipseCase& c : kSolarEclipseCases) {
+        SetSiteAndTime(engine, c.longitude, c.latitude, c.heightM, c.year, c.month, c.day, c.hour, c.minute);
+        const double magnitude = Num(engine, "? Solar.Sun.EclipsMagnitude");
+        if (c.magnitude < 0) EXPECT_LT(magnitude, 0.0) << c.label;
+        else EXPECT_NEAR(magnitude, c.magnitude, 0.01) << c.label;
+        const auto place = [&](const std::string& body) {
+            return std::pair{15.0 * Num(engine, "? " + body + ".Position.EquatorialDateApp.RA"),
+                             Num(engine, "? " + body + ".Position.EquatorialDateApp.DEC")};
+        };
+        const auto [sunRa, sunDec] = place("Solar.Sun");
+        const auto [moonRa, moonDec] = place("Solar.Moon");
+        EXPECT_NEAR(Separation(sunRa, sunDec, moonRa, moonDec) * 3600.0, c.separationArcsec, 20.0) << c.label;
+    }
+    for (const EclipseCase& c : kLunarEclipseCases) {
+        SetSiteAndTime(engine, 135.0, 35.0, 0.0, c.year, c.month, c.day, c.hour, c.minute);
+        const double magnitude = Num(engine, "? Solar.Moon.EclipsMagnitude");
+        if (c.magnitude < 0) EXPECT_LT(magnitude, 0.0) << c.label;
+        else EXPECT_NEAR(magnitude, c.magnitude, 0.01) << c.label;
+    }
+}
+
+TEST(ChartReference, TheEclipsedSunIsDrawnBehindTheMoon)
+{
+    // Mid-eclipse in northern Spain: the Moon's centre 1.3' from the Sun's, as the chart must draw them.
+    SetCurrentCatalogs(BuiltInCatalogs());
+    ChartEngine engine;
+    const EclipseCase& c = kSolarEclipseCases[0];
+    SetSiteAndTime(engine, c.longitude, c.latitude, c.heightM, c.year, c.month, c.day, c.hour, c.minute);
+    engine.Doit("View.Mode = Mode(HRZ); View.Center = Solar.Sun; View.Angle = 2");
+    const RenderSnapshot snap = engine.WithLock([](ChartExecutor& e) { return BuildSnapshot(e, 640, 480); });
+    const RenderMark *sun = nullptr, *moon = nullptr;
+    for (const RenderMark& m : snap.marks) {
+        if (m.reference == "Solar.Sun") sun = &m;
+        if (m.reference == "Solar.Planet.Earth.Satellite.Moon") moon = &m;
+    }
+    ASSERT_TRUE(sun && moon);
+    const double pixelsPerArcsec = 640.0 / 2.0 / 3600.0;
+    EXPECT_NEAR(std::hypot(sun->at.x - moon->at.x, sun->at.y - moon->at.y), c.separationArcsec * pixelsPerArcsec,
+                20.0 * pixelsPerArcsec);
+    SetCurrentCatalogs(nullptr);
 }

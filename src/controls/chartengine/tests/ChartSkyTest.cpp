@@ -43,7 +43,10 @@ TEST(ChartSky, SunMoonAndPlanetPlaces)
         const std::string body = c.body == -2 ? "Solar.Sun" : "Solar.Moon";
         const double ra = 15 * Num(engine, "? " + body + ".position.EquatorialDateApp.RA");
         const double dec = Num(engine, "? " + body + ".position.EquatorialDateApp.DEC");
-        EXPECT_LT(Separation(ra, dec, c.ra, c.dec), kArcmin) << body << " " << c.jd;
+        // The table's places are geocentric; the chart's Moon is seen from the site, at most its horizontal
+        // parallax away (the topocentric places are checked against their own table in ChartReferenceTest).
+        const double parallax = c.body == -2 ? 0.0 : std::asin(6378.14 / Num(engine, "? Solar.Moon.GeocentricDistance")) * 180.0 / M_PI;
+        EXPECT_LT(Separation(ra, dec, c.ra, c.dec), parallax + kArcmin) << body << " " << c.jd;
     }
     // Venus, 1992-12-20 0h TD: apparent 21h04m41.454s, -18 53' 16.84" (a published worked example).
     engine.Doit("Time.JD = 2448976.49932");

@@ -183,3 +183,54 @@ TEST(ChartView, WidgetPaintsRaisesEventsAndPicks)
     engine.Doit("Stop Velar");
     EXPECT_GT(std::stod(engine.Doit("? Time.JD")), 2460000.0);
 }
+
+TEST(ChartView, TheMoonShowsItsPhaseWithTheBrightLimbTowardsTheSun)
+{
+    // Tokyo: a three-day crescent low in the west after sunset, and a gibbous moon a week later; the view
+    // is centred on the Moon, where every great circle through it is a straight line on the chart (without
+    // refraction, which bends the sky near the horizon).
+    struct Case {
+        const char* time;
+        const char* flips;
+        bool crescent;
+    } cases[] = {{"UT(2025,1,2,9,30,0)", "FALSE; View.Flip.Vertical = FALSE", true},
+                 {"UT(2025,1,2,9,30,0)", "TRUE; View.Flip.Vertical = FALSE", true},
+                 {"UT(2025,1,2,9,30,0)", "TRUE; View.Flip.Vertical = TRUE", true},
+                 {"UT(2025,1,10,12,0,0)", "FALSE; View.Flip.Vertical = FALSE", false}};
+    for (const Case& c : cases) {
+        ChartEngine engine;
+        engine.Doit(std::string("Location = location(139.7, 35.7, 0); Time = ") + c.time +
+                    "; View.AtmosphericRefraction = FALSE; View.Mode = Mode(HRZ); View.Center = Solar.Moon; View.Angle = 3;"
+                    "View.Flip.Horizontal = " + c.flips +
+                    "; Star.Visible = FALSE; Milkyway.Visible = FALSE; DeepSky.Mark.Visible = FALSE");
+        SCOPED_TRACE(std::string(c.time) + " flip " + c.flips);
+        const RenderSnapshot snap = Frame(engine, 400, 300);
+        const RenderMark *moon = nullptr, *sun = nullptr;
+        for (const RenderMark& m : snap.marks) {
+            if (m.reference == "Solar.Planet.Earth.Satellite.Moon") moon = &m;
+            if (m.reference == "Solar.Sun") sun = &m;
+        }
+        ASSERT_TRUE(moon && sun);
+        ASSERT_EQ(moon->shape, RenderMark::Moon);
+        const double lit = std::stod(engine.Doit("? Solar.Moon.PhysicalTable.K"));
+        EXPECT_NEAR(moon->litFraction, lit, 1e-6);
+        EXPECT_EQ(lit < 0.5, c.crescent);
+        const double toSun = std::atan2(sun->at.y - moon->at.y, sun->at.x - moon->at.x) * 180.0 / M_PI;
+        EXPECT_NEAR(std::remainder(moon->brightLimbDeg - toSun, 360.0), 0.0, 1.0);
+        // Painted: the limb towards the Sun is lit, the opposite limb dark (earthshine), the middle lit only
+        // past half.
+        QImage image(snap.width, snap.height, QImage::Format_RGB32);
+        QPainter painter(&image);
+        PaintSnapshot(painter, snap);
+        painter.end();
+        const double a = moon->brightLimbDeg * M_PI / 180.0, r = moon->radius;
+        ASSERT_GT(r, 20.0);
+        auto brightness = [&](double along) {
+            return qGray(image.pixel(int(moon->at.x + along * r * std::cos(a)), int(moon->at.y + along * r * std::sin(a))));
+        };
+        EXPECT_GT(brightness(0.92), 150) << "bright limb";
+        EXPECT_LT(brightness(-0.92), 80) << "dark limb";
+        if (c.crescent) EXPECT_LT(brightness(0.0), 80) << "middle";
+        else EXPECT_GT(brightness(0.0), 150) << "middle";
+    }
+}
