@@ -337,3 +337,21 @@ TEST(ChartElements, TheShippedFileIsCopiedOnceAndTheUsersCopyKept)
     ChartEngine engine;
     EXPECT_EQ(FirstStart::Bytes(FirstStart::UserFile("comets.eld")), BuiltInElementBytes(true));
 }
+
+TEST(ChartElements, TheFuzzSeedsAreWholeFilesOfBothKinds)
+{
+    const std::filesystem::path seeds = std::filesystem::path(CHART_SOURCE_ROOT) / "src/controls/chartengine/fuzz/corpus-eld";
+    std::string kinds;
+    for (const char* name : {"comets.eld", "minorplanets.eld", "mixed-lf.eld"}) {
+        std::string why;
+        auto file = ReadElementFile((seeds / name).string(), why);
+        ASSERT_TRUE(file) << name << ": " << why;
+        EXPECT_EQ(file->dropped, "") << name;
+        EXPECT_GE(file->objects.size(), 2u) << name;
+        for (const ElementRecord& r : file->records) {
+            EXPECT_TRUE(r.usable) << name << " " << r.id;
+            kinds += r.kind;
+        }
+    }
+    for (char kind : {'C', 'M', '+', 'N'}) EXPECT_NE(kinds.find(kind), std::string::npos) << kind;
+}
