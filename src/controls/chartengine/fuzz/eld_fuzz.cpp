@@ -4,6 +4,7 @@
 // then answer the list's queries (names, element sets, places at a few dates) without a crash or a hang.
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "ChartCatalogs.h"
@@ -16,12 +17,16 @@ using namespace chart;
 namespace {
 
 // One engine for the whole run, on the built-in sky, with its default element files in a scratch folder
-// instead of the user's data folder.
+// (removed at exit) instead of the user's data folder.
 ChartEngine& Engine()
 {
+    static char folder[] = "/tmp/eld_fuzz-XXXXXX";
     static ChartEngine* engine = [] {
-        char folder[] = "/tmp/eld_fuzz-XXXXXX";
         if (!::mkdtemp(folder)) std::abort();
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(folder, ec);
+        });
         ::setenv("XDG_DATA_HOME", folder, 1);
         SetCurrentCatalogs(BuiltInCatalogs());
         return new ChartEngine;
