@@ -207,15 +207,17 @@ struct WriteState {
     ErrorManager err;
 };
 
-// Encodes the image into the open file. 0 or 8.
+// Encodes the image into the open file. 0, 8, or 10 when the file could not be written (a full disk).
 int Encode(WriteState* s)
 {
     s->cinfo.err = jpeg_std_error(&s->err.pub);
-    s->err.pub.error_exit = JumpBack;  // with libjpeg's own message output (standard error)
+    s->err.pub.output_message = DropMessage;  // the caller reports by code; nothing goes to the terminal
+    s->err.pub.error_exit = JumpBack;
     if (setjmp(s->err.jump)) {
+        const int code = s->err.pub.msg_code == JERR_FILE_WRITE ? 10 : 8;
         jpeg_destroy_compress(&s->cinfo);
         EndGauge(s->gauge, s->window);
-        return 8;
+        return code;
     }
     jpeg_create_compress(&s->cinfo);
     if (!s->buffer) ERREXIT(&s->cinfo, JERR_OUT_OF_MEMORY);
@@ -323,7 +325,7 @@ int CJpeg::Write(CImage* image, const char* path, int quality, int progressive, 
     std::free(s->buffer);
     std::free(s);
     if (code) return code;  // the encoder has ended the gauge
-    return temp.Commit() ? 0 : 8;
+    return temp.Commit() ? 0 : 10;
 }
 
 int CJpeg::GetProgressiveMode(const CString& format)

@@ -13,7 +13,8 @@
 //
 // Results: 0 or a file-error code: read 3 cannot be opened, 6 out of memory, 9 decoder error (also a
 // header promising far more pixels than the file can hold); write 2 cannot be created, 8 encoder error
-// (also an image that is not 8-bit with 1 or 3 planes, or a failed write).
+// (also an image that is not 8-bit with 1 or 3 planes), 10 the file could not be written or put in place
+// (a full disk). libjpeg's messages are never printed.
 #pragma once
 
 #include "FwObject.h"

@@ -11,10 +11,12 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <fstream>
 #include <limits>
 #include <mutex>
 #include <tuple>
+#include <type_traits>
 
 namespace chart {
 
@@ -408,22 +410,53 @@ std::shared_ptr<const SkyCatalogs> BuiltInCatalogs()
     return builtIn;
 }
 
-std::shared_ptr<const SkyCatalogs> LoadCatalogs(const std::string& dir, std::string& why)
+std::shared_ptr<const SkyCatalogs> LoadCatalogs(const std::string& dir)
 {
+    const char* const names[] = {"stars.dat", "deepsky.dat", "figures.dat", "boundaries.dat", "milkyway.dat"};
+    if (std::none_of(std::begin(names), std::end(names), [&](const char* name) { return std::ifstream(dir + "/" + name).good(); }))
+        return nullptr;
+    const auto builtIn = BuiltInCatalogs();
     auto c = std::make_shared<SkyCatalogs>();
-    if (!ReadStars(dir + "/stars.dat", *c, why)) return nullptr;
-    if (!ReadDeepSky(dir + "/deepsky.dat", *c, why)) return nullptr;
-    if (!ReadLines(dir + "/figures.dat", c->figures, true, why)) return nullptr;
-    if (!ReadLines(dir + "/boundaries.dat", c->boundaries, true, why)) return nullptr;
-    std::vector<SkyPolyPoint> milkyWay;
+    // Each part is read into its own object, so a file that fails half way leaves nothing of itself.
+    auto part = [&](auto read, auto& target, const auto& fallback) {
+        std::string why;
+        std::remove_reference_t<decltype(target)> loaded;
+        if (read(loaded, why)) {
+            target = std::move(loaded);
+            return true;
+        }
+        c->refused.push_back(why);
+        target = fallback;
+        return false;
+    };
+    c->fromFiles = part([&](std::vector<CatalogStar>& stars, std::string& why) {
+        SkyCatalogs s;
+        if (!ReadStars(dir + "/stars.dat", s, why)) return false;
+        stars = std::move(s.stars);
+        return true;
+    }, c->stars, builtIn->stars);
+    part([&](std::vector<DeepSkyEntry>& deep, std::string& why) {
+        SkyCatalogs s;
+        if (!ReadDeepSky(dir + "/deepsky.dat", s, why)) return false;
+        // Messier numbers must rise like the NGC and IC numbers for the look-ups.
+        for (size_t i = 1; i < s.deepSky.size(); ++i)
+            if (s.deepSky[i].catalogue == s.deepSky[i - 1].catalogue && s.deepSky[i].number < s.deepSky[i - 1].number)
+                return why = dir + "/deepsky.dat: objects out of order", false;
+        deep = std::move(s.deepSky);
+        return true;
+    }, c->deepSky, builtIn->deepSky);
+    part([&](std::vector<SkyPolyPoint>& points, std::string& why) { return ReadLines(dir + "/figures.dat", points, true, why); },
+         c->figures, builtIn->figures);
+    part([&](std::vector<SkyPolyPoint>& points, std::string& why) { return ReadLines(dir + "/boundaries.dat", points, true, why); },
+         c->boundaries, builtIn->boundaries);
     std::vector<std::uint8_t> milkyFlags;
-    if (!ReadLines(dir + "/milkyway.dat", milkyWay, false, why, &milkyFlags)) return nullptr;
+    std::vector<SkyPolyPoint> milkyWay;
+    part([&](std::vector<SkyPolyPoint>& points, std::string& why) {
+        return ReadLines(dir + "/milkyway.dat", points, false, why, &milkyFlags);
+    }, milkyWay, builtIn->milkyWay);
     SplitMilkyWay(milkyWay, milkyFlags, c->milkyWay, c->milkyWayAreas);
-    // Messier numbers must rise like the NGC and IC numbers for the look-ups.
-    for (size_t i = 1; i < c->deepSky.size(); ++i)
-        if (c->deepSky[i].catalogue == c->deepSky[i - 1].catalogue && c->deepSky[i].number < c->deepSky[i - 1].number)
-            return why = dir + "/deepsky.dat: objects out of order", nullptr;
-    c->fromFiles = true;
+    // The built-in stars carry no link to the named-star list until it is made again for this set.
+    for (CatalogStar& s : c->stars) s.named = 0;
     Finish(*c);
     LinkNamedStars(*c);
     return c;
@@ -433,8 +466,7 @@ std::shared_ptr<const SkyCatalogs> CurrentCatalogs()
 {
     std::lock_guard<std::mutex> guard(g_currentLock);
     if (!g_current) {
-        std::string why;
-        g_current = LoadCatalogs(std::string(AfxGetShareDir().GetString()) + "/chart", why);
+        g_current = LoadCatalogs(std::string(AfxGetShareDir().GetString()) + "/chart");
         if (!g_current) g_current = BuiltInCatalogs();
     }
     return g_current;

@@ -53,7 +53,10 @@ struct SkyPolyPoint {
 };
 
 struct SkyCatalogs {
-    bool fromFiles = false;                // the converted data (else the built-in minimum)
+    bool fromFiles = false;                // the stars are the converted data (else the built-in minimum)
+    // Files of the converted data that were refused, each "path: why"; the parts they hold come from the
+    // built-in minimum (stars, deep sky, figures) or stay empty (boundaries, Milky Way).
+    std::vector<std::string> refused;
     std::vector<CatalogStar> stars;        // brightest first
     std::vector<int> named;                // named-star entry n (1-based) -> star index n-1 (0-based)
     std::unordered_map<int, int> byHip;    // Hipparcos number -> star index
@@ -97,9 +100,10 @@ std::string VariableText(const CatalogStar& star);
 
 // The built-in minimum (the same object every call).
 std::shared_ptr<const SkyCatalogs> BuiltInCatalogs();
-// Reads the converted files of dir; null (and why) when the star file is missing or any file is damaged.
-std::shared_ptr<const SkyCatalogs> LoadCatalogs(const std::string& dir, std::string& why);
-// The set the engine uses: the converted files of <share>/chart when they load, else the built-in minimum.
+// Reads the converted files of dir, each on its own: a missing or damaged file costs only its own part
+// (listed in `refused`). Null when dir holds none of the files (the data is not installed).
+std::shared_ptr<const SkyCatalogs> LoadCatalogs(const std::string& dir);
+// The set the engine uses: the converted files of <share>/chart when they are there, else the built-in minimum.
 std::shared_ptr<const SkyCatalogs> CurrentCatalogs();
 // Replaces the set in use (tests); null loads again on the next use.
 void SetCurrentCatalogs(std::shared_ptr<const SkyCatalogs> catalogs);

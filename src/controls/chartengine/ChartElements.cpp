@@ -89,21 +89,32 @@ std::optional<ElementFile> ParseElementRecords(const std::string& bytes, std::st
     size_t pos = 0;
     int group = -1;  // the object that "+" records join; -1 = none or an "N" group
     while (pos < bytes.size()) {
-        // A record ends in CR LF after 187, 203, 254 or 415 columns.
-        size_t length = 0;
+        // Blank lines and an end-of-file mark after the last record are no record.
+        if (bytes.find_first_not_of(" \t\r\n\x1a", pos) == std::string::npos) break;
+        // A record ends in CR LF or LF after 187, 203, 254 or 415 columns; the last full record may also
+        // end with the file.
+        size_t length = 0, end = 0;
         for (size_t cols : {size_t(187), size_t(203), size_t(254), size_t(415)}) {
-            if (pos + cols + 1 < bytes.size() && bytes[pos + cols] == '\r' && bytes[pos + cols + 1] == '\n') {
-                length = cols;
-                break;
-            }
+            if (pos + cols + 1 < bytes.size() && bytes[pos + cols] == '\r' && bytes[pos + cols + 1] == '\n') end = 2;
+            else if (pos + cols < bytes.size() && bytes[pos + cols] == '\n') end = 1;
+            else if (cols == 415 && pos + cols == bytes.size()) end = 0;
+            else continue;
+            length = cols;
+            break;
         }
         if (length == 0) {
-            why = "element record " + std::to_string(out.records.size()) + " has no CR LF at a record length";
-            return std::nullopt;
+            const std::string reason = "element record " + std::to_string(out.records.size() + 1) + " (byte " +
+                                       std::to_string(pos) + ") is cut or has no line end at a record length";
+            if (out.records.empty()) {
+                why = reason;
+                return std::nullopt;
+            }
+            out.dropped = reason + "; it and the rest of the file were not read";
+            break;
         }
         std::string rec = bytes.substr(pos, length);
         rec.resize(415, ' ');
-        pos += length + 2;
+        pos += length + end;
         ElementRecord r = ParseRecord(rec);
         const int number = int(out.records.size());
         if (r.kind == 'C' || r.kind == 'M') {

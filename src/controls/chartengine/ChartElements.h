@@ -1,7 +1,9 @@
 // The program's orbital-element files (.eld): fixed-column records of 415 columns and CR LF ("C" comet,
 // "M" minor planet, "+" a further element set of the same object, "N" an unnumbered group), also the
-// short records of 187, 203 and 254 columns. Read as hostile data: every record is checked for its size
-// and its numbers; a bad number leaves the field unset.
+// short records of 187, 203 and 254 columns; a line end of LF alone (a file saved by a Linux editor) is
+// read as well. Read as hostile data: every record is checked for its size and its numbers; a bad number
+// leaves the field unset. A record that is cut or lacks its line end ends the reading: the records before
+// it are kept and the file says why the rest was not read.
 #pragma once
 
 #include <optional>
@@ -33,9 +35,11 @@ struct ElementObject {
 struct ElementFile {
     std::vector<ElementRecord> records;  // every record in file order
     std::vector<ElementObject> objects;  // numbered objects ("C"/"M" records) in file order
+    std::string dropped;                 // why the bytes after the last record were not read; "" = all read
 };
 
-// nullopt with the reason when the file cannot be read or a record is malformed at its end.
+// nullopt with the reason when the file cannot be read or holds no record at all; a damaged record after
+// good ones gives the good ones and the reason in `dropped`.
 std::optional<ElementFile> ReadElementFile(const std::string& path, std::string& why);
 // Parses records from bytes (the file reader's core, also used by the tests).
 std::optional<ElementFile> ParseElementRecords(const std::string& bytes, std::string& why);

@@ -41,6 +41,12 @@ QString ChartEngine::Doit(const QString& text)
     return QString::fromStdString(Doit(std::string_view(utf8.constData(), size_t(utf8.size()))));
 }
 
+std::vector<std::string> ChartEngine::TakeDataNotices()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return m_exec.TakeDataNotices();
+}
+
 bool ChartEngine::GetAutoDraw() const
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);

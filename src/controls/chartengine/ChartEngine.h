@@ -50,6 +50,10 @@ public:
     // The engine's typed tables (the same object for the engine's life).
     const IChartTables* GetTables() const { return this; }
 
+    // Chart data and element files refused or read only in part since the last call, each "path: why",
+    // for the program to tell the user once (its status line); each was logged once ("chart.data").
+    std::vector<std::string> TakeDataNotices();
+
     void SetStoredDefaults(std::vector<std::pair<std::string, std::string>> defaults);
     void SetScriptFolders(std::vector<std::string> folders);
 

@@ -17,12 +17,15 @@
 #include "FwClock.h"
 
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QString>
 
 #include <algorithm>
 #include <cmath>
 
 namespace chart {
+
+Q_LOGGING_CATEGORY(chartDataLog, "chart.data")
 
 namespace {
 
@@ -93,11 +96,14 @@ ChartExecutor::ChartExecutor() : m_registry(PropertyRegistry::Instance()), m_sat
         if (auto v = Convert(row, row.defaultText, why)) m_state.builtinDefaults[i] = *v;
     }
     m_state.jdUt = JdNow();
+    for (const std::string& refused : CurrentCatalogs()->refused) TellDataFault(refused);
     // The comet and minor-planet lists start with the user's copies of the default element files.
     for (int list : {1, 2}) {
         const std::string path = DefaultElementFile(list == 1);
         std::string why;
-        if (!path.empty() && LoadElements(list, path, why)) m_state.lists[size_t(list) - 1].file = path;
+        if (path.empty()) continue;
+        if (LoadElements(list, path, why)) m_state.lists[size_t(list) - 1].file = path;
+        else Note("", 0, why);
     }
     Initialize();
 }
@@ -171,6 +177,14 @@ void ChartExecutor::Note(std::string_view statement, size_t offset, std::string 
 {
     m_state.diagnostics.push_back({std::string(Trim(statement).substr(0, 200)), offset, std::move(reason)});
     while (m_state.diagnostics.size() > kMaxDiagnostics) m_state.diagnostics.pop_front();
+}
+
+void ChartExecutor::TellDataFault(const std::string& text, bool note)
+{
+    if (note) Note("", 0, text);
+    if (!m_toldData.insert(text).second) return;
+    qCWarning(chartDataLog, "Chart data file not used in full: %s", text.c_str());
+    m_dataNotices.push_back(text);
 }
 
 // ---- resolving paths ----
@@ -857,9 +871,16 @@ bool ChartExecutor::LoadElements(int list, const std::string& path, std::string&
         l.recordCount = 0;
         return true;
     }
-    if (!CheckDataFile(path, kMaxElementFileBytes, why)) return false;
+    // A refused file leaves the list as it was; the caller notes why, the user is told once.
+    auto refuse = [&] {
+        why = path + ": " + why;
+        TellDataFault(why, false);
+        return false;
+    };
+    if (!CheckDataFile(path, kMaxElementFileBytes, why)) return refuse();
     auto file = ReadElementFile(path, why);
-    if (!file) return false;
+    if (!file) return refuse();
+    if (!file->dropped.empty()) TellDataFault(path + ": " + file->dropped);
     // Readers that hold the old records keep them: the new ones replace them whole.
     auto elements = std::make_shared<const ElementFile>(std::move(*file));
     l.objects.clear();

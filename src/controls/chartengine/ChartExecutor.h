@@ -11,6 +11,7 @@
 #include "ChartState.h"
 #include "PropertyRegistry.h"
 
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -59,6 +60,9 @@ public:
     const ChartState& State() const { return m_state; }
     ChartScripts& Scripts() { return m_scripts; }
     const std::deque<Diagnostic>& Diagnostics() const { return m_state.diagnostics; }
+    // The data files refused or read only in part since the last call, each "path: why" (the program's
+    // status line tells them; each was logged once under "chart.data").
+    std::vector<std::string> TakeDataNotices() { return std::exchange(m_dataNotices, {}); }
 
 private:
     struct Target {
@@ -92,6 +96,9 @@ private:
     void RemoveListSlot(int list, int index);
     void ResetValues();
     void Note(std::string_view statement, size_t offset, std::string reason);
+    // A data file refused or cut: the reason goes to the diagnostics (unless the caller notes it), to
+    // the log and the notices once per file and reason.
+    void TellDataFault(const std::string& text, bool note = true);
 
     double ViewAngleMaximum() const;
     std::optional<ChartObject> CentreObject() const;
@@ -108,6 +115,8 @@ private:
     std::vector<std::pair<std::string, std::string>> m_sessionDefaults;  // (canonical target, statement)
     mutable SkyCache m_skyCache;  // places at the present chart time; under the engine lock like the rest
     std::string m_satelliteFile;
+    std::vector<std::string> m_dataNotices;
+    std::set<std::string> m_toldData;
     int m_scriptStatements = 0;
     int m_depth = 0;
 };

@@ -89,6 +89,8 @@ const char* CCorVel::GetClsid() { return "{6F1D2A40-3C8B-4E57-9A21-5B0E7D4C9F13}
 
 const chart::IChartTables* CCorVel::GetTables() const { return m_pEngine->GetTables(); }
 
+std::vector<std::string> CCorVel::TakeDataNotices() { return m_pEngine->TakeDataNotices(); }
+
 void CCorVel::AddEventSink(chart::IChartEventSink* sink) { m_pEngine->AddEventSink(sink); }
 
 void CCorVel::RemoveEventSink(chart::IChartEventSink* sink) { m_pEngine->RemoveEventSink(sink); }

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <QPointer>
 
@@ -39,6 +41,10 @@ public:
     void AboutBox();
     // Identifies the engine this window hosts (kept for callers that ask).
     static const char* GetClsid();
+
+    // Chart data and element files refused or read only in part since the last call ("path: why"): the
+    // program's status line tells each once.
+    std::vector<std::string> TakeDataNotices();
 
     // The engine's typed tables; never null, since the engine lives as long as this object.
     const chart::IChartTables* GetTables() const;

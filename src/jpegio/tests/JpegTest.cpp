@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -138,20 +142,87 @@ TEST_F(JpegFile, WriteErrorsGiveTheirCodesAndKeepTheOldFile)
     EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1) << "no temporary left";
 }
 
-TEST_F(JpegFile, FailedRenameGivesEightEndsTheGaugeOnceAndLeavesNoTemporary)
+TEST_F(JpegFile, FailedRenameGivesTheWriteErrorEndsTheGaugeOnceAndLeavesNoTemporary)
 {
     CRecordingWnd window;
     ASSERT_TRUE(window.CreateRecorder());
     // A folder in the target's place: the whole file is encoded, then it cannot replace the folder.
     fs::create_directory(m_dir / "taken.jpg");
     CImage image = MakeImage(4, 4, 3, [](int, int, int) { return 7; });
-    EXPECT_EQ(CJpeg::Write(&image, PathOf("taken.jpg").c_str(), 80, 0, &window, "x"), 8);
+    EXPECT_EQ(CJpeg::Write(&image, PathOf("taken.jpg").c_str(), 80, 0, &window, "x"), 10);
     const auto records = window.Messages(WM_STATUS_BAR_GAUGE);
     ASSERT_FALSE(records.empty());
     EXPECT_EQ(records.front().wParam, PROGRESS_INIT);
     EXPECT_EQ(records.back().wParam, PROGRESS_END);
     EXPECT_EQ(std::count_if(records.begin(), records.end(), [](const auto& r) { return r.wParam == PROGRESS_END; }), 1);
     EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1) << "no temporary left";
+}
+
+namespace {
+
+// Files of this process may grow to `bytes` at most while it lives: a write past it fails as on a full
+// disk (the signal the kernel would send is ignored meanwhile).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_handler);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_handler)(int) = nullptr;
+};
+
+// What the process writes to its standard error while fn runs.
+template <class Fn>
+std::string StandardErrorOf(Fn fn)
+{
+    int ends[2];
+    if (pipe(ends) != 0) return "(no pipe)";
+    std::fflush(stderr);
+    const int saved = dup(2);
+    dup2(ends[1], 2);
+    fn();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    close(ends[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    close(ends[0]);
+    return text;
+}
+
+}  // namespace
+
+TEST_F(JpegFile, FullDiskGivesTheWriteErrorKeepsTheOldFileAndPrintsNothing)
+{
+    const std::string path = Put("old.jpg", Bytes{'o', 'l', 'd'});
+    // Noise compresses badly: the file is far larger than the room on the "disk".
+    CImage image = MakeImage(256, 256, 3, [](int x, int y, int p) { return (x * 7919 + y * 104729 + p * 31) * 2654435761u >> 24; });
+    for (int progressive : {0, 1}) {
+        int code = -1;
+        const std::string printed = StandardErrorOf([&] {
+            FileSizeLimit full(4096);
+            code = CJpeg::Write(&image, path.c_str(), 90, progressive, nullptr, nullptr);
+        });
+        EXPECT_EQ(code, 10) << "progressive " << progressive;
+        EXPECT_EQ(printed, "") << "progressive " << progressive;
+        EXPECT_EQ(ReadBytes(path), (Bytes{'o', 'l', 'd'}));
+        EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1) << "no temporary left";
+    }
+    EXPECT_EQ(CJpeg::Write(&image, path.c_str(), 90, 0, nullptr, nullptr), 0) << "with room it is written";
 }
 
 TEST_F(JpegFile, UnopenableFilesGiveThree)

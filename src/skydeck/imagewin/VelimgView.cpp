@@ -164,6 +164,19 @@ CVelimgView::~CVelimgView()
     delete m_pPicture;
 }
 
+std::int64_t CVelimgView::GetDisplayMemory() const
+{
+    const auto bytes = [](const CMemoryDIB* dib) -> std::int64_t {
+        return dib && !dib->IsEmpty() ? static_cast<std::int64_t>(dib->GetStride()) * dib->GetHeight() : 0;
+    };
+    std::int64_t total = bytes(m_pDib) + bytes(m_pDib2) + bytes(m_pPicture);
+    for (const CMemoryDIB* frame : m_BlinkFrames) total += bytes(frame);
+    if (m_pLatestBlink && std::find(m_BlinkFrames.begin(), m_BlinkFrames.end(), m_pLatestBlink) == m_BlinkFrames.end())
+        total += bytes(m_pLatestBlink);
+    total += static_cast<std::int64_t>((m_PictureColumns.size() + m_PictureRows.size()) * sizeof(int));
+    return total;
+}
+
 void CVelimgView::FreeBlinkFrames()
 {
     // The latest frame is one of the array's, or one that a later capture at its index replaced.

@@ -8,6 +8,7 @@
 // blink pictures.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "ImageViewSite.h"
@@ -126,6 +127,8 @@ public:
     int GetBandRows() const { return m_nBandRows; }
     BOOL IsPassActive() const { return m_bPassActive; }
     int GetBlinkFrameCount() const { return static_cast<int>(m_BlinkFrames.size()); }
+    // Bytes the view's display bitmaps hold now (whole-image bitmaps, the picture, blink frames).
+    std::int64_t GetDisplayMemory() const;
 
     // ---- mouse tools, cursors and context menus (VelimgViewTools.cpp, VelimgViewMenus.cpp)
     static constexpr int kTools = 14;

@@ -63,6 +63,9 @@ public:
     int AskYesNoAll(const CString& text, BOOL noToAll) override;
     // Bytes of the images and undo images of all image documents.
     static std::int64_t GetImageMemoryUsed();
+    // What the image documents cost as they are kept open: their images and undo images, header cards,
+    // the views' display bitmaps and each window's own share (document, view, child frame).
+    static std::int64_t GetImageWindowMemory();
     afx_msg void OnDuplicate();
     int m_nNewTitle = 1;  // the number of the next "New%d.fts"
 
@@ -202,13 +205,13 @@ public:
     // WM_CAT_NEWIMAGE: the frame becomes a document or a quietly saved file; the shot is deleted here.
     afx_msg LRESULT OnCatNewImage(WPARAM, LPARAM shot);
     // A frame that was to be saved automatically stays open unsaved: the status line and the log name the
-    // file. Once the image memory passes the limit the camera's series is stopped.
+    // file. Once the image windows' memory passes the limit the camera's series is stopped.
     void NoteUnsavedFrame(const CString& path, int code);
     // On the frame's ticks: once no camera job runs, one box tells how many frames were not saved.
     void CheckUnsavedFrames();
     int m_nUnsavedFrames = 0;
     int m_bSeriesStoppedForMemory = 0;
-    std::int64_t m_nUnsavedMemoryLimit;  // bytes of image memory; half the machine's memory
+    std::int64_t m_nUnsavedMemoryLimit;  // bytes of image windows (GetImageWindowMemory); half the machine's memory
     static std::int64_t DefaultUnsavedMemoryLimit();
 
     // ---- close and destroy (MainFrameClose.cpp)

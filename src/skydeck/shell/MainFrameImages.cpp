@@ -18,6 +18,7 @@
 #include "VelImage.h"
 #include "VelImageIO.h"
 #include "VelimgDoc.h"
+#include "VelimgView.h"
 #include "View.h"
 
 namespace {
@@ -79,6 +80,34 @@ std::int64_t CMainFrame::GetImageMemoryUsed()
         auto* doc = dynamic_cast<CVelimgDoc*>(tmpl->GetNextDoc(pos));
         if (!doc) continue;
         total += bytes(doc->GetImage()) + bytes(doc->GetUndoImage());
+    }
+    return total;
+}
+
+std::int64_t CMainFrame::GetImageWindowMemory()
+{
+    // A kept window's own share: the document, the view with its geometry and lists, the child frame and
+    // their widgets (about 45 KB each in the offscreen tests; counted with room).
+    constexpr std::int64_t kWindowBytes = 64 * 1024;
+    // A header card: its 80 characters in a string of its own.
+    constexpr std::int64_t kCardBytes = 128;
+    CDocManager& manager = AfxGetDocManager();
+    POSITION tpos = manager.GetFirstDocTemplatePosition();
+    CDocTemplate* tmpl = tpos ? manager.GetNextDocTemplate(tpos) : nullptr;
+    if (!tmpl) return 0;
+    const auto bytes = [](const CVelImage* image) -> std::int64_t {
+        if (!image || image->IsEmpty()) return 0;
+        return static_cast<std::int64_t>(std::abs(image->GetBitsPixel()) / 8) * image->GetPlanes() *
+                   image->GetHeight() * image->GetWidth() +
+               kCardBytes * image->GetFitsHeader().GetCount();
+    };
+    std::int64_t total = 0;
+    for (POSITION pos = tmpl->GetFirstDocPosition(); pos;) {
+        auto* doc = dynamic_cast<CVelimgDoc*>(tmpl->GetNextDoc(pos));
+        if (!doc) continue;
+        total += kWindowBytes + bytes(doc->GetImage()) + bytes(doc->GetUndoImage());
+        for (POSITION vpos = doc->GetFirstViewPosition(); vpos;)
+            if (auto* view = dynamic_cast<CVelimgView*>(doc->GetNextView(vpos))) total += view->GetDisplayMemory();
     }
     return total;
 }

@@ -197,7 +197,7 @@ void CMainFrame::NoteUnsavedFrame(const CString& path, int code)
     text.Format("ファイル%sを保存できませんでした。画像はウィンドウに残っています。", path.GetString());
     SetPaneText(PANE_MESSAGE, text, TRUE);
     qWarning("Camera frame not saved (file error %d): %s", code, path.GetString());
-    if (m_bSeriesStoppedForMemory || GetImageMemoryUsed() <= m_nUnsavedMemoryLimit) return;
+    if (m_bSeriesStoppedForMemory || GetImageWindowMemory() <= m_nUnsavedMemoryLimit) return;
     // Memory for more unsaved frames is gone: the series stops; the box comes once the handler returned.
     m_bSeriesStoppedForMemory = 1;
     CameraJobs jobs = GetCameraJobs();

@@ -20,7 +20,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 
 using namespace chart;
 
@@ -270,29 +273,129 @@ TEST_F(ChartData, MilkyWayImageFillsTheBandAsBrightAsAsked)
     EXPECT_FALSE(outlined(frame()));
 }
 
-TEST(ChartDataFiles, DamagedFilesAreRefusedAndTheBuiltInMinimumStays)
+namespace {
+
+// Little-endian bytes of the converted files' fields.
+struct FileBytes {
+    std::string bytes;
+    FileBytes(const char* magic, std::uint32_t count, std::uint32_t size) : bytes(magic, 8) { U32(count), U32(size); }
+    FileBytes& U8(std::uint8_t v) { return bytes.push_back(char(v)), *this; }
+    FileBytes& U16(std::uint16_t v) { return U8(std::uint8_t(v)), U8(std::uint8_t(v >> 8)); }
+    FileBytes& U32(std::uint32_t v) { return U16(std::uint16_t(v)), U16(std::uint16_t(v >> 16)); }
+    FileBytes& F32(float f)
+    {
+        std::uint32_t u;
+        std::memcpy(&u, &f, 4);
+        return U32(u);
+    }
+    FileBytes& F64(double d)
+    {
+        std::uint64_t u;
+        std::memcpy(&u, &d, 8);
+        return U32(std::uint32_t(u)), U32(std::uint32_t(u >> 32));
+    }
+    FileBytes& Zeros(size_t n) { return bytes.append(n, '\0'), *this; }
+};
+
+// A small but whole set of converted files: 2 stars, 1 deep-sky object, 2 figure and 2 boundary points,
+// 3 Milky Way points.
+void WriteSmallChartData(const std::string& dir)
+{
+    FileBytes stars("SDSTARS2", 2, 68);
+    for (float mag : {1.0f, 2.0f})
+        stars.F64(10.0 * mag).F64(5.0).F32(0).F32(0).F32(mag).F32(0.5f).U32(0).U32(0).Zeros(4).U8(0).U8(0).U8(255).U8(0)
+            .U16(0).U16(0).U32(0).U16(0).U16(0).Zeros(8);
+    FileBytes deep("SDDEEP01", 1, 52);
+    deep.U8('N').U8(0).U8(4).U8(0).U32(224).U32(0).F64(10.7).F64(41.3).F32(3.4f).F32(178).F32(63).F32(35).U32(0).U32(3);
+    deep.U32(3).bytes += "Big";
+    auto lines = [](int count) {
+        FileBytes f("SDLINES1", std::uint32_t(count), 12);
+        for (int i = 0; i < count; ++i) f.U8(0).U8(i == 0).U16(0).F32(float(i)).F32(float(i));
+        return f.bytes;
+    };
+    const std::pair<const char*, std::string> files[] = {{"stars.dat", stars.bytes}, {"deepsky.dat", deep.bytes},
+                                                         {"figures.dat", lines(2)}, {"boundaries.dat", lines(2)},
+                                                         {"milkyway.dat", lines(3)}};
+    for (const auto& [name, bytes] : files) std::ofstream(dir + "/" + name, std::ios::binary) << bytes;
+}
+
+}  // namespace
+
+TEST(ChartDataFiles, EachDamagedFileCostsOnlyItsOwnPart)
 {
     QTemporaryDir dir;
     const std::string d = dir.path().toStdString();
-    std::string why;
-    EXPECT_FALSE(LoadCatalogs(d, why));
-    EXPECT_NE(why.find("stars.dat"), std::string::npos);
-    auto write = [&](const std::string& name, const std::string& bytes) {
-        std::ofstream(d + "/" + name, std::ios::binary) << bytes;
+    EXPECT_FALSE(LoadCatalogs(d)) << "no data installed: the built-in minimum, nothing to tell";
+    WriteSmallChartData(d);
+    auto whole = LoadCatalogs(d);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->refused, std::vector<std::string>());
+    EXPECT_TRUE(whole->fromFiles);
+
+    const auto builtIn = BuiltInCatalogs();
+    struct Sizes {
+        size_t stars, deepSky, figures, boundaries, milkyWay;
     };
-    auto header = [](const char* magic, std::uint32_t count, std::uint32_t size) {
-        std::string h(magic, 8);
-        for (std::uint32_t v : {count, size})
-            for (int i = 0; i < 4; ++i) h.push_back(char((v >> (8 * i)) & 0xFF));
-        return h;
+    auto sizes = [](const SkyCatalogs& c) {
+        return Sizes{c.stars.size(), c.deepSky.size(), c.figures.size(), c.boundaries.size(), c.milkyWay.size()};
     };
-    for (const std::string& bad : {std::string("junk"), header("SDSTARS2", 1000, 68) + std::string(68, '\0'),
-                                   header("SDSTARS2", 1, 40) + std::string(40, '\0'),
-                                   header("SDSTARS2", 1, 68) + std::string(68, '\xff'),
-                                   header("SDSTARS1", 1, 52) + std::string(52, '\0')}) {
-        write("stars.dat", bad);
-        EXPECT_FALSE(LoadCatalogs(d, why)) << why;
+    const Sizes files = sizes(*whole), fallback = sizes(*builtIn);
+    ASSERT_EQ(files.stars, 2u);
+    ASSERT_EQ(files.milkyWay, 3u);
+
+    FileBytes badStar("SDSTARS2", 1, 68);
+    badStar.Zeros(68);
+    badStar.bytes.replace(16 + 24, 4, "\xff\xff\xff\xff");  // a NaN magnitude
+    struct Case {
+        const char* file;
+        std::string bytes;  // "" = the file is missing
+        const char* reason;
+        size_t Sizes::*part;
+    };
+    const Case cases[] = {
+        {"stars.dat", badStar.bytes, "bad star record", &Sizes::stars},
+        {"stars.dat", FileBytes("SDSTARS2", 1000, 68).bytes, "damaged header", &Sizes::stars},
+        {"stars.dat", "", "missing", &Sizes::stars},
+        {"deepsky.dat", "junk", "not a chart data file", &Sizes::deepSky},
+        {"figures.dat", FileBytes("SDLINES1", 1, 40).Zeros(40).bytes, "damaged header", &Sizes::figures},
+        {"boundaries.dat", FileBytes("SDLINES1", 1, 12).U8(200).Zeros(11).bytes, "bad point", &Sizes::boundaries},
+        {"milkyway.dat", FileBytes("SDSTARS1", 1, 12).Zeros(12).bytes, "not a chart data file", &Sizes::milkyWay},
+    };
+    for (const Case& c : cases) {
+        WriteSmallChartData(d);
+        const std::string path = d + "/" + c.file;
+        if (c.bytes.empty()) std::filesystem::remove(path);
+        else std::ofstream(path, std::ios::binary) << c.bytes;
+        const auto cat = LoadCatalogs(d);
+        ASSERT_TRUE(cat) << c.file;
+        EXPECT_EQ(cat->refused, std::vector<std::string>{path + ": " + c.reason}) << c.file;
+        Sizes want = files;
+        want.*c.part = fallback.*c.part;
+        const Sizes got = sizes(*cat);
+        EXPECT_EQ(got.stars, want.stars) << c.file;
+        EXPECT_EQ(got.deepSky, want.deepSky) << c.file;
+        EXPECT_EQ(got.figures, want.figures) << c.file;
+        EXPECT_EQ(got.boundaries, want.boundaries) << c.file;
+        EXPECT_EQ(got.milkyWay, want.milkyWay) << c.file;
+        EXPECT_EQ(cat->fromFiles, c.part != &Sizes::stars) << c.file;
+        if (!c.bytes.empty()) {  // the file itself is left as it was
+            std::ifstream in(path, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.bytes) << c.file;
+        }
     }
+
+    // The engine keeps the reason as its last error and tells it once.
+    WriteSmallChartData(d);
+    std::ofstream(d + "/deepsky.dat", std::ios::binary) << "junk";
+    SetCurrentCatalogs(LoadCatalogs(d));
+    {
+        ChartEngine engine;
+        EXPECT_EQ(engine.Doit("? Engine.LastError"), d + "/deepsky.dat: not a chart data file");
+        EXPECT_EQ(engine.TakeDataNotices(), std::vector<std::string>{d + "/deepsky.dat: not a chart data file"});
+        EXPECT_TRUE(engine.TakeDataNotices().empty());
+        EXPECT_EQ(engine.Doit("? DeepSky.M31.CatalogNumber"), "deepskyobject.M31");  // from the built-in list
+    }
+    SetCurrentCatalogs(nullptr);
 }
 
 TEST_F(ChartData, EveryProjectionDrawsTheSkyAndPicksWhatItShows)
@@ -364,9 +467,9 @@ TEST(ChartDataFiles, ConvertedDataLoadsAndAgreesWithTheBoundaries)
         if (std::string(magic, 8) != "SDSTARS2")
             GTEST_SKIP() << "the converted chart data is of an older format: run tools/chart-data again";
     }
-    std::string why;
-    auto cat = LoadCatalogs(dir, why);
-    ASSERT_TRUE(cat) << why;
+    auto cat = LoadCatalogs(dir);
+    ASSERT_TRUE(cat);
+    ASSERT_EQ(cat->refused, std::vector<std::string>());
     EXPECT_GT(cat->stars.size(), 100000u);
     EXPECT_GT(cat->deepSky.size(), 10000u);
     EXPECT_EQ(cat->messierCount, 109);

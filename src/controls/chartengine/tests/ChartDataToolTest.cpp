@@ -52,9 +52,9 @@ protected:
     void Convert(const QString& extras)
     {
         ASSERT_EQ(RunPython({kRoot + "/tools/chart-data", "--source", m_main, "--extras", extras, "--out", m_out}), "");
-        std::string why;
-        auto cat = LoadCatalogs(m_out.toStdString(), why);
-        ASSERT_TRUE(cat) << why;
+        auto cat = LoadCatalogs(m_out.toStdString());
+        ASSERT_TRUE(cat);
+        ASSERT_EQ(cat->refused, std::vector<std::string>());
         SetCurrentCatalogs(cat);
     }
     std::string Find(ChartEngine& engine, const std::string& text)

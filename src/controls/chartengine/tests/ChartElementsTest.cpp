@@ -95,9 +95,9 @@ TEST(ChartElements, ReadsFullShortAndContinuationRecords)
     const double jd2011 = 2455573.5;
     EXPECT_NEAR(ChooseElementSet(*file, file->objects[1], jd2011).e, 0.51, 1e-12);
 
-    for (const std::string& bad : {std::string("C"), Record(kEncke).substr(0, 300), std::string(500, '\0'),
-                                   Record(kEncke).substr(0, 415) + "\n"}) {
+    for (const std::string& bad : {std::string("C"), Record(kEncke).substr(0, 300), std::string(500, '\0')}) {
         EXPECT_FALSE(ParseElementRecords(bad, why)) << bad.size();
+        EXPECT_NE(why.find("element record 1 "), std::string::npos) << why;
     }
     // Hostile numbers are left unset, not trusted.
     RecordFields nan = kEncke;
@@ -105,6 +105,89 @@ TEST(ChartElements, ReadsFullShortAndContinuationRecords)
     auto odd = ParseElementRecords(Record(nan), why);
     ASSERT_TRUE(odd);
     EXPECT_FALSE(odd->records[0].usable);
+}
+
+TEST(ChartElements, LfLineEndsAndCutRecordsKeepTheGoodRecords)
+{
+    auto lf = [](std::string record) { return record.erase(record.size() - 2, 1); };
+    const std::string full = Record(kEncke) + Record(kOther, 187) + Record(kPlus) + Record(kThird, 254);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        size_t records;
+        const char* dropped;  // what the reason names, "" = nothing dropped
+    };
+    const Case cases[] = {
+        {"LF", lf(Record(kEncke)) + lf(Record(kOther, 187)) + lf(Record(kPlus)) + lf(Record(kThird, 254)), 4, ""},
+        {"LF and CR LF mixed", Record(kEncke) + lf(Record(kOther, 203)) + Record(kPlus) + lf(Record(kThird)), 4, ""},
+        {"no line end after the last full record", full + Record(kEncke).substr(0, 415), 5, ""},
+        {"blank lines at the end", full + "\r\n\n \x1a", 4, ""},
+        {"cut inside the last record", full + Record(kEncke).substr(0, 300), 4, "element record 5 "},
+        {"cut in LF file", lf(Record(kEncke)) + lf(Record(kOther)).substr(0, 100), 1, "element record 2 "},
+        {"damage in the middle", Record(kEncke) + Record(kOther).substr(0, 200) + Record(kThird), 1, "element record 2 "},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        auto file = ParseElementRecords(c.bytes, why);
+        ASSERT_TRUE(file) << c.what << ": " << why;
+        EXPECT_EQ(file->records.size(), c.records) << c.what;
+        if (*c.dropped) EXPECT_NE(file->dropped.find(c.dropped), std::string::npos) << c.what << ": " << file->dropped;
+        else EXPECT_EQ(file->dropped, "") << c.what;
+        if (c.records >= 2) {
+            EXPECT_EQ(file->records[0].id, "2P") << c.what;
+            EXPECT_NEAR(file->records[1].q, 1.5, 1e-12) << c.what;
+        }
+    }
+}
+
+TEST(ChartElements, AnElementFileReadInPartIsToldOnceAndLeftAlone)
+{
+    static std::vector<std::string> logged;
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& text) {
+        if (context.category && std::string(context.category) == "chart.data") logged.push_back(text.toStdString());
+    });
+    ChartEngine engine;
+    engine.TakeDataNotices();
+    logged.clear();
+
+    // Saved by a Linux editor: every record is there, nothing to tell.
+    std::string lfBytes = Record(kEncke) + Record(kOther) + Record(kThird);
+    for (size_t at; (at = lfBytes.find("\r\n")) != std::string::npos;) lfBytes.erase(at, 1);
+    const std::string lfPath = WriteFile("lf.eld", lfBytes);
+    engine.Doit("solar.comet.file = " + lfPath);
+    EXPECT_EQ(engine.Doit("? solar.comet.count;? Solar.Comet.no3.id"), "3;12P");
+    EXPECT_TRUE(engine.TakeDataNotices().empty());
+
+    // Cut inside its last record: the good ones stay, the reason is kept, logged and told once.
+    const std::string cutBytes = Record(kEncke) + Record(kOther) + Record(kThird).substr(0, 250);
+    const std::string cutPath = WriteFile("cut.eld", cutBytes);
+    engine.Doit("solar.comet.file = " + cutPath);
+    EXPECT_EQ(engine.Doit("? solar.comet.count;? solar.comet.file"), "2;" + cutPath);
+    const std::string error = engine.Doit("? Engine.LastError");
+    EXPECT_EQ(error.rfind(cutPath + ": element record 3 ", 0), 0u) << error;
+    engine.Doit("solar.comet.no1.DataUpdate = TRUE");  // the program re-reads the file after an edit
+    EXPECT_EQ(engine.Doit("? solar.comet.count"), "2");
+    EXPECT_EQ(engine.TakeDataNotices(), std::vector<std::string>{error});
+    EXPECT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged.empty() ? std::string() : logged[0], "");
+
+    // A file with no good record is refused with its name; the list keeps what it had.
+    const std::string badPath = WriteFile("bad.eld", std::string(300, 'x'));
+    engine.Doit("solar.comet.file = " + badPath);
+    EXPECT_EQ(engine.Doit("? solar.comet.count;? solar.comet.file"), "2;" + cutPath);
+    const auto notices = engine.TakeDataNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].rfind(badPath + ": element record 1 ", 0), 0u) << notices[0];
+    EXPECT_EQ(engine.Doit("? Engine.LastError"), notices[0]);
+    qInstallMessageHandler(previous);
+
+    // The files themselves are never written.
+    for (const auto& [path, bytes] : {std::pair{lfPath, lfBytes}, std::pair{cutPath, cutBytes}}) {
+        QFile f(QString::fromStdString(path));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll().toStdString(), bytes);
+    }
 }
 
 TEST(ChartElements, CometListFollowsTheFileAndAnswersPositions)
@@ -253,4 +336,22 @@ TEST(ChartElements, TheShippedFileIsCopiedOnceAndTheUsersCopyKept)
     FirstStart start("C garbage\r\n");
     ChartEngine engine;
     EXPECT_EQ(FirstStart::Bytes(FirstStart::UserFile("comets.eld")), BuiltInElementBytes(true));
+}
+
+TEST(ChartElements, TheFuzzSeedsAreWholeFilesOfBothKinds)
+{
+    const std::filesystem::path seeds = std::filesystem::path(CHART_SOURCE_ROOT) / "src/controls/chartengine/fuzz/corpus-eld";
+    std::string kinds;
+    for (const char* name : {"comets.eld", "minorplanets.eld", "mixed-lf.eld"}) {
+        std::string why;
+        auto file = ReadElementFile((seeds / name).string(), why);
+        ASSERT_TRUE(file) << name << ": " << why;
+        EXPECT_EQ(file->dropped, "") << name;
+        EXPECT_GE(file->objects.size(), 2u) << name;
+        for (const ElementRecord& r : file->records) {
+            EXPECT_TRUE(r.usable) << name << " " << r.id;
+            kinds += r.kind;
+        }
+    }
+    for (char kind : {'C', 'M', '+', 'N'}) EXPECT_NE(kinds.find(kind), std::string::npos) << kind;
 }

@@ -162,14 +162,14 @@ protected:
     }
     void Deliver() { Deliver(Light().get()); }
 
-    static std::unique_ptr<CVelImage> Light(float base = 1000.0f)
+    static std::unique_ptr<CVelImage> Light(float base = 1000.0f, int width = 32, int height = 24)
     {
         // As the camera delivers frames: float samples of a 16-bit read-out.
-        auto image = std::make_unique<CVelImage>(-32, 32, 24, 1, 1.0, 0.0, 0, nullptr, nullptr);
+        auto image = std::make_unique<CVelImage>(-32, width, height, 1, 1.0, 0.0, 0, nullptr, nullptr);
         image->SetOrgBitsPixel(16);
-        for (int y = 0; y < 24; ++y) {
+        for (int y = 0; y < height; ++y) {
             float* row = image->GetRowAdr(y, 0);
-            for (int x = 0; x < 32; ++x) row[x] = base + static_cast<float>(x * 10 + y);
+            for (int x = 0; x < width; ++x) row[x] = base + static_cast<float>(x * 10 + y);
         }
         return image;
     }
@@ -418,8 +418,9 @@ TEST_F(CcdFramesTest, UnsavedFramesBeyondTheMemoryLimitStopTheSeries)
     QFile blocker(QString::fromUtf8(folder.GetString()));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     frame->busy = 1;
-    frame->m_nUnsavedMemoryLimit = 32 * 24 * 4;  // room for a frame or two
     Deliver();
+    // Room for a frame and a half: the second one passes the limit.
+    frame->m_nUnsavedMemoryLimit = CMainFrame::GetImageWindowMemory() * 3 / 2;
     EXPECT_EQ(frame->aborts, 0);
     Deliver();
     Deliver();
@@ -430,6 +431,35 @@ TEST_F(CcdFramesTest, UnsavedFramesBeyondTheMemoryLimitStopTheSeries)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].Find("中止"), -1);
     EXPECT_NE(boxes[0].Find("3枚"), -1);
+}
+
+TEST_F(CcdFramesTest, SmallUnsavedFramesCountTheirWindowsAgainstTheLimit)
+{
+    // Frames of 8 x 8 samples (256 bytes): their windows, bitmaps and headers cost far more than their
+    // images, and the series must stop when all that fills the limit, not thousands of frames later.
+    Settings(1, 1, 1, 0);
+    QFile blocker(QString::fromUtf8(folder.GetString()));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    frame->busy = 1;
+    constexpr std::int64_t kLimit = 1 << 20;
+    frame->m_nUnsavedMemoryLimit = kLimit;
+    int delivered = 0;
+    while (frame->aborts == 0 && delivered < 200) {
+        Deliver(Light(1000.0f, 8, 8).get());
+        QCoreApplication::processEvents();  // the new window paints, as it would between frames
+        ++delivered;
+    }
+    EXPECT_EQ(frame->aborts, 1);
+    // A kept window costs some 45 KB here, so about 20 of them fill the megabyte; their images alone would
+    // take 4,096.
+    EXPECT_GE(delivered, 2);
+    EXPECT_LE(delivered, 1 + kLimit / (40 * 1024));
+    EXPECT_GT(CMainFrame::GetImageWindowMemory(), kLimit);
+    EXPECT_EQ(static_cast<int>(Docs().size()), delivered);  // every frame kept all the same
+    frame->busy = 0;
+    frame->CheckUnsavedFrames();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].Find("中止"), -1);
 }
 
 TEST_F(CcdFramesTest, NamesThatCannotBeMadeOrWouldLeaveTheFolderAreReported)
