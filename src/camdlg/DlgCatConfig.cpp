@@ -167,8 +167,8 @@ BOOL CDlgCatConfig::OnInitDialog()
         ip->SetAddress(static_cast<BYTE>(fields[0]), static_cast<BYTE>(fields[1]), static_cast<BYTE>(fields[2]),
                        static_cast<BYTE>(fields[3]));
 
-    ShowItem(IDC_MAIN_BUSY, FALSE);
-    ShowItem(IDC_SUB_BUSY, FALSE);
+    // The "connected" labels over the port fields show only while connected.
+    for (UINT id : {IDC_MAIN_BUSY, IDC_SUB_BUSY, IDC_COM_BUSY, IDC_IP_BUSY}) ShowItem(id, FALSE);
     EnableItem(IDC_TEL_LIST, FALSE);
     UpdateData(FALSE);
     m_bWriting = false;
