@@ -94,6 +94,7 @@ BEGIN_MESSAGE_MAP(CDlgCatConfig, CPicDialog)
     ON_BN_CLICKED(IDC_SUB_SCOPE, OnCfgChkSubFocallen)
     ON_BN_CLICKED(IDC_SEND_ON_CONNECT, OnCfgChkSendObsdate)
     ON_NOTIFY(IPN_FIELDCHANGED, IDC_IP, OnFieldchangedCfgIpaIpTele)
+    ON_EN_CHANGE(IDC_IP, OnChangeIp)
     ON_WM_TIMER()
 END_MESSAGE_MAP()
 
@@ -526,6 +527,17 @@ void CDlgCatConfig::OnCfgBtnSendDate()
 void CDlgCatConfig::OnFieldchangedCfgIpaIpTele(NMHDR* /*header*/, LRESULT* result)
 {
     *result = 0;
+    StoreIp();
+}
+
+// Every change of the address, typed or pasted whole, is stored at once.
+void CDlgCatConfig::OnChangeIp()
+{
+    if (!m_bWriting) StoreIp();
+}
+
+void CDlgCatConfig::StoreIp()
+{
     auto* ip = static_cast<CIPAddressCtrl*>(GetDlgItem(IDC_IP));
     BYTE f[4] = {0, 0, 0, 0};
     ip->GetAddress(f[0], f[1], f[2], f[3]);

@@ -75,6 +75,7 @@ protected:
     afx_msg void OnCfgChkSubFocallen();
     afx_msg void OnCfgChkSendObsdate();
     afx_msg void OnFieldchangedCfgIpaIpTele(NMHDR* header, LRESULT* result);
+    afx_msg void OnChangeIp();
     afx_msg void OnTimer(UINT_PTR id);
     DECLARE_MESSAGE_MAP()
 
@@ -88,6 +89,8 @@ private:
     void ConnectMain(BOOL ask);
     void ConnectSub(BOOL ask);
     void TelSendDateObs(BOOL ask);
+    // The IP control's address as "Telescope"/"IP", where the driver reads it.
+    void StoreIp();
 
     // The optics edits read without complaint, clamped to their ranges and written back when one changed.
     void ReadOptics();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
 #include <QWidget>
 
@@ -9,6 +11,7 @@
 #include "Cat.h"
 #include "CcdRecords.h"
 #include "Controls.h"
+#include "FwPaths.h"
 #include "DlgCatConfig.h"
 #include "MsgBox.h"
 #include "RecordingWnd.h"
@@ -313,6 +316,44 @@ TEST_F(DeviceSettings, SitesAreAddedEditedAndDeleted)
     Run([&](CWnd* d) { AfxTestClick(d, CDlgCatConfig::IDC_DEL_OBS); });
     EXPECT_EQ(cat->GetObsItemCount(), before);
     EXPECT_EQ(boxes.back(), "選択されている観測地を削除しますか");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DeviceSettings, TheIpAddressIsStoredAtEveryChangeAndTheSendButtonTakesTheOffset)
+{
+    CRegistry::Write("Telescope", "IP", "10.0.0.5");
+    // A list entry that names the simulator's back end and asks for an IP address.
+    QDir().mkpath(AfxGetUserDataDir().GetString());
+    QFile list(QString::fromUtf8((AfxGetUserDataDir() + "/" + CTelReg::kListFileName).GetString()));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write(QByteArray("[Net]\nName=Network mount\nDriver=") + CTelCtrl::kSimulatorDriver + "\nKind=IP\n");
+    list.close();
+    cat->SetShowMsgBox(0);
+    CString shownIp;
+    Run([&](CWnd* d) {
+        shownIp = Text(d, CDlgCatConfig::IDC_IP);
+        AfxTestSelect(d, CDlgCatConfig::IDC_TEL_LIST, 0);
+        EXPECT_FALSE(AfxTestSetText(d, CDlgCatConfig::IDC_IP, "1.2.3.4")) << "the simulator takes a COM port";
+        AfxTestSelect(d, CDlgCatConfig::IDC_TEL_LIST, 1);  // the network mount of the list file
+        EXPECT_TRUE(AfxTestSetText(d, CDlgCatConfig::IDC_IP, "192.168.1.20"));
+        AfxTestSelect(d, CDlgCatConfig::IDC_TEL_LIST, 0);
+        AfxTestClick(d, CDlgCatConfig::IDC_CONNECT_TELE);
+        AfxTestWhenModal([](CWnd* send) {
+            AfxTestClick(send, 4248);  // "-"
+            AfxTestSetText(send, 4317, "2");
+            AfxTestClick(send, IDOK);
+        });
+        AfxTestClick(d, CDlgCatConfig::IDC_SEND_DATE);
+    });
+    EXPECT_EQ(shownIp.Find("10"), 0) << shownIp.GetString();
+    EXPECT_EQ(StoredText("Telescope", "IP"), "192.168.1.20");
+    EXPECT_EQ(cat->TelGetOffsetHour(), -2.0);
+    CTelSky sky;
+    EXPECT_TRUE(cat->TelGetCtrl()->GetLastClock(&sky));
+    list.remove();
 }
 
 }  // namespace
