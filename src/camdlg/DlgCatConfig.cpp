@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "App.h"
 #include "Cat.h"
@@ -18,7 +19,6 @@
 #include "Gallery.h"
 #include "MsgBox.h"
 #include "RecordingWnd.h"
-#include <cstring>
 #include "Registry.h"
 #include "VelMessages.h"
 #include "ui_21219_DlgCatConfig.h"
