@@ -14,6 +14,7 @@
 #include "VmImage.h"
 
 class CCat;
+class CCorVelEx;
 class CDC;
 class CDlgGraph2D;
 class CDlgGraph3D;
@@ -200,6 +201,40 @@ public:
     CToolBar m_wndFileBar, m_wndEditBar, m_wndToneBar, m_wndFilterBar, m_wndCompositeBar, m_wndTelescopeBar;
     CLevelBar m_wndLevelBar;
     CNightVision m_NightVision;
+
+    // ---- device setup, observing site and telescope on the chart (MainFrameDevices.cpp)
+    enum : UINT {
+        ID_CAT_CONFIG = 23200, ID_TEL_GOTO = 23104, ID_TEL_SYNC = 23106, ID_TEL_ABORT = 23107, ID_TEL_PAD = 23025,
+        ID_CHART_SITE = 23031, ID_ELEMENT_UPDATE = 23084,
+    };
+    enum : WPARAM { TEL_COMMAND_GOTO = 1000, TEL_COMMAND_SYNC = 1001, TEL_COMMAND_ABORT = 1002 };
+    // The device dialog; afterwards the camera and telescope timers follow the connections and the site
+    // goes to the chart.
+    afx_msg void OnCatConfig();
+    // Camera timer tick: the status panes of both cameras.
+    void OnCcdTimer();
+    // Telescope timer tick: the marker and the telescope line follow the mount.
+    void OnTelescopeTimer();
+    // The controller's current site to the chart (nothing without a chart engine).
+    void PushSiteToChart(BOOL redraw);
+    // " 05h30.00m, -00ﾟ15.0' " and the slewing note: rounded before it is split, so 59.9996 minutes
+    // carry into the next hour and arc minutes into the next degree.
+    static CString FormatScopeLine(double raHours, double dec, BOOL busy);
+    afx_msg void OnTelAbort();
+    afx_msg void OnUpdateTelAbort(CCmdUI* ui);
+    afx_msg void OnTelPad();
+    afx_msg void OnUpdateTelPad(CCmdUI* ui);
+    // Goto and sync read the clicked object from the chart bar: disabled until it is there.
+    afx_msg void OnUpdateNeedsChartBar(CCmdUI* ui);
+    afx_msg LRESULT OnTelCommand(WPARAM command, LPARAM);
+    afx_msg LRESULT OnTelConnection(WPARAM, LPARAM connected);
+    // Sends one chart text; empty reply without an engine.
+    CString ChartDoit(const char* command);
+
+    CCorVelEx* m_pCorVel = nullptr;  // the chart engine; null until the chart bar has made it
+    int m_bTelescopeMarker = 0;      // the telescope marker is shown on the chart
+    double m_dChartTimezone = 9.0;   // the chart clock's time zone
+    CString m_strScopeInfo;          // the chart's telescope line
 
     // ---- camera frames (VelimgAppCcd.cpp)
     // WM_CAT_NEWIMAGE: the frame becomes a document or a quietly saved file; the shot is deleted here.

@@ -4,9 +4,11 @@
 #include "Keys.h"
 #include "MainFrame.h"
 
-void CMainFrame::OnTimer(UINT_PTR)
+void CMainFrame::OnTimer(UINT_PTR id)
 {
-    // The telescope (1000), camera (1001) and chart clock (1004) bodies join with their windows.
+    if (id == TIMER_TELESCOPE) OnTelescopeTimer();
+    else if (id == TIMER_CAMERA) OnCcdTimer();
+    // The chart clock's (1004) body joins with the chart bar.
     CheckEscAbort();
     CheckUnsavedFrames();
     Default();

@@ -1,0 +1,158 @@
+// The device setup with the timers it starts, the observing site on the chart, the telescope marker and
+// line that follow the mount, abort and the hand pad.
+#include <cmath>
+#include <cstdlib>
+
+#include "Cat.h"
+#include "CmdTarget.h"
+#include "CorVel.h"
+#include "DlgCatConfig.h"
+#include "GuideDlgStrings.h"
+#include "MainFrame.h"
+#include "MsgBox.h"
+
+namespace {
+constexpr UINT kCameraTimerMs = 1000;
+constexpr const char* kHideMarker = "TelescopePos.visible = false; show velar";
+}  // namespace
+
+CString CMainFrame::ChartDoit(const char* command)
+{
+    return m_pCorVel ? m_pCorVel->Doit(command) : CString();
+}
+
+void CMainFrame::OnCatConfig()
+{
+    if (!m_pCat) return;
+    CDlgCatConfig dlg(m_pCat, m_pCorVel, nullptr);
+    m_pCat->SetInCatConfig(1);
+    KillTimer(TIMER_CAMERA);
+    KillTimer(TIMER_TELESCOPE);
+    dlg.DoModal();  // Esc and the close box end it through its OK path too
+    if (m_pCat->CcdIsConnected()) {
+        SetTimer(TIMER_CAMERA, kCameraTimerMs);
+        OnCcdTimer();
+    } else {
+        SetPaneText(PANE_MAIN_CAMERA, "", FALSE);
+        SetPaneText(PANE_SUB_CAMERA, "", FALSE);
+    }
+    if (m_pCat->TelIsConnected()) SetTimer(TIMER_TELESCOPE, static_cast<UINT>(m_nGetPositionInterval));
+    else ChartDoit(kHideMarker);
+    PushSiteToChart(TRUE);
+    m_pCat->SetInCatConfig(0);
+}
+
+void CMainFrame::OnCcdTimer()
+{
+    if (!m_pCat) return;
+    SetPaneText(PANE_MAIN_CAMERA, m_pCat->CcdOnCcdTimer(0), FALSE);
+    SetPaneText(PANE_SUB_CAMERA, m_pCat->CcdOnCcdTimer(1), FALSE);
+}
+
+void CMainFrame::PushSiteToChart(BOOL redraw)
+{
+    if (!m_pCat) return;
+    const double zone = m_pCat->GetCurrentObsTz();
+    m_dChartTimezone = zone;
+    if (!m_pCorVel) return;
+    CString text;
+    text.Format("location.Longitude = %f", m_pCat->GetCurrentObsLng());
+    ChartDoit(text);
+    text.Format("location.Latitude = %f", m_pCat->GetCurrentObsLat());
+    ChartDoit(text);
+    text.Format("location.Altitude = %d", static_cast<int>(m_pCat->GetCurrentObsAlt()));
+    ChartDoit(text);
+    text.Format("time.Timezone = %f", zone);
+    ChartDoit(text);
+    // The chart bar's time series follows its clock once the bar is there.
+    if (redraw) ChartDoit("Show Velar");
+}
+
+CString CMainFrame::FormatScopeLine(double raHours, double dec, BOOL busy)
+{
+    // Hundredths of a minute of time and tenths of an arc minute, so that nothing shows 60 minutes.
+    long long raUnits = std::llround(raHours * 6000.0);
+    raUnits = ((raUnits % 144000) + 144000) % 144000;
+    const long long decUnits = std::llround(std::fabs(dec) * 600.0);
+    CString line;
+    line.Format(" %02dh%05.2fm, %s%02dﾟ%04.1f' %s", static_cast<int>(raUnits / 6000),
+                static_cast<double>(raUnits % 6000) / 100.0, dec < 0 ? "-" : "+", static_cast<int>(decUnits / 600),
+                static_cast<double>(decUnits % 600) / 10.0, busy ? "導入中..." : "");
+    return line;
+}
+
+void CMainFrame::OnTelescopeTimer()
+{
+    if (!m_pCorVel || !m_pCat) return;
+    if (!m_pCat->TelIsConnected()) {
+        if (m_bTelescopeMarker) {
+            ChartDoit(kHideMarker);
+            m_bTelescopeMarker = 0;
+        }
+        return;
+    }
+    if (!m_bTelescopeMarker) {
+        ChartDoit("TelescopePos.visible = true; TelescopePos.AngleOfField.visible = true");
+        m_bTelescopeMarker = 1;
+    }
+    double ra = 0, dec = 0;
+    m_pCat->TelGetPos(&ra, &dec);
+    CString text;
+    if (m_pCat->TelIsPullPos()) {
+        const CString onScreen = ChartDoit("? TelescopePos.OnScreen");
+        if (onScreen.CompareNoCase("TRUE") != 0) {
+            text.Format("View.Center = Eqt(%f, %f)", ra, dec);
+            ChartDoit(text);
+        }
+    }
+    m_strScopeInfo = FormatScopeLine(ra, dec, m_pCat->TelIsBusy());
+    text.Format("TelescopePos.visible = true; TelescopePos = EQT(%f, %f) ; Show Velar", ra, dec);
+    ChartDoit(text);
+}
+
+void CMainFrame::OnTelAbort()
+{
+    if (!m_pCat) return;
+    m_pCat->TelAbort();
+    AfxMessageBox(GuideDlgString(IDS_GUIDEDLG_SLEW_ABORTED), MB_OK | MB_ICONINFORMATION);
+}
+
+void CMainFrame::OnUpdateTelAbort(CCmdUI* ui)
+{
+    ui->Enable(m_pCat && m_pCat->TelIsConnected() && m_pCat->TelIsBusy());
+}
+
+void CMainFrame::OnTelPad()
+{
+    if (m_pCat) m_pCat->TelShowPad(!m_pCat->TelIsShowPad());
+}
+
+void CMainFrame::OnUpdateTelPad(CCmdUI* ui)
+{
+    ui->Enable(m_pCat && m_pCat->TelIsConnected());
+    ui->SetCheck(m_pCat && m_pCat->TelIsShowPad());
+}
+
+void CMainFrame::OnUpdateNeedsChartBar(CCmdUI* ui)
+{
+    ui->Enable(FALSE);
+}
+
+LRESULT CMainFrame::OnTelCommand(WPARAM command, LPARAM)
+{
+    switch (command) {
+    case TEL_COMMAND_GOTO:
+    case TEL_COMMAND_SYNC:
+        return 1;  // the clicked object comes from the chart bar; nothing to aim at without it
+    case TEL_COMMAND_ABORT:
+        OnTelAbort();
+        return 1;
+    default: return 0;
+    }
+}
+
+LRESULT CMainFrame::OnTelConnection(WPARAM, LPARAM)
+{
+    // The chart bar's telescope buttons follow this once the bar is there.
+    return 0;
+}

@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "App.h"
+#include "Cat.h"
+#include "CcdRecords.h"
+#include "CmdTarget.h"
+#include "CorVel.h"
+#include "DlgCatConfig.h"
+#include "MainFrame.h"
+#include "MsgBox.h"
+#include "Registry.h"
+#include "TelCtrl.h"
+#include "TestControls.h"
+#include "VelMessages.h"
+
+namespace {
+
+// The chart engine with every text recorded; the marker's on-screen answer is the test's.
+class CRecordingChart : public CCorVelEx {
+public:
+    CString Doit(const char* command) override
+    {
+        texts.push_back(command);
+        if (CString(command) == "? TelescopePos.OnScreen") return onScreen;
+        return CCorVelEx::Doit(command);
+    }
+    std::vector<CString> texts;
+    CString onScreen = "TRUE";
+};
+
+TEST(ScopeLine, RoundsBeforeItSplits)
+{
+    const struct {
+        double ra, dec;
+        BOOL busy;
+        const char* line;
+    } cases[] = {
+        {5.5, -0.25, FALSE, " 05h30.00m, -00ﾟ15.0' "},
+        {5.0 + 59.9996 / 60.0, 35.0 + 59.97 / 60.0, FALSE, " 06h00.00m, +36ﾟ00.0' "},
+        {23.0 + 59.9999 / 60.0, -0.99999, TRUE, " 00h00.00m, -01ﾟ00.0' 導入中..."},
+        {12.25, 89.5, FALSE, " 12h15.00m, +89ﾟ30.0' "},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CMainFrame::FormatScopeLine(c.ra, c.dec, c.busy), c.line) << c.ra;
+}
+
+class Devices : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        AfxSetMessageBoxResponder([this](const AfxMessageBoxCall& call) {
+            boxes.push_back(call.text);
+            return IDOK;
+        });
+        CRegistry::Write("CcdEmulation", "Emulation", 1);
+        app = std::make_unique<CWinApp>("Orbivane");
+        frame = new CMainFrame;
+        ASSERT_TRUE(frame->LoadFrame(0));
+        app->m_pMainWnd = frame;
+        ASSERT_NE(frame->m_pCat, nullptr);
+        cat = frame->m_pCat;
+        cat->SetShowMsgBox(0);
+        frame->m_pCorVel = &chart;
+    }
+    void TearDown() override
+    {
+        if (cat->TelIsConnected()) cat->TelDisconnect();
+        if (cat->CcdIsConnected(0)) cat->CcdDisconnect(0);
+        if (IsWindow(frame)) frame->DestroyWindow();
+        app.reset();
+        AfxSetMessageBoxResponder({});
+    }
+    // The device dialog with the step, closed with Esc.
+    void RunDeviceDialog(std::function<void(CWnd*)> step)
+    {
+        AfxTestWhenModal([&](CWnd* d) {
+            step(d);
+            QTest::keyClick(d->GetWidget(), Qt::Key_Escape);
+        });
+        frame->OnCatConfig();
+    }
+    bool Sent(const char* text) const
+    {
+        for (const CString& t : chart.texts)
+            if (t == text) return true;
+        return false;
+    }
+    BOOL Enabled(UINT id)
+    {
+        CCmdUI ui;
+        ui.m_nID = id;
+        ui.DoUpdate(frame, TRUE);
+        return ui.m_bEnabled;
+    }
+
+    std::unique_ptr<CWinApp> app;
+    CMainFrame* frame = nullptr;
+    CCat* cat = nullptr;
+    CRecordingChart chart;
+    std::vector<CString> boxes;
+};
+
+TEST_F(Devices, AfterTheDialogTheTimersFollowTheConnectionsAndTheSiteIsPushed)
+{
+    CRegistry::Write("DlgCatConfig", "MainCCD", CCD_TYPE_NIL);
+    CCatObsItem site;
+    cat->GetObsItem(cat->GetCurrentObs(), &site);
+    site.m_dAltitude = 123.7;
+    site.m_dLongitude = 139.5;
+    cat->UpdateObsItem(cat->GetCurrentObs(), &site);
+    RunDeviceDialog([](CWnd* d) { AfxTestClick(d, CDlgCatConfig::IDC_CONNECT_MAIN); });
+    ASSERT_EQ(cat->CcdIsConnected(0), 1);
+    EXPECT_FALSE(frame->GetStatusBar().GetPaneText(CMainFrame::PANE_MAIN_CAMERA).IsEmpty())
+        << "the camera pane is filled at once";
+    EXPECT_TRUE(AfxTestFireTimer(frame, CMainFrame::TIMER_CAMERA));
+    EXPECT_FALSE(AfxTestFireTimer(frame, CMainFrame::TIMER_TELESCOPE));
+    EXPECT_TRUE(Sent("TelescopePos.visible = false; show velar"));
+    EXPECT_TRUE(Sent("location.Altitude = 123"));
+    EXPECT_TRUE(Sent("location.Longitude = 139.500000"));
+    EXPECT_EQ(chart.texts.back(), "Show Velar");
+
+    // Disconnected in the next setup: the camera timer stops and the panes empty.
+    RunDeviceDialog([](CWnd* d) { AfxTestClick(d, CDlgCatConfig::IDC_CONNECT_MAIN); });
+    EXPECT_EQ(cat->CcdIsConnected(0), 0);
+    EXPECT_FALSE(AfxTestFireTimer(frame, CMainFrame::TIMER_CAMERA));
+    EXPECT_TRUE(frame->GetStatusBar().GetPaneText(CMainFrame::PANE_MAIN_CAMERA).IsEmpty());
+}
+
+TEST_F(Devices, TheMarkerFollowsTheMountAndRecentresOnlyOffScreen)
+{
+    RunDeviceDialog([](CWnd* d) { AfxTestClick(d, CDlgCatConfig::IDC_CONNECT_TELE); });
+    ASSERT_EQ(cat->TelIsConnected(), 1);
+    ASSERT_TRUE(AfxTestFireTimer(frame, CMainFrame::TIMER_TELESCOPE));
+    double ra = 0, dec = 0;
+    cat->TelGetPos(&ra, &dec);
+    CString marker;
+    marker.Format("TelescopePos.visible = true; TelescopePos = EQT(%f, %f) ; Show Velar", ra, dec);
+    EXPECT_TRUE(Sent("TelescopePos.visible = true; TelescopePos.AngleOfField.visible = true"));
+    EXPECT_EQ(chart.texts.back(), marker);
+    EXPECT_EQ(frame->m_strScopeInfo, CMainFrame::FormatScopeLine(ra, dec, cat->TelIsBusy()));
+    auto recentred = [&] {
+        for (const CString& t : chart.texts)
+            if (t.Find("View.Center") == 0) return true;
+        return false;
+    };
+    EXPECT_FALSE(recentred()) << "the marker is on screen";
+
+    chart.texts.clear();
+    chart.onScreen = "false";
+    AfxTestFireTimer(frame, CMainFrame::TIMER_TELESCOPE);
+    EXPECT_TRUE(recentred());
+    EXPECT_FALSE(Sent("TelescopePos.visible = true; TelescopePos.AngleOfField.visible = true")) << "once only";
+
+    // A mount that went away: the marker is hidden once.
+    cat->TelDisconnect();
+    chart.texts.clear();
+    AfxTestFireTimer(frame, CMainFrame::TIMER_TELESCOPE);
+    AfxTestFireTimer(frame, CMainFrame::TIMER_TELESCOPE);
+    EXPECT_EQ(chart.texts, (std::vector<CString>{"TelescopePos.visible = false; show velar"}));
+}
+
+TEST_F(Devices, AbortTellsTheUserAndThePadToggles)
+{
+    EXPECT_FALSE(Enabled(CMainFrame::ID_TEL_PAD));
+    EXPECT_FALSE(Enabled(CMainFrame::ID_TEL_GOTO));
+    ASSERT_TRUE(cat->TelConnectVelorr(CTelCtrl::kSimulatorDriver, CTelCtrl::kSimulatorDriver, "COM1"));
+    EXPECT_TRUE(Enabled(CMainFrame::ID_TEL_PAD));
+    const int before = cat->TelIsShowPad();
+    frame->SendMessage(WM_COMMAND, CMainFrame::ID_TEL_PAD);
+    EXPECT_NE(cat->TelIsShowPad(), before);
+    frame->SendMessage(WM_COMMAND, CMainFrame::ID_TEL_PAD);
+    EXPECT_EQ(cat->TelIsShowPad(), before);
+
+    EXPECT_EQ(frame->SendMessage(WM_TEL_COMMAND, CMainFrame::TEL_COMMAND_ABORT), 1);
+    EXPECT_EQ(boxes, (std::vector<CString>{"導入を中断しました。"}));
+    EXPECT_EQ(frame->SendMessage(WM_TEL_COMMAND, 999), 0);
+}
+
+}  // namespace
