@@ -1,0 +1,3 @@
+#include "ChartBarLog.h"
+
+Q_LOGGING_CATEGORY(chartBarLog, "chart.bar")

@@ -1,0 +1,104 @@
+// The information text of a clicked chart object: names and catalogue numbers, magnitude, the position in
+// up to five coordinate systems, azimuth and altitude, rise, transit and set, details of stars and small
+// bodies and the measuring line. Everything is learnt by queries through the engine wrapper; which lines
+// appear is decided by the attached CCdStatus. Its first line names the object. Also the one-line short
+// form of an object ("STAR aCyg", "NEBULA N7000", "MOON").
+#pragma once
+
+#include "CdStatus.h"
+#include "FwString.h"
+#include "StkString.h"
+#include "WinTypes.h"
+
+class CCorVel;
+
+class CVelClickData {
+public:
+    CVelClickData() = default;
+    virtual ~CVelClickData() = default;
+    CVelClickData(const CVelClickData&) = default;
+    CVelClickData& operator=(const CVelClickData&) = default;
+
+    // The options stay the caller's; every text operation needs them.
+    void SetStatus(CCdStatus* options) { m_pStatus = options; }
+
+    // The text of the object the chart reports as clicked ("? clickdata.object").
+    CString GetText(CCorVel* engine);
+    // The text of the given object reference; empty for an unknown class or a reference that could carry
+    // more than a reference into a statement.
+    CString GetText(CCorVel* engine, const CString& objectReply);
+    const CString& GetLastText() const { return m_strText; }
+
+    // One line naming the object by class keyword and designation; empty where the class has none.
+    CString StkToCdf(CCorVel* engine, const CString& objectReply);
+    // Whether a user comment may be attached to the object (not to catalogue stars).
+    BOOL IsCommentEnable(CCorVel* engine, const CString& objectReply);
+
+    // The Julian date (UT) at or after jd at which the Sun reaches the ecliptic longitude target (degrees).
+    static double GetJdSunLambda(double jd, double targetLongitude);
+
+protected:
+    enum ObjectClass {
+        kStar = 0,
+        kConstellation = 1,
+        kEquatorial = 2,
+        kSolar = 3,
+        kDeepSky = 4,
+        kMagellan = 5,
+        kSatellite = 6,
+        kPlanet = 7,
+        kMeteor = 8,
+        kAdfSystem = 9,
+        kAdf = 10,
+        kAngleOfField = 11,
+        kFieldOfView = 12,
+    };
+    static const tagNAMETABLE s_ObjectClasses[];
+
+    // The engine's reply to "? " + R + suffix.
+    CString Query(CCorVel* engine, const char* suffix) const;
+    static CString Ask(CCorVel* engine, const CString& path);
+    static double Number(const CString& reply);
+    // Stores the reply and finds its class; FALSE (logged) for a reference that is not one.
+    BOOL Classify(const CString& objectReply, int* objectClass);
+
+    CString GetPosString(CCorVel* engine, int wide);
+    CString GetMeasureString(CCorVel* engine);
+    CString GetTextStar(CCorVel* engine);
+    CString GetTextCons(CCorVel* engine);
+    CString GetTextEqt(CCorVel* engine);
+    CString GetTextDeepSky(CCorVel* engine);
+    CString GetTextMagellan(CCorVel* engine);
+    CString GetTextMeteor(CCorVel* engine);
+    CString GetTextSatellite(CCorVel* engine);
+    CString GetTextAdf(CCorVel* engine);
+    CString GetTextAngleOfField(CCorVel* engine);
+    CString GetTextFiledOfView(CCorVel* engine);
+    CString GetTextSolar(CCorVel* engine);
+    CString GetGscTypeString(CCorVel* engine);
+    static CString TranslateGscType(const CString& word);
+    static CString GetPeriodString(double years);
+
+    CString FormatHms(double value, int wide) const;
+    CString FormatLong(double value, int wide) const;
+    CString FormatLati(double value, int wide) const;
+    static CString GetTimeString(const CString& jd, double zone, const CString& label);
+
+    CString GetCdfTextStar(CCorVel* engine);
+    CString GetCdfTextEqt(CCorVel* engine);
+    CString GetCdfTextCons(CCorVel* engine);
+    CString GetCdfTextSolar(CCorVel* engine);
+    CString GetCdfTextDeepSky(CCorVel* engine);
+    CString GetCdfTextMagellan(CCorVel* engine);
+    CString GetCdfTextSatellite(CCorVel* engine);
+    CString GetCdfTextMeteor(CCorVel* engine);
+    CString GetCdfTextAdf(CCorVel* engine);
+    CString GetCdfTextAngleOfField(CCorVel* engine);
+    CString GetCdfTextFieldOfView(CCorVel* engine);
+
+    int Mode(int wide) const;
+
+    CStkString m_Object;
+    CString m_strText;
+    CCdStatus* m_pStatus = nullptr;
+};
