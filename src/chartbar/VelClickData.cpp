@@ -419,9 +419,3 @@ CString CVelClickData::GetTextMeteor(CCorVel* engine)
     text.AppendFormat("極大日：%d月%d日頃\r\n", date.month, date.day);
     return text;
 }
-
-// Solar-system bodies and the short form follow in their own files.
-CString CVelClickData::GetTextSolar(CCorVel*)
-{
-    return CString();
-}

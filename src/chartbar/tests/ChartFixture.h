@@ -27,6 +27,12 @@ public:
     {
         replies["? " + reference + suffix] = reply;
     }
+    // The engine's first match of a search, such as "1P" or "Ceres".
+    std::string Find(const char* name)
+    {
+        CCorVelEx::Doit((std::string("Lookup = \"") + name + "\"").c_str());
+        return CCorVelEx::Doit("? Lookup.No1.Object").str();
+    }
     bool Sent(const std::string& part) const
     {
         for (const std::string& s : sent)

@@ -146,7 +146,7 @@ TEST(ClickData, MeasuringBlock)
     chart.replies["? Measure.Origin.position.DEC"] = "10";
     chart.replies["? Measure.End.position.RA"] = "1.5";
     chart.replies["? Measure.End.position.DEC"] = "12";
-    EXPECT_EQ(data.GetText(&chart, "Solar.Planet.Saturn.Planet"), "");  // not connected: nothing
+    EXPECT_EQ(data.GetText(&chart, "Planet.Saturn"), "");  // not connected: nothing
 
     chart.replies["? Measure.Connecting"] = "true";
     const CString expectedLine = "赤経差：-" + CoordFormatRA(0.5, 2) + "  赤緯差：+" + CoordFormatLongitude(2, 2) + "\r\n";
