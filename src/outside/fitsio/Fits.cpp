@@ -800,8 +800,20 @@ LONGLONG SetLastAxis(int fd, int naxis, LONGLONG value)
 
 }  // namespace
 
+namespace {
+thread_local long long t_refusedWidth = 0, t_refusedHeight = 0;
+}
+
+void CFits::GetRefusedSize(int* width, int* height)
+{
+    const auto clamp = [](long long v) { return static_cast<int>(std::min<long long>(v, std::numeric_limits<int>::max())); };
+    if (width) *width = clamp(t_refusedWidth);
+    if (height) *height = clamp(t_refusedHeight);
+}
+
 int CFits::Read(CImage* image, const char* path, int signedInts, HWND window, const char* text)
 {
+    t_refusedWidth = t_refusedHeight = 0;
     if (!image) return 3;
     CFitsRowReader reader;
     if (const int code = reader.Open(path, signedInts)) return code;
@@ -911,7 +923,14 @@ int CFitsRowReader::Open(const char* pathArg, int signedInts)
     if (fits_get_img_paramll(f, 3, &bitpix, &naxis, naxes, &status)) return ReadErrorCode(status);
     if (naxis < 2 || naxis > 3 || !DataType(bitpix)) return 11;
     for (int i = 0; i < naxis; ++i)
-        if (naxes[i] < 1 || naxes[i] > kMaxAxis) return 11;
+        if (naxes[i] < 1) return 11;
+    for (int i = 0; i < naxis; ++i)
+        if (naxes[i] > kMaxAxis) {
+            // An image larger than an image can be here: out of memory, for the size it claims.
+            t_refusedWidth = naxes[0];
+            t_refusedHeight = naxes[1];
+            return 6;
+        }
     const int width = static_cast<int>(naxes[0]);
     const int height = static_cast<int>(naxes[1]);
     const int planesInFile = naxis == 3 ? static_cast<int>(naxes[2]) : 1;
@@ -1020,7 +1039,11 @@ int CFitsRowReader::Read(CImage* image, int firstRow, int rowCount, HWND window,
     img.SetBzero(s.bzero);
 
     // the block reader writes every sample, so its store is not zero-filled first
-    if (!(s.plainRead ? img.AllocImageToFill() : img.AllocImage(nullptr, nullptr))) return 6;
+    if (!(s.plainRead ? img.AllocImageToFill() : img.AllocImage(nullptr, nullptr))) {
+        t_refusedWidth = width;
+        t_refusedHeight = rows;
+        return 6;
+    }
     long long invalid = 0;
     CProgressGauge gauge(window, text);
     if (s.plainRead) {

@@ -333,7 +333,9 @@ TEST_F(FitsFile, BadFilesGiveCodesAndLeaveTheImage)
         {"four axes", with({"NAXIS   =                    4", "NAXIS1  =                    1", "NAXIS2  =                    1",
                             "NAXIS3  =                    1", "NAXIS4  =                    1"}), Be16({1}), 0, 11},
         {"axis too long", with({"NAXIS   =                    2", "NAXIS1  =                70000",
-                                "NAXIS2  =                    1"}), "", 0, 11},
+                                "NAXIS2  =                    1"}), "", 0, 6},
+        {"huge header", with({"NAXIS   =                    2", "NAXIS1  =               100000",
+                              "NAXIS2  =               100000"}), "", 0, 6},
         {"no image", with({"NAXIS   =                    0"}), "", 0, 11},
         {"one axis", with({"NAXIS   =                    1", "NAXIS1  =                    4"}), Be16({1, 2, 3, 4}), 0, 11},
         {"huge header, tiny data", with({"NAXIS   =                    3", "NAXIS1  =                65535",
@@ -351,6 +353,12 @@ TEST_F(FitsFile, BadFilesGiveCodesAndLeaveTheImage)
         }
         CImage img(-32, 3, 3, 1, 1.0, 0.0, 0);
         EXPECT_EQ(CFits::Read(&img, path.c_str(), 1, nullptr, nullptr), c.code) << c.what;
+        // A refusal for size names the size the header claims, for the memory message.
+        int w = -1, h = -1;
+        CFits::GetRefusedSize(&w, &h);
+        if (c.code == 6) EXPECT_EQ(w, std::string(c.what) == "huge header" ? 100000 : 70000) << c.what;
+        else EXPECT_EQ(w, 0) << c.what;
+        if (c.code == 6) EXPECT_EQ(h, std::string(c.what) == "huge header" ? 100000 : 1) << c.what;
         EXPECT_EQ(img.GetWidth(), 3) << c.what;
         EXPECT_EQ(img.GetBitsPixel(), -32) << c.what;
     }

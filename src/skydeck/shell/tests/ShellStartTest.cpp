@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <cstring>
 #include <deque>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,6 +30,7 @@
 #include "Profile.h"
 #include "ReadParam.h"
 #include "Registry.h"
+#include "Resources.h"
 #include "ShellServices.h"
 #include "StatusBar.h"
 #include "TestControls.h"
@@ -253,12 +256,28 @@ TEST_F(ShellStart, TheMeasuringWindowsLetGoOfADocumentThatCloses)
     EXPECT_FALSE(frame->m_pMeasure->IsWindowVisible());
 }
 
-TEST_F(ShellStart, AFileThatCannotBeOpenedEndsStartUp)
+TEST_F(ShellStart, AFileThatCannotBeOpenedEndsStartUpAfterTheDocumentSaysWhy)
 {
     const std::string a = WriteImage("a.fts");
-    EXPECT_FALSE(Start({a.c_str(), PathOf("missing.fts").c_str()}));
-    EXPECT_FALSE(boxes.empty());  // the document said why
+    const std::string missing = PathOf("missing.fts");
+    EXPECT_FALSE(Start({a.c_str(), missing.c_str()}));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].Find(missing.c_str()), -1) << boxes[0].GetString();
     EXPECT_EQ(app->m_pMainWnd, nullptr);
+
+    // A header claiming more than memory holds: the memory message with the size it claims.
+    boxes.clear();
+    std::string header;
+    for (const char* card : {"SIMPLE  =                    T", "BITPIX  =                   16",
+                             "NAXIS   =                    2", "NAXIS1  =               100000",
+                             "NAXIS2  =               100000", "END"})
+        header += std::string(card) + std::string(80 - std::strlen(card), ' ');
+    header.resize(2880, ' ');
+    const std::string huge = PathOf("huge.fts");
+    std::ofstream(huge, std::ios::binary) << header;
+    EXPECT_FALSE(Start({huge.c_str()}));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], AfxLoadString(7106) + "\n(100000 x 100000)");
 }
 
 TEST_F(ShellStart, TheSplashShowsUnlessTheFirstArgumentIsQAndClosesItself)
