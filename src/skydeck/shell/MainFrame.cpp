@@ -1,4 +1,7 @@
 #include "MainFrame.h"
+
+#include <QGuiApplication>
+#include <QScreen>
 #include <unistd.h>
 
 
@@ -81,6 +84,13 @@ BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs)
 {
     // The MDI area holding the image windows scrolls.
     cs.style |= WS_HSCROLL | WS_VSCROLL;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const CRect rect = FirstStartRect(AfxFromQRect(screen->availableGeometry()));
+        cs.x = rect.left;
+        cs.y = rect.top;
+        cs.cx = rect.Width();
+        cs.cy = rect.Height();
+    }
     return CMDIFrameWnd::PreCreateWindow(cs);
 }
 

@@ -37,6 +37,9 @@ public:
     static constexpr COLORREF kGaugeBlockColor = RGB(0, 0, 255);
 
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    // Where the frame stands before a stored placement applies (a first start): most of the work area,
+    // centred in it.
+    static CRect FirstStartRect(const CRect& workArea);
 
     // ---- status bar and gauge (MainFrameStatus.cpp)
     // The four panes, none with an indicator; FALSE when the bar or its panes cannot be made.

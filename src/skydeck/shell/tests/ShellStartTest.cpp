@@ -5,6 +5,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
 #include <QImage>
 #include <cstring>
 #include <deque>
@@ -553,4 +557,30 @@ TEST_F(ShellStart, TheFrameMakesAndStartsTheControllerAndEndsItAtExit)
     EXPECT_EQ(CRegistry::Read("Telescope", "GetPositionInterval", 0), 500);
 }
 
+}  // namespace
+
+namespace {
+TEST_F(ShellStart, AFirstStartFillsMostOfTheWorkAreaAndImagesCascadeInsideTheFrame)
+{
+    EXPECT_EQ(CMainFrame::FirstStartRect(CRect(0, 0, 1600, 1000)), CRect(80, 50, 1520, 950));
+    EXPECT_EQ(CMainFrame::FirstStartRect(CRect(100, 40, 1700, 1040)), CRect(180, 90, 1620, 990));
+
+    // Files of the command line open before the frame shows: they are placed for the area it shows with.
+    std::vector<CString> args;
+    for (int i = 0; i < 6; ++i) args.push_back(WriteImage("c" + std::to_string(i) + ".fts", 1500, 1000).c_str());
+    ASSERT_TRUE(Start(args));
+    Deliver();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(AfxFromQRect(frame->GetWidget()->geometry()), CMainFrame::FirstStartRect(AfxFromQRect(area)));
+    QMdiArea* mdi = frame->GetMdiArea();
+    const QRect client = mdi->viewport()->rect();
+    int previous = -1;
+    for (QMdiSubWindow* sub : mdi->subWindowList(QMdiArea::CreationOrder)) {
+        EXPECT_TRUE(client.contains(sub->geometry())) << sub->x() << "," << sub->y() << " " << sub->width() << " x "
+                                                      << sub->height() << " in " << client.width() << " x " << client.height();
+        EXPECT_GE(sub->width(), client.width() / 2);
+        EXPECT_NE(sub->x(), previous);  // each one a step further down the cascade
+        previous = sub->x();
+    }
+}
 }  // namespace
