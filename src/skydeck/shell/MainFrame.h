@@ -76,6 +76,7 @@ public:
     afx_msg void OnHelp();
     // The image-processing settings dialog: edits what is stored at exit.
     afx_msg void OnImageProcessingSettings();
+    afx_msg void OnAutoSaveSettings();
 
     // ---- timers and Esc (MainFrameTimers.cpp)
     // Asks about each busy camera job when Esc was pressed since the last look.
