@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -652,6 +653,21 @@ std::string CommentText(const CString& text)
     return out;
 }
 
+// A real value card in the fewest digits that read back as the same number (with a point or an exponent,
+// so that it reads as a real), the value right-aligned in the fixed format's 20 columns.
+void WriteRealCard(fitsfile* f, const char* key, double value, int* status)
+{
+    char digits[32];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    std::string text(digits, end);
+    for (char& c : text)
+        if (c == 'e') c = 'E';
+    if (text.find_first_of(".E") == std::string::npos) text += ".0";
+    char card[FLEN_CARD];
+    std::snprintf(card, sizeof card, "%-8.8s= %20s", key, text.c_str());
+    fits_write_record(f, card, status);
+}
+
 int WriteCards(fitsfile* f, const CFitsHeader& header)
 {
     int status = 0;
@@ -1133,8 +1149,8 @@ int CFits::Write(CImage* image, const char* pathArg, HWND window, const char* te
     const double shift = bits == 16 ? 32768.0 : 2147483648.0;
     const double bscale = image->GetBscale();
     const double bzero = image->GetBzero() + (shiftUnsigned ? shift * bscale : 0.0);
-    if (bscale != 1.0) fits_write_key_dbl(raw, "BSCALE", bscale, -17, nullptr, &status);
-    if (bzero != 0.0) fits_write_key_dbl(raw, "BZERO", bzero, -17, nullptr, &status);
+    if (bscale != 1.0) WriteRealCard(raw, "BSCALE", bscale, &status);
+    if (bzero != 0.0) WriteRealCard(raw, "BZERO", bzero, &status);
     if (status || WriteCards(raw, image->GetFitsHeader())) return fail(raw);
     // Stored values go out as they are.
     if (fits_set_hdustruc(raw, &status) || fits_set_bscale(raw, 1.0, 0.0, &status)) return fail(raw);

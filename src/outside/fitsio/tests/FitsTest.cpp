@@ -247,6 +247,49 @@ TEST_F(FitsFile, HeaderCardsSurviveAndDoNotPileUp)
     EXPECT_EQ(Cards(again), first);
 }
 
+// Cards as another program wrote them keep their text through a read and a save; the values written here
+// (the scaling) take the shortest text that reads back as the same number.
+TEST_F(FitsFile, CardTextSurvivesAndWrittenValuesAreShortest)
+{
+    const std::vector<std::string> cards = {
+        "SIMPLE  =                    T", "BITPIX  =                   16", "NAXIS   =                    2",
+        "NAXIS1  =                    2", "NAXIS2  =                    1", "BSCALE  =                  0.1",
+        "BZERO   =                  0.3", "RA      =                83.82 / [deg]",
+        "DEC     =   -5.391111111111111", "EXPTIME =              1.5E+02", "GAIN    = 1.0000000000000002",
+        "OBJECT  = 'M42     '           / target"};
+    const std::string in = Path("astro.fts");
+    WriteRaw(in, cards, Be16({1, 2}));
+    CImage img;
+    ASSERT_EQ(CFits::Read(&img, in.c_str(), 1, nullptr, nullptr), 0);
+    const std::string out = Path("saved.fts");
+    ASSERT_EQ(CFits::Write(&img, out.c_str(), nullptr, nullptr), 0);
+    std::ifstream file(out, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const auto card = [&](const std::string& key) {
+        for (size_t at = 0; at + 80 <= bytes.size(); at += 80)
+            if (bytes.compare(at, key.size(), key) == 0 && bytes[at + key.size()] == ' ') {
+                std::string c = bytes.substr(at, 80);
+                while (!c.empty() && c.back() == ' ') c.pop_back();
+                return c;
+            }
+        return std::string();
+    };
+    for (const char* key : {"RA", "DEC", "EXPTIME", "GAIN", "OBJECT"}) {
+        const auto same = std::find_if(cards.begin(), cards.end(), [&](const std::string& c) {
+            return c.compare(0, std::strlen(key), key) == 0 && c[std::strlen(key)] == ' ';
+        });
+        EXPECT_EQ(card(key), *same) << key;
+    }
+    for (auto [key, value] : {std::pair{"BSCALE", "0.1"}, {"BZERO", "0.3"}}) {
+        const std::string c = card(key);
+        const size_t slash = c.find('/');
+        std::string v = c.substr(10, slash == std::string::npos ? std::string::npos : slash - 10);
+        v.erase(0, v.find_first_not_of(' '));
+        v.erase(v.find_last_not_of(' ') + 1);
+        EXPECT_EQ(v, value) << c;
+    }
+}
+
 TEST_F(FitsFile, UndefinedSamplesBecomeZeroWithANote)
 {
     const std::string nan = Path("nan.fts");
