@@ -1,5 +1,7 @@
 #include "DlgExposureAutoSave.h"
 
+#include <QStorageInfo>
+
 #include <algorithm>
 #include <string>
 #include <cstdlib>
@@ -127,16 +129,33 @@ CString CDlgExposureAutoSave::GenerateFileName(const CCcdExposure* exposure)
     return name;
 }
 
-BOOL CDlgExposureAutoSave::GetFreeSpace(const CString& folder, unsigned long long* bytes)
+namespace {
+// The folder itself, or the nearest of its parents that exists; empty when none does.
+CString ExistingFolder(const CString& folder)
 {
     CString path = folder;
     path.Replace('\\', '/');
     while (!path.IsEmpty() && !CVelImageIO::IsDirectoryExist(path)) {
         const int slash = path.ReverseFind('/');
-        if (slash < 0) return FALSE;
+        if (slash < 0) return CString();
         path = slash == 0 ? CString("/") : path.Left(slash);
         if (path == "/") break;
     }
+    return path;
+}
+}  // namespace
+
+CString CDlgExposureAutoSave::GetMountPoint(const CString& folder)
+{
+    const CString path = ExistingFolder(folder);
+    if (path.IsEmpty()) return CString();
+    const QStorageInfo storage(QString::fromUtf8(path.GetString()));
+    return storage.isValid() ? CString(storage.rootPath().toUtf8().constData()) : CString();
+}
+
+BOOL CDlgExposureAutoSave::GetFreeSpace(const CString& folder, unsigned long long* bytes)
+{
+    const CString path = ExistingFolder(folder);
     if (path.IsEmpty()) return FALSE;
     ULONGLONG caller = 0, total = 0, totalFree = 0;
     if (!GetDiskFreeSpaceEx(path, &caller, &total, &totalFree)) return FALSE;
@@ -372,12 +391,14 @@ void CDlgExposureAutoSave::ShowFreeSpace()
     CString folder;
     if (CWnd* w = GetDlgItem(IDC_FOLDER)) w->GetWindowText(folder);
     if (!folder.IsEmpty()) {
-        const char drive = (folder[0] == '\\' || folder[0] == '/') ? '-' : folder[0];
+        // The file system the folder lies on, by its mount point: there are no drive letters here.
+        CString mount = GetMountPoint(folder);
+        if (mount.IsEmpty()) mount = "-";
         unsigned long long bytes = 0;
         if (s_freeSpaceQuery(folder, &bytes))
-            text.Format("ﾄﾞﾗｲﾌﾞ%c: %uMB利用可能", drive, static_cast<unsigned>(bytes / 1048576ULL));
+            text.Format("%s: %lluMB利用可能", mount.GetString(), bytes / 1048576ULL);
         else
-            text.Format("ﾄﾞﾗｲﾌﾞ%c: 空き容量不明", drive);
+            text.Format("%s: 空き容量不明", mount.GetString());
     }
     SetItemText(this, IDC_FREE_SPACE, text);
 }

@@ -48,6 +48,9 @@ public:
     static BOOL CheckBeforeAutoSave(unsigned long long bytes);
     // Bytes free to this program in folder (or its nearest existing parent); FALSE when it cannot be read.
     static BOOL GetFreeSpace(const CString& folder, unsigned long long* bytes);
+    // The mount point of the file system that holds the folder (or its nearest existing parent); empty
+    // when none can be found.
+    static CString GetMountPoint(const CString& folder);
     // How CheckBeforeAutoSave and the dialog read the free space: GetFreeSpace (tests replace it).
     static std::function<BOOL(const CString&, unsigned long long*)> s_freeSpaceQuery;
     // The generator behind GenerateFileName, made ready from the settings on first use.

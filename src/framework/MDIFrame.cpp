@@ -14,6 +14,7 @@
 #include "Document.h"
 #include "Resources.h"
 #include "SysColors.h"
+#include "SystemMetrics.h"
 
 namespace {
 
@@ -382,7 +383,32 @@ BOOL CMDIFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINF
 
 CRect CMDIFrameWnd::GetMDIClientRect() const
 {
-    return m_area ? AfxFromQRect(m_area->viewport()->rect()) : CRect();
+    if (!m_area) return CRect();
+    if (m_area->isVisible()) return AfxFromQRect(m_area->viewport()->rect());
+    // A frame not shown yet has laid out nothing: its layouts are run from the top down, so that the
+    // children made before it shows (files of the command line) are sized for the area it will have.
+    std::vector<QWidget*> chain;
+    for (QWidget* w = m_area->parentWidget(); w; w = w->isWindow() ? nullptr : w->parentWidget()) chain.push_back(w);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        if (QLayout* layout = (*it)->layout()) {
+            layout->invalidate();
+            layout->activate();
+        }
+    const QRect inner = m_area->contentsRect();
+    return CRect(0, 0, inner.width(), inner.height());
+}
+
+CRect CMDIFrameWnd::GetDefaultChildRect() const
+{
+    // As the system places a child made without a size: down a staircase of caption steps from the
+    // area's top-left corner, as tall as the area less the whole staircase, so every step lies inside.
+    const CRect client = GetMDIClientRect();
+    const int spacing = std::max(1, GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME) - 1);
+    const int steps = std::max(0, client.Height() / (3 * spacing));
+    const int n = static_cast<int>(m_order.size()) % (steps + 1);
+    const int width = std::max(client.Width() - steps * spacing, spacing);
+    const int height = std::max(client.Height() - steps * spacing, spacing);
+    return CRect(CPoint(n * spacing, n * spacing), CSize(width, height));
 }
 
 // --- CMDIChildWnd
@@ -420,6 +446,7 @@ BOOL CMDIChildWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreate
     mdi->GetMdiArea()->addSubWindow(sub);
     sub->hide();
     if (cs.cx > 0 && cs.cy > 0) sub->resize(cs.cx, cs.cy);
+    else sub->setGeometry(AfxToQRect(mdi->GetDefaultChildRect()));
     sub->setWindowTitle(QString::fromUtf8(m_strTitle.GetString()));
     if (!AdoptWidget(sub, 0, true)) {
         delete sub;

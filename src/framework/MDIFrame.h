@@ -190,6 +190,8 @@ public:
     QMdiArea* GetMdiArea() const { return m_area; }
     // The MDI client rectangle (client coordinates of the area), as the code sizing children needs.
     CRect GetMDIClientRect() const;
+    // Where a child made without a size of its own goes: the next step of the cascade, inside the area.
+    CRect GetDefaultChildRect() const;
 
     // Framework internals: a child arrived, was activated by Qt, or is going.
     void ChildCreated(CMDIChildWnd* child);

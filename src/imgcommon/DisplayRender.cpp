@@ -490,17 +490,24 @@ RowFn PrepareJob(CVelImage& image, CMemoryDIB& bitmap, const RenderOptions& opti
 // The progress display and wait cursor around a render of `rows` rows.
 class RenderProgress {
 public:
-    RenderProgress(CVelImage& image, const RenderOptions& options, int rows) : m_image(image)
+    RenderProgress(CVelImage& image, const RenderOptions& options, int rows)
+        : m_image(image), m_outer(image.SaveProgress())
     {
         if (options.showProgress) m_wait.emplace();
         image.ShowProgressInit(options.showProgress, options.caption ? options.caption : "", std::max(rows, 0));
     }
-    ~RenderProgress() { m_image.ShowProgressEnd(nullptr); }
+    // A run the image was in before (a batch drawn row by row as it goes) goes on, and still ends itself.
+    ~RenderProgress()
+    {
+        m_image.ShowProgressEnd(nullptr);
+        m_image.RestoreProgress(m_outer);
+    }
     RenderProgress(const RenderProgress&) = delete;
     RenderProgress& operator=(const RenderProgress&) = delete;
 
 private:
     CVelImage& m_image;
+    CVelImage::ProgressState m_outer;
     std::optional<CWaitCursor> m_wait;
 };
 

@@ -71,8 +71,8 @@ CVelImage* MakeImage(int bits, int width, int height, int planes, CString name, 
     if (read) {
         auto* image = new CVelImage();
         int autoLevel = 0;
-        if (!CVelImageIO::ReadFile(image, name, params, -32, &autoLevel)) {
-            delete image;  // the reader has said why
+        if (!CPicDoc::ReadDocumentImage(image, name, params, &autoLevel)) {
+            delete image;  // the failure has been told
             return nullptr;
         }
         // An image with display levels of its own keeps them.
@@ -101,6 +101,20 @@ void ClearImage(CVelImage* image)
 }
 
 }  // namespace
+
+BOOL CPicDoc::ReadDocumentImage(CVelImage* image, const CString& path, CReadParam* params, int* autoLevel)
+{
+    int code = 0, width = 0, height = 0;
+    if (CVelImageIO::ReadFileQuiet(image, path, params, -32, autoLevel, &code, &width, &height)) return TRUE;
+    if (code == 6) {
+        CString text = PicLoadString(IDS_PIC_NO_MEMORY_VM);
+        if (width > 0 && height > 0) text.AppendFormat("\n(%d x %d)", width, height);
+        AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    } else if (code != 22) {
+        CVelImageIO::ReportFileError(code, path);
+    }
+    return FALSE;
+}
 
 BOOL CPicDoc::MakeNewDocument(int bits, int width, int height, int planes, CString name, CReadParam* params,
                               BOOL read, CDocument** outDoc, CVelImage** outImage, BOOL clear)

@@ -35,6 +35,11 @@ public:
     // Format of like; its pixels are the caller's to copy in.
     static BOOL MakeNewDocument(CVelImage* like, CDocument** doc, CVelImage** image);
 
+    // Reads the file of a document into image as 32-bit floats (CVelImageIO::ReadFile); a failure is told
+    // here: an image too large for memory by string 7106 with the width and height its file claims, any
+    // other by the file-error box naming the file.
+    static BOOL ReadDocumentImage(CVelImage* image, const CString& path, CReadParam* params, int* autoLevel);
+
     // A title no open image window has: the name itself (with suffix and extension) when free, else the
     // bare file name numbered 1, 2, ... 1000. Empty when every one of them is taken.
     static CString MakeTitle(CString name, CString suffix, CString extension);

@@ -143,6 +143,13 @@ public:
     void ShowProgressEnd(const char* text = nullptr);
     void ShowProgressEnd(UINT stringId);
     BOOL IsProgressActive() const { return m_nProgressActive != 0; }
+    // The state of a progress run, kept by work that runs a progress of its own on an image whose outer
+    // run (a batch writing into it row by row) must still end with its gauge and text cleared.
+    struct ProgressState {
+        int active = 0, direct = 0, total = 0, step = 0, count = 0, next = 0;
+    };
+    ProgressState SaveProgress() const;
+    void RestoreProgress(const ProgressState& state);
 
     // ---- display conversion (VelImageDib.cpp): a packed bitmap of 8 or 24 bits the caller frees
     HGLOBAL GetDib(int bits) const;

@@ -65,6 +65,22 @@ int CVelImage::ShowProgress(int count)
     return ContinueCheck();
 }
 
+CVelImage::ProgressState CVelImage::SaveProgress() const
+{
+    return {m_nProgressActive, m_nProgressDirect, m_nProgressTotal, m_nProgressStep, m_nProgressCount,
+            m_nProgressNext};
+}
+
+void CVelImage::RestoreProgress(const ProgressState& state)
+{
+    m_nProgressActive = state.active;
+    m_nProgressDirect = state.direct;
+    m_nProgressTotal = state.total;
+    m_nProgressStep = state.step;
+    m_nProgressCount = state.count;
+    m_nProgressNext = state.next;
+}
+
 void CVelImage::ShowProgressMsg(const char* text)
 {
     SendProgress(PROGRESS_MSG, 0, text);

@@ -5,7 +5,9 @@
 
 #include "App.h"
 #include "FileioMsg.h"
+#include "Fits.h"
 #include "MsgBox.h"
+#include "ReadParam.h"
 #include "Registry.h"
 
 CVelImageIO::~CVelImageIO() = default;
@@ -90,6 +92,25 @@ int CVelImageIO::WriteImageFileQuiet(CVelImage* image, const char* path, int* er
     t_quietError = outer;
     if (!result && code == 0) code = 10;  // failed without naming a cause: a write error
     if (errorCode) *errorCode = result ? 0 : code;
+    return result;
+}
+
+int CVelImageIO::ReadFileQuiet(CVelImage* image, CString path, CReadParam* param, int bits, int* autoLevel,
+                               int* errorCode, int* refusedWidth, int* refusedHeight)
+{
+    int code = 0;
+    int* const outer = t_quietError;
+    t_quietError = &code;
+    const int result = ReadFile(image, path, param, bits, autoLevel);
+    t_quietError = outer;
+    if (!result && code == 0) code = 22;  // failed without naming a cause: nothing more to say
+    if (errorCode) *errorCode = result ? 0 : code;
+    int w = 0, h = 0;
+    if (!result && code == 6 && param &&
+        (param->GetFileType() == IMGFILE_FITS || param->GetFileType() == IMGFILE_FITS_UNSIGNED))
+        CFits::GetRefusedSize(&w, &h);
+    if (refusedWidth) *refusedWidth = w;
+    if (refusedHeight) *refusedHeight = h;
     return result;
 }
 

@@ -46,6 +46,10 @@ public:
     // Reads path into image as 32-bit floats with BSCALE and BZERO folded into the samples (bits: every
     // caller passes -32); *autoLevel receives GetAutoLevel() on success.
     static int ReadFile(CVelImage* image, CString path, CReadParam* param, int bits, int* autoLevel);
+    // ReadFile without the file-error box: *errorCode receives the file-error code (0 on success), and for
+    // an image refused as too large for memory (code 6) the width and height its file claims, when known.
+    static int ReadFileQuiet(CVelImage* image, CString path, CReadParam* param, int bits, int* autoLevel,
+                             int* errorCode, int* refusedWidth = nullptr, int* refusedHeight = nullptr);
     // Reads path into image in the file's own sample format, by the file type of param.
     static int ReadImageFile(CVelImage* image, const char* path, CReadParam* param);
     // "General"/"AutoLevelOnOpen" (default 1): whether images without own levels get automatic ones.

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 
 #include "CommonDialogs.h"
@@ -137,7 +138,13 @@ TEST_F(AutoSaveSettings, DialogShowsTheSampleAndKeepsQuietModeFromAsking)
     AfxTestWhenModal([&](CWnd* d) {
         CString sample = Text(d, Dlg::IDC_SAMPLE);
         EXPECT_EQ(sample, CTime::GetCurrentTime().Format("%Y%m%d") + "-0001.fts");
-        EXPECT_NE(Text(d, Dlg::IDC_FREE_SPACE).Find("MB利用可能"), -1);
+        // The free space is that of the folder's file system, named by its mount point.
+        const CString mount(QStorageInfo(dir.path()).rootPath().toUtf8().constData());
+        ASSERT_FALSE(mount.IsEmpty());
+        const CString space = Text(d, Dlg::IDC_FREE_SPACE);
+        EXPECT_EQ(space.Left(mount.GetLength() + 2), mount + ": ") << space.GetString();
+        EXPECT_NE(space.Find("MB利用可能"), -1);
+        EXPECT_EQ(Dlg::GetMountPoint(CString(dir.path().toUtf8().constData()) + "/not/yet/made"), mount);
         EXPECT_TRUE(d->GetDlgItem(Dlg::IDC_ASK)->IsWindowEnabled());
         EXPECT_TRUE(AfxTestClick(d, Dlg::IDC_QUIET));
         EXPECT_FALSE(d->IsDlgButtonChecked(Dlg::IDC_ASK));

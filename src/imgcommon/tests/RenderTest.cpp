@@ -16,6 +16,7 @@
 #include "RecordingWnd.h"
 #include "MemoryDIB.h"
 #include "VelImage.h"
+#include "VelMessages.h"
 
 namespace {
 
@@ -454,3 +455,33 @@ TEST_F(RenderTest, ProgressShowsFinishedBandsInOrderWithTheSameBytes)
         ASSERT_EQ(std::memcmp(m_dib.GetImageAdr32(area.left, y), reference[y].data(), rowBytes), 0) << "row " << y;
     EXPECT_EQ(m_dib.GetImageAdr32(area.left - 1, area.top)[0], 0) << "nothing outside the area";
 }
+
+namespace {
+// A repaint while an image is being written row by row (a batch drawing its result as it goes) leaves the
+// batch's progress run as it was, so the batch still clears the gauge and the text when it ends.
+TEST_F(RenderTest, ARenderDuringAnOuterProgressRunLeavesThatRunToEndItself)
+{
+    CRecordingWnd wnd;
+    wnd.CreateRecorder();
+    std::vector<WPARAM> codes;
+    wnd.SetHandler([&](UINT message, WPARAM code, LPARAM) -> LRESULT {
+        if (message == WM_STATUS_BAR_GAUGE && code != PROGRESS_POS) codes.push_back(code);
+        return 0;
+    });
+    CVelImage image = MakeImage(4, 4, std::vector<float>(16, 10.0f));
+    image.SetProgressHandle(&wnd);
+    MakeDib(32, 4, 4);
+    for (BOOL shown : {FALSE, TRUE}) {
+        codes.clear();
+        image.ShowProgressInit(1, "batch", 4);
+        RenderOptions options;
+        options.showProgress = shown;
+        RenderDisplay(image, m_dib, nullptr, options);
+        EXPECT_TRUE(image.IsProgressActive()) << shown;
+        image.ShowProgressEnd(nullptr);
+        ASSERT_FALSE(codes.empty());
+        EXPECT_EQ(codes.back(), static_cast<WPARAM>(PROGRESS_END)) << shown;
+    }
+    wnd.DestroyWindow();
+}
+}  // namespace

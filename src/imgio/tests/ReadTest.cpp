@@ -150,3 +150,24 @@ TEST_F(ImageRead, EveryCorpusFileGivesItsCodeThroughTheDispatch)
     }
     EXPECT_GT(files, 20);
 }
+
+// A card another program wrote keeps its text through the program's own read (to floats) and save.
+TEST_F(ImageRead, CardTextSurvivesTheProgramsReadAndSave)
+{
+    CImage source(16, 2, 1, 1, 1.0, 0.0, 1);
+    source.GetFitsHeader().Add("RA      =                83.82 / [deg]");
+    source.GetFitsHeader().Add("DEC     =   -5.391111111111111");
+    const std::string in = PathOf("astro.fts");
+    ASSERT_EQ(CFits::Write(&source, in.c_str(), nullptr, nullptr), 0);
+    CVelImage image;
+    ASSERT_EQ(Read(&image, in), 1);
+    const std::string out = PathOf("saved.fts");
+    ASSERT_EQ(CVelImageIO::WriteImageFile(&image, out.c_str(), 0), 1);
+    CImage back;
+    ASSERT_EQ(CFits::Read(&back, out.c_str(), 1, nullptr, nullptr), 0);
+    const CFitsHeader& header = back.GetFitsHeader();
+    ASSERT_GE(header.Find("RA"), 0);
+    EXPECT_EQ(header.GetAt(header.Find("RA")), CString("RA      =                83.82 / [deg]"));
+    ASSERT_GE(header.Find("DEC"), 0);
+    EXPECT_EQ(header.GetAt(header.Find("DEC")), CString("DEC     =   -5.391111111111111"));
+}

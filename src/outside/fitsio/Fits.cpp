@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -652,6 +653,21 @@ std::string CommentText(const CString& text)
     return out;
 }
 
+// A real value card in the fewest digits that read back as the same number (with a point or an exponent,
+// so that it reads as a real), the value right-aligned in the fixed format's 20 columns.
+void WriteRealCard(fitsfile* f, const char* key, double value, int* status)
+{
+    char digits[32];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    std::string text(digits, end);
+    for (char& c : text)
+        if (c == 'e') c = 'E';
+    if (text.find_first_of(".E") == std::string::npos) text += ".0";
+    char card[FLEN_CARD];
+    std::snprintf(card, sizeof card, "%-8.8s= %20s", key, text.c_str());
+    fits_write_record(f, card, status);
+}
+
 int WriteCards(fitsfile* f, const CFitsHeader& header)
 {
     int status = 0;
@@ -800,8 +816,20 @@ LONGLONG SetLastAxis(int fd, int naxis, LONGLONG value)
 
 }  // namespace
 
+namespace {
+thread_local long long t_refusedWidth = 0, t_refusedHeight = 0;
+}
+
+void CFits::GetRefusedSize(int* width, int* height)
+{
+    const auto clamp = [](long long v) { return static_cast<int>(std::min<long long>(v, std::numeric_limits<int>::max())); };
+    if (width) *width = clamp(t_refusedWidth);
+    if (height) *height = clamp(t_refusedHeight);
+}
+
 int CFits::Read(CImage* image, const char* path, int signedInts, HWND window, const char* text)
 {
+    t_refusedWidth = t_refusedHeight = 0;
     if (!image) return 3;
     CFitsRowReader reader;
     if (const int code = reader.Open(path, signedInts)) return code;
@@ -911,7 +939,14 @@ int CFitsRowReader::Open(const char* pathArg, int signedInts)
     if (fits_get_img_paramll(f, 3, &bitpix, &naxis, naxes, &status)) return ReadErrorCode(status);
     if (naxis < 2 || naxis > 3 || !DataType(bitpix)) return 11;
     for (int i = 0; i < naxis; ++i)
-        if (naxes[i] < 1 || naxes[i] > kMaxAxis) return 11;
+        if (naxes[i] < 1) return 11;
+    for (int i = 0; i < naxis; ++i)
+        if (naxes[i] > kMaxAxis) {
+            // An image larger than an image can be here: out of memory, for the size it claims.
+            t_refusedWidth = naxes[0];
+            t_refusedHeight = naxes[1];
+            return 6;
+        }
     const int width = static_cast<int>(naxes[0]);
     const int height = static_cast<int>(naxes[1]);
     const int planesInFile = naxis == 3 ? static_cast<int>(naxes[2]) : 1;
@@ -1020,7 +1055,11 @@ int CFitsRowReader::Read(CImage* image, int firstRow, int rowCount, HWND window,
     img.SetBzero(s.bzero);
 
     // the block reader writes every sample, so its store is not zero-filled first
-    if (!(s.plainRead ? img.AllocImageToFill() : img.AllocImage(nullptr, nullptr))) return 6;
+    if (!(s.plainRead ? img.AllocImageToFill() : img.AllocImage(nullptr, nullptr))) {
+        t_refusedWidth = width;
+        t_refusedHeight = rows;
+        return 6;
+    }
     long long invalid = 0;
     CProgressGauge gauge(window, text);
     if (s.plainRead) {
@@ -1110,8 +1149,8 @@ int CFits::Write(CImage* image, const char* pathArg, HWND window, const char* te
     const double shift = bits == 16 ? 32768.0 : 2147483648.0;
     const double bscale = image->GetBscale();
     const double bzero = image->GetBzero() + (shiftUnsigned ? shift * bscale : 0.0);
-    if (bscale != 1.0) fits_write_key_dbl(raw, "BSCALE", bscale, -17, nullptr, &status);
-    if (bzero != 0.0) fits_write_key_dbl(raw, "BZERO", bzero, -17, nullptr, &status);
+    if (bscale != 1.0) WriteRealCard(raw, "BSCALE", bscale, &status);
+    if (bzero != 0.0) WriteRealCard(raw, "BZERO", bzero, &status);
     if (status || WriteCards(raw, image->GetFitsHeader())) return fail(raw);
     // Stored values go out as they are.
     if (fits_set_hdustruc(raw, &status) || fits_set_bscale(raw, 1.0, 0.0, &status)) return fail(raw);

@@ -34,7 +34,9 @@ public:
     // the whole image. 11 when the rows do not lie inside the image.
     static int ReadRows(CImage* image, const char* path, int signedInts, int firstRow, int rows, int* fullHeight);
     static int Write(CImage* image, const char* path, HWND window, const char* text);
-
+    // The width and height that a header claimed when the last read on this thread refused the image as
+    // larger than memory can hold (code 6); 0 and 0 when it was refused for another reason or read.
+    static void GetRefusedSize(int* width, int* height);
 };
 
 // A FITS file kept open for reading its rows a range at a time: the file is opened, its image found and

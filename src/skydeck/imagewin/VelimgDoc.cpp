@@ -12,6 +12,7 @@
 #include "ImgOpClass.h"
 #include "ImageShell.h"
 #include "MsgBox.h"
+#include "PicDoc.h"
 #include "PrcAutoLevel.h"
 #include "Registry.h"
 #include "Resources.h"
@@ -403,14 +404,16 @@ BOOL CVelimgDoc::OnOpenDocument(LPCSTR path)
     if (IsTwainName(source) || IsClipboardName(source)) {
         if (!CDocument::OnNewDocument()) return FALSE;
         SetModifiedFlag(TRUE);
-    } else if (!CDocument::OnOpenDocument(path)) {
-        return FALSE;
+    } else {
+        // The reader tells why a file cannot be read, naming it, as the open command does.
+        DeleteContents();
+        SetModifiedFlag(FALSE);
     }
 
     CImageShell& shell = GetImageShell();
     CReadParam* params = shell.GetReadParam();
     int autoLevel = 0;
-    if (!CVelImageIO::ReadFile(m_pImage, source, params, -32, &autoLevel)) return FALSE;
+    if (!CPicDoc::ReadDocumentImage(m_pImage, source, params, &autoLevel)) return FALSE;
     m_pImage->SetProgressHandle(MainWindow());
     m_ReadParam = *params;
     if (!m_pImage->GetOwnLevel() && autoLevel)

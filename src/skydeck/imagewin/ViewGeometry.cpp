@@ -267,7 +267,9 @@ int CViewGeometry::AutoResizeFrame(CWnd* view)
     QMdiSubWindow* sub = child ? child->GetSubWindow() : nullptr;
     QMdiArea* area = sub ? sub->mdiArea() : nullptr;
     if (!area) return 0;
-    const QRect a = area->viewport()->rect();
+    // The frame's own reading of its area also holds while it is not shown yet (command-line files).
+    CMDIFrameWnd* mdi = child->GetMDIFrame();
+    const QRect a = mdi ? AfxToQRect(mdi->GetMDIClientRect()) : area->viewport()->rect();
     const QRect g = sub->geometry();
     const FrameFit fit = FitFrame(CRect(a.left(), a.top(), a.left() + a.width(), a.top() + a.height()),
                                   CRect(g.left(), g.top(), g.left() + g.width(), g.top() + g.height()));

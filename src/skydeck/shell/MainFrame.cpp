@@ -1,4 +1,7 @@
 #include "MainFrame.h"
+
+#include <QGuiApplication>
+#include <QScreen>
 #include <unistd.h>
 
 
@@ -16,6 +19,7 @@ AFX_REGISTER_RESOURCES("shell")
 namespace {
 constexpr UINT ID_NEXT_WINDOW = 23016;
 constexpr UINT ID_PASTE_AS_NEW = 57637;
+constexpr UINT ID_AUTO_SAVE_SETTINGS = 23079;
 }
 
 IMPLEMENT_DYNCREATE(CMainFrame, CMDIFrameWnd)
@@ -63,6 +67,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     ON_WM_RBUTTONUP()
     ON_COMMAND(ID_HELP, OnHelp)
     ON_COMMAND(ID_IMAGE_PROCESSING_SETTINGS, OnImageProcessingSettings)
+    ON_COMMAND(ID_AUTO_SAVE_SETTINGS, OnAutoSaveSettings)
     ON_COMMAND(ID_IMG_BATCH_COMPOSIT, OnBatchComposit)
     ON_COMMAND(ID_IMG_BATCH_DARK_FLAT1, OnBatchDarkFlat1)
     ON_COMMAND(ID_IMG_BATCH_DARK_FLAT2, OnBatchDarkFlat2)
@@ -90,6 +95,13 @@ BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs)
 {
     // The MDI area holding the image windows scrolls.
     cs.style |= WS_HSCROLL | WS_VSCROLL;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const CRect rect = FirstStartRect(AfxFromQRect(screen->availableGeometry()));
+        cs.x = rect.left;
+        cs.y = rect.top;
+        cs.cx = rect.Width();
+        cs.cy = rect.Height();
+    }
     return CMDIFrameWnd::PreCreateWindow(cs);
 }
 

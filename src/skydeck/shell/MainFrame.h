@@ -38,6 +38,9 @@ public:
     static constexpr COLORREF kGaugeBlockColor = RGB(0, 0, 255);
 
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    // Where the frame stands before a stored placement applies (a first start): most of the work area,
+    // centred in it.
+    static CRect FirstStartRect(const CRect& workArea);
 
     // ---- status bar and gauge (MainFrameStatus.cpp)
     // The four panes, none with an indicator; FALSE when the bar or its panes cannot be made.
@@ -77,6 +80,7 @@ public:
     afx_msg void OnHelp();
     // The image-processing settings dialog: edits what is stored at exit.
     afx_msg void OnImageProcessingSettings();
+    afx_msg void OnAutoSaveSettings();
 
     // ---- timers and Esc (MainFrameTimers.cpp)
     // Asks about each busy camera job when Esc was pressed since the last look.

@@ -21,6 +21,13 @@ constexpr int kDefaultPositionIntervalMs = 500;
 BOOL ShiftDown() { return (GetKeyState(VK_SHIFT) & 0x8000) != 0; }
 }  // namespace
 
+CRect CMainFrame::FirstStartRect(const CRect& workArea)
+{
+    // A twentieth of the area is left on each side, for the window's own border and title.
+    const int dx = workArea.Width() / 20, dy = workArea.Height() / 20;
+    return CRect(workArea.left + dx, workArea.top + dy, workArea.right - dx, workArea.bottom - dy);
+}
+
 void CMainFrame::ReadSettings()
 {
     CRegistry::Read("General", "SkydeckCount", 0, &m_nSkydeckCount);

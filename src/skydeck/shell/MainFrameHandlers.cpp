@@ -3,6 +3,7 @@
 #include "App.h"
 #include "Dialog.h"
 #include "DlgEnvironment.h"
+#include "DlgExposureAutoSave.h"
 #include "MainFrame.h"
 #include "Menu.h"
 
@@ -36,6 +37,13 @@ void CMainFrame::OnHelp()
     // F1 inside an open menu belongs to the menu.
     if (m_nMenuLoop) return;
     if (CWinApp* app = AfxGetApp()) app->OnCmdMsg(ID_HELP, CN_COMMAND, nullptr, nullptr);
+}
+
+// The dialog stores its own settings; its answer is not needed here.
+void CMainFrame::OnAutoSaveSettings()
+{
+    CDlgExposureAutoSave dialog(nullptr);
+    dialog.DoModal();
 }
 
 void CMainFrame::OnImageProcessingSettings()

@@ -247,6 +247,49 @@ TEST_F(FitsFile, HeaderCardsSurviveAndDoNotPileUp)
     EXPECT_EQ(Cards(again), first);
 }
 
+// Cards as another program wrote them keep their text through a read and a save; the values written here
+// (the scaling) take the shortest text that reads back as the same number.
+TEST_F(FitsFile, CardTextSurvivesAndWrittenValuesAreShortest)
+{
+    const std::vector<std::string> cards = {
+        "SIMPLE  =                    T", "BITPIX  =                   16", "NAXIS   =                    2",
+        "NAXIS1  =                    2", "NAXIS2  =                    1", "BSCALE  =                  0.1",
+        "BZERO   =                  0.3", "RA      =                83.82 / [deg]",
+        "DEC     =   -5.391111111111111", "EXPTIME =              1.5E+02", "GAIN    = 1.0000000000000002",
+        "OBJECT  = 'M42     '           / target"};
+    const std::string in = Path("astro.fts");
+    WriteRaw(in, cards, Be16({1, 2}));
+    CImage img;
+    ASSERT_EQ(CFits::Read(&img, in.c_str(), 1, nullptr, nullptr), 0);
+    const std::string out = Path("saved.fts");
+    ASSERT_EQ(CFits::Write(&img, out.c_str(), nullptr, nullptr), 0);
+    std::ifstream file(out, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const auto card = [&](const std::string& key) {
+        for (size_t at = 0; at + 80 <= bytes.size(); at += 80)
+            if (bytes.compare(at, key.size(), key) == 0 && bytes[at + key.size()] == ' ') {
+                std::string c = bytes.substr(at, 80);
+                while (!c.empty() && c.back() == ' ') c.pop_back();
+                return c;
+            }
+        return std::string();
+    };
+    for (const char* key : {"RA", "DEC", "EXPTIME", "GAIN", "OBJECT"}) {
+        const auto same = std::find_if(cards.begin(), cards.end(), [&](const std::string& c) {
+            return c.compare(0, std::strlen(key), key) == 0 && c[std::strlen(key)] == ' ';
+        });
+        EXPECT_EQ(card(key), *same) << key;
+    }
+    for (auto [key, value] : {std::pair{"BSCALE", "0.1"}, {"BZERO", "0.3"}}) {
+        const std::string c = card(key);
+        const size_t slash = c.find('/');
+        std::string v = c.substr(10, slash == std::string::npos ? std::string::npos : slash - 10);
+        v.erase(0, v.find_first_not_of(' '));
+        v.erase(v.find_last_not_of(' ') + 1);
+        EXPECT_EQ(v, value) << c;
+    }
+}
+
 TEST_F(FitsFile, UndefinedSamplesBecomeZeroWithANote)
 {
     const std::string nan = Path("nan.fts");
@@ -333,7 +376,9 @@ TEST_F(FitsFile, BadFilesGiveCodesAndLeaveTheImage)
         {"four axes", with({"NAXIS   =                    4", "NAXIS1  =                    1", "NAXIS2  =                    1",
                             "NAXIS3  =                    1", "NAXIS4  =                    1"}), Be16({1}), 0, 11},
         {"axis too long", with({"NAXIS   =                    2", "NAXIS1  =                70000",
-                                "NAXIS2  =                    1"}), "", 0, 11},
+                                "NAXIS2  =                    1"}), "", 0, 6},
+        {"huge header", with({"NAXIS   =                    2", "NAXIS1  =               100000",
+                              "NAXIS2  =               100000"}), "", 0, 6},
         {"no image", with({"NAXIS   =                    0"}), "", 0, 11},
         {"one axis", with({"NAXIS   =                    1", "NAXIS1  =                    4"}), Be16({1, 2, 3, 4}), 0, 11},
         {"huge header, tiny data", with({"NAXIS   =                    3", "NAXIS1  =                65535",
@@ -351,6 +396,12 @@ TEST_F(FitsFile, BadFilesGiveCodesAndLeaveTheImage)
         }
         CImage img(-32, 3, 3, 1, 1.0, 0.0, 0);
         EXPECT_EQ(CFits::Read(&img, path.c_str(), 1, nullptr, nullptr), c.code) << c.what;
+        // A refusal for size names the size the header claims, for the memory message.
+        int w = -1, h = -1;
+        CFits::GetRefusedSize(&w, &h);
+        if (c.code == 6) EXPECT_EQ(w, std::string(c.what) == "huge header" ? 100000 : 70000) << c.what;
+        else EXPECT_EQ(w, 0) << c.what;
+        if (c.code == 6) EXPECT_EQ(h, std::string(c.what) == "huge header" ? 100000 : 1) << c.what;
         EXPECT_EQ(img.GetWidth(), 3) << c.what;
         EXPECT_EQ(img.GetBitsPixel(), -32) << c.what;
     }

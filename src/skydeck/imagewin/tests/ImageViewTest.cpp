@@ -1,3 +1,4 @@
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QScrollBar>
@@ -325,4 +326,50 @@ TEST_F(ImageView, AutoWindowSizeZoomsOutUntilALargeImageFits)
     EXPECT_EQ(ViewOf(plain)->GetGeometry().GetZoom(), 1);
 }
 
+}  // namespace
+
+namespace {
+// A new window shows its picture whatever the image's shape, and stands inside the MDI area.
+TEST_F(ImageView, NewWindowsShowTheirPictureInsideTheAreaWhateverTheShape)
+{
+    const QRect area = main->GetMdiArea()->viewport()->rect();
+    int n = 0;
+    for (int autoSize : {0, 1}) {
+        shell.autoWindowSize = autoSize;
+        for (auto [w, h] : {std::pair{3000, 2000}, {1500, 1000}, {4000, 300}, {300, 4000}, {512, 512}}) {
+            SCOPED_TRACE(testing::Message() << "auto " << autoSize << ", " << w << " x " << h);
+            CVelimgDoc* doc = Open(WriteFlat("w" + std::to_string(++n) + ".fts", w, h, 1.0f));
+            ASSERT_NE(doc, nullptr);
+            CVelimgView* view = ViewOf(doc);
+            QMdiSubWindow* sub = dynamic_cast<CMDIChildWnd*>(view->GetParentFrame())->GetSubWindow();
+            EXPECT_TRUE(area.contains(sub->geometry())) << sub->x() << "," << sub->y() << " " << sub->width();
+            Deliver();
+            CRect client;
+            view->GetClientRect(&client);
+            const double f = CViewGeometry::Factor(view->GetGeometry().GetZoom());
+            // The client shows the picture, or as much of it as the area has room for.
+            EXPECT_GE(client.Width(), std::min(200, static_cast<int>(w * f)));
+            EXPECT_GE(client.Height(), std::min(200, static_cast<int>(h * f)));
+            if (autoSize) {
+                EXPECT_LE(static_cast<int>(w * f), client.Width());
+                EXPECT_LE(static_cast<int>(h * f), client.Height());
+            }
+        }
+    }
+}
+
+TEST_F(ImageView, AWideImageOpenedMaximisedKeepsAWholeFrameWhenRestored)
+{
+    CVelimgDoc* first = Open(WriteFlat("small.fts", 64, 64, 1.0f));
+    ASSERT_NE(first, nullptr);
+    main->MDIMaximize(ViewOf(first)->GetParentFrame());
+    CVelimgDoc* wide = Open(WriteFlat("wide.fts", 3000, 2000, 1.0f));
+    ASSERT_NE(wide, nullptr);
+    auto* child = dynamic_cast<CMDIChildWnd*>(ViewOf(wide)->GetParentFrame());
+    child->MDIRestore();
+    CRect client;
+    ViewOf(wide)->GetClientRect(&client);
+    EXPECT_GE(client.Width(), 300);
+    EXPECT_GE(client.Height(), 200);
+}
 }  // namespace

@@ -5,9 +5,17 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
 #include <QImage>
+#include <cstring>
+#include <algorithm>
 #include <deque>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,12 +33,15 @@
 #include "Keys.h"
 #include "MainFrame.h"
 #include "MsgBox.h"
+#include "PicDoc.h"
 #include "Profile.h"
 #include "ReadParam.h"
 #include "Registry.h"
+#include "Resources.h"
 #include "ShellServices.h"
 #include "StatusBar.h"
 #include "TestControls.h"
+#include "ToolBar.h"
 #include "VelImage.h"
 #include "VelImageIO.h"
 #include "VelimgApp.h"
@@ -253,12 +264,28 @@ TEST_F(ShellStart, TheMeasuringWindowsLetGoOfADocumentThatCloses)
     EXPECT_FALSE(frame->m_pMeasure->IsWindowVisible());
 }
 
-TEST_F(ShellStart, AFileThatCannotBeOpenedEndsStartUp)
+TEST_F(ShellStart, AFileThatCannotBeOpenedEndsStartUpAfterTheDocumentSaysWhy)
 {
     const std::string a = WriteImage("a.fts");
-    EXPECT_FALSE(Start({a.c_str(), PathOf("missing.fts").c_str()}));
-    EXPECT_FALSE(boxes.empty());  // the document said why
+    const std::string missing = PathOf("missing.fts");
+    EXPECT_FALSE(Start({a.c_str(), missing.c_str()}));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].Find(missing.c_str()), -1) << boxes[0].GetString();
     EXPECT_EQ(app->m_pMainWnd, nullptr);
+
+    // A header claiming more than memory holds: the memory message with the size it claims.
+    boxes.clear();
+    std::string header;
+    for (const char* card : {"SIMPLE  =                    T", "BITPIX  =                   16",
+                             "NAXIS   =                    2", "NAXIS1  =               100000",
+                             "NAXIS2  =               100000", "END"})
+        header += std::string(card) + std::string(80 - std::strlen(card), ' ');
+    header.resize(2880, ' ');
+    const std::string huge = PathOf("huge.fts");
+    std::ofstream(huge, std::ios::binary) << header;
+    EXPECT_FALSE(Start({huge.c_str()}));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], AfxLoadString(7106) + "\n(100000 x 100000)");
 }
 
 TEST_F(ShellStart, TheSplashShowsUnlessTheFirstArgumentIsQAndClosesItself)
@@ -534,4 +561,177 @@ TEST_F(ShellStart, TheFrameMakesAndStartsTheControllerAndEndsItAtExit)
     EXPECT_EQ(CRegistry::Read("Telescope", "GetPositionInterval", 0), 500);
 }
 
+}  // namespace
+
+namespace {
+TEST_F(ShellStart, AFirstStartFillsMostOfTheWorkAreaAndImagesCascadeInsideTheFrame)
+{
+    EXPECT_EQ(CMainFrame::FirstStartRect(CRect(0, 0, 1600, 1000)), CRect(80, 50, 1520, 950));
+    EXPECT_EQ(CMainFrame::FirstStartRect(CRect(100, 40, 1700, 1040)), CRect(180, 90, 1620, 990));
+
+    // Files of the command line open before the frame shows: they are placed for the area it shows with.
+    std::vector<CString> args;
+    for (int i = 0; i < 6; ++i) args.push_back(WriteImage("c" + std::to_string(i) + ".fts", 1500, 1000).c_str());
+    ASSERT_TRUE(Start(args));
+    Deliver();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(AfxFromQRect(frame->GetWidget()->geometry()), CMainFrame::FirstStartRect(AfxFromQRect(area)));
+    QMdiArea* mdi = frame->GetMdiArea();
+    const QRect client = mdi->viewport()->rect();
+    int previous = -1;
+    for (QMdiSubWindow* sub : mdi->subWindowList(QMdiArea::CreationOrder)) {
+        EXPECT_TRUE(client.contains(sub->geometry())) << sub->x() << "," << sub->y() << " " << sub->width() << " x "
+                                                      << sub->height() << " in " << client.width() << " x " << client.height();
+        EXPECT_GE(sub->width(), client.width() / 2);
+        EXPECT_NE(sub->x(), previous);  // each one a step further down the cascade
+        previous = sub->x();
+    }
+}
+}  // namespace
+
+namespace {
+// Every command of the main menu and of the frame's toolbars, once each, in menu order.
+std::vector<UINT> MenuAndToolbarCommands(CFrameWnd* frame)
+{
+    std::vector<UINT> ids;
+    const auto add = [&](UINT id) {
+        if (id != 0 && id != ID_SEPARATOR && std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+    };
+    CMenu menu;
+    EXPECT_TRUE(menu.LoadMenu(1100));
+    const std::function<void(CMenu&)> collect = [&](CMenu& m) {
+        for (int i = 0; i < m.GetMenuItemCount(); ++i) {
+            if (CMenu* sub = m.GetSubMenu(i)) collect(*sub);
+            else add(m.GetMenuItemID(i));
+        }
+    };
+    collect(menu);
+    for (UINT bar : {1105u, 1106u, 1108u, 1111u, 1110u, 1127u, 1109u}) {
+        auto* toolbar = dynamic_cast<CToolBar*>(frame->GetControlBar(bar));
+        EXPECT_NE(toolbar, nullptr) << bar;
+        if (toolbar)
+            for (int i = 0; i < toolbar->GetCount(); ++i) add(toolbar->GetItemID(i));
+    }
+    return ids;
+}
+
+bool CommandEnabled(CFrameWnd* frame, UINT id)
+{
+    CCmdUI ui;
+    ui.m_nID = id;
+    ui.DoUpdate(frame, TRUE);
+    return ui.m_bEnabled;
+}
+
+// When a command is enabled, as its description says.
+enum class Rule {
+    Always,       // no condition
+    Image,        // an image window is active
+    ImageMore,    // an image window is active and more, which a new blank grey image does not have (see note)
+    Device,       // a camera or the telescope is connected (none is here)
+    Clipboard,    // the clipboard holds an image (it holds none here)
+    NotYet,       // its window is not part of the program yet: disabled until it is (see note)
+};
+
+struct CommandRule {
+    UINT id;
+    Rule rule;
+    const char* note;
+};
+
+// clang-format off
+const CommandRule kCommandRules[] = {
+    // file
+    {57600, Rule::Always, ""}, {57601, Rule::Always, ""}, {23005, Rule::Always, ""}, {22947, Rule::Always, ""},
+    {57602, Rule::Image, ""}, {22774, Rule::Always, ""}, {57603, Rule::ImageMore, "modified"},
+    {57604, Rule::Image, ""}, {22867, Rule::ImageMore, "read from a file"}, {57607, Rule::Image, ""},
+    {57609, Rule::Image, ""}, {57606, Rule::Image, ""}, {22993, Rule::Always, ""}, {57616, Rule::Always, ""},
+    {57665, Rule::NotYet, "exit command: comes with the program's close sequence"},
+    // edit
+    {57643, Rule::ImageMore, "something to undo"}, {57634, Rule::ImageMore, "a selection"},
+    {57637, Rule::Clipboard, ""}, {22839, Rule::Image, ""}, {22840, Rule::ImageMore, "a selection"},
+    // view
+    {22772, Rule::Image, ""}, {22773, Rule::Image, ""}, {23216, Rule::Image, ""}, {23215, Rule::Image, ""},
+    {22942, Rule::Image, ""}, {22941, Rule::Image, ""}, {22938, Rule::Image, ""}, {22939, Rule::Image, ""},
+    {22940, Rule::Image, ""}, {23214, Rule::Image, ""}, {23009, Rule::ImageMore, "not centred"},
+    {59393, Rule::Always, ""},
+    // image
+    {22827, Rule::Image, ""}, {22999, Rule::ImageMore, "a selection"}, {22798, Rule::Image, ""},
+    {22799, Rule::Image, ""}, {22831, Rule::Image, ""}, {22829, Rule::Image, ""}, {22830, Rule::Image, ""},
+    {22797, Rule::Image, ""}, {22796, Rule::Image, ""}, {22793, Rule::Image, ""}, {22842, Rule::Image, ""},
+    {22923, Rule::Image, ""}, {22801, Rule::Image, "a grey image may become colour"},
+    {22802, Rule::ImageMore, "a colour image"}, {22864, Rule::ImageMore, "a colour image"},
+    {22865, Rule::ImageMore, "a colour image"}, {22788, Rule::Image, ""}, {22869, Rule::Image, ""},
+    {22813, Rule::Image, ""}, {22936, Rule::ImageMore, "PSF stars chosen"}, {22847, Rule::Image, ""},
+    {22848, Rule::Image, ""}, {22821, Rule::Image, ""},
+    // tone
+    {22771, Rule::Image, ""}, {22832, Rule::Image, ""}, {22833, Rule::Image, ""}, {22887, Rule::Image, ""},
+    {22844, Rule::Image, ""}, {22777, Rule::Image, ""}, {22804, Rule::Image, ""}, {22808, Rule::Image, ""},
+    {23012, Rule::Image, ""}, {22915, Rule::Image, ""}, {22810, Rule::Image, ""},
+    {22806, Rule::ImageMore, "a colour image"}, {22843, Rule::ImageMore, "a colour image"},
+    {22807, Rule::Image, ""}, {22779, Rule::Image, ""},
+    // filter
+    {23001, Rule::Image, ""}, {23004, Rule::Image, ""}, {22990, Rule::Image, ""}, {23006, Rule::Image, ""},
+    {23007, Rule::Image, ""}, {22989, Rule::Image, ""}, {22913, Rule::Image, ""}, {22997, Rule::Image, ""},
+    {23014, Rule::Image, ""}, {23013, Rule::Image, ""}, {22910, Rule::Image, ""}, {23002, Rule::Image, ""},
+    // composite and batches
+    {22775, Rule::Image, ""}, {22859, Rule::Image, ""}, {22792, Rule::Image, ""}, {22858, Rule::Image, ""},
+    {22795, Rule::Image, ""}, {22897, Rule::Image, ""}, {22860, Rule::Image, ""}, {22856, Rule::Always, ""},
+    {22911, Rule::Always, ""}, {22857, Rule::Always, ""}, {23011, Rule::Image, ""},
+    {23003, Rule::ImageMore, "reference points"},
+    // camera
+    {23111, Rule::Device, ""}, {23110, Rule::Device, ""}, {23019, Rule::Device, ""}, {23115, Rule::Device, ""},
+    {23017, Rule::Device, ""}, {23187, Rule::Device, ""}, {23188, Rule::Device, ""}, {23189, Rule::Device, ""},
+    {23190, Rule::Device, ""}, {23191, Rule::Device, ""}, {23192, Rule::Device, ""}, {23021, Rule::Device, ""},
+    {23120, Rule::Device, ""}, {23052, Rule::NotYet, "pole-star reticle dialog not built yet"},
+    // telescope
+    {23104, Rule::Device, ""}, {23106, Rule::Device, ""}, {23107, Rule::Device, ""}, {23025, Rule::Device, ""},
+    // settings
+    {23200, Rule::NotYet, "device connection dialog not built yet"}, {22932, Rule::Always, ""},
+    {23079, Rule::Always, ""}, {23078, Rule::NotYet, "image-matching settings dialog not built yet"},
+    {23054, Rule::NotYet, "sound settings dialog not built yet"},
+    {23100, Rule::NotYet, "wait settings dialog not built yet"},
+    {22809, Rule::Always, ""}, {22820, Rule::Always, ""}, {22988, Rule::Always, ""}, {22837, Rule::Always, ""},
+    {22838, Rule::Always, ""}, {22896, Rule::Always, ""}, {23015, Rule::Always, ""},
+    {23056, Rule::Always, ""}, {23057, Rule::Always, ""},
+    // window and help
+    {23016, Rule::Always, ""}, {57670, Rule::Always, ""}, {23099, Rule::Always, ""}, {57664, Rule::Always, ""},
+    // the edit bar's tools
+    {22969, Rule::Image, ""}, {22949, Rule::Image, ""}, {22952, Rule::Image, ""}, {22968, Rule::Image, ""},
+    {22961, Rule::Image, ""}, {22962, Rule::Image, ""},
+};
+// clang-format on
+
+// The star chart's commands (display form, ranges, directions, objects, element update) and its five
+// toolbars' switches come with the star chart bar, which is not built yet.
+bool IsChartCommand(UINT id) { return (id >= 23032 && id <= 23050) || (id >= 23059 && id <= 23077) || id == 23084; }
+
+TEST_F(ShellStart, EveryMenuAndToolbarCommandIsEnabledByItsRule)
+{
+    ASSERT_TRUE(Start({}));
+    QGuiApplication::clipboard()->clear();
+    const std::vector<UINT> ids = MenuAndToolbarCommands(frame);
+    std::map<UINT, std::pair<Rule, std::string>> rules;
+    for (const CommandRule& r : kCommandRules) rules[r.id] = {r.rule, r.note};
+    for (UINT id : ids)
+        if (IsChartCommand(id)) rules.emplace(id, std::pair{Rule::NotYet, std::string("star chart bar not built yet")});
+
+    std::map<UINT, bool> withoutImage;
+    for (UINT id : ids) withoutImage[id] = CommandEnabled(frame, id);
+    CDocument* doc = nullptr;
+    ASSERT_TRUE(CPicDoc::MakeNewDocument(-32, 24, 16, 1, "New1.fts", &doc, nullptr, TRUE));
+    Deliver();
+    for (UINT id : ids) {
+        const auto found = rules.find(id);
+        if (found == rules.end()) {
+            ADD_FAILURE() << "command " << id << " has no rule in the table";
+            continue;
+        }
+        const Rule rule = found->second.first;
+        const bool always = rule == Rule::Always;
+        const bool withImage = always || rule == Rule::Image;
+        EXPECT_EQ(withoutImage[id], always) << "command " << id << " without an image " << found->second.second;
+        EXPECT_EQ(CommandEnabled(frame, id), withImage) << "command " << id << " with an image " << found->second.second;
+    }
+}
 }  // namespace
