@@ -687,7 +687,7 @@ const CommandRule kCommandRules[] = {
     // telescope
     {23104, Rule::Device, ""}, {23106, Rule::Device, ""}, {23107, Rule::Device, ""}, {23025, Rule::Device, ""},
     // settings
-    {23200, Rule::NotYet, "device connection dialog not built yet"}, {22932, Rule::Always, ""},
+    {23200, Rule::Always, ""}, {22932, Rule::Always, ""},
     {23079, Rule::Always, ""}, {23078, Rule::NotYet, "image-matching settings dialog not built yet"},
     {23054, Rule::NotYet, "sound settings dialog not built yet"},
     {23100, Rule::NotYet, "wait settings dialog not built yet"},
