@@ -1,7 +1,8 @@
-// Batch median composite of 16 files of 2048 x 2048 16-bit FITS from disk into one image, on all cores,
-// beside the image library's reads of the same 16 files plus its in-memory median composite of the same
-// frames, timed in the same run (target: the batch adds at most 20 % to that sum). The run is timed from
-// the dialog's check to the result; opening and closing the dialog is shown beside it.
+// Batch median and average composites of 16 files of 2048 x 2048 16-bit FITS from disk into one image, on
+// all cores, beside the image library's reads of the same 16 files plus an in-memory median composite (the
+// library's) or average (in double precision, on all cores) of the same frames, timed in the same run
+// (target: the batch adds at most 20 % to that sum). The run is timed from the dialog's check to the
+// result; opening and closing the dialog is shown beside it.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "ReadParam.h"
 #include "VelImage.h"
 #include "VelImageIO.h"
+#include "WorkPool.h"
 
 namespace {
 
@@ -61,8 +64,8 @@ const std::vector<std::string>& Files()
     return files;
 }
 
-// The image library alone: every file read, then the median composite of the frames in memory.
-void LibraryReadsAndMedian(CVelImage& result)
+// Every file read by the image library.
+std::vector<std::unique_ptr<CVelImage>> LibraryReads()
 {
     std::vector<std::unique_ptr<CVelImage>> frames;
     for (const std::string& path : Files()) {
@@ -73,11 +76,34 @@ void LibraryReadsAndMedian(CVelImage& result)
         if (!CVelImageIO::ReadFile(frame.get(), path.c_str(), &param, -32, &autoLevel)) std::abort();
         frames.push_back(std::move(frame));
     }
+    return frames;
+}
+
+// The image library alone: every file read, then the median composite of the frames in memory.
+void LibraryReadsAndMedian(CVelImage& result)
+{
+    const std::vector<std::unique_ptr<CVelImage>> frames = LibraryReads();
     CImgMedianComposit median(&result);
     for (int row = 0; row < result.GetHeight(); ++row) {
         for (const auto& frame : frames) median.Store(frame.get(), row, 0, 0, 0);
         median.Calc();
     }
+}
+
+// Every file read, then the frames' mean in memory: summed in double precision row by row on all cores.
+void LibraryReadsAndAverage(CVelImage& result)
+{
+    const std::vector<std::unique_ptr<CVelImage>> frames = LibraryReads();
+    const int width = result.GetWidth();
+    PoolFor(0, result.GetHeight(), 8, [&](int y) {
+        std::vector<double> sum(static_cast<size_t>(width), 0.0);
+        for (const auto& frame : frames) {
+            const float* in = frame->GetRowAdr(y, 0);
+            for (int x = 0; x < width; ++x) sum[static_cast<size_t>(x)] += in[x];
+        }
+        float* out = result.GetRowAdr(y, 0);
+        for (int x = 0; x < width; ++x) out[x] = static_cast<float>(sum[static_cast<size_t>(x)] / frames.size());
+    });
 }
 
 using Clock = std::chrono::steady_clock;
@@ -87,10 +113,10 @@ double MsSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// The batch dialog's own run over the 16 file entries into the active image. Returns the run's time
+// The batch dialog's own run (method) over the 16 file entries into the active image. Returns the run's time
 // (CheckValue and ImageProc: the files from disk to the result); the dialog's opening and closing (its
 // window, and the settings it stores as it closes) go to dialogMs.
-double BatchMedian(CVelImage& result, double* dialogMs)
+double BatchRun(int method, CVelImage& result, double* dialogMs)
 {
     const auto opening = Clock::now();
     CDlgBatchComposit dlg;
@@ -99,7 +125,7 @@ double BatchMedian(CVelImage& result, double* dialogMs)
     for (const std::string& path : Files()) dlg.m_Lists.m_List.AddFile(path.c_str());
     dlg.m_bPosFix = FALSE;
     dlg.m_nResult = CDlgBatchComposit::RESULT_ACTIVE;
-    dlg.m_nMethod = CDlgBatchComposit::METHOD_MEDIAN;
+    dlg.m_nMethod = method;
     dlg.UpdateData(FALSE);
     *dialogMs = MsSince(opening);
     const auto running = Clock::now();
@@ -111,7 +137,8 @@ double BatchMedian(CVelImage& result, double* dialogMs)
     return runMs;
 }
 
-void BM_BatchMedian16(benchmark::State& state)
+void RunBeside(benchmark::State& state, int method, const std::function<void(CVelImage&)>& reference,
+               const char* label)
 {
     Files();
     CVelImage result(-32, kSize, kSize, 1, 1.0, 0.0, 0, nullptr, nullptr);
@@ -120,19 +147,33 @@ void BM_BatchMedian16(benchmark::State& state)
     double dialogBest = 1e300;
     for (auto _ : state) {
         double dialogMs = 0.0;
-        best = std::min(best, BatchMedian(result, &dialogMs));
+        best = std::min(best, BatchRun(method, result, &dialogMs));
         dialogBest = std::min(dialogBest, dialogMs);
     }
     benchreport::Report(state, resident, static_cast<double>(kSize) * kSize * 4);
-    benchreport::Beside(state, best, benchreport::BestMs([&] { LibraryReadsAndMedian(result); }, kReferenceRuns));
+    benchreport::Beside(state, best, benchreport::BestMs([&] { reference(result); }, kReferenceRuns));
     state.counters["run_ms"] = best;
     state.counters["dialog_ms"] = dialogBest;
-    state.SetLabel("16 x 2048^2 16-bit FITS; ratio = run / (library reads + in-memory median); dialog = open + close");
+    state.counters["target"] = 1.2;
+    state.SetLabel(label);
+}
+
+void BM_BatchMedian16(benchmark::State& state)
+{
+    RunBeside(state, CDlgBatchComposit::METHOD_MEDIAN, LibraryReadsAndMedian,
+              "16 x 2048^2 16-bit FITS; ratio = run / (library reads + in-memory median); dialog = open + close");
+}
+
+void BM_BatchAverage16(benchmark::State& state)
+{
+    RunBeside(state, CDlgBatchComposit::METHOD_AVERAGE, LibraryReadsAndAverage,
+              "16 x 2048^2 16-bit FITS; ratio = run / (library reads + in-memory average); dialog = open + close");
 }
 
 }  // namespace
 
 BENCHMARK(BM_BatchMedian16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_BatchAverage16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 int main(int argc, char** argv)
 {
