@@ -24,6 +24,7 @@
 // jpeglib.h needs size_t and FILE declared first.
 #include <cstdio>
 #include <jpeglib.h>
+#include <png.h>
 
 #include "../BenchReport.h"
 #include "VelImage.h"
@@ -274,8 +275,90 @@ void BM_PlainRead(benchmark::State& state)
     benchreport::Report(state, resident, static_cast<double>(buffer.size()));
 }
 
+constexpr int kPng16 = 3;
+constexpr int kPngLevel = 4;  // the writer's default: compression setting 5 of 1..10
+
+// The 16-bit PNG file's rows as libpng reads them (big-endian samples).
+std::vector<png_byte> PngRows(const std::string& path, png_uint_32* width, png_uint_32* height)
+{
+    std::vector<png_byte> rows;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return rows;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) std::abort();
+    png_init_io(png, file);
+    png_read_info(png, info);
+    *width = png_get_image_width(png, info);
+    *height = png_get_image_height(png, info);
+    const std::size_t stride = png_get_rowbytes(png, info);
+    rows.resize(stride * *height);
+    std::vector<png_bytep> pointers(*height);
+    for (png_uint_32 y = 0; y < *height; ++y) pointers[y] = rows.data() + stride * y;
+    png_read_image(png, pointers.data());
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return rows;
+}
+
+// libpng alone writing those rows to a new file with the writer's settings: 16-bit grey, not interlaced,
+// the compression level above and libpng's default filters, row by row.
+bool LibpngWrite(const std::vector<png_byte>& rows, png_uint_32 width, png_uint_32 height, const std::string& path)
+{
+    ::unlink(path.c_str());
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) std::abort();
+    png_init_io(png, file);
+    png_set_IHDR(png, info, width, height, 16, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, kPngLevel);
+    png_write_info(png, info);
+    const std::size_t stride = std::size_t(width) * 2;
+    for (png_uint_32 y = 0; y < height; ++y) png_write_row(png, rows.data() + stride * y);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0;
+}
+
+// The 16-bit PNG save beside libpng's own write of the same rows at the same settings, taking turns
+// (libpng_ms, libpng_ratio, target 1.3); same_bytes says whether both files are byte for byte the same.
+void BM_PngWriteBesideLibpng(benchmark::State& state)
+{
+    const Format& f = kFormats[kPng16];
+    state.SetLabel("PNG 16-bit 4096^2; libpng_ratio = save / libpng's write of the same rows");
+    EnsureFile(f);
+    CVelImage image(Source());
+    Prepare(f, &image);
+    png_uint_32 width = 0, height = 0;
+    const std::vector<png_byte> rows = PngRows(PathOf(f), &width, &height);
+    const std::string reference = PathOf(f) + ".libpng.png";
+    double best = 1e300, libpng = 1e300;
+    for (auto _ : state) {
+        ::unlink(PathOf(f).c_str());
+        best = std::min(best, TimeMs([&] {
+            if (!CVelImageIO::WriteImageFile(&image, PathOf(f).c_str(), 0)) state.SkipWithError("write failed");
+        }));
+        libpng = std::min(libpng, TimeMs([&] {
+            if (!LibpngWrite(rows, width, height, reference)) state.SkipWithError("libpng write failed");
+        }));
+    }
+    state.counters["libpng_ms"] = libpng;
+    state.counters["libpng_ratio"] = best / libpng;
+    state.counters["target"] = 1.3;
+    state.counters["same_bytes"] = FileBytes(f) == [&] {
+        std::ifstream in(reference, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }();
+    state.counters["load"] = benchreport::LoadAverage();
+    ::unlink(reference.c_str());
+}
+
 }  // namespace
 
+BENCHMARK(BM_PngWriteBesideLibpng)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Write)->DenseRange(0, kFormatCount - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Read)->DenseRange(0, kFormatCount - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainRead)->DenseRange(0, kFormatCount - 1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -2,8 +2,10 @@
 // settings, template, main frame with its status bar, the controller and its worker, the command line
 // with a 4096 x 4096 16-bit FITS file) until its first idle pass, beside a fresh process that only reads
 // the same file with the image library (target: start-up adds under 300 ms to the read). Both are timed
-// from the launch of the process to its "ready" line; best and median of several runs.
+// from the launch of the process to its "ready" line (the program's with the image's window open); best
+// and median of several runs, and their difference.
 #include <QApplication>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "../BenchSky.h"
+#include "DocManager.h"
 #include "MsgBox.h"
 #include "ReadParam.h"
 #include "VelImage.h"
@@ -32,11 +35,14 @@ public:
     BOOL OnIdle(LONG count) override
     {
         const BOOL more = CVelimgApp::OnIdle(count);
-        if (!m_bReady) {
+        // Ready at the first idle pass with the image's window open.
+        if (!m_bReady && AfxGetDocManager().GetOpenDocumentCount() > 0) {
             m_bReady = TRUE;
             std::printf("ready\n");
             std::fflush(stdout);
-            QApplication::quit();
+            // exit, not quit: quit asks the windows to close first, and the main frame may keep the
+            // loop running (it did: the child never ended and the parent waited for it for ever).
+            QCoreApplication::exit(0);
         }
         return more;
     }
@@ -54,7 +60,9 @@ int ChildStart(int argc, char** argv, const char* path)
     CBenchApp app;
     app.SetCommandLine({CString(path)});
     if (!app.InitInstance()) return 1;
-    QApplication::exec();
+    // A start that never gets ready fails the run instead of keeping the parent waiting.
+    QTimer::singleShot(120000, qApp, [] { QCoreApplication::exit(2); });
+    if (QApplication::exec() != 0) return 2;
     // The frame's own end (settings, controller) is not part of the start.
     if (app.m_pMainWnd && ::IsWindow(app.m_pMainWnd)) app.m_pMainWnd->DestroyWindow();
     return 0;

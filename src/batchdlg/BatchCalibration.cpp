@@ -23,10 +23,36 @@ void SubtractBatchDark(CVelImage& image, const CVelImage& dark)
     image.SetLevel(0, image.GetLevelMin(0) - mean, image.GetLevelMax(0) - mean);
 }
 
+namespace {
+BatchCalibrationSeries* g_series = nullptr;
+}
+
+BatchCalibrationSeries::BatchCalibrationSeries(const CVelImage* dark, const CVelImage* flat)
+    : m_pDark(dark), m_pFlat(flat), m_pOuter(g_series)
+{
+    if (dark && !dark->IsEmpty()) m_dDarkMean = dark->GetAvrGrayRaw(0);
+    if (flat && !flat->IsEmpty()) m_fFlatMean = static_cast<float>(flat->GetAvrGrayRaw(0));
+    g_series = this;
+}
+
+BatchCalibrationSeries::~BatchCalibrationSeries() { g_series = m_pOuter; }
+
 bool CalibrateBatchImage(CVelImage& image, const CVelImage* dark, const CVelImage* flat)
 {
     if (CheckBatchFrames(image, dark, flat) != BatchFrameFit::Fits) return false;
-    if (dark) SubtractBatchDark(image, *dark);
-    if (flat) image.FlatClbrtn(flat, 1);
+    if (!dark && !flat) return true;
+    // The frames' means, from the series they belong to when one is running. An image that is itself the
+    // series' dark or flat changes it: from then on the means are worked out anew.
+    BatchCalibrationSeries* series = g_series;
+    if (series && (&image == series->Dark() || &image == series->Flat())) series->Forget();
+    const bool darkKnown = series && dark && series->Dark() == dark;
+    const bool flatKnown = series && flat && series->Flat() == flat;
+    const float flatMean = !flat ? 0.0f : flatKnown ? series->FlatMean() : static_cast<float>(flat->GetAvrGrayRaw(0));
+    // Dark and flat in one pass: the same values as the dark's subtraction followed by the flat's division.
+    image.DarkFlatClbrtn(dark, flat, flatMean, 1);
+    if (dark) {
+        const double mean = darkKnown ? series->DarkMean() : dark->GetAvrGrayRaw(0);
+        image.SetLevel(0, image.GetLevelMin(0) - mean, image.GetLevelMax(0) - mean);
+    }
     return true;
 }

@@ -10,7 +10,32 @@ enum class BatchFrameFit { Fits, DarkMisfit, FlatMisfit };
 
 // Whether dark and flat (either may be null) fit image; the dark is checked first.
 BatchFrameFit CheckBatchFrames(const CVelImage& image, const CVelImage* dark, const CVelImage* flat);
-// Calibrates image when both frames fit (FALSE and the image unchanged otherwise).
+// Calibrates image when both frames fit (FALSE and the image unchanged otherwise), in one pass over it.
 bool CalibrateBatchImage(CVelImage& image, const CVelImage* dark, const CVelImage* flat);
 // The dark subtraction alone with the display-level shift, on an image the dark fits.
 void SubtractBatchDark(CVelImage& image, const CVelImage& dark);
+
+// The dark and flat of a series of images, while it lives: CalibrateBatchImage with these frames takes
+// their means from here (worked out once) instead of from the frames each time. The frames must not change
+// while it lives. Series nest; the innermost one counts.
+class BatchCalibrationSeries {
+public:
+    BatchCalibrationSeries(const CVelImage* dark, const CVelImage* flat);
+    ~BatchCalibrationSeries();
+    BatchCalibrationSeries(const BatchCalibrationSeries&) = delete;
+    BatchCalibrationSeries& operator=(const BatchCalibrationSeries&) = delete;
+
+    const CVelImage* Dark() const { return m_pDark; }
+    const CVelImage* Flat() const { return m_pFlat; }
+    double DarkMean() const { return m_dDarkMean; }
+    float FlatMean() const { return m_fFlatMean; }
+    // The frames are changing: their means are no longer taken from here.
+    void Forget() { m_pDark = m_pFlat = nullptr; }
+
+private:
+    const CVelImage* m_pDark;
+    const CVelImage* m_pFlat;
+    BatchCalibrationSeries* m_pOuter;
+    double m_dDarkMean = 0.0;
+    float m_fFlatMean = 0.0f;
+};

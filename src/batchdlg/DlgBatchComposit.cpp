@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "App.h"
 #include "BatchStrings.h"
@@ -18,10 +19,9 @@
 #include "Document.h"
 #include "EphCalc.h"
 #include "Gallery.h"
-#include "ImgCalculation.h"
-#include "ImgComposit.h"
 #include "ImageRows.h"
 #include "ImgMedianComposit.h"
+#include "ImgOpSupport.h"
 #include "ImgRowBand.h"
 #include "MsgBox.h"
 #include "PicDoc.h"
@@ -43,8 +43,7 @@ namespace {
 constexpr const char* kSection = "DlgBatchComposit";
 constexpr double kZoom[] = {1.0, 2.0, 3.0, 4.0};
 constexpr int kZoomLast = 3;
-constexpr int kCompositeSum = 1;     // CImgComposit's sum of the two images
-constexpr int kDivide = 3;           // CImgCalculation's division
+constexpr UINT kCompositeCaption = 6107;  // the image library's "composite" progress caption
 constexpr double kSecondsPerDay = 86400.0;
 
 // The image's mid-exposure as a Julian date.
@@ -491,57 +490,25 @@ BOOL CDlgBatchComposit::ImageProc(CRect* /*rect*/, BOOL final)
     m_bHasBaseTime = m_bPosFix && m_bShift && MidTime(*m_pDestination, &m_dBaseTime);
     const int method = static_cast<int>(
         static_cast<CComboBox*>(GetDlgItem(IDC_METHOD))->GetItemData(std::max(0, m_nMethod)));
-    const BOOL done = method == METHOD_MEDIAN ? Median() : AddOrAverage(method == METHOD_AVERAGE, final);
+    const BOOL done = Stack(method, final);
     if (!done) return FALSE;
     if (m_pNewDoc) m_pNewDoc->UpdateAllViews(nullptr);
     m_Run.Summary();
     return m_Run.m_nFailed == 0;
 }
 
-BOOL CDlgBatchComposit::AddOrAverage(BOOL average, BOOL final)
-{
-    SpanOfTimes span;
-    m_nSummed = 1;  // the destination's own picture
-    for (int i = 0; i < m_Lists.GetCount(); ++i) {
-        CVelImage* image = m_Lists.EntryImage(i, FALSE, nullptr);
-        span.Add(image);
-        if (!image) {
-            ++m_Run.m_nFailed;  // the reader has said why
-        } else if (i == m_nBaseIndex || image == m_pDestination) {
-            ++m_Run.m_nDone;  // already in the destination
-        } else {
-            Registration reg;
-            Register(image, reg, TRUE);
-            const CVelImage& work = *m_pWork;
-            ImgApply<CImgComposit>(*m_pDestination, [&](CImgComposit& op) {
-                return op.Do(&work, image, reg.dx, reg.dy, reg.rot, kCompositeSum, 0.0, 0, 0, 0.0, 0, nullptr, final, -1);
-            });
-            m_pWork->CopyImage(*m_pDestination, nullptr, nullptr);
-            ++m_nSummed;
-            ++m_Run.m_nDone;
-        }
-        if (Abort()) return FALSE;
-    }
-    if (average) {
-        // Divided by the images really in the sum, not by the listed ones: an unreadable entry adds nothing.
-        m_pWork->CopyImage(*m_pDestination, nullptr, nullptr);
-        const CVelImage& work = *m_pWork;
-        const double count = m_nSummed;
-        ImgApply<CImgCalculation>(*m_pDestination,
-                                  [&](CImgCalculation& op) { op.Do(count, kDivide, 0, &work, nullptr, TRUE); });
-    }
-    if (span.complete && span.count > 0)
-        m_pDestination->GetFitsHeader().SetMidDateTime(&span.start, &span.end, span.exposure, span.count,
-                                                       span.exposure / span.count);
-    return TRUE;
-}
-
-BOOL CDlgBatchComposit::Median()
+BOOL CDlgBatchComposit::Stack(int method, BOOL final)
 {
     // Files are read a band of rows at a time, so memory does not grow with the length of the list: each
     // file is read once whole to be registered (without registration only its header), then only the rows
     // that the next band of result rows reads. A file stays open from band to band (up to a limit), and
     // the band's files are read side by side.
+    //
+    // The median takes every entry (the destination's own from the copy made before); the sum and the
+    // average start from the destination's picture, which already holds the base entry, add every other
+    // entry's samples in double precision and round once into the destination (the average divided by
+    // the number of pictures in the sum).
+    const bool median = method == METHOD_MEDIAN;
     struct Entry {
         const CVelImage* image = nullptr;  // a whole picture: a document's, or a file kept whole
         std::unique_ptr<CVelImage> kept;   // a file of a type that cannot be read by rows
@@ -556,10 +523,12 @@ BOOL CDlgBatchComposit::Median()
         int first = 0, last = 0;            // the rows the band reads
         int code = 0;                       // how the band's read ended
         Registration reg;
+        double sine = 0.0, cosine = 1.0;  // of reg.rot
     };
     // (a vector would move entries while it grows; their readers stay where they are)
     std::vector<std::unique_ptr<Entry>> entries;
     SpanOfTimes span;
+    m_nSummed = 1;  // the destination's own picture
     // Files stay open from band to band, as many as the limit allows; a compressed one, held in memory
     // whole while open, is opened again for each band.
     int openFiles = 0;
@@ -595,10 +564,15 @@ BOOL CDlgBatchComposit::Median()
         }
         if (!headOnly) image = m_Lists.EntryImage(i, FALSE, nullptr);
         span.Add(image);
+        bool keep = image != nullptr;
         if (!image) {
             ++m_Run.m_nFailed;
+        } else if (!median && (i == m_nBaseIndex || image == m_pDestination)) {
+            keep = false;  // already in the destination
+            ++m_Run.m_nDone;
         } else {
-            Register(image, entry->reg, FALSE);
+            Register(image, entry->reg, !median);
+            if (!median) ++m_nSummed;
             if (image == m_pDestination) {
                 // The destination is written row by row: its picture is read from the copy made before.
                 entry->path.Empty();
@@ -617,9 +591,9 @@ BOOL CDlgBatchComposit::Median()
             }
             ++m_Run.m_nDone;
         }
-        if (image && !entry->path.IsEmpty()) keepOrClose(*entry);
+        if (keep && !entry->path.IsEmpty()) keepOrClose(*entry);
         else entry->reader.Close();
-        if (image) entries.push_back(std::move(entry));
+        if (keep) entries.push_back(std::move(entry));
         if (Abort()) return FALSE;
     }
     CDocument* shown = m_pNewDoc ? m_pNewDoc : m_pDoc;
@@ -635,7 +609,22 @@ BOOL CDlgBatchComposit::Median()
     const int bands = (height + most - 1) / most;
     const int bandRows = bands > 0 ? (height + bands - 1) / bands : 1;
     {
-        CImgMedianComposit median(m_pDestination);
+        std::optional<CImgMedianComposit> stacked;
+        if (median) stacked.emplace(m_pDestination);
+        else m_pDestination->ShowProgressInit(final, kCompositeCaption, height);
+        // The sum's progress ends however the run ends (the median's with its stacker).
+        const auto endProgress = [this](CVelImage* image) {
+            if (image) image->ShowProgressEnd(nullptr);
+        };
+        const std::unique_ptr<CVelImage, decltype(endProgress)> progress(median ? nullptr : m_pDestination,
+                                                                        endProgress);
+        const int planes = m_pDestination->GetPlanes();
+        const double divisor = method == METHOD_AVERAGE ? m_nSummed : 1.0;
+        for (auto& owned : entries) {
+            const double radians = owned->reg.rot * imgop::kDegToRad;
+            owned->sine = std::sin(radians);
+            owned->cosine = std::cos(radians);
+        }
         std::vector<Entry*> onThreads;
         for (int top = 0; top < height; top += bandRows) {
             const int bottom = std::min(height, top + bandRows) - 1;
@@ -689,15 +678,54 @@ BOOL CDlgBatchComposit::Median()
                 e.band->SetPlace(e.first, e.height);
                 e.band->SetStdCtr(e.centre);
             }
+            if (!median) {
+                // The band's rows side by side: each starts from the destination's own picture and adds
+                // every entry's samples (0 where an entry does not cover the pixel).
+                PoolFor(top, bottom + 1, 1, [&](int row) {
+                    std::vector<double> sum(static_cast<size_t>(width));
+                    std::vector<float> values(static_cast<size_t>(width));
+                    std::vector<unsigned char> valid(static_cast<size_t>(width));
+                    for (int p = 0; p < planes; ++p) {
+                        const float* own = m_pWork->GetRowAdr(row, p);
+                        for (int x = 0; x < width; ++x) sum[static_cast<size_t>(x)] = own[x];
+                        // a colour entry gives a grey destination its brightness
+                        const int plane = planes == 1 ? -1 : p;
+                        for (const auto& owned : entries) {
+                            const Entry& e = *owned;
+                            if (e.inBand)
+                                e.band->GetRowGrayRaw(0, width, row, e.reg.dx, e.reg.dy, e.sine, e.cosine, plane,
+                                                      values.data(), valid.data());
+                            else if (e.image)
+                                e.image->GetRowGrayRaw(0, width, row, e.reg.dx, e.reg.dy, e.sine, e.cosine, plane,
+                                                       values.data(), valid.data());
+                            else
+                                continue;
+                            for (int x = 0; x < width; ++x) sum[static_cast<size_t>(x)] += values[static_cast<size_t>(x)];
+                        }
+                        float* out = m_pDestination->GetRowAdr(row, p);
+                        for (int x = 0; x < width; ++x)
+                            out[x] = static_cast<float>(sum[static_cast<size_t>(x)] / divisor);
+                    }
+                });
+                m_pDestination->ShowProgress(bottom - top + 1);
+                if (shown) {
+                    CRect rows(0, top, width, bottom + 1);
+                    for (POSITION pos = shown->GetFirstViewPosition(); pos;)
+                        if (CView* view = shown->GetNextView(pos))
+                            view->SendMessage(WM_IMG_REDRAW, reinterpret_cast<WPARAM>(&rows), 0);
+                }
+                if (Abort()) return FALSE;
+                continue;
+            }
             for (int row = top; row <= bottom; ++row) {
                 for (const auto& owned : entries) {
                     const Entry& e = *owned;
                     if (e.inBand)
-                        median.StoreBand(e.band.get(), row, e.reg.dx, e.reg.dy, e.reg.rot, bottom);
+                        stacked->StoreBand(e.band.get(), row, e.reg.dx, e.reg.dy, e.reg.rot, bottom);
                     else if (e.image)
-                        median.Store(e.image, row, e.reg.dx, e.reg.dy, e.reg.rot);
+                        stacked->Store(e.image, row, e.reg.dx, e.reg.dy, e.reg.rot);
                 }
-                median.Calc();
+                stacked->Calc();
                 if (shown) {
                     CRect line(0, row, width, row + 1);
                     for (POSITION pos = shown->GetFirstViewPosition(); pos;)
@@ -710,7 +738,11 @@ BOOL CDlgBatchComposit::Median()
     }
     if (span.complete && span.count > 0) {
         const double average = span.exposure / span.count;
-        m_pDestination->GetFitsHeader().SetMidDateTime(&span.start, &span.end, average, 1, average);
+        if (median)
+            m_pDestination->GetFitsHeader().SetMidDateTime(&span.start, &span.end, average, 1, average);
+        else
+            m_pDestination->GetFitsHeader().SetMidDateTime(&span.start, &span.end, span.exposure, span.count,
+                                                           average);
     }
     return TRUE;
 }

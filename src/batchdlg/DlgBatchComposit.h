@@ -4,8 +4,9 @@
 // into a new image window or into the active window's image. A magnified sample of the chosen list entry
 // can be shown beside the list.
 //
-// The median runs row by row: every entry's contribution to one destination row is handed to the image
-// library's median composite, which keeps the rows of the images it needs.
+// Every method runs a band of rows at a time: files are read by rows, the sum and the average add each
+// entry's samples in double precision and round once, and the median hands every entry's contribution to
+// one destination row to the image library's median composite.
 #pragma once
 
 #include <cstdint>
@@ -48,7 +49,7 @@ public:
     CVelImage* m_pDestination = nullptr;
     int m_nBaseIndex = -1;
     int m_nSummed = 0;                   // images in the sum of the last add or average run
-    // The median reads files a band of rows at a time: the memory every file's band may take together
+    // The stack reads files a band of rows at a time: the memory every file's band may take together
     // (the bands are at least 8 rows high), and how many files stay open from band to band (the others
     // are opened again for each band).
     std::int64_t m_nMedianBandBytes = std::int64_t(64) << 20;
@@ -95,8 +96,8 @@ private:
     void ApplyZoom();
     // How the image is moved and turned onto the destination (method, then the comet's motion).
     bool Register(CVelImage* image, Registration& reg, BOOL progress);
-    BOOL AddOrAverage(BOOL average, BOOL final);
-    BOOL Median();
+    // The sum, average or median of the list into the destination, a band of rows at a time.
+    BOOL Stack(int method, BOOL final);
 
     std::unique_ptr<CVelImage> m_pWork;  // the destination as it was before the entry in work
     double m_dBaseTime = 0.0;            // Julian date of the destination's mid-exposure

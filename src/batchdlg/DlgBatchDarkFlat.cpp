@@ -230,6 +230,7 @@ BOOL CDlgBatchDarkFlat::ImageProc(CRect* /*rect*/, BOOL /*final*/)
         }
     }
 
+    const BatchCalibrationSeries series(dark, flat.get());
     for (int i = 0; i < m_Lists.GetCount(); ++i) {
         ProcessEntry(i, dark, flat.get());
         if (Abort()) return FALSE;

@@ -47,8 +47,8 @@ int CFft2D::Transform(int direction)
     auto rowPlan = GetRadix2Plan(w);
     auto colPlan = GetRadix2Plan(h);
     if (!rowPlan || !colPlan) return 0;
-    // Small planes run on the calling thread: waking the workers costs more than the lines.
-    const int threads = static_cast<long long>(w) * h >= 65536 ? PoolThreads() : 1;
+    // Small planes run on fewer threads, the smallest on the calling thread alone.
+    const int threads = TransformThreads(static_cast<long long>(w) * h);
     // Every batch fills all kFftBatch lanes (lanes past the last line are zero), so the butterflies always
     // run in vector code; each thread's lines start on a 64-byte boundary.
     constexpr int L = kFftBatch;
@@ -100,7 +100,7 @@ int CFft2D::Transform(int direction)
 void CFft2D::SetGaussianPsf(double x)
 {
     const int w = m_nWidth, h = m_nHeight;
-    const int threads = static_cast<long long>(w) * h >= 65536 ? PoolThreads() : 1;
+    const int threads = TransformThreads(static_cast<long long>(w) * h);
     PoolRun(h, kFftBatch, threads, [&](int first, int count, int) {
         for (int j = first; j < first + count; ++j) {
             const double b = j <= h / 2 ? j : j - h;

@@ -9,6 +9,17 @@
 
 #include "WorkPool.h"
 
+// The threads a 2-D transform of `samples` values runs its passes on: one per 128 K values, up to every
+// core. Below that a thread's share costs less than waking it and waiting for it, so small transforms on
+// all cores would be slower than on one.
+constexpr long long kTransformSamplesPerThread = 131072;
+inline int TransformThreads(long long samples)
+{
+    const long long wanted = samples / kTransformSamplesPerThread;
+    const int cores = PoolThreads();
+    return wanted < 1 ? 1 : wanted > cores ? cores : static_cast<int>(wanted);
+}
+
 namespace fftlines {
 void ParallelFor(size_t n, size_t parallelFrom, const std::function<void(size_t, size_t)>& fn);
 void ParallelSums(size_t n, size_t parallelFrom, int k, double* out, std::vector<double>& scratch,

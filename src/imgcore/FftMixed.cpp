@@ -454,14 +454,15 @@ int CFftMixed2D::Init(int width, int height)
 
 namespace {
 
-// Runs fn(first, count, work) over the lines in one pass of the line scheduler (small grids on the calling
-// thread: waking the workers costs more than the lines), reporting progress on the calling thread: position
-// from + MulDiv(span, done, total), sent when it changes and once more at the end. 0 when Esc stopped it.
+// Runs fn(first, count, work) over the lines in one pass of the line scheduler (small grids on fewer
+// threads: waking a worker costs more than a small share of the lines), reporting progress on the
+// calling thread: position from + MulDiv(span, done, total), sent when it changes and once more at the
+// end. 0 when Esc stopped it.
 template <typename Fn>
 int RunLines(CFftMixed2D& plan, int total, CVelImage* progress, int from, int span, int& last, Fn fn)
 {
-    const bool parallel = static_cast<long long>(plan.GetWidth()) * plan.GetHeight() >= 65536;
-    const int threads = parallel ? std::min(plan.GetThreads(), PoolThreads()) : 1;
+    const int threads =
+        std::min(plan.GetThreads(), TransformThreads(static_cast<long long>(plan.GetWidth()) * plan.GetHeight()));
     auto report = [&](int done) {
         if (!progress) return true;
         const int pos = from + MulDiv(span, done, total);

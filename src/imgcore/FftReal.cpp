@@ -36,7 +36,6 @@ constexpr int kMaxLog2 = 9;  // 512
 
 // Samples of the grid below which a thread is not worth waking (the line pool costs tens of microseconds a
 // pass, and a thread does about this much in that time).
-constexpr long long kSamplesPerThread = 8192;
 
 // The tables of a complex line of n = 2^log2n values, made once per length and kept.
 struct LineTables {
@@ -425,9 +424,9 @@ int WithGrid(int log2Width, int log2Height, Fn&& fn)
     g.h = 1 << log2Height;
     g.m = g.w / 2;
     g.cols = g.m + 1;
-    // Small grids run on the calling thread: waking the workers costs more than they would do.
-    g.threads = static_cast<int>(
-        std::clamp<long long>(static_cast<long long>(g.w) * g.h / kSamplesPerThread, 1, PoolThreads()));
+    // Small grids run on fewer threads, the smallest on the calling thread alone (a real grid is the work
+    // of a complex one of half its width).
+    g.threads = TransformThreads(static_cast<long long>(g.m) * g.h);
     try {
         g.work = shared.Work(kThreadFloats * g.threads);
         const LineTables& rows = shared.Lines(std::max(log2Width - 1, 0));

@@ -119,6 +119,10 @@ public:
                     int show, UINT captionId);
     int DarkClbrtn(const CVelImage* dark, int show);
     int FlatClbrtn(const CVelImage* flat, int show);
+    // The dark (when given) subtracted, clipped at 0, then the flat (when given) divided in where it is
+    // above 0, times flatMean, in one pass: the same values as DarkClbrtn followed by FlatClbrtn when
+    // flatMean is float(flat->GetAvrGrayRaw(0)).
+    int DarkFlatClbrtn(const CVelImage* dark, const CVelImage* flat, float flatMean, int show);
     int ToColor();
     int ToGray();
     int ToColor(const CVelImage* source, int show);

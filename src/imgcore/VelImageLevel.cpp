@@ -8,6 +8,7 @@
 
 #include "FwException.h"
 #include "ImgStrings.h"
+#include "RowClones.h"
 #include "VelImage.h"
 #include "WorkPool.h"
 
@@ -277,42 +278,86 @@ int CVelImage::DarkClbrtn(const CVelImage* dark, int show)
 {
     if (!dark || dark->IsEmpty() || IsEmpty() || dark->GetWidth() < GetWidth() || dark->GetHeight() < GetHeight())
         return 0;
-    const int width = GetWidth();
-    const int height = GetHeight();
-    const int planes = GetPlanes();
-    ShowProgressInit(show, IDS_DARK, height * planes);
-    for (int p = 0; p < planes; ++p) {
-        const int dp = dark->IsColor() ? std::min(p, dark->GetPlanes() - 1) : 0;
-        ForEachRow(0, height, [&](int y) {
-            float* row = GetRowAdr(y, p);
-            const float* d = dark->GetRowAdr(y, dp);
-            for (int x = 0; x < width; ++x) {
-                const float v = row[x] - d[x];
-                row[x] = v > 0.0f ? v : 0.0f;
-            }
-        });
-    }
-    ShowProgressEnd(nullptr);
-    return 1;
+    return DarkFlatClbrtn(dark, nullptr, 0.0f, show);
 }
 
 int CVelImage::FlatClbrtn(const CVelImage* flat, int show)
 {
     if (!flat || flat->IsEmpty() || IsEmpty() || flat->GetWidth() < GetWidth() || flat->GetHeight() < GetHeight())
         return 0;
+    return DarkFlatClbrtn(nullptr, flat, static_cast<float>(flat->GetAvrGrayRaw(0)), show);
+}
+
+namespace {
+
+// The calibration of one row: the dark subtracted (clipped at 0), then the flat divided in where it is
+// above 0, scaled by the flat's mean. Each sample on its own, so every vector width gives the same values.
+SKYDECK_ROW_CLONES void DarkRow(float* row, const float* d, int n)
+{
+#pragma omp simd
+    for (int x = 0; x < n; ++x) {
+        const float v = row[x] - d[x];
+        row[x] = v > 0.0f ? v : 0.0f;
+    }
+}
+
+SKYDECK_ROW_CLONES void FlatRow(float* row, const float* f, float mean, int n)
+{
+#pragma omp simd
+    for (int x = 0; x < n; ++x) {
+        const float v = row[x];
+        row[x] = f[x] > 0.0f ? mean * v / f[x] : v;
+    }
+}
+
+SKYDECK_ROW_CLONES void DarkFlatRow(float* row, const float* d, const float* f, float mean, int n)
+{
+#pragma omp simd
+    for (int x = 0; x < n; ++x) {
+        float v = row[x] - d[x];
+        v = v > 0.0f ? v : 0.0f;
+        row[x] = f[x] > 0.0f ? mean * v / f[x] : v;
+    }
+}
+
+}  // namespace
+
+int CVelImage::DarkFlatClbrtn(const CVelImage* dark, const CVelImage* flat, float flatMean, int show)
+{
+    if (IsEmpty() || (!dark && !flat)) return 0;
+    if (dark && (dark->IsEmpty() || dark->GetWidth() < GetWidth() || dark->GetHeight() < GetHeight())) return 0;
+    if (flat && (flat->IsEmpty() || flat->GetWidth() < GetWidth() || flat->GetHeight() < GetHeight())) return 0;
     const int width = GetWidth();
     const int height = GetHeight();
     const int planes = GetPlanes();
-    const float a = static_cast<float>(flat->GetAvrGrayRaw(0));
-    ShowProgressInit(show, IDS_FLAT, height * planes);
-    for (int p = 0; p < planes; ++p) {
-        const int fp = flat->IsColor() ? std::min(p, flat->GetPlanes() - 1) : 0;
-        ForEachRow(0, height, [&](int y) {
+    ShowProgressInit(show, dark ? IDS_DARK : IDS_FLAT, height * planes);
+    // One pass over every row of every plane on all cores; the progress moves on the calling thread as
+    // the rows are done.
+    const auto rows = [&](int first, int count, int) {
+        for (int k = first; k < first + count; ++k) {
+            const int p = k / height;
+            const int y = k % height;
             float* row = GetRowAdr(y, p);
-            const float* f = flat->GetRowAdr(y, fp);
-            for (int x = 0; x < width; ++x)
-                if (f[x] > 0.0f) row[x] = a * row[x] / f[x];
+            const float* d = dark ? dark->GetRowAdr(y, dark->IsColor() ? std::min(p, dark->GetPlanes() - 1) : 0)
+                                  : nullptr;
+            const float* f = flat ? flat->GetRowAdr(y, flat->IsColor() ? std::min(p, flat->GetPlanes() - 1) : 0)
+                                  : nullptr;
+            if (d && f) DarkFlatRow(row, d, f, flatMean, width);
+            else if (d) DarkRow(row, d, width);
+            else FlatRow(row, f, flatMean, width);
+        }
+    };
+    const int total = height * planes;
+    const int threads = total > 32 ? PoolThreads() : 1;
+    if (IsProgressActive() && !m_nProgressDirect) {
+        int reported = 0;
+        PoolRun(total, 16, threads, rows, [&](int done) {
+            ShowProgress(done - reported);
+            reported = done;
+            return true;
         });
+    } else {
+        PoolRun(total, 16, threads, rows);
     }
     ShowProgressEnd(nullptr);
     return 1;

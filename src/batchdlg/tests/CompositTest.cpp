@@ -285,6 +285,55 @@ TEST_F(Composit, MedianOverFilesTallerThanABandGivesTheLibrarysStackOfWholeImage
     }
 }
 
+TEST_F(Composit, SumAndAverageOverBandsAreTheDoublePrecisionSumRoundedOnce)
+{
+    // Samples whose single-precision running sum rounds at every step; files taller than a band.
+    const int w = 7, h = 90;
+    std::vector<CVelImage> frames;
+    std::vector<CString> paths;
+    for (int f = 0; f < 5; ++f) {
+        CVelImage image = MakeImage(w, h, 0.0f);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                *image.GetImageAdr(x, y, 0) = 16777.217f * (f + 1) + 0.1f * static_cast<float>(x * 7 + y * 3 + f);
+        *image.GetImageAdr(3, 40, 0) = f == 2 ? 3.0e7f : 1.3f;  // a hot pixel in one frame
+        frames.push_back(image);
+        paths.push_back(WriteFits(("m" + std::to_string(f) + ".fts").c_str(), image));
+    }
+    for (int method : {CDlgBatchComposit::METHOD_ADD, CDlgBatchComposit::METHOD_AVERAGE}) {
+        SCOPED_TRACE(method);
+        CDlgBatchComposit dlg;
+        dlg.m_nMedianBandBytes = 5 * w * sizeof(float) * 16;
+        dlg.m_nMedianOpenFiles = 2;
+        AfxTestWhenModal([&](CWnd*) {
+            ChooseFiles(paths);
+            AfxTestClick(&dlg, CDlgBatchComposit::IDC_ADD_FILE);
+            AfxTestCheck(&dlg, CDlgBatchComposit::IDC_POSFIX, 0);
+            AfxTestSelect(&dlg, CDlgBatchComposit::IDC_METHOD, method);
+            AfxTestWhenModal([](CWnd* title) { AfxTestClick(title, IDOK); });
+            AfxTestClick(&dlg, IDOK);
+        });
+        EXPECT_EQ(dlg.DoModal(), IDOK);
+        EXPECT_EQ(dlg.m_nSummed, 5);
+        CVelImage* result = ResultImage();
+        ASSERT_NE(result, nullptr);
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                double sum = 0.0;
+                for (const CVelImage& frame : frames) sum += *frame.GetImageAdr(x, y, 0);
+                const float expected =
+                    static_cast<float>(method == CDlgBatchComposit::METHOD_AVERAGE ? sum / 5.0 : sum);
+                if (*result->GetImageAdr(x, y, 0) != expected && ++wrong <= 3)
+                    ADD_FAILURE() << "pixel " << x << "," << y << ": " << *result->GetImageAdr(x, y, 0)
+                                  << " instead of " << expected;
+            }
+        EXPECT_EQ(wrong, 0);
+        for (POSITION pos = tmpl->GetFirstDocPosition(); pos;) tmpl->GetNextDoc(pos)->SetModifiedFlag(FALSE);
+        AfxGetDocManager().CloseAllDocuments(FALSE);
+    }
+}
+
 TEST_F(Composit, PositionIsKeptAsTheDialogWithItsSampleShown)
 {
     for (int shown : {0, 1}) {

@@ -1,5 +1,7 @@
 #include "ChartExecutor.h"
 
+#include <sys/stat.h>
+
 #include "ChartCatalogs.h"
 #include "ChartCxs.h"
 
@@ -235,6 +237,9 @@ bool ChartExecutor::Resolve(const ChartRef& ref, Target& t, std::string& why) co
 
 ChartValue& ChartExecutor::Slot(int row, int index)
 {
+    // A value of a list's object may be written through the reference.
+    const DataList list = m_registry.Row(row).list;
+    if (list != DataList::None) m_state.lists[size_t(list) - 1].atDefaults = false;
     auto& cells = m_state.values[size_t(row)];
     return cells[size_t(index > 0 ? index - 1 : 0)];
 }
@@ -861,14 +866,16 @@ bool ChartExecutor::SetSpecial(const PropertyDef& row, int rowIndex, int index, 
 
 // ---- data lists ----
 
-bool ChartExecutor::LoadElements(int list, const std::string& path, std::string& why)
+bool ChartExecutor::LoadElements(int list, const std::string& path, std::string& why, bool reread, bool* unchanged)
 {
     DataListState& l = m_state.lists[size_t(list) - 1];
-    m_skyCache.apparent.clear();  // object numbers and elements change with the file
+    if (unchanged) *unchanged = false;
     if (path.empty()) {
+        m_skyCache.apparent.clear();  // object numbers and elements change with the file
         l.elements.reset();
         l.objects.clear();
         l.recordCount = 0;
+        l.fileSize = l.fileTimeNs = -1;
         return true;
     }
     // A refused file leaves the list as it was; the caller notes why, the user is told once.
@@ -878,9 +885,21 @@ bool ChartExecutor::LoadElements(int list, const std::string& path, std::string&
         return false;
     };
     if (!CheckDataFile(path, kMaxElementFileBytes, why)) return refuse();
+    struct stat before {};
+    const bool known = ::stat(path.c_str(), &before) == 0;
+    const long long size = known ? static_cast<long long>(before.st_size) : -1;
+    const long long timeNs = known ? static_cast<long long>(before.st_mtim.tv_sec) * 1000000000LL + before.st_mtim.tv_nsec : -1;
+    if (!reread && known && l.elements && path == l.file && size == l.fileSize && timeNs == l.fileTimeNs) {
+        if (!l.elements->dropped.empty()) TellDataFault(path + ": " + l.elements->dropped);
+        if (unchanged) *unchanged = true;
+        return true;
+    }
+    m_skyCache.apparent.clear();  // object numbers and elements change with the file
     auto file = ReadElementFile(path, why);
     if (!file) return refuse();
     if (!file->dropped.empty()) TellDataFault(path + ": " + file->dropped);
+    l.fileSize = size;
+    l.fileTimeNs = timeNs;
     // Readers that hold the old records keep them: the new ones replace them whole.
     auto elements = std::make_shared<const ElementFile>(std::move(*file));
     l.objects.clear();
@@ -895,13 +914,18 @@ bool ChartExecutor::LoadElements(int list, const std::string& path, std::string&
 
 bool ChartExecutor::SetElementFile(int list, const std::string& path, std::string& why)
 {
-    if (!LoadElements(list, path, why)) return false;
+    // The file in use, unchanged, with every object at its defaults (a replayed state after Initialize
+    // Velar): nothing to read and nothing to reset.
+    bool unchanged = false;
+    if (!LoadElements(list, path, why, false, &unchanged)) return false;
+    if (unchanged && m_state.lists[size_t(list) - 1].atDefaults) return true;
     m_state.lists[size_t(list) - 1].file = path;
     // A new file starts every object with the default flags.
     const auto& rows = m_registry.Rows();
     for (size_t r = 0; r < rows.size(); ++r)
         if (int(rows[r].list) == list && rows[r].special == Special::None) m_state.values[r].clear();
     ResizeListRows(list);
+    m_state.lists[size_t(list) - 1].atDefaults = true;
     return true;
 }
 
@@ -950,13 +974,20 @@ void ChartExecutor::RemoveListSlot(int list, int index)
 void ChartExecutor::ResetValues()
 {
     const auto& rows = m_registry.Rows();
-    m_state.values.assign(rows.size(), {});
+    m_state.values.resize(rows.size());
     for (size_t r = 0; r < rows.size(); ++r) {
         size_t cells = 1;
-        if (rows[r].indexMax > 0) cells = size_t(rows[r].indexMax);
-        else if (rows[r].list != DataList::None) cells = m_state.lists[size_t(rows[r].list) - 1].objects.size();
+        const DataList list = rows[r].list;
+        if (rows[r].indexMax > 0) {
+            cells = size_t(rows[r].indexMax);
+        } else if (list != DataList::None) {
+            cells = m_state.lists[size_t(list) - 1].objects.size();
+            // A list's objects still at their defaults keep their cells (thousands for the default files).
+            if (m_state.lists[size_t(list) - 1].atDefaults && m_state.values[r].size() == cells) continue;
+        }
         m_state.values[r].assign(cells, m_state.builtinDefaults[r]);
     }
+    for (auto& l : m_state.lists) l.atDefaults = true;
 }
 
 void ChartExecutor::LoadSatellites()
@@ -1225,6 +1256,10 @@ std::string ChartExecutor::StateScript() const
             const ChartValue& parent = m_state.values[size_t(row.otherRow)][0];
             if (!(parent == m_state.builtinDefaults[size_t(row.otherRow)])) baseline = &parent;
         }
+        // A list's objects still at their defaults have nothing to say (thousands for the default files).
+        if (row.list != DataList::None && baseline == &m_state.builtinDefaults[r] &&
+            m_state.lists[size_t(row.list) - 1].atDefaults)
+            continue;
         const auto& cells = m_state.values[r];
         for (size_t i = 0; i < cells.size(); ++i) {
             if (cells[i] == *baseline) continue;

@@ -89,7 +89,10 @@ private:
     bool SetSpecial(const PropertyDef& row, int rowIndex, int index, const std::string& text, std::string& why);
     bool SetPosition(ChartPosition& target, const ChartPosition* current, const std::string& text, std::string& why);
     bool SetElementFile(int list, const std::string& path, std::string& why);
-    bool LoadElements(int list, const std::string& path, std::string& why);
+    // Reads the element file into the list; unless reread is set, the list's own file that has not
+    // changed since it was read is kept as it is (unchanged is TRUE then).
+    bool LoadElements(int list, const std::string& path, std::string& why, bool reread = true,
+                      bool* unchanged = nullptr);
     bool DataOperation(const PropertyDef& row, int index, std::string& why);
     void ResizeListRows(int list);
     void LoadSatellites();

@@ -40,6 +40,11 @@ struct DataListState {
     std::vector<ListObject> objects;  // numbered from 1 in file order
     int recordCount = 0;              // element records of the file
     std::shared_ptr<const ElementFile> elements;  // comets and minor planets: the loaded records
+    // The loaded file as it was when read (size, modification time in nanoseconds; -1: not known), so
+    // assigning the same unchanged file again does not read it again.
+    long long fileSize = -1, fileTimeNs = -1;
+    // Every object's cells hold the built-in defaults (no object's value has been written since).
+    bool atDefaults = false;
 };
 
 struct Diagnostic {

@@ -152,3 +152,33 @@ TEST(ChartScripts, ScriptsCannotSaveAndNestAtMostFourDeep)
     engine.Doit("View.Angle = 10; Play Script(" + data + "self.crs)");
     EXPECT_EQ(engine.Doit("? View.Angle"), "14");
 }
+
+TEST(ChartScripts, ElementFileObjectsComeBackAndTheSameFileIsReadAgainWhenChanged)
+{
+    ChartEngine engine;
+    const std::string comets = DataDir() + "/comets.eld";
+    const std::string original = ReadAll(comets);
+    ASSERT_FALSE(original.empty());  // the default element file, copied on first use
+    const std::string state = DataDir() + "/elements.crs";
+    const std::string firstName = engine.Doit("? Solar.Comet.no1.name");
+    // an object's flag survives the save and the replay after Initialize Velar
+    engine.Doit("Solar.Comet.no2.Visible = TRUE");
+    engine.Doit("Save Velar,\"" + state + "\"");
+    EXPECT_NE(ReadAll(state).find("Solar.Comet.no2.Visible = TRUE"), std::string::npos) << ReadAll(state);
+    engine.Doit("Initialize Velar");
+    EXPECT_EQ(engine.Doit("? Solar.Comet.no2.Visible"), "FALSE");
+    engine.Doit("Play Script(" + state + ")");
+    EXPECT_EQ(engine.Doit("? Solar.Comet.no2.Visible;? Solar.Comet.no1.name"), "TRUE;" + firstName);
+    // the same file assigned again starts every object with the default flags
+    engine.Doit("Solar.Comet.File = \"" + comets + "\"");
+    EXPECT_EQ(engine.Doit("? Solar.Comet.no2.Visible"), "FALSE");
+    // a state with every object at its defaults says nothing of them
+    engine.Doit("Save Velar,\"" + state + "\"");
+    EXPECT_EQ(ReadAll(state).find("Solar.Comet.no"), std::string::npos);
+    // the file changed under the same name (its second record first) is read again
+    const size_t secondLine = original.find('\n') + 1;
+    WriteAll(comets, original.substr(secondLine) + original.substr(0, secondLine));
+    engine.Doit("Initialize Velar; Play Script(" + state + ")");
+    EXPECT_NE(engine.Doit("? Solar.Comet.no1.name"), firstName);
+    WriteAll(comets, original);
+}
