@@ -78,6 +78,9 @@ public:
     // 0 line left, 1 line right, 2 line up, 3 line down; other values do nothing.
     void ScrollWindow(UINT direction);
 
+    // The close box: clears the frame's shown flag, hides the bar and tells the main window.
+    void OnCloseBox() override;
+
     void SetRealTime(int* flag) { m_pRealTime = flag; }
     void SetShowCorVel(int* flag) { m_pShowCorVel = flag; }
     // n = 1..3: the name of user macro n; empty otherwise.
@@ -160,8 +163,6 @@ public:
     CScrollBar m_wndVScroll;
 
 protected:
-    void OnCloseBox() override;
-
     int OnCreate(LPCREATESTRUCT cs);
     void OnSize(UINT type, int cx, int cy);
     void OnPaint();
