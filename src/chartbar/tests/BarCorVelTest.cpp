@@ -151,6 +151,12 @@ TEST_F(ChartBar, CreatedWithFieldsAboveTheChartAndInitialisedOnFirstPaint)
     EXPECT_EQ(vbar.right, client.right);
     EXPECT_EQ(hbar.top, view.bottom);
     EXPECT_EQ(hbar.bottom, client.bottom);
+    // The labels are not clipped.
+    for (CStatic* label : {&bar->m_wndTargetLabel, &bar->m_wndTelescopeLabel}) {
+        auto* w = qobject_cast<QLabel*>(label->GetWidget());
+        ASSERT_NE(w, nullptr);
+        EXPECT_LE(w->fontMetrics().horizontalAdvance(w->text()), w->contentsRect().width()) << w->text().toStdString();
+    }
 }
 
 TEST_F(ChartBar, PlacementAndClockSeriesKeptOnDestroy)
