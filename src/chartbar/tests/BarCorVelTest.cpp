@@ -390,3 +390,45 @@ TEST_F(ChartBar, MacroNames)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ChartBar, ThumbOfTheDeclinationBarKeepsItsSign)
+{
+    chart->Doit("View.Mode = Mode(EQT)");
+    bar->OnUpdateCorVel();
+    const size_t before = chart->sent.size();
+    bar->SendMessage(WM_VSCROLL, MAKEWPARAM(kScrollThumbTrack, static_cast<WORD>(-30)),
+                     reinterpret_cast<LPARAM>(&bar->m_wndVScroll));
+    EXPECT_TRUE(Has(SentSince(before), "View.Center = EQT_DATE(*, 30.000000); Show Velar"));
+}
+
+TEST_F(ChartBar, InitialiseCopiesTheCameraFieldIntoTheSettings)
+{
+    bar->InitFullCorVel(FALSE);
+    double width = 0, offset = 0;
+    CRegistry::Read("Ccd", "ChipWidth", -5.0, &width);
+    CRegistry::Read("Ccd", "TrkCcdOffset", -5.0, &offset);
+    EXPECT_DOUBLE_EQ(width, bar->CorVelDouble("? AngleOfField.HorizontalSize"));
+    if (chart->Doit("? AngleOfField.Guider.Visible").CompareNoCase("FALSE") == 0) EXPECT_DOUBLE_EQ(offset, -1.0);
+    else EXPECT_DOUBLE_EQ(offset, bar->CorVelDouble("? AngleOfField.Guider.Distance"));
+}
+
+TEST_F(ChartBar, WithoutAnEngineCreationFailsWithAMessage)
+{
+    CString said;
+    AfxSetMessageBoxResponder([&](const AfxMessageBoxCall& box) {
+        said = box.text;
+        return IDOK;
+    });
+    CBarCorVel broken(nullptr);
+    EXPECT_FALSE(broken.Create("星図ｳｨﾝﾄﾞｳ", frame, CSize(400, 300), TRUE, 1002, WS_CHILD | WS_VISIBLE | CBRS_TOP));
+    EXPECT_EQ(said, "CorVel を生成できませんでした。");
+    // Nothing to do without a chart.
+    broken.UpdateCorVel();
+    broken.OnUpdateCorVel();
+    broken.ScrollWindow(0);
+    EXPECT_FALSE(broken.CorVelBool("? View.Zooming"));
+}
+
+}  // namespace
