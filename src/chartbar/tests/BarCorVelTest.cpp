@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDockWidget>
 #include <QFile>
 #include <QLabel>
+#include <QMouseEvent>
 
 #include <memory>
 #include <string>
@@ -429,6 +431,36 @@ TEST_F(ChartBar, WithoutAnEngineCreationFailsWithAMessage)
     broken.OnUpdateCorVel();
     broken.ScrollWindow(0);
     EXPECT_FALSE(broken.CorVelBool("? View.Zooming"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChartBar, RightClickOnTheStatusLineAdvancesTheClock)
+{
+    bar->m_nTimeSeries = 0;
+    CRect status;
+    bar->m_wndStatus.GetWindowRect(&status);
+    bar->ScreenToClient(&status);
+    auto rightClick = [&](QPoint at) {
+        QWidget* target = bar->GetWidget()->childAt(at);
+        if (!target) target = bar->GetWidget();
+        const QPoint local = target->mapFrom(bar->GetWidget(), at);
+        const QPointF global = target->mapToGlobal(QPointF(local));
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(local), global, Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(local), global, Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+        QApplication::sendEvent(target, &release);
+    };
+    rightClick(QPoint(status.left + 40, status.top + 5));
+    EXPECT_EQ(bar->m_nTimeSeries, 2);
+    // Elsewhere (the target label) nothing changes.
+    CRect label;
+    bar->m_wndTargetLabel.GetWindowRect(&label);
+    bar->ScreenToClient(&label);
+    rightClick(QPoint(label.left + 5, label.top + 5));
+    EXPECT_EQ(bar->m_nTimeSeries, 2);
 }
 
 }  // namespace
