@@ -241,7 +241,14 @@ double CBarCorVel::CorVelDouble(CString query) { return m_pCorVel ? std::atof(m_
 
 int CBarCorVel::CorVelInt(CString query) { return m_pCorVel ? std::atoi(m_pCorVel->Doit(query)) : 0; }
 
-BOOL CBarCorVel::IsVisible(CString object) { return CorVelBool("? " + object + ".Visible"); }
+BOOL CBarCorVel::IsVisible(CString object)
+{
+    if (!chart::ChartIsObjectRef(object.GetString())) {
+        qCWarning(chartBarLog) << "not asked: not an object reference:" << object.GetString();
+        return FALSE;
+    }
+    return CorVelBool("? " + object + ".Visible");
+}
 
 void CBarCorVel::OnUpdateDefault(CCmdUI* ui)
 {

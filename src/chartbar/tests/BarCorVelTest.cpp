@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 #include <memory>
 #include <string>
@@ -217,6 +218,7 @@ TEST_F(ChartBar, ReferenceThatCouldCarryAStatementIsRefused)
     const size_t before = chart->sent.size();
     bar->OnCorVelClickData("Star.HR#7001; Initialize Velar");
     bar->ToCenter("DeepSky.M42.Position; Initialize Velar");
+    EXPECT_FALSE(bar->IsVisible("Star; Initialize Velar; Star"));
     EXPECT_TRUE(SentSince(before).empty());
     EXPECT_EQ(frame->clickData, 0);
     bar->ToCenter("DeepSky.M42");
@@ -461,6 +463,21 @@ TEST_F(ChartBar, RightClickOnTheStatusLineAdvancesTheClock)
     bar->ScreenToClient(&label);
     rightClick(QPoint(label.left + 5, label.top + 5));
     EXPECT_EQ(bar->m_nTimeSeries, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChartBar, TheScrollBarControlReachesTheBar)
+{
+    chart->Doit("View.Mode = Mode(HRZ)");
+    bar->OnUpdateCorVel();
+    const size_t before = chart->sent.size();
+    auto* h = qobject_cast<QScrollBar*>(bar->m_wndHScroll.GetWidget());
+    ASSERT_NE(h, nullptr);
+    h->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_TRUE(Has(SentSince(before), "View.Center = Hrz("));
 }
 
 }  // namespace
