@@ -37,6 +37,7 @@ AFX_GALLERY_WINDOW("chartbar", 1001, CBarCorVel, AFX_GALLERY_ONE_LOOK, []() {
     chart->Doit("Lookup = \"Vega\"");
     host->m_wndChart.OnCorVelClickData(chart->Doit("? Lookup.No1.Object"));
     host->m_wndChart.SetScopeInfo(" 18h36.9m, +38ﾟ47.0' 接続中");
+    host->m_wndChart.UpdateViewAngle();
     host->m_wndChart.UpdateCorVel();
     QCoreApplication::processEvents();
     return std::unique_ptr<CWnd>(host.release());
