@@ -1,0 +1,445 @@
+#include "BarCorVel.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include <QDateTime>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QTimeZone>
+
+#include "App.h"
+#include "ChartBarLog.h"
+#include "ChartEvents.h"
+#include "ChartQuote.h"
+#include "ChartTargetText.h"
+#include "ChartTextFit.h"
+#include "CmdTarget.h"
+#include "Dc.h"
+#include "FwClock.h"
+#include "MsgBox.h"
+#include "OwnerDraw.h"
+#include "PrcCcdInformation.h"
+#include "PrcTelescopeSetting.h"
+#include "Registry.h"
+#include "SystemMetrics.h"
+#include "VelMessages.h"
+
+IMPLEMENT_DYNAMIC(CBarCorVel, CSizingControlBarG)
+
+namespace {
+
+constexpr COLORREF kStatusText = RGB(255, 128, 64);
+// Height of a row of the target and telescope lines while the search bar and the click-data toolbar that
+// set it are not there.
+constexpr int kRowHeight = 24;
+constexpr UINT IDS_RELEASE_TRACK = 2430;
+
+}  // namespace
+
+// The engine's events, handed to the bar's handlers.
+class CBarCorVel::EventSink final : public chart::IChartEventSink {
+public:
+    explicit EventSink(CBarCorVel* bar) : m_bar(bar) {}
+    void OnClickData(const std::string& reference) override { m_bar->OnCorVelClickData(CString(reference.c_str())); }
+    void OnDrawing() override { m_bar->OnCorVelDrawing(); }
+    void OnReDraw() override { m_bar->OnCorVelReDraw(); }
+    void OnEndOfScript() override { m_bar->OnCorVelEndOfScript(); }
+    void OnMouseMove(short button, short shift, long x, long y) override
+    {
+        m_bar->OnCorVelMouseMove(button, shift, x, y);
+    }
+
+private:
+    CBarCorVel* m_bar;
+};
+
+BEGIN_MESSAGE_MAP(CBarCorVel, CSizingControlBarG)
+    ON_WM_CREATE()
+    ON_WM_SIZE()
+    ON_WM_PAINT()
+    ON_WM_DESTROY()
+    ON_WM_HSCROLL()
+    ON_WM_VSCROLL()
+    ON_WM_CTLCOLOR()
+    ON_WM_RBUTTONUP()
+END_MESSAGE_MAP()
+
+CBarCorVel::CBarCorVel() : CBarCorVel(new CCorVelEx) {}
+
+CBarCorVel::CBarCorVel(CCorVelEx* engine) : m_pCorVel(engine), m_pSink(std::make_unique<EventSink>(this))
+{
+    m_fontSmall.CreatePointFont(90, "MS UI Gothic");
+    m_fontStatus.CreateFont(18, 0, 0, 0, 700, 0, 0, 0, 1, 0, 0, 0, 0, "ＭＳ ゴシック");
+    m_brushStatus.CreateSolidBrush(RGB(0, 0, 0));
+    m_nTimeSeries = CRegistry::Read("BarCorVel", "TimeSeries", 0);
+    if (m_pCorVel) m_pCorVel->AddEventSink(m_pSink.get());
+}
+
+CBarCorVel::~CBarCorVel()
+{
+    if (m_pCorVel) {
+        m_pCorVel->RemoveEventSink(m_pSink.get());
+        if (::IsWindow(m_pCorVel)) m_pCorVel->DestroyWindow();
+        delete m_pCorVel;
+    }
+}
+
+BOOL CBarCorVel::HasChart() const { return m_pCorVel && ::IsWindow(m_pCorVel); }
+
+// ---- creation and layout
+
+int CBarCorVel::OnCreate(LPCREATESTRUCT)
+{
+    LoadState("BarCorVel");
+    CRect client;
+    GetClientRect(&client);
+    const DWORD fieldStyle = WS_CHILD | WS_VISIBLE | SS_SUNKEN | SS_CENTERIMAGE;
+    AfxCreateStatic(m_wndTelescope, "", fieldStyle, CRect(0, 0, 100, 20), this, IDC_TELESCOPE);
+    AfxCreateStatic(m_wndTelescopeLabel, "望遠鏡：", WS_CHILD | WS_VISIBLE | SS_CENTERIMAGE, CRect(0, 0, 100, 20), this,
+                    IDC_TELESCOPE_LABEL);
+    AfxCreateStatic(m_wndStatus, "00.0 2003/05/12 00:00:00 JST 000.0 00.0", fieldStyle, CRect(0, 0, 100, 22), this,
+                    IDC_STATUS);
+    AfxCreateStatic(m_wndTarget, "", fieldStyle, CRect(0, 0, 100, 20), this, IDC_TARGET);
+    AfxCreateStatic(m_wndTargetLabel, "ﾀｰｹﾞｯﾄ：", WS_CHILD | WS_VISIBLE | SS_CENTERIMAGE, CRect(0, 0, 100, 20), this,
+                    IDC_TARGET_LABEL);
+    for (CStatic* s : {&m_wndTelescope, &m_wndTelescopeLabel, &m_wndTarget, &m_wndTargetLabel}) s->SetFont(&m_fontSmall);
+    m_wndStatus.SetFont(&m_fontStatus);
+
+    if (!m_pCorVel || !m_pCorVel->Create(nullptr, WS_CHILD | WS_VISIBLE, client, this, GetDlgCtrlID())) {
+        AfxMessageBox("CorVel を生成できませんでした。", MB_OK);
+        return -1;
+    }
+    AfxCreateScrollBar(m_wndHScroll, WS_CHILD | WS_VISIBLE | SBS_HORZ, CRect(0, 0, 10, 10), this, IDC_HSCROLL);
+    AfxCreateScrollBar(m_wndVScroll, WS_CHILD | WS_VISIBLE | SBS_VERT, CRect(0, 0, 10, 10), this, IDC_VSCROLL);
+    AfxApplyControlColors(this);
+
+    m_ClickData.SetStatus(&m_CdStatus);
+    for (int n = 1; n <= 3; ++n) {
+        CString value;
+        CString name;
+        name.Format("File%d", n);
+        CRegistry::Read("DlgMacro", name, "", &value);
+        SetMacroFileName(n, value);
+    }
+    m_pCorVel->SetFocus();
+    return 0;
+}
+
+void CBarCorVel::OnSize(UINT, int cx, int cy)
+{
+    if (!HasChart()) return;
+    const int V = GetSystemMetrics(SM_CXVSCROLL);
+    const int H = GetSystemMetrics(SM_CYHSCROLL);
+    const CSize S(0, kRowHeight);  // the search bar's place
+    const CSize T(0, kRowHeight);  // the click-data toolbar's place
+    const int h = static_cast<int>(S.cy * 0.7);
+    const int y0 = static_cast<int>((S.cy - h) * 0.5);
+    const int x = cx - S.cx;
+    m_wndTargetLabel.MoveWindow(0, y0, 50, h);
+    m_wndTarget.MoveWindow(50, y0, std::max(0, x - 56), h);
+    const int y1 = y0 + S.cy;
+    m_wndTelescopeLabel.MoveWindow(0, y1, 50, h);
+    m_wndTelescope.MoveWindow(50, y1, std::max(0, x - 56), h);
+    const int yS = T.cy + S.cy + 2;
+    m_rectStatus = CRect(0, yS, std::max(0, cx - V), yS + m_rectStatus.Height());
+    m_wndStatus.MoveWindow(&m_rectStatus);
+    const int yC = yS + m_rectStatus.Height() + 2;
+    const int hC = std::max(0, cy - yC - H);
+    m_pCorVel->SetWindowPos(nullptr, 0, yC, std::max(0, cx - V), hC, SWP_NOZORDER | SWP_NOACTIVATE);
+    m_wndVScroll.MoveWindow(cx - V, yC, V, hC);
+    m_wndHScroll.MoveWindow(0, yC + hC, std::max(0, cx - V), H);
+    if (!m_strTarget.IsEmpty()) m_wndTarget.SetWindowText(CharRound(&m_wndTarget, " " + m_strTarget));
+}
+
+void CBarCorVel::OnPaint()
+{
+    CPaintDC dc(this);
+    if (m_bFirstPaint && HasChart()) {
+        m_bFirstPaint = FALSE;
+        InitFullCorVel(TRUE);
+        UpdateAngleOfField();
+        UpdateMoonAge();
+        UpdateNowDate();
+        UpdateViewAngle();
+        UpdateStarMag();
+        UpdateCorVel();
+    }
+}
+
+void CBarCorVel::OnDestroy()
+{
+    if (HasChart()) SaveVelar();
+    CRegistry::Write("BarCorVel", "TimeSeries", m_nTimeSeries);
+    CRegistry::Write("BarCorVel", "Floating", IsFloating() ? 1 : 0, CRegistry::flag);
+    CRect place;
+    GetWindowRect(&place);
+    if (QDockWidget* dock = GetDockWidget(); dock && dock->isFloating()) {
+        const QRect g = dock->geometry();
+        place = CRect(g.left(), g.top(), g.left() + g.width(), g.top() + g.height());
+    }
+    place.left -= 2;
+    place.top -= 18;
+    CRegistry::Write("BarCorVel", "Position", place);
+    SaveState("BarCorVel");
+    if (m_pCorVel) m_pCorVel->RemoveEventSink(m_pSink.get());
+}
+
+void CBarCorVel::OnCloseBox()
+{
+    if (m_pShowCorVel) *m_pShowCorVel = 0;
+    CSizingControlBarG::OnCloseBox();
+    if (CWnd* main = AfxGetMainWnd()) main->SendMessage(WM_CHARTBAR_CLOSE, 0, 0);
+}
+
+CBrush* CBarCorVel::OnCtlColor(CDC* dc, CWnd* wnd, UINT)
+{
+    if (!wnd || wnd->GetDlgCtrlID() != IDC_STATUS) return nullptr;
+    dc->SetBkMode(OPAQUE);
+    dc->SetBkColor(RGB(0, 0, 0));
+    dc->SetTextColor(kStatusText);
+    return &m_brushStatus;
+}
+
+// ---- operations
+
+CString CBarCorVel::GetMacroFileName(int n) const { return n >= 1 && n <= 3 ? m_strMacro[n - 1] : CString(); }
+
+void CBarCorVel::SetMacroFileName(int n, const CString& file)
+{
+    if (n < 1 || n > 3) return;
+    m_strMacro[n - 1] =
+        file.IsEmpty() ? CString() : CString(QFileInfo(QString::fromUtf8(file.GetString())).completeBaseName().toUtf8().constData());
+}
+
+CString CBarCorVel::CharRound(CStatic* field, CString text)
+{
+    if (text.IsEmpty() || !field || !::IsWindow(field)) return text;
+    CRect client;
+    field->GetClientRect(&client);
+    CClientDC dc(field);
+    CFont* old = dc.SelectObject(&m_fontSmall);
+    const CString fitted = ChartFitText(text, client.Width(), [&](const CString& s) { return int(dc.GetTextExtent(s).cx); });
+    dc.SelectObject(old);
+    return fitted;
+}
+
+void CBarCorVel::SetScopeInfo(CString text)
+{
+    if (text.IsEmpty() || !::IsWindow(&m_wndTelescope)) return;
+    m_wndTelescope.SetWindowText(CharRound(&m_wndTelescope, text));
+}
+
+BOOL CBarCorVel::CorVelBool(CString query)
+{
+    if (!m_pCorVel) return FALSE;
+    return m_pCorVel->Doit(query).CompareNoCase("TRUE") == 0;
+}
+
+double CBarCorVel::CorVelDouble(CString query) { return m_pCorVel ? std::atof(m_pCorVel->Doit(query)) : 0.0; }
+
+int CBarCorVel::CorVelInt(CString query) { return m_pCorVel ? std::atoi(m_pCorVel->Doit(query)) : 0; }
+
+BOOL CBarCorVel::IsVisible(CString object)
+{
+    if (!chart::ChartIsObjectRef(object.GetString())) {
+        qCWarning(chartBarLog) << "not asked: not an object reference:" << object.GetString();
+        return FALSE;
+    }
+    return CorVelBool("? " + object + ".Visible");
+}
+
+void CBarCorVel::OnUpdateDefault(CCmdUI* ui)
+{
+    ui->Enable(::IsWindow(this) && IsWindowVisible());
+    ui->SetCheck(0);
+}
+
+void CBarCorVel::ToCenter(CString object)
+{
+    if (!m_pCorVel) return;
+    if (!chart::ChartIsObjectRef(object.GetString())) {
+        qCWarning(chartBarLog) << "not centred: not an object reference:" << object.GetString();
+        return;
+    }
+    CString statement;
+    statement.Format("%s.StickOnScreen = true; show velar; %s.StickOnScreen = false", object.GetString(),
+                     object.GetString());
+    m_pCorVel->Doit(statement);
+}
+
+void CBarCorVel::DialogIn()
+{
+    m_bStoppedByDialog = FALSE;
+    if (!m_pCorVel) return;
+    if (!CorVelBool("? Animation.Stop")) {
+        m_bStoppedByDialog = TRUE;
+        m_pCorVel->Doit("Stop Velar");
+    }
+}
+
+void CBarCorVel::DialogOut()
+{
+    if (!m_bStoppedByDialog) return;
+    if (m_pCorVel) m_pCorVel->Doit("Play Velar");
+    m_bStoppedByDialog = FALSE;
+}
+
+void CBarCorVel::UpdateAngleOfField()
+{
+    if (!HasChart()) return;
+    CPrcCcdInformation ccd;
+    CPrcTelescopeSetting telescope;
+    std::string quoted;
+    if (chart::ChartQuoteText(ccd.m_strCamera.GetString(), quoted))
+        m_pCorVel->Doit(("AngleOfField.Camera = " + quoted).c_str());
+    else
+        qCWarning(chartBarLog) << "camera name not sent to the chart: it holds a quote, ';' or a control character";
+    CString s;
+    s.Format("AngleOfField.FocalLength = %d", telescope.GetFocalLen());
+    m_pCorVel->Doit(s);
+    s.Format("AngleOfField.HorizontalSize = %.1f", ccd.m_dChipWidth);
+    m_pCorVel->Doit(s);
+    s.Format("AngleOfField.VerticalSize = %.1f", ccd.m_dChipHeight);
+    m_pCorVel->Doit(s);
+    if (ccd.m_dTrkCcdOffset != -1.0) {
+        m_pCorVel->Doit("AngleOfField.Guider.Visible = TRUE");
+        s.Format("AngleOfField.Guider.HorizontalSize = %.1f", ccd.m_dTrkCcdWidth);
+        m_pCorVel->Doit(s);
+        s.Format("AngleOfField.Guider.VerticalSize = %.1f", ccd.m_dTrkCcdHeight);
+        m_pCorVel->Doit(s);
+        s.Format("AngleOfField.Guider.Distance = %.1f", ccd.m_dTrkCcdOffset);
+        m_pCorVel->Doit(s);
+    } else {
+        m_pCorVel->Doit("AngleOfField.Guider.Visible = FALSE");
+    }
+    m_pCorVel->Doit("Show Velar");
+}
+
+// ---- click data
+
+void CBarCorVel::OnCorVelClickData(const CString& object)
+{
+    if (!m_pCorVel) return;
+    if (!object.IsEmpty() && !chart::ChartIsObjectRef(object.GetString())) {
+        qCWarning(chartBarLog) << "clicked object ignored: not an object reference:" << object.GetString();
+        return;
+    }
+    m_strClickObject = object;
+    m_dClickRA = object.IsEmpty() ? 0.0 : CorVelDouble("? " + object + ".Position.RA");
+    m_dClickDec = object.IsEmpty() ? 0.0 : CorVelDouble("? " + object + ".Position.Dec");
+
+    CString name;
+    if (!object.IsEmpty()) {
+        const CString info = m_ClickData.GetText(m_pCorVel, object);
+        const int end = info.Find("\r\n");
+        if (end >= 0) name = info.Left(end);
+    }
+    CString magnitude;
+    if (!object.IsEmpty()) {
+        const CString reply = m_pCorVel->Doit("? " + object + ".Magnitude");
+        // A lone "*" is the engine's "no value", as an empty reply is.
+        if (!reply.IsEmpty() && reply != "*") magnitude.Format("%.1f等", std::atof(reply));
+    }
+    m_strTarget = ChartTargetRa(m_dClickRA) + ", " + ChartTargetDec(m_dClickDec) + " " + name + " " + magnitude;
+    if (::IsWindow(&m_wndTarget)) m_wndTarget.SetWindowText(CharRound(&m_wndTarget, " " + m_strTarget));
+    if (CWnd* main = AfxGetMainWnd()) main->SendMessage(WM_CHART_CLICKDATA, 0, 0);
+}
+
+void CBarCorVel::OnUpdateTarget()
+{
+    CString shown;
+    if (::IsWindow(&m_wndTarget)) m_wndTarget.GetWindowText(shown);
+    if (!shown.IsEmpty()) OnCorVelClickData(m_strClickObject);
+}
+
+void CBarCorVel::SetNowTimeAndSetClickData()
+{
+    if (!m_pCorVel) return;
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(qint64(std::floor(AfxGetUnixTime() * 1000.0)), Qt::UTC);
+    m_pCorVel->Doit(now.toString(QStringLiteral("'Time = UT('yyyy','MM','dd','HH','mm','ss') ; Show Velar'"))
+                        .toUtf8()
+                        .constData());
+    OnCorVelClickData(m_strClickObject);
+}
+
+// ---- engine events
+
+void CBarCorVel::OnCorVelDrawing()
+{
+    if (!HasChart()) return;
+    m_strProjection = m_pCorVel->Doit("? View.Projection");
+    m_strCoordinate = m_pCorVel->Doit("? View.Coordinate");
+    SetScrollbarPos(m_strProjection, m_strCoordinate);
+}
+
+void CBarCorVel::OnCorVelReDraw()
+{
+    if (!HasChart() || m_bLookHRZ) return;
+    if (CorVelBool("? View.StraightTheHorizon")) m_pCorVel->Doit("View.StraightTheHorizon = FALSE");
+}
+
+void CBarCorVel::OnCorVelMouseMove(short, short, long, long)
+{
+    if (HasChart()) m_pCorVel->Doit("View.StraightTheHorizon = FALSE");
+}
+
+// ---- scroll bars
+
+void CBarCorVel::SetScrollbarRange(const CString& projection, const CString& coordinate)
+{
+    if (!::IsWindow(&m_wndHScroll)) return;
+    const ChartScrollRange r = ChartScrollbarRange(projection, coordinate);
+    m_wndVScroll.SetScrollRange(r.vMin, r.vMax, FALSE);
+    m_wndHScroll.SetScrollRange(r.hMin, r.hMax, FALSE);
+}
+
+void CBarCorVel::SetScrollbarPos(const CString& projection, const CString& coordinate)
+{
+    if (!HasChart() || !::IsWindow(&m_wndHScroll)) return;
+    const ChartScrollPos p = ChartScrollbarPos(m_pCorVel, projection, coordinate);
+    m_wndVScroll.SetScrollPos(p.v, TRUE);
+    m_wndHScroll.SetScrollPos(p.h, TRUE);
+}
+
+ChartScrollSteps CBarCorVel::ScrollSteps() const
+{
+    CRect client;
+    GetClientRect(&client);
+    return ChartScrollStepSizes(client.Width(), client.Height(), m_dViewAngle, m_bZoom);
+}
+
+BOOL CBarCorVel::ReleaseTrack()
+{
+    if (!HasChart()) return FALSE;
+    if (!CorVelBool("? View.Center.Track")) return TRUE;
+    if (AfxMessageBox(IDS_RELEASE_TRACK, MB_OKCANCEL | MB_ICONEXCLAMATION) == IDCANCEL) return FALSE;
+    m_pCorVel->Doit("View.Center.Track = FALSE");
+    return TRUE;
+}
+
+void CBarCorVel::OnHScroll(UINT code, UINT pos, CScrollBar*)
+{
+    if (!HasChart() || code == kScrollEnd) return;
+    if (code <= kScrollPageRight && !ReleaseTrack()) return;
+    ChartScrollHorizontal(m_pCorVel, m_strCoordinate, int(code), int(short(pos)), ScrollSteps());
+}
+
+void CBarCorVel::OnVScroll(UINT code, UINT pos, CScrollBar*)
+{
+    if (!HasChart() || code == kScrollEnd) return;
+    if (code <= kScrollPageRight && !ReleaseTrack()) return;
+    ChartScrollVertical(m_pCorVel, m_strCoordinate, int(code), int(short(pos)), ScrollSteps());
+}
+
+void CBarCorVel::ScrollWindow(UINT direction)
+{
+    switch (direction) {
+    case 0: OnHScroll(kScrollLineLeft, 0, &m_wndHScroll); break;
+    case 1: OnHScroll(kScrollLineRight, 0, &m_wndHScroll); break;
+    case 2: OnVScroll(kScrollLineLeft, 0, &m_wndVScroll); break;
+    case 3: OnVScroll(kScrollLineRight, 0, &m_wndVScroll); break;
+    default: break;
+    }
+}

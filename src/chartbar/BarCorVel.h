@@ -1,0 +1,197 @@
+// The star chart's docking bar: the chart engine's window with the target and telescope lines above it,
+// the status line (moon age, clock, view angle, star limit) and the two scroll bars that move the view
+// centre. The main frame creates it with control id 1001, hands it the addresses of its chart real-time
+// and chart-shown flags, forwards its chart clock tick (UpdateCorVel) and idle pass (OnUpdateCorVel),
+// and borrows the engine wrapper m_pCorVel for its own chart statements.
+//
+// The chart itself is set up on the bar's first paint: reset, the program's fixed settings and the
+// state file "Temp.crs" of the user's data folder, which the bar writes again when its window goes.
+#pragma once
+
+#include <memory>
+
+#include "CdStatus.h"
+#include "ChildControls.h"
+#include "ChartScroll.h"
+#include "CorVel.h"
+#include "Font.h"
+#include "GdiObject.h"
+#include "SizingControlBar.h"
+#include "VelClickData.h"
+
+class CCmdUI;
+
+// Sent to the main window when the user closes the bar with its close box (wParam 0, lParam 0).
+constexpr UINT WM_CHARTBAR_CLOSE = WM_USER + 23;
+
+class CBarCorVel : public CSizingControlBarG {
+    DECLARE_DYNAMIC(CBarCorVel)
+public:
+    enum {
+        IDC_TELESCOPE = 1011,
+        IDC_HSCROLL = 1012,
+        IDC_VSCROLL = 1013,
+        IDC_STATUS = 1014,
+        IDC_TARGET = 1015,
+        IDC_TELESCOPE_LABEL = 1016,
+        IDC_TARGET_LABEL = 1017,
+    };
+
+    CBarCorVel();
+    // Hosts the given wrapper instead of a new one and owns it (tests put in a scripted engine).
+    explicit CBarCorVel(CCorVelEx* engine);
+    ~CBarCorVel() override;
+
+    // The chart clock tick (the frame's chart timer): status line every call, the chart's time every ten
+    // seconds while the chart follows the present time.
+    void UpdateCorVel();
+    void UpdateNowDate();
+    void UpdateMoonAge();
+    void UpdateViewAngle();
+    void UpdateStarMag();
+    // The clock shown: advance cycles the series (a right click on the status line); FALSE only
+    // recomputes the display offset after the site changed.
+    void ChangeTimeSeries(BOOL advance);
+    // The idle pass: re-reads the view and layer states that commands and toolbars show.
+    void OnUpdateCorVel();
+
+    // Resets the chart to the program's settings, with the saved state when loadState is set.
+    void InitFullCorVel(BOOL loadState);
+    // Saves the chart's state into the state file (the bar's window going away).
+    void SaveVelar();
+    // The state file and the engine's scratch file in the user's data folder.
+    static CString GetStateFilePath();
+    static CString GetScratchFilePath();
+
+    CString GetClickDataObject() const { return m_strClickObject; }
+    double GetClickDataRA() const { return m_dClickRA; }
+    double GetClickDataDec() const { return m_dClickDec; }
+    CString GetClickDataStr() const { return m_strTarget; }
+    // Shows text in the telescope field; an empty text keeps what is shown.
+    void SetScopeInfo(CString text);
+    // Sends the camera field of the stored camera and telescope to the chart.
+    void UpdateAngleOfField();
+    // Runs the click handling again for the stored object when the target field shows one.
+    void OnUpdateTarget();
+    // The chart to the present time, then the click handling again for the stored object.
+    void SetNowTimeAndSetClickData();
+    // 0 line left, 1 line right, 2 line up, 3 line down; other values do nothing.
+    void ScrollWindow(UINT direction);
+
+    // The close box: clears the frame's shown flag, hides the bar and tells the main window.
+    void OnCloseBox() override;
+
+    void SetRealTime(int* flag) { m_pRealTime = flag; }
+    void SetShowCorVel(int* flag) { m_pShowCorVel = flag; }
+    // n = 1..3: the name of user macro n; empty otherwise.
+    CString GetMacroFileName(int n) const;
+    void SetMacroFileName(int n, const CString& file);
+    BOOL IsCorVelInitialized() const { return !m_bFirstPaint; }
+    // text fitted to field's width with the small font.
+    CString CharRound(CStatic* field, CString text);
+    // Brings the object to the view centre; a reference that could carry a second statement is refused.
+    void ToCenter(CString object);
+    // Around every modal chart dialog: a running animation stops meanwhile.
+    void DialogIn();
+    void DialogOut();
+    // Asks before a view change ends the centre tracking; FALSE when the user keeps it.
+    BOOL ReleaseTrack();
+
+    BOOL CorVelBool(CString query);
+    double CorVelDouble(CString query);
+    int CorVelInt(CString query);
+    BOOL IsVisible(CString object);
+    void OnUpdateDefault(CCmdUI* ui);
+
+    void SetScrollbarRange(const CString& projection, const CString& coordinate);
+    void SetScrollbarPos(const CString& projection, const CString& coordinate);
+
+    // The engine's events (UI thread, after the Doit that caused them).
+    void OnCorVelClickData(const CString& object);
+    void OnCorVelReDraw();
+    void OnCorVelEndOfScript() {}
+    void OnCorVelDrawing();
+    void OnCorVelMouseMove(short button, short shift, long x, long y);
+
+    // The site's time zone (hours east of UT), written by the frame after it sends the site; it then calls
+    // ChangeTimeSeries(FALSE).
+    double m_dTimeZone = 9.0;
+    // The engine wrapper, owned; the frame borrows it.
+    CCorVelEx* m_pCorVel = nullptr;
+
+    // Results of the idle pass and the Drawing event.
+    CString m_strCoordinate;
+    CString m_strProjection;
+    BOOL m_bZoom = FALSE;
+    BOOL m_bFlipHorizontal = FALSE;
+    BOOL m_bFlipVertical = FALSE;
+    double m_dViewAngle = 0.0;
+    double m_dViewAngleMax = 0.0;
+    BOOL m_bAnimationStop = FALSE;
+    BOOL m_bConstellationLine = FALSE;
+    BOOL m_bConstellationName = FALSE;
+    BOOL m_bConstellationBoundary = FALSE;
+    BOOL m_bSkyLight = FALSE;
+    BOOL m_bEquatorialGrid = FALSE;
+    BOOL m_bAltAzimuthGrid = FALSE;
+    BOOL m_bMilkyWay = FALSE;
+    BOOL m_bDeepSkyMark = FALSE;
+    BOOL m_bDeepSkyName = FALSE;
+    BOOL m_bAngleOfField = FALSE;
+    BOOL m_bMosaicOfField = FALSE;
+    BOOL m_bPlanetName = FALSE;
+    BOOL m_bStarName = FALSE;
+    BOOL m_bFieldOfView = FALSE;
+    BOOL m_bLookHRZ = FALSE;  // the horizon is kept level
+    BOOL m_bCenterTrack = FALSE;
+    BOOL m_bDeepSkyKind[10] = {TRUE, TRUE, TRUE, TRUE, TRUE, TRUE, TRUE, TRUE, TRUE, TRUE};
+
+    // The clock: UTC after UpdateNowDate, the display zone's once the status line is written.
+    int m_nYear = 0, m_nMonth = 0, m_nDay = 0, m_nHour = 0, m_nMinute = 0;
+    double m_dSecond = 0.0;
+    double m_dMoonAge = 0.0;
+    double m_dStarLimit = 0.0;
+    int m_nTimeSeries = 0;  // 0 zone time "JST", 1 zone time "LST", 2 " UT", 3 local mean time "LMT"
+    double m_dDisplayOffset = 9.0;
+
+    CStatic m_wndTelescope;
+    CStatic m_wndTelescopeLabel;
+    CStatic m_wndStatus;
+    CStatic m_wndTarget;
+    CStatic m_wndTargetLabel;
+    CScrollBar m_wndHScroll;
+    CScrollBar m_wndVScroll;
+
+protected:
+    int OnCreate(LPCREATESTRUCT cs);
+    void OnSize(UINT type, int cx, int cy);
+    void OnPaint();
+    void OnDestroy();
+    void OnHScroll(UINT code, UINT pos, CScrollBar* bar);
+    void OnVScroll(UINT code, UINT pos, CScrollBar* bar);
+    CBrush* OnCtlColor(CDC* dc, CWnd* wnd, UINT kind);
+    void OnRButtonUp(UINT flags, CPoint point);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    class EventSink;
+    BOOL HasChart() const;
+    ChartScrollSteps ScrollSteps() const;
+
+    std::unique_ptr<EventSink> m_pSink;
+    CFont m_fontSmall;
+    CFont m_fontStatus;
+    CBrush m_brushStatus;
+    CCdStatus m_CdStatus;
+    CVelClickData m_ClickData;
+    int* m_pRealTime = nullptr;
+    int* m_pShowCorVel = nullptr;
+    CString m_strMacro[3];
+    BOOL m_bFirstPaint = TRUE;
+    BOOL m_bStoppedByDialog = FALSE;
+    CString m_strTarget;
+    CString m_strClickObject;
+    double m_dClickRA = 0.0;
+    double m_dClickDec = 0.0;
+    CRect m_rectStatus = CRect(0, 0, 100, 22);
+};
