@@ -1,10 +1,13 @@
-// gallery [output folder]: opens every registered window in its representative state, once per look when
-// it has two, and writes <folder>/<library>/<template id>_<class>.png (the dark look as ..._dark.png) and
-// <folder>/index.html. Runs on the offscreen platform unless another is chosen, with settings in a
+// gallery [--check] [output folder]: opens every registered window in its representative state, once per
+// look when it has two, and writes <folder>/<library>/<template id>_<class>.png (the dark look as
+// ..._dark.png) and <folder>/index.html. With --check it also lists, naming window and control, each text
+// wider or taller than its control, each control partly outside its window or group, each pair of
+// overlapping sibling controls and each window whose two looks draw the same picture, and fails if any. Runs on the offscreen platform unless another is chosen, with settings in a
 // temporary folder, so it never touches the user's.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -12,6 +15,7 @@
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -20,6 +24,7 @@
 #include "Dialog.h"
 #include "Font.h"
 #include "Gallery.h"
+#include "GalleryCheck.h"
 #include "MsgBox.h"
 #include "Registry.h"
 #include "TestControls.h"
@@ -33,6 +38,8 @@ struct Picture {
     QString file;  // relative to the output folder
     QString look;  // empty for a window with one look
     QString error;
+    QStringList faults;
+    QImage image;
 };
 
 void Settle()
@@ -40,11 +47,13 @@ void Settle()
     for (int i = 0; i < 10; ++i) QApplication::processEvents();
 }
 
-bool Save(QWidget* widget, const QString& path)
+bool Save(QWidget* widget, const QString& path, Picture& picture)
 {
     Settle();
     QDir().mkpath(QFileInfo(path).path());
-    return widget->grab().save(path, "PNG");
+    picture.faults = AfxGalleryLayoutFaults(widget);
+    picture.image = widget->grab().toImage();
+    return picture.image.save(path, "PNG");
 }
 
 void Draw(const AfxGalleryEntry& entry, int look, const QString& out, Picture& picture)
@@ -52,7 +61,7 @@ void Draw(const AfxGalleryEntry& entry, int look, const QString& out, Picture& p
     if (entry.looks == AFX_GALLERY_TWO_LOOKS) CRegistry::Write("General", "ColorScheme", look);
     bool drawn = false;
     AfxTestWhenModal([&](CWnd* dialog) {
-        drawn = Save(dialog->GetWidget(), out + "/" + picture.file);
+        drawn = Save(dialog->GetWidget(), out + "/" + picture.file, picture);
         if (auto* d = dynamic_cast<CDialog*>(dialog))
             d->EndDialog(IDCANCEL);
         else
@@ -60,7 +69,7 @@ void Draw(const AfxGalleryEntry& entry, int look, const QString& out, Picture& p
     });
     std::unique_ptr<CWnd> window = entry.open();
     if (window) {
-        if (!drawn && window->GetWidget()) drawn = Save(window->GetWidget(), out + "/" + picture.file);
+        if (!drawn && window->GetWidget()) drawn = Save(window->GetWidget(), out + "/" + picture.file, picture);
         window->DestroyWindow();
     }
     if (!drawn) picture.error = QStringLiteral("nothing was drawn");
@@ -116,11 +125,21 @@ int main(int argc, char** argv)
         return answer;
     });
 
-    const QString out = QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("build/gallery")).absolutePath();
+    bool check = false;
+    QString folder = QStringLiteral("build/gallery");
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--check") == 0)
+            check = true;
+        else
+            folder = QString::fromLocal8Bit(argv[i]);
+    }
+    const QString out = QDir(folder).absolutePath();
     QDir().mkpath(out);
     std::vector<Picture> pictures;
     int failures = 0;
+    int faulty = 0;
     for (const AfxGalleryEntry& entry : AfxGalleryEntries()) {
+        QImage first;
         for (int look = 0; look < entry.looks; ++look) {
             Picture p;
             p.library = QString::fromUtf8(entry.library);
@@ -136,6 +155,16 @@ int main(int argc, char** argv)
                 ++failures;
                 std::fprintf(stderr, "gallery: %s: %s\n", p.file.toUtf8().constData(), p.error.toUtf8().constData());
             }
+            if (check && look == 1 && !first.isNull() && AfxGallerySamePicture(first, p.image))
+                p.faults << QStringLiteral("the dark look draws the same picture as the ordinary one");
+            if (look == 0) first = p.image;
+            if (check) {
+                for (const QString& fault : p.faults)
+                    std::fprintf(stderr, "gallery: %s (%s): %s\n", p.className.toUtf8().constData(),
+                                 p.file.toUtf8().constData(), fault.toUtf8().constData());
+                if (!p.faults.isEmpty()) ++faulty;
+            }
+            p.image = QImage();
             pictures.push_back(p);
         }
     }
@@ -143,5 +172,6 @@ int main(int argc, char** argv)
                      [](const Picture& a, const Picture& b) { return a.library < b.library; });
     WriteIndex(out, pictures);
     std::printf("gallery: %zu pictures in %s\n", pictures.size() - static_cast<size_t>(failures), out.toUtf8().constData());
-    return failures ? 1 : 0;
+    if (check) std::printf("gallery: %d of %zu pictures with faults\n", faulty, pictures.size());
+    return failures || faulty ? 1 : 0;
 }
