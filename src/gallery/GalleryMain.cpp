@@ -7,7 +7,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QIcon>
 #include <QImage>
+#include <QPainter>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -47,12 +49,40 @@ void Settle()
     for (int i = 0; i < 10; ++i) QApplication::processEvents();
 }
 
+// The window's picture under a caption bar with its icon and title, as the window manager would draw it.
+QImage WithCaption(QWidget* widget, const QImage& client)
+{
+    const QString title = widget->windowTitle();
+    if (!widget->isWindow() || title.isEmpty()) return client;
+    const qreal ratio = client.devicePixelRatio();
+    const int bar = 22;
+    QImage image(client.width(), client.height() + qRound(bar * ratio), QImage::Format_ARGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(QColor(0x2d, 0x5f, 0xa8));
+    QPainter painter(&image);
+    const int width = qRound(client.width() / ratio);
+    QIcon icon = widget->windowIcon();
+    int left = 6;
+    if (!icon.isNull()) {
+        icon.paint(&painter, QRect(4, 3, 16, 16));
+        left = 24;
+    }
+    QFont font = widget->font();
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(left, 0, width - left - 4, bar), Qt::AlignVCenter | Qt::AlignLeft,
+                     painter.fontMetrics().elidedText(title, Qt::ElideRight, width - left - 4));
+    painter.drawImage(QPointF(0, bar), client);
+    return image;
+}
+
 bool Save(QWidget* widget, const QString& path, Picture& picture)
 {
     Settle();
     QDir().mkpath(QFileInfo(path).path());
     picture.faults = AfxGalleryLayoutFaults(widget);
-    picture.image = widget->grab().toImage();
+    picture.image = WithCaption(widget, widget->grab().toImage());
     return picture.image.save(path, "PNG");
 }
 
