@@ -44,6 +44,7 @@ BOOL CVelFileDialog::OnInitDialog()
         QWidget* frame = w->window();
         if (frame->windowFlags() & Qt::WindowContextHelpButtonHint)
             frame->setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+        if (IsDarkLook()) VelApplyDarkPalette(w);
     }
     return 1;
 }

@@ -6,6 +6,8 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QProxyStyle>
+#include <QStyleOptionToolButton>
+#include <QToolBar>
 #include <QTranslator>
 
 #include "CommonDialogs.h"
@@ -38,6 +40,23 @@ public:
         if (option || slot < 0) return QProxyStyle::standardIcon(which, option, widget);
         if (m_icons[slot].isNull()) m_icons[slot] = QProxyStyle::standardIcon(which, option, widget);
         return m_icons[slot];
+    }
+
+    // Toolbar buttons as compact as the platform's own: an image of 16 x 15 makes a 23 x 22 button, side
+    // by side without gaps, so a main window's bars fit one row.
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (metric == PM_ToolBarItemSpacing) return 0;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override
+    {
+        if (type == CT_ToolButton && widget && qobject_cast<const QToolBar*>(widget->parentWidget()))
+            if (auto* tool = qstyleoption_cast<const QStyleOptionToolButton*>(option);
+                tool && tool->toolButtonStyle == Qt::ToolButtonIconOnly && !(tool->features & QStyleOptionToolButton::Menu))
+                return tool->iconSize + QSize(7, 7);
+        return QProxyStyle::sizeFromContents(type, option, size, widget);
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "Dialog.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -147,6 +148,8 @@ void CDialog::WrapControls(QWidget* root) { fw::WrapTemplateControls(root, m_con
 
 namespace {
 
+void FocusFirstControl(QWidget* top);
+
 // A label's mnemonic ("幅(&W)") moves the focus to the next control of the tab order, as a static text's
 // does on Windows: a label that names no buddy of its own gets that control as its buddy, so the letter is
 // underlined and works instead of showing its ampersand.
@@ -208,7 +211,10 @@ BOOL CDialog::BuildDialog(CWnd* parent, bool modal)
     // Modality is set before initialisation: a dialog that restores its placement there is shown early,
     // and Qt ignores a modality set on a visible window.
     if (modal) w->setWindowModality(w->parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
-    SendMessage(WM_INITDIALOG, 0, 0);
+    // Nonzero: the dialog leaves the focus to the framework, which gives it to the first control in tab
+    // order and selects the text of an edit there, so typing replaces it.
+    const LRESULT focusFirst = SendMessage(WM_INITDIALOG, 0, 0);
+    if (m_hWnd && focusFirst && !childForm) FocusFirstControl(w);
     if (m_hWnd) AfxApplyControlColors(this);
     return m_hWnd ? TRUE : FALSE;
 }
@@ -323,6 +329,18 @@ bool Tabbable(QWidget* w, QWidget* top)
 {
     return w != top && !w->isWindow() && w->window() == top && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() &&
            w->isVisibleTo(top);
+}
+
+void FocusFirstControl(QWidget* top)
+{
+    for (QWidget* w = top->nextInFocusChain(); w && w != top; w = w->nextInFocusChain()) {
+        if (!Tabbable(w, top)) continue;
+        if (auto* combo = qobject_cast<QComboBox*>(w->focusProxy() ? w->focusProxy() : w); combo && combo->lineEdit())
+            w = combo->lineEdit();
+        w->setFocus(Qt::TabFocusReason);
+        if (auto* edit = qobject_cast<QLineEdit*>(w)) edit->selectAll();
+        return;
+    }
 }
 
 void MoveFocus(QWidget* top, bool forward)

@@ -1,5 +1,6 @@
 #include "MDIFrame.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLayout>
 #include <QMainWindow>
@@ -11,6 +12,7 @@
 #include "App.h"
 #include "DocManager.h"
 #include "DocTemplate.h"
+#include "IconStrip.h"
 #include "Document.h"
 #include "Resources.h"
 #include "SysColors.h"
@@ -98,6 +100,17 @@ BOOL CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateCon
     if (!(style & WS_CHILD)) {
         LoadAccelTable(resourceId);
         if (m_menu) BuildMenuBar();
+        // The frame's icon of the same id; the first such frame's icon also becomes the program's, which
+        // windows without one of their own show.
+        const QIcon icon = AfxLoadFrameIcon(resourceId);
+        if (!icon.isNull() && GetWidget()) {
+            GetWidget()->window()->setWindowIcon(icon);
+            static bool programIcon = false;
+            if (!programIcon && qobject_cast<QApplication*>(QCoreApplication::instance())) {
+                QApplication::setWindowIcon(icon);
+                programIcon = true;
+            }
+        }
     }
     return TRUE;
 }
@@ -448,6 +461,8 @@ BOOL CMDIChildWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreate
     if (cs.cx > 0 && cs.cy > 0) sub->resize(cs.cx, cs.cy);
     else sub->setGeometry(AfxToQRect(mdi->GetDefaultChildRect()));
     sub->setWindowTitle(QString::fromUtf8(m_strTitle.GetString()));
+    const QIcon icon = AfxLoadFrameIcon(resourceId);
+    if (!icon.isNull()) sub->setWindowIcon(icon);
     if (!AdoptWidget(sub, 0, true)) {
         delete sub;
         delete this;

@@ -272,6 +272,10 @@ void ApplyColours(QWidget* w, const CDC& dc, const CBrush* brush, bool dialog)
         pal.setColor(QPalette::Base, back);
         pal.setColor(QPalette::Button, back);
         pal.setColor(QPalette::AlternateBase, back);
+        // The box of a check box or radio button keeps the light fill it has whatever the colours of the
+        // statics around it, so an unchecked one stays visible on a dark ground.
+        if (qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w))
+            pal.setColor(QPalette::Base, QApplication::palette().color(QPalette::Base));
     }
     // Disabled text: halfway between the text and the background.
     const QColor base = pal.color(QPalette::Active, QPalette::Window);

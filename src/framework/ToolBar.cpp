@@ -7,6 +7,7 @@
 #include <QToolBar>
 
 #include "FrameInternal.h"
+#include "IconStrip.h"
 #include "MDIFrame.h"
 #include "Resources.h"
 #include "FwCheck.h"
@@ -42,6 +43,7 @@ struct ToolBarResource {
     std::vector<UINT> ids;  // 0 for a separator
     CSize imageSize{16, 15};
     QPixmap strip;
+    QString vector;  // the SVG strip, preferred to the PNG one
 };
 
 // The first library whose toolbars.txt has the id.
@@ -60,8 +62,11 @@ bool FindToolBarResource(UINT id, ToolBarResource& out)
                 const QString line = lines[i].simplified();
                 if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
                 if (line == QLatin1String("END")) {
-                    out.strip.load(QString::fromUtf8((prefix + "toolbars/").GetString()) + QString::number(id) +
-                                   QStringLiteral(".png"));
+                    const QString base = QString::fromUtf8((prefix + "toolbars/").GetString()) + QString::number(id);
+                    if (QFile::exists(base + QStringLiteral(".svg")))
+                        out.vector = base + QStringLiteral(".svg");
+                    else
+                        out.strip.load(base + QStringLiteral(".png"));
                     return out.imageSize.cx > 0 && out.imageSize.cy > 0;
                 }
                 if (line == QLatin1String("SEPARATOR")) {
@@ -146,9 +151,11 @@ BOOL CToolBar::LoadToolBar(UINT resourceId)
     if (!FindToolBarResource(resourceId, res)) return FALSE;
     m_imageSize = res.imageSize;
     m_images.clear();
-    if (!res.strip.isNull())
+    if (!res.vector.isEmpty())
+        m_images = AfxCutIconStrip(res.vector, QSize(res.imageSize.cx, res.imageSize.cy));
+    else if (!res.strip.isNull())
         for (int x = 0; x + res.imageSize.cx <= res.strip.width(); x += res.imageSize.cx)
-            m_images.push_back(res.strip.copy(x, 0, res.imageSize.cx, res.imageSize.cy));
+            m_images.emplace_back(res.strip.copy(x, 0, res.imageSize.cx, res.imageSize.cy));
     if (!SetButtons(res.ids.data(), static_cast<int>(res.ids.size()))) return FALSE;
     int image = 0;
     for (Item& item : m_items)
@@ -188,7 +195,7 @@ void CToolBar::Rebuild()
             item.action = tb->addSeparator();
         } else {
             const bool haveImage = item.image >= 0 && item.image < static_cast<int>(m_images.size());
-            QAction* a = tb->addAction(haveImage ? QIcon(m_images[static_cast<size_t>(item.image)]) : QIcon(), QString());
+            QAction* a = tb->addAction(haveImage ? m_images[static_cast<size_t>(item.image)] : QIcon(), QString());
             a->setData(item.id);
             SetTexts(a, item.id);
             a->setCheckable((item.style & TBBS_CHECKBOX) != 0);

@@ -11,6 +11,7 @@
 // answers for it from then on.
 #pragma once
 
+#include <QIcon>
 #include <QPixmap>
 #include <vector>
 
@@ -84,6 +85,6 @@ private:
     void Rebuild();
     QWidget* ItemWidget(const Item& item) const;
     std::vector<Item> m_items;
-    std::vector<QPixmap> m_images;
+    std::vector<QIcon> m_images;
     CSize m_imageSize{16, 15};
 };

@@ -1,10 +1,15 @@
-// gallery [output folder]: opens every registered window in its representative state, once per look when
-// it has two, and writes <folder>/<library>/<template id>_<class>.png (the dark look as ..._dark.png) and
-// <folder>/index.html. Runs on the offscreen platform unless another is chosen, with settings in a
+// gallery [--check] [output folder]: opens every registered window in its representative state, once per
+// look when it has two, and writes <folder>/<library>/<template id>_<class>.png (the dark look as
+// ..._dark.png) and <folder>/index.html. With --check it also lists, naming window and control, each text
+// wider or taller than its control, each control partly outside its window or group, each pair of
+// overlapping sibling controls and each window whose two looks draw the same picture, and fails if any. Runs on the offscreen platform unless another is chosen, with settings in a
 // temporary folder, so it never touches the user's.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QIcon>
+#include <QImage>
+#include <QPainter>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -12,6 +17,7 @@
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -20,6 +26,7 @@
 #include "Dialog.h"
 #include "Font.h"
 #include "Gallery.h"
+#include "GalleryCheck.h"
 #include "MsgBox.h"
 #include "Registry.h"
 #include "TestControls.h"
@@ -33,6 +40,8 @@ struct Picture {
     QString file;  // relative to the output folder
     QString look;  // empty for a window with one look
     QString error;
+    QStringList faults;
+    QImage image;
 };
 
 void Settle()
@@ -40,11 +49,41 @@ void Settle()
     for (int i = 0; i < 10; ++i) QApplication::processEvents();
 }
 
-bool Save(QWidget* widget, const QString& path)
+// The window's picture under a caption bar with its icon and title, as the window manager would draw it.
+QImage WithCaption(QWidget* widget, const QImage& client)
+{
+    const QString title = widget->windowTitle();
+    if (!widget->isWindow() || title.isEmpty()) return client;
+    const qreal ratio = client.devicePixelRatio();
+    const int bar = 22;
+    QImage image(client.width(), client.height() + qRound(bar * ratio), QImage::Format_ARGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(QColor(0x2d, 0x5f, 0xa8));
+    QPainter painter(&image);
+    const int width = qRound(client.width() / ratio);
+    QIcon icon = widget->windowIcon();
+    int left = 6;
+    if (!icon.isNull()) {
+        icon.paint(&painter, QRect(4, 3, 16, 16));
+        left = 24;
+    }
+    QFont font = widget->font();
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(left, 0, width - left - 4, bar), Qt::AlignVCenter | Qt::AlignLeft,
+                     painter.fontMetrics().elidedText(title, Qt::ElideRight, width - left - 4));
+    painter.drawImage(QPointF(0, bar), client);
+    return image;
+}
+
+bool Save(QWidget* widget, const QString& path, Picture& picture)
 {
     Settle();
     QDir().mkpath(QFileInfo(path).path());
-    return widget->grab().save(path, "PNG");
+    picture.faults = AfxGalleryLayoutFaults(widget);
+    picture.image = WithCaption(widget, widget->grab().toImage());
+    return picture.image.save(path, "PNG");
 }
 
 void Draw(const AfxGalleryEntry& entry, int look, const QString& out, Picture& picture)
@@ -52,7 +91,7 @@ void Draw(const AfxGalleryEntry& entry, int look, const QString& out, Picture& p
     if (entry.looks == AFX_GALLERY_TWO_LOOKS) CRegistry::Write("General", "ColorScheme", look);
     bool drawn = false;
     AfxTestWhenModal([&](CWnd* dialog) {
-        drawn = Save(dialog->GetWidget(), out + "/" + picture.file);
+        drawn = Save(dialog->GetWidget(), out + "/" + picture.file, picture);
         if (auto* d = dynamic_cast<CDialog*>(dialog))
             d->EndDialog(IDCANCEL);
         else
@@ -60,7 +99,7 @@ void Draw(const AfxGalleryEntry& entry, int look, const QString& out, Picture& p
     });
     std::unique_ptr<CWnd> window = entry.open();
     if (window) {
-        if (!drawn && window->GetWidget()) drawn = Save(window->GetWidget(), out + "/" + picture.file);
+        if (!drawn && window->GetWidget()) drawn = Save(window->GetWidget(), out + "/" + picture.file, picture);
         window->DestroyWindow();
     }
     if (!drawn) picture.error = QStringLiteral("nothing was drawn");
@@ -116,11 +155,21 @@ int main(int argc, char** argv)
         return answer;
     });
 
-    const QString out = QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("build/gallery")).absolutePath();
+    bool check = false;
+    QString folder = QStringLiteral("build/gallery");
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--check") == 0)
+            check = true;
+        else
+            folder = QString::fromLocal8Bit(argv[i]);
+    }
+    const QString out = QDir(folder).absolutePath();
     QDir().mkpath(out);
     std::vector<Picture> pictures;
     int failures = 0;
+    int faulty = 0;
     for (const AfxGalleryEntry& entry : AfxGalleryEntries()) {
+        QImage first;
         for (int look = 0; look < entry.looks; ++look) {
             Picture p;
             p.library = QString::fromUtf8(entry.library);
@@ -136,6 +185,16 @@ int main(int argc, char** argv)
                 ++failures;
                 std::fprintf(stderr, "gallery: %s: %s\n", p.file.toUtf8().constData(), p.error.toUtf8().constData());
             }
+            if (check && look == 1 && !first.isNull() && AfxGallerySamePicture(first, p.image))
+                p.faults << QStringLiteral("the dark look draws the same picture as the ordinary one");
+            if (look == 0) first = p.image;
+            if (check) {
+                for (const QString& fault : p.faults)
+                    std::fprintf(stderr, "gallery: %s (%s): %s\n", p.className.toUtf8().constData(),
+                                 p.file.toUtf8().constData(), fault.toUtf8().constData());
+                if (!p.faults.isEmpty()) ++faulty;
+            }
+            p.image = QImage();
             pictures.push_back(p);
         }
     }
@@ -143,5 +202,6 @@ int main(int argc, char** argv)
                      [](const Picture& a, const Picture& b) { return a.library < b.library; });
     WriteIndex(out, pictures);
     std::printf("gallery: %zu pictures in %s\n", pictures.size() - static_cast<size_t>(failures), out.toUtf8().constData());
-    return failures ? 1 : 0;
+    if (check) std::printf("gallery: %d of %zu pictures with faults\n", faulty, pictures.size());
+    return failures || faulty ? 1 : 0;
 }

@@ -1,5 +1,10 @@
 #include "VelDialogBase.h"
 
+#include <QCheckBox>
+#include <QPalette>
+#include <QRadioButton>
+#include <QWidget>
+
 #include "OwnerDraw.h"
 #include "Registry.h"
 #include "Resources.h"
@@ -8,6 +13,45 @@
 AFX_REGISTER_RESOURCES("widgets")
 
 int VelReadColorScheme() { return CRegistry::Read("General", "ColorScheme", 0); }
+
+void VelApplyDarkPalette(QWidget* window)
+{
+    if (!window) return;
+    QPalette pal = window->palette();
+    const QColor text = AfxToQColor(VEL_TEXT);
+    const QColor back = AfxToQColor(VEL_DIALOG_BACK);
+    const QColor face = AfxToQColor(VEL_FACE);
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const bool enabled = g != QPalette::Disabled;
+        const QColor ink = enabled ? text : AfxToQColor(VEL_DISABLED_TEXT);
+        pal.setColor(g, QPalette::Window, back);
+        pal.setColor(g, QPalette::WindowText, ink);
+        pal.setColor(g, QPalette::Base, face);
+        pal.setColor(g, QPalette::AlternateBase, back);
+        pal.setColor(g, QPalette::Text, ink);
+        pal.setColor(g, QPalette::PlaceholderText, AfxToQColor(VEL_DISABLED_TEXT));
+        pal.setColor(g, QPalette::Button, face);
+        pal.setColor(g, QPalette::ButtonText, ink);
+        pal.setColor(g, QPalette::BrightText, text);
+        pal.setColor(g, QPalette::Highlight, AfxToQColor(VEL_HIGHLIGHT_ROW));
+        pal.setColor(g, QPalette::HighlightedText, text);
+        pal.setColor(g, QPalette::Light, AfxToQColor(VEL_BEVEL_LIGHT));
+        pal.setColor(g, QPalette::Midlight, AfxToQColor(VEL_BEVEL_INNER_LIGHT));
+        pal.setColor(g, QPalette::Mid, AfxToQColor(VEL_GREY));
+        pal.setColor(g, QPalette::Dark, AfxToQColor(VEL_BEVEL_INNER_DARK));
+        pal.setColor(g, QPalette::Shadow, face);
+        pal.setColor(g, QPalette::ToolTipBase, back);
+        pal.setColor(g, QPalette::ToolTipText, text);
+    }
+    window->setPalette(pal);
+    window->setAutoFillBackground(true);
+    for (QWidget* box : window->findChildren<QWidget*>())
+        if (qobject_cast<QCheckBox*>(box) || qobject_cast<QRadioButton*>(box)) {
+            QPalette own = box->palette();
+            own.setColor(QPalette::Base, AfxToQColor(VEL_BEVEL_INNER_LIGHT));
+            box->setPalette(own);
+        }
+}
 
 CVelDialogBase::CVelDialogBase() : m_nColorScheme(VelReadColorScheme())
 {

@@ -28,6 +28,12 @@ constexpr int VEL_LOOK_DARK = 1;
 // "General"/"ColorScheme" as stored (any value; only 1 means dark).
 int VelReadColorScheme();
 
+class QWidget;
+// Gives a window whose parts the kit does not draw (a file dialog's lists, edits and buttons) the dark
+// palette: green text on the dialog grey, edits and buttons on the face colour, check and radio boxes
+// light so that an unchecked one shows.
+void VelApplyDarkPalette(QWidget* window);
+
 class CVelDialogBase {
 public:
     CVelDialogBase();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -306,4 +307,37 @@ TEST_F(ChartColors, FileDialogCaptionHasNoContextHelpButton)
     CVelFileDialog dialog(TRUE, "eld", nullptr, OFN_HIDEREADONLY, "Elements|*.eld||");
     dialog.DoModal();
     EXPECT_FALSE(helpButton);
+}
+
+TEST_F(ChartColors, FileDialogFollowsTheDarkLook)
+{
+    AfxSetCommonDialogResponder([](const AfxCommonDialogCall&) {
+        AfxCommonDialogAnswer a;
+        a.showReal = true;
+        return a;
+    });
+    struct Seen {
+        COLORREF window = 0, text = 0, base = 0;
+    };
+    for (int look : {0, 1}) {
+        CRegistry::Write("General", "ColorScheme", look);
+        Seen seen;
+        AfxTestWhenModal([&](CWnd* dialog) {
+            // What the file list and the name edit draw with.
+            const QPalette pal = dialog->GetWidget()->findChild<QAbstractItemView*>()->palette();
+            seen = {AfxFromQColor(pal.color(QPalette::Window)), AfxFromQColor(pal.color(QPalette::Text)),
+                    AfxFromQColor(pal.color(QPalette::Base))};
+            static_cast<CDialog*>(dialog)->EndDialog(IDCANCEL);
+        });
+        CVelFileDialog dialog(TRUE, "eld", nullptr, OFN_HIDEREADONLY, "Elements|*.eld||");
+        dialog.DoModal();
+        if (look == 1) {
+            EXPECT_EQ(seen.window, VEL_DIALOG_BACK);
+            EXPECT_EQ(seen.text, VEL_TEXT);
+            EXPECT_EQ(seen.base, VEL_FACE);
+        } else {
+            EXPECT_NE(seen.text, VEL_TEXT) << "the ordinary look keeps the platform's colours";
+        }
+    }
+    CRegistry::Write("General", "ColorScheme", 0);
 }

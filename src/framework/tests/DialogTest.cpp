@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 #include <QWidget>
 
@@ -159,4 +160,58 @@ TEST(Dialog, ChildFormNotifiesItsOwnWindow)
     EXPECT_TRUE(dlg.notes.empty());
     dlg.DestroyWindow();
     EXPECT_FALSE(::IsWindow(&form)) << "the form goes with its parent";
+}
+
+namespace {
+
+// Fills the first edit while initialising; focusOn names a control it gives the focus itself (returning
+// FALSE), 0 to leave the focus to the framework.
+class CFirstEditDlg : public CNotesDlg {
+public:
+    int focusOn = 0;
+    BOOL OnInitDialog() override
+    {
+        CNotesDlg::OnInitDialog();
+        SetDlgItemText(1001, "test.fts");
+        if (!focusOn) return TRUE;
+        GotoDlgCtrl(GetDlgItem(focusOn));
+        return FALSE;
+    }
+};
+
+}  // namespace
+
+TEST(Dialog, FirstEditHasItsTextSelectedSoTypingReplacesIt)
+{
+    CFirstEditDlg dlg;
+    QString typed;
+    QWidget* focus = nullptr;
+    AfxTestWhenModal([&](CWnd* w) {
+        auto* d = static_cast<CDialog*>(w);
+        focus = d->GetWidget()->focusWidget();
+        QTest::keyClicks(Widget(d, 1001), "M42.fts");
+        typed = qobject_cast<QLineEdit*>(Widget(d, 1001))->text();
+        d->EndDialog(IDOK);
+    });
+    dlg.DoModal();
+    EXPECT_EQ(typed, QStringLiteral("M42.fts")) << "typing was added to the text instead of replacing it";
+    EXPECT_NE(focus, nullptr);
+    EXPECT_EQ(focus ? focus->objectName() : QString(), QStringLiteral("id1001"));
+}
+
+TEST(Dialog, FocusTheDialogGaveItselfStays)
+{
+    CFirstEditDlg dlg;
+    dlg.focusOn = 1005;
+    QString focus;
+    QString text;
+    AfxTestWhenModal([&](CWnd* w) {
+        auto* d = static_cast<CDialog*>(w);
+        focus = d->GetWidget()->focusWidget() ? d->GetWidget()->focusWidget()->objectName() : QString();
+        text = qobject_cast<QLineEdit*>(Widget(d, 1001))->selectedText();
+        d->EndDialog(IDOK);
+    });
+    dlg.DoModal();
+    EXPECT_EQ(focus, QStringLiteral("id1005"));
+    EXPECT_TRUE(text.isEmpty()) << "the edit without the focus had its text selected";
 }

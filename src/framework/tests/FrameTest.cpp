@@ -202,6 +202,17 @@ protected:
         QImage strip(48, 15, QImage::Format_RGB32);
         strip.fill(Qt::darkCyan);
         ASSERT_TRUE(strip.save(dir.path() + "/toolbars/7100.png"));
+        // A vector strip of two cells (red, green), and the main frame's icon.
+        Write("toolbars/7102.svg",
+              "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"32\" height=\"15\" viewBox=\"0 0 32 15\">"
+              "<rect x=\"0\" y=\"0\" width=\"16\" height=\"15\" fill=\"#ff0000\"/>"
+              "<rect x=\"16\" y=\"0\" width=\"16\" height=\"15\" fill=\"#00ff00\"/></svg>\n");
+        QFile::remove(dir.path() + "/toolbars.txt");
+        Write("toolbars.txt", "TOOLBAR 7100\n    BUTTON 32901\n    BUTTON 32902\n    SEPARATOR\n    BUTTON 32903\nEND\n"
+                              "TOOLBAR 7102 16 15\n    BUTTON 32901\n    BUTTON 32902\nEND\n");
+        QDir(dir.path()).mkdir("icons");
+        Write("icons/7000.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"32\" height=\"32\" viewBox=\"0 0 32 32\">"
+                                "<circle cx=\"16\" cy=\"16\" r=\"15\" fill=\"#0000ff\"/></svg>\n");
         prefix = CString(dir.path().toUtf8().constData()) + "/";
         CResourceRegistry::Instance().RegisterFolder(prefix, true);
 
@@ -718,4 +729,28 @@ TEST(AppStyle, TitleBarIconsAreMadeOnceAndTheStyleStays)
         EXPECT_FALSE(icon.isNull());
         EXPECT_EQ(style->standardIcon(which).cacheKey(), icon.cacheKey());
     }
+}
+
+TEST_F(Frame, VectorToolBarImagesAreSharpAtDoubleDensityAndTheFrameHasItsIcon)
+{
+    CToolBar bar;
+    ASSERT_TRUE(bar.CreateEx(frame, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP, CRect(), 7102));
+    ASSERT_TRUE(bar.LoadToolBar(7102));
+    const struct {
+        int index;
+        QRgb colour;
+    } cells[] = {{0, qRgb(255, 0, 0)}, {1, qRgb(0, 255, 0)}};
+    for (const auto& c : cells) {
+        QAction* a = bar.GetButtonAction(c.index);
+        ASSERT_NE(a, nullptr);
+        for (qreal ratio : {1.0, 2.0}) {
+            const QImage image = a->icon().pixmap(QSize(16, 15), ratio).toImage();
+            EXPECT_EQ(image.size(), QSize(16, 15) * ratio) << "button " << c.index << " at " << ratio;
+            EXPECT_EQ(image.pixel(image.width() / 2, image.height() / 2) & 0xFFFFFF, c.colour & 0xFFFFFF)
+                << "button " << c.index << " shows another cell at " << ratio;
+        }
+    }
+    const QIcon icon = frame->GetWidget()->window()->windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.pixmap(32, 32).toImage().pixel(16, 16) & 0xFFFFFF, 0x0000FFu);
 }

@@ -74,7 +74,7 @@ AFX_GALLERY_WINDOW("shell", CVelimgApp::IDR_MAINFRAME, CMainFrame, AFX_GALLERY_O
     const BOOL made = main->LoadFrame(CVelimgApp::IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE);
     CMainFrame::s_bCreateController = withController;
     if (!made) return std::unique_ptr<CWnd>();
-    main->MoveWindow(0, 0, 1000, 480);
+    main->MoveWindow(0, 0, 1024, 480);  // the toolbars fit this width in one row
     main->ShowWindow(SW_SHOW);
     QCoreApplication::processEvents();
     CWnd* previousMain = AfxGetApp()->m_pMainWnd;

@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QWidget>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -412,4 +413,26 @@ TEST_F(VelKit, TipMenuOpensOnItsFirstItemSendsTheChosenKeyOnceAndCloses)
     EXPECT_EQ(menu.GetSafeHwnd(), nullptr) << "a click outside closes it";
     EXPECT_EQ(owner.keys.size(), 1u) << "and chooses nothing";
     owner.DestroyWindow();
+}
+
+TEST_F(VelKit, DarkLookRadioAndCheckBoxesStayVisibleOnTheDarkGround)
+{
+    SetLook(1);
+    CSampleDlg dlg;
+    ASSERT_TRUE(dlg.Create(IDD_SAMPLE));
+    dlg.ShowWindow(SW_SHOW);
+    dlg.CheckRadioButton(24902, 24903, 24902);
+    for (int id : {24902, 24903}) {
+        CWnd* radio = dlg.GetDlgItem(id);
+        ASSERT_NE(radio, nullptr);
+        const QImage image = Grab(radio);
+        // The indicator sits at the left: it must stand out from the dialog's grey.
+        int lightest = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < std::min(image.width(), image.height() + 4); ++x)
+                lightest = std::max(lightest, qGray(image.pixel(x, y)));
+        EXPECT_GT(lightest, 150) << "radio " << id << (id == 24903 ? " (unselected)" : "") << " is lost on the dark ground";
+        EXPECT_EQ(AfxFromQColor(radio->GetWidget()->palette().color(QPalette::WindowText)), VEL_TEXT) << id;
+    }
+    dlg.DestroyWindow();
 }
