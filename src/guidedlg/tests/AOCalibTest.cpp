@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 
 #include "DlgAOCalib.h"
+#include "WaitUntil.h"
 #include "GuideFixtures.h"
 #include "GuideTestSupport.h"
 #include "MsgBox.h"
@@ -154,4 +155,51 @@ TEST_F(GuideTest, AOCalibFileRoundTripFollowsTheBinning)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "不正なﾌｫｰﾏｯﾄのﾌｧｲﾙです。");
     EXPECT_TRUE(boxes[0].type & MB_ICONSTOP);
+}
+
+TEST_F(GuideSbigTest, AOCalibrationMeasuresTheMirrorThroughTheDialog)
+{
+    Watchdog dog(std::chrono::seconds(240));
+    Connect();
+    cat->CcdSetAOInstalled(TRUE, 0);
+    cat->SetShowMsgBox(FALSE);
+    CCcdAutoGuide g = SimTrackingGuideSettings();
+    g.OutputLog = 0;
+    g.ExpTime = 0.05;
+    g.CalibTilt = 50;
+    ASSERT_EQ(cat->CcdSetAutoGuideInfo(&g, 1), 1);
+    int shot = 0;
+    cat->CcdSetAGFlag(&shot, 18, 1);
+    CVelImage frame, dark;
+    dog.Step("guide frame");
+    ASSERT_EQ(cat->CcdAutoGuide1ShotStar(&g, &frame, &dark, 1), 1);
+    ASSERT_TRUE(WaitUntil([&]() -> bool { return cat->Locked([&](CTestCat&) { return shot != 0; }); }, 20000));
+    ASSERT_TRUE(WaitUntil([&]() -> bool { return cat->CcdAutoGuideDetectStar(&g, &frame, 1) == 1 && g.Count > 10000; },
+                          20000));
+    cat->CcdSetAGFlag(nullptr, 18, 1);
+
+    CDlgAOCalib dlg(cat.get(), &g, TRUE);
+    AfxTestWhenModal([&](CWnd* d) {
+        dog.Step("AO calibration");
+        ASSERT_TRUE(AfxTestClick(d, C::IDC_START));
+        ASSERT_TRUE(dlg.IsCalibrating());
+        EXPECT_EQ(ItemText(d, C::IDC_START), "計測中止(&B)");
+        EXPECT_FALSE(Enabled(d, IDOK));
+        EXPECT_FALSE(Enabled(d, C::IDC_AMP_XPLUS));
+        // The poll timer's ticks, as the dialog's timer gives them.
+        EXPECT_TRUE(WaitUntil([&]() -> bool {
+            d->SendMessage(WM_TIMER, C::kPollTimer);
+            return !dlg.IsCalibrating();
+        }, 60000));
+        EXPECT_EQ(Trimmed(d, C::IDC_PROGRESS_TEXT), "ｷｬﾘﾌﾞﾚｰｼｮﾝ済");
+        AfxTestClick(d, IDOK);
+    });
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(sounds, std::vector<int>{GUIDE_SOUND_CALIB_SUCCESS});
+    // A half-range tilt moves the simulated star 20.47 px along each axis.
+    EXPECT_NEAR(g.AOPoint[0][0], 20.47, 0.6);
+    EXPECT_NEAR(g.AOPoint[1][0], -20.47, 0.6);
+    EXPECT_NEAR(g.AOPoint[2][1], 20.47, 0.6);
+    EXPECT_NEAR(g.AOPoint[3][1], -20.47, 0.6);
+    Disconnect();
 }
