@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "GuideCalibData.h"
+#include "Keys.h"
 #include "GuideFixtures.h"
 #include "GuideTestSupport.h"
 #include "PrivateProfile.h"
@@ -239,6 +240,62 @@ TEST_F(GuideTest, CalibrationNeedsAChosenStarAndAnsweringCamera)
     EXPECT_EQ(view.button, "計測開始(&B)");
 }
 
+// A guide frame on the tracking chip and the star found in it, as the settings window takes it.
+static void FindStar(CCat* cat, CCcdAutoGuide& g, CVelImage& frame, CVelImage& dark)
+{
+    ASSERT_EQ(cat->CcdSetAutoGuideInfo(&g, 1), 1);
+    int shot = 0;
+    cat->CcdSetAGFlag(&shot, 18, 1);
+    ASSERT_EQ(cat->CcdAutoGuide1ShotStar(&g, &frame, &dark, 1), 1);
+    ASSERT_TRUE(WaitUntil([&]() -> bool { return static_cast<CTestCat*>(cat)->Locked([&](CTestCat&) { return shot != 0; }); },
+                          20000));
+    ASSERT_TRUE(WaitUntil([&]() -> bool { return cat->CcdAutoGuideDetectStar(&g, &frame, 1) == 1 && g.Count > 10000; },
+                          20000));
+    cat->CcdSetAGFlag(nullptr, 18, 1);
+}
+
+TEST_F(GuideSbigTest, RelayCalibrationStopsByButtonAndByEsc)
+{
+    Watchdog dog(std::chrono::seconds(120));
+    Connect();
+    cat->SetShowMsgBox(FALSE);
+    CCcdAutoGuide g = SimTrackingGuideSettings();
+    g.OutputLog = 0;
+    g.TCalibX = g.TCalibY = 1.0;
+    CVelImage frame, dark;
+    FindStar(cat.get(), g, frame, dark);
+    CGuideCalibData data;
+    RecordingView view;
+    CRelayCalibRun run(cat.get(), &data, &view);
+
+    dog.Step("stopped by the button");
+    run.OnStartStop(g, &dark, TRUE);
+    ASSERT_TRUE(run.IsCalibrating());
+    run.OnStartStop(g, &dark, TRUE);
+    EXPECT_FALSE(run.IsCalibrating());
+    EXPECT_EQ(run.GetRecord().CalibResult, 8) << "the worker confirmed the stop";
+    EXPECT_EQ(view.button, "計測開始(&B)");
+    EXPECT_EQ(view.texts.back(), "");
+    EXPECT_FALSE(data.m_bCalibrated);
+
+    dog.Step("stopped by Esc");
+    ASSERT_TRUE(WaitUntil([&]() -> bool {
+        CCcdAutoGuide r;
+        return cat->CcdGetAutoGuideCalibResult(&r, 1) && r.CalibState == 2;
+    }, 20000));
+    run.OnStartStop(g, &dark, TRUE);
+    ASSERT_TRUE(run.IsCalibrating());
+    const int ended = view.ended;
+    AfxTestSetKeyState(VK_ESCAPE, TRUE);
+    AfxTestSetKeyState(VK_ESCAPE, FALSE);
+    run.Poll();
+    AfxTestClearKeyStates();
+    EXPECT_FALSE(run.IsCalibrating());
+    EXPECT_EQ(view.ended, ended + 1);
+    EXPECT_TRUE(sounds.empty());
+    Disconnect();
+}
+
 TEST_F(GuideSbigTest, RelayCalibrationRunsThroughToTheStoredSpeeds)
 {
     CRegistry::DeleteSection(CRegistry::keyProduct, "AutoGuide");
@@ -252,16 +309,9 @@ TEST_F(GuideSbigTest, RelayCalibrationRunsThroughToTheStoredSpeeds)
     CCcdAutoGuide g = SimTrackingGuideSettings();
     g.OutputLog = 0;
     g.TCalibX = g.TCalibY = 1.0;
-    ASSERT_EQ(cat->CcdSetAutoGuideInfo(&g, 1), 1);
-    int shot = 0;
-    cat->CcdSetAGFlag(&shot, 18, 1);
     CVelImage frame, dark;
     dog.Step("guide frame");
-    ASSERT_EQ(cat->CcdAutoGuide1ShotStar(&g, &frame, &dark, 1), 1);
-    ASSERT_TRUE(WaitUntil([&]() -> bool { return cat->Locked([&](CTestCat&) { return shot != 0; }); }, 20000));
-    ASSERT_TRUE(WaitUntil([&]() -> bool { return cat->CcdAutoGuideDetectStar(&g, &frame, 1) == 1 && g.Count > 10000; },
-                          20000));
-    cat->CcdSetAGFlag(nullptr, 18, 1);
+    ASSERT_NO_FATAL_FAILURE(FindStar(cat.get(), g, frame, dark));
 
     CGuideCalibData data;
     data.m_dDeclination = 60.0;
