@@ -216,6 +216,28 @@ BOOL CGuideCalibData::LoadFile(const CString& path)
     return TRUE;
 }
 
+double CGuideCalibData::CalcCalibTime(int kind, int chipWidth, int chipHeight, int binning, double exposure,
+                                      int vendor, double tCalibX, double tCalibY)
+{
+    double factor = 0.0;
+    if (vendor == 0)
+        factor = 14.0;
+    else if (vendor == 1)
+        factor = (tCalibX + tCalibY) * 0.8 + 4.0;
+    else
+        return 0.0;
+    const double b = binning > 0 ? binning : 1;
+    const double w = chipWidth / b, h = chipHeight / b;
+    double rate = 1.0;
+    switch (kind) {
+    case 0: rate = 143000.0; break;
+    case 1: rate = 1100000.0; break;
+    case 2: rate = 53000000.0; break;
+    default: break;
+    }
+    return (2.0 * w * h / rate + exposure + 3.0) * factor;
+}
+
 CString CGuideCalibData::AskFile(CWnd* parent, BOOL save, const char* defaultName)
 {
     const CString filter = GuideDlgString(IDS_GUIDEDLG_INI_FILTER) + "|";

@@ -65,6 +65,12 @@ public:
     // The file dialog of the calibration files (save or open); empty when cancelled.
     static CString AskFile(CWnd* parent, BOOL save, const char* defaultName);
 
+    // Seconds one calibration step takes, estimated: chip width and height (pixels) over the binning factor,
+    // the camera link's transfer rate by kind (0 parallel, 1 USB, 2 fast, else 1 pixel per second), the
+    // exposure, and the moves of the guide camera's make (0 the Bitran cameras, 1 SBIG; 0 for others).
+    static double CalcCalibTime(int kind, int chipWidth, int chipHeight, int binning, double exposure, int vendor,
+                                double tCalibX, double tCalibY);
+
     // ---- the worker's record ----
     // A successful relay calibration's results taken from the record, the RA speeds referred to
     // declination 0 from the declination field.

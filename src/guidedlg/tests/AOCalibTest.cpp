@@ -2,6 +2,7 @@
 
 #include <QTemporaryDir>
 
+#include "CommonDialogs.h"
 #include "DlgAOCalib.h"
 #include "WaitUntil.h"
 #include "GuideFixtures.h"
@@ -130,12 +131,26 @@ TEST_F(GuideTest, AOCalibFileRoundTripFollowsTheBinning)
     CCcdAutoGuide written;
     written.BinningX = 1;
     written.AOPoint[0][0] = 20.0, written.AOPoint[3][1] = -16.0;
+    std::vector<AfxCommonDialogCall> calls;
+    AfxSetCommonDialogResponder([&](const AfxCommonDialogCall& call) {
+        calls.push_back(call);
+        AfxCommonDialogAnswer a;
+        a.ok = true;
+        a.paths = {path};
+        return a;
+    });
     CDlgAOCalib saver(cat.get(), &written, TRUE);
     AfxTestWhenModal([&](CWnd* d) {
-        EXPECT_TRUE(saver.SaveFile(path));
+        ASSERT_TRUE(AfxTestClick(d, C::IDC_SAVE));
         AfxTestClick(d, IDCANCEL);
     });
     saver.DoModal();
+    AfxSetCommonDialogResponder({});
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].kind, AfxCommonDialogCall::FileSave);
+    EXPECT_EQ(calls[0].fileName, "aocalib.ini");
+    EXPECT_EQ(calls[0].defExt, "ini");
+    EXPECT_EQ(calls[0].filter, "設定ﾌｧｲﾙ(*.ini)|*.ini||");
     EXPECT_EQ(AfxGetPrivateProfileString("General", "FileId", "", path), "AOGuideCalibration");
     EXPECT_EQ(AfxGetPrivateProfileString("General", "FileOwner", "", path), "Orbivane");
 

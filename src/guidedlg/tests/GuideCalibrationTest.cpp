@@ -98,6 +98,16 @@ TEST(GuideCalibData, BinningFocalLengthAndPierSideRules)
     EXPECT_EQ(d.m_byCameraDir, CRelayDirection::SWAP_AXES);
 }
 
+TEST(GuideCalibData, CalibrationTimeEstimateByMake)
+{
+    // 192 x 164 binned 2: 96 x 82 pixels; over USB 2 x 96 x 82 / 1100000 s.
+    const double transfer = 2.0 * 96 * 82 / 1100000.0;
+    EXPECT_NEAR(CGuideCalibData::CalcCalibTime(1, 192, 164, 2, 0.5, 1, 2.0, 3.0), (transfer + 3.5) * 8.0, 1e-9);
+    EXPECT_NEAR(CGuideCalibData::CalcCalibTime(1, 192, 164, 2, 0.5, 0, 2.0, 3.0), (transfer + 3.5) * 14.0, 1e-9);
+    EXPECT_EQ(CGuideCalibData::CalcCalibTime(1, 192, 164, 2, 0.5, 2, 2.0, 3.0), 0.0);
+    EXPECT_NEAR(CGuideCalibData::CalcCalibTime(7, 10, 10, 1, 0.0, 0, 0, 0), (200.0 + 3.0) * 14.0, 1e-9);
+}
+
 TEST(GuideCalibData, FileRoundTripAdaptsToTheTelescopeAndRefusesOtherFiles)
 {
     QTemporaryDir dir;
