@@ -92,6 +92,15 @@ TEST_F(GuideTest, AODetailMirrorTestDrivesTheUnitAndStopsOnOK)
     centre.DoModal();
     EXPECT_EQ(Cat()->AOTest().m_nTiltX, 2048);
     EXPECT_EQ(Cat()->AOTest().m_nTiltY, 2048);
+
+    CDlgAODetail cancelled(cat.get());
+    AfxTestWhenModal([this](CWnd* d) {
+        ASSERT_TRUE(AfxTestClick(d, A::IDC_TEST));
+        EXPECT_EQ(Cat()->AOTest().m_nPeriod, 1000u);
+        AfxTestClick(d, IDCANCEL);
+    });
+    EXPECT_EQ(cancelled.DoModal(), IDCANCEL);
+    EXPECT_EQ(Cat()->AOTest().m_nPeriod, 0u) << "Cancel stops the running test too";
     cat->CcdDisconnect(0);
 }
 
