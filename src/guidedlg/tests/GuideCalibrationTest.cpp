@@ -149,7 +149,9 @@ TEST(GuideCalibData, FileRoundTripAdaptsToTheTelescopeAndRefusesOtherFiles)
         CGuideCalibData target;
         SetSpeeds(target, 7.0, 7.0, 7.0, 7.0);
         EXPECT_EQ(target.LoadFile(copy), c.accepted ? TRUE : FALSE) << c.key << "=" << c.value;
-        if (!c.accepted) EXPECT_EQ(target.m_dPpsRAplus, 7.0) << "a refused file changes nothing";
+        if (!c.accepted) {
+            EXPECT_EQ(target.m_dPpsRAplus, 7.0) << "a refused file changes nothing";
+        }
     }
 }
 
