@@ -262,19 +262,3 @@ void CGuideCalibData::TakeCalibration(const CCcdAutoGuide& r)
     ChangeCalibDataByDec(m_dDeclination, 0.0, &m_dPpsRAplus, &m_dPpsRAminus);
     m_strState = kStateCalibrated;
 }
-
-void CGuideCalibData::FillRecord(CCcdAutoGuide& r) const
-{
-    r.CameraDirection = m_byCameraDir;
-    r.PpsRAplus = m_dPpsRAplus;
-    r.PpsRAminus = m_dPpsRAminus;
-    r.PpsDECplus = m_dPpsDECplus;
-    r.PpsDECminus = m_dPpsDECminus;
-    r.BacklashRAplus = m_dBackRAplus;
-    r.BacklashRAminus = m_dBackRAminus;
-    r.BacklashDECplus = m_dBackDECplus;
-    r.BacklashDECminus = m_dBackDECminus;
-    for (int i = 0; i < 4; ++i)
-        for (int k = 0; k < 2; ++k) r.AOPoint[i][k] = m_AOPoint[i][k];
-    r.FocalLength = m_nFocalLength;
-}

@@ -75,6 +75,4 @@ public:
     // A successful relay calibration's results taken from the record, the RA speeds referred to
     // declination 0 from the declination field.
     void TakeCalibration(const CCcdAutoGuide& record);
-    // The relay data into a guide record.
-    void FillRecord(CCcdAutoGuide& record) const;
 };
