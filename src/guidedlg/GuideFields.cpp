@@ -1,0 +1,136 @@
+#include "GuideFields.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "FwString.h"
+#include "Wnd.h"
+
+void CGuideFields::Add(UINT edit, UINT spin, double* value, double low, double high, double step, const char* format,
+                       bool clampTyped)
+{
+    CGuideField f;
+    f.edit = edit;
+    f.spin = spin;
+    f.real = value;
+    f.low = low;
+    f.high = high;
+    f.step = step;
+    f.format = format;
+    f.clampTyped = clampTyped;
+    m_Fields.push_back(f);
+}
+
+void CGuideFields::Add(UINT edit, UINT spin, int* value, int low, int high, int step)
+{
+    CGuideField f;
+    f.edit = edit;
+    f.spin = spin;
+    f.whole = value;
+    f.low = low;
+    f.high = high;
+    f.step = step;
+    m_Fields.push_back(f);
+}
+
+const CGuideField* CGuideFields::ByEdit(UINT edit) const
+{
+    for (const CGuideField& f : m_Fields)
+        if (f.edit == edit) return &f;
+    return nullptr;
+}
+
+const CGuideField* CGuideFields::BySpin(UINT spin) const
+{
+    for (const CGuideField& f : m_Fields)
+        if (spin && f.spin == spin) return &f;
+    return nullptr;
+}
+
+double CGuideFields::Clamp(const CGuideField& f, double v)
+{
+    if (!std::isfinite(v)) v = f.low;
+    return std::clamp(v, f.low, f.high);
+}
+
+void CGuideFields::Write(CWnd* dlg)
+{
+    for (const CGuideField& f : m_Fields) Write(dlg, f);
+}
+
+void CGuideFields::Write(CWnd* dlg, const CGuideField& f)
+{
+    CString text;
+    if (f.real)
+        text.Format(f.format, *f.real);
+    else
+        text.Format(f.format, *f.whole);
+    CString now;
+    dlg->GetDlgItemText(static_cast<int>(f.edit), now);
+    if (now == text) return;
+    const BOOL was = m_bWriting;
+    m_bWriting = TRUE;
+    dlg->SetDlgItemText(static_cast<int>(f.edit), text);
+    m_bWriting = was;
+}
+
+void CGuideFields::Read(CWnd* dlg)
+{
+    for (const CGuideField& f : m_Fields) Read(dlg, f);
+}
+
+void CGuideFields::Read(CWnd* dlg, const CGuideField& f)
+{
+    CString text;
+    dlg->GetDlgItemText(static_cast<int>(f.edit), text);
+    if (f.real) {
+        const double v = std::strtod(text.GetString(), nullptr);
+        *f.real = std::isfinite(v) ? v : 0.0;
+    } else {
+        *f.whole = static_cast<int>(std::strtol(text.GetString(), nullptr, 10));
+    }
+}
+
+BOOL CGuideFields::Typed(CWnd* dlg, UINT edit)
+{
+    if (m_bWriting) return FALSE;
+    const CGuideField* f = ByEdit(edit);
+    if (!f) return FALSE;
+    Read(dlg, *f);
+    if (!f->clampTyped) return TRUE;
+    const double v = f->real ? *f->real : *f->whole;
+    const double c = Clamp(*f, v);
+    if (c != v) {
+        if (f->real)
+            *f->real = c;
+        else
+            *f->whole = static_cast<int>(c);
+        Write(dlg, *f);
+    }
+    return TRUE;
+}
+
+BOOL CGuideFields::Spun(CWnd* dlg, UINT spin, int delta)
+{
+    const CGuideField* f = BySpin(spin);
+    if (!f) return FALSE;
+    Read(dlg, *f);
+    const double step = delta <= 0 ? f->step : -f->step;
+    if (f->real) {
+        // Whole steps of the shown precision, so 0.1 + 0.2 shows 0.3.
+        *f->real = Clamp(*f, std::round((*f->real + step) * 1.0e6) / 1.0e6);
+    } else {
+        *f->whole = static_cast<int>(Clamp(*f, *f->whole + step));
+    }
+    Write(dlg, *f);
+    return TRUE;
+}
+
+void CGuideFields::Enable(CWnd* dlg, UINT edit, BOOL enable) const
+{
+    const CGuideField* f = ByEdit(edit);
+    if (CWnd* w = dlg->GetDlgItem(static_cast<int>(edit))) w->EnableWindow(enable);
+    if (f && f->spin)
+        if (CWnd* s = dlg->GetDlgItem(static_cast<int>(f->spin))) s->EnableWindow(enable);
+}

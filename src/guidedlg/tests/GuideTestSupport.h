@@ -1,0 +1,84 @@
+// What the guiding windows' tests share: a controller whose AO test request can be read, the emulated
+// camera, event sounds recorded, and reading controls by id.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <vector>
+
+#include "CatTestSupport.h"
+#include "GuideSound.h"
+#include "Wnd.h"
+
+class CGuideTestCat : public CTestCat {
+public:
+    explicit CGuideTestCat(CWnd* owner) : CTestCat(owner) {}
+    CCcdAOTest AOTest()
+    {
+        return Locked([this](CTestCat&) { return m_AOTest; });
+    }
+    using CCat::m_AOTest;
+};
+
+class GuideTest : public CatTest {
+protected:
+    void SetUp() override
+    {
+        CatTest::SetUp();
+        cat.reset();
+        cat = std::make_unique<CGuideTestCat>(&owner);
+        cat->Start();
+        SetGuideSoundObserver([this](int event) { sounds.push_back(event); });
+    }
+    void TearDown() override
+    {
+        SetGuideSoundObserver({});
+        CatTest::TearDown();
+    }
+    CGuideTestCat* Cat() { return static_cast<CGuideTestCat*>(cat.get()); }
+
+    std::vector<int> sounds;
+};
+
+inline CString ItemText(CWnd* dlg, int id)
+{
+    CString text;
+    dlg->GetDlgItemText(id, text);
+    return text;
+}
+
+inline bool Enabled(CWnd* dlg, int id) { return dlg->GetDlgItem(id)->IsWindowEnabled(); }
+
+// The simulated SBIG camera with its tracking chip, connected on one link, the star placed at (96.3, 82.6).
+// It runs on the real clock: the windows wait for the worker's answers by the clock, and a test clock would
+// run through such a wait before the worker thread gets going.
+class GuideSbigTest : public GuideTest {
+protected:
+    void SetUp() override
+    {
+        CRegistry::Write("AutoGuide", "ThreadInterval", 1);
+        CRegistry::Write("AutoGuide", "UsePseudoStar", 0);
+        CRegistry::Write("Ccd", "SbigST7Chip", 2);
+        CRegistry::Write("AutoGuide", "LogPath", (dir.path() + "/").toStdString().c_str());
+        driver.sim.WithCamera(driver.cameraId, [](CSbigSimCamera& c) {
+            c.Sky().m_dNoise = 15.0;
+            c.Sky().Place(96.3, 82.6);
+        });
+        GuideTest::SetUp();
+    }
+    void Connect()
+    {
+        ASSERT_EQ(cat->CcdConnect(0, kCatSbigType, kCatSbigPort), 1);
+        ASSERT_EQ(cat->CcdConnect(1, kCatSbigSubType, kCatSbigPort), 1);
+    }
+    void Disconnect()
+    {
+        cat->CcdDisconnect(1);
+        cat->CcdDisconnect(0);
+    }
+
+    QTemporaryDir dir;
+    CatSbigDriver driver;
+};
