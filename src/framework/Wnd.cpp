@@ -24,6 +24,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "App.h"
 #include "Font.h"
 #include "FwCheck.h"
 #include "FwClock.h"
@@ -566,6 +567,9 @@ QWidget* CWnd::ReleaseWidget()
 
 void CWnd::ReleaseWindow(bool widgetGone)
 {
+    // The application's main window is gone: nothing may reach it through the application afterwards (the
+    // idle work runs once more before the event loop ends).
+    if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == this) app->m_pMainWnd = nullptr;
     QObject::disconnect(m_state->destroyedConn);
     m_state->filter.reset();
     m_state->adopted = false;
