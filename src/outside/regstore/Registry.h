@@ -5,6 +5,9 @@
 // A section "A\B" is the nested group A/B. Section and value names are found without regard to letter case,
 // as in the registry the code was written for; a write to an existing name keeps its stored spelling.
 //
+// The file of a key is read once and kept in memory until it changes on disk (its size, times or identity);
+// our own writes update the kept copy and the file together.
+//
 // Every Read gives the stored value, or the default when none is stored or the stored text does not parse;
 // it returns nonzero only when a stored value was used. Every Write returns nonzero when the file was
 // written. A damaged or unreadable file never stops the program: reads give defaults, and the next write
@@ -21,6 +24,7 @@
 
 #include <concepts>
 #include <cstring>
+#include <vector>
 
 #include "FwString.h"
 #include "Geometry.h"
@@ -121,6 +125,9 @@ public:
     // 0 selects the maker's shared key, 1 the product key. The choice holds for the calling thread only, so
     // a worker reading settings meanwhile keeps reading the product key.
     static void SetDefaultSubKey(int productKey);
+    // The names of the values stored in a section of the default key (not those of its subsections), so a
+    // numbered list is read by the entries present rather than by a stored count.
+    static std::vector<CString> GetValueNames(const char* section);
     // Removes a section with its subsections from one key; nonzero when nothing of it is left.
     static int DeleteSection(int key, const char* section);
     // The file that holds a key (for messages and tests).

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -285,6 +286,50 @@ TEST_F(RegistryTest, DeleteSectionRemovesOnlyThatSectionOfThatKey)
     EXPECT_EQ(CRegistry::DeleteSection(CRegistry::keyProduct, ""), 0) << "never the whole file";
     EXPECT_EQ(CRegistry::DeleteSection(CRegistry::keyProduct, "\\"), 0);
     EXPECT_EQ(CRegistry::Read("General", "Keep", 0), 2);
+}
+
+// Bytes this process has read from files so far (Linux's count of the read calls).
+long long BytesReadSoFar()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray text = io.readAll();
+    const qsizetype at = text.indexOf("rchar:");
+    return at < 0 ? -1 : text.mid(at + 6, text.indexOf('\n', at) - at - 6).trimmed().toLongLong();
+}
+
+TEST_F(RegistryTest, TheFileIsReadOnceAndAgainOnlyWhenItChanges)
+{
+    QByteArray big = "[IO]\nLevel=1\n[Big]\n";
+    for (int i = 0; i < 40000; ++i) big += "value" + QByteArray::number(i) + "=some stored text of a value\n";
+    WriteBytes(ProductFile(), big);
+    ASSERT_EQ(CRegistry::Read("IO", "Level", 0), 1);
+
+    const long long before = BytesReadSoFar();
+    ASSERT_GE(before, 0);
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(CRegistry::Read("io", "level", 0), 1);
+        EXPECT_EQ(CRegistry::Read("IO", "Missing", 7), 7);
+    }
+    EXPECT_LT(BytesReadSoFar() - before, big.size()) << "reads parse the file again";
+
+    // Our own write and a change made by another hand are both seen.
+    ASSERT_NE(CRegistry::Write("IO", "Level", 2), 0);
+    EXPECT_EQ(CRegistry::Read("IO", "Level", 0), 2);
+    WriteBytes(ProductFile(), "[IO]\nLevel=33\n");
+    EXPECT_EQ(CRegistry::Read("IO", "Level", 0), 33);
+    EXPECT_EQ(CRegistry::Read("Big", "value5", 0), 0);
+}
+
+TEST_F(RegistryTest, ValueNamesAreTheSectionsOwn)
+{
+    ASSERT_NE(CRegistry::Write("Location", "item000", "a"), 0);
+    ASSERT_NE(CRegistry::Write("Location", "Count", 1), 0);
+    ASSERT_NE(CRegistry::Write("Location\\Sub", "item001", "b"), 0);
+    std::vector<CString> names = CRegistry::GetValueNames("location");
+    std::sort(names.begin(), names.end(), [](const CString& a, const CString& b) { return std::strcmp(a, b) < 0; });
+    EXPECT_EQ(names, (std::vector<CString>{"Count", "item000"}));
+    EXPECT_TRUE(CRegistry::GetValueNames("Nowhere").empty());
 }
 
 TEST_F(RegistryTest, PlacementRoundTripsInTheTextForm)
