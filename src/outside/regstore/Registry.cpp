@@ -298,31 +298,32 @@ QString Join(std::initializer_list<long long> values)
     return parts.join(QLatin1Char(','));
 }
 
-// Keeps a window rectangle on the screen nearest to it. Only on the user-interface thread of a GUI
-// application; elsewhere (or without screens) the rectangle stays as it is.
+// Keeps a window rectangle on the screen nearest to it, no larger than that screen's available area.
+// Stored numbers may be anything a 32-bit field holds, so the sums are made in 64 bits. Only on the
+// user-interface thread of a GUI application; elsewhere (or without screens) the rectangle stays as it is.
 void KeepOnScreen(RECT& rc)
 {
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     if (!app || QThread::currentThread() != app->thread()) return;
     const QList<QScreen*> screens = QGuiApplication::screens();
     if (screens.isEmpty()) return;
-    const QPoint centre((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+    const long long left = rc.left, top = rc.top, right = rc.right, bottom = rc.bottom;
+    const long long cx = (left + right) / 2, cy = (top + bottom) / 2;
     QRect area;
-    long long best = std::numeric_limits<long long>::max();
+    double best = std::numeric_limits<double>::infinity();
     for (QScreen* s : screens) {
         const QRect a = s->availableGeometry();
         if (a.isEmpty()) continue;
-        const long long dx = centre.x() < a.left() ? a.left() - centre.x() : std::max(0, centre.x() - a.right());
-        const long long dy = centre.y() < a.top() ? a.top() - centre.y() : std::max(0, centre.y() - a.bottom());
-        const long long d = dx * dx + dy * dy;
-        if (d < best) best = d, area = a;
+        const double dx = static_cast<double>(cx < a.left() ? a.left() - cx : std::max(0LL, cx - a.right()));
+        const double dy = static_cast<double>(cy < a.top() ? a.top() - cy : std::max(0LL, cy - a.bottom()));
+        if (dx * dx + dy * dy < best) best = dx * dx + dy * dy, area = a;
     }
     if (area.isEmpty()) return;
-    const int w = std::min<int>(rc.right - rc.left, area.width());
-    const int h = std::min<int>(rc.bottom - rc.top, area.height());
-    const int left = std::clamp<int>(rc.left, area.left(), area.left() + area.width() - w);
-    const int top = std::clamp<int>(rc.top, area.top(), area.top() + area.height() - h);
-    rc = RECT{left, top, left + w, top + h};
+    const long long w = std::clamp<long long>(right - left, 0, area.width());
+    const long long h = std::clamp<long long>(bottom - top, 0, area.height());
+    const long long x = std::clamp<long long>(left, area.left(), area.left() + area.width() - w);
+    const long long y = std::clamp<long long>(top, area.top(), area.top() + area.height() - h);
+    rc = RECT{static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(x + w), static_cast<LONG>(y + h)};
 }
 
 }  // namespace

@@ -101,13 +101,15 @@ public:
     static int Read(const char* section, const char* name, WINDOWPLACEMENT* placement);
     static int Write(const char* section, const char* name, const WINDOWPLACEMENT& placement);
 
-    // A dialog's placement: only the normal rectangle is restored; the window's show state is left alone.
+    // A dialog's placement: only the normal rectangle is restored; the window's show state is left alone (a
+    // hidden window stays hidden).
     template <RegPlacementWindow Wnd>
     static int Read(const char* section, const char* name, Wnd* window);
     // The frame's placement: the rectangle is restored and showCommand receives 1 normal, 2 minimised or 3
     // maximised (1 when nothing is stored); the caller shows the frame with it.
     template <RegPlacementWindow Wnd>
     static int Read(const char* section, const char* name, Wnd* frame, int* showCommand);
+    // Stores nothing for a window that has never been shown (when the window can tell).
     template <RegPlacementWindow Wnd>
     static int Write(const char* section, const char* name, Wnd* window);
     template <RegPlacementWindow Wnd>
@@ -155,6 +157,9 @@ int CRegistry::Read(const char* section, const char* name, Wnd* window)
     WINDOWPLACEMENT wp;
     window->GetWindowPlacement(&wp);
     wp.rcNormalPosition = stored.rcNormalPosition;
+    // A window not on screen yet stays hidden: it opens when its command opens it.
+    if constexpr (requires { window->IsWindowVisible(); })
+        if (!window->IsWindowVisible()) wp.showCmd = 0;
     window->SetWindowPlacement(&wp);
     return 1;
 }
@@ -177,6 +182,9 @@ template <RegPlacementWindow Wnd>
 int CRegistry::Write(const char* section, const char* name, Wnd* window)
 {
     if (!window) return 0;
+    // A window that was never on screen has no placement of the user's: the stored one stays.
+    if constexpr (requires { window->HasBeenShown(); })
+        if (!window->HasBeenShown()) return 0;
     WINDOWPLACEMENT wp;
     window->GetWindowPlacement(&wp);
     return Write(section, name, wp);
