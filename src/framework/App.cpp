@@ -199,7 +199,7 @@ BOOL CWinApp::OnIdle(LONG count)
 {
     // The first pass of a burst brings the main frame's toolbars, status panes and dialog bars up to date.
     if (count == 0)
-        if (auto* frame = dynamic_cast<CFrameWnd*>(m_pMainWnd); frame && ::IsWindow(frame)) frame->OnIdleUpdateCmdUI();
+        if (auto* frame = ::IsWindow(m_pMainWnd) ? dynamic_cast<CFrameWnd*>(m_pMainWnd) : nullptr) frame->OnIdleUpdateCmdUI();
     return FALSE;
 }
 

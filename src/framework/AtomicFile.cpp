@@ -10,7 +10,31 @@
 #include <cerrno>
 #include <utility>
 
-CAtomicFile::CAtomicFile(std::string target) : m_target(std::move(target)) {}
+namespace {
+
+// The path a chain of symbolic links ends at (relative links count from their own folder). A path that is
+// not a link, or a link to nothing, is its own end; a loop ends after a bounded number of steps.
+std::string FollowLinks(std::string path)
+{
+    for (int step = 0; step < 40; ++step) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+        const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= link.size()) return path;
+        link.resize(static_cast<std::size_t>(n));
+        if (link[0] != '/') {
+            const std::size_t slash = path.rfind('/');
+            link = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + link;
+        }
+        path = std::move(link);
+    }
+    return path;
+}
+
+}  // namespace
+
+CAtomicFile::CAtomicFile(std::string target) : m_target(FollowLinks(std::move(target))) {}
 
 CAtomicFile::~CAtomicFile()
 {
@@ -20,6 +44,11 @@ CAtomicFile::~CAtomicFile()
 
 bool CAtomicFile::Create()
 {
+    // A read-only file is not replaced, though the folder would let us rename over it.
+    if (struct stat st {}; ::stat(m_target.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !AfxIsFileWritable(m_target)) {
+        errno = EACCES;
+        return false;
+    }
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = m_target + ".~" + std::to_string(::getpid()) + "-" +
@@ -51,6 +80,15 @@ bool CAtomicFile::CloseStream()
 bool CAtomicFile::Commit()
 {
     if (!CloseStream()) return false;
+    // The replaced file's owner and group (where we may give them), then its mode: a change of owner
+    // clears the set-id bits, so the mode comes last.
+    if (struct stat old {}; ::stat(m_target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        // Where this user may give neither, the new file stays ours, with the old mode.
+        const bool owned = ::chown(m_temp.c_str(), old.st_uid, old.st_gid) == 0 ||
+                           ::chown(m_temp.c_str(), static_cast<uid_t>(-1), old.st_gid) == 0;
+        static_cast<void>(owned);
+        ::chmod(m_temp.c_str(), old.st_mode & 07777);
+    }
     if (::rename(m_temp.c_str(), m_target.c_str()) != 0) return false;
     m_committed = true;
     return true;

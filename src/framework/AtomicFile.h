@@ -7,6 +7,9 @@
 
 // A new file is written beside its target and renamed over it only when complete, so a failed write
 // leaves the old file as it was. The destructor removes a temporary that was not committed.
+// A target that is a symbolic link is written through it: the file the link ends at is replaced and the
+// link stays. A file that is already there keeps its permission bits and, as far as we may give them, its
+// owner and group; one that may not be written (read-only) is refused by Create, and stays as it was.
 class CAtomicFile {
 public:
     explicit CAtomicFile(std::string target);
@@ -14,13 +17,15 @@ public:
     CAtomicFile(const CAtomicFile&) = delete;
     CAtomicFile& operator=(const CAtomicFile&) = delete;
 
-    // Creates the temporary and opens it for writing; false when the folder does not let us.
+    // Creates the temporary and opens it for writing; false when the folder does not let us or the target
+    // exists and may not be written (errno EACCES).
     bool Create();
     const std::string& Path() const { return m_temp; }
     std::FILE* File() const { return m_file; }
     // For libraries that open the temporary themselves: closes our stream and keeps the name.
     bool CloseStream();
-    // Closes the stream (a failed flush means a short write) and renames the temporary over the target.
+    // Closes the stream (a failed flush means a short write), gives the temporary the old file's owner and
+    // mode and renames it over the target.
     bool Commit();
 
 private:

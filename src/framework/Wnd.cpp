@@ -24,6 +24,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "App.h"
 #include "Font.h"
 #include "FwCheck.h"
 #include "FwClock.h"
@@ -227,6 +228,9 @@ bool TranslateKey(CWnd* w, QKeyEvent* k, bool passThrough)
 
 }  // namespace
 
+// Set on a window's widget once it has been on screen.
+constexpr const char* kWasShownProperty = "fwWasShown";
+
 bool InTranslatedEvent() { return t_translating > 0; }
 
 void WidgetGone(CWnd* wnd)
@@ -240,6 +244,7 @@ void WidgetGone(CWnd* wnd)
 
 bool TranslateEvent(CWnd* w, QWidget* widget, QEvent* e, bool passThrough)
 {
+    if (e->type() == QEvent::Show || e->type() == QEvent::ShowToParent) widget->setProperty(kWasShownProperty, true);
     switch (e->type()) {
     case QEvent::Paint:
         if (passThrough) {
@@ -566,6 +571,9 @@ QWidget* CWnd::ReleaseWidget()
 
 void CWnd::ReleaseWindow(bool widgetGone)
 {
+    // The application's main window is gone: nothing may reach it through the application afterwards (the
+    // idle work runs once more before the event loop ends).
+    if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == this) app->m_pMainWnd = nullptr;
     QObject::disconnect(m_state->destroyedConn);
     m_state->filter.reset();
     m_state->adopted = false;
@@ -1050,6 +1058,12 @@ BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, U
     if (flags & SWP_HIDEWINDOW) w->hide();
     fw::DeliverPendingResize(w, oldSize);
     return TRUE;
+}
+
+BOOL CWnd::HasBeenShown() const
+{
+    const QWidget* w = GetWidget();
+    return w && (w->isVisible() || w->property(fw::kWasShownProperty).toBool());
 }
 
 BOOL CWnd::GetWindowPlacement(WINDOWPLACEMENT* placement) const

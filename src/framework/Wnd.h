@@ -184,6 +184,8 @@ public:
     // state
     BOOL ShowWindow(int cmd);  // nonzero when the window was visible before
     BOOL IsWindowVisible() const;
+    // Whether the window is or was on screen at some time (a placement is worth keeping only then).
+    BOOL HasBeenShown() const;
     BOOL EnableWindow(BOOL enable = TRUE);  // nonzero when the window was disabled before
     BOOL IsWindowEnabled() const;
     void SetWindowText(LPCSTR text);

@@ -1,5 +1,8 @@
 // The observing sites: an ordered list with one current site, kept in the "Location" section.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 #include "Cat.h"
 #include "ObsctlStrings.h"
@@ -18,6 +21,22 @@ CString ItemName(int index)
     CString name;
     name.Format("item%03d", index);
     return name;
+}
+
+// The numbers below count of the site values in the section, in ascending order.
+std::vector<int> StoredItemNumbers(int count)
+{
+    std::vector<int> numbers;
+    for (const CString& name : CRegistry::GetValueNames(kLocationSection)) {
+        if (name.GetLength() < 5 || name.Left(4).CompareNoCase("item") != 0) continue;
+        const CString digits = name.Mid(4);
+        if (digits.GetLength() > 9 || digits.SpanIncluding("0123456789") != digits) continue;
+        const int number = std::atoi(digits);
+        // Only the spelling the list writes (item007, item1234) names a site.
+        if (number < count && ItemName(number).CompareNoCase(name) == 0) numbers.push_back(number);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
 }
 
 }  // namespace
@@ -130,8 +149,9 @@ void CCat::UpdateObsListReg(BOOL save)
     const int storedCurrent = CRegistry::Read(kLocationSection, "Current", 0);
     int current = 0;
     // A missing value in the numbering skips that number only: every site that is stored is kept, and the
-    // current site stays the same site.
-    for (int i = 0; i < count; ++i) {
+    // current site stays the same site. Only the numbers that are stored are visited, so a damaged count
+    // costs nothing.
+    for (const int i : StoredItemNumbers(count)) {
         CString text;
         if (!CRegistry::Read(kLocationSection, ItemName(i), "", &text)) continue;
         if (i == storedCurrent) current = GetObsItemCount();

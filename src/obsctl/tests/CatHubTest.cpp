@@ -14,6 +14,7 @@
 #include "TelCtrl.h"
 #include "TelSimMount.h"
 #include "VelMessages.h"
+#include "Watchdog.h"
 
 namespace {
 
@@ -462,7 +463,11 @@ TEST_F(CatTest, StoredSiteListsWithGapsOrBadIndexes)
         {"negative current", {{0, s0}, {1, s1}}, 2, -1, {"A", "B"}, 0},
         {"entries above the count", {{0, s0}, {1, s1}, {2, s2}}, 2, 0, {"A", "B"}, 0},
         {"count without entries", {}, 3, 0, {"場所"}, 0},
+        // A damaged count costs no more than the entries present.
+        {"huge count", {{0, s0}, {1, s1}}, 1000000000, 1, {"A", "B"}, 1},
+        {"huge count, far entry", {{0, s0}, {4321, s2}}, 2000000000, 4321, {"A", "C"}, 1},
     };
+    Watchdog watchdog(std::chrono::seconds(60));
     for (const auto& k : cases) {
         DestroyCat();
         CRegistry::DeleteSection(CRegistry::keyProduct, "Location");

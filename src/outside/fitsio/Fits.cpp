@@ -1172,9 +1172,7 @@ int CFits::Write(CImage* image, const char* pathArg, HWND window, const char* te
         if (fits_close_file(raw, &status)) return 10;
     }
 
-    // A replaced file keeps its permissions.
-    struct stat old;
-    if (::stat(path, &old) == 0) ::chmod(temp.Path().c_str(), old.st_mode & 07777);
+    // A replaced file keeps its owner and permissions (the commit gives them).
     if (!temp.Commit()) return 10;
     image->SetOrgFileName(path);
     image->SetOrgFileFormat("FITS");

@@ -1,6 +1,9 @@
 #include "Registry.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QHash>
+#include <QSet>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QScreen>
@@ -8,7 +11,11 @@
 #include <QStringList>
 #include <QThread>
 
+#include <sys/stat.h>
+
 #include <cmath>
+#include <map>
+#include <memory>
 #include <cstdio>
 #include <limits>
 #include <mutex>
@@ -31,34 +38,59 @@ QStringList SectionParts(const char* section)
     return ToQ(section).split(separators, Qt::SkipEmptyParts);
 }
 
-// The settings of one key, positioned at one section. Names are matched exactly first, then without regard
-// to case; a part that does not exist keeps the caller's spelling (a write creates it so).
-class KeyAccess {
+// The file's identity and state: a change of any of them means someone else rewrote it.
+struct FileStamp {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    long long modifiedNs = 0, changedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp StampOf(const QString& path)
+{
+    FileStamp stamp;
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return stamp;
+    stamp.exists = true;
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.size = st.st_size;
+    stamp.modifiedNs = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+    stamp.changedNs = st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
+    return stamp;
+}
+
+// A key's settings object, kept from call to call. Qt may post it a request to write pending changes; that
+// runs under the store's lock like every other use.
+class KeptSettings final : public QSettings {
 public:
-    explicit KeyAccess(int key) : m_settings(ToQ(CRegistry::GetKeyFilePath(key)), QSettings::IniFormat) {}
+    explicit KeptSettings(const QString& path) : QSettings(path, QSettings::IniFormat) {}
 
-    // Enters the section; false when it does not exist (the settings stay positioned where the part was
-    // missing, which is where a write creates it).
-    bool EnterSection(const char* section)
+protected:
+    bool event(QEvent* e) override
     {
-        bool exists = true;
-        for (const QString& part : SectionParts(section)) {
-            const QString found = exists ? Match(m_settings.childGroups(), part) : QString();
-            if (found.isEmpty()) exists = false;
-            m_settings.beginGroup(found.isEmpty() ? part : found);
-        }
-        return exists;
+        std::lock_guard<std::recursive_mutex> guard(g_lock);
+        return QSettings::event(e);
     }
+};
 
-    // The stored spelling of a value name in the current section, or empty.
-    QString FindKey(const char* name) { return Match(m_settings.childKeys(), ToQ(name)); }
+// The settings of one key, read from its file once and kept until the file changes (another program, a
+// hand edit); our own writes keep the copy current. Section and value names are matched exactly first,
+// then without regard to case, through an index of the stored names; a section that does not exist keeps
+// the caller's spelling (a write creates it so).
+class KeyStore {
+public:
+    explicit KeyStore(QString path) : m_path(std::move(path)) {}
 
     std::optional<QString> ReadText(const char* section, const char* name)
     {
-        if (!name || !*name || !EnterSection(section)) return std::nullopt;
-        const QString key = FindKey(name);
+        if (!name || !*name) return std::nullopt;
+        Refresh();
+        const QString key = FindKey(section, name);
         if (key.isEmpty()) return std::nullopt;
-        const QVariant v = m_settings.value(key);
+        const QVariant v = m_settings->value(key);
         // A hand-written "1,2,3" without quotes comes back as a list; join it to the text it was.
         if (v.typeId() == QMetaType::QStringList) return v.toStringList().join(QLatin1Char(','));
         return v.toString();
@@ -67,50 +99,162 @@ public:
     bool WriteText(const char* section, const char* name, const QString& text)
     {
         if (!name || !*name) return false;
-        EnterSection(section);
-        const QString key = FindKey(name);
-        m_settings.setValue(key.isEmpty() ? ToQ(name) : key, text);
-        return Sync();
+        Refresh();
+        QString key = FindKey(section, name);
+        // The value already stored: the file holds it, and rewriting a large file for nothing is slow.
+        if (!key.isEmpty() && m_settings->status() == QSettings::NoError) {
+            const QVariant stored = m_settings->value(key);
+            if (stored.typeId() == QMetaType::QString && stored.toString() == text) return true;
+        }
+        if (key.isEmpty()) {
+            key = StoredGroup(section);
+            if (!key.isEmpty()) key += QLatin1Char('/');
+            key += ToQ(name);
+        }
+        m_settings->setValue(key, text);
+        if (!Sync()) return false;
+        Remember(key);
+        return true;
+    }
+
+    // The names of the values stored directly in a section.
+    QStringList ValueNames(const char* section)
+    {
+        Refresh();
+        const QString group = ExistingGroup(section);
+        if (group.isEmpty()) return {};
+        m_settings->beginGroup(group);
+        const QStringList names = m_settings->childKeys();
+        m_settings->endGroup();
+        return names;
     }
 
     bool RemoveSection(const char* section)
     {
-        if (!EnterSection(section)) return true;
-        m_settings.remove(QString());  // the current group with everything below it
-        return Sync();
+        Refresh();
+        const QString group = ExistingGroup(section);
+        if (group.isEmpty()) return true;
+        m_settings->remove(group);  // the group with everything below it
+        const bool ok = Sync();
+        if (ok) Index();
+        return ok;
     }
 
 private:
-    static QString Match(const QStringList& names, const QString& wanted)
+    // Reads the file again when it is not the one read last.
+    void Refresh()
     {
-        if (names.contains(wanted)) return wanted;
-        for (const QString& n : names)
-            if (n.compare(wanted, Qt::CaseInsensitive) == 0) return n;
-        return QString();
+        const FileStamp now = StampOf(m_path);
+        if (m_settings && now == m_stamp) return;
+        m_settings.reset();
+        m_settings = std::make_unique<KeptSettings>(m_path);
+        // Posted requests go to the user-interface thread, which outlives any worker that asked first.
+        if (QCoreApplication* app = QCoreApplication::instance(); app && QThread::currentThread() != app->thread())
+            m_settings->moveToThread(app->thread());
+        m_stamp = now;
+        Index();
     }
 
-    // A format error of the old file is not a failure of this write: the file was rewritten whole.
+    void Index()
+    {
+        m_keys.clear();
+        m_groups.clear();
+        m_exactGroups.clear();
+        for (const QString& key : m_settings->allKeys()) Remember(key);
+    }
+
+    // Adds a stored key and the groups above it to the index (the first spelling of a name wins).
+    void Remember(const QString& key)
+    {
+        if (const QString lower = key.toLower(); !m_keys.contains(lower)) m_keys.insert(lower, key);
+        for (qsizetype slash = key.indexOf(QLatin1Char('/')); slash > 0; slash = key.indexOf(QLatin1Char('/'), slash + 1)) {
+            const QString group = key.left(slash);
+            m_exactGroups.insert(group);
+            if (const QString lower = group.toLower(); !m_groups.contains(lower)) m_groups.insert(lower, group);
+        }
+    }
+
+    static QString Joined(const char* section)
+    {
+        return SectionParts(section).join(QLatin1Char('/'));
+    }
+
+    QString FindKey(const char* section, const char* name) const
+    {
+        const QString group = Joined(section);
+        const QString exact = group.isEmpty() ? ToQ(name) : group + QLatin1Char('/') + ToQ(name);
+        const auto found = m_keys.constFind(exact.toLower());
+        if (found == m_keys.constEnd()) return QString();
+        return m_settings->contains(exact) ? exact : found.value();
+    }
+
+    // The stored spelling of an existing section, or empty.
+    QString ExistingGroup(const char* section) const
+    {
+        const QString group = Joined(section);
+        if (group.isEmpty()) return QString();
+        if (m_exactGroups.contains(group)) return group;
+        return m_groups.value(group.toLower());
+    }
+
+    // The section's path as a write stores it: the stored spelling of its longest existing part, then the
+    // caller's spelling for the rest.
+    QString StoredGroup(const char* section) const
+    {
+        const QStringList parts = SectionParts(section);
+        QString stored;
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            const QString wanted = parts.mid(0, i + 1).join(QLatin1Char('/'));
+            const QString next = stored.isEmpty() ? parts[i] : stored + QLatin1Char('/') + parts[i];
+            if (m_exactGroups.contains(next)) {
+                stored = next;
+                continue;
+            }
+            const QString found = m_groups.value(wanted.toLower());
+            stored = !found.isEmpty() && found.startsWith(stored) ? found : next;
+        }
+        return stored;
+    }
+
+    // A format error of the old file is not a failure of this write: the file was rewritten whole. A write
+    // that did not reach the file leaves nothing in the kept copy: the file is read again.
     bool Sync()
     {
-        m_settings.sync();
-        return m_settings.status() != QSettings::AccessError;
+        m_settings->sync();
+        const bool ok = m_settings->status() != QSettings::AccessError;
+        if (ok) m_stamp = StampOf(m_path);
+        else m_settings.reset();
+        return ok;
     }
 
-    QSettings m_settings;
+    QString m_path;
+    std::unique_ptr<KeptSettings> m_settings;
+    FileStamp m_stamp;
+    QHash<QString, QString> m_keys;    // lower-case key path -> stored key path
+    QHash<QString, QString> m_groups;  // lower-case group path -> stored group path
+    QSet<QString> m_exactGroups;
 };
+
+// The kept store of a key's file (the folder of the files may change between calls: tests, the gallery).
+KeyStore& StoreOf(int key)
+{
+    static std::map<QString, std::unique_ptr<KeyStore>> stores;
+    const QString path = ToQ(CRegistry::GetKeyFilePath(key));
+    auto& store = stores[path];
+    if (!store) store = std::make_unique<KeyStore>(path);
+    return *store;
+}
 
 std::optional<QString> ReadValue(const char* section, const char* name)
 {
     std::lock_guard<std::recursive_mutex> guard(g_lock);
-    KeyAccess access(t_defaultKey);
-    return access.ReadText(section, name);
+    return StoreOf(t_defaultKey).ReadText(section, name);
 }
 
 int WriteValue(const char* section, const char* name, const QString& text)
 {
     std::lock_guard<std::recursive_mutex> guard(g_lock);
-    KeyAccess access(t_defaultKey);
-    return access.WriteText(section, name, text) ? 1 : 0;
+    return StoreOf(t_defaultKey).WriteText(section, name, text) ? 1 : 0;
 }
 
 // Comma-separated numbers; nullopt unless every field is a whole number of the range.
@@ -154,31 +298,32 @@ QString Join(std::initializer_list<long long> values)
     return parts.join(QLatin1Char(','));
 }
 
-// Keeps a window rectangle on the screen nearest to it. Only on the user-interface thread of a GUI
-// application; elsewhere (or without screens) the rectangle stays as it is.
+// Keeps a window rectangle on the screen nearest to it, no larger than that screen's available area.
+// Stored numbers may be anything a 32-bit field holds, so the sums are made in 64 bits. Only on the
+// user-interface thread of a GUI application; elsewhere (or without screens) the rectangle stays as it is.
 void KeepOnScreen(RECT& rc)
 {
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     if (!app || QThread::currentThread() != app->thread()) return;
     const QList<QScreen*> screens = QGuiApplication::screens();
     if (screens.isEmpty()) return;
-    const QPoint centre((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+    const long long left = rc.left, top = rc.top, right = rc.right, bottom = rc.bottom;
+    const long long cx = (left + right) / 2, cy = (top + bottom) / 2;
     QRect area;
-    long long best = std::numeric_limits<long long>::max();
+    double best = std::numeric_limits<double>::infinity();
     for (QScreen* s : screens) {
         const QRect a = s->availableGeometry();
         if (a.isEmpty()) continue;
-        const long long dx = centre.x() < a.left() ? a.left() - centre.x() : std::max(0, centre.x() - a.right());
-        const long long dy = centre.y() < a.top() ? a.top() - centre.y() : std::max(0, centre.y() - a.bottom());
-        const long long d = dx * dx + dy * dy;
-        if (d < best) best = d, area = a;
+        const double dx = static_cast<double>(cx < a.left() ? a.left() - cx : std::max(0LL, cx - a.right()));
+        const double dy = static_cast<double>(cy < a.top() ? a.top() - cy : std::max(0LL, cy - a.bottom()));
+        if (dx * dx + dy * dy < best) best = dx * dx + dy * dy, area = a;
     }
     if (area.isEmpty()) return;
-    const int w = std::min<int>(rc.right - rc.left, area.width());
-    const int h = std::min<int>(rc.bottom - rc.top, area.height());
-    const int left = std::clamp<int>(rc.left, area.left(), area.left() + area.width() - w);
-    const int top = std::clamp<int>(rc.top, area.top(), area.top() + area.height() - h);
-    rc = RECT{left, top, left + w, top + h};
+    const long long w = std::clamp<long long>(right - left, 0, area.width());
+    const long long h = std::clamp<long long>(bottom - top, 0, area.height());
+    const long long x = std::clamp<long long>(left, area.left(), area.left() + area.width() - w);
+    const long long y = std::clamp<long long>(top, area.top(), area.top() + area.height() - h);
+    rc = RECT{static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(x + w), static_cast<LONG>(y + h)};
 }
 
 }  // namespace
@@ -203,8 +348,15 @@ int CRegistry::DeleteSection(int key, const char* section)
     if (SectionParts(section).isEmpty()) return 0;
     if (key != keyShared && key != keyProduct && key != keyPlanetarium) return 0;
     std::lock_guard<std::recursive_mutex> guard(g_lock);
-    KeyAccess access(key);
-    return access.RemoveSection(section) ? 1 : 0;
+    return StoreOf(key).RemoveSection(section) ? 1 : 0;
+}
+
+std::vector<CString> CRegistry::GetValueNames(const char* section)
+{
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    std::vector<CString> names;
+    for (const QString& name : StoreOf(t_defaultKey).ValueNames(section)) names.emplace_back(name.toUtf8().constData());
+    return names;
 }
 
 // ---- integers -----------------------------------------------------------------------------------------

@@ -5,6 +5,9 @@
 // A section "A\B" is the nested group A/B. Section and value names are found without regard to letter case,
 // as in the registry the code was written for; a write to an existing name keeps its stored spelling.
 //
+// The file of a key is read once and kept in memory until it changes on disk (its size, times or identity);
+// our own writes update the kept copy and the file together.
+//
 // Every Read gives the stored value, or the default when none is stored or the stored text does not parse;
 // it returns nonzero only when a stored value was used. Every Write returns nonzero when the file was
 // written. A damaged or unreadable file never stops the program: reads give defaults, and the next write
@@ -21,6 +24,7 @@
 
 #include <concepts>
 #include <cstring>
+#include <vector>
 
 #include "FwString.h"
 #include "Geometry.h"
@@ -97,13 +101,15 @@ public:
     static int Read(const char* section, const char* name, WINDOWPLACEMENT* placement);
     static int Write(const char* section, const char* name, const WINDOWPLACEMENT& placement);
 
-    // A dialog's placement: only the normal rectangle is restored; the window's show state is left alone.
+    // A dialog's placement: only the normal rectangle is restored; the window's show state is left alone (a
+    // hidden window stays hidden).
     template <RegPlacementWindow Wnd>
     static int Read(const char* section, const char* name, Wnd* window);
     // The frame's placement: the rectangle is restored and showCommand receives 1 normal, 2 minimised or 3
     // maximised (1 when nothing is stored); the caller shows the frame with it.
     template <RegPlacementWindow Wnd>
     static int Read(const char* section, const char* name, Wnd* frame, int* showCommand);
+    // Stores nothing for a window that has never been shown (when the window can tell).
     template <RegPlacementWindow Wnd>
     static int Write(const char* section, const char* name, Wnd* window);
     template <RegPlacementWindow Wnd>
@@ -121,6 +127,9 @@ public:
     // 0 selects the maker's shared key, 1 the product key. The choice holds for the calling thread only, so
     // a worker reading settings meanwhile keeps reading the product key.
     static void SetDefaultSubKey(int productKey);
+    // The names of the values stored in a section of the default key (not those of its subsections), so a
+    // numbered list is read by the entries present rather than by a stored count.
+    static std::vector<CString> GetValueNames(const char* section);
     // Removes a section with its subsections from one key; nonzero when nothing of it is left.
     static int DeleteSection(int key, const char* section);
     // The file that holds a key (for messages and tests).
@@ -148,6 +157,9 @@ int CRegistry::Read(const char* section, const char* name, Wnd* window)
     WINDOWPLACEMENT wp;
     window->GetWindowPlacement(&wp);
     wp.rcNormalPosition = stored.rcNormalPosition;
+    // A window not on screen yet stays hidden: it opens when its command opens it.
+    if constexpr (requires { window->IsWindowVisible(); })
+        if (!window->IsWindowVisible()) wp.showCmd = 0;
     window->SetWindowPlacement(&wp);
     return 1;
 }
@@ -170,6 +182,9 @@ template <RegPlacementWindow Wnd>
 int CRegistry::Write(const char* section, const char* name, Wnd* window)
 {
     if (!window) return 0;
+    // A window that was never on screen has no placement of the user's: the stored one stays.
+    if constexpr (requires { window->HasBeenShown(); })
+        if (!window->HasBeenShown()) return 0;
     WINDOWPLACEMENT wp;
     window->GetWindowPlacement(&wp);
     return Write(section, name, wp);

@@ -151,7 +151,8 @@ BOOL CVelimgApp::ProcessArguments(const std::vector<CString>& args)
 
 BOOL CVelimgApp::OnIdle(LONG count)
 {
-    if (auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd); frame && ::IsWindow(frame)) frame->OnIdleUpdate();
+    // Once the frame's window is gone the pointer may be stale: it is looked at only while the window lives.
+    if (auto* frame = ::IsWindow(m_pMainWnd) ? dynamic_cast<CMainFrame*>(m_pMainWnd) : nullptr) frame->OnIdleUpdate();
     return CWinApp::OnIdle(count);
 }
 

@@ -81,6 +81,9 @@ public:
     afx_msg void OnCloseAll();
     afx_msg void OnHomePage();
     afx_msg void OnAppAbout();
+    // The exit command: the main window's close request, as its close box gives it (posted, so the menu
+    // that chose the command is gone before the window closes).
+    afx_msg void OnAppExit();
     afx_msg void OnHelp();
     afx_msg LRESULT OnCommandHelp(WPARAM wParam, LPARAM lParam);
     // The printer-setup dialog of the image windows (command 22993).
@@ -102,6 +105,10 @@ protected:
 private:
     void DestroySplash();
 };
+
+// The program's run: start-up, the event loop until the main window is gone, then ExitInstance. The exit
+// status: 1 when start-up failed, else ExitInstance's.
+int RunVelimgApp(CVelimgApp& app);
 
 // The application object of the running program (null when another application object runs).
 CVelimgApp* GetVelimgApp();

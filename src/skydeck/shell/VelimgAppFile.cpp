@@ -29,6 +29,7 @@ constexpr UINT ID_PASTE_AS_NEW = 57637;
 constexpr UINT ID_CLOSE_ALL = 22774;
 constexpr UINT ID_HOME_PAGE = 23099;
 constexpr UINT ID_APP_ABOUT = 57664;
+constexpr UINT ID_APP_EXIT = 57665;
 constexpr UINT ID_HELP_CMD = 57670;
 constexpr UINT ID_FILE_NEW_CMD = 57600;
 constexpr UINT ID_FILE_OPEN_CMD = 57601;
@@ -50,6 +51,7 @@ BEGIN_MESSAGE_MAP(CVelimgApp, CWinApp)
     ON_COMMAND(ID_HOME_PAGE, OnHomePage)
     ON_COMMAND(ID_HELP_CMD, OnHelp)
     ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
+    ON_COMMAND(ID_APP_EXIT, OnAppExit)
     ON_COMMAND(ID_FILE_PRINTER_SETUP, OnFilePrinterSetup)
 END_MESSAGE_MAP()
 
@@ -169,6 +171,11 @@ void CVelimgApp::OnAppAbout()
     auto* main = dynamic_cast<CMainFrame*>(m_pMainWnd);
     CDlgAbout about(main ? main->m_pCat : nullptr);
     about.DoModal();
+}
+
+void CVelimgApp::OnAppExit()
+{
+    if (::IsWindow(m_pMainWnd)) m_pMainWnd->PostMessage(WM_CLOSE);
 }
 
 void CVelimgApp::OnHelp()

@@ -3,8 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QRect>
+#include <QScreen>
 #include <QSettings>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -287,6 +291,50 @@ TEST_F(RegistryTest, DeleteSectionRemovesOnlyThatSectionOfThatKey)
     EXPECT_EQ(CRegistry::Read("General", "Keep", 0), 2);
 }
 
+// Bytes this process has read from files so far (Linux's count of the read calls).
+long long BytesReadSoFar()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray text = io.readAll();
+    const qsizetype at = text.indexOf("rchar:");
+    return at < 0 ? -1 : text.mid(at + 6, text.indexOf('\n', at) - at - 6).trimmed().toLongLong();
+}
+
+TEST_F(RegistryTest, TheFileIsReadOnceAndAgainOnlyWhenItChanges)
+{
+    QByteArray big = "[IO]\nLevel=1\n[Big]\n";
+    for (int i = 0; i < 40000; ++i) big += "value" + QByteArray::number(i) + "=some stored text of a value\n";
+    WriteBytes(ProductFile(), big);
+    ASSERT_EQ(CRegistry::Read("IO", "Level", 0), 1);
+
+    const long long before = BytesReadSoFar();
+    ASSERT_GE(before, 0);
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(CRegistry::Read("io", "level", 0), 1);
+        EXPECT_EQ(CRegistry::Read("IO", "Missing", 7), 7);
+    }
+    EXPECT_LT(BytesReadSoFar() - before, big.size()) << "reads parse the file again";
+
+    // Our own write and a change made by another hand are both seen.
+    ASSERT_NE(CRegistry::Write("IO", "Level", 2), 0);
+    EXPECT_EQ(CRegistry::Read("IO", "Level", 0), 2);
+    WriteBytes(ProductFile(), "[IO]\nLevel=33\n");
+    EXPECT_EQ(CRegistry::Read("IO", "Level", 0), 33);
+    EXPECT_EQ(CRegistry::Read("Big", "value5", 0), 0);
+}
+
+TEST_F(RegistryTest, ValueNamesAreTheSectionsOwn)
+{
+    ASSERT_NE(CRegistry::Write("Location", "item000", "a"), 0);
+    ASSERT_NE(CRegistry::Write("Location", "Count", 1), 0);
+    ASSERT_NE(CRegistry::Write("Location\\Sub", "item001", "b"), 0);
+    std::vector<CString> names = CRegistry::GetValueNames("location");
+    std::sort(names.begin(), names.end(), [](const CString& a, const CString& b) { return std::strcmp(a, b) < 0; });
+    EXPECT_EQ(names, (std::vector<CString>{"Count", "item000"}));
+    EXPECT_TRUE(CRegistry::GetValueNames("Nowhere").empty());
+}
+
 TEST_F(RegistryTest, PlacementRoundTripsInTheTextForm)
 {
     WINDOWPLACEMENT wp;
@@ -343,6 +391,61 @@ TEST_F(RegistryTest, PlacementIsKeptOnTheScreen)
 
     ASSERT_NE(CRegistry::Write("Dlg", "Position", "-10,-10,-5,100,0,0"), 0);
     EXPECT_EQ(CRegistry::Read("Dlg", "Position", &wp), 0) << "a negative size is not a placement";
+}
+
+TEST_F(RegistryTest, ExtremeStoredPlacementsComeBackInsideTheScreen)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char* stored;
+        int width, height;  // expected size; -1: the screen's
+    };
+    const Case cases[] = {
+        {"2147483000,2147483000,600,400,0,0", 600, 400},
+        {"2000000000,-2147483648,147483647,300,0,0", -1, 300},
+        {"-2147483648,-2147483648,2147483647,2147483647,0,0", -1, -1},
+        {"-2147483000,100,640,480,0,0", 640, 480},
+        {"-2000000000,-2000000000,4000000000,4000000000,0,0", -1, -1},  // a width beyond 32 bits
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        ASSERT_NE(CRegistry::Write("General", "FramePosition", c.stored), 0);
+        WINDOWPLACEMENT wp;
+        ASSERT_EQ(CRegistry::Read("General", "FramePosition", &wp), 1);
+        const QRect got(QPoint(wp.rcNormalPosition.left, wp.rcNormalPosition.top),
+                        QPoint(wp.rcNormalPosition.right - 1, wp.rcNormalPosition.bottom - 1));
+        EXPECT_EQ(got.width(), c.width < 0 ? screen.width() : std::min(c.width, screen.width()));
+        EXPECT_EQ(got.height(), c.height < 0 ? screen.height() : std::min(c.height, screen.height()));
+        EXPECT_TRUE(screen.contains(got)) << got.x() << "," << got.y();
+    }
+}
+
+TEST_F(RegistryTest, OnlyAWindowThatWasShownStoresItsPlacementAndRestoringShowsNothing)
+{
+    CWnd window;
+    ASSERT_TRUE(window.CreateEx(0, nullptr, "tool", WS_POPUP, CRect(30, 40, 230, 140), nullptr, 0));
+    // Never on screen: nothing is stored, a placement stored before stays.
+    EXPECT_EQ(CRegistry::Write("DlgMeasure", "Position", &window), 0);
+    EXPECT_TRUE(CRegistry::GetValueNames("DlgMeasure").empty());
+    ASSERT_NE(CRegistry::Write("DlgMeasure", "Position", "50,60,200,100,0,0"), 0);
+    EXPECT_EQ(CRegistry::Write("DlgMeasure", "Position", &window), 0);
+
+    // Restoring the stored placement moves the hidden window without showing it.
+    ASSERT_EQ(CRegistry::Read("DlgMeasure", "Position", &window), 1);
+    EXPECT_FALSE(window.IsWindowVisible());
+    CRect rc;
+    window.GetWindowRect(&rc);
+    EXPECT_EQ(rc.TopLeft(), CPoint(50, 60));
+
+    // Shown once, then hidden again: its place is the user's and is stored.
+    window.ShowWindow(SW_SHOW);
+    window.MoveWindow(70, 80, 200, 100);
+    window.ShowWindow(SW_HIDE);
+    ASSERT_NE(CRegistry::Write("DlgMeasure", "Position", &window), 0);
+    CString text;
+    CRegistry::Read("DlgMeasure", "Position", "", &text);
+    EXPECT_EQ(text, "70,80,200,100,0,0");
+    window.DestroyWindow();
 }
 
 TEST_F(RegistryTest, FontRoundTripsAndCutsALongFaceName)

@@ -5,6 +5,7 @@
 
 #include "CommonDialogs.h"
 #include "Dialog.h"
+#include "FileioMsg.h"
 #include "MemoryDIB.h"
 #include "PicDoc.h"
 #include "ImageWindowFixture.h"
@@ -140,6 +141,35 @@ TEST_F(ImageDoc, SaveWritesTheFileAndAFailedSaveKeepsTheDocumentModified)
     EXPECT_TRUE(doc->IsModified());
     EXPECT_TRUE(std::filesystem::is_directory(m_dir / "taken.fts"));
     EXPECT_NE(doc->GetPathName().Find("a.fts"), -1);
+}
+
+TEST_F(ImageDoc, SavingOverAFileKeepsItsRightsAndAReadOnlyFileIsRefused)
+{
+    namespace fs = std::filesystem;
+    const std::string path = WriteFlat("private.fts", 4, 4, 1.0f);
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+    CVelimgDoc* doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    doc->GetImage()->SetPixelGrayRaw(1, 1, 99.0f, 0);
+    doc->SetModifiedFlag(TRUE);
+    OkToFormatDialog();
+    doc->OnCmdMsg(ID_FILE_SAVE, CN_COMMAND, nullptr, nullptr);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+    // Saved as a file that may not be written: refused with the file error, the file and the document
+    // stay as they were.
+    const std::string locked = WriteFlat("locked.fts", 4, 4, 5.0f);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const auto bytes = ReadBytes(locked);
+    doc->SetModifiedFlag(TRUE);
+    boxes.clear();
+    OkToFormatDialog();
+    EXPECT_FALSE(doc->DoSave(locked.c_str(), TRUE));
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(ReadBytes(locked), bytes);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Find(FileioMsgText(2)), 0);
 }
 
 TEST_F(ImageDoc, SaveAsTakesTheChosenPathAndRefusesAPlaceWhereNoFileCanBeMade)

@@ -646,7 +646,7 @@ const CommandRule kCommandRules[] = {
     {57602, Rule::Image, ""}, {22774, Rule::Always, ""}, {57603, Rule::ImageMore, "modified"},
     {57604, Rule::Image, ""}, {22867, Rule::ImageMore, "read from a file"}, {57607, Rule::Image, ""},
     {57609, Rule::Image, ""}, {57606, Rule::Image, ""}, {22993, Rule::Always, ""}, {57616, Rule::Always, ""},
-    {57665, Rule::NotYet, "exit command: comes with the program's close sequence"},
+    {57665, Rule::Always, ""},
     // edit
     {57643, Rule::ImageMore, "something to undo"}, {57634, Rule::ImageMore, "a selection"},
     {57637, Rule::Clipboard, ""}, {22839, Rule::Image, ""}, {22840, Rule::ImageMore, "a selection"},
