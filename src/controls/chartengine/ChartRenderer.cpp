@@ -1,5 +1,7 @@
 #include "ChartRenderer.h"
 
+#include "ChartLabels.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace chart {
@@ -17,26 +20,12 @@ namespace {
 
 QColor Q(const ChartColor& c) { return QColor(c.r, c.g, c.b); }
 
-// Labels go on last, most important first (pick rank, then drawing order), each only where it overlaps
-// no label already placed.
 void PaintLabels(QPainter& p, const RenderSnapshot& snap)
 {
-    std::vector<const RenderMark*> order;
-    for (const RenderMark& m : snap.marks)
-        if (m.labelSize > 0 && !m.label.empty()) order.push_back(&m);
-    std::stable_sort(order.begin(), order.end(), [](const RenderMark* a, const RenderMark* b) { return a->pickRank < b->pickRank; });
-    std::vector<QRectF> placed;
-    QFont font = p.font();
-    for (const RenderMark* m : order) {
-        font.setPointSizeF(m->labelSize * 0.75);
-        p.setFont(font);
-        const QString text = QString::fromStdString(m->label);
-        const QPointF at(m->at.x + m->radius + 2.0, m->at.y - m->radius - 2.0);
-        const QRectF box = QFontMetricsF(font).boundingRect(text).translated(at);
-        if (std::any_of(placed.begin(), placed.end(), [&box](const QRectF& r) { return r.intersects(box); })) continue;
-        placed.push_back(box);
-        p.setPen(Q(m->labelColor));
-        p.drawText(at, text);
+    for (const PlacedLabel& l : PlaceLabels(snap, p.font(), p.device())) {
+        p.setFont(l.font);
+        p.setPen(Q(l.color));
+        p.drawText(l.baseline, l.text);
     }
 }
 
@@ -193,6 +182,34 @@ void PaintAreaLayer(QPainter& p, const RenderSnapshot& snap, const RenderAreaLay
 }
 
 }  // namespace
+
+std::vector<PlacedLabel> PlaceLabels(const RenderSnapshot& snap, const QFont& base, QPaintDevice* device)
+{
+    // Most important first: pick rank, then drawing order (the stars come brightest first).
+    std::vector<const RenderMark*> order;
+    for (const RenderMark& m : snap.marks)
+        if (m.labelSize > 0 && !m.label.empty()) order.push_back(&m);
+    std::stable_sort(order.begin(), order.end(), [](const RenderMark* a, const RenderMark* b) { return a->pickRank < b->pickRank; });
+    LabelPlacer placer(QRectF(0, 0, snap.width, snap.height));
+    std::vector<PlacedLabel> placed;
+    QFont font = base;
+    int fontSize = -1;
+    std::optional<QFontMetricsF> metrics;
+    for (const RenderMark* m : order) {
+        if (m->labelSize != fontSize) {
+            fontSize = m->labelSize;
+            font.setPointSizeF(fontSize * 0.75);
+            metrics.emplace(font, device);
+        }
+        const QString text = QString::fromStdString(m->label);
+        const QPointF at(m->at.x + m->radius + 2.0, m->at.y - m->radius - 2.0);
+        // The box the text covers, with a pixel of air round it so neighbours never touch.
+        const QRectF box = metrics->boundingRect(text).translated(at).adjusted(-1.0, -1.0, 1.0, 1.0);
+        if (!placer.Place(box)) continue;
+        placed.push_back({text, font, at, box, m->labelColor});
+    }
+    return placed;
+}
 
 void PaintSnapshot(QPainter& painter, const RenderSnapshot& snap)
 {
