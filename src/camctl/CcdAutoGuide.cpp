@@ -38,12 +38,9 @@ int CCcdCtrl::DoAutoGuide(int sub, CCcdAutoGuide* rec, CVelImage* image, CVelIma
         CCcdWorkerLock lock(this);
         g = *rec;
     }
-    // The start of a calibration: no abort pending, and its log open when one is asked for.
+    // The start of a calibration: its log open when one is asked for. The abort flag is left as it is: the
+    // request cleared a stale one, and an abort asked for since then stops the calibration before it moves.
     auto beginCalibration = [&](const char* logName) {
-        {
-            CCcdWorkerLock lock(this);
-            m_bCalibAbort = 0;
-        }
         if (g.OutputLog && !m_CalibLog.Open(logName, m_nCalibLogNo, kCalibLogFailed)) {
             CCcdWorkerLock lock(this);
             m_bCalibrating = 0;

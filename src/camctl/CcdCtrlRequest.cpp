@@ -231,6 +231,9 @@ int CCcdCtrl::AutoGuide(int action, CCcdAutoGuide* rec, CVelImage* image, CVelIm
         // too, so a one-shot frame drawn into the guide window's image before guiding ever started is
         // written under the lock the window reads it with.
         if (action == AG_START || lock) m_pGuideLock = lock;
+        // A calibration request forgets an abort left from before it; an abort asked for after it, even
+        // before the worker takes the request up, still counts.
+        if (action == AG_CALIB_START || action == AG_AO_CALIB_START) m_bCalibAbort = 0;
         return SetCmd(word);
     }
     }

@@ -18,6 +18,7 @@
 #include "GuideFixtures.h"
 #include "CamTestUtil.h"
 #include "FwClock.h"
+#include "GuideCalibration.h"
 #include "MsgBox.h"
 #include "Registry.h"
 #include "SbigSimulator.h"
@@ -274,6 +275,55 @@ TEST_F(CcdGuideTest, CalibrationThatLosesItsFrameFailsInsteadOfMeasuring)
     EXPECT_EQ(r.CameraDirection, 0) << "no move was done";
     sim.SetNeverFinish(false);
     worker.AutoGuide(15, &g, nullptr, nullptr, nullptr, nullptr);
+}
+
+// An abort asked for after the start request but before the worker takes the start up still stops the
+// calibration before its first move; a stale abort from before the request does not.
+TEST_F(CcdGuideTest, AbortRequestedBeforeTheCalibrationStartsIsKept)
+{
+    struct Case {
+        const char* name;
+        int start;        // the relay or the AO calibration request
+        bool abortAfter;  // an abort follows the request too, not only precedes it
+        int result, moves;
+    };
+    const Case cases[] = {
+        {"relay", 0, true, CGuideCalibration::CALIB_ABORTED, 0},
+        {"AO", 24, true, CGuideCalibration::CALIB_ABORTED, 0},
+        {"AO, stale abort only", 24, false, 0, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Watchdog dog(std::chrono::seconds(600));
+        GuideWorker worker;
+        Connect(worker);
+        CCcdCamera description;
+        description.m_bAO = 1;
+        ASSERT_EQ(worker.Camera(2, &description, 0), 1);
+        CCcdAutoGuide g = Settings();
+        g.OutputLog = 0;
+        g.ExpTime = 0.05;
+        g.CalibTilt = 50;
+        g.Range = 8;
+        g.TCalibX = g.TCalibY = 2.0;
+        FindStar(worker, g);
+        sim.ClearCalls();
+        g.CalibState = 0;  // the worker's end of the calibration is what is waited for
+        {
+            // The worker cannot take the start up while the lock is held.
+            CCcdWorkerLock hold(&worker);
+            ASSERT_EQ(worker.AutoGuide(20, nullptr, nullptr, nullptr, nullptr, nullptr), 1) << "stale abort";
+            ASSERT_EQ(worker.AutoGuide(c.start, &g, nullptr, &dark, nullptr, nullptr), 1);
+            if (c.abortAfter) ASSERT_EQ(worker.AutoGuide(20, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
+        }
+        ASSERT_TRUE(WaitUntil([&] { return Fetch(worker).CalibState == 2 && worker.QueueSize() == 0; }, kLongMs));
+        const CCcdAutoGuide r = Fetch(worker);
+        EXPECT_EQ(static_cast<int>(r.CalibResult), c.result);
+        EXPECT_EQ(sim.CountCalls(CC_ACTIVATE_RELAY) + sim.CountCalls(CC_AO_TIP_TILT), c.moves)
+            << "relay pulses and mirror tilts";
+        worker.AutoGuide(15, &g, nullptr, nullptr, nullptr, nullptr);
+        worker.Connection(1, nullptr, 1);
+    }
 }
 
 // Settings of a mount calibrated to the simulated drive rates.
