@@ -87,6 +87,8 @@ BOOL CDlgBatchDarkFlat2::OnInitDialog()
     CPicDialog::OnInitDialog();  // the settings and the calibration cells
     m_FileList.Ext("*", FALSE);
     m_FileList.Dir(m_strDir);
+    auto* copy = dynamic_cast<CButton*>(GetDlgItem(kCopyId));
+    if (copy && m_bmpCopy.LoadBitmap(kCopyBitmap)) copy->SetBitmap(reinterpret_cast<HBITMAP>(&m_bmpCopy));
     m_bFilling = false;
     return TRUE;
 }
@@ -385,6 +387,11 @@ void CDlgBatchDarkFlat2::OnCancel()
     CPicDialog::OnCancel();
 }
 
-void CDlgBatchDarkFlat2::OnDestroy() { CPicDialog::OnDestroy(); }
+void CDlgBatchDarkFlat2::OnDestroy()
+{
+    CPicDialog::OnDestroy();
+    if (auto* copy = dynamic_cast<CButton*>(GetDlgItem(kCopyId))) copy->SetBitmap(nullptr);
+    m_bmpCopy.DeleteObject();
+}
 
 AFX_GALLERY_DIALOG("batchdlg", CDlgBatchDarkFlat2)

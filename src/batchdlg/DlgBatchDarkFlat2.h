@@ -11,6 +11,7 @@
 #include "BatchFrame.h"
 #include "FileListBox.h"
 #include "FwString.h"
+#include "GdiObject.h"
 #include "PicDialog.h"
 #include "TableBox.h"
 
@@ -26,6 +27,7 @@ public:
     static constexpr int kBrowseId = 1371;
     static constexpr int kResultId = 1373;  // first of the three result radios
     static constexpr int kCopyId = 1376;
+    static constexpr UINT kCopyBitmap = 11266;
     static constexpr int kClearId = 1530;
     static constexpr int kFolderId = 1558;
     // Calibration cells the registry form can hold: three-digit value numbers and row numbers.
@@ -35,6 +37,7 @@ public:
     explicit CDlgBatchDarkFlat2(CWnd* parent = nullptr);
 
     CTableBox m_Table;
+    CBitmap m_bmpCopy;  // the copy button's picture
     CFileListBox m_FileList;
     CString m_strFileName;
     int m_nResult = -1;  // 0 save only, 1 save then open, 2 open without saving

@@ -112,7 +112,9 @@ public:
     void SetState(BOOL pushed);
     UINT GetButtonStyle() const;
     void SetButtonStyle(UINT style, BOOL redraw = TRUE);
-    // Image handles are kept for the drawing code; the previous handle is returned.
+    // A push button given a bitmap (the address of a CBitmap, which must outlive its use) shows that picture
+    // centred on its face instead of its text; the picture's alpha is respected, so a transparent ground
+    // shows the face. A disabled button greys it. Null goes back to the text. The previous handle is returned.
     HBITMAP SetBitmap(HBITMAP bitmap);
     HBITMAP GetBitmap() const { return m_bitmap; }
     HICON SetIcon(HICON icon);

@@ -18,7 +18,9 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QStyleOptionSlider>
+#include <QStylePainter>
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QValidator>
@@ -28,6 +30,7 @@
 #include "ControlsInternal.h"
 #include "Cp932.h"
 #include "FwCheck.h"
+#include "GdiObject.h"
 #include "UiInbox.h"
 #include "UpDownWidget.h"
 #include "WndInternal.h"
@@ -122,11 +125,66 @@ void CButton::SetButtonStyle(UINT style, BOOL redraw)
     if (redraw) w->update();
 }
 
+namespace {
+
+// Paints a push button's face with a picture in place of its text (the text stays the window text).
+class BitmapFacePainter : public QObject {
+public:
+    BitmapFacePainter(QAbstractButton* button, const QImage& image) : QObject(button), m_button(button)
+    {
+        m_icon.addPixmap(QPixmap::fromImage(image));
+        m_size = image.size();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_button || event->type() != QEvent::Paint) return false;
+        QStylePainter painter(m_button);
+        QStyleOptionButton option;
+        option.initFrom(m_button);
+        if (auto* pb = qobject_cast<QPushButton*>(m_button)) {
+            if (pb->isDefault()) option.features |= QStyleOptionButton::DefaultButton;
+            if (pb->isFlat()) option.features |= QStyleOptionButton::Flat;
+        }
+        if (m_button->isDown()) option.state |= QStyle::State_Sunken;
+        else if (m_button->isCheckable() && m_button->isChecked()) option.state |= QStyle::State_On;
+        else option.state |= QStyle::State_Raised;
+        option.icon = m_icon;
+        option.iconSize = m_size.boundedTo(m_button->size());
+        painter.drawControl(QStyle::CE_PushButton, option);
+        return true;
+    }
+
+private:
+    QAbstractButton* m_button;
+    QIcon m_icon;
+    QSize m_size;
+};
+
+constexpr const char* kBitmapFaceProperty = "fwBitmapFace";
+
+}  // namespace
+
 HBITMAP CButton::SetBitmap(HBITMAP bitmap)
 {
+    FW_UI_ONLY("CButton::SetBitmap");
     HBITMAP previous = m_bitmap;
     m_bitmap = bitmap;
-    if (QWidget* w = GetWidget()) w->update();
+    QAbstractButton* b = Button();
+    if (!b) return previous;
+    if (auto* old = b->property(kBitmapFaceProperty).value<QObject*>()) {
+        b->removeEventFilter(old);
+        delete old;
+        b->setProperty(kBitmapFaceProperty, QVariant());
+    }
+    const auto* picture = reinterpret_cast<const CBitmap*>(bitmap);
+    if (picture && !picture->GetImage().isNull() && qobject_cast<QPushButton*>(b)) {
+        auto* face = new BitmapFacePainter(b, picture->GetImage());
+        b->installEventFilter(face);
+        b->setProperty(kBitmapFaceProperty, QVariant::fromValue<QObject*>(face));
+    }
+    b->update();
     return previous;
 }
 

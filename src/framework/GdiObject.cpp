@@ -146,7 +146,10 @@ BOOL CBitmap::LoadBitmap(LPCSTR resourceName)
     if (path.IsEmpty()) return FALSE;
     QImage image(QString::fromUtf8(path.GetString()));
     if (image.isNull()) return FALSE;
-    return SetImage(image.convertToFormat(QImage::Format_RGB32));
+    // A picture with an alpha channel keeps it, so that its transparent ground stays transparent wherever it
+    // is drawn; an opaque one becomes the usual RGB32 bitmap.
+    return SetImage(image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                  : QImage::Format_RGB32));
 }
 
 BOOL CBitmap::SetImage(const QImage& image)

@@ -147,7 +147,8 @@ public:
     CBitmap() : CGdiObject(Kind::Bitmap) {}
     // A bitmap for drawing on dc's device (black); FALSE for a size of 0 or below.
     BOOL CreateCompatibleBitmap(CDC* dc, int width, int height);
-    // A bitmap from the resource registry: bitmaps/<id>.png, or bitmaps/<name>.png.
+    // A bitmap from the resource registry: bitmaps/<id>.png, or bitmaps/<name>.png. A PNG with an alpha
+    // channel keeps it (premultiplied ARGB32); any other is RGB32.
     BOOL LoadBitmap(UINT resourceId);
     BOOL LoadBitmap(LPCSTR resourceName);
     int GetBitmap(BITMAP* info) const;

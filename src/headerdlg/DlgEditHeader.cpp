@@ -1,6 +1,7 @@
 #include "DlgEditHeader.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "Clipboard.h"
 #include "Controls.h"
@@ -122,6 +123,10 @@ BOOL CDlgEditHeader::OnInitDialog()
         SetFixedListFont(list, m_ListFont, kListFontHeight);
         list->ResetContent();
         for (int i = 0; i < m_Header.GetCount(); ++i) list->AddString("");
+    }
+    for (auto [id, name, bitmap] : {std::tuple{kUpId, "EDITHEADERUP", &m_bmpUp}, std::tuple{kDownId, "EDITHEADERDOWN", &m_bmpDown}}) {
+        auto* button = dynamic_cast<CButton*>(GetDlgItem(id));
+        if (button && bitmap->LoadBitmap(name)) button->SetBitmap(reinterpret_cast<HBITMAP>(bitmap));
     }
     ButtonEnableStatus();
     return TRUE;
@@ -354,6 +359,10 @@ void CDlgEditHeader::OnDestroy()
 {
     CRegistry::Write(kEditorSection, "Position", this);
     CDialog::OnDestroy();
+    for (int id : {kUpId, kDownId})
+        if (auto* button = dynamic_cast<CButton*>(GetDlgItem(id))) button->SetBitmap(nullptr);
+    m_bmpUp.DeleteObject();
+    m_bmpDown.DeleteObject();
 }
 
 AFX_GALLERY_WINDOW("headerdlg", CDlgEditHeader::IDD, CDlgEditHeader, AFX_GALLERY_ONE_LOOK, []() {

@@ -10,6 +10,7 @@
 #include "FitsHeader.h"
 #include "Font.h"
 #include "FwString.h"
+#include "GdiObject.h"
 #include "OwnerDraw.h"
 
 class CListBox;
@@ -79,4 +80,5 @@ private:
     BOOL AskCard(UINT captionId, CString& card);
 
     CFont m_ListFont;
+    CBitmap m_bmpUp, m_bmpDown;  // the pictures of the up and down buttons
 };

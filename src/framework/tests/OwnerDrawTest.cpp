@@ -168,3 +168,40 @@ TEST(OwnerDraw, FlatScrollBarsAndKeyboardSettings)
     AfxSetKeyboardRepeatForTest(1, 31);
     dlg.DestroyWindow();
 }
+
+TEST(OwnerDraw, BitmapButtonShowsItsPictureOnTheFace)
+{
+    COwnerDlg dlg;
+    ASSERT_TRUE(dlg.Create(IDD_FWTEST));
+    dlg.ShowWindow(SW_SHOW);
+    auto* button = static_cast<CButton*>(dlg.GetDlgItem(1009));
+    QWidget* w = button->GetWidget();
+    Settle();
+    const QPoint centre(w->width() / 2, w->height() / 2);
+
+    // A 16 x 16 picture: transparent ground with a red 6 x 6 block in its middle.
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    for (int y = 5; y < 11; ++y)
+        for (int x = 5; x < 11; ++x) picture.setPixelColor(x, y, QColor(255, 0, 0));
+    CBitmap bitmap;
+    ASSERT_TRUE(bitmap.SetImage(picture));
+    EXPECT_EQ(button->SetBitmap(reinterpret_cast<HBITMAP>(&bitmap)), nullptr);
+    const QImage shown = w->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(centre), QColor(255, 0, 0)) << "the picture, centred";
+    // The picture's transparent ground shows the face (the face shades top to bottom, so each point is
+    // compared with the face beside the picture on its own row), never black.
+    for (QPoint p : {centre + QPoint(-7, -7), centre + QPoint(6, 6), centre + QPoint(-7, 0)}) {
+        const QColor face = shown.pixelColor(centre.x() - 14, p.y());
+        EXPECT_EQ(shown.pixelColor(p), face) << p.x() << "," << p.y();
+        EXPECT_GT(face.lightness(), 100);
+    }
+    CString text;
+    button->GetWindowText(text);
+    EXPECT_EQ(text, CString("適用")) << "the window text stays";
+
+    // Back to text: the old handle comes back and the red picture is gone.
+    EXPECT_EQ(button->SetBitmap(nullptr), reinterpret_cast<HBITMAP>(&bitmap));
+    EXPECT_NE(w->grab().toImage().pixelColor(centre), QColor(255, 0, 0));
+    dlg.DestroyWindow();
+}
