@@ -1,6 +1,8 @@
 #include "Gallery.h"
 
+#include <algorithm>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -16,6 +18,18 @@ std::vector<AfxGalleryEntry>& GalleryTable()
     return table;
 }
 
+std::vector<std::string>& AskedNames()
+{
+    static std::vector<std::string> names;
+    return names;
+}
+
+AfxGalleryOutcome& Outcome()
+{
+    static AfxGalleryOutcome outcome;
+    return outcome;
+}
+
 }  // namespace
 
 bool AfxRegisterGalleryEntry(AfxGalleryEntry entry)
@@ -29,4 +43,34 @@ std::vector<AfxGalleryEntry> AfxGalleryEntries()
 {
     std::lock_guard<std::mutex> lock(GalleryMutex());
     return GalleryTable();
+}
+
+void AfxSetGalleryAsked(std::vector<std::string> names)
+{
+    std::lock_guard<std::mutex> lock(GalleryMutex());
+    AskedNames() = std::move(names);
+}
+
+bool AfxGalleryAsked(const std::string& name)
+{
+    std::lock_guard<std::mutex> lock(GalleryMutex());
+    return std::find(AskedNames().begin(), AskedNames().end(), name) != AskedNames().end();
+}
+
+void AfxGallerySkip(std::string why)
+{
+    std::lock_guard<std::mutex> lock(GalleryMutex());
+    Outcome() = {true, false, std::move(why)};
+}
+
+void AfxGalleryFail(std::string why)
+{
+    std::lock_guard<std::mutex> lock(GalleryMutex());
+    Outcome() = {false, true, std::move(why)};
+}
+
+AfxGalleryOutcome AfxTakeGalleryOutcome()
+{
+    std::lock_guard<std::mutex> lock(GalleryMutex());
+    return std::exchange(Outcome(), AfxGalleryOutcome{});
 }

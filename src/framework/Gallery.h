@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Wnd.h"
@@ -30,6 +31,23 @@ struct AfxGalleryEntry {
 bool AfxRegisterGalleryEntry(AfxGalleryEntry entry);
 // Every registered entry, in registration order.
 std::vector<AfxGalleryEntry> AfxGalleryEntries();
+
+// What the gallery was asked for on its command line: "--chart-data" makes AfxGalleryAsked("chart-data")
+// true. A picture that needs something the build may lack (the converted chart data) draws only when asked.
+void AfxSetGalleryAsked(std::vector<std::string> names);
+bool AfxGalleryAsked(const std::string& name);
+
+// An open function that cannot draw its window says why and returns null: a skipped picture is only
+// noted, a failed one fails the gallery with the reason.
+void AfxGallerySkip(std::string why);
+void AfxGalleryFail(std::string why);
+struct AfxGalleryOutcome {
+    bool skipped = false;
+    bool failed = false;
+    std::string why;  // the reason given for a skip or a failure
+};
+// The outcome of the last open function, cleared as it is taken.
+AfxGalleryOutcome AfxTakeGalleryOutcome();
 
 #define FW_GALLERY_CAT2(a, b) a##b
 #define FW_GALLERY_CAT(a, b) FW_GALLERY_CAT2(a, b)

@@ -1,8 +1,10 @@
-// gallery [--check] [output folder]: opens every registered window in its representative state, once per
+// gallery [--check] [--chart-data] [output folder]: opens every registered window in its representative state, once per
 // look when it has two, and writes <folder>/<library>/<template id>_<class>.png (the dark look as
 // ..._dark.png) and <folder>/index.html. With --check it also lists, naming window and control, each text
 // wider or taller than its control, each control partly outside its window or group, each pair of
-// overlapping sibling controls and each window whose two looks draw the same picture, and fails if any. Runs on the offscreen platform unless another is chosen, with settings in a
+// overlapping sibling controls and each window whose two looks draw the same picture, and fails if any.
+// A picture that needs the converted chart data is left out with a note unless --chart-data asks for it;
+// asked for, it fails, naming the picture, when the data is missing. Runs on the offscreen platform unless another is chosen, with settings in a
 // temporary folder, so it never touches the user's.
 #include <QApplication>
 #include <QDir>
@@ -19,6 +21,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string>
+#include <vector>
 #include <memory>
 
 #include "App.h"
@@ -40,6 +44,7 @@ struct Picture {
     QString file;  // relative to the output folder
     QString look;  // empty for a window with one look
     QString error;
+    QString skipped;  // why the picture was left out, when it was
     QStringList faults;
     QImage image;
 };
@@ -97,12 +102,19 @@ void Draw(const AfxGalleryEntry& entry, int look, const QString& out, Picture& p
         else
             dialog->SendMessage(WM_CLOSE);
     });
+    AfxTakeGalleryOutcome();
     std::unique_ptr<CWnd> window = entry.open();
+    const AfxGalleryOutcome outcome = AfxTakeGalleryOutcome();
     if (window) {
         if (!drawn && window->GetWidget()) drawn = Save(window->GetWidget(), out + "/" + picture.file, picture);
         window->DestroyWindow();
     }
-    if (!drawn) picture.error = QStringLiteral("nothing was drawn");
+    if (outcome.failed)
+        picture.error = QString::fromStdString(outcome.why);
+    else if (outcome.skipped && !drawn)
+        picture.skipped = QString::fromStdString(outcome.why);
+    else if (!drawn)
+        picture.error = QStringLiteral("nothing was drawn");
 }
 
 void WriteIndex(const QString& out, const std::vector<Picture>& pictures)
@@ -120,7 +132,9 @@ void WriteIndex(const QString& out, const std::vector<Picture>& pictures)
             s << "<h2>" << library.toHtmlEscaped() << "</h2>\n";
         }
         s << "<figure>";
-        if (p.error.isEmpty())
+        if (!p.skipped.isEmpty())
+            s << "<p><i>left out: " << p.skipped.toHtmlEscaped() << "</i></p>";
+        else if (p.error.isEmpty())
             s << "<img src=\"" << p.file.toHtmlEscaped() << "\" alt=\"" << p.className.toHtmlEscaped() << "\">";
         else
             s << "<p><b>" << p.error.toHtmlEscaped() << "</b></p>";
@@ -157,16 +171,24 @@ int main(int argc, char** argv)
 
     bool check = false;
     QString folder = QStringLiteral("build/gallery");
+    std::vector<std::string> asked;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--check") == 0)
             check = true;
-        else
+        else if (std::strcmp(argv[i], "--chart-data") == 0)
+            asked.emplace_back("chart-data");
+        else if (std::strncmp(argv[i], "--", 2) == 0) {
+            std::fprintf(stderr, "gallery: unknown option %s\n", argv[i]);
+            return 2;
+        } else
             folder = QString::fromLocal8Bit(argv[i]);
     }
+    AfxSetGalleryAsked(std::move(asked));
     const QString out = QDir(folder).absolutePath();
     QDir().mkpath(out);
     std::vector<Picture> pictures;
     int failures = 0;
+    int skips = 0;
     int faulty = 0;
     for (const AfxGalleryEntry& entry : AfxGalleryEntries()) {
         QImage first;
@@ -181,6 +203,10 @@ int main(int argc, char** argv)
                          .arg(entry.templateId)
                          .arg(p.className, look ? QStringLiteral("_dark") : QString());
             Draw(entry, look, out, p);
+            if (!p.skipped.isEmpty()) {
+                ++skips;
+                std::printf("gallery: %s left out: %s\n", p.file.toUtf8().constData(), p.skipped.toUtf8().constData());
+            }
             if (!p.error.isEmpty()) {
                 ++failures;
                 std::fprintf(stderr, "gallery: %s: %s\n", p.file.toUtf8().constData(), p.error.toUtf8().constData());
@@ -201,7 +227,7 @@ int main(int argc, char** argv)
     std::stable_sort(pictures.begin(), pictures.end(),
                      [](const Picture& a, const Picture& b) { return a.library < b.library; });
     WriteIndex(out, pictures);
-    std::printf("gallery: %zu pictures in %s\n", pictures.size() - static_cast<size_t>(failures), out.toUtf8().constData());
+    std::printf("gallery: %zu pictures in %s\n", pictures.size() - static_cast<size_t>(failures + skips), out.toUtf8().constData());
     if (check) std::printf("gallery: %d of %zu pictures with faults\n", faulty, pictures.size());
     return failures || faulty ? 1 : 0;
 }

@@ -1,11 +1,14 @@
 // The chart window in the gallery: the default view, the whole sky and a 2-degree field around the
-// Pleiades, each once with the converted chart data (when installed) and once with the built-in minimum;
+// Pleiades, each once with the converted chart data and once with the built-in minimum (the pictures with
+// the data are drawn only when the gallery is asked for them with --chart-data, and then fail when the data
+// is missing rather than draw the minimum in its place);
 // Jupiter and its four great moons in a field of a third of a degree, Saturn and its eight major moons in
 // one of 0.12 degrees (twelve hours earlier, when their names stand clear of each other); a summer evening
 // with the Milky Way drawn as an image; the winter evening's sky with the Chinese figures and names instead
 // of the western ones.
 #include "ChartCatalogs.h"
 #include "CorVel.h"
+#include "FwPaths.h"
 #include "Gallery.h"
 
 #include <QCoreApplication>
@@ -14,9 +17,40 @@
 
 namespace {
 
-std::unique_ptr<CWnd> OpenChart(const char* view, bool builtIn)
+enum class Data { Current, Converted, BuiltIn };
+
+// The converted chart data as installed, or null after telling the gallery why the picture is not drawn.
+std::shared_ptr<const chart::SkyCatalogs> ConvertedData()
 {
-    chart::SetCurrentCatalogs(builtIn ? chart::BuiltInCatalogs() : nullptr);
+    if (!AfxGalleryAsked("chart-data")) {
+        AfxGallerySkip("drawn with the converted chart data only when asked for with --chart-data");
+        return nullptr;
+    }
+    const std::string dir = std::string(AfxGetShareDir().GetString()) + "/chart";
+    auto catalogs = chart::LoadCatalogs(dir);
+    if (!catalogs) {
+        AfxGalleryFail("the converted chart data is missing from " + dir);
+        return nullptr;
+    }
+    if (!catalogs->refused.empty()) {
+        std::string why = "the converted chart data in " + dir + " is incomplete:";
+        for (const std::string& r : catalogs->refused) why += " " + r + ";";
+        why.pop_back();
+        AfxGalleryFail(why);
+        return nullptr;
+    }
+    return catalogs;
+}
+
+std::unique_ptr<CWnd> OpenChart(const char* view, Data data)
+{
+    if (data == Data::Converted) {
+        auto catalogs = ConvertedData();
+        if (!catalogs) return nullptr;
+        chart::SetCurrentCatalogs(std::move(catalogs));
+    } else {
+        chart::SetCurrentCatalogs(data == Data::BuiltIn ? chart::BuiltInCatalogs() : nullptr);
+    }
     auto chartWnd = std::make_unique<CCorVel>();
     if (!chartWnd->Create("星図", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 960, 540), nullptr, 1))
         return nullptr;
@@ -86,17 +120,17 @@ std::unique_ptr<CWnd> OpenSatellitePass()
 
 }  // namespace
 
-AFX_GALLERY_WINDOW("corvel", 1, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenChart(kDefault, false); })
-AFX_GALLERY_WINDOW("corvel", 2, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenChart(kWhole, false); })
-AFX_GALLERY_WINDOW("corvel", 3, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenChart(kPleiades, false); })
-AFX_GALLERY_WINDOW("corvel", 4, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenChart(kJupiter, false); })
-AFX_GALLERY_WINDOW("corvel", 5, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenChart(kMilkyWayImage, false); })
-AFX_GALLERY_WINDOW("corvel", 6, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenChart(kSaturn, false); })
-AFX_GALLERY_WINDOW("corvel", 7, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenChart(kChinese, false); })
-AFX_GALLERY_WINDOW("corvel", 11, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenChart(kDefault, true); })
-AFX_GALLERY_WINDOW("corvel", 12, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenChart(kWhole, true); })
+AFX_GALLERY_WINDOW("corvel", 1, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenChart(kDefault, Data::Converted); })
+AFX_GALLERY_WINDOW("corvel", 2, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenChart(kWhole, Data::Converted); })
+AFX_GALLERY_WINDOW("corvel", 3, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenChart(kPleiades, Data::Converted); })
+AFX_GALLERY_WINDOW("corvel", 4, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenChart(kJupiter, Data::Current); })
+AFX_GALLERY_WINDOW("corvel", 5, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenChart(kMilkyWayImage, Data::Current); })
+AFX_GALLERY_WINDOW("corvel", 6, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenChart(kSaturn, Data::Current); })
+AFX_GALLERY_WINDOW("corvel", 7, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenChart(kChinese, Data::Current); })
+AFX_GALLERY_WINDOW("corvel", 11, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenChart(kDefault, Data::BuiltIn); })
+AFX_GALLERY_WINDOW("corvel", 12, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenChart(kWhole, Data::BuiltIn); })
 AFX_GALLERY_WINDOW("corvel", 13, CCorVel, AFX_GALLERY_ONE_LOOK, [] {
-    auto w = OpenChart(kPleiades, true);
+    auto w = OpenChart(kPleiades, Data::BuiltIn);
     chart::SetCurrentCatalogs(nullptr);  // the next windows see the installed data again
     return w;
 })
