@@ -10,12 +10,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "BenchStartChild.h"
 #include "MsgBox.h"
 #include "VelimgApp.h"
 #include "Wnd.h"
@@ -25,37 +27,6 @@ namespace {
 constexpr int kRuns = 5;
 constexpr int kFillerValues = 200000;  // about 10 MB
 
-class CBenchApp : public CVelimgApp {
-public:
-    BOOL OnIdle(LONG count) override
-    {
-        const BOOL more = CVelimgApp::OnIdle(count);
-        if (!m_bReady) {
-            m_bReady = TRUE;
-            std::printf("ready\n");
-            std::fflush(stdout);
-            // The end of the program (its settings written back) is not part of the start.
-            std::_Exit(0);
-        }
-        return more;
-    }
-    BOOL m_bReady = FALSE;
-};
-
-int ChildStart(int argc, char** argv)
-{
-    QApplication qapp(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Orbivane"));
-    AfxSetMessageBoxResponder([](const AfxMessageBoxCall& call) {
-        std::fprintf(stderr, "message box: %s\n", call.text.GetString());
-        return IDOK;
-    });
-    CBenchApp app;
-    app.m_bAllowSplash = FALSE;
-    app.SetCommandLine({});
-    if (!app.InitInstance()) return 1;
-    return QApplication::exec();
-}
 
 // A settings folder whose product key holds a huge site count and, with filler, many other values.
 std::string MakeHugeSettings(int filler)
@@ -63,7 +34,7 @@ std::string MakeHugeSettings(int filler)
     char folderTemplate[] = "/tmp/bench_settings_XXXXXX";
     const std::string folder = mkdtemp(folderTemplate);
     const std::string dir = folder + "/Kestrone/Orbivane";
-    std::system(("mkdir -p '" + dir + "'").c_str());
+    std::filesystem::create_directories(dir);
     std::ofstream out(dir + "/1.0.ini");
     out << "[Location]\nCount=1000000000\nCurrent=1\n"
         << "item000=\"135.0, 35.0, 0, 9.0, A\"\nitem001=\"139.7, 35.7, 40, 9.0, B\"\n[Filler]\n";
@@ -98,7 +69,7 @@ double Launch(const std::string& self, const std::string& config)
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && std::strcmp(argv[1], "--start") == 0) return ChildStart(1, argv);
+    if (argc == 2 && std::strcmp(argv[1], "--start") == 0) return benchstart::RunStartChild(1, argv, nullptr);
 
     char self[4096] = {};
     if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return 1;
@@ -118,6 +89,6 @@ int main(int argc, char** argv)
                 damaged.front(), damaged[kRuns / 2]);
     std::printf("  site count 1e9, %d other values (~10 MB)   best %8.1f ms  median %8.1f ms\n", kFillerValues,
                 large.front(), large[kRuns / 2]);
-    std::system(("rm -rf '" + empty + "' '" + counts + "' '" + huge + "'").c_str());
+    for (const std::string& folder : {empty, counts, huge}) std::filesystem::remove_all(folder);
     return 0;
 }

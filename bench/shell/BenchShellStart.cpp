@@ -11,12 +11,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "../BenchSky.h"
+#include "BenchStartChild.h"
 #include "DocManager.h"
 #include "MsgBox.h"
 #include "ReadParam.h"
@@ -30,43 +32,6 @@ namespace {
 constexpr int kSize = 4096;
 constexpr int kRuns = 7;
 
-class CBenchApp : public CVelimgApp {
-public:
-    BOOL OnIdle(LONG count) override
-    {
-        const BOOL more = CVelimgApp::OnIdle(count);
-        // Ready at the first idle pass with the image's window open.
-        if (!m_bReady && AfxGetDocManager().GetOpenDocumentCount() > 0) {
-            m_bReady = TRUE;
-            std::printf("ready\n");
-            std::fflush(stdout);
-            // exit, not quit: quit asks the windows to close first, and the main frame may keep the
-            // loop running (it did: the child never ended and the parent waited for it for ever).
-            QCoreApplication::exit(0);
-        }
-        return more;
-    }
-    BOOL m_bReady = FALSE;
-};
-
-int ChildStart(int argc, char** argv, const char* path)
-{
-    QApplication qapp(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Orbivane"));
-    AfxSetMessageBoxResponder([](const AfxMessageBoxCall& call) {
-        std::fprintf(stderr, "message box: %s\n", call.text.GetString());
-        return IDOK;
-    });
-    CBenchApp app;
-    app.SetCommandLine({CString(path)});
-    if (!app.InitInstance()) return 1;
-    // A start that never gets ready fails the run instead of keeping the parent waiting.
-    QTimer::singleShot(120000, qApp, [] { QCoreApplication::exit(2); });
-    if (QApplication::exec() != 0) return 2;
-    // The frame's own end (settings, controller) is not part of the start.
-    if (app.m_pMainWnd && ::IsWindow(app.m_pMainWnd)) app.m_pMainWnd->DestroyWindow();
-    return 0;
-}
 
 int ChildRead(int argc, char** argv, const char* path)
 {
@@ -124,7 +89,7 @@ double LoadAverage()
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], "--start") == 0) return ChildStart(1, argv, argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--start") == 0) return benchstart::RunStartChild(1, argv, argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "--read") == 0) return ChildRead(1, argv, argv[2]);
 
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -155,6 +120,6 @@ int main(int argc, char** argv)
     std::printf("  start-up adds                            best %8.1f ms  median %8.1f ms  (target < 300)\n",
                 startBest - readBest, startMedian - readMedian);
     std::remove(path.c_str());
-    std::system(("rm -rf '" + config + "'").c_str());
+    std::filesystem::remove_all(config);
     return 0;
 }

@@ -225,7 +225,7 @@ void CDlgCatConfig::SelCombo(UINT id, int* code)
         }
     }
     combo->SetCurSel(combo->GetCount() > 0 ? 0 : -1);
-    *code = id == IDC_CCD_MAIN ? CCD_TYPE_NONE : id == IDC_CCD_SUB ? CCD_TYPE_SUB_NONE : CCD_PORT_USB1;
+    *code = id == IDC_CCD_MAIN ? int(CCD_TYPE_NONE) : id == IDC_CCD_SUB ? int(CCD_TYPE_SUB_NONE) : int(CCD_PORT_USB1);
 }
 
 void CDlgCatConfig::GetTelDll()
@@ -651,40 +651,35 @@ void CDlgCatConfig::OnChangeCfgEdtFratio() { OnChangeCfgEdtFocallen(); }
 void CDlgCatConfig::OnChangeCfgEdtSubFocallen() { OnChangeCfgEdtFocallen(); }
 void CDlgCatConfig::OnChangeCfgEdtSubFratio() { OnChangeCfgEdtFocallen(); }
 
-void CDlgCatConfig::OnDeltaposSpnFocallen(NMHDR* header, LRESULT* result)
+// A spin step of one optics value: up when the delta is 0 or less, then clamped and shown.
+template <class T>
+void CDlgCatConfig::SpinOptic(NMHDR* header, LRESULT* result, T CDlgCatConfig::*value, T step)
 {
     *result = 1;
     ReadOptics();
-    m_nFocalLen += reinterpret_cast<NMUPDOWN*>(header)->iDelta <= 0 ? 10 : -10;
+    this->*value += reinterpret_cast<NMUPDOWN*>(header)->iDelta <= 0 ? step : -step;
     ClampOptics();
     WriteOptics();
+}
+
+void CDlgCatConfig::OnDeltaposSpnFocallen(NMHDR* header, LRESULT* result)
+{
+    SpinOptic(header, result, &CDlgCatConfig::m_nFocalLen, 10);
 }
 
 void CDlgCatConfig::OnDeltaposSpnFratio(NMHDR* header, LRESULT* result)
 {
-    *result = 1;
-    ReadOptics();
-    m_dFratio += reinterpret_cast<NMUPDOWN*>(header)->iDelta <= 0 ? 0.1 : -0.1;
-    ClampOptics();
-    WriteOptics();
+    SpinOptic(header, result, &CDlgCatConfig::m_dFratio, 0.1);
 }
 
 void CDlgCatConfig::OnDeltaposCfgSpnSubFocallen(NMHDR* header, LRESULT* result)
 {
-    *result = 1;
-    ReadOptics();
-    m_nSubFocalLen += reinterpret_cast<NMUPDOWN*>(header)->iDelta <= 0 ? 10 : -10;
-    ClampOptics();
-    WriteOptics();
+    SpinOptic(header, result, &CDlgCatConfig::m_nSubFocalLen, 10);
 }
 
 void CDlgCatConfig::OnDeltaposCfgSpnSubFratio(NMHDR* header, LRESULT* result)
 {
-    *result = 1;
-    ReadOptics();
-    m_dSubFratio += reinterpret_cast<NMUPDOWN*>(header)->iDelta <= 0 ? 0.1 : -0.1;
-    ClampOptics();
-    WriteOptics();
+    SpinOptic(header, result, &CDlgCatConfig::m_dSubFratio, 0.1);
 }
 
 void CDlgCatConfig::OnCfgChkSubFocallen()

@@ -68,6 +68,8 @@ protected:
     afx_msg void OnChangeCfgEdtFratio();
     afx_msg void OnChangeCfgEdtSubFocallen();
     afx_msg void OnChangeCfgEdtSubFratio();
+    template <class T>
+    void SpinOptic(NMHDR* header, LRESULT* result, T CDlgCatConfig::*value, T step);
     afx_msg void OnDeltaposSpnFocallen(NMHDR* header, LRESULT* result);
     afx_msg void OnDeltaposSpnFratio(NMHDR* header, LRESULT* result);
     afx_msg void OnDeltaposCfgSpnSubFocallen(NMHDR* header, LRESULT* result);
