@@ -210,6 +210,7 @@ public:
     enum : UINT {
         ID_CAT_CONFIG = 23200, ID_TEL_GOTO = 23104, ID_TEL_SYNC = 23106, ID_TEL_ABORT = 23107, ID_TEL_PAD = 23025,
         ID_CHART_SITE = 23031, ID_ELEMENT_UPDATE = 23084,
+        ID_CAT_SOUND = 23054, ID_CAT_WAITING = 23100, ID_CCD_COOLING = 23115, ID_CCD_FILTER = 23017,
     };
     enum : WPARAM { TEL_COMMAND_GOTO = 1000, TEL_COMMAND_SYNC = 1001, TEL_COMMAND_ABORT = 1002 };
     // The device dialog; afterwards the camera and telescope timers follow the connections and the site
@@ -224,6 +225,14 @@ public:
     // " 05h30.00m, -00ﾟ15.0' " and the slewing note: rounded before it is split, so 59.9996 minutes
     // carry into the next hour and arc minutes into the next degree.
     static CString FormatScopeLine(double raHours, double dec, BOOL busy);
+    // The camera settings dialogs, modal on the controller: sounds and waits always, cooling while a
+    // camera is connected, the filter wheels while the imaging camera is.
+    afx_msg void OnCatSound();
+    afx_msg void OnCatWaiting();
+    afx_msg void OnCcdCooling();
+    afx_msg void OnUpdateCcdCooling(CCmdUI* ui);
+    afx_msg void OnCcdFilter();
+    afx_msg void OnUpdateCcdFilter(CCmdUI* ui);
     afx_msg void OnTelAbort();
     afx_msg void OnUpdateTelAbort(CCmdUI* ui);
     afx_msg void OnTelPad();

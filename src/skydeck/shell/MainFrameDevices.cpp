@@ -7,6 +7,10 @@
 #include "CmdTarget.h"
 #include "CorVel.h"
 #include "DlgCatConfig.h"
+#include "DlgCatSound.h"
+#include "DlgCatWaiting.h"
+#include "DlgCcdCooling.h"
+#include "DlgCcdFilter.h"
 #include "GuideDlgStrings.h"
 #include "MainFrame.h"
 #include "MsgBox.h"
@@ -20,6 +24,38 @@ CString CMainFrame::ChartDoit(const char* command)
 {
     return m_pCorVel ? m_pCorVel->Doit(command) : CString();
 }
+
+void CMainFrame::OnCatSound()
+{
+    if (!m_pCat) return;
+    CDlgCatSound dlg(m_pCat, nullptr);
+    dlg.DoModal();
+}
+
+void CMainFrame::OnCatWaiting()
+{
+    if (!m_pCat) return;
+    CDlgCatWaiting dlg(m_pCat, nullptr);
+    dlg.DoModal();
+}
+
+void CMainFrame::OnCcdCooling()
+{
+    if (!m_pCat || !m_pCat->CcdIsConnected()) return;
+    CDlgCcdCooling dlg(m_pCat, nullptr);
+    dlg.DoModal();
+}
+
+void CMainFrame::OnUpdateCcdCooling(CCmdUI* ui) { ui->Enable(m_pCat && m_pCat->CcdIsConnected()); }
+
+void CMainFrame::OnCcdFilter()
+{
+    if (!m_pCat || !m_pCat->CcdIsConnected(0)) return;
+    CDlgCcdFilter dlg(m_pCat, nullptr);
+    dlg.DoModal();
+}
+
+void CMainFrame::OnUpdateCcdFilter(CCmdUI* ui) { ui->Enable(m_pCat && m_pCat->CcdIsConnected(0)); }
 
 void CMainFrame::OnCatConfig()
 {

@@ -689,8 +689,8 @@ const CommandRule kCommandRules[] = {
     // settings
     {23200, Rule::Always, ""}, {22932, Rule::Always, ""},
     {23079, Rule::Always, ""}, {23078, Rule::NotYet, "image-matching settings dialog not built yet"},
-    {23054, Rule::NotYet, "the frame does not open the sound settings yet"},
-    {23100, Rule::NotYet, "the frame does not open the wait settings yet"},
+    {23054, Rule::Always, ""},
+    {23100, Rule::Always, ""},
     {22809, Rule::Always, ""}, {22820, Rule::Always, ""}, {22988, Rule::Always, ""}, {22837, Rule::Always, ""},
     {22838, Rule::Always, ""}, {22896, Rule::Always, ""}, {23015, Rule::Always, ""},
     {23056, Rule::Always, ""}, {23057, Rule::Always, ""},
