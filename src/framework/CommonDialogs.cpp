@@ -5,7 +5,12 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <algorithm>
@@ -488,6 +493,90 @@ INT_PTR CColorDialog::DoModal()
 
 // --- CFontDialog
 
+namespace {
+
+QWidget* GridWidget(QGridLayout* grid, int row, int column)
+{
+    QLayoutItem* item = grid ? grid->itemAtPosition(row, column) : nullptr;
+    return item ? item->widget() : nullptr;
+}
+
+// A template control that gives its text to one of the dialog's own: it is taken out of the template.
+QString TakeTemplateText(QWidget* extra, int id)
+{
+    QWidget* control = extra->findChild<QWidget*>(QStringLiteral("id%1").arg(id));
+    if (!control) return QString();
+    QString text;
+    if (auto* label = qobject_cast<QLabel*>(control))
+        text = label->text();
+    else if (auto* group = qobject_cast<QGroupBox*>(control))
+        text = group->title();
+    else if (auto* button = qobject_cast<QAbstractButton*>(control))
+        text = button->text();
+    else if (auto* edit = qobject_cast<QLineEdit*>(control))
+        text = edit->text();
+    control->hide();
+    control->setObjectName(QString());
+    return text;
+}
+
+// The font dialog's own layout (family, style and size lists in the top rows, effects and sample below,
+// the writing system, the buttons) takes the caller's flags and template the way the system dialog does.
+void ShapeFontDialog(QFontDialog* w, DWORD flags, UINT templateId)
+{
+    auto* grid = qobject_cast<QGridLayout*>(w->layout());
+    if (!(flags & CF_EFFECTS))
+        if (QWidget* effects = GridWidget(grid, 4, 0)) {
+            // The sample takes no room of its own: the row keeps the height the effects gave it.
+            if (QWidget* sample = GridWidget(grid, 4, 2)) sample->setMinimumHeight(effects->sizeHint().height());
+            effects->hide();
+        }
+    const fw::DialogTemplate* tpl = templateId ? AfxFindDialogTemplate(templateId) : nullptr;
+    if (!tpl || !grid) return;
+    QWidget* extra = tpl->dialogRoot ? new QDialog(w, Qt::Widget) : new QWidget(w);
+    tpl->setup(extra);
+    extra->setVisible(true);
+    grid->addWidget(extra, grid->rowCount(), 0, 1, std::max(grid->columnCount(), 1));
+
+    const struct {
+        int id, row, column;
+    } labels[] = {{1088, 0, 0}, {1089, 0, 2}, {1090, 0, 4}};
+    for (const auto& l : labels) {
+        const QString text = TakeTemplateText(extra, l.id);
+        if (auto* label = qobject_cast<QLabel*>(GridWidget(grid, l.row, l.column)); label && !text.isEmpty())
+            label->setText(text);
+    }
+    auto* sampleGroup = qobject_cast<QGroupBox*>(GridWidget(grid, 4, 2));
+    if (const QString title = TakeTemplateText(extra, 1073); sampleGroup && !title.isEmpty()) sampleGroup->setTitle(title);
+    const QString sample = TakeTemplateText(extra, 1092);
+
+    const QString help = TakeTemplateText(extra, 1038);
+    if ((flags & CF_SHOWHELP) && !help.isEmpty())
+        if (auto* buttons = qobject_cast<QDialogButtonBox*>(GridWidget(grid, 9, 0))) {
+            QPushButton* button = buttons->addButton(help, QDialogButtonBox::HelpRole);
+            button->setObjectName(QStringLiteral("id1038"));
+        }
+
+    // The writing system is not the caller's choice: the lists offer the fonts that can show Japanese
+    // (all fonts where none can).
+    auto* writing = qobject_cast<QComboBox*>(GridWidget(grid, 7, 0));
+    if (QWidget* label = GridWidget(grid, 5, 0)) label->hide();
+    if (writing) {
+        writing->hide();
+        const int japanese = writing->findText(QFontDatabase::writingSystemName(QFontDatabase::Japanese));
+        if (japanese >= 0 && !QFontDatabase::families(QFontDatabase::Japanese).isEmpty()) {
+            const QFont current = w->currentFont();
+            writing->setCurrentIndex(japanese);
+            emit writing->activated(japanese);  // the lists follow the writing system the user picks
+            w->setCurrentFont(current);
+        }
+    }
+    if (sampleGroup && !sample.isEmpty())
+        if (auto* edit = sampleGroup->findChild<QLineEdit*>()) edit->setText(sample);
+}
+
+}  // namespace
+
 CFontDialog::CFontDialog(LOGFONT* initial, DWORD flags, void* printerDc, CWnd* parent) : CDialog(0, parent)
 {
     m_cf.lStructSize = sizeof(CHOOSEFONT);
@@ -520,8 +609,8 @@ INT_PTR CFontDialog::DoModal()
             font = f;
             picked = true;
         });
-        const UINT extra = (m_cf.Flags & CF_ENABLETEMPLATE) ? TemplateIdOf(m_cf.lpTemplateName) : 0;
-        if (RunAdoptedModal(w, extra) != QDialog::Accepted || !picked) return IDCANCEL;
+        ShapeFontDialog(w, m_cf.Flags, (m_cf.Flags & CF_ENABLETEMPLATE) ? TemplateIdOf(m_cf.lpTemplateName) : 0);
+        if (RunAdoptedModal(w, 0) != QDialog::Accepted || !picked) return IDCANCEL;
         AfxLogFontFromFont(font, &chosen);
     } else {
         if (!answer.ok) return IDCANCEL;

@@ -191,7 +191,9 @@ public:
 constexpr DWORD CF_SCREENFONTS = 0x00000001;
 constexpr DWORD CF_PRINTERFONTS = 0x00000002;
 constexpr DWORD CF_BOTH = CF_SCREENFONTS | CF_PRINTERFONTS;
+constexpr DWORD CF_SHOWHELP = 0x00000004;
 constexpr DWORD CF_INITTOLOGFONTSTRUCT = 0x00000040;
+constexpr DWORD CF_APPLY = 0x00000200;
 constexpr DWORD CF_ENABLETEMPLATE = 0x00000010;
 constexpr DWORD CF_EFFECTS = 0x00000100;
 constexpr DWORD CF_NOVERTFONTS = 0x01000000;
@@ -206,7 +208,11 @@ struct CHOOSEFONT {
     COLORREF rgbColors;
     LPARAM lCustData;
     void* lpfnHook;
-    LPCSTR lpTemplateName;  // MAKEINTRESOURCE(template id) adding controls, with CF_ENABLETEMPLATE
+    // MAKEINTRESOURCE(template id), with CF_ENABLETEMPLATE. The template's own controls are added below the
+    // font lists; its labels 1088-1090, sample group 1073 and sample 1092 give their texts to the dialog's
+    // own, and its Help button 1038 shows with CF_SHOWHELP. The lists then offer the fonts that can show
+    // Japanese text.
+    LPCSTR lpTemplateName;
     HINSTANCE hInstance;
     LPSTR lpszStyle;
     WORD nFontType;

@@ -110,7 +110,9 @@ MEASUREITEMSTRUCT ListMeasure(CWnd* wnd, int row)
     mis.CtlID = static_cast<UINT>(wnd->GetDlgCtrlID());
     mis.itemID = static_cast<UINT>(row);
     QWidget* w = wnd->GetWidget();
-    mis.itemWidth = w ? static_cast<UINT>(w->width()) : 0;
+    // The row is as wide as the list's client area (inside its frame), so it never asks for a scroll bar.
+    auto* area = qobject_cast<QAbstractScrollArea*>(w);
+    mis.itemWidth = area ? static_cast<UINT>(area->viewport()->width()) : w ? static_cast<UINT>(w->width()) : 0;
     mis.itemHeight = w ? static_cast<UINT>(w->fontMetrics().height()) : 16;
     return mis;
 }

@@ -1,11 +1,12 @@
-// gallery [--check] [--chart-data] [output folder]: opens every registered window in its representative state, once per
+// gallery [--check] [--chart-data] [--only TEXT] [output folder]: opens every registered window in its representative state, once per
 // look when it has two, and writes <folder>/<library>/<template id>_<class>.png (the dark look as
 // ..._dark.png) and <folder>/index.html. With --check it also lists, naming window and control, each text
 // wider or taller than its control, each control partly outside its window or group, each pair of
 // overlapping sibling controls and each window whose two looks draw the same picture, and fails if any.
 // A picture that needs the converted chart data is left out with a note unless --chart-data asks for it;
 // asked for, it fails, naming the picture, when the data is missing. Runs on the offscreen platform unless another is chosen, with settings in a
-// temporary folder, so it never touches the user's.
+// temporary folder, so it never touches the user's. --only draws just the windows whose class name holds TEXT
+// (for looking at one window while working on it); the index then lists only those.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -172,11 +173,14 @@ int main(int argc, char** argv)
     bool check = false;
     QString folder = QStringLiteral("build/gallery");
     std::vector<std::string> asked;
+    QString only;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--check") == 0)
             check = true;
         else if (std::strcmp(argv[i], "--chart-data") == 0)
             asked.emplace_back("chart-data");
+        else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
+            only = QString::fromUtf8(argv[++i]);
         else if (std::strncmp(argv[i], "--", 2) == 0) {
             std::fprintf(stderr, "gallery: unknown option %s\n", argv[i]);
             return 2;
@@ -191,6 +195,7 @@ int main(int argc, char** argv)
     int skips = 0;
     int faulty = 0;
     for (const AfxGalleryEntry& entry : AfxGalleryEntries()) {
+        if (!only.isEmpty() && !QString::fromUtf8(entry.className).contains(only)) continue;
         QImage first;
         for (int look = 0; look < entry.looks; ++look) {
             Picture p;

@@ -1,8 +1,5 @@
 #include "DlgTextBox.h"
 
-#include <QCheckBox>
-#include <QGroupBox>
-#include <QWidget>
 #include <cstring>
 
 #include "Controls.h"
@@ -26,17 +23,14 @@ constexpr const char* kSection = "DlgTextBox";
 constexpr const char* kCaption = "ﾃｷｽﾄ指定";
 constexpr int kTextId = 1082;
 constexpr int kAntialiasId = 1000;
-// Font dialog flags the framework does not name: a help button, and an apply button.
-constexpr DWORD kShowHelp = 0x00000004;
-constexpr DWORD kApply = 0x00000200;
 
 }  // namespace
 
 CDlgTextBox::CDlgTextBox(LOGFONT* font, DWORD flags, void* printerDc, CWnd* parent)
     : CFontDialog(font, flags, printerDc, parent)
 {
-    m_cf.Flags &= ~(CF_EFFECTS | kApply);
-    m_cf.Flags |= kShowHelp | CF_ENABLETEMPLATE | CF_INITTOLOGFONTSTRUCT;
+    m_cf.Flags &= ~(CF_EFFECTS | CF_APPLY);
+    m_cf.Flags |= CF_SHOWHELP | CF_ENABLETEMPLATE | CF_INITTOLOGFONTSTRUCT;
     m_cf.lpTemplateName = MAKEINTRESOURCE(IDD);
 }
 
@@ -57,7 +51,6 @@ BOOL CDlgTextBox::OnInitDialog()
     CFontDialog::OnInitDialog();
     SetWindowText(kCaption);  // the font dialog's own caption gives way to the template's
     CRegistry::Read(kSection, "Position", this);
-    HideEffects();
     if (CWnd* edit = GetDlgItem(kTextId)) edit->SetWindowText(m_strText);
     if (auto* check = dynamic_cast<CButton*>(GetDlgItem(kAntialiasId))) check->SetCheck(m_bAntialias ? 1 : 0);
     return TRUE;
@@ -84,18 +77,6 @@ void CDlgTextBox::OnDestroy()
     ReadControls();
     CRegistry::Write(kSection, "Position", this);
     CFontDialog::OnDestroy();
-}
-
-void CDlgTextBox::HideEffects()
-{
-    // The font dialog's own effect boxes (underline, strike-out) are not ours to offer.
-    QWidget* root = GetWidget();
-    if (!root) return;
-    for (QCheckBox* box : root->findChildren<QCheckBox*>()) {
-        if (box->objectName().startsWith(QLatin1String("id"))) continue;
-        box->setVisible(false);
-        if (auto* group = qobject_cast<QGroupBox*>(box->parentWidget())) group->setVisible(false);
-    }
 }
 
 // --- the gallery's picture: the text tool's dialog with a text typed and smoothing on

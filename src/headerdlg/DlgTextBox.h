@@ -29,7 +29,6 @@ protected:
 
 private:
     void ReadControls();
-    void HideEffects();
 
     CString m_strTyped;
     int m_bTyped = 0;

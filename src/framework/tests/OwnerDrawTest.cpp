@@ -109,6 +109,11 @@ TEST(OwnerDraw, ListRowsAreMeasuredAndDrawnThroughTheParent)
     for (const DRAWITEMSTRUCT& d : dlg.drawn)
         if (d.CtlType == ODT_LISTBOX && d.itemID == 2) selected |= (d.itemState & ODS_SELECTED) != 0;
     EXPECT_TRUE(selected);
+    // A row is as wide as the list inside its frame: short rows never bring up a horizontal scroll bar.
+    auto* area = qobject_cast<QListWidget*>(list->GetWidget());
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(row.Width(), area->viewport()->width());
+    EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
     dlg.DestroyWindow();
 }
 

@@ -2,7 +2,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
 #include <QTimer>
 #include <functional>
 #include <QCoreApplication>
@@ -111,6 +116,40 @@ TEST_F(DlgTextBoxTest, EmptyTextIsReturnedEmpty)
     EXPECT_EQ(second.DoModal(), IDOK);
     EXPECT_TRUE(second.m_strText.IsEmpty());
     EXPECT_EQ(second.m_bAntialias, 1);
+}
+
+// The template's labels, sample and Help stand on the font dialog's own controls, and the font list offers
+// only fonts that can show the Japanese text the tool draws.
+TEST_F(DlgTextBoxTest, TheDialogShowsTheTemplatesLabelsSampleAndHelp)
+{
+    LOGFONT font{};
+    font.lfHeight = 12;
+    CDlgTextBox dlg(&font);
+    QStringList labels, families;
+    QString sample, help;
+    WhenFontDialog([&](CWnd* dialog) {
+        QWidget* root = dialog->GetWidget();
+        for (QLabel* label : root->findChildren<QLabel*>())
+            if (label->isVisibleTo(root)) labels << label->text();
+        for (QGroupBox* group : root->findChildren<QGroupBox*>())
+            if (group->isVisibleTo(root) && group->title() == QStringLiteral("サンプル"))
+                if (auto* edit = group->findChild<QLineEdit*>()) sample = edit->text();
+        if (auto* button = root->findChild<QPushButton*>(QStringLiteral("id1038")); button && button->isVisibleTo(root))
+            help = button->text();
+        if (auto* list = root->findChild<QListView*>())
+            for (int row = 0; row < list->model()->rowCount(); ++row)
+                families << list->model()->index(row, 0).data().toString();
+        dialog->GetWidget()->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    for (const char* text : {"ﾌｫﾝﾄ名(&F):", "ｽﾀｲﾙ(&Y):", "ｻｲｽﾞ(&S):", "ﾃｷｽﾄ(&T)："})
+        EXPECT_TRUE(labels.contains(QString::fromUtf8(text))) << text;
+    EXPECT_EQ(sample, QStringLiteral("AaBbYyZz"));
+    EXPECT_EQ(help, QStringLiteral("ﾍﾙﾌﾟ(&H)"));
+    ASSERT_FALSE(families.isEmpty());
+    if (!QFontDatabase::families(QFontDatabase::Japanese).isEmpty())
+        for (const QString& family : families)
+            EXPECT_TRUE(QFontDatabase::writingSystems(family).contains(QFontDatabase::Japanese)) << family.toStdString();
 }
 
 }  // namespace
