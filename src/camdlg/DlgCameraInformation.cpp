@@ -8,6 +8,7 @@
 #include "Controls.h"
 #include "DialogTemplates.h"
 #include "Gallery.h"
+#include "GalleryCat.h"
 #include "ui_21217_DlgCameraInformation.h"
 
 AFX_DIALOG_TEMPLATE(21217, Dlg21217)
@@ -122,7 +123,8 @@ void CDlgCameraInformation::OnDestroy()
 }
 
 AFX_GALLERY_WINDOW("camdlg", CDlgCameraInformation::IDD, CDlgCameraInformation, AFX_GALLERY_ONE_LOOK, []() {
-    CDlgCameraInformation dialog(nullptr);  // no controller: the headings alone
+    CGalleryCat cat;  // the emulated camera as imaging and guide camera
+    CDlgCameraInformation dialog(cat.get());
     dialog.DoModal();
     return std::unique_ptr<CWnd>();
 })
