@@ -32,6 +32,7 @@
 #include "Font.h"
 #include "Gallery.h"
 #include "GalleryCheck.h"
+#include "GallerySamples.h"
 #include "MsgBox.h"
 #include "Registry.h"
 #include "TestControls.h"
@@ -188,6 +189,7 @@ int main(int argc, char** argv)
             folder = QString::fromLocal8Bit(argv[i]);
     }
     AfxSetGalleryAsked(std::move(asked));
+    GallerySamples::Documents();  // every window sees the sample images open
     const QString out = QDir(folder).absolutePath();
     QDir().mkpath(out);
     std::vector<Picture> pictures;

@@ -1,6 +1,6 @@
-// The image dialogs in the window gallery: each dialog is run bound to a small sample document (a star
-// field of one or three planes in a view that answers the image-view messages), with two eyedropper
-// samples for the dialogs that mark them.
+// The image dialogs in the window gallery: each dialog is run bound to one of the gallery's open sample
+// documents (a star field of one or three planes), with two eyedropper samples for the dialogs that mark
+// them.
 #pragma once
 
 #include <functional>
