@@ -1,0 +1,5 @@
+#include "SiteDlgStrings.h"
+
+#include "Resources.h"
+
+CString SiteDlgString(UINT id) { return AfxLoadString(id); }
