@@ -1,9 +1,9 @@
-// gallery [--check] [--chart-data] [output folder]: opens every registered window in its representative state, once per
+// gallery [--check] [--chart-data] [--site-data] [output folder]: opens every registered window in its representative state, once per
 // look when it has two, and writes <folder>/<library>/<template id>_<class>.png (the dark look as
 // ..._dark.png) and <folder>/index.html. With --check it also lists, naming window and control, each text
 // wider or taller than its control, each control partly outside its window or group, each pair of
 // overlapping sibling controls and each window whose two looks draw the same picture, and fails if any.
-// A picture that needs the converted chart data is left out with a note unless --chart-data asks for it;
+// A picture that needs the converted chart data (or site data) is left out with a note unless --chart-data (--site-data) asks for it;
 // asked for, it fails, naming the picture, when the data is missing. Runs on the offscreen platform unless another is chosen, with settings in a
 // temporary folder, so it never touches the user's.
 #include <QApplication>
@@ -177,6 +177,8 @@ int main(int argc, char** argv)
             check = true;
         else if (std::strcmp(argv[i], "--chart-data") == 0)
             asked.emplace_back("chart-data");
+        else if (std::strcmp(argv[i], "--site-data") == 0)
+            asked.emplace_back("site-data");
         else if (std::strncmp(argv[i], "--", 2) == 0) {
             std::fprintf(stderr, "gallery: unknown option %s\n", argv[i]);
             return 2;
