@@ -73,7 +73,11 @@ public:
             if (m_renaming || !item) return;
             m_renaming = true;
             const CString text(item->text(0).toUtf8().constData());
-            const CString old = m_names.count(item) ? m_names[item] : CString();
+            if (!m_names.count(item)) {
+                m_renaming = false;
+                return;
+            }
+            const CString old = m_names[item];
             if (text != old && !m_dialog->RenameItem(HandleOf(item), text)) item->setText(0, QString::fromUtf8(old.GetString()));
             m_renaming = false;
         });
@@ -82,6 +86,7 @@ public:
         });
         QObject::connect(tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* now, QTreeWidgetItem* before) {
             if (now) m_names[now] = CString(now->text(0).toUtf8().constData());
+            const QSignalBlocker quiet(m_tree);
             if (before) SetIcons(before, m_dialog->IsFolder(HandleOf(before)), false);
             if (now) SetIcons(now, m_dialog->IsFolder(HandleOf(now)), true);
         });
@@ -275,6 +280,7 @@ void CDlgCity::InsertNode(const CityNode& node, HTREEITEM parent)
 
 HTREEITEM CDlgCity::InsertFolder(const CString& name, HTREEITEM parent, HTREEITEM after)
 {
+    const QSignalBlocker quiet(Tree()->GetWidget());
     const HTREEITEM item = Tree()->InsertItem(name, parent, after);
     Tree()->SetItemData(item, kFolderData);
     QTreeWidgetItem* q = ItemOf(item);
@@ -286,6 +292,7 @@ HTREEITEM CDlgCity::InsertFolder(const CString& name, HTREEITEM parent, HTREEITE
 
 HTREEITEM CDlgCity::InsertCity(int record, HTREEITEM parent, HTREEITEM after)
 {
+    const QSignalBlocker quiet(Tree()->GetWidget());
     const HTREEITEM item = Tree()->InsertItem(m_Cities[static_cast<size_t>(record)].name, parent, after);
     Tree()->SetItemData(item, static_cast<DWORD_PTR>(record));
     QTreeWidgetItem* q = ItemOf(item);

@@ -2,4 +2,6 @@
 
 #include "Resources.h"
 
+AFX_REGISTER_RESOURCES("sitedlg")
+
 CString SiteDlgString(UINT id) { return AfxLoadString(id); }

@@ -17,7 +17,7 @@ namespace {
 const bool registered = (SiteMapRegister(), true);
 
 constexpr char kCoastMagic[8] = {'S', 'D', 'C', 'O', 'A', 'S', 'T', '1'};
-constexpr double kCoastUnit = 1e-5;
+constexpr double kCoastPerDegree = 1e5;
 
 double Wrap360(double longitude)
 {
@@ -59,8 +59,8 @@ bool SiteReadCoastLines(const QString& path, SiteCoastLines& lines)
         std::vector<QPointF> line;
         line.reserve(n);
         for (uint32_t k = 0; k < n; ++k, at += 8) {
-            const double lon = static_cast<int32_t>(ReadU32(p + at)) * kCoastUnit;
-            const double lat = static_cast<int32_t>(ReadU32(p + at + 4)) * kCoastUnit;
+            const double lon = static_cast<int32_t>(ReadU32(p + at)) / kCoastPerDegree;
+            const double lat = static_cast<int32_t>(ReadU32(p + at + 4)) / kCoastPerDegree;
             if (lon < -180.0 || lon > 180.0 || lat < -90.0 || lat > 90.0) return false;
             line.emplace_back(lon, lat);
         }
