@@ -227,6 +227,7 @@ BOOL CEdtFld::OnInitDialog()
 {
     CVelDialog::OnInitDialog();
     SiteRestorePlacement(this, IDS_SITE_SECTION_EDITFOLDER);
+    m_edtName.Attach(IDC_NAME, this);
     SetDlgItemText(IDC_NAME, m_strName);
     AttachControls();
     return TRUE;

@@ -3,6 +3,7 @@
 
 #include "SiteFields.h"
 #include "VelDialog.h"
+#include "VelList.h"
 #include "WndMsgMap.h"
 
 class CCorVel;
@@ -65,6 +66,9 @@ public:
 protected:
     BOOL OnInitDialog() override;
     void OnOK() override;
+
+private:
+    CVelEdit m_edtName;
 };
 
 // The checks every change of a site field runs in the city dialogs: the message shown and the value put

@@ -58,7 +58,8 @@ QIcon TreeIcon(int kind)
 
 void SetIcons(QTreeWidgetItem* item, bool folder, bool selected)
 {
-    item->setIcon(0, TreeIcon(folder ? (selected ? 1 : 0) : (selected ? 3 : 2)));
+    static const QIcon icons[] = {TreeIcon(0), TreeIcon(1), TreeIcon(2), TreeIcon(3)};
+    item->setIcon(0, icons[folder ? (selected ? 1 : 0) : (selected ? 3 : 2)]);
 }
 
 }  // namespace

@@ -344,6 +344,28 @@ TEST_F(CityDialog, AReadOnlyListCannotBeEdited)
     EXPECT_EQ(dlg.m_strName, CString("大阪"));
 }
 
+TEST_F(CityDialog, AListLongerThanItCanHoldLoadsInPartAndAsksBeforeSavingIt)
+{
+    std::string big = "@Towns\r\n";
+    const std::string town = CityLine({"Town", 139.767, 35.681, 40, 9}) + "\r\n";
+    for (int i = 0; i < kCityMaxCities + 3; ++i) big += town;
+    big += "#\r\n#\r\n";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << big;
+    CDlgCity dlg;
+    dlg.m_strPath = path.string().c_str();
+    AfxTestWhenModal([&](CWnd* d) {
+        EXPECT_EQ(boxes.size(), 1u) << "told on opening";
+        CTreeCtrl* tree = dlg.Tree();
+        EXPECT_TRUE(dlg.RenameItem(tree->GetChildItem(tree->GetRootItem()), "Cities"));
+        answer = IDNO;  // not the shorter list
+        AfxTestClick(d, IDOK);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1], CString("都市名リストの一部しか読み込んでいません。保存すると読み込まなかった部分は失われます。保存しますか？"));
+    EXPECT_EQ(ReadBytes(path), big);
+}
+
 TEST_F(SiteDialogs, CityEditorRefusesOnOkWhatItAcceptsWhileTyping)
 {
     CEdtCty dlg;
