@@ -232,6 +232,8 @@ BOOL CDlgCity::OnInitDialog()
     const std::string path = AfxLocalPath(m_strPath);
     m_bWritable = !path.empty() && AfxIsFileWritable(path) != 0;
     auto* tree = qobject_cast<QTreeWidget*>(Tree()->GetWidget());
+    // A label is edited by a click on the selected item or F2; a double click chooses a city.
+    tree->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     m_pFilter = std::make_unique<CityTreeFilter>(this, tree);
     LoadList();
     for (UINT id : {IDC_EDIT, IDC_ADD, IDC_DELETE, IDC_SAVE_DEFAULT})

@@ -159,3 +159,13 @@ TEST(CityList, NamesThatTheFileCannotHoldAreRefused)
 }
 
 }  // namespace
+
+#include "DialogTemplates.h"
+
+TEST(SiteTemplates, FollowTheFrameworkConventions)
+{
+    for (UINT id : {7000u, 7005u, 7006u, 7007u, 7008u}) {
+        const std::vector<CString> faults = AfxCheckDialogTemplate(id);
+        EXPECT_TRUE(faults.empty()) << id << ": " << (faults.empty() ? "" : faults.front().GetString());
+    }
+}
