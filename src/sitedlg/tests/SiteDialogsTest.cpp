@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <cstdio>
 #include <filesystem>
@@ -303,6 +306,40 @@ TEST_F(CityDialog, MovesRenamesAndSavesThroughATemporaryFile)
     EXPECT_NE(bytes.find(CityLine({"江戸", 139.767, 35.681, 40, 9})), std::string::npos);
     EXPECT_EQ(bytes.substr(bytes.size() - 3), "#\r\n");
     for (const auto& entry : fs::directory_iterator(dir)) EXPECT_EQ(entry.path().filename(), "velorr.obs") << "no temporary left";
+}
+
+TEST_F(CityDialog, DraggingATownOntoAFolderMovesItThere)
+{
+    CDlgCity dlg;
+    dlg.m_strPath = path.string().c_str();
+    AfxTestWhenModal([&](CWnd* d) {
+        CTreeCtrl* tree = dlg.Tree();
+        auto* widget = qobject_cast<QTreeWidget*>(tree->GetWidget());
+        const HTREEITEM root = tree->GetRootItem();
+        const HTREEITEM osaka = Find(tree, root, "大阪");
+        const HTREEITEM world = Find(tree, root, "世界");
+        tree->Expand(tree->GetParentItem(osaka), TVE_EXPAND);
+        QApplication::processEvents();
+        QWidget* viewport = widget->viewport();
+        const QPoint from = widget->visualItemRect(reinterpret_cast<QTreeWidgetItem*>(osaka)).center();
+        const QPoint to = widget->visualItemRect(reinterpret_cast<QTreeWidgetItem*>(world)).center();
+        QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+        QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(0, 20)), viewport->mapToGlobal(QPointF(from + QPoint(0, 20))),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+        QMouseEvent over(QEvent::MouseMove, QPointF(to), viewport->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(viewport, &over);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+        EXPECT_EQ(tree->GetParentItem(osaka), world);
+        EXPECT_EQ(tree->GetChildItem(world), osaka) << "a folder's first child";
+        EXPECT_TRUE(dlg.IsModified());
+        answer = IDNO;
+        AfxTestClick(d, IDCANCEL);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(boxes, (std::vector<CString>{"都市名リストを保存しますか？"}));
+    EXPECT_EQ(ReadBytes(path), original) << "not saved when the answer is No";
 }
 
 TEST_F(CityDialog, AWriteFailureNamesThePathAndKeepsTheOldFile)
