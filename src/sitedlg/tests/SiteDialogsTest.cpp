@@ -224,6 +224,25 @@ TEST_F(SiteDialogs, StoreAsDefaultAsksWithTheSiteAndWritesTheRegistry)
     EXPECT_EQ(zone, CString("-3.500000"));
 }
 
+TEST_F(SiteDialogs, TheFrontEndShowsAndHidesItsOwnDialog)
+{
+    COrrObsSetting setting(nullptr);
+    setting.Dialog()->m_dLongitude = -70.5;
+    EXPECT_EQ(setting.DoModeless(nullptr, 1), 1);
+    CDlgObs* dlg = setting.Dialog();
+    ASSERT_NE(dlg->GetSafeHwnd(), nullptr);
+    EXPECT_TRUE(dlg->IsWindowVisible());
+    EXPECT_EQ(setting.GetOpened(), 1);
+    EXPECT_EQ(Text(dlg, CDlgObs::IDC_LNG_DEG), CString("70"));
+    setting.Show(0);
+    EXPECT_FALSE(dlg->IsWindowVisible());
+    EXPECT_EQ(setting.GetOpened(), 0);
+    dlg->m_dLongitude = 10.0;
+    setting.Show(1);
+    EXPECT_EQ(Text(dlg, CDlgObs::IDC_LNG_DEG), CString("10")) << "shown again with the public values";
+    EXPECT_TRUE(boxes.empty());
+}
+
 // ---------------------------------------------------------------- the city list
 
 class CityDialog : public SiteDialogs {
