@@ -9,9 +9,12 @@
 #include "CtrlNotify.h"
 #include "DataExchange.h"
 #include "DialogTemplates.h"
+#include "DlgCity.h"
+#include "DlgObs.h"
 #include "Gallery.h"
 #include "MsgBox.h"
 #include "ObsItemFields.h"
+#include "VelPath.h"
 #include "ui_21221_DlgCatObsItem.h"
 
 AFX_DIALOG_TEMPLATE(21221, Dlg21221)
@@ -43,6 +46,8 @@ BEGIN_MESSAGE_MAP(CDlgCatObsItem, CDialog)
     ON_EN_CHANGE(IDC_TZ_HOUR, OnChangeField)
     ON_EN_CHANGE(IDC_TZ_MIN, OnChangeField)
     ON_EN_CHANGE(IDC_NAME, OnChangeName)
+    ON_BN_CLICKED(IDC_MAP, OnMap)
+    ON_BN_CLICKED(IDC_CITY, OnCity)
     ON_NOTIFY_RANGE(UDN_DELTAPOS, IDC_LNG_DEG_SPIN, IDC_TZ_MIN_SPIN, OnSpin)
 END_MESSAGE_MAP()
 
@@ -154,9 +159,6 @@ BOOL CDlgCatObsItem::OnInitDialog()
     }
     SplitValues();
     CDialog::OnInitDialog();
-    // The observatory map and the city list come with the site-settings dialogs.
-    if (CWnd* map = GetDlgItem(IDC_MAP)) map->EnableWindow(FALSE);
-    if (CWnd* city = GetDlgItem(IDC_CITY)) city->EnableWindow(FALSE);
     return TRUE;
 }
 
@@ -216,6 +218,63 @@ void CDlgCatObsItem::OnOK()
     m_ObsItem.m_dAltitude = m_dAlt;
     m_ObsItem.m_dTimezone = m_dTimezone;
     EndDialog(IDOK);
+}
+
+// The place from the observatory map: the fields as they stand go in, the chosen place comes back.
+void CDlgCatObsItem::OnMap()
+{
+    ReadFields();
+    CombineValues();
+    CDlgObs map(this);
+    map.m_dLongitude = m_dLongitude;
+    map.m_dLatitude = m_dLatitude;
+    map.m_nAltitude = static_cast<int>(m_dAlt);
+    map.m_dTimezone = m_dTimezone;
+    if (map.DoModal() != IDOK) return;
+    m_dLongitude = map.m_dLongitude;
+    m_dLatitude = map.m_dLatitude;
+    m_dAlt = map.m_nAltitude;
+    m_dTimezone = map.m_dTimezone;
+    SplitValues();
+    ClampFields();
+    UpdateData(FALSE);
+}
+
+// The place and name of a town of the city list.
+void CDlgCatObsItem::OnCity()
+{
+    ReadFields();
+    m_nEastWest = IsDlgButtonChecked(IDC_WEST) ? 1 : 0;
+    m_nNorthSouth = IsDlgButtonChecked(IDC_SOUTH) ? 1 : 0;
+    m_nTzSign = IsDlgButtonChecked(IDC_TZ_MINUS) ? 1 : 0;
+    CString path;
+    CVelPath().VelSearchFile("velorr.obs", path);
+    CDlgCity city(this);
+    city.m_strPath = path;
+    city.m_nLngDeg = m_nLngDeg;
+    city.m_dLngMin = m_dLngMin;
+    city.m_nLatDeg = m_nLatDeg;
+    city.m_dLatMin = m_dLatMin;
+    city.m_nAlt = static_cast<int>(m_dAlt);
+    city.m_nTzHour = m_nTzHour;
+    city.m_nTzMin = m_nTzMin;
+    city.m_nEastWest = m_nEastWest;
+    city.m_nNorthSouth = m_nNorthSouth;
+    city.m_nTzSign = m_nTzSign;
+    if (city.DoModal() != IDOK) return;
+    m_nLngDeg = city.m_nLngDeg;
+    m_dLngMin = city.m_dLngMin;
+    m_nLatDeg = city.m_nLatDeg;
+    m_dLatMin = city.m_dLatMin;
+    m_dAlt = city.m_nAlt;
+    m_nTzHour = city.m_nTzHour;
+    m_nTzMin = city.m_nTzMin;
+    m_nEastWest = city.m_nEastWest;
+    m_nNorthSouth = city.m_nNorthSouth;
+    m_nTzSign = city.m_nTzSign;
+    if (!city.m_strName.IsEmpty()) m_strName = city.m_strName;
+    ClampFields();
+    UpdateData(FALSE);
 }
 
 AFX_GALLERY_DIALOG("camdlg", CDlgCatObsItem)

@@ -54,6 +54,8 @@ protected:
     afx_msg void OnChangeField();
     afx_msg void OnChangeName();
     afx_msg void OnSpin(NMHDR* header, LRESULT* result);
+    afx_msg void OnMap();
+    afx_msg void OnCity();
     DECLARE_MESSAGE_MAP()
 
 private:

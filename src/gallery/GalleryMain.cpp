@@ -1,9 +1,10 @@
-// gallery [--check] [--chart-data] [--only TEXT] [output folder]: opens every registered window in its representative state, once per
+// gallery [--check] [--chart-data] [--site-data] [--only TEXT] [output folder]: opens every registered window in its
+// representative state, once per
 // look when it has two, and writes <folder>/<library>/<template id>_<class>.png (the dark look as
 // ..._dark.png) and <folder>/index.html. With --check it also lists, naming window and control, each text
 // wider or taller than its control, each control partly outside its window or group, each pair of
 // overlapping sibling controls and each window whose two looks draw the same picture, and fails if any.
-// A picture that needs the converted chart data is left out with a note unless --chart-data asks for it;
+// A picture that needs the converted chart data (or site data) is left out with a note unless --chart-data (--site-data) asks for it;
 // asked for, it fails, naming the picture, when the data is missing. Runs on the offscreen platform unless another is chosen, with settings in a
 // temporary folder, so it never touches the user's. --only draws just the windows whose class name holds TEXT
 // (for looking at one window while working on it); the index then lists only those.
@@ -180,6 +181,8 @@ int main(int argc, char** argv)
             check = true;
         else if (std::strcmp(argv[i], "--chart-data") == 0)
             asked.emplace_back("chart-data");
+        else if (std::strcmp(argv[i], "--site-data") == 0)
+            asked.emplace_back("site-data");
         else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
             only = QString::fromUtf8(argv[++i]);
         else if (std::strncmp(argv[i], "--", 2) == 0) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "DlgCatObsItem.h"
+#include "DlgCity.h"
+#include "DlgObs.h"
 #include "MsgBox.h"
 #include "Cp932.h"
 #include "ObsItemFields.h"
@@ -71,7 +74,7 @@ TEST_F(SiteEntry, AddModeShowsTheDefaultsAndTheGivenName)
     CDlgCatObsItem dlg;
     dlg.m_strName = "観測地3";
     std::vector<CString> shown;
-    bool mapEnabled = true;
+    bool mapEnabled = false;
     AfxTestWhenModal([&](CWnd* d) {
         for (int id : {4199, 7015, 7016, 7021, 7023, 7025, 7031, 7033}) shown.push_back(Text(d, id));
         shown.push_back(d->IsDlgButtonChecked(7013) && d->IsDlgButtonChecked(7019) && d->IsDlgButtonChecked(7027)
@@ -81,7 +84,7 @@ TEST_F(SiteEntry, AddModeShowsTheDefaultsAndTheGivenName)
     });
     ASSERT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(shown, (std::vector<CString>{"観測地3", "135", "0.00", "35", "0.00", "0", "9", "0", "E N +"}));
-    EXPECT_FALSE(mapEnabled);
+    EXPECT_TRUE(mapEnabled);
     EXPECT_EQ(dlg.m_ObsItem.m_strName, "観測地3");
     EXPECT_DOUBLE_EQ(dlg.m_ObsItem.m_dLongitude, 135.0);
     EXPECT_DOUBLE_EQ(dlg.m_ObsItem.m_dTimezone, 9.0);
@@ -167,6 +170,52 @@ TEST_F(SiteEntry, NameIsLimitedTo80BytesAndRequired)
     EXPECT_EQ(AfxCp932Length(afterKanji), 80);
     EXPECT_EQ(boxes, (std::vector<CString>{"地名は80バイト以内にして下さい。", "観測地名を入力してください。"}));
     EXPECT_EQ(dlg.m_ObsItem.m_strName, "Kept");
+}
+
+TEST_F(SiteEntry, MapAndCityButtonsTakeTheFieldsAsShownAndGiveThePlaceBack)
+{
+    CDlgCatObsItem dlg;
+    dlg.m_strName = "x";
+    double handedLatitude = 0;
+    CString cityName;
+    AfxTestWhenModal([&](CWnd* d) {
+        AfxTestSpin(d, CDlgCatObsItem::IDC_LAT_MIN_SPIN, 1);
+        AfxTestWhenModal([&](CWnd* m) {
+            auto* map = dynamic_cast<CDlgObs*>(m);
+            ASSERT_NE(map, nullptr);
+            handedLatitude = map->m_dLatitude;
+            AfxTestSetText(m, CDlgObs::IDC_LNG_DEG, "100");
+            AfxTestClick(m, CDlgObs::IDC_WEST);
+            AfxTestClick(m, IDOK);
+        });
+        AfxTestClick(d, CDlgCatObsItem::IDC_MAP);
+        EXPECT_EQ(Text(d, 7015), "100");
+        EXPECT_TRUE(d->IsDlgButtonChecked(7014));
+        EXPECT_EQ(Text(d, 7023), "1.00");
+        AfxTestWhenModal([&](CWnd* c) {
+            auto* city = dynamic_cast<CDlgCity*>(c);
+            ASSERT_NE(city, nullptr);
+            CTreeCtrl* tree = city->Tree();
+            std::function<HTREEITEM(HTREEITEM)> find = [&](HTREEITEM from) -> HTREEITEM {
+                for (HTREEITEM i = tree->GetChildItem(from); i; i = tree->GetNextSiblingItem(i)) {
+                    if (tree->GetItemText(i) == "Honolulu") return i;
+                    if (HTREEITEM deeper = find(i)) return deeper;
+                }
+                return nullptr;
+            };
+            tree->SelectItem(find(tree->GetRootItem()));
+            AfxTestClick(c, IDOK);
+        });
+        AfxTestClick(d, CDlgCatObsItem::IDC_CITY);
+        cityName = Text(d, 4199);
+        AfxTestClick(d, IDOK);
+    });
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_NEAR(handedLatitude, 35.0 + 1.0 / 60.0, 1e-9);
+    EXPECT_EQ(cityName, "Honolulu");
+    EXPECT_NEAR(dlg.m_ObsItem.m_dLongitude, -157.858, 0.01);
+    EXPECT_NEAR(dlg.m_ObsItem.m_dLatitude, 21.307, 0.01);
+    EXPECT_DOUBLE_EQ(dlg.m_ObsItem.m_dTimezone, -10.0);
 }
 
 }  // namespace

@@ -228,6 +228,9 @@ public:
     // The camera settings dialogs, modal on the controller: sounds and waits always, cooling while a
     // camera is connected, the filter wheels while the imaging camera is.
     afx_msg void OnCatSound();
+    // The observing-site dialog with the map: the chart's site in, and after OK back to the chart and the
+    // chart clock's zone (MainFrameSite.cpp).
+    afx_msg void OnChartSite();
     afx_msg void OnCatWaiting();
     afx_msg void OnCcdCooling();
     afx_msg void OnUpdateCcdCooling(CCmdUI* ui);

@@ -11,6 +11,8 @@
 #include "CmdTarget.h"
 #include "CorVel.h"
 #include "DlgCatConfig.h"
+#include "DlgObs.h"
+#include "SiteData.h"
 #include "MainFrame.h"
 #include "MsgBox.h"
 #include "Registry.h"
@@ -128,6 +130,41 @@ TEST_F(Devices, AfterTheDialogTheTimersFollowTheConnectionsAndTheSiteIsPushed)
     EXPECT_EQ(cat->CcdIsConnected(0), 0);
     EXPECT_FALSE(AfxTestFireTimer(frame, CMainFrame::TIMER_CAMERA));
     EXPECT_TRUE(frame->GetStatusBar().GetPaneText(CMainFrame::PANE_MAIN_CAMERA).IsEmpty());
+}
+
+TEST_F(Devices, TheSiteCommandShowsTheChartSiteAndSendsTheChosenOneBack)
+{
+    // No map data: the zones are the nautical bands.
+    SiteSetDataDir(::testing::TempDir() + "/no-site-data");
+    chart.Doit("location.Longitude = 139.5; location.Latitude = 35.25; location.Altitude = 40; time.Timezone = 9");
+    chart.texts.clear();
+    CString shown;
+    AfxTestWhenModal([&](CWnd* d) {
+        shown = CString();
+        for (UINT id : {CDlgObs::IDC_LNG_DEG, CDlgObs::IDC_LNG_MIN, CDlgObs::IDC_LAT_DEG, CDlgObs::IDC_ALT}) {
+            CString text;
+            d->GetDlgItemText(id, text);
+            shown += text + " ";
+        }
+        AfxTestSetText(d, CDlgObs::IDC_LNG_DEG, "100");
+        AfxTestClick(d, CDlgObs::IDC_WEST);
+        AfxTestClick(d, IDOK);
+    });
+    frame->SendMessage(WM_COMMAND, CMainFrame::ID_CHART_SITE);
+    EXPECT_EQ(shown, "139 30 35 40 ");
+    EXPECT_TRUE(Sent("location.Longitude = -100.500000"));
+    EXPECT_TRUE(Sent("location.Latitude = 35.250000"));
+    EXPECT_TRUE(Sent("location.Altitude = 40"));
+    EXPECT_TRUE(Sent("time.Timezone = -7.000000")) << "the zone of the place clicked to";
+    EXPECT_EQ(chart.texts.back(), "Show Velar");
+    EXPECT_DOUBLE_EQ(frame->m_dChartTimezone, -7.0);
+
+    // Cancel sends nothing.
+    chart.texts.clear();
+    AfxTestWhenModal([&](CWnd* d) { AfxTestClick(d, IDCANCEL); });
+    frame->SendMessage(WM_COMMAND, CMainFrame::ID_CHART_SITE);
+    for (const CString& t : chart.texts) EXPECT_EQ(t.Find("location.Longitude ="), -1) << t.GetString();
+    SiteSetDataDir("");
 }
 
 TEST_F(Devices, TheMarkerFollowsTheMountAndRecentresOnlyOffScreen)

@@ -686,6 +686,8 @@ const CommandRule kCommandRules[] = {
     {23120, Rule::Device, ""}, {23052, Rule::NotYet, "pole-star reticle dialog not built yet"},
     // telescope
     {23104, Rule::Device, ""}, {23106, Rule::Device, ""}, {23107, Rule::Device, ""}, {23025, Rule::Device, ""},
+    // the star chart's site
+    {23031, Rule::Always, ""},
     // settings
     {23200, Rule::Always, ""}, {22932, Rule::Always, ""},
     {23079, Rule::Always, ""}, {23078, Rule::NotYet, "image-matching settings dialog not built yet"},
