@@ -127,6 +127,9 @@ BOOL CDlgExposure::Show(CWnd* parent, BOOL show)
         return TRUE;
     }
     if (GetSafeHwnd()) {
+        // Init reloads the camera's values: what the form holds now is kept for it first.
+        UpdateData(TRUE);
+        SaveDDXVal();
         CRegistry::Read(kFocusSection, "Position", this);
         ShowWindow(SW_SHOW);
         Init();

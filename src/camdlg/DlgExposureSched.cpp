@@ -113,22 +113,21 @@ void CDlgExposureSched::UpdateStatus(BOOL refreshBatch)
 {
     if (!GetSafeHwnd()) return;
     if (refreshBatch) UpdateBatchContents();
+    const BOOL form = !m_bGotoOnly;
+    for (UINT id : kGotoOnlyLocked) EnableItem(id, form);
     const std::vector<int> selected = SelectedLines();
-    EnableItem(IDC_EXP_BTN_DELBATCH, m_Batch.GetSize() > 1);
-    EnableItem(IDC_EXP_CHK_EDITBATCH, selected.size() == 1);
-    EnableItem(IDC_EXP_BTN_ADDBATCH, !m_bEditBatch);
+    EnableItem(IDC_EXP_BTN_DELBATCH, form && m_Batch.GetSize() > 1);
+    EnableItem(IDC_EXP_CHK_EDITBATCH, form && selected.size() == 1);
+    EnableItem(IDC_EXP_BTN_ADDBATCH, form && !m_bEditBatch);
     for (int f = 0; f < CSchedTimeFields::kFields; ++f) {
         EnableItem(EditOf(f), m_bStartTime);
         EnableItem(SpinOf(f), m_bStartTime);
     }
     for (UINT id = IDC_SCH_LBL_FIRST_UNIT; id <= IDC_SCH_LBL_LAST_UNIT; ++id) EnableItem(id, m_bStartTime);
     EnableItem(IDC_SCH_CHK_MATCHING, m_pCat && m_pCat->TelIsConnected() && !m_bGotoOnly);
-    for (UINT id : kGotoOnlyLocked) EnableItem(id, !m_bGotoOnly);
     const BOOL wheel = !m_bGotoOnly && m_pCat && m_pCat->CcdIsConnected(0) && m_pCat->CcdIsFilterInstalled(0);
     EnableItem(IDC_EXP_LBL_FILTER, wheel);
     EnableItem(IDC_EXP_CMB_FILTER, wheel);
-    if (!m_bGotoOnly)
-        EnableItem(IDC_EXP_CHK_AUTODARK, m_nFrameType == CCD_FRAME_LIGHT || m_nFrameType == CCD_FRAME_FLAT);
 
     const BOOL center = HasCenterImaging();
     ShowItem(IDC_EXP_LBL_CENTER, center);
