@@ -975,6 +975,7 @@ public:
 AFX_GALLERY_WINDOW("camdlg", CDlgExposure::IDD, CDlgExposure, AFX_GALLERY_ONE_LOOK, []() {
     auto dialog = std::make_unique<CGalleryExposure>();
     if (!dialog->CPicDialog::Create(CDlgExposure::IDD, nullptr)) return std::unique_ptr<CWnd>();
+    dialog->SetDlgItemText(CDlgExposure::IDC_EXP_STC_ANGLE, "0.396 x 0.264");
     dialog->ShowWindow(SW_SHOW);
     return std::unique_ptr<CWnd>(std::move(dialog));
 })

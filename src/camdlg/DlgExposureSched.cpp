@@ -158,3 +158,24 @@ void CDlgExposureSched::OnOK()
     }
     EndDialog(IDOK);
 }
+
+AFX_GALLERY_WINDOW("camdlg", CDlgExposureSched::IDD, CDlgExposureSched, AFX_GALLERY_ONE_LOOK, []() {
+    CDlgExposureSched dialog(nullptr, nullptr);  // no controller: the camera below is what it shows
+    dialog.m_Camera.m_nImageWidth = 765;
+    dialog.m_Camera.m_nImageHeight = 510;
+    dialog.m_Camera.m_Binning = {CCcdBinning(0, 1, "なし"), CCcdBinning(0, 2, "2x2"), CCcdBinning(0, 3, "3x3")};
+    dialog.m_bMainExist = 1;
+    CCatBatch batch;
+    for (double seconds : {60.0, 120.0}) {
+        CCatShot shot;
+        shot.m_Exposure.m_dExpTime = seconds;
+        shot.m_Exposure.m_nRepeat = 4;
+        batch.Add(&shot);
+    }
+    batch.m_strInfo = "M42  05h35m17s -05°23'28\"";
+    batch.m_bStartTime = 1;
+    batch.SetStartTime(2027, 1, 15, 22, 30, 0, GetTimezone());
+    dialog.SetBatchData(&batch);
+    dialog.DoModal();
+    return std::unique_ptr<CWnd>();
+})
