@@ -16,6 +16,7 @@
 class CCat;
 class CCorVelEx;
 class CDC;
+class CDlgExposure;
 class CDlgGraph2D;
 class CDlgGraph3D;
 class CDlgMeasure;
@@ -251,6 +252,29 @@ public:
     int m_bTelescopeMarker = 0;      // the telescope marker is shown on the chart
     double m_dChartTimezone = 9.0;   // the chart clock's time zone
     CString m_strScopeInfo;          // the chart's telescope line
+
+    // ---- camera windows and the camera side of the commands (MainFrameCamera.cpp)
+    enum : UINT { ID_CCD_EXPOSURE = 23111, ID_CCD_FILTER_FIRST = 23187, ID_CCD_FILTER_LAST = 23192, ID_CCD_SWAP = 23116 };
+    // The exposure window, made hidden with the frame and destroyed with it.
+    void CreateCameraWindows();
+    void DestroyCameraWindows();
+    // The active image's selection (chip pixels, empty for none) for the exposure window.
+    void ReportSelection(const CRect& rect) override;
+    void SetSelectionRect(CRect* rect);
+    afx_msg void OnCcdExposure();
+    // A camera is connected.
+    afx_msg void OnUpdateNeedsCamera(CCmdUI* ui);
+    // "&n name" of the imaging camera's wheel: enabled up to its filter count, the current one ticked.
+    afx_msg void OnCcdFilterPosition(UINT id);
+    afx_msg void OnUpdateCcdFilterPosition(CCmdUI* ui);
+    // The swap of the active camera: always disabled as a command, done when a camera window asks.
+    afx_msg void OnCcdSwapActive();
+    afx_msg void OnUpdateCcdSwapActive(CCmdUI* ui);
+    afx_msg LRESULT OnCatSwapCamera(WPARAM, LPARAM);
+    afx_msg LRESULT OnCatActiveCamera(WPARAM camera, LPARAM);
+    // A camera disconnected: the camera windows hide, and the user is told unless the device setup is open.
+    afx_msg LRESULT OnCatEvent(WPARAM code, LPARAM lParam);
+    CDlgExposure* m_pDlgExposure = nullptr;
 
     // ---- camera frames (VelimgAppCcd.cpp)
     // WM_CAT_NEWIMAGE: the frame becomes a document or a quietly saved file; the shot is deleted here.

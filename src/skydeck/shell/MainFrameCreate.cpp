@@ -91,6 +91,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
     }
     // The chart clock's timer; every tick also looks for Esc.
     SetTimer(TIMER_CHART, kChartTimerMs);
+    CreateCameraWindows();
     if (m_pCat) m_pCat->AddEventHandler(this);
 
     CRegistry::Read("Telescope", "GetPositionInterval", kDefaultPositionIntervalMs, &m_nGetPositionInterval);
