@@ -108,6 +108,8 @@ void CSizingControlBar::ApplySize()
     if (!dock || !host) return;
     if (dock->isFloating()) {
         dock->resize(m_szFloat.cx, m_szFloat.cy);
+    } else if (host->dockWidgetArea(dock) == Qt::NoDockWidgetArea) {
+        return;  // not docked yet: the size applies when it docks
     } else if (IsHorzDocked()) {
         host->resizeDocks({dock}, {m_szHorz.cy}, Qt::Vertical);
     } else {

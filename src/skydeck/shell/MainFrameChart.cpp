@@ -50,10 +50,9 @@ BOOL CMainFrame::CreateChartBar(BOOL restoreLayout)
     else DockControlBar(&m_wndCorVel, AFX_IDW_DOCKBAR_RIGHT);
 
     const int visible = CRegistry::Read("BarCorVel", "Visible", 1);
-    if (!visible) {
-        ShowControlBar(&m_wndCorVel, TRUE, FALSE);
-        ShowControlBar(&m_wndCorVel, FALSE, TRUE);
-    }
+    // Shown first either way: a stored frame layout that does not know the bar leaves it hidden.
+    ShowControlBar(&m_wndCorVel, TRUE, FALSE);
+    if (!visible) ShowControlBar(&m_wndCorVel, FALSE, TRUE);
     m_bShowCorVel = visible ? 1 : 0;
     return TRUE;
 }

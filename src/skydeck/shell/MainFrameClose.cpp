@@ -3,6 +3,9 @@
 // controller and the windows the frame owns.
 #include <vector>
 
+#include <QDockWidget>
+#include <QPointer>
+
 #include "Cat.h"
 #include "DlgTelPad.h"
 #include "DocTemplate.h"
@@ -120,7 +123,11 @@ void CMainFrame::OnDestroy()
     // The chart bar stores its own state as its window goes; the controller must not use its engine after.
     if (m_pCat) m_pCat->SetCorVel(nullptr);
     m_pCorVel = nullptr;
-    if (::IsWindow(&m_wndCorVel)) m_wndCorVel.DestroyWindow();
+    if (::IsWindow(&m_wndCorVel)) {
+        const QPointer<QDockWidget> dock = m_wndCorVel.GetDockWidget();
+        m_wndCorVel.DestroyWindow();
+        delete dock.data();  // a destroyed bar has no place in the layout stored below
+    }
     if (!(GetKeyState(VK_SHIFT) & 0x8000)) SaveBarState("ControlBar");
     DestroyMeasuringWindows();
     CMDIFrameWnd::OnDestroy();
