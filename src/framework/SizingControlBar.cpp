@@ -109,7 +109,7 @@ void CSizingControlBar::ApplySize()
     if (dock->isFloating()) {
         dock->resize(m_szFloat.cx, m_szFloat.cy);
     } else if (host->dockWidgetArea(dock) == Qt::NoDockWidgetArea) {
-        return;  // not docked yet: the size applies when it docks
+        return;  // Qt sizes a dock only once it is in the layout
     } else if (IsHorzDocked()) {
         host->resizeDocks({dock}, {m_szHorz.cy}, Qt::Vertical);
     } else {
