@@ -89,6 +89,7 @@ void CMainFrame::PushSiteToChart(BOOL redraw)
 {
     if (!m_pCat) return;
     const double zone = m_pCat->GetCurrentObsTz();
+    m_wndCorVel.m_dTimeZone = zone;
     if (!m_pCorVel) return;
     CString text;
     text.Format("location.Longitude = %f", m_pCat->GetCurrentObsLng());
@@ -99,7 +100,6 @@ void CMainFrame::PushSiteToChart(BOOL redraw)
     ChartDoit(text);
     text.Format("time.Timezone = %f", zone);
     ChartDoit(text);
-    m_wndCorVel.m_dTimeZone = zone;
     m_wndCorVel.ChangeTimeSeries(FALSE);
     if (redraw) ChartDoit("Show Velar");
 }
