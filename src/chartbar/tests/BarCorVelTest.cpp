@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTest>
 
 #include <cstdlib>
 #include <memory>
@@ -514,6 +515,15 @@ TEST_F(ChartBar, PageUpAndPageDownZoomWithinTheLimits)
         EXPECT_TRUE(Has(SentSince(from), c.sent)) << c.angle << " " << c.sent;
         EXPECT_DOUBLE_EQ(bar->m_dViewAngle, std::atof(c.sent + 13)) << "the status line shows the new angle";
     }
+    // A real key press in the chart reaches the bar.
+    chart->replies["? View.Angle"] = "60";
+    const size_t from = chart->sent.size();
+    QWidget* top = chart->GetWidget()->window();
+    top->activateWindow();
+    chart->GetWidget()->setFocus();
+    QTest::keyClick(top->windowHandle(), Qt::Key_PageUp);
+    EXPECT_TRUE(Has(SentSince(from), "View.Angle = 48.000000; Show Velar"));
+
     MSG other{};
     other.hwnd = chart;
     other.message = WM_KEYDOWN;
