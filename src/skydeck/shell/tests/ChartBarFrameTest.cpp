@@ -118,6 +118,7 @@ TEST_F(ChartBarFrame, AFirstStartFloatsTheBarAndLendsItsEngine)
     Open();
     EXPECT_EQ(frame->GetControlBar(CMainFrame::kChartBarId), &Bar());
     EXPECT_TRUE(Bar().IsFloating());
+    EXPECT_EQ(Bar().GetDockWidget()->pos(), QPoint(10, 10));
     EXPECT_TRUE(Bar().IsVisible());
     EXPECT_EQ(frame->m_bShowCorVel, 1);
     ASSERT_NE(Chart(), nullptr);
@@ -184,6 +185,16 @@ TEST_F(ChartBarFrame, TheChartTimerWritesTheStatusLineAndTellsEachDataNoticeOnce
     frame->SetMessageText("");
     AfxTestFireTimer(frame, CMainFrame::TIMER_CHART);
     EXPECT_TRUE(frame->GetStatusBar().GetPaneText(CMainFrame::PANE_MESSAGE).IsEmpty());
+
+    // At a ten-second tick the chart takes the computer's time only while the frame's real-time flag is set.
+    AfxSetTestClock(1718452800.0, 0);  // 2024-06-15 12:00:00 UT
+    Chart()->Doit("Time = UT(2001,1,1,0,0,0)");
+    frame->m_bRealTime = 0;
+    AfxTestFireTimer(frame, CMainFrame::TIMER_CHART);
+    EXPECT_EQ(std::atoi(Chart()->Doit("? Time.Year")), 2001);
+    frame->m_bRealTime = 1;
+    AfxTestFireTimer(frame, CMainFrame::TIMER_CHART);
+    EXPECT_EQ(std::atoi(Chart()->Doit("? Time.Year")), 2024);
 }
 
 TEST_F(ChartBarFrame, AClickBecomesTheTargetAndGotoAndSyncReachTheMount)
