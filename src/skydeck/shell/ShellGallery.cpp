@@ -88,7 +88,7 @@ AFX_GALLERY_WINDOW("shell", CVelimgApp::IDR_MAINFRAME, CMainFrame, AFX_GALLERY_O
     AddImage(main.get(), tmpl, "M42.fts", 42u, 20);
     AddImage(main.get(), tmpl, "M45.fts", 45u, 190);
     AfxGetApp()->m_pMainWnd = previousMain;
-    main->OnIdleUpdateCmdUI();  // the bars' buttons as the first idle pass leaves them
+    main->m_wndCorVel.OnUpdateCmdUI(main.get(), TRUE);  // the chart's buttons as the idle pass leaves them
     return std::unique_ptr<CWnd>(main.release());
 })
 
