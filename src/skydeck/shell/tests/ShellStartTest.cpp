@@ -557,6 +557,11 @@ TEST_F(ShellStart, TheFrameMakesAndStartsTheControllerAndEndsItAtExit)
     ASSERT_NE(frame->m_pCat, nullptr);
     EXPECT_NE(frame->m_pTelPad, nullptr);
     EXPECT_EQ(frame->m_pCat->AddEventHandler(frame), 0);  // already listed
+    // The idle pass re-reads the chart's display state.
+    ASSERT_TRUE(IsWindow(&frame->m_wndCorVel));
+    frame->m_wndCorVel.m_dViewAngleMax = -1.0;
+    app->OnIdle(0);
+    EXPECT_GT(frame->m_wndCorVel.m_dViewAngleMax, 0.0);
     EXPECT_TRUE(CloseFrame());
     EXPECT_EQ(CRegistry::Read("Telescope", "GetPositionInterval", 0), 500);
 }
