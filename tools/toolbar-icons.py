@@ -12,6 +12,7 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 SHELL = ROOT / "src/skydeck/shell/res"
+CHARTBAR = ROOT / "src/chartbar/res"
 
 # fill, outline
 BLUE = ("#4a8ad8", "#1c4478")
@@ -122,13 +123,26 @@ BUTTONS = {
     22771: histogram(),
     22832: histogram(f'<path d="M9.5 6.5L11.5 1.5L13.5 6.5M10.3 4.7H12.7" {stroke(RED[1], 1.2)}/>'),
     22885: f'<path d="M1 7.5H15" {stroke(INK)}/>' + f'<path d="M4 3.5H7V8.5L5.5 10L4 8.5Z" {shape(GREY)}/>',
+    # the chart bar's click-data bar: centre, keep centred, telescope position, goto, sync, stop
+    2471: f'<path d="M1.5 4.5V1.5H4.5M11.5 1.5H14.5V4.5M14.5 10.5V13.5H11.5M4.5 13.5H1.5V10.5" {stroke(INK, 1.2)}/>'
+          + star(8, 7.5, 4.5),
+    2472: f'<path d="M1.5 4.5V1.5H4.5M11.5 1.5H14.5V4.5M14.5 10.5V13.5H11.5M4.5 13.5H1.5V10.5" {stroke(INK, 1.2)}/>'
+          + star(7, 6.5, 3.8) + f'<rect x="9.5" y="9.5" width="5" height="4" rx="0.5" {shape(GREY)}/>'
+          f'<path d="M10.5 9.5V8A1.5 1.5 0 0 1 13.5 8V9.5" {stroke(GREY[1])}/>',
+    2487: f'<path d="M2 11L11 4L12.8 6.6L3.8 13.4Z" {shape(GREY)}/><path d="M7 10L5.5 14M7 10L8.5 14" {stroke(INK)}/>'
+          + circle(13, 2.5, 1.5, ("none", RED[1])) + f'<path d="M13 0.5V1M13 4V4.5M11 2.5H11.5M14.5 2.5H15" {stroke(RED[1])}/>',
+    23104: f'<path d="M1.5 13.5L9 6" {stroke(GREEN[1], 1.6)}/><path d="M5.5 5.5H9.5V9.5" {stroke(GREEN[1], 1.6)}/>'
+           + star(12, 4, 3.5),
+    23106: f'<path d="M3 6A5 5 0 0 1 12.5 4.5" {stroke(BLUE[1], 1.4)}/><path d="M13 9A5 5 0 0 1 3.5 10.5" {stroke(BLUE[1], 1.4)}/>'
+           f'<path d="M12.5 1.5V4.5H9.5M3.5 13.5V10.5H6.5" {stroke(BLUE[1], 1.4)}/>',
+    23107: f'<rect x="3.5" y="3" width="9" height="9" rx="1" {shape(RED)}/>',
 }
 
 
-def bars():
+def bars(res=SHELL):
     """(bar id, [button ids]) in the order of res/toolbars.txt."""
     out, current = [], None
-    for line in (SHELL / "toolbars.txt").read_text(encoding="utf-8").splitlines():
+    for line in (res / "toolbars.txt").read_text(encoding="utf-8").splitlines():
         words = line.split()
         if words[:1] == ["TOOLBAR"]:
             current = (int(words[1]), [])
@@ -162,13 +176,14 @@ IMAGE = (f'<rect x="2" y="3" width="28" height="26" rx="2" fill="#0e1424" stroke
 
 
 def main():
-    for bar, buttons in bars():
-        cells = []
-        for i, button in enumerate(buttons):
-            if button not in BUTTONS:
-                raise SystemExit(f"no picture for button {button} of bar {bar}")
-            cells.append(f'<g transform="translate({16 * i} 0)">{BUTTONS[button]}</g>\n')
-        write(SHELL / "toolbars" / f"{bar}.svg", svg(16 * len(buttons), 15, "".join(cells)))
+    for res in (SHELL, CHARTBAR):
+        for bar, buttons in bars(res):
+            cells = []
+            for i, button in enumerate(buttons):
+                if button not in BUTTONS:
+                    raise SystemExit(f"no picture for button {button} of bar {bar}")
+                cells.append(f'<g transform="translate({16 * i} 0)">{BUTTONS[button]}</g>\n')
+            write(res / "toolbars" / f"{bar}.svg", svg(16 * len(buttons), 15, "".join(cells)))
     write(SHELL / "icons/1100.svg", svg(32, 32, PROGRAM))
     write(SHELL / "icons/1101.svg", svg(32, 32, IMAGE))
 

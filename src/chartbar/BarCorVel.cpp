@@ -18,11 +18,13 @@
 #include "CmdTarget.h"
 #include "Dc.h"
 #include "FwClock.h"
+#include "Keys.h"
 #include "MsgBox.h"
 #include "OwnerDraw.h"
 #include "PrcCcdInformation.h"
 #include "PrcTelescopeSetting.h"
 #include "Registry.h"
+#include "Resources.h"
 #include "SystemMetrics.h"
 #include "VelMessages.h"
 
@@ -35,6 +37,10 @@ constexpr COLORREF kStatusText = RGB(255, 128, 64);
 // set it are not there.
 constexpr int kRowHeight = 24;
 constexpr UINT IDS_RELEASE_TRACK = 2430;
+constexpr UINT IDS_CLICKDATA_CAPTION = 2448;
+constexpr double kZoomIn = 0.8;
+constexpr double kZoomOut = 1.25;
+constexpr double kNarrowestView = 0.1;
 
 }  // namespace
 
@@ -114,6 +120,7 @@ int CBarCorVel::OnCreate(LPCREATESTRUCT)
     AfxCreateScrollBar(m_wndHScroll, WS_CHILD | WS_VISIBLE | SBS_HORZ, CRect(0, 0, 10, 10), this, IDC_HSCROLL);
     AfxCreateScrollBar(m_wndVScroll, WS_CHILD | WS_VISIBLE | SBS_VERT, CRect(0, 0, 10, 10), this, IDC_VSCROLL);
     AfxApplyControlColors(this);
+    if (!CreateToolBar()) return -1;
 
     m_ClickData.SetStatus(&m_CdStatus);
     for (int n = 1; n <= 3; ++n) {
@@ -133,7 +140,8 @@ void CBarCorVel::OnSize(UINT, int cx, int cy)
     const int V = GetSystemMetrics(SM_CXVSCROLL);
     const int H = GetSystemMetrics(SM_CYHSCROLL);
     const CSize S(0, kRowHeight);  // the search bar's place
-    const CSize T(0, kRowHeight);  // the click-data toolbar's place
+    CSize T = ::IsWindow(&m_wndClickData) ? m_wndClickData.CalcFixedLayout() : CSize(0, kRowHeight);
+    T.cy = std::max<LONG>(T.cy, kRowHeight);
     const int h = static_cast<int>(S.cy * 0.7);
     const int y0 = static_cast<int>((S.cy - h) * 0.5);
     const int x = cx - S.cx;
@@ -141,7 +149,8 @@ void CBarCorVel::OnSize(UINT, int cx, int cy)
     m_wndTarget.MoveWindow(50, y0, std::max(0, x - 56), h);
     const int y1 = y0 + S.cy;
     m_wndTelescopeLabel.MoveWindow(0, y1, 50, h);
-    m_wndTelescope.MoveWindow(50, y1, std::max(0, x - 56), h);
+    m_wndTelescope.MoveWindow(50, y1, std::max(0, x - 56 - int(T.cx)), h);
+    if (::IsWindow(&m_wndClickData)) m_wndClickData.MoveWindow(std::max(0, x - int(T.cx)), y1 - y0, T.cx, T.cy);
     const int yS = T.cy + S.cy + 2;
     m_rectStatus = CRect(0, yS, std::max(0, cx - V), yS + m_rectStatus.Height());
     m_wndStatus.MoveWindow(&m_rectStatus);
@@ -201,6 +210,52 @@ CBrush* CBarCorVel::OnCtlColor(CDC* dc, CWnd* wnd, UINT)
     dc->SetTextColor(kStatusText);
     return &m_brushStatus;
 }
+
+BOOL CBarCorVel::CreateToolBar()
+{
+    if (!m_wndClickData.CreateVelBar(this, CClickDataToolBar::IDR_CLICKDATA)) return FALSE;
+    m_wndClickData.SetWindowText(AfxLoadString(IDS_CLICKDATA_CAPTION));
+    return TRUE;
+}
+
+void CBarCorVel::OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHndler)
+{
+    CSizingControlBarG::OnUpdateCmdUI(target, disableIfNoHndler);
+    if (::IsWindow(&m_wndClickData)) m_wndClickData.OnUpdateCmdUI(target, disableIfNoHndler);
+}
+
+BOOL CBarCorVel::PreTranslateMessage(MSG* msg)
+{
+    if (msg->message == WM_KEYDOWN && (msg->wParam == VK_PRIOR || msg->wParam == VK_NEXT)) {
+        if (msg->wParam == VK_PRIOR) OnCorVelZoomUp();
+        else OnCorVelZoomDown();
+        return TRUE;
+    }
+    return CSizingControlBarG::PreTranslateMessage(msg);
+}
+
+void CBarCorVel::Zoom(double factor)
+{
+    double angle = CorVelDouble("? View.Angle") * factor;
+    if (angle < kNarrowestView) angle = kNarrowestView;
+    if (factor > 1.0) {
+        // The widest view the projection allows; read now when the idle pass has not yet.
+        if (m_dViewAngleMax <= 0.0) m_dViewAngleMax = CorVelDouble("? View.Angle.Maximum");
+        if (angle > m_dViewAngleMax) angle = m_dViewAngleMax;
+    }
+    if (m_pCorVel) {
+        CString s;
+        s.Format("View.Angle = %f; Show Velar", angle);
+        m_pCorVel->Doit(s);
+    }
+    m_dViewAngle = angle;
+    UpdateStarMag();
+    UpdateCorVel();
+}
+
+void CBarCorVel::OnCorVelZoomUp() { Zoom(kZoomIn); }
+
+void CBarCorVel::OnCorVelZoomDown() { Zoom(kZoomOut); }
 
 // ---- operations
 

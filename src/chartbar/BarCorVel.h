@@ -10,9 +10,11 @@
 
 #include <memory>
 
+#include "CatalogLocator.h"
 #include "CdStatus.h"
 #include "ChildControls.h"
 #include "ChartScroll.h"
+#include "ClickDataToolBar.h"
 #include "CorVel.h"
 #include "Font.h"
 #include "GdiObject.h"
@@ -80,6 +82,20 @@ public:
 
     // The close box: clears the frame's shown flag, hides the bar and tells the main window.
     void OnCloseBox() override;
+    // Page Up and Page Down zoom the chart.
+    BOOL PreTranslateMessage(MSG* msg) override;
+    // The bar's own toolbar is updated with the frame's other bars.
+    void OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHndler) override;
+
+    // The click-data toolbar inside the bar; FALSE when it cannot be made.
+    BOOL CreateToolBar();
+    // Enables the click-data toolbar's telescope buttons.
+    void SetTelescopeConnected(BOOL connected) { m_wndClickData.SetTelescopeConnected(connected); }
+    // Zoom in by 0.8 (not below 0.1 degrees) and out by 1.25 (not beyond the widest view).
+    void OnCorVelZoomUp();
+    void OnCorVelZoomDown();
+    // Looks for the extension star catalogues and names them to the chart (after the star settings).
+    void SetEngineCatalogs(BOOL ask) { m_CatalogLocator.SetEngineCatalogs(m_pCorVel, nullptr, ask); }
 
     void SetRealTime(int* flag) { m_pRealTime = flag; }
     void SetShowCorVel(int* flag) { m_pShowCorVel = flag; }
@@ -101,6 +117,7 @@ public:
     double CorVelDouble(CString query);
     int CorVelInt(CString query);
     BOOL IsVisible(CString object);
+    using CSizingControlBarG::IsVisible;
     void OnUpdateDefault(CCmdUI* ui);
 
     void SetScrollbarRange(const CString& projection, const CString& coordinate);
@@ -161,6 +178,8 @@ public:
     CStatic m_wndTargetLabel;
     CScrollBar m_wndHScroll;
     CScrollBar m_wndVScroll;
+    CClickDataToolBar m_wndClickData;
+    CCatalogLocator m_CatalogLocator;
 
 protected:
     int OnCreate(LPCREATESTRUCT cs);
@@ -177,6 +196,7 @@ private:
     class EventSink;
     BOOL HasChart() const;
     ChartScrollSteps ScrollSteps() const;
+    void Zoom(double factor);
 
     std::unique_ptr<EventSink> m_pSink;
     CFont m_fontSmall;

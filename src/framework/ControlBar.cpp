@@ -71,6 +71,24 @@ BOOL CControlBar::AttachToFrame(CWnd* parent, QWidget* barWidget, QWidget* windo
     return TRUE;
 }
 
+BOOL CControlBar::AttachInside(CWnd* parent, QWidget* barWidget, UINT id, DWORD style)
+{
+    CFrameWnd* frame = nullptr;
+    for (CWnd* w = parent; w && !frame; w = w->GetParent()) {
+        if (auto* bar = dynamic_cast<CControlBar*>(w)) frame = bar->m_pDockSite;
+        else frame = dynamic_cast<CFrameWnd*>(w);
+    }
+    if (!frame || !barWidget) return FALSE;
+    barWidget->setObjectName(QString::number(id));
+    if (!AdoptWidget(barWidget, id, false)) return FALSE;
+    QObject::connect(barWidget, &QObject::destroyed, barWidget, [this] { fw::WidgetGone(this); });
+    m_barWidget = barWidget;
+    m_dwStyle = style;
+    m_pDockSite = frame;
+    SetOwner(frame);
+    return TRUE;
+}
+
 void CControlBar::OnDestroy()
 {
     if (m_pDockSite) m_pDockSite->RemoveControlBar(this);

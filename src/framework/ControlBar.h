@@ -90,6 +90,9 @@ protected:
     // the frame lays out; window, when given, becomes the bar's window (the same widget for a toolbar; null
     // when the bar makes its own window).
     BOOL AttachToFrame(CWnd* parent, QWidget* barWidget, QWidget* window, UINT id, DWORD style);
+    // The same for a bar that lives inside another window (a toolbar in a docking bar): its commands go to
+    // that window's frame, but the frame neither lays it out nor updates it; its host window does.
+    BOOL AttachInside(CWnd* parent, QWidget* barWidget, UINT id, DWORD style);
     DWORD m_dwStyle = 0;
     DECLARE_MESSAGE_MAP()
 

@@ -579,6 +579,12 @@ void CFrameWnd::DockControlBar(CControlBar* bar, UINT dockBarId, LPCRECT rect)
     if (auto* dock = qobject_cast<QDockWidget*>(bar->GetBarWidget())) {
         dock->setFloating(false);
         host->addDockWidget(SideDockArea(side), dock);
+        // A resizable bar takes the size it keeps for that side.
+        if (auto* sizing = dynamic_cast<CSizingControlBar*>(bar)) {
+            const bool vertical = side == AFX_IDW_DOCKBAR_LEFT || side == AFX_IDW_DOCKBAR_RIGHT;
+            host->resizeDocks({dock}, {vertical ? int(sizing->m_szVert.cx) : int(sizing->m_szHorz.cy)},
+                              vertical ? Qt::Horizontal : Qt::Vertical);
+        }
         return;
     }
     auto* tb = qobject_cast<QToolBar*>(bar->GetBarWidget());

@@ -108,6 +108,8 @@ void CSizingControlBar::ApplySize()
     if (!dock || !host) return;
     if (dock->isFloating()) {
         dock->resize(m_szFloat.cx, m_szFloat.cy);
+    } else if (host->dockWidgetArea(dock) == Qt::NoDockWidgetArea) {
+        return;  // Qt sizes a dock only once it is in the layout
     } else if (IsHorzDocked()) {
         host->resizeDocks({dock}, {m_szHorz.cy}, Qt::Vertical);
     } else {

@@ -142,6 +142,31 @@ BOOL CToolBar::CreateEx(CWnd* parent, DWORD, DWORD style, CRect, UINT id)
     return TRUE;
 }
 
+BOOL CToolBar::CreateInside(CWnd* parent, DWORD style, UINT id)
+{
+    FW_UI_ONLY("CToolBar::CreateInside");
+    if (m_hWnd || !parent || !parent->GetWidget()) return FALSE;
+    auto* tb = new QToolBar(parent->GetWidget());
+    tb->setIconSize(QSize(m_imageSize.cx, m_imageSize.cy));
+    tb->setMovable(false);
+    tb->setFloatable(false);
+    if (!AttachInside(parent, tb, id, style)) {
+        delete tb;
+        return FALSE;
+    }
+    tb->setVisible((style & WS_VISIBLE) != 0);
+    return TRUE;
+}
+
+CSize CToolBar::CalcFixedLayout() const
+{
+    QToolBar* tb = GetToolBarCtrl();
+    if (!tb) return CSize(0, 0);
+    if (tb->layout()) tb->layout()->activate();
+    const QSize s = tb->sizeHint();
+    return CSize(s.width(), s.height());
+}
+
 QToolBar* CToolBar::GetToolBarCtrl() const { return qobject_cast<QToolBar*>(GetBarWidget()); }
 
 BOOL CToolBar::LoadToolBar(UINT resourceId)

@@ -48,6 +48,11 @@ public:
     BOOL CreateEx(CWnd* parent, DWORD ctrlStyle = TBSTYLE_FLAT,
                   DWORD style = WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP, CRect borders = CRect(0, 0, 0, 0),
                   UINT id = AFX_IDW_TOOLBAR);
+    // A toolbar inside parent, a child window (a docking bar's): parent places it with MoveWindow and updates
+    // its buttons through OnUpdateCmdUI; a click still sends the command to the frame.
+    BOOL CreateInside(CWnd* parent, DWORD style, UINT id);
+    // The size the buttons need in one row.
+    CSize CalcFixedLayout() const;
     // Buttons and images of the toolbar resource; FALSE when no library has it or it does not parse.
     BOOL LoadToolBar(UINT resourceId);
     // Buttons by id (ID_SEPARATOR for a separator), without images.

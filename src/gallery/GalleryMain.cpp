@@ -96,7 +96,8 @@ bool Save(QWidget* widget, const QString& path, Picture& picture)
 
 void Draw(const AfxGalleryEntry& entry, int look, const QString& out, Picture& picture)
 {
-    if (entry.looks == AFX_GALLERY_TWO_LOOKS) CRegistry::Write("General", "ColorScheme", look);
+    // A window with one look is drawn in the ordinary look, whatever the window before it left.
+    CRegistry::Write("General", "ColorScheme", entry.looks == AFX_GALLERY_TWO_LOOKS ? look : 0);
     bool drawn = false;
     AfxTestWhenModal([&](CWnd* dialog) {
         drawn = Save(dialog->GetWidget(), out + "/" + picture.file, picture);

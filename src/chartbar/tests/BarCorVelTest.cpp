@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDockWidget>
@@ -7,7 +8,9 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTest>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "ChartTargetText.h"
 #include "FwClock.h"
 #include "FwPaths.h"
+#include "Keys.h"
 #include "MDIFrame.h"
 #include "MsgBox.h"
 #include "Profile.h"
@@ -478,6 +482,99 @@ TEST_F(ChartBar, TheScrollBarControlReachesTheBar)
     ASSERT_NE(h, nullptr);
     h->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     EXPECT_TRUE(Has(SentSince(before), "View.Center = Hrz("));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChartBar, PageUpAndPageDownZoomWithinTheLimits)
+{
+    const struct {
+        const char* angle;
+        const char* maximum;
+        UINT key;
+        const char* sent;
+    } cases[] = {
+        {"60", "180", VK_PRIOR, "View.Angle = 48.000000; Show Velar"},
+        {"0.12", "180", VK_PRIOR, "View.Angle = 0.100000; Show Velar"},
+        {"abc", "180", VK_PRIOR, "View.Angle = 0.100000; Show Velar"},
+        {"48", "180", VK_NEXT, "View.Angle = 60.000000; Show Velar"},
+        {"170", "180", VK_NEXT, "View.Angle = 180.000000; Show Velar"},
+    };
+    for (const auto& c : cases) {
+        chart->replies["? View.Angle"] = c.angle;
+        chart->replies["? View.Angle.Maximum"] = c.maximum;
+        bar->m_dViewAngleMax = 0.0;  // not yet re-read by an idle pass
+        const size_t from = chart->sent.size();
+        MSG msg{};
+        msg.hwnd = chart;
+        msg.message = WM_KEYDOWN;
+        msg.wParam = c.key;
+        EXPECT_TRUE(bar->PreTranslateMessage(&msg)) << "the key is used up";
+        EXPECT_TRUE(Has(SentSince(from), c.sent)) << c.angle << " " << c.sent;
+        EXPECT_DOUBLE_EQ(bar->m_dViewAngle, std::atof(c.sent + 13)) << "the status line shows the new angle";
+    }
+    // A real key press in the chart reaches the bar.
+    chart->replies["? View.Angle"] = "60";
+    const size_t from = chart->sent.size();
+    QWidget* top = chart->GetWidget()->window();
+    top->activateWindow();
+    chart->GetWidget()->setFocus();
+    QTest::keyClick(top->windowHandle(), Qt::Key_PageUp);
+    EXPECT_TRUE(Has(SentSince(from), "View.Angle = 48.000000; Show Velar"));
+
+    MSG other{};
+    other.hwnd = chart;
+    other.message = WM_KEYDOWN;
+    other.wParam = VK_HOME;
+    EXPECT_FALSE(bar->PreTranslateMessage(&other));
+}
+
+TEST_F(ChartBar, TheClickDataToolBarSitsBesideTheTelescopeLine)
+{
+    CClickDataToolBar& tb = bar->m_wndClickData;
+    ASSERT_TRUE(IsWindow(&tb));
+    const std::vector<UINT> ids = {2471, 2472, 2487, ID_SEPARATOR, 23104, 23106, 23107};
+    ASSERT_EQ(tb.GetCount(), int(ids.size()));
+    for (int i = 0; i < tb.GetCount(); ++i) EXPECT_EQ(tb.GetItemID(i), ids[size_t(i)]) << i;
+    EXPECT_EQ(Text(tb), "ｸﾘｯｸﾃﾞｰﾀ");
+    EXPECT_EQ(tb.GetParent(), bar.get());
+    CRect client, r, scope, status;
+    bar->GetClientRect(&client);
+    tb.GetWindowRect(&r);
+    bar->ScreenToClient(&r);
+    bar->m_wndTelescope.GetWindowRect(&scope);
+    bar->ScreenToClient(&scope);
+    bar->m_wndStatus.GetWindowRect(&status);
+    bar->ScreenToClient(&status);
+    EXPECT_EQ(r.right, client.right);
+    EXPECT_LE(scope.right, r.left) << "the telescope line ends before the buttons";
+    EXPECT_LE(r.bottom, status.top);
+    EXPECT_GE(r.Width(), 6 * 16);
+
+    // Its telescope buttons stay off without a telescope, whatever the frame says.
+    auto enabled = [&](UINT id) {
+        tb.OnUpdateCmdUI(frame, TRUE);
+        return tb.GetButtonAction(tb.CommandToIndex(id))->isEnabled();
+    };
+    for (UINT id : {2487u, 23104u, 23106u}) EXPECT_FALSE(enabled(id)) << id;
+    bar->SetTelescopeConnected(TRUE);
+    EXPECT_TRUE(tb.IsTelescopeConnected());
+    // Connected: the frame decides; this test frame handles none of them.
+    for (UINT id : {2487u, 23104u, 23106u}) EXPECT_FALSE(enabled(id)) << id;
+}
+
+TEST(VelToolBarLook, TheDarkLookIsReadWhenTheToolBarIsMade)
+{
+    CRegistry::Write("General", "ColorScheme", 1);
+    CVelToolBar dark;
+    CRegistry::Write("General", "ColorScheme", 0);
+    CVelToolBar plain;
+    EXPECT_TRUE(dark.IsDarkLook());
+    EXPECT_NE(dark.GetDitherBrush(), nullptr);
+    EXPECT_FALSE(plain.IsDarkLook());
+    EXPECT_EQ(plain.GetDitherBrush(), nullptr);
 }
 
 }  // namespace

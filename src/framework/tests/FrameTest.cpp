@@ -544,6 +544,40 @@ TEST_F(Frame, DockingRowsAndStoredLayouts)
     EXPECT_EQ(host->toolBarArea(tc), Qt::LeftToolBarArea);
 }
 
+TEST_F(Frame, AToolBarInsideABarIsTheBarsToPlaceButItsCommandsGoToTheFrame)
+{
+    frame->EnableDocking(CBRS_ALIGN_ANY);
+    CTestSizingBar bar;
+    ASSERT_TRUE(bar.Create("星図ｳｨﾝﾄﾞｳ", frame, CSize(300, 200), TRUE, 1001, WS_CHILD | WS_VISIBLE | CBRS_TOP));
+    CToolBar inside;
+    ASSERT_TRUE(inside.CreateInside(&bar, WS_CHILD | WS_VISIBLE, IDR_TOOLS));
+    ASSERT_TRUE(inside.LoadToolBar(IDR_TOOLS));
+    EXPECT_EQ(inside.GetParent(), &bar);
+    EXPECT_EQ(inside.GetDockingFrame(), frame);
+    EXPECT_EQ(frame->GetControlBar(IDR_TOOLS), nullptr) << "the frame neither lays it out nor updates it";
+    EXPECT_TRUE(host->findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly).isEmpty());
+    inside.MoveWindow(5, 6, 100, 30);
+    CRect r;
+    inside.GetWindowRect(&r);
+    bar.ScreenToClient(&r);
+    EXPECT_EQ(r, CRect(5, 6, 105, 36));
+    EXPECT_GE(inside.CalcFixedLayout().cx, 3 * 16);
+
+    inside.OnUpdateCmdUI(frame, TRUE);  // as its bar does in the idle pass
+    EXPECT_TRUE(inside.GetButtonAction(0)->isEnabled());
+    EXPECT_FALSE(inside.GetButtonAction(1)->isEnabled());
+    inside.GetButtonAction(0)->trigger();
+    EXPECT_EQ(g_log, std::vector<CString>{"open"});
+
+    // Docked on a side, the bar takes the width it keeps for that side.
+    bar.EnableDocking(CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT);
+    frame->MoveWindow(0, 0, 900, 600);
+    bar.m_szVert = CSize(333, 200);
+    frame->DockControlBar(&bar, AFX_IDW_DOCKBAR_RIGHT);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar.GetDockWidget()->width(), 333);
+}
+
 TEST_F(Frame, SizingBarCloseBoxSizesAndFloating)
 {
     frame->EnableDocking(CBRS_ALIGN_ANY);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "BarCorVel.h"
 #include "CameraJobAbort.h"
 #include "LevelBar.h"
 #include "NightVision.h"
@@ -241,8 +242,11 @@ public:
     afx_msg void OnUpdateTelAbort(CCmdUI* ui);
     afx_msg void OnTelPad();
     afx_msg void OnUpdateTelPad(CCmdUI* ui);
-    // Goto and sync read the clicked object from the chart bar: disabled until it is there.
-    afx_msg void OnUpdateNeedsChartBar(CCmdUI* ui);
+    // Goto and sync of the object clicked in the chart; at a chosen date the user may go to the present.
+    afx_msg void OnTelGoto();
+    afx_msg void OnTelSync();
+    // A connected, idle telescope and an object clicked in the chart.
+    afx_msg void OnUpdateTelGoto(CCmdUI* ui);
     afx_msg LRESULT OnTelCommand(WPARAM command, LPARAM);
     afx_msg LRESULT OnTelConnection(WPARAM, LPARAM connected);
     // Sends one chart text; empty reply without an engine.
@@ -250,7 +254,6 @@ public:
 
     CCorVelEx* m_pCorVel = nullptr;  // the chart engine; null until the chart bar has made it
     int m_bTelescopeMarker = 0;      // the telescope marker is shown on the chart
-    double m_dChartTimezone = 9.0;   // the chart clock's time zone
     CString m_strScopeInfo;          // the chart's telescope line
 
     // ---- camera windows and the camera side of the commands (MainFrameCamera.cpp)
@@ -275,6 +278,25 @@ public:
     // A camera disconnected: the camera windows hide, and the user is told unless the device setup is open.
     afx_msg LRESULT OnCatEvent(WPARAM code, LPARAM lParam);
     CDlgExposure* m_pDlgExposure = nullptr;
+
+    // ---- the chart bar (MainFrameChart.cpp)
+    static constexpr UINT kChartBarId = 1001;
+    // 70 % of the client width by 75 % of its height.
+    static CSize ChartBarDefaultSize(const CRect& client);
+    // Creates, docks and places the chart bar (its stored "BarCorVel" placement); FALSE when it cannot be
+    // made (the user has been told). restoreLayout: the stored "ControlBar" layout applies once it exists.
+    BOOL CreateChartBar(BOOL restoreLayout);
+    // The chart engine borrowed from the bar; the controller's site goes to it without a redraw.
+    void OnChartControlChanged();
+    afx_msg LRESULT OnChartControlChangedMessage(WPARAM, LPARAM);
+    // Chart timer tick: the bar's clock and status line, and the engine's notices of data it could not use.
+    void OnChartClock();
+    void ShowChartDataNotices();
+    // Every idle pass: the bar re-reads the chart's display state.
+    void OnChartIdle();
+    // WM_CHART_CLICKDATA: the clicked object becomes the controller's target.
+    afx_msg LRESULT OnChartClickData(WPARAM, LPARAM);
+    CBarCorVel m_wndCorVel;
 
     // ---- camera frames (VelimgAppCcd.cpp)
     // WM_CAT_NEWIMAGE: the frame becomes a document or a quietly saved file; the shot is deleted here.

@@ -3,6 +3,9 @@
 // controller and the windows the frame owns.
 #include <vector>
 
+#include <QDockWidget>
+#include <QPointer>
+
 #include "Cat.h"
 #include "DlgTelPad.h"
 #include "DocTemplate.h"
@@ -110,13 +113,21 @@ void CMainFrame::OnClose()
             m_pCat->TelDisconnect();
         }
     }
-    CRegistry::Write("BarCorVel", "Visible", m_bShowCorVel);
+    CRegistry::Write("BarCorVel", "Visible", ::IsWindow(&m_wndCorVel) ? (m_wndCorVel.IsVisible() ? 1 : 0) : m_bShowCorVel);
     SetCloseAll(FALSE);
     CMDIFrameWnd::OnClose();
 }
 
 void CMainFrame::OnDestroy()
 {
+    // The chart bar stores its own state as its window goes; the controller must not use its engine after.
+    if (m_pCat) m_pCat->SetCorVel(nullptr);
+    m_pCorVel = nullptr;
+    if (::IsWindow(&m_wndCorVel)) {
+        const QPointer<QDockWidget> dock = m_wndCorVel.GetDockWidget();
+        m_wndCorVel.DestroyWindow();
+        delete dock.data();  // a destroyed bar has no place in the layout stored below
+    }
     if (!(GetKeyState(VK_SHIFT) & 0x8000)) SaveBarState("ControlBar");
     DestroyMeasuringWindows();
     DestroyCameraWindows();

@@ -1,5 +1,5 @@
-// The main frame's creation: its settings, the status bar, the stored layout, the display gamma, the
-// observation controller with the hand pad, and the chart clock. The chart bar, the toolbars and level bar,
+// The main frame's creation: its settings, the status bar, the stored layout, the display gamma, the chart
+// bar, the observation controller with the hand pad, and the chart clock. The toolbars and level bar,
 // the camera, focus and guiding windows, the measuring windows and the palettes join as they are built.
 #include <algorithm>
 
@@ -80,17 +80,19 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
     const BOOL restoreLayout = m_nSkydeckCount != 0 && !ShiftDown();
     if (restoreLayout) LoadBarState("ControlBar");
     m_pGamma->Load();
-    if (restoreLayout) LoadBarState("ControlBar");
-    EnableDocking(CBRS_ALIGN_ANY);
-    if (CheckBarState("BarState")) LoadBarState("BarState");
+    // The chart bar; its creation also restores the stored layout a second time, with the bar in it.
+    if (!CreateChartBar(restoreLayout)) return -1;
 
     if (s_bCreateController) {
         m_pCat = new CCat(this);
         m_pCat->Start();
         m_pTelPad = new CDlgTelPad(m_pCat->TelGetCtrl());
     }
+    OnChartControlChanged();
     // The chart clock's timer; every tick also looks for Esc.
     SetTimer(TIMER_CHART, kChartTimerMs);
+    m_wndCorVel.ChangeTimeSeries(FALSE);
+    if (m_pCat) m_pCat->SetCorVel(m_pCorVel);
     CreateCameraWindows();
     if (m_pCat) m_pCat->AddEventHandler(this);
 

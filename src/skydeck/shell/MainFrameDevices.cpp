@@ -89,7 +89,7 @@ void CMainFrame::PushSiteToChart(BOOL redraw)
 {
     if (!m_pCat) return;
     const double zone = m_pCat->GetCurrentObsTz();
-    m_dChartTimezone = zone;
+    m_wndCorVel.m_dTimeZone = zone;
     if (!m_pCorVel) return;
     CString text;
     text.Format("location.Longitude = %f", m_pCat->GetCurrentObsLng());
@@ -100,7 +100,7 @@ void CMainFrame::PushSiteToChart(BOOL redraw)
     ChartDoit(text);
     text.Format("time.Timezone = %f", zone);
     ChartDoit(text);
-    // The chart bar's time series follows its clock once the bar is there.
+    m_wndCorVel.ChangeTimeSeries(FALSE);
     if (redraw) ChartDoit("Show Velar");
 }
 
@@ -142,6 +142,7 @@ void CMainFrame::OnTelescopeTimer()
         }
     }
     m_strScopeInfo = FormatScopeLine(ra, dec, m_pCat->TelIsBusy());
+    m_wndCorVel.SetScopeInfo(m_strScopeInfo);
     text.Format("TelescopePos.visible = true; TelescopePos = EQT(%f, %f) ; Show Velar", ra, dec);
     ChartDoit(text);
 }
@@ -169,17 +170,15 @@ void CMainFrame::OnUpdateTelPad(CCmdUI* ui)
     ui->SetCheck(m_pCat && m_pCat->TelIsShowPad());
 }
 
-void CMainFrame::OnUpdateNeedsChartBar(CCmdUI* ui)
-{
-    ui->Enable(FALSE);
-}
-
 LRESULT CMainFrame::OnTelCommand(WPARAM command, LPARAM)
 {
     switch (command) {
     case TEL_COMMAND_GOTO:
+        OnTelGoto();
+        return 1;
     case TEL_COMMAND_SYNC:
-        return 1;  // the clicked object comes from the chart bar; nothing to aim at without it
+        OnTelSync();
+        return 1;
     case TEL_COMMAND_ABORT:
         OnTelAbort();
         return 1;
@@ -187,8 +186,8 @@ LRESULT CMainFrame::OnTelCommand(WPARAM command, LPARAM)
     }
 }
 
-LRESULT CMainFrame::OnTelConnection(WPARAM, LPARAM)
+LRESULT CMainFrame::OnTelConnection(WPARAM, LPARAM connected)
 {
-    // The chart bar's telescope buttons follow this once the bar is there.
+    m_wndCorVel.SetTelescopeConnected(connected != 0);
     return 0;
 }

@@ -8,7 +8,7 @@ void CMainFrame::OnTimer(UINT_PTR id)
 {
     if (id == TIMER_TELESCOPE) OnTelescopeTimer();
     else if (id == TIMER_CAMERA) OnCcdTimer();
-    // The chart clock's (1004) body joins with the chart bar.
+    else if (id == TIMER_CHART) OnChartClock();
     CheckEscAbort();
     CheckUnsavedFrames();
     Default();

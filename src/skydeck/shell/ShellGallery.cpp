@@ -75,6 +75,10 @@ AFX_GALLERY_WINDOW("shell", CVelimgApp::IDR_MAINFRAME, CMainFrame, AFX_GALLERY_O
     CMainFrame::s_bCreateController = withController;
     if (!made) return std::unique_ptr<CWnd>();
     main->MoveWindow(0, 0, 1024, 480);  // the toolbars fit this width in one row
+    // The chart docked on the right beside the images, as a user keeps it.
+    main->m_wndCorVel.m_szVert = CSize(450, 400);
+    main->DockControlBar(&main->m_wndCorVel, AFX_IDW_DOCKBAR_RIGHT);
+    main->ShowControlBar(&main->m_wndCorVel, TRUE, FALSE);
     main->ShowWindow(SW_SHOW);
     QCoreApplication::processEvents();
     CWnd* previousMain = AfxGetApp()->m_pMainWnd;
@@ -82,8 +86,9 @@ AFX_GALLERY_WINDOW("shell", CVelimgApp::IDR_MAINFRAME, CMainFrame, AFX_GALLERY_O
     static auto* tmpl = new CMultiDocTemplate(CVelimgApp::IDR_IMAGETYPE, RUNTIME_CLASS(CVelimgDoc),
                                               RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CVelimgView));
     AddImage(main.get(), tmpl, "M42.fts", 42u, 20);
-    AddImage(main.get(), tmpl, "M45.fts", 45u, 380);
+    AddImage(main.get(), tmpl, "M45.fts", 45u, 190);
     AfxGetApp()->m_pMainWnd = previousMain;
+    main->m_wndCorVel.OnUpdateCmdUI(main.get(), TRUE);  // the chart's buttons as the idle pass leaves them
     return std::unique_ptr<CWnd>(main.release());
 })
 

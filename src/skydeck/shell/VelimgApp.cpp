@@ -152,7 +152,10 @@ BOOL CVelimgApp::ProcessArguments(const std::vector<CString>& args)
 BOOL CVelimgApp::OnIdle(LONG count)
 {
     // Once the frame's window is gone the pointer may be stale: it is looked at only while the window lives.
-    if (auto* frame = ::IsWindow(m_pMainWnd) ? dynamic_cast<CMainFrame*>(m_pMainWnd) : nullptr) frame->OnIdleUpdate();
+    if (auto* frame = ::IsWindow(m_pMainWnd) ? dynamic_cast<CMainFrame*>(m_pMainWnd) : nullptr) {
+        frame->OnIdleUpdate();
+        frame->OnChartIdle();
+    }
     return CWinApp::OnIdle(count);
 }
 

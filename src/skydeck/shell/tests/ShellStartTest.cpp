@@ -557,6 +557,11 @@ TEST_F(ShellStart, TheFrameMakesAndStartsTheControllerAndEndsItAtExit)
     ASSERT_NE(frame->m_pCat, nullptr);
     EXPECT_NE(frame->m_pTelPad, nullptr);
     EXPECT_EQ(frame->m_pCat->AddEventHandler(frame), 0);  // already listed
+    // The idle pass re-reads the chart's display state.
+    ASSERT_TRUE(IsWindow(&frame->m_wndCorVel));
+    frame->m_wndCorVel.m_dViewAngleMax = -1.0;
+    app->OnIdle(0);
+    EXPECT_GT(frame->m_wndCorVel.m_dViewAngleMax, 0.0);
     EXPECT_TRUE(CloseFrame());
     EXPECT_EQ(CRegistry::Read("Telescope", "GetPositionInterval", 0), 500);
 }
@@ -705,7 +710,7 @@ const CommandRule kCommandRules[] = {
 // clang-format on
 
 // The star chart's commands (display form, ranges, directions, objects, element update) and its five
-// toolbars' switches come with the star chart bar, which is not built yet.
+// toolbars' switches come with the chart commands of the frame, which are not built yet.
 bool IsChartCommand(UINT id) { return (id >= 23032 && id <= 23050) || (id >= 23059 && id <= 23077) || id == 23084; }
 
 TEST_F(ShellStart, EveryMenuAndToolbarCommandIsEnabledByItsRule)
@@ -716,7 +721,7 @@ TEST_F(ShellStart, EveryMenuAndToolbarCommandIsEnabledByItsRule)
     std::map<UINT, std::pair<Rule, std::string>> rules;
     for (const CommandRule& r : kCommandRules) rules[r.id] = {r.rule, r.note};
     for (UINT id : ids)
-        if (IsChartCommand(id)) rules.emplace(id, std::pair{Rule::NotYet, std::string("star chart bar not built yet")});
+        if (IsChartCommand(id)) rules.emplace(id, std::pair{Rule::NotYet, std::string("chart commands not built yet")});
 
     std::map<UINT, bool> withoutImage;
     for (UINT id : ids) withoutImage[id] = CommandEnabled(frame, id);

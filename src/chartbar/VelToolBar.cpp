@@ -1,0 +1,62 @@
+#include "VelToolBar.h"
+
+#include <QToolBar>
+
+#include "MDIFrame.h"
+#include "Registry.h"
+
+IMPLEMENT_DYNAMIC(CVelToolBar, CToolBar)
+
+namespace {
+
+QString Rgb(COLORREF c)
+{
+    return QStringLiteral("rgb(%1, %2, %3)").arg(GetRValue(c)).arg(GetGValue(c)).arg(GetBValue(c));
+}
+
+}  // namespace
+
+CVelToolBar::CVelToolBar()
+{
+    m_nLook = CRegistry::Read("General", "ColorScheme", 0);
+    if (IsDarkLook()) m_brushDither.CreateSolidBrush(kDarkDither);
+}
+
+CVelToolBar::~CVelToolBar() = default;
+
+BOOL CVelToolBar::CreateVelBar(CWnd* parent, UINT id)
+{
+    const DWORD style = WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP | CBRS_BORDER_BOTTOM | CBRS_TOOLTIPS | CBRS_FLYBY |
+                        CBRS_FLOAT_MULTI;
+    const BOOL created = dynamic_cast<CFrameWnd*>(parent)
+                             ? CreateEx(parent, TBSTYLE_FLAT | TBSTYLE_TRANSPARENT | TBSTYLE_WRAPABLE, style,
+                                        CRect(0, 0, 0, 0), id)
+                             : CreateInside(parent, style, id);
+    if (!created || !LoadToolBar(id)) return FALSE;
+    ApplyLook();
+    return TRUE;
+}
+
+void CVelToolBar::SetLabelCommand(UINT id)
+{
+    m_nLabelCommand = id;
+    ApplyLook();
+}
+
+void CVelToolBar::ApplyLook()
+{
+    QToolBar* tb = GetToolBarCtrl();
+    if (!tb) return;
+    if (!IsDarkLook()) {
+        tb->setStyleSheet(QString());
+        return;
+    }
+    // The floating frame is the toolbar's own window here, so one sheet draws docked and floating bars.
+    tb->setStyleSheet(QStringLiteral("QToolBar { background: %1; border: 1px solid %2; }"
+                                     "QToolBar[floating=\"true\"] { border: 1px solid %3; }"
+                                     "QToolButton { color: %4; background: %1; border: none; }"
+                                     "QToolButton:disabled, QToolButton:pressed, QToolButton:checked { background: %5; }"
+                                     "QToolBar > QWidget { background: %1; }")
+                          .arg(Rgb(kDarkBackground), Rgb(kDarkInnerFrame), Rgb(kDarkFloatingFrame), Rgb(kDarkText),
+                               Rgb(kDarkDither)));
+}
