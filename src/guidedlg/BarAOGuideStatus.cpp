@@ -557,8 +557,8 @@ BOOL CBarAOGuideStatus::BeforeClose()
         m_pCat->CcdAutoGuideEnd(1);
         CWaitCursor wait;
         const DWORD begin = GetTickCount();
-        while (m_pCat->CcdIsInAutoGuide(1)) {
-            if (GetTickCount() - begin >= DWORD(kCloseWaitMs)) {
+        while (WorkerGuiding()) {
+            if (GetTickCount() - begin >= DWORD(m_nCloseWaitMs)) {
                 AfxMessageBox(GuideDlgString(IDS_GUIDEDLG_GUIDE_NOT_ENDED), MB_ICONSTOP);
                 return FALSE;
             }
@@ -583,6 +583,8 @@ BOOL CBarAOGuideStatus::BeforeClose()
     m_bClosed = TRUE;
     return TRUE;
 }
+
+BOOL CBarAOGuideStatus::WorkerGuiding() { return m_pCat && m_pCat->CcdIsInAutoGuide(1) ? TRUE : FALSE; }
 
 void CBarAOGuideStatus::OnDestroy()
 {

@@ -104,6 +104,10 @@ protected:
     // Ends guiding, waiting for the worker at most kCloseWaitMs; FALSE when it did not end.
     BOOL BeforeClose();
     void Pause();
+    // Whether the worker still guides (the close sequence waits for it to stop).
+    virtual BOOL WorkerGuiding();
+
+    int m_nCloseWaitMs = kCloseWaitMs;
 
     int m_nStatus = 0;  // written by the worker under m_GuideLock
     CCcdAutoGuide m_Record;

@@ -25,6 +25,7 @@
 #include "GdiObject.h"
 #include "GuideDlgStrings.h"
 #include "GuideSound.h"
+#include "ImgCrop.h"
 #include "ImgOpClass.h"
 #include "Keys.h"
 #include "MsgBox.h"
@@ -1157,16 +1158,8 @@ void CDlgAOGuide::OnOK()
     UpdateCcdAutoGuide(TRUE);
     if (m_pCat && m_pCat->CcdGetCcdVender(1) == 1 && m_pDark && !m_pDark->IsEmpty()) {
         // The worker takes the dark of the read-out only.
-        CVelImage copy(*m_pDark);
-        const CRect& r = m_Record.ReadRect;
-        CVelImage crop(copy.GetBitsPixel(), std::max(1, r.Width()), std::max(1, r.Height()), copy.GetPlanes(),
-                       copy.GetBscale(), copy.GetBzero(), copy.GetSigned(), nullptr, nullptr);
-        for (int y = 0; y < crop.GetHeight(); ++y)
-            for (int x = 0; x < crop.GetWidth(); ++x) {
-                const int sx = r.left + x, sy = r.top + y;
-                if (sx >= 0 && sy >= 0 && sx < copy.GetWidth() && sy < copy.GetHeight())
-                    crop.GetRowAdr(y, 0)[x] = copy.GetRowAdr(sy, 0)[sx];
-            }
+        CVelImage crop(*m_pDark);
+        ImgApply<CImgCrop>(crop, [&](CImgCrop& op) { return op.Do(m_Record.ReadRect, &op, TRUE); });
         m_pCat->CcdAutoGuideCopyDark(&crop, 1);
     }
     m_dCoordX = m_dStarX;

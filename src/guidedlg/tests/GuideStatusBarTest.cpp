@@ -173,6 +173,31 @@ TEST_F(GuideTest, EscAsksBeforeClosingLikeTheCloseButton)
     EXPECT_FALSE(bar.IsWindowVisible());
 }
 
+TEST_F(GuideTest, CloseGivesUpOnAWorkerThatKeepsGuidingAndStaysOpen)
+{
+    class StuckBar : public TestBar {
+    public:
+        using TestBar::TestBar;
+        using TestBar::m_nCloseWaitMs;
+        BOOL WorkerGuiding() override { return stuck; }
+        BOOL stuck = TRUE;
+    };
+    cat->SetShowMsgBox(FALSE);
+    StuckBar bar(cat.get(), nullptr, nullptr);
+    bar.m_nCloseWaitMs = 300;
+    ASSERT_TRUE(bar.Show(&owner, TRUE));
+    bar.SendMessage(WM_COMMAND, CBarAOGuideStatus::IDC_STOP_START, 0);
+    bar.SendMessage(WM_COMMAND, CBarAOGuideStatus::IDC_CLOSE, 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.Find("オートガイドが終了しませんでした。"), -1);
+    EXPECT_TRUE(bar.IsShown());
+    EXPECT_TRUE(bar.IsWindowVisible());
+    // Once the worker has stopped, closing works.
+    bar.stuck = FALSE;
+    bar.SendMessage(WM_COMMAND, CBarAOGuideStatus::IDC_CLOSE, 0);
+    EXPECT_FALSE(bar.IsShown());
+}
+
 // Guiding on the tracking chip from the status bar: the star and its deviations, the history, pause and
 // resume, a lost star, and the end.
 TEST_F(GuideSbigTest, GuidingShowsTheStarUntilItIsLost)
