@@ -13,9 +13,12 @@
 #include "StatusBar.h"
 #include "VmImage.h"
 
+class CBarAOGuideStatus;
 class CCat;
 class CCorVelEx;
 class CDC;
+class CDlgAOGuide;
+class CDlgAutoGuideHistory;
 class CDlgGraph2D;
 class CDlgGraph3D;
 class CDlgMeasure;
@@ -205,6 +208,25 @@ public:
     CToolBar m_wndFileBar, m_wndEditBar, m_wndToneBar, m_wndFilterBar, m_wndCompositeBar, m_wndTelescopeBar;
     CLevelBar m_wndLevelBar;
     CNightVision m_NightVision;
+
+    // ---- guiding windows (MainFrameGuide.cpp)
+    enum : UINT { ID_AUTO_GUIDE = 23019, ID_AUTO_GUIDE_AO = 23020 };
+    // Made once at creation, without windows; linked to each other.
+    void CreateGuideWindows();
+    // Guiding ended and the windows destroyed while the controller still exists (the objects stay).
+    void DestroyGuideWindows();
+    void DeleteGuideWindows();
+    // A camera went away: the guiding windows are hidden.
+    void HideGuideWindows();
+    // The night-vision colours changed: a shown guide settings window is shown again in them.
+    void ReshowGuideWindow();
+    afx_msg void OnAutoGuide();
+    afx_msg void OnUpdateAutoGuide(CCmdUI* ui);
+    // Camera disconnected (event 2): the guiding windows hidden and the user told which camera went.
+    afx_msg LRESULT OnCatEvent(WPARAM event, LPARAM lParam);
+    CDlgAutoGuideHistory* m_pDlgAutoGuideHistory = nullptr;
+    CDlgAOGuide* m_pDlgAOGuide = nullptr;
+    CBarAOGuideStatus* m_pBarAOGuideStatus = nullptr;
 
     // ---- device setup, observing site and telescope on the chart (MainFrameDevices.cpp)
     enum : UINT {

@@ -138,6 +138,7 @@ void CMainFrame::OnDestroy()
     CVmManager::WriteVmStatus(&m_vmStatus);
     if (m_pGamma) m_pGamma->Save();
 
+    DestroyGuideWindows();
     delete m_pTelPad;
     m_pTelPad = nullptr;
     // Deleting the controller ends its worker.
@@ -151,6 +152,7 @@ void CMainFrame::OnDestroy()
 CMainFrame::~CMainFrame()
 {
     DestroyMeasuringWindows();
+    DeleteGuideWindows();
     delete m_pGamma;
     delete m_pTelPad;
     delete m_pCat;
