@@ -269,3 +269,80 @@ TEST_F(GuideSbigTest, GuidingShowsTheStarUntilItIsLost)
     Disconnect();
     CRegistry::DeleteSection(CRegistry::keyProduct, "AutoGuide");
 }
+
+// AO guiding on the simulated AO unit: the wider window, the fan off while it runs, the AO readings, the
+// dither's pause and resume, and the picture left to the worker.
+TEST_F(GuideSbigTest, AOGuidingShowsTheMirrorAndSwitchesTheFan)
+{
+    Watchdog dog(std::chrono::seconds(120));
+    CRegistry::Write("AutoGuide", "StatusInterval", 100);
+    Connect();
+    cat->CcdSetAOInstalled(TRUE, 0);
+    cat->SetShowMsgBox(FALSE);
+    CCcdAutoGuide g = SimTrackingGuideSettings();
+    g.OutputLog = 0;
+    g.ExpTime = 0.05;
+    ASSERT_EQ(cat->CcdSetAutoGuideInfo(&g, 1), 1);
+    int shot = 0;
+    cat->CcdSetAGFlag(&shot, 18, 1);
+    CVelImage frame, dark;
+    dog.Step("guide frame");
+    ASSERT_EQ(cat->CcdAutoGuide1ShotStar(&g, &frame, &dark, 1), 1);
+    ASSERT_TRUE(WaitUntil([&]() -> bool { return Cat()->Locked([&](CTestCat&) { return shot != 0; }); }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return cat->CcdAutoGuideDetectStar(&g, &frame, 1) == 1 && g.Count > 10000; }, 20000));
+    cat->CcdSetAGFlag(nullptr, 18, 1);
+    g.AOMode = 1;
+    const double points[4][2] = {{20.47, 0.0}, {-20.47, 0.0}, {0.0, 20.47}, {0.0, -20.47}};
+    std::memcpy(g.AOPoint, points, sizeof points);
+    g.TrackBox = 1;
+    g.Aggressiveness = 0.5;
+    g.RelayThreshold = 50;
+    g.SlewRate = 500;
+    g.PpsRAplus = g.PpsRAminus = g.PpsDECplus = g.PpsDECminus = 3.0;
+    g.RefX = g.CoordX, g.RefY = g.CoordY, g.RefCount = g.Count;
+    const int x = static_cast<int>(g.CoordX + 0.5), y = static_cast<int>(g.CoordY + 0.5);
+    g.ReadRect = CRect(x - 4, y - 4, x + 4, y + 4);
+    ASSERT_EQ(cat->CcdSetAutoGuideInfo(&g, 1), 1);
+    auto fanOn = [&] {
+        bool on = false;
+        driver.sim.WithCamera(driver.cameraId, [&](CSbigSimCamera& c) { on = c.FanOn(); });
+        return on;
+    };
+
+    dog.Step("AO guiding");
+    CDlgAutoGuideHistory history(&owner);
+    TestBar bar(cat.get(), nullptr, &owner);
+    bar.SetDlgAutoGuideHistory(&history);
+    ASSERT_TRUE(bar.Show(&owner, TRUE));
+    CRect client;
+    bar.GetClientRect(&client);
+    EXPECT_EQ(client.Width(), CBarAOGuideStatus::kWidthAO);
+    EXPECT_TRUE(Enabled(&bar, CBarAOGuideStatus::IDC_DITHER)) << "an AO unit is installed";
+    EXPECT_TRUE(WaitUntil([&] { return !fanOn(); }, 5000)) << "the fan rests while the mirror works";
+    ASSERT_TRUE(Pumped([&] { return history.GetData().GetCount() >= 2; }, 30000));
+    const CString mirror = ItemText(&bar, CBarAOGuideStatus::IDC_MIRROR_X);
+    ASSERT_FALSE(mirror.IsEmpty());
+    const int percent = std::atoi(mirror.GetString());
+    EXPECT_TRUE(percent >= 0 && percent <= 100) << mirror.GetString();
+    EXPECT_FALSE(ItemText(&bar, CBarAOGuideStatus::IDC_RATE).IsEmpty());
+    EXPECT_FALSE(ItemText(&bar, CBarAOGuideStatus::IDC_RMS).IsEmpty());
+    EXPECT_FALSE(Enabled(&bar, CBarAOGuideStatus::IDC_LEVEL_SLIDER)) << "the worker draws the AO picture";
+
+    dog.Step("dither");
+    static_cast<CButton*>(bar.GetDlgItem(CBarAOGuideStatus::IDC_DITHER))->SetCheck(BST_CHECKED);
+    bar.SendMessage(WM_COMMAND, CBarAOGuideStatus::IDC_DITHER, 0);
+    bar.SendMessage(WM_TIMER, CBarAOGuideStatus::kDitherTimer, 0);
+    const int samples = history.GetData().GetCount();
+    ASSERT_TRUE(Pumped([&] { return history.GetData().GetCount() > samples; }, 30000));
+    EXPECT_FALSE(Enabled(&bar, CBarAOGuideStatus::IDC_MIRROR_X)) << "the mirror rests between dither cycles";
+    static_cast<CButton*>(bar.GetDlgItem(CBarAOGuideStatus::IDC_DITHER))->SetCheck(0);
+    bar.SendMessage(WM_COMMAND, CBarAOGuideStatus::IDC_DITHER, 0);
+
+    dog.Step("end");
+    bar.SendMessage(WM_COMMAND, CBarAOGuideStatus::IDC_STOP_START, 0);
+    bar.SendMessage(WM_COMMAND, CBarAOGuideStatus::IDC_CLOSE, 0);
+    EXPECT_FALSE(bar.IsShown());
+    EXPECT_TRUE(WaitUntil([&] { return fanOn(); }, 5000)) << "the fan runs again after guiding";
+    Disconnect();
+    CRegistry::DeleteSection(CRegistry::keyProduct, "AutoGuide");
+}
