@@ -12,6 +12,7 @@
 #include "DlgAOGuide.h"
 #include "DlgAutoGuideHistory.h"
 #include "GuideTestSupport.h"
+#include "TestControls.h"
 #include "VelImage.h"
 
 namespace {
@@ -189,6 +190,74 @@ TEST_F(GuideSbigTest, GuideFrameStarAndGuidingFromTheSettings)
     bar.SendMessage(WM_COMMAND, CBarAOGuideStatus::IDC_CLOSE, 0);
     EXPECT_FALSE(bar.IsShown());
     EXPECT_EQ(cat->CcdIsInAutoGuide(1), 0);
+    Disconnect();
+    CRegistry::DeleteSection(CRegistry::keyProduct, "AutoGuide");
+}
+
+TEST_F(GuideTest, PierSideRadioFlipsTheRABitAndTheTelescopesReportDoesNot)
+{
+    TestGuide dlg(cat.get(), nullptr, &owner);
+    ASSERT_TRUE(dlg.Show(&owner, TRUE));
+    const BYTE bits = dlg.m_Calib.m_byCameraDir;
+    const double speed = dlg.m_Calib.m_dPpsRAplus;
+    const bool west = static_cast<CButton*>(dlg.GetDlgItem(CDlgAOGuide::IDC_WEST_SIDE))->GetCheck() == BST_CHECKED;
+    const UINT other = west ? CDlgAOGuide::IDC_EAST_SIDE : CDlgAOGuide::IDC_WEST_SIDE;
+    ASSERT_TRUE(AfxTestClick(&dlg, static_cast<int>(other)));
+    EXPECT_EQ(dlg.m_Calib.m_byCameraDir, bits ^ 2);
+    EXPECT_EQ(dlg.m_Calib.m_dPpsRAplus, speed);
+    EXPECT_EQ(cat->TelGetTelescopeEast() != 0, west) << "the telescope is told the new side";
+    Tick(&dlg);
+    EXPECT_TRUE(static_cast<CButton*>(dlg.GetDlgItem(static_cast<int>(other)))->GetCheck() == BST_CHECKED);
+
+    // The telescope reports the other side itself: the radios follow, the bits stay.
+    cat->TelSetTelescopeEast(west ? 0 : 1);
+    Tick(&dlg);
+    EXPECT_EQ(static_cast<CButton*>(dlg.GetDlgItem(CDlgAOGuide::IDC_WEST_SIDE))->GetCheck() == BST_CHECKED, west);
+    EXPECT_EQ(dlg.m_Calib.m_byCameraDir, bits ^ 2);
+    dlg.Show(nullptr, FALSE);
+}
+
+TEST_F(GuideSbigTest, BinningAndMethodChoicesRescaleAndRestore)
+{
+    Watchdog dog(std::chrono::seconds(60));
+    CRegistry::DeleteSection(CRegistry::keyProduct, "AutoGuide");
+    Connect();
+    cat->CcdSetAOInstalled(TRUE, 0);
+    TestGuide dlg(cat.get(), nullptr, &owner);
+    ASSERT_TRUE(dlg.Show(&owner, TRUE));
+    auto* combo = static_cast<CComboBox*>(dlg.GetDlgItem(CDlgAOGuide::IDC_BINNING));
+    int twoByTwo = -1;
+    CString labels;
+    for (int i = 0; i < combo->GetCount(); ++i) {
+        CString label;
+        combo->GetLBText(i, label);
+        labels += label + " ";
+        if (label.CompareNoCase("2x2") == 0) twoByTwo = i;
+    }
+    ASSERT_GT(twoByTwo, 0) << labels.GetString();
+    EXPECT_EQ(combo->GetCurSel(), 0);
+    dlg.m_Calib.m_AOPoint[0][0] = 20.0;
+    for (UINT id : {UINT(CDlgAOGuide::IDC_PPS_RA_PLUS), UINT(CDlgAOGuide::IDC_PPS_DEC_MINUS)}) Type(&dlg, id, "4.0");
+    ASSERT_TRUE(AfxTestSelect(&dlg, CDlgAOGuide::IDC_BINNING, twoByTwo));
+    EXPECT_DOUBLE_EQ(dlg.m_Calib.m_dPpsRAplus, 2.0);
+    EXPECT_DOUBLE_EQ(dlg.m_Calib.m_dPpsDECminus, 2.0);
+    EXPECT_DOUBLE_EQ(dlg.m_Calib.m_AOPoint[0][0], 10.0);
+    EXPECT_DOUBLE_EQ(Field(&dlg, CDlgAOGuide::IDC_PPS_RA_PLUS), 2.0);
+
+    // AO guiding takes 2x2 and keeps the relay choice for the way back; its exposure may go below 0.1 s.
+    ASSERT_TRUE(AfxTestSelect(&dlg, CDlgAOGuide::IDC_BINNING, 0));
+    EXPECT_TRUE(Enabled(&dlg, CDlgAOGuide::IDC_AO_RELAY));
+    ASSERT_TRUE(AfxTestClick(&dlg, CDlgAOGuide::IDC_AO_RELAY));
+    EXPECT_EQ(combo->GetCurSel(), twoByTwo);
+    EXPECT_FALSE(Enabled(&dlg, CDlgAOGuide::IDC_BINNING));
+    EXPECT_TRUE(Enabled(&dlg, CDlgAOGuide::IDC_AO_CALIB));
+    Type(&dlg, CDlgAOGuide::IDC_EXPOSURE, "0.05");
+    EXPECT_DOUBLE_EQ(Field(&dlg, CDlgAOGuide::IDC_EXPOSURE), 0.05);
+    ASSERT_TRUE(AfxTestClick(&dlg, CDlgAOGuide::IDC_RELAY_ONLY));
+    EXPECT_EQ(combo->GetCurSel(), 0);
+    EXPECT_DOUBLE_EQ(Field(&dlg, CDlgAOGuide::IDC_EXPOSURE), 0.1) << "relay guiding needs 0.1 s at least";
+    EXPECT_DOUBLE_EQ(dlg.m_Calib.m_dPpsRAplus, 4.0);
+    dlg.Show(nullptr, FALSE);
     Disconnect();
     CRegistry::DeleteSection(CRegistry::keyProduct, "AutoGuide");
 }
