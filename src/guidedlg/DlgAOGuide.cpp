@@ -1,6 +1,7 @@
 #include "DlgAOGuide.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 
@@ -11,7 +12,6 @@
 #include "BarAOGuideStatus.h"
 #include "Busy.h"
 #include "Cat.h"
-#include "CatLock.h"
 #include "Controls.h"
 #include "CtrlNotify.h"
 #include "Dc.h"
@@ -755,10 +755,7 @@ void CDlgAOGuide::OnAosBtnShoot()
             const DWORD limit = static_cast<DWORD>((m_dExpTime + 30.0) * 2.0 * 1000.0);
             const DWORD begin = GetTickCount();
             for (;;) {
-                {
-                    CCatLock lock(m_pCat);
-                    ok = word != 0;
-                }
+                ok = std::atomic_ref<int>(word).load(std::memory_order_acquire) != 0;
                 if (ok || GetTickCount() - begin >= limit) break;
                 m_pCat->CcdWaitTimeLoop(0.1, 1);
                 AfxPumpMessages();
