@@ -590,7 +590,13 @@ void CBarAOGuideStatus::OnDestroy()
 {
     KillTimer(kStatusTimer);
     KillTimer(kDitherTimer);
-    if (m_pCat && !m_bClosed) m_pCat->CcdSetAGFlag(nullptr, 4, 1);
+    if (m_pCat && m_pGuideImage && !m_bClosed) {
+        // Still guiding: the worker stops before the word and the picture it writes go away.
+        m_pCat->CcdAutoGuideEnd(1);
+        const DWORD begin = GetTickCount();
+        while (WorkerGuiding() && GetTickCount() - begin < DWORD(m_nCloseWaitMs)) m_pCat->CcdWaitTimeLoop(0.1, 1);
+        m_pCat->CcdSetAGFlag(nullptr, 4, 1);
+    }
     {
         CSingleLock lock(&m_GuideLock, TRUE);
         SetCurrentImage(nullptr);

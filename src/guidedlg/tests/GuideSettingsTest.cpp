@@ -186,9 +186,8 @@ TEST_F(GuideSbigTest, GuideFrameStarAndGuidingFromTheSettings)
     EXPECT_FALSE(ItemText(&bar, CBarAOGuideStatus::IDC_DX).IsEmpty());
 
     dog.Step("end");
-    bar.SendMessage(WM_COMMAND, CBarAOGuideStatus::IDC_STOP_START, 0);
-    bar.SendMessage(WM_COMMAND, CBarAOGuideStatus::IDC_CLOSE, 0);
-    EXPECT_FALSE(bar.IsShown());
+    // The window going away while guiding runs ends guiding before its word and picture go.
+    bar.DestroyWindow();
     EXPECT_EQ(cat->CcdIsInAutoGuide(1), 0);
     Disconnect();
     CRegistry::DeleteSection(CRegistry::keyProduct, "AutoGuide");
