@@ -9,7 +9,9 @@
 #include "BarAOGuideStatus.h"
 #include "Busy.h"
 #include "Controls.h"
+#include "DlgAODetail.h"
 #include "DlgAOGuide.h"
+#include "DlgAutoGuideDetail.h"
 #include "DlgAutoGuideHistory.h"
 #include "GuideTestSupport.h"
 #include "TestControls.h"
@@ -259,4 +261,46 @@ TEST_F(GuideSbigTest, BinningAndMethodChoicesRescaleAndRestore)
     dlg.Show(nullptr, FALSE);
     Disconnect();
     CRegistry::DeleteSection(CRegistry::keyProduct, "AutoGuide");
+}
+
+TEST_F(GuideTest, DetailDialogsChangeTheGuideRecordOnlyOnOK)
+{
+    TestGuide dlg(cat.get(), nullptr, &owner);
+    ASSERT_TRUE(dlg.Show(&owner, TRUE));
+    dlg.UpdateCcdAutoGuide(FALSE);
+    EXPECT_DOUBLE_EQ(dlg.GetRecord().CountLimit, 0.1);
+    EXPECT_EQ(dlg.GetRecord().AbortIfLost, 1);
+
+    AfxTestWhenModal([](CWnd* d) {
+        AfxTestSetText(d, CDlgAutoGuideDetail::IDC_LOST_DIMMING, "70");
+        AfxTestClick(d, CDlgAutoGuideDetail::IDC_MSG_NONE);
+        AfxTestSetText(d, CDlgAutoGuideDetail::IDC_RANGE, "12");
+        AfxTestClick(d, IDOK);
+    });
+    dlg.SendMessage(WM_COMMAND, CDlgAOGuide::IDC_AG_DETAIL, 0);
+    dlg.UpdateCcdAutoGuide(FALSE);
+    EXPECT_NEAR(dlg.GetRecord().CountLimit, 0.3, 1e-12) << "(100 - lost percentage) x 0.01";
+    EXPECT_EQ(dlg.GetRecord().AbortIfLost, 0);
+    EXPECT_EQ(dlg.GetRecord().Range, 12);
+
+    AfxTestWhenModal([](CWnd* d) {
+        AfxTestSetText(d, CDlgAutoGuideDetail::IDC_RANGE, "30");
+        AfxTestClick(d, IDCANCEL);
+    });
+    dlg.SendMessage(WM_COMMAND, CDlgAOGuide::IDC_AG_DETAIL, 0);
+    dlg.UpdateCcdAutoGuide(FALSE);
+    EXPECT_EQ(dlg.GetRecord().Range, 12) << "cancelled";
+
+    AfxTestWhenModal([](CWnd* d) {
+        AfxTestSetText(d, CDlgAODetail::IDC_AGGRESSIVE, "0.8");
+        AfxTestSetText(d, CDlgAODetail::IDC_SLEWRATE, "300");
+        AfxTestClick(d, IDOK);
+    });
+    dlg.SendMessage(WM_COMMAND, CDlgAOGuide::IDC_AO_DETAIL, 0);
+    dlg.UpdateCcdAutoGuide(FALSE);
+    EXPECT_DOUBLE_EQ(dlg.GetRecord().Aggressiveness, 0.8);
+    EXPECT_EQ(dlg.GetRecord().SlewRate, 300);
+    dlg.Show(nullptr, FALSE);
+    CRegistry::DeleteSection(CRegistry::keyProduct, "AutoGuide");
+    CRegistry::DeleteSection(CRegistry::keyProduct, "AOGuide");
 }
