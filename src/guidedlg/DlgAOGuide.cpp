@@ -315,7 +315,12 @@ void CDlgAOGuide::DeInit()
     KillTimer(kTimer);
     if (m_bPressed[0] || m_bPressed[1] || m_bPressed[2] || m_bPressed[3]) {
         // A button held while the window goes: the relays stop, the mount too.
-        SendRelay(0.0, 0.0, 0.0, 0.0);
+        if (Checked(this, IDC_RELAY)) {
+            SendRelay(0.0, 0.0, 0.0, 0.0);
+        } else {
+            for (int i = 0; i < 4; ++i)
+                if (m_bPressed[i]) SendSlew(i + 1, FALSE, kSpeedRange);
+        }
         std::fill(std::begin(m_bPressed), std::end(m_bPressed), FALSE);
     }
     ReadFields();

@@ -65,7 +65,11 @@ TEST_F(GuideTest, HeldDirectionButtonPulsesEachTickAndReleaseStopsTheRelays)
     Tick(&dlg);
     Tick(&dlg);
     EXPECT_EQ(dlg.slews, (std::vector<std::pair<int, BOOL>>{{1, TRUE}, {1, FALSE}}));
+    // Closing while a button is held stops the mount.
+    Press(&dlg, CDlgAOGuide::IDC_WEST, TRUE);
+    Tick(&dlg);
     dlg.Show(nullptr, FALSE);
+    EXPECT_EQ(dlg.slews.back(), (std::pair<int, BOOL>{4, FALSE}));
 }
 
 TEST_F(GuideTest, GuidingStartsOnlyWithAStarAndPositiveSpeeds)
