@@ -2,6 +2,7 @@
 // the one-shot guide frame, AO correction and the fan, with the guide and calibration logs. Runs on the
 // worker thread (queued words and the loops' pause), except star detection, which AutoGuide answers at once.
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 #include "AOGuidePicture.h"
@@ -194,7 +195,8 @@ int CCcdCtrl::DoAutoGuide(int sub, CCcdAutoGuide* rec, CVelImage* image, CVelIma
         const int ok = OneShotGuideStar(rec, image, image2, 1);
         m_bOneShot = 0;
         if (!ok) return 0;
-        if (m_pOneShotStatus) *m_pOneShotStatus = 1;
+        // The window polls the word from its own thread while it waits for the frame.
+        if (m_pOneShotStatus) std::atomic_ref<int>(*m_pOneShotStatus).store(1, std::memory_order_release);
         return 1;
     }
     case AG_AO_CALIB_START: {

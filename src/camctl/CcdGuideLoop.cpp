@@ -43,6 +43,8 @@ WORD Word(double v) { return static_cast<WORD>(std::clamp(v, 0.0, 65535.0)); }
 
 void CCcdCtrl::WriteGuideStatus(int value)
 {
+    // Under the guide lock the window reads and clears the word with: no value is lost in between.
+    CCcdFrameLock frame(m_pGuideLock);
     if (m_pGuideStatus) *m_pGuideStatus = value;
 }
 

@@ -10,6 +10,7 @@ constexpr UINT IDS_GUIDEDLG_RA_TOO_FAR = 23308;         // relay calibration res
 constexpr UINT IDS_GUIDEDLG_DEC_TOO_FAR = 23309;
 constexpr UINT IDS_GUIDEDLG_RA_TOO_SHORT = 23310;
 constexpr UINT IDS_GUIDEDLG_DEC_TOO_SHORT = 23311;
+constexpr UINT IDS_GUIDEDLG_END_CONFIRM = 23312;      // the guide status bar's close
 constexpr UINT IDS_GUIDEDLG_RELAY_TOO_LONG = 23314;     // result 5
 constexpr UINT IDS_GUIDEDLG_BACKLASH_TOO_LONG = 23315;  // result 7
 constexpr UINT IDS_GUIDEDLG_CALIB_ABORTED = 23316;      // result 8
@@ -17,6 +18,8 @@ constexpr UINT IDS_GUIDEDLG_CALIB_DONE = 23317;
 constexpr UINT IDS_GUIDEDLG_CALIB_CONFIRM = 23318;      // %s: the telescope's note
 constexpr UINT IDS_GUIDEDLG_INI_FILTER = 23329;
 constexpr UINT IDS_GUIDEDLG_BAD_FILE = 23330;
+constexpr UINT IDS_GUIDEDLG_START = 23331;
+constexpr UINT IDS_GUIDEDLG_STOP = 23332;
 constexpr UINT IDS_GUIDEDLG_NO_STAR = 23333;
 constexpr UINT IDS_GUIDEDLG_SELECT_FOLDER = 23335;
 constexpr UINT IDS_GUIDEDLG_FOLDER_PLACE = 23336;
@@ -28,6 +31,7 @@ constexpr UINT IDS_GUIDEDLG_TRACKBOX_4 = 23350;         // 23350 .. 23352: the t
 constexpr UINT IDS_GUIDEDLG_TEST_START = 23353;
 constexpr UINT IDS_GUIDEDLG_TEST_END = 23354;
 constexpr UINT IDS_GUIDEDLG_CALIB_CODE = 23380;         // %d: a result code that has no text of its own
+constexpr UINT IDS_GUIDEDLG_GUIDE_NOT_ENDED = 23400;    // the worker did not leave guiding in time
 
 // The text of a string id through the application's resource lookup; empty when no table has it.
 CString GuideDlgString(UINT id);

@@ -332,6 +332,33 @@ void Calibrated(CCcdAutoGuide& g)
     g.PpsRAplus = g.PpsRAminus = g.PpsDECplus = g.PpsDECminus = 3.0;
 }
 
+// The window reads and clears the status word under the frame lock: while it holds the lock no write of
+// the worker comes in between, and the writes it waited for arrive afterwards.
+TEST_F(CcdGuideTest, StatusWordIsWrittenOnlyUnderTheFrameLock)
+{
+    Watchdog dog(std::chrono::seconds(300));
+    GuideWorker worker;
+    Connect(worker);
+    CCcdAutoGuide g = Settings();
+    g.OutputLog = 0;
+    Calibrated(g);
+    ASSERT_NO_FATAL_FAILURE(GuideOnFoundStar(worker, g));
+    int seen = 0;
+    for (int i = 0; i < 4000 && seen < 3; ++i) {
+        frameLock.Lock();
+        if (status != 0) ++seen;
+        status = 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const int during = status;
+        frameLock.Unlock();
+        ASSERT_EQ(during, 0) << "a status written while the window held the lock";
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_GE(seen, 3) << "the worker's writes arrive between the holds";
+    ASSERT_EQ(worker.AutoGuide(6, &g, nullptr, nullptr, nullptr, nullptr), 1);
+    ASSERT_TRUE(WaitUntil([&] { return worker.IsInAutoGuideMode() == 0; }));
+}
+
 TEST_F(CcdGuideTest, RelayGuidingHoldsADriftingStarAndLogsEveryFrame)
 {
     Watchdog dog(std::chrono::seconds(600));

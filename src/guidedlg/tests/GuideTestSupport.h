@@ -36,6 +36,10 @@ protected:
     {
         SetGuideSoundObserver({});
         CatTest::TearDown();
+        // The guide windows store their settings when they close: each test starts from the defaults.
+        CRegistry::DeleteSection(CRegistry::keyProduct, "AutoGuide");
+        CRegistry::DeleteSection(CRegistry::keyProduct, "AOGuide");
+        CRegistry::DeleteSection(CRegistry::keyProduct, "BarAOGuideStatus");
     }
     CGuideTestCat* Cat() { return static_cast<CGuideTestCat*>(cat.get()); }
 

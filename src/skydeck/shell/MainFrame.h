@@ -14,10 +14,13 @@
 #include "StatusBar.h"
 #include "VmImage.h"
 
+class CBarAOGuideStatus;
 class CCat;
 class CCorVelEx;
 class CDC;
 class CDlgExposure;
+class CDlgAOGuide;
+class CDlgAutoGuideHistory;
 class CDlgGraph2D;
 class CDlgGraph3D;
 class CDlgMeasure;
@@ -208,6 +211,23 @@ public:
     CLevelBar m_wndLevelBar;
     CNightVision m_NightVision;
 
+    // ---- guiding windows (MainFrameGuide.cpp)
+    enum : UINT { ID_AUTO_GUIDE = 23019, ID_AUTO_GUIDE_AO = 23020 };
+    // Made once at creation, without windows; linked to each other.
+    void CreateGuideWindows();
+    // Guiding ended and the windows destroyed while the controller still exists (the objects stay).
+    void DestroyGuideWindows();
+    void DeleteGuideWindows();
+    // A camera went away: the guiding windows are hidden.
+    void HideGuideWindows();
+    // The night-vision colours changed: a shown guide settings window is shown again in them.
+    void ReshowGuideWindow();
+    afx_msg void OnAutoGuide();
+    afx_msg void OnUpdateAutoGuide(CCmdUI* ui);
+    CDlgAutoGuideHistory* m_pDlgAutoGuideHistory = nullptr;
+    CDlgAOGuide* m_pDlgAOGuide = nullptr;
+    CBarAOGuideStatus* m_pBarAOGuideStatus = nullptr;
+
     // ---- device setup, observing site and telescope on the chart (MainFrameDevices.cpp)
     enum : UINT {
         ID_CAT_CONFIG = 23200, ID_TEL_GOTO = 23104, ID_TEL_SYNC = 23106, ID_TEL_ABORT = 23107, ID_TEL_PAD = 23025,
@@ -275,7 +295,8 @@ public:
     afx_msg void OnUpdateCcdSwapActive(CCmdUI* ui);
     afx_msg LRESULT OnCatSwapCamera(WPARAM, LPARAM);
     afx_msg LRESULT OnCatActiveCamera(WPARAM camera, LPARAM);
-    // A camera disconnected: the camera windows hide, and the user is told unless the device setup is open.
+    // A camera disconnected: the camera and guiding windows hide, and the user is told which camera went
+    // unless the device setup is open.
     afx_msg LRESULT OnCatEvent(WPARAM code, LPARAM lParam);
     CDlgExposure* m_pDlgExposure = nullptr;
 

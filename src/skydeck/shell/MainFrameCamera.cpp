@@ -94,6 +94,7 @@ LRESULT CMainFrame::OnCatEvent(WPARAM code, LPARAM lParam)
 {
     if (int(code) != CAT_EVENT_DISCONNECTED) return 0;
     if (m_pDlgExposure) m_pDlgExposure->Show(FALSE);
+    HideGuideWindows();
     // While the device setup is open (high word set) the user sees the disconnection there.
     if (HIWORD(DWORD_PTR(lParam)) == 0)
         AfxMessageBox(AfxLoadString(LOWORD(DWORD_PTR(lParam)) ? kDisconnectedMain : kDisconnectedGuide),

@@ -150,6 +150,7 @@ void CMainFrame::OnDestroy()
     CVmManager::WriteVmStatus(&m_vmStatus);
     if (m_pGamma) m_pGamma->Save();
 
+    DestroyGuideWindows();
     delete m_pTelPad;
     m_pTelPad = nullptr;
     // Deleting the controller ends its worker.
@@ -164,6 +165,7 @@ CMainFrame::~CMainFrame()
 {
     DestroyMeasuringWindows();
     DestroyCameraWindows();
+    DeleteGuideWindows();
     delete m_pGamma;
     delete m_pTelPad;
     delete m_pCat;

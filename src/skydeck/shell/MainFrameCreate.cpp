@@ -89,6 +89,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
         m_pTelPad = new CDlgTelPad(m_pCat->TelGetCtrl());
     }
     OnChartControlChanged();
+    CreateGuideWindows();
     // The chart clock's timer; every tick also looks for Esc.
     SetTimer(TIMER_CHART, kChartTimerMs);
     m_wndCorVel.ChangeTimeSeries(FALSE);

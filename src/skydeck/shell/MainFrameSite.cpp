@@ -32,5 +32,5 @@ void CMainFrame::OnChartSite()
     text.Format("time.Timezone = %f", dlg.m_dTimezone);
     ChartDoit(text);
     ChartDoit("Show Velar");
-    m_dChartTimezone = dlg.m_dTimezone;
+    m_wndCorVel.m_dTimeZone = dlg.m_dTimezone;
 }

@@ -1,8 +1,10 @@
 // The status bar: message line, the two camera panes and the progress gauge of long work.
 #include <algorithm>
 
+#include "BarAOGuideStatus.h"
 #include "CcdGuideProgress.h"
 #include "Dc.h"
+#include "DlgAOGuide.h"
 #include "MainFrame.h"
 #include "ProgressSend.h"
 #include "Resources.h"
@@ -148,8 +150,31 @@ LRESULT CMainFrame::OnMatchFine(WPARAM percent, LPARAM)
 
 LRESULT CMainFrame::OnGuideProgress(WPARAM code, LPARAM lParam)
 {
-    // The guiding windows that show this progress are not part of the frame yet: nothing is shown, but the
-    // frame owns every text that comes with the message and takes it, so none stays behind.
-    if (code == 2 || code == 3 || code == 4) CCcdGuideProgress::TakeText(lParam);
+    // The frame owns every text that comes with the message and takes it, shown or not.
+    CString text;
+    if (code == 2 || code == 3 || code == 4) text = CCcdGuideProgress::TakeText(lParam);
+    struct Target {
+        CBarAOGuideStatus* bar;
+        CDlgAOGuide* dlg;
+    } target{nullptr, nullptr};
+    if (m_pBarAOGuideStatus && m_pBarAOGuideStatus->IsShown())
+        target.bar = m_pBarAOGuideStatus;
+    else if (m_pDlgAOGuide && m_pDlgAOGuide->IsShown())
+        target.dlg = m_pDlgAOGuide;
+    else
+        return 0;
+    switch (code) {
+    case 0:
+        target.bar ? target.bar->InitProgress(static_cast<int>(lParam)) : target.dlg->InitProgress(static_cast<int>(lParam));
+        break;
+    case 1:
+        target.bar ? target.bar->SetProgressVal(static_cast<int>(lParam))
+                   : target.dlg->SetProgressVal(static_cast<int>(lParam));
+        break;
+    case 2:
+    case 3: target.bar ? target.bar->EndProgress() : target.dlg->EndProgress(); break;
+    case 4: target.bar ? target.bar->SetProgressMsg(text) : target.dlg->SetProgressMsg(text); break;
+    default: break;
+    }
     return 0;
 }

@@ -10,6 +10,12 @@
 #include "CcdRecords.h"
 #include "CmdTarget.h"
 #include "CorVel.h"
+#include "BarAOGuideStatus.h"
+#include "Busy.h"
+#include "CcdGuideProgress.h"
+#include "Controls.h"
+#include "DlgAOGuide.h"
+#include "DlgAutoGuideHistory.h"
 #include "DlgCatConfig.h"
 #include "DlgObs.h"
 #include "SiteData.h"
@@ -215,6 +221,49 @@ TEST_F(Devices, AbortTellsTheUserAndThePadToggles)
     EXPECT_EQ(frame->SendMessage(WM_TEL_COMMAND, CMainFrame::TEL_COMMAND_ABORT), 1);
     EXPECT_EQ(boxes, (std::vector<CString>{"導入を中断しました。"}));
     EXPECT_EQ(frame->SendMessage(WM_TEL_COMMAND, 999), 0);
+}
+
+TEST_F(Devices, GuideWindowsTakeTheProgressAndGoWhenACameraDisconnects)
+{
+    ASSERT_NE(frame->m_pDlgAOGuide, nullptr);
+    ASSERT_NE(frame->m_pBarAOGuideStatus, nullptr);
+    ASSERT_NE(frame->m_pDlgAutoGuideHistory, nullptr);
+    // No guide camera: the guide command waits for one.
+    EXPECT_FALSE(Enabled(CMainFrame::ID_AUTO_GUIDE));
+    EXPECT_FALSE(Enabled(CMainFrame::ID_AUTO_GUIDE_AO));
+
+    // Progress reaches the settings window while it is shown; texts are taken either way.
+    CCcdGuideProgress progress(frame->GetSafeHwnd());
+    progress.Message("ﾀﾞｰｸ撮像中...");
+    AfxPumpMessages();
+    EXPECT_EQ(CCcdGuideProgress::PendingTexts(), 0);
+    ASSERT_TRUE(frame->m_pDlgAOGuide->Show(frame, TRUE));
+    progress.Start(1, "", 500);
+    progress.Value(200);
+    progress.Message("ｶﾞｲﾄﾞ星撮像中...");
+    AfxPumpMessages();
+    CString text;
+    frame->m_pDlgAOGuide->GetDlgItemText(CDlgAOGuide::IDC_PROGRESS_TEXT, text);
+    EXPECT_EQ(text, "ｶﾞｲﾄﾞ星撮像中...");
+    auto* bar = static_cast<CProgressCtrl*>(frame->m_pDlgAOGuide->GetDlgItem(CDlgAOGuide::IDC_PROGRESS));
+    int low = 0, high = 0;
+    bar->GetRange(low, high);
+    EXPECT_EQ(high, 500);
+    EXPECT_EQ(bar->GetPos(), 200);
+
+    // The night-vision switch shows it again; a disconnected guide camera hides it with a word.
+    frame->SendMessage(WM_COMMAND, CMainFrame::ID_RED_STYLE);
+    EXPECT_TRUE(frame->m_pDlgAOGuide->IsWindowVisible());
+    frame->SendMessage(WM_COMMAND, CMainFrame::ID_RED_STYLE);
+    frame->m_pDlgAutoGuideHistory->Show(frame, TRUE);
+    frame->SendMessage(WM_CAT_EVENT, 2, 0);
+    EXPECT_FALSE(frame->m_pDlgAOGuide->IsShown());
+    EXPECT_FALSE(frame->m_pDlgAOGuide->IsWindowVisible());
+    EXPECT_FALSE(frame->m_pDlgAutoGuideHistory->IsWindowVisible());
+    EXPECT_EQ(boxes, (std::vector<CString>{"ガイド用 CCD が切断されました。"}));
+    boxes.clear();
+    frame->SendMessage(WM_CAT_EVENT, 2, MAKELPARAM(1, 1));
+    EXPECT_TRUE(boxes.empty()) << "not while the device dialog is open";
 }
 
 }  // namespace
