@@ -163,7 +163,7 @@ TEST_F(Devices, TheSiteCommandShowsTheChartSiteAndSendsTheChosenOneBack)
     EXPECT_TRUE(Sent("location.Altitude = 40"));
     EXPECT_TRUE(Sent("time.Timezone = -7.000000")) << "the zone of the place clicked to";
     EXPECT_EQ(chart.texts.back(), "Show Velar");
-    EXPECT_DOUBLE_EQ(frame->m_dChartTimezone, -7.0);
+    EXPECT_DOUBLE_EQ(frame->m_wndCorVel.m_dTimeZone, -7.0);
 
     // Cancel sends nothing.
     chart.texts.clear();
