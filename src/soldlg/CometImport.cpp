@@ -164,6 +164,6 @@ void CCometImport::Tell(CWnd* parent, UINT stringId)
 {
     CString caption;
     if (parent && parent->GetSafeHwnd()) parent->GetWindowText(caption);
-    if (parent && parent->GetSafeHwnd()) MessageBox(parent, AfxLoadString(stringId), caption, MB_OK | MB_ICONINFORMATION);
+    if (parent && parent->GetSafeHwnd()) ::MessageBox(parent, AfxLoadString(stringId), caption, MB_OK | MB_ICONINFORMATION);
     else AfxMessageBox(stringId, MB_OK | MB_ICONINFORMATION);
 }
