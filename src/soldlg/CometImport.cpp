@@ -68,11 +68,13 @@ int CCometImport::DoImportElement(int kind, const char* source, int objectIndex,
     const CString targetPath = GetFileName(kind);
     if (targetPath.IsEmpty() || !source || !flags) return -2;
     CElementFile& from = FileOf(m_source, source);
+    CElementFile::Hold holdSource(from);
     std::vector<std::string> records;
     if (!from.ReadObject(objectIndex, records)) return -2;
 
     CElementFile& target = FileOf(m_target, std::string(targetPath));
-    if (!target.Refresh()) return -2;
+    CElementFile::Hold hold(target);
+    if (target.GetObjectCount() == 0 && !target.Refresh()) return -2;
     const std::string id = ElementTrimmed(ElementColumns(records[0], kElementIdColumn, kElementIdWidth));
     if (id.empty()) return ImportBlankIdRecord(flags, records, parent, target);
     const int index = target.SearchObjectFileIndex(id);

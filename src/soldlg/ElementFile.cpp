@@ -52,6 +52,42 @@ std::string Joined(const std::vector<std::string>& records)
 
 CElementFile::CElementFile(std::string path) : m_path(std::move(path)) {}
 
+CElementFile::~CElementFile()
+{
+    if (m_readFd >= 0) close(m_readFd);
+    if (m_writeFd >= 0) close(m_writeFd);
+}
+
+int CElementFile::WriteFd()
+{
+    if (m_writeFd >= 0) return m_writeFd;
+    const int fd = open(m_path.c_str(), O_WRONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !(st.st_mode & S_IWUSR))) {
+        close(fd);  // read-only: refused as a replacement would be, the superuser too
+        return -1;
+    }
+    return m_writeFd = fd;
+}
+
+void CElementFile::Written(int fd)
+{
+    if (m_held) m_unstamped = true;
+    else Stamp(fd);
+}
+
+void CElementFile::Settle()
+{
+    if (m_unstamped && m_writeFd >= 0) Stamp(m_writeFd);
+    m_unstamped = false;
+}
+
+int CElementFile::ReadFd()
+{
+    if (m_readFd < 0) m_readFd = open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+    return m_readFd;
+}
+
 bool CElementFile::Unchanged() const
 {
     struct stat st {};
@@ -60,10 +96,10 @@ bool CElementFile::Unchanged() const
            (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec == m_mtimeNs;
 }
 
-void CElementFile::Stamp()
+void CElementFile::Stamp(int fd)
 {
     struct stat st {};
-    if (stat(m_path.c_str(), &st) != 0) {
+    if ((fd >= 0 ? fstat(fd, &st) : stat(m_path.c_str(), &st)) != 0) {
         m_loaded = false;
         return;
     }
@@ -87,6 +123,9 @@ void CElementFile::IndexKey(int index)
 bool CElementFile::Load()
 {
     m_loaded = false;
+    if (m_readFd >= 0) close(m_readFd), m_readFd = -1;  // the file may be another one now
+    if (m_writeFd >= 0) close(m_writeFd), m_writeFd = -1;
+    m_unstamped = false;
     m_objects.clear();
     m_byKey.clear();
     std::string bytes;
@@ -117,11 +156,11 @@ bool CElementFile::Load()
     return true;
 }
 
-int CElementFile::GetObjectCount() { return Refresh() ? int(m_objects.size()) : 0; }
+int CElementFile::GetObjectCount() { return Current() ? int(m_objects.size()) : 0; }
 
 long CElementFile::GetSeekPosByNumber(int n)
 {
-    if (!Refresh() || n < 0 || size_t(n) >= m_objects.size()) return -1;
+    if (!Current() || n < 0 || size_t(n) >= m_objects.size()) return -1;
     return m_objects[size_t(n)].offset;
 }
 
@@ -144,7 +183,7 @@ int CElementFile::CountElementRecords(long offset)
 
 int CElementFile::SearchObjectFileIndex(const std::string& id)
 {
-    if (!Refresh()) return -1;
+    if (!Current()) return -1;
     const std::string key = ElementIdKey(id);
     const auto it = m_byKey.find(key);
     return it == m_byKey.end() ? -1 : it->second;
@@ -152,22 +191,36 @@ int CElementFile::SearchObjectFileIndex(const std::string& id)
 
 bool CElementFile::IsUserModified(int index)
 {
-    return Refresh() && index >= 0 && size_t(index) < m_objects.size() && m_objects[size_t(index)].marked;
+    return Current() && index >= 0 && size_t(index) < m_objects.size() && m_objects[size_t(index)].marked;
 }
 
 bool CElementFile::ReadGroupAt(long offset, std::vector<std::string>& records)
 {
     records.clear();
-    FilePtr f(std::fopen(m_path.c_str(), "rb"));
-    if (!f) return false;
+    const int fd = ReadFd();
+    if (fd < 0 || offset < 0) return false;
+    // Records are read from a block at a time; a record that runs past the block reads the next one.
+    std::string block;
+    long blockStart = offset;
+    auto fill = [&](long at) {
+        block.resize(size_t(kElementRecordBytes) * 8);
+        const ssize_t n = pread(fd, block.data(), block.size(), off_t(at));
+        block.resize(n > 0 ? size_t(n) : 0);
+        blockStart = at;
+    };
+    fill(offset);
     char buffer[kElementRecordBytes + 1];
-    if (ReadCometElement(f.get(), offset, buffer) <= 0) return false;
-    records.emplace_back(buffer, size_t(kElementRecordBytes));
+    long at = offset;
     for (;;) {
-        const int n = ReadCometElement(f.get(), -1, buffer);
-        if (n == 0 || (n > 0 && buffer[0] != '+')) return true;
+        if (size_t(at - blockStart) + size_t(kElementRecordBytes) > block.size() && block.size() == size_t(kElementRecordBytes) * 8)
+            fill(at);
+        const size_t from = size_t(at - blockStart);
+        const int n = ParseCometElement(block.data() + from, block.size() - from, buffer);
+        if (n == 0) return !records.empty();
         if (n < 0) return false;
+        if (!records.empty() && buffer[0] != '+') return true;
         records.emplace_back(buffer, size_t(kElementRecordBytes));
+        at += n;
     }
 }
 
@@ -208,19 +261,18 @@ bool CElementFile::ShiftElementRecord(long offset, int delta)
 
 int CElementFile::WriteElement(int index, const std::vector<std::string>& records)
 {
-    if (records.empty() || !Refresh()) return -1;
+    if (records.empty() || !Current()) return -1;
     for (const std::string& r : records)
         if (r.size() != size_t(kElementRecordBytes)) return -1;
     const std::string bytes = Joined(records);
 
-    if (!AfxIsFileWritable(m_path)) return -1;  // read-only: refused as a replacement would be
     if (index < 0) {
-        const int fd = open(m_path.c_str(), O_WRONLY);
+        const int fd = WriteFd();
         if (fd < 0) return -1;
         const off_t oldSize = lseek(fd, 0, SEEK_END);
         const bool ok = oldSize >= 0 && WriteAt(fd, long(oldSize), bytes);
         const bool restored = ok || (oldSize >= 0 && ftruncate(fd, oldSize) == 0);
-        close(fd);
+        if (ok) Written(fd);
         (void)restored;  // either way the index is read again below
         if (!ok) {
             Load();
@@ -233,7 +285,6 @@ int CElementFile::WriteElement(int index, const std::vector<std::string>& record
         o.marked = records[0][kElementMarkColumn] == '*';
         m_objects.push_back(std::move(o));
         IndexKey(int(m_objects.size()) - 1);
-        Stamp();
         return int(m_objects.size()) - 1;
     }
 
@@ -260,11 +311,11 @@ int CElementFile::WriteElement(int index, const std::vector<std::string>& record
         return index;
     }
 
-    const int fd = open(m_path.c_str(), O_WRONLY);
+    const int fd = WriteFd();
     if (fd < 0) return -1;
     const bool ok = WriteAt(fd, old.offset, bytes);
     if (!ok) WriteAt(fd, old.offset, oldBytes);  // put the old group back
-    close(fd);
+    if (ok) Written(fd);
     if (!ok) {
         Load();
         return -1;
@@ -277,7 +328,6 @@ int CElementFile::WriteElement(int index, const std::vector<std::string>& record
         m_byKey.clear();
         for (int i = 0; i < int(m_objects.size()); ++i) IndexKey(i);
     }
-    Stamp();
     return index;
 }
 

@@ -16,6 +16,27 @@
 class CElementFile {
 public:
     explicit CElementFile(std::string path);
+    ~CElementFile();
+    CElementFile(const CElementFile&) = delete;
+    CElementFile& operator=(const CElementFile&) = delete;
+
+    // While a hold lives, the index read at its start is trusted without looking at the file again (one
+    // operation of several steps, during which nothing else writes the file).
+    class Hold {
+    public:
+        explicit Hold(CElementFile& f) : m_f(f), m_was(f.m_held) { f.m_held = f.Refresh(); }
+        ~Hold()
+        {
+            m_f.m_held = m_was;
+            if (!m_was) m_f.Settle();
+        }
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        CElementFile& m_f;
+        bool m_was;
+    };
 
     const std::string& Path() const { return m_path; }
     // Reads the object index again when the file changed on disk; false when it cannot be read.
@@ -52,12 +73,22 @@ private:
     };
     bool Load();
     bool Unchanged() const;
-    void Stamp();
+    void Stamp(int fd = -1);
+    bool Current() { return m_held || Refresh(); }
+    int ReadFd();
+    int WriteFd();
+    // After writes: the stamp of what we wrote, so that the next look finds the file unchanged.
+    void Settle();
+    void Written(int fd);
     void IndexKey(int index);
     bool ReplaceRange(long from, long to, const std::string& bytes);
 
     std::string m_path;
     bool m_loaded = false;
+    bool m_held = false;
+    int m_readFd = -1;   // kept open for reading records while the index is current
+    int m_writeFd = -1;  // kept open for in-place writes, likewise
+    bool m_unstamped = false;
     off_t m_size = -1;
     long long m_mtimeNs = -1;
     ino_t m_inode = 0;

@@ -305,3 +305,19 @@ int ReadCometElement(std::FILE* stream, long offset, char* buffer)
     buffer[417] = '\0';
     return 417;
 }
+
+int ParseCometElement(const char* data, size_t size, char* buffer)
+{
+    if (size == 0) return 0;
+    for (int length : {189, 205, 256, 417}) {
+        if (size < size_t(length)) return -1;
+        if (data[length - 2] == '\r' && data[length - 1] == '\n') {
+            std::memcpy(buffer, data, size_t(length - 2));
+            const int columns = length - 2;
+            if (columns < kElementDataColumns) std::memset(buffer + columns, ' ', size_t(kElementDataColumns - columns));
+            buffer[415] = '\r', buffer[416] = '\n', buffer[417] = '\0';
+            return length;
+        }
+    }
+    return -1;
+}

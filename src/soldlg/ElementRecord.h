@@ -73,6 +73,8 @@ bool ParseElementDataPtr(const char* reply, ElementDataPtr& out);
 // short record of 187, 203 or 254 columns with blanks. The bytes consumed (189, 205, 256 or 417), 0 at the
 // end of the file, -1 when the record is damaged or the read fails.
 int ReadCometElement(std::FILE* stream, long offset, char* buffer);
+// The same over bytes in memory: size bytes from data.
+int ParseCometElement(const char* data, size_t size, char* buffer);
 
 // Columns [column, column + width) of record with blanks trimmed at the right, or at both ends.
 std::string ElementColumns(const std::string& record, int column, int width);
