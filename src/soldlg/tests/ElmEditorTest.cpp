@@ -200,3 +200,22 @@ TEST(ElmDialog, AMinorPlanetOpensInEpochAndAModeAndAPlusRecordIsRefused)
 }
 
 }  // namespace
+
+#include "DlgProgress.h"
+
+namespace {
+
+TEST(DlgProgress, GoesOnUntilStopped)
+{
+    CDlgProgress progress(13518, nullptr);
+    ASSERT_TRUE(progress.Create(static_cast<CCorVel*>(nullptr)));
+    CString title;
+    progress.GetWindowText(title);
+    EXPECT_STREQ(title.GetString(), "選択中");
+    EXPECT_EQ(progress.SetPos(10), 1);
+    AfxTestClick(&progress, 1032);
+    EXPECT_EQ(progress.SetPos(20), 0);
+    progress.DestroyWindow();
+}
+
+}  // namespace
