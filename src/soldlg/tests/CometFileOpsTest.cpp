@@ -99,3 +99,23 @@ TEST_F(FileOps, ANewObjectIsAppendedMarked)
 }
 
 }  // namespace
+
+#include "CometDisplayMode.h"
+
+namespace {
+
+TEST(CometDisplayMode, TheEnginesItemsBecomeTheWord)
+{
+    CCorVelEx chart;
+    ASSERT_GT(std::atoi(chart.Doit("? Solar.Comet.Count")), 0);
+    ASSERT_GT(std::atoi(chart.Doit("? Solar.MinorPlanet.Count")), 0);
+    EXPECT_EQ(GetObjectDisplayMode(&chart, true, 0), kCometDefaultMode);  // the engine's defaults
+    chart.Doit("Solar.Comet.No1.Visible = TRUE; Solar.Comet.No1.EnglishName.Visible = TRUE; "
+               "Solar.Comet.No1.DustTail.Outline.Visible = TRUE; Solar.Comet.No1.IonTail.Visible = FALSE");
+    EXPECT_EQ(GetObjectDisplayMode(&chart, true, 0),
+              COMET_MODE_VISIBLE | COMET_MODE_NAME | COMET_MODE_ORBIT | COMET_MODE_DUST_TAIL | COMET_MODE_OUTLINE);
+    chart.Doit("Solar.MinorPlanet.No1.Date.Visible = TRUE");
+    EXPECT_EQ(GetObjectDisplayMode(&chart, false, 0), COMET_MODE_DATE | COMET_MODE_ORBIT | COMET_MODE_SURFACE);
+}
+
+}  // namespace
