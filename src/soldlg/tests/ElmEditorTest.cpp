@@ -219,3 +219,51 @@ TEST(DlgProgress, GoesOnUntilStopped)
 }
 
 }  // namespace
+
+#include "DlgVector.h"
+
+namespace {
+
+TEST(DlgVector, SpanAndMultiplierAreCheckedInTurn)
+{
+    struct Case {
+        const char* span;
+        const char* multiplier;
+        int result;
+        const char* message;
+    } cases[] = {
+        {"0", "101", IDCANCEL, "計算期間は1から100の間で入力してください。"},
+        {"100", "101", IDCANCEL, "表示倍率は1から100の間で入力してください。"},
+        {"100", "100", IDOK, ""},
+    };
+    for (const Case& c : cases) {
+        CDlgVector dialog;
+        dialog.m_nSpan = 5;
+        std::vector<CString> messages;
+        AfxSetMessageBoxResponder([&](const AfxMessageBoxCall& call) {
+            messages.push_back(call.text);
+            return IDOK;
+        });
+        AfxTestWhenModal([&](CWnd*) {
+            EXPECT_FALSE(dialog.GetDlgItem(11015)->IsWindowEnabled());  // not shown: the values rest
+            AfxTestClick(&dialog, 11014);
+            EXPECT_TRUE(dialog.GetDlgItem(11019)->IsWindowEnabled());
+            AfxTestSetText(&dialog, 11015, c.span);
+            AfxTestSetText(&dialog, 11017, c.multiplier);
+            AfxTestClick(&dialog, 1);
+            if (!messages.empty()) AfxTestClick(&dialog, 2);
+        });
+        EXPECT_EQ(dialog.DoModal(), c.result);
+        AfxSetMessageBoxResponder({});
+        if (*c.message) {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_STREQ(messages[0].GetString(), c.message);
+        } else {
+            EXPECT_TRUE(messages.empty());
+            EXPECT_EQ(dialog.m_nSpan, 100);
+            EXPECT_EQ(dialog.m_nVisible, 1);
+        }
+    }
+}
+
+}  // namespace
