@@ -13,6 +13,7 @@
 #include "CometImport.h"
 #include "CorVel.h"
 #include "PrivateProfile.h"
+#include "MsgBox.h"
 #include "Registry.h"
 #include "Resources.h"
 
@@ -21,6 +22,8 @@ namespace {
 constexpr UINT IDS_NOT_UPDATE_FILE = 30166;
 constexpr UINT IDS_ELEMENT_WRITE_FAILED = 30157;
 constexpr UINT IDS_NO_ELEMENT_FILE = 30158;
+constexpr UINT IDS_CONFIRM_FILE = 30156;
+constexpr UINT IDS_CANCELLED = 30177;  // the merge did not run: reported as a failed update
 constexpr DWORD kValueBytes = 8192;
 
 CString Profile(const char* section, const char* key, const std::string& path)
@@ -202,7 +205,16 @@ UINT EluMergeComets(CCorVel* chart, CCorVel* secondChart, const std::string& sou
                     const std::function<void(int)>& progress)
 {
     if (!chart) return IDS_NO_ELEMENT_FILE;
-    if (chart->Doit("? solar.comet.file").IsEmpty()) return IDS_NO_ELEMENT_FILE;
+    const CString inUse = chart->Doit("? solar.comet.file");
+    if (inUse.IsEmpty()) return IDS_NO_ELEMENT_FILE;
+    CString registered;
+    CRegistry::Read("Files", "CometElmFile", "", &registered);
+    if (inUse.CompareNoCase(registered) != 0) {
+        // Not the file the user registered: the user confirms which file is changed.
+        CString question;
+        question.Format(AfxLoadString(IDS_CONFIRM_FILE), (const char*)inUse);
+        if (AfxMessageBox(question, MB_OKCANCEL | MB_ICONINFORMATION) != IDOK) return IDS_CANCELLED;
+    }
     int count = std::atoi(chart->Doit("? solar.comet.count"));
     CCometImport import(chart);
     const int n = import.CountObjects(source.c_str());

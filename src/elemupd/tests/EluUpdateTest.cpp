@@ -8,6 +8,8 @@
 #include "EluDownload.h"
 #include "EluUpdate.h"
 #include "LoopbackServer.h"
+#include "MsgBox.h"
+#include "Registry.h"
 #include "ScratchFolder.h"
 
 namespace {
@@ -87,6 +89,7 @@ struct UpdateRun : ::testing::Test {
         Put(elements / "comets.eld", Record('C', "1P", "Halley"));
         Put(elements / "minorplanets.eld", Record('M', "1", "Ceres"));
         chart.file = (elements / "comets.eld").string();
+        CRegistry::Write("Files", "CometElmFile", chart.file.c_str());
         for (const auto& e : fs::recursive_directory_iterator(root))
             if (e.is_regular_file()) before[e.path()] = Slurp(e.path());
     }
@@ -133,6 +136,17 @@ TEST_F(UpdateRun, CopiesAndMergesIntoTheElementFolder)
     const std::string comets = Slurp(elements / "comets.eld");
     EXPECT_EQ(comets, Record('C', "1P", "Halley new") + Record('C', "2P", "Encke"));
     EXPECT_EQ(chart.sent, (std::vector<std::string>{"solar.comet.no1.DataUpdate = TRUE", "solar.comet.DataAdd = TRUE"}));
+    // Another file in use than the registered one is merged only after the user confirms it.
+    CRegistry::Write("Files", "CometElmFile", "");
+    std::vector<CString> asked;
+    AfxSetMessageBoxResponder([&](const AfxMessageBoxCall& call) {
+        asked.push_back(call.text);
+        return IDCANCEL;
+    });
+    EXPECT_NE(EluMergeComets(&chart, nullptr, (elements / "comets.eld").string(), nullptr, {}), 0u);
+    AfxSetMessageBoxResponder({});
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].Find("comets.eld"), -1);
     struct stat st {};
     stat((elements / "notes.dat").c_str(), &st);
     EXPECT_EQ(st.st_mode & 0111, 0u);
