@@ -1,0 +1,107 @@
+// The element import's cost: 10,000 element records imported into a file of 5,000 objects, first all new
+// (appended), then all again as duplicates answered with "overwrite all", each beside a plain read of the
+// source and a write of the resulting file's bytes measured in the same run.
+#include <algorithm>
+#include <chrono>
+#include <vector>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include "App.h"
+#include "CometImport.h"
+#include "CorVel.h"
+#include "ElementRecord.h"
+
+namespace {
+
+class FileChart : public CCorVel {
+public:
+    std::string file;
+    CString Doit(const char* command) override
+    {
+        return CString(command).CompareNoCase("? solar.COMET.file") == 0 ? CString(file.c_str()) : CString();
+    }
+};
+
+std::string Records(const char* prefix, int count)
+{
+    std::string bytes;
+    for (int i = 0; i < count; ++i) {
+        std::string r = MakeNewElementRecord('C', 2026);
+        const std::string id = prefix + std::to_string(i);
+        r.replace(188, id.size(), id);
+        bytes += r;
+    }
+    return bytes;
+}
+
+double Ms(const std::function<void()>& fn)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    fn();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// A plain read of source and a write of as many bytes as target holds: the median of five runs.
+double PlainMs(const std::string& source, const std::string& target, const std::string& scratch)
+{
+    std::vector<double> ms;
+    for (int i = 0; i < 5; ++i)
+        ms.push_back(Ms([&]() {
+            std::ifstream in(source, std::ios::binary);
+            std::string bytes((std::istreambuf_iterator<char>(in)), {});
+            std::ofstream out(scratch, std::ios::binary);
+            out << std::string(std::filesystem::file_size(target), ' ');
+        }));
+    std::sort(ms.begin(), ms.end());
+    return ms[2];
+}
+
+// Overwrite-all is asked once, then holds for the rest of the run.
+class OverwriteAll : public CCometImport {
+public:
+    using CCometImport::CCometImport;
+
+protected:
+    int AskDuplicate(UINT, CWnd*, const CString&, const CString&, CString&) override { return 3; }
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    setenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8().constData(), 1);
+    setenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8().constData(), 1);
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication qapp(argc, argv);
+    CWinApp app("Orbivane");
+    const std::string dir = home.path().toStdString();
+    const std::string target = dir + "/comets.eld", source = dir + "/import.eld", scratch = dir + "/plain";
+    std::ofstream(target, std::ios::binary) << Records("T", 5000);
+    std::ofstream(source, std::ios::binary) << Records("S", 10000);
+    FileChart chart;
+    chart.file = target;
+
+    for (int pass = 0; pass < 2; ++pass) {
+        OverwriteAll import(&chart);
+        long flags = 0;
+        int failed = 0;
+        const double ms = Ms([&]() {
+            for (int i = 0; i < 10000; ++i)
+                if (import.ImportElement(1, source.c_str(), i, &flags, nullptr) < 0) ++failed;
+        });
+        const double plain = PlainMs(source, target, scratch);
+        std::printf("import_%s: %.1f ms for 10000 objects into 5000 (%d failed), plain read and write %.1f ms, "
+                    "ratio %.2f\n",
+                    pass == 0 ? "new" : "overwrite_all", ms, failed, plain, ms / plain);
+    }
+    std::printf("list_open: not measured (the comet and minor-planet list dialog is not part of the program yet)\n");
+    return 0;
+}

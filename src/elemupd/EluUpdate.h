@@ -1,0 +1,85 @@
+// The element update's work, apart from its dialog: the control file and its sections, which sections are
+// newer than the last update, where a section's data may go, installing fetched files and merging comet
+// elements into the element file in use.
+//
+// Every file the update writes lies in the element folder (the folder of the user's element files): a
+// section's FILE must name a plain data file there (".eld", ".dat" or ".txt"; no folder, no "..", no
+// absolute path, not a symbolic link), and is replaced only by a complete file. Fetched data is only data.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "FwString.h"
+
+class CCorVel;
+class CWnd;
+
+struct CUpdateObject {
+    CString section;  // the section's name in the control file
+    CString name;     // NAME: shown in the list
+    CString file;     // FILE: "CORVEL2:..." or "SKYDECK1:..."
+    CString data;     // DATA: URL relative to the control file's folder, or a file name beside it
+    int size = 0;     // SIZE in bytes
+    CString date;     // DATE: "yyyy/mm/dd"
+    std::string localFile;  // where the data lies once fetched
+    bool IsComet() const;
+    bool IsMinorPlanet() const;
+};
+
+struct EluControl {
+    CString comment;
+    std::vector<CUpdateObject> sections;
+};
+
+constexpr const char* kEluSignature = "SKYDECK10-DATA-UPDATE-1.0";
+
+// Reads a control file; 0 or the message id (30166: not an update file).
+UINT ReadEluControlFile(const std::string& path, EluControl& control);
+// "\n", "\r" and "\x" of the comment as characters; a backslash at the very end stays.
+CString EluUnescape(const CString& text);
+// DATE as eight digits (yyyymmdd); 0 when it is not of that form.
+int EluDate8(const CString& date);
+// The date of the last update of the section (0 when none) and recording a new one.
+int EluRecordedDate(const CUpdateObject& section);
+void EluRecordDate(const CUpdateObject& section, int date8);
+bool EluIsNewer(const CUpdateObject& section);
+// The settings value name of a section's FILE text: letters, digits, '.', '-' and '_' as they are, any
+// other byte as "%XX", so no text can end the name or start another entry.
+CString EluDateValueName(const CString& file);
+// The path a copied section replaces, or "" when FILE is refused.
+std::string EluTargetFile(const CString& file, const std::string& elementFolder);
+// True for a plain data file name (".eld", ".dat", ".txt") without folders.
+bool EluIsDataFileName(const std::string& name);
+// The estimated download time of bytes at bitsPerSecond, "59秒" or "9.8分".
+CString EluEstimateTime(long long bytes, int bitsPerSecond);
+// Replaces target by a complete copy of source; false when either fails (the target stays as it was).
+bool EluInstallFile(const std::string& source, const std::string& target);
+// A new private folder for the downloads (mkdtemp in the temporary folder), "" on failure.
+std::string EluMakeTempFolder();
+
+// Merges the comet objects of source into the chart's comet element file; 0 or the message id. progress
+// gets the percentage done; the chart (and the second chart) are told of added and updated objects.
+UINT EluMergeComets(CCorVel* chart, CCorVel* secondChart, const std::string& source, CWnd* parent,
+                    const std::function<void(int)>& progress);
+
+struct EluNetwork;
+
+// One update run over the ticked sections of a scanned control file.
+struct EluRunSettings {
+    std::string elementFolder;
+    CCorVel* chart = nullptr;
+    CCorVel* secondChart = nullptr;
+    CWnd* parent = nullptr;
+    bool network = true;
+    CString controlUrl;        // network: the control file's URL after redirects
+    std::string controlFile;   // update file: the control file on disk
+};
+// Fetches the control file from url (redirects replace it) and reads it; 0 or the message id.
+UINT EluFetchControl(CString& url, const EluNetwork& net, EluControl& control);
+// Fetches (network) or finds (update file) the data of each ticked section, installs the copied ones
+// and merges the first comet section; a section's date is recorded only after its file is in place.
+// 0 when everything ticked was done, else the id of the first failure's message.
+UINT EluRunUpdate(const EluRunSettings& run, const EluNetwork& net, std::vector<CUpdateObject>& sections,
+                  const std::vector<bool>& ticked, const std::function<void(int)>& progress = {});

@@ -1,0 +1,49 @@
+// The data update: lists the sections of the update's control file (from the update server or from an
+// update file) that are newer than the last update, and fetches, installs and merges the ticked ones.
+// The work is EluUpdate's; the dialog keeps the choices and shows the progress.
+#pragma once
+
+#include <vector>
+
+#include "EluDownload.h"
+#include "EluUpdate.h"
+#include "VelDialog.h"
+
+class COrrEluDlg : public CVelDialog {
+public:
+    enum { IDD = 30102 };
+    COrrEluDlg(CCorVel* chart, CCorVel* secondChart, CWnd* parent);
+    explicit COrrEluDlg(CWnd* parent = nullptr);
+
+    int GetState() const { return m_nState; }
+    const std::vector<CUpdateObject>& Sections() const { return m_sections; }
+
+    // The settings value of the control file's URL (section "Velelu"), and its default.
+    static constexpr const char* kControlUrlValue = "ControlUrl";
+    static constexpr const char* kDefaultControlUrl = "http://update.orbivane.invalid/products/skydeck/data/ov1update.ini";
+
+protected:
+    BOOL OnInitDialog() override;
+    afx_msg void OnEluRadioTypeNet();
+    afx_msg void OnEluRadioTypeFile();
+    afx_msg void OnEluTypeNetSetup();
+    afx_msg void OnEluTypeFileRef();
+    afx_msg void OnEluScanUpdate();
+    afx_msg void OnCheckchangeList();
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void ShowUpdateType();
+    void ShowIdleInfo();
+    bool ScanUpdate();
+    bool DoUpdate();
+    void Tell(UINT id);
+    std::vector<bool> Ticked();
+
+    CString m_strControlUrl;
+    int m_nState = 0;
+    int m_nUpdateType = 1;  // 1 network, 0 update file
+    EluNetwork m_net;
+    CString m_strUpdateFile;
+    std::vector<CUpdateObject> m_sections;
+};

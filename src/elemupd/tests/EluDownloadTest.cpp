@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include "EluDownload.h"
+#include <fstream>
+#include <sstream>
+
+#include "LoopbackServer.h"
+#include "ScratchFolder.h"
+#include "Socket.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(EluUrl, UrlsAreSplitOrRefused)
+{
+    struct Case {
+        const char* url;
+        int ok;
+        const char* host;
+        const char* path;
+        int port;
+    } cases[] = {
+        {"http://example.org", 1, "example.org", "/", 80},
+        {"http://example.org:8080/x", 1, "example.org", "/x", 8080},
+        {"http://example.org:8080", 1, "example.org", "/", 8080},
+        {"http://example.org:80a/x", 0, "", "", 0},
+        {"HTTP://example.org/", 0, "", "", 0},
+        {"https://example.org/", 0, "", "", 0},
+        {"http://:80/", 0, "", "", 0},
+        {"http://h:99999/", 0, "", "", 0},
+    };
+    for (const Case& c : cases) {
+        CString host, path;
+        int port = 0;
+        EXPECT_EQ(AnalyzeURL(c.url, host, path, &port), c.ok) << c.url;
+        if (!c.ok) continue;
+        EXPECT_STREQ(host.GetString(), c.host);
+        EXPECT_STREQ(path.GetString(), c.path);
+        EXPECT_EQ(port, c.port);
+    }
+    EXPECT_STREQ(MakeDataUrl("http://h/a/b/ctl.ini", "c.eld").GetString(), "http://h/a/b/c.eld");
+}
+
+struct Download : ::testing::Test {
+    fs::path dir = MakeScratchFolder("http");
+    LoopbackServer server;
+    std::string file = (dir / "out").string();
+    UINT Get(const std::string& path, CEluDownload::Lines lines, EluNetwork net = {})
+    {
+        url = server.Url(path).c_str();
+        return CEluDownload(net).Fetch(url, file, CEluDownload::Kind::Data, lines);
+    }
+    CString url;
+};
+
+TEST_F(Download, TextGetsCrLfAndLongLinesStayWhole)
+{
+    const std::string longLine(3000, 'x');
+    server.responses["/t"] = LoopbackServer::Ok("a\nb\r\n" + longLine + "\nlast");
+    ASSERT_EQ(Get("/t", CEluDownload::Lines::Text), 0u);
+    EXPECT_EQ(ReadBytes(file), "a\r\nb\r\n" + longLine + "\r\nlast\r\n");
+    ASSERT_EQ(server.requests.size(), 1u);
+    EXPECT_EQ(server.requests[0], "GET /t HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
+
+    std::string binary;
+    for (int i = 0; i < 5000; ++i) binary += char(i * 7);
+    server.responses["/b"] = LoopbackServer::Ok(binary);
+    ASSERT_EQ(Get("/b", CEluDownload::Lines::Bytes), 0u);
+    EXPECT_EQ(ReadBytes(file), binary);
+}
+
+TEST_F(Download, BodiesOfTheWrongLengthFailAndLeaveNoFile)
+{
+    struct Case {
+        std::string response;
+        UINT message;
+    } cases[] = {
+        {LoopbackServer::Ok("abc\n", 10), 30135},  // cut short
+        {LoopbackServer::Ok("abc\ndef\n", 4), 30135},  // longer than declared
+        {"HTTP/1.0 500 Oops\r\n\r\n", 30177},
+        {"garbage\r\n\r\n", 30129},
+        {"HTTP/1.0 200 OK\r\nContent-Length: 5\r\n", 30129},  // the header never ends
+    };
+    for (const Case& c : cases) {
+        server.responses["/x"] = c.response;
+        EXPECT_EQ(Get("/x", CEluDownload::Lines::Text), c.message) << c.response;
+        EXPECT_FALSE(fs::exists(file));
+    }
+}
+
+TEST_F(Download, RedirectsAreFollowedFiveTimesAndOnlyToHttp)
+{
+    server.responses["/a"] = "HTTP/1.0 200 OK\r\nLocation: " + server.Url("/b") + "\r\n\r\nignored";
+    server.responses["/b"] = LoopbackServer::Ok("moved\n");
+    ASSERT_EQ(Get("/a", CEluDownload::Lines::Text), 0u);
+    EXPECT_STREQ(url.GetString(), server.Url("/b").c_str());  // the base of later data URLs
+    EXPECT_EQ(ReadBytes(file), "moved\r\n");
+
+    fs::remove(file);
+    server.responses["/loop"] = "HTTP/1.0 302 Found\r\nLocation: " + server.Url("/loop") + "\r\n\r\n";
+    server.requests.clear();
+    EXPECT_EQ(Get("/loop", CEluDownload::Lines::Text), 30177u);
+    EXPECT_EQ(server.requests.size(), 6u);
+    server.responses["/ftp"] = "HTTP/1.0 302 Found\r\nLocation: ftp://127.0.0.1/x\r\n\r\n";
+    EXPECT_EQ(Get("/ftp", CEluDownload::Lines::Text), 30174u);
+    EXPECT_FALSE(fs::exists(file));
+}
+
+TEST_F(Download, ThroughAProxyTheRequestCarriesTheWholeUrl)
+{
+    server.responses["/p"] = LoopbackServer::Ok("via proxy\n");
+    EluNetwork net;
+    net.useProxy = true;
+    net.proxyAddress = "127.0.0.1";
+    net.proxyPort = server.Port();
+    url = "http://updates.invalid/p";
+    ASSERT_EQ(CEluDownload(net).Fetch(url, file, CEluDownload::Kind::Data, CEluDownload::Lines::Text), 0u);
+    ASSERT_EQ(server.requests.size(), 1u);
+    EXPECT_EQ(server.requests[0], "GET http://updates.invalid/p HTTP/1.0\r\nHost: updates.invalid\r\n\r\n");
+}
+
+TEST_F(Download, RefusedAndSilentServers)
+{
+    QTcpServer closed;
+    closed.listen(QHostAddress::LocalHost, 0);
+    const int port = closed.serverPort();
+    closed.close();
+    url = ("http://127.0.0.1:" + std::to_string(port) + "/x").c_str();
+    EXPECT_EQ(CEluDownload({}).Fetch(url, file, CEluDownload::Kind::Control, CEluDownload::Lines::Text), 30128u);
+
+    server.responses["/s"] = "(silent)";
+    CSocket::SetDefaultTimeout(300);
+    EXPECT_EQ(Get("/s", CEluDownload::Lines::Text), 30129u);
+    CSocket::SetDefaultTimeout(30000);
+    EXPECT_FALSE(fs::exists(file));
+}
+
+}  // namespace

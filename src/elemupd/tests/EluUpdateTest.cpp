@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+#include "CorVel.h"
+#include "EluDownload.h"
+#include "EluUpdate.h"
+#include "LoopbackServer.h"
+#include "MsgBox.h"
+#include "Registry.h"
+#include "ScratchFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+void Put(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+std::string Record(char kind, const std::string& id, const std::string& english)
+{
+    std::string r(415, ' ');
+    r[0] = kind;
+    r.replace(20, english.size(), english);
+    r.replace(51, 10, "20240101.0");
+    r.replace(67, 3, "0.5");
+    r.replace(79, 3, "1.0");
+    r.replace(188, id.size(), id);
+    return r + "\r\n";
+}
+
+TEST(EluUpdateRules, DatesTargetsAndEstimates)
+{
+    EXPECT_EQ(EluDate8("2024/03/15"), 20240315);
+    EXPECT_EQ(EluDate8("2024-03-15"), 0);
+    EXPECT_STREQ(EluUnescape("a\\nb\\\\c\\").GetString(), "a\nb\\c\\");
+    EXPECT_STREQ(EluEstimateTime(599 * 7000LL, 56000).GetString(), "10分");
+    EXPECT_STREQ(EluEstimateTime(590 * 7000LL, 56000).GetString(), "9.8分");
+    EXPECT_STREQ(EluEstimateTime(59 * 7000LL, 56000).GetString(), "59秒");
+    EXPECT_STREQ(EluDateValueName("CORVEL2:a b=[x].dat").GetString(), "CORVEL2%3Aa%20b%3D%5Bx%5D.dat");
+
+    const auto dir = MakeScratchFolder("elu");
+    fs::create_symlink("/etc/passwd", dir / "link.dat");
+    const std::string folder = dir.string();
+    EXPECT_EQ(EluTargetFile("CORVEL2:minorplanets.eld", folder), folder + "/minorplanets.eld");
+    EXPECT_EQ(EluTargetFile("skydeck1:cities.txt", folder), folder + "/cities.txt");
+    for (const char* bad : {"CORVEL2:../x.eld", "CORVEL2:/etc/x.eld", "CORVEL2:sub/x.eld", "CORVEL2:x.exe",
+                            "CORVEL2:link.dat", "OTHER:x.eld", ":x.eld", "CORVEL2:..", "CORVEL2:x.sh"})
+        EXPECT_EQ(EluTargetFile(bad, folder), "") << bad;
+}
+
+class TargetChart : public CCorVel {
+public:
+    std::string file;
+    std::vector<std::string> sent;
+    CString Doit(const char* command) override
+    {
+        const std::string c(command);
+        if (CString(command).CompareNoCase("? solar.comet.file") == 0) return CString(file.c_str());
+        if (c == "? solar.comet.count") return "1";
+        sent.push_back(c);
+        return CString();
+    }
+};
+
+// A control file on the loopback server: its sections, their data and the element folder between two
+// sentinel folders that no run may touch.
+struct UpdateRun : ::testing::Test {
+    fs::path root = MakeScratchFolder("elurun");
+    fs::path elements = root / "elements";
+    LoopbackServer server;
+    TargetChart chart;
+    std::map<fs::path, std::string> before;
+
+    void SetUp() override
+    {
+        fs::create_directories(elements);
+        fs::create_directories(root / "outside");
+        Put(root / "outside" / "sentinel.eld", "do not touch");
+        Put(root / "sentinel.dat", "do not touch either");
+        Put(elements / "comets.eld", Record('C', "1P", "Halley"));
+        Put(elements / "minorplanets.eld", Record('M', "1", "Ceres"));
+        chart.file = (elements / "comets.eld").string();
+        CRegistry::Write("Files", "CometElmFile", chart.file.c_str());
+        for (const auto& e : fs::recursive_directory_iterator(root))
+            if (e.is_regular_file()) before[e.path()] = Slurp(e.path());
+    }
+    void Control(const std::string& sections, const std::string& body)
+    {
+        server.responses["/d/ctl.ini"] = LoopbackServer::Ok("[GLOBAL]\nKEY=SKYDECK10-DATA-UPDATE-1.0\nCOMMENT=hi\\nthere\n" +
+                                                            sections + "\n" + body);
+    }
+    UINT Run(EluControl& control)
+    {
+        CString url = server.Url("/d/ctl.ini").c_str();
+        if (UINT why = EluFetchControl(url, {}, control)) return why;
+        EluRunSettings run;
+        run.elementFolder = elements.string();
+        run.chart = &chart;
+        run.controlUrl = url;
+        return EluRunUpdate(run, {}, control.sections, std::vector<bool>(control.sections.size(), true));
+    }
+    void ExpectNothingChanged()
+    {
+        for (const auto& [path, bytes] : before) EXPECT_EQ(Slurp(path), bytes) << path;
+        size_t files = 0;
+        for (const auto& e : fs::recursive_directory_iterator(root)) files += e.is_regular_file() ? 1 : 0;
+        EXPECT_EQ(files, before.size());
+    }
+};
+
+TEST_F(UpdateRun, CopiesAndMergesIntoTheElementFolder)
+{
+    Control("SECTION1=MINORPLANET\nSECTION2=COMET\nSECTION3=NOTES",
+            "[MINORPLANET]\nNAME=mp\nFILE=CORVEL2:minorplanets.eld\nDATA=mp.eld\nSIZE=100\nDATE=2030/01/02\n"
+            "[COMET]\nNAME=c\nFILE=ignored\nDATA=c.eld\nSIZE=100\nDATE=2030/01/03\n"
+            "[NOTES]\nNAME=n\nFILE=SKYDECK1:notes.dat\nDATA=n.dat\nSIZE=4\nDATE=2030/01/04\n");
+    std::string mp = Record('M', "1", "Ceres");
+    mp.replace(20, 6, "Ceres2");
+    server.responses["/d/mp.eld"] = LoopbackServer::Ok(mp.substr(0, 415) + "\n");  // LF only: stored with CR LF
+    server.responses["/d/c.eld"] = LoopbackServer::Ok(Record('C', "1P", "Halley new") + Record('C', "2P", "Encke"));
+    server.responses["/d/n.dat"] = LoopbackServer::Ok(std::string("a\0\rb", 4));  // other data: byte for byte
+    EluControl control;
+    ASSERT_EQ(Run(control), 0u);
+    EXPECT_STREQ(control.comment.GetString(), "hi\nthere");
+    EXPECT_EQ(Slurp(elements / "minorplanets.eld"), mp);
+    EXPECT_EQ(Slurp(elements / "notes.dat"), std::string("a\0\rb", 4));
+    const std::string comets = Slurp(elements / "comets.eld");
+    EXPECT_EQ(comets, Record('C', "1P", "Halley new") + Record('C', "2P", "Encke"));
+    EXPECT_EQ(chart.sent, (std::vector<std::string>{"solar.comet.no1.DataUpdate = TRUE", "solar.comet.DataAdd = TRUE"}));
+    // Another file in use than the registered one is merged only after the user confirms it.
+    CRegistry::Write("Files", "CometElmFile", "");
+    std::vector<CString> asked;
+    AfxSetMessageBoxResponder([&](const AfxMessageBoxCall& call) {
+        asked.push_back(call.text);
+        return IDCANCEL;
+    });
+    EXPECT_NE(EluMergeComets(&chart, nullptr, (elements / "comets.eld").string(), nullptr, {}), 0u);
+    AfxSetMessageBoxResponder({});
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].Find("comets.eld"), -1);
+    struct stat st {};
+    stat((elements / "notes.dat").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0111, 0u);
+    CUpdateObject mpSection;
+    mpSection.section = "MINORPLANET";
+    EXPECT_EQ(EluRecordedDate(mpSection), 20300102);
+}
+
+TEST_F(UpdateRun, HostileServersChangeNothing)
+{
+    const std::string good = "[A]\nNAME=a\nFILE=CORVEL2:minorplanets.eld\nDATA=a.eld\nSIZE=10\nDATE=2031/01/01\n";
+    struct Case {
+        const char* what;
+        std::string sections, body;
+        std::map<std::string, std::string> data;
+    } cases[] = {
+        {"parent folder", "SECTION1=A\nSECTION2=B", good + "[B]\nNAME=b\nFILE=CORVEL2:../sentinel.dat\nDATA=b.dat\nSIZE=1\nDATE=2031/01/01\n", {}},
+        {"absolute path", "SECTION1=A\nSECTION2=B", good + "[B]\nNAME=b\nFILE=SKYDECK1:" + (root / "outside/sentinel.eld").string() + "\nDATA=b.eld\nSIZE=1\nDATE=2031/01/01\n", {}},
+        {"program file", "SECTION1=B", "[B]\nNAME=b\nFILE=SKYDECK1:run.sh\nDATA=b.sh\nSIZE=1\nDATE=2031/01/01\n", {{"/d/b.sh", "#!/bin/sh\n"}}},
+        {"truncated body", "SECTION1=A", good, {{"/d/a.eld", LoopbackServer::Ok("abc\n", 400)}}},
+        {"length lie", "SECTION1=A", good, {{"/d/a.eld", LoopbackServer::Ok(std::string(2000, 'x') + "\n", 10)}}},
+        {"redirect loop", "SECTION1=A", good, {{"/d/a.eld", "HTTP/1.0 302 Found\r\nLocation: " + server.Url("/d/a.eld") + "\r\n\r\n"}}},
+        {"redirect away", "SECTION1=A", good, {{"/d/a.eld", "HTTP/1.0 302 Found\r\nLocation: file:///etc/passwd\r\n\r\n"}}},
+        {"missing data", "SECTION1=A", good, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Control(c.sections, c.body);
+        for (const auto& [path, response] : c.data) server.responses[path] = response;
+        EluControl control;
+        EXPECT_NE(Run(control), 0u);
+        ExpectNothingChanged();
+        for (const auto& [path, response] : c.data) server.responses.erase(path);
+    }
+    fs::create_symlink(root / "sentinel.dat", elements / "linked.dat");
+    before[elements / "linked.dat"] = "";
+    Control("SECTION1=LL", "[LL]\nNAME=l\nFILE=CORVEL2:linked.dat\nDATA=l.dat\nSIZE=5\nDATE=2031/01/01\n");
+    server.responses["/d/l.dat"] = LoopbackServer::Ok("evil\n");
+    EluControl control;
+    EXPECT_EQ(Run(control), 30176u);
+    EXPECT_EQ(Slurp(root / "sentinel.dat"), "do not touch either");
+
+    server.responses["/d/ctl.ini"] = LoopbackServer::Ok("[GLOBAL]\nKEY=skydeck10-data-update-1.0\n");
+    EXPECT_EQ(Run(control), 30166u);
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+// A blocking stream socket over QTcpSocket. Each call waits in a nested event loop, so windows keep
+// painting meanwhile (the caller disables what could start a second transfer), and gives up after the
+// socket's time-out. Only what the program uses: connect by host name, send, receive, close.
+#pragma once
+
+#include <memory>
+
+#include "WinTypes.h"
+
+class QTcpSocket;
+
+constexpr int SOCKET_ERROR = -1;
+constexpr int SOCK_STREAM = 1;
+// Error codes of GetLastError.
+constexpr int WSAETIMEDOUT = 10060;
+constexpr int WSAECONNREFUSED = 10061;
+constexpr int WSAEHOSTUNREACH = 10065;
+constexpr int WSAENOTCONN = 10057;
+constexpr int WSAECONNRESET = 10054;
+constexpr int WSAENETDOWN = 10050;
+
+// AfxSocketInit (ShellServices.h) starts nothing: Qt needs no start-up call.
+
+class CSocket {
+public:
+    CSocket();
+    virtual ~CSocket();
+    CSocket(const CSocket&) = delete;
+    CSocket& operator=(const CSocket&) = delete;
+
+    BOOL Create(UINT port = 0, int type = SOCK_STREAM, long events = 0, const char* address = nullptr);
+    BOOL Connect(const char* host, UINT port);
+    // The bytes sent, or SOCKET_ERROR.
+    int Send(const void* data, int length, int flags = 0);
+    // The bytes received, 0 when the peer closed the connection and nothing is left, SOCKET_ERROR on an
+    // error or when nothing arrived within the time-out.
+    int Receive(void* buffer, int length, int flags = 0);
+    void Close();
+    int GetLastError() const { return m_nLastError; }
+
+    // Milliseconds any one call may wait (30 s unless changed).
+    void SetTimeout(int ms) { m_nTimeoutMs = ms; }
+    static void SetDefaultTimeout(int ms);
+
+private:
+    bool Wait(int (*ready)(QTcpSocket&));
+    std::unique_ptr<QTcpSocket> m_socket;
+    int m_nLastError = 0;
+    int m_nTimeoutMs;
+};

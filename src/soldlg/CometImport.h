@@ -1,0 +1,65 @@
+// Importing or merging one object of another element file into the element file the chart uses, asking
+// the user about objects without identification and about identifications already registered. The
+// caller's flag word carries the answers that hold for the rest of one run (register none, overwrite all).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FwString.h"
+
+class CCorVel;
+class CElementFile;
+class CWnd;
+
+// Bits of the flag word of one run.
+enum : long {
+    IMPORT_SKIPPED_ONE = 0x001,
+    IMPORT_OVERWROTE = 0x002,
+    IMPORT_NEW_ID_CHOSEN = 0x004,
+    IMPORT_SKIP_ALL_REGISTERED = 0x008,
+    IMPORT_OVERWRITE_ALL = 0x010,
+    IMPORT_SKIPPED_BLANK = 0x100,
+    IMPORT_SKIP_ALL_BLANK = 0x200,
+    IMPORT_WROTE_TYPED_ID = 0x400,
+};
+
+class CCometImport {
+public:
+    explicit CCometImport(CCorVel* chart);
+    virtual ~CCometImport();
+    CCometImport(const CCometImport& other);
+    CCometImport& operator=(const CCometImport& other);
+
+    // kind > 0 comets, else minor planets. The index of the object written in the file in use, -1 when it
+    // was skipped, -2 when the source could not be read or the file in use not written.
+    int ImportElement(int kind, const char* sourcePath, int objectIndex, long* flags, CWnd* parent);
+    // As ImportElement, but registered objects the user has not changed are overwritten without asking.
+    int UpdateElement(int kind, const char* sourcePath, int objectIndex, long* flags, CWnd* parent);
+
+    // Numbered objects of an element file (0 when it cannot be read), through the kept index.
+    int CountObjects(const char* path);
+
+protected:
+    // The questions, answered by the user through the dialogs; a test answers them itself. Choices as
+    // the dialogs number their radio buttons; newId is the typed identification.
+    virtual int AskBlankId(CWnd* parent, const CString& name, CString& newId);
+    virtual int AskDuplicate(UINT templateId, CWnd* parent, const CString& name, const CString& id, CString& newId);
+    virtual void Tell(CWnd* parent, UINT stringId);
+
+private:
+    int DoImportElement(int kind, const char* source, int objectIndex, long* flags, CWnd* parent, int mode);
+    CString GetFileName(int kind);
+    CElementFile& FileOf(std::unique_ptr<CElementFile>& slot, const std::string& path);
+    int ImportBlankIdRecord(long* flags, std::vector<std::string>& records, CWnd* parent, CElementFile& target);
+    int ImportDuplicateRecord(long* flags, std::vector<std::string>& records, CWnd* parent, int mode, int index,
+                              CElementFile& target);
+    // The typed id checked and written under it; 1 written (the index in *written), 0 ask again.
+    bool WriteUnderNewId(const CString& typed, std::vector<std::string>& records, CWnd* parent,
+                         CElementFile& target, int& written);
+
+    CCorVel* m_pChart = nullptr;  // borrowed
+    std::unique_ptr<CElementFile> m_source;
+    std::unique_ptr<CElementFile> m_target;
+};

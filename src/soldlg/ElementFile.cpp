@@ -1,0 +1,342 @@
+#include "ElementFile.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "AtomicFile.h"
+#include "ElementRecord.h"
+
+namespace {
+
+constexpr long long kMaxElementFileBytes = 256LL * 1024 * 1024;
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+bool ReadAll(const std::string& path, std::string& bytes)
+{
+    FilePtr f(std::fopen(path.c_str(), "rb"));
+    if (!f) return false;
+    struct stat st {};
+    if (fstat(fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxElementFileBytes) return false;
+    bytes.resize(size_t(st.st_size));
+    return bytes.empty() || std::fread(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
+}
+
+bool WriteAt(int fd, long offset, const std::string& bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, off_t(offset) + off_t(done));
+        if (n <= 0) return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+std::string Joined(const std::vector<std::string>& records)
+{
+    std::string bytes;
+    bytes.reserve(records.size() * kElementRecordBytes);
+    for (const std::string& r : records) bytes += r;
+    return bytes;
+}
+
+}  // namespace
+
+CElementFile::CElementFile(std::string path) : m_path(std::move(path)) {}
+
+CElementFile::~CElementFile()
+{
+    if (m_readFd >= 0) close(m_readFd);
+    if (m_writeFd >= 0) close(m_writeFd);
+}
+
+int CElementFile::WriteFd()
+{
+    if (m_writeFd >= 0) return m_writeFd;
+    const int fd = open(m_path.c_str(), O_WRONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !(st.st_mode & S_IWUSR))) {
+        close(fd);  // read-only: refused as a replacement would be, the superuser too
+        return -1;
+    }
+    return m_writeFd = fd;
+}
+
+void CElementFile::Written(int fd)
+{
+    if (m_held) m_unstamped = true;
+    else Stamp(fd);
+}
+
+void CElementFile::Settle()
+{
+    if (m_unstamped && m_writeFd >= 0) Stamp(m_writeFd);
+    m_unstamped = false;
+}
+
+int CElementFile::ReadFd()
+{
+    if (m_readFd < 0) m_readFd = open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+    return m_readFd;
+}
+
+bool CElementFile::Unchanged() const
+{
+    struct stat st {};
+    if (stat(m_path.c_str(), &st) != 0) return false;
+    return st.st_size == m_size && st.st_ino == m_inode &&
+           (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec == m_mtimeNs;
+}
+
+void CElementFile::Stamp(int fd)
+{
+    struct stat st {};
+    if ((fd >= 0 ? fstat(fd, &st) : stat(m_path.c_str(), &st)) != 0) {
+        m_loaded = false;
+        return;
+    }
+    m_size = st.st_size;
+    m_inode = st.st_ino;
+    m_mtimeNs = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+}
+
+bool CElementFile::Refresh()
+{
+    if (m_loaded && Unchanged()) return true;
+    return Load();
+}
+
+void CElementFile::IndexKey(int index)
+{
+    const std::string& key = m_objects[size_t(index)].key;
+    if (!key.empty()) m_byKey.emplace(key, index);
+}
+
+bool CElementFile::Load()
+{
+    m_loaded = false;
+    if (m_readFd >= 0) close(m_readFd), m_readFd = -1;  // the file may be another one now
+    if (m_writeFd >= 0) close(m_writeFd), m_writeFd = -1;
+    m_unstamped = false;
+    m_objects.clear();
+    m_byKey.clear();
+    std::string bytes;
+    if (!ReadAll(m_path, bytes)) return false;
+    Stamp();
+    bool inObject = false;
+    for (size_t pos = 0; pos < bytes.size();) {
+        size_t end = bytes.find('\n', pos);
+        end = end == std::string::npos ? bytes.size() : end + 1;
+        const char kind = bytes[pos];
+        if (kind == 'C' || kind == 'M') {
+            Object o;
+            o.offset = long(pos);
+            const std::string line = bytes.substr(pos, end - pos);
+            o.key = ElementIdKey(ElementColumns(line, kElementIdColumn, kElementIdWidth));
+            o.marked = line.size() > size_t(kElementMarkColumn) && line[kElementMarkColumn] == '*';
+            m_objects.push_back(std::move(o));
+            IndexKey(int(m_objects.size()) - 1);
+            inObject = true;
+        } else if (kind == '+' && inObject) {
+            ++m_objects.back().records;
+        } else {
+            inObject = false;
+        }
+        pos = end;
+    }
+    m_loaded = true;
+    return true;
+}
+
+int CElementFile::GetObjectCount() { return Current() ? int(m_objects.size()) : 0; }
+
+long CElementFile::GetSeekPosByNumber(int n)
+{
+    if (!Current() || n < 0 || size_t(n) >= m_objects.size()) return -1;
+    return m_objects[size_t(n)].offset;
+}
+
+int CElementFile::CountElementRecords(long offset)
+{
+    FilePtr f(std::fopen(m_path.c_str(), "rb"));
+    if (!f || offset < 0 || std::fseek(f.get(), offset, SEEK_SET) != 0) return -1;
+    char line[2050];
+    if (!std::fgets(line, sizeof line, f.get()) || !std::strchr("CMN", line[0]) || !line[0]) return -1;
+    int count = 1;
+    for (;;) {
+        const bool whole = std::strchr(line, '\n') != nullptr;
+        if (!std::fgets(line, sizeof line, f.get())) break;
+        if (!whole) continue;  // the rest of an overlong line
+        if (line[0] != '+') break;
+        ++count;
+    }
+    return count;
+}
+
+int CElementFile::SearchObjectFileIndex(const std::string& id)
+{
+    if (!Current()) return -1;
+    const std::string key = ElementIdKey(id);
+    const auto it = m_byKey.find(key);
+    return it == m_byKey.end() ? -1 : it->second;
+}
+
+bool CElementFile::IsUserModified(int index)
+{
+    return Current() && index >= 0 && size_t(index) < m_objects.size() && m_objects[size_t(index)].marked;
+}
+
+bool CElementFile::ReadGroupAt(long offset, std::vector<std::string>& records)
+{
+    records.clear();
+    const int fd = ReadFd();
+    if (fd < 0 || offset < 0) return false;
+    // Records are read from a block at a time; a record that runs past the block reads the next one.
+    std::string block;
+    long blockStart = offset;
+    auto fill = [&](long at) {
+        block.resize(size_t(kElementRecordBytes) * 8);
+        const ssize_t n = pread(fd, block.data(), block.size(), off_t(at));
+        block.resize(n > 0 ? size_t(n) : 0);
+        blockStart = at;
+    };
+    fill(offset);
+    char buffer[kElementRecordBytes + 1];
+    long at = offset;
+    for (;;) {
+        if (size_t(at - blockStart) + size_t(kElementRecordBytes) > block.size() && block.size() == size_t(kElementRecordBytes) * 8)
+            fill(at);
+        const size_t from = size_t(at - blockStart);
+        const int n = ParseCometElement(block.data() + from, block.size() - from, buffer);
+        if (n == 0) return !records.empty();
+        if (n < 0) return false;
+        if (!records.empty() && buffer[0] != '+') return true;
+        records.emplace_back(buffer, size_t(kElementRecordBytes));
+        at += n;
+    }
+}
+
+bool CElementFile::ReadObject(int index, std::vector<std::string>& records)
+{
+    const long offset = GetSeekPosByNumber(index);
+    return offset >= 0 && ReadGroupAt(offset, records);
+}
+
+bool CElementFile::ReplaceRange(long from, long to, const std::string& bytes)
+{
+    std::string old;
+    if (!ReadAll(m_path, old) || from < 0 || to < from || size_t(to) > old.size()) return false;
+    CAtomicFile out(m_path);
+    if (!out.Create()) return false;
+    const bool written = std::fwrite(old.data(), 1, size_t(from), out.File()) == size_t(from) &&
+                         std::fwrite(bytes.data(), 1, bytes.size(), out.File()) == bytes.size() &&
+                         std::fwrite(old.data() + to, 1, old.size() - size_t(to), out.File()) == old.size() - size_t(to);
+    const bool ok = written && out.Commit();
+    Load();
+    return ok;
+}
+
+bool CElementFile::ShiftElementRecord(long offset, int delta)
+{
+    if (delta == 0) return true;
+    if (offset < 0 || offset % kElementRecordBytes != 0) return false;
+    if (delta > 0) {
+        std::string placeholder(kElementDataColumns, ' ');
+        placeholder[0] = 'N';
+        placeholder += "\r\n";
+        std::string bytes;
+        for (int i = 0; i < delta; ++i) bytes += placeholder;
+        return ReplaceRange(offset, offset, bytes);
+    }
+    return ReplaceRange(offset, offset + long(-delta) * kElementRecordBytes, std::string());
+}
+
+int CElementFile::WriteElement(int index, const std::vector<std::string>& records)
+{
+    if (records.empty() || !Current()) return -1;
+    for (const std::string& r : records)
+        if (r.size() != size_t(kElementRecordBytes)) return -1;
+    const std::string bytes = Joined(records);
+
+    if (index < 0) {
+        const int fd = WriteFd();
+        if (fd < 0) return -1;
+        const off_t oldSize = lseek(fd, 0, SEEK_END);
+        const bool ok = oldSize >= 0 && WriteAt(fd, long(oldSize), bytes);
+        const bool restored = ok || (oldSize >= 0 && ftruncate(fd, oldSize) == 0);
+        if (ok) Written(fd);
+        (void)restored;  // either way the index is read again below
+        if (!ok) {
+            Load();
+            return -1;
+        }
+        Object o;
+        o.offset = long(oldSize);
+        o.records = int(records.size());
+        o.key = ElementIdKey(ElementColumns(records[0], kElementIdColumn, kElementIdWidth));
+        o.marked = records[0][kElementMarkColumn] == '*';
+        m_objects.push_back(std::move(o));
+        IndexKey(int(m_objects.size()) - 1);
+        return int(m_objects.size()) - 1;
+    }
+
+    if (size_t(index) >= m_objects.size()) return -1;
+    const Object old = m_objects[size_t(index)];
+    std::vector<std::string> oldRecords;
+    if (!ReadGroupAt(old.offset, oldRecords) || int(oldRecords.size()) != old.records) return -1;
+    const std::string oldBytes = Joined(oldRecords);
+
+    if (bytes.size() != oldBytes.size()) {
+        // A short record in the old group makes its byte length differ from the 417-byte texts: the whole
+        // range of the group as it stands in the file is replaced.
+        long end = old.offset;
+        {
+            FilePtr f(std::fopen(m_path.c_str(), "rb"));
+            char buffer[kElementRecordBytes + 1];
+            for (int i = 0; f && i < old.records; ++i) {
+                const int n = ReadCometElement(f.get(), i == 0 ? old.offset : -1, buffer);
+                if (n <= 0) return -1;
+                end += n;
+            }
+        }
+        if (!ReplaceRange(old.offset, end, bytes)) return -1;
+        return index;
+    }
+
+    const int fd = WriteFd();
+    if (fd < 0) return -1;
+    const bool ok = WriteAt(fd, old.offset, bytes);
+    if (!ok) WriteAt(fd, old.offset, oldBytes);  // put the old group back
+    if (ok) Written(fd);
+    if (!ok) {
+        Load();
+        return -1;
+    }
+    Object& o = m_objects[size_t(index)];
+    const std::string key = ElementIdKey(ElementColumns(records[0], kElementIdColumn, kElementIdWidth));
+    o.marked = records[0][kElementMarkColumn] == '*';
+    if (key != o.key) {
+        o.key = key;
+        m_byKey.clear();
+        for (int i = 0; i < int(m_objects.size()); ++i) IndexKey(i);
+    }
+    return index;
+}
+
+bool CElementFile::DeleteObject(int index)
+{
+    if (!Refresh() || index < 0 || size_t(index) >= m_objects.size()) return false;
+    const long from = m_objects[size_t(index)].offset;
+    struct stat st {};
+    if (stat(m_path.c_str(), &st) != 0) return false;
+    const long to = size_t(index) + 1 < m_objects.size() ? m_objects[size_t(index) + 1].offset : long(st.st_size);
+    return ReplaceRange(from, to, std::string());
+}

@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <sys/stat.h>
+
+#include "CometImport.h"
+#include "CorVel.h"
+#include "ElementFile.h"
+#include "ElementFixture.h"
+#include "ScratchFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> Group(char kind, const std::string& id, int sets, const std::string& name = "")
+{
+    std::vector<std::string> g{TestRecord(kind, id, name)};
+    for (int i = 1; i < sets; ++i) g.push_back(TestRecord('+', id, name, 1.0 + i));
+    return g;
+}
+
+TEST(ElementFile, ObjectsAreFoundByIndexAndByIdentification)
+{
+    const auto dir = MakeScratchFolder("elf");
+    std::string placeholder = TestRecord('N', "");
+    WriteBytes(dir / "c.eld", Joined(Group('C', "1P", 2)) + placeholder + Joined(Group('C', "  2p ", 1)) +
+                                  Joined(Group('M', "C/2020 F3", 3)));
+    CElementFile f((dir / "c.eld").string());
+    EXPECT_EQ(f.GetObjectCount(), 3);
+    EXPECT_EQ(f.GetSeekPosByNumber(0), 0);
+    EXPECT_EQ(f.GetSeekPosByNumber(1), 3 * 417);
+    EXPECT_EQ(f.GetSeekPosByNumber(3), -1);
+    EXPECT_EQ(f.CountElementRecords(0), 2);
+    EXPECT_EQ(f.CountElementRecords(2 * 417), 1);  // the placeholder
+    EXPECT_EQ(f.CountElementRecords(417), -1);     // a "+" line starts no group
+    EXPECT_EQ(f.SearchObjectFileIndex(" 2P"), 1);
+    EXPECT_EQ(f.SearchObjectFileIndex("c/2020 f3"), 2);
+    EXPECT_EQ(f.SearchObjectFileIndex("3P"), -1);
+    std::vector<std::string> records;
+    ASSERT_TRUE(f.ReadObject(2, records));
+    EXPECT_EQ(records.size(), 3u);
+    EXPECT_EQ(CElementFile((dir / "missing.eld").string()).GetObjectCount(), 0);
+}
+
+TEST(ElementFile, GroupsGrowShrinkAndGoThroughACompleteNewFile)
+{
+    const auto dir = MakeScratchFolder("elf");
+    const auto a = Group('C', "A", 2), b = Group('C', "B", 1), c = Group('C', "C", 1);
+    const fs::path path = dir / "c.eld";
+    WriteBytes(path, Joined(a) + Joined(b) + Joined(c));
+    struct stat before {};
+    stat(path.c_str(), &before);
+    CElementFile f(path.string());
+
+    const auto a3 = Group('C', "A", 3, "Three sets");
+    EXPECT_EQ(f.WriteElement(0, a3), 0);
+    EXPECT_EQ(ReadBytes(path), Joined(a3) + Joined(b) + Joined(c));
+    struct stat after {};
+    stat(path.c_str(), &after);
+    EXPECT_NE(after.st_ino, before.st_ino);  // renamed over, never rewritten in place
+    EXPECT_EQ(f.SearchObjectFileIndex("C"), 2);
+    EXPECT_EQ(f.GetSeekPosByNumber(2), 4 * 417);
+
+    const auto a1 = Group('C', "A", 1);
+    EXPECT_EQ(f.WriteElement(0, a1), 0);
+    EXPECT_EQ(ReadBytes(path), Joined(a1) + Joined(b) + Joined(c));
+
+    const auto b2 = Group('C', "B2", 1);  // same size: written in place, found by its new id
+    EXPECT_EQ(f.WriteElement(1, b2), 1);
+    EXPECT_EQ(f.SearchObjectFileIndex("B2"), 1);
+    EXPECT_EQ(f.SearchObjectFileIndex("B"), -1);
+
+    EXPECT_EQ(f.WriteElement(-1, Group('M', "D", 2)), 3);
+    EXPECT_EQ(f.GetObjectCount(), 4);
+    EXPECT_TRUE(f.DeleteObject(3));  // the last object: its records up to the end of the file
+    EXPECT_EQ(ReadBytes(path), Joined(a1) + Joined(b2) + Joined(c));
+    EXPECT_TRUE(f.DeleteObject(0));
+    EXPECT_EQ(ReadBytes(path), Joined(b2) + Joined(c));
+
+    EXPECT_TRUE(f.ShiftElementRecord(417, 1));
+    EXPECT_EQ(f.CountElementRecords(417), 1);
+    EXPECT_EQ(ReadBytes(path).substr(417, 1), "N");
+    EXPECT_TRUE(f.ShiftElementRecord(417, -1));
+    EXPECT_EQ(ReadBytes(path), Joined(b2) + Joined(c));
+    EXPECT_FALSE(f.ShiftElementRecord(100, 1));  // not on a record boundary
+    EXPECT_FALSE(f.ShiftElementRecord(417, -5));  // beyond the end
+    EXPECT_EQ(ReadBytes(path), Joined(b2) + Joined(c));
+    for (const auto& entry : fs::directory_iterator(dir)) EXPECT_EQ(entry.path().filename(), "c.eld");
+}
+
+TEST(ElementFile, AFailedWriteLeavesTheFileAsItWas)
+{
+    const auto dir = MakeScratchFolder("elf");
+    const fs::path path = dir / "c.eld";
+    const std::string bytes = Joined(Group('C', "A", 1)) + Joined(Group('C', "B", 1));
+    WriteBytes(path, bytes);
+    CElementFile f(path.string());
+    ASSERT_EQ(f.GetObjectCount(), 2);
+    chmod(path.c_str(), 0444);
+    EXPECT_EQ(f.WriteElement(0, Group('C', "A", 2)), -1);
+    EXPECT_EQ(f.WriteElement(1, Group('C', "B", 1, "x")), -1);
+    EXPECT_EQ(f.WriteElement(-1, Group('C', "E", 1)), -1);
+    EXPECT_FALSE(f.DeleteObject(0));
+    chmod(path.c_str(), 0644);
+    EXPECT_EQ(ReadBytes(path), bytes);
+}
+
+// The chart's element file is the target; the questions are answered from a script.
+class ScriptedImport : public CCometImport {
+public:
+    explicit ScriptedImport(CCorVel* chart) : CCometImport(chart) {}
+    std::deque<std::pair<int, CString>> answers;
+    std::vector<UINT> asked, told;
+
+protected:
+    int AskBlankId(CWnd*, const CString&, CString& newId) override { return Next(13024, newId); }
+    int AskDuplicate(UINT templateId, CWnd*, const CString&, const CString&, CString& newId) override
+    {
+        return Next(templateId, newId);
+    }
+    void Tell(CWnd*, UINT id) override { told.push_back(id); }
+
+private:
+    int Next(UINT templateId, CString& newId)
+    {
+        asked.push_back(templateId);
+        if (answers.empty()) throw std::runtime_error("unexpected question");
+        auto [choice, id] = answers.front();
+        answers.pop_front();
+        newId = id;
+        return choice;
+    }
+};
+
+class TargetChart : public CCorVel {
+public:
+    std::string file;
+    CString Doit(const char* command) override
+    {
+        if (std::string(command) == "? solar.COMET.file") return CString(file.c_str());
+        return CString();
+    }
+};
+
+struct ImportFixture : ::testing::Test {
+    fs::path dir = MakeScratchFolder("imp");
+    TargetChart chart;
+    void SetUp() override { chart.file = (dir / "target.eld").string(); }
+};
+
+TEST_F(ImportFixture, NewObjectsAreAppendedAndShortSourceRecordsCompleted)
+{
+    WriteBytes(dir / "target.eld", Joined(Group('C', "1P", 1)));
+    const std::string full = TestRecord('C', "2P", "Encke");
+    WriteBytes(dir / "src.eld", full.substr(0, 254) + "\r\n" + Joined(Group('C', "3P", 2)));
+    ScriptedImport imp(&chart);
+    long flags = 0;
+    EXPECT_EQ(imp.ImportElement(1, (dir / "src.eld").c_str(), 0, &flags, nullptr), 1);
+    EXPECT_EQ(imp.ImportElement(1, (dir / "src.eld").c_str(), 1, &flags, nullptr), 2);
+    EXPECT_EQ(imp.ImportElement(1, (dir / "src.eld").c_str(), 2, &flags, nullptr), -2);  // no such object
+    EXPECT_EQ(flags, 0);
+    const std::string target = ReadBytes(dir / "target.eld");
+    ASSERT_EQ(target.size(), 4u * 417);
+    EXPECT_EQ(target.substr(417, 254), full.substr(0, 254));
+    EXPECT_EQ(target.substr(417 + 254, 163), std::string(161, ' ') + "\r\n");
+}
+
+TEST_F(ImportFixture, RegisteredObjectsFollowTheAnswersForTheRestOfTheRun)
+{
+    WriteBytes(dir / "target.eld", Joined(Group('C', "1P", 1)) + Joined(Group('C', "2P", 1)) + Joined(Group('C', "4P", 1)));
+    WriteBytes(dir / "src.eld",
+               Joined(Group('C', " 1p", 1, "new")) + Joined(Group('C', "2P", 2, "new")) + Joined(Group('C', "4P", 1, "new")));
+    const std::string src = (dir / "src.eld").string();
+    ScriptedImport imp(&chart);
+    long flags = 0;
+    imp.answers = {{0, ""}, {3, ""}};  // skip 1P; overwrite 2P and all later ones
+    EXPECT_EQ(imp.ImportElement(1, src.c_str(), 0, &flags, nullptr), -1);
+    EXPECT_EQ(imp.ImportElement(1, src.c_str(), 1, &flags, nullptr), 1);
+    EXPECT_EQ(imp.ImportElement(1, src.c_str(), 2, &flags, nullptr), 2);  // not asked again
+    EXPECT_EQ(imp.asked, (std::vector<UINT>{13025, 13025}));
+    EXPECT_EQ(flags, IMPORT_SKIPPED_ONE | IMPORT_OVERWRITE_ALL | IMPORT_OVERWROTE);
+    CElementFile t((dir / "target.eld").string());
+    std::vector<std::string> records;
+    ASSERT_TRUE(t.ReadObject(1, records));
+    EXPECT_EQ(records.size(), 2u);
+    EXPECT_EQ(ElementColumns(records[0], kElementEnglishColumn, kElementEnglishWidth), "new");
+    ASSERT_TRUE(t.ReadObject(0, records));
+    EXPECT_EQ(ElementColumns(records[0], kElementEnglishColumn, kElementEnglishWidth), "");
+
+    // A new run asks again; a typed id is checked until it is free.
+    long second = 0;
+    imp.answers = {{4, "  "}, {4, "2p"}, {4, "1P-b"}};
+    EXPECT_EQ(imp.ImportElement(1, src.c_str(), 0, &second, nullptr), 3);
+    EXPECT_EQ(imp.told, (std::vector<UINT>{13242, 13232}));
+    EXPECT_EQ(second, IMPORT_NEW_ID_CHOSEN | IMPORT_WROTE_TYPED_ID);
+    EXPECT_EQ(t.SearchObjectFileIndex("1p-B"), 3);
+}
+
+TEST_F(ImportFixture, ObjectsWithoutIdAndUpdatesOfChangedObjects)
+{
+    std::vector<std::string> changed = Group('C', "2P", 1);
+    changed[0][kElementMarkColumn] = '*';
+    WriteBytes(dir / "target.eld", Joined(Group('C', "1P", 1)) + Joined(changed));
+    WriteBytes(dir / "src.eld", Joined(Group('C', "", 1, "a")) + Joined(Group('C', "", 1, "b")) +
+                                    Joined(Group('C', "1P", 1, "new")) + Joined(Group('C', "2P", 1, "new")));
+    const std::string src = (dir / "src.eld").string();
+    ScriptedImport imp(&chart);
+    long flags = 0;
+    imp.answers = {{2, "X1"}, {1, ""}};
+    EXPECT_EQ(imp.UpdateElement(1, src.c_str(), 0, &flags, nullptr), 2);
+    EXPECT_EQ(imp.UpdateElement(1, src.c_str(), 1, &flags, nullptr), -1);
+    EXPECT_EQ(imp.UpdateElement(1, src.c_str(), 1, &flags, nullptr), -1);  // none without id any more
+    EXPECT_EQ(imp.UpdateElement(1, src.c_str(), 2, &flags, nullptr), 0);   // unchanged: no question
+    imp.answers = {{0, ""}};
+    EXPECT_EQ(imp.UpdateElement(1, src.c_str(), 3, &flags, nullptr), -1);  // changed by the user: asked
+    EXPECT_EQ(imp.asked, (std::vector<UINT>{13024, 13024, 13026}));
+    EXPECT_EQ(flags, IMPORT_WROTE_TYPED_ID | IMPORT_SKIP_ALL_BLANK | IMPORT_SKIPPED_ONE);
+    CElementFile t((dir / "target.eld").string());
+    EXPECT_EQ(t.SearchObjectFileIndex("x1"), 2);
+}
+
+}  // namespace
