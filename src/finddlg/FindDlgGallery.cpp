@@ -1,0 +1,26 @@
+// The search and today's data in the gallery, over a chart of a summer evening in Tokyo.
+#include "CorVel.h"
+#include "DlgToday.h"
+#include "Gallery.h"
+
+namespace {
+
+// One chart for the gallery's run, set to a fixed time and site so the pictures stay the same.
+CCorVel* GalleryChart()
+{
+    static CCorVel* chart = [] {
+        auto* c = new CCorVel;  // lives as long as the gallery
+        c->Doit("Location = location(139.69, 35.69, 40); Time.Timezone = 9; Time = UT(2024,8,15,11,0,0);"
+                "View.Coordinate = Horizon");
+        return c;
+    }();
+    return chart;
+}
+
+}  // namespace
+
+AFX_GALLERY_WINDOW("finddlg", CDlgToday::IDD, CDlgToday, AFX_GALLERY_TWO_LOOKS, []() {
+    CDlgToday dialog(GalleryChart(), nullptr);
+    dialog.DoModal();
+    return std::unique_ptr<CWnd>();
+})

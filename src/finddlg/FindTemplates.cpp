@@ -1,0 +1,5 @@
+// The dialog templates of the search and today's data.
+#include "DialogTemplates.h"
+#include "ui_15020_DlgToday.h"
+
+AFX_DIALOG_TEMPLATE(15020, Dlg15020)
