@@ -1,9 +1,6 @@
 #include "DlgToday.h"
 
-#include <cstdlib>
-#include <strings.h>
-
-#include "CorVel.h"
+#include "ChartReply.h"
 #include "DataExchange.h"
 #include "FindStrings.h"
 #include "Registry.h"
@@ -18,17 +15,17 @@ CDlgToday::CDlgToday(CWnd* parent) : CVelDialog(IDD, parent) {}
 
 BOOL CDlgToday::CorVelBool(const char* query)
 {
-    return m_pEngine && strcasecmp(m_pEngine->Doit(query), "TRUE") == 0;
+    return AskIsTrueAnyCase(m_pEngine, query);
 }
 
 double CDlgToday::CorVelDouble(const char* query)
 {
-    return m_pEngine ? std::atof(m_pEngine->Doit(query)) : 0.0;
+    return AskNumber(m_pEngine, query);
 }
 
 int CDlgToday::CorVelInt(const char* query)
 {
-    return m_pEngine ? std::atoi(m_pEngine->Doit(query)) : 0;
+    return AskInt(m_pEngine, query);
 }
 
 BOOL CDlgToday::OnInitDialog()

@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "ChartQuote.h"
+#include "ChartReply.h"
 #include "CorVel.h"
 #include "FindStrings.h"
 #include "MsgBox.h"
@@ -41,7 +42,7 @@ int CFindObject::DoFind(tagFINDOBJECT* request, int blink)
 
     CString query;
     query.Format("? %s.Position.Altitude", (const char*)target);
-    if (std::atof(m_pCorVel->Doit(query)) <= 0.0) {
+    if (ReplyNumber(m_pCorVel->Doit(query)) <= 0.0) {
         AfxMessageBox(FindFormat(15822, displayName ? displayName : (const char*)FindString(15702)), MB_OK);
         return 0;
     }

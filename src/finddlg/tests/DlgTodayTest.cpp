@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "DlgToday.h"
-#include "FindChartRecorder.h"
+#include "RecordingChart.h"
 #include "Registry.h"
 #include "TestControls.h"
 
@@ -11,7 +11,7 @@ namespace {
 // Opens the dialog over chart, closes it with the given button and returns it (the texts stay).
 void RunToday(CDlgToday& dialog, int button)
 {
-    AfxTestWhenModal([button](CWnd* d) { AfxTestClick(d, button); });
+    AfxTestWhenModal([button](CWnd* d) { d->SendMessage(WM_COMMAND, button, 0); });
     dialog.DoModal();
 }
 
@@ -19,13 +19,13 @@ void RunToday(CDlgToday& dialog, int button)
 
 TEST(DlgToday, TokyoInAugustAsksOnlyQueriesAndShowsTheDay)
 {
-    CFindChartRecorder chart;
+    RecordingChart chart;
     chart.Doit("Location = location(139.7, 35.6833, 40); Time.Timezone = 9; Time = UT(2024,8,15,3,0,0)");
-    chart.m_sent.clear();
+    chart.Clear();
     CDlgToday dialog(&chart, nullptr);
     RunToday(dialog, IDOK);
     EXPECT_TRUE(chart.Statements().empty());
-    EXPECT_EQ(chart.m_sent, (std::vector<std::string>{"? Time.Year", "? Time.Month", "? Time.Day", "? Time.TimeZone",
+    EXPECT_EQ(chart.sent, (std::vector<std::string>{"? Time.Year", "? Time.Month", "? Time.Day", "? Time.TimeZone",
                                                       "? Location.Latitude", "? Location.Longitude",
                                                       "? Location.Height"}));
     EXPECT_STREQ(dialog.m_strDate, "西暦 2024年 8月15日(木)");
@@ -49,14 +49,14 @@ TEST(DlgToday, TokyoInAugustAsksOnlyQueriesAndShowsTheDay)
 
 TEST(DlgToday, NoTwilightAtMidsummerInTheNorthAndBcDates)
 {
-    CFindChartRecorder chart;
+    RecordingChart chart;
     chart.Doit("Location = location(10.75, 59.9, 0); Time.Timezone = 1; Time = UT(2024,6,21,12,0,0)");
     CDlgToday oslo(&chart, nullptr);
     RunToday(oslo, IDCANCEL);
     EXPECT_STREQ(oslo.m_strTwilightBegin, "--:--");
     EXPECT_STREQ(oslo.m_strTwilightEnd, "--:--");
 
-    chart.Reply("? Time.Year", "0");
+    chart.Script("? Time.Year", "0");
     CDlgToday bc(&chart, nullptr);
     RunToday(bc, IDCANCEL);
     EXPECT_NE(bc.m_strDate.Find("紀元前    1年"), -1);

@@ -1,7 +1,7 @@
 // Centring through the real engine: what reaches the chart, in which order, and what is refused.
 #include <gtest/gtest.h>
 
-#include "FindChartRecorder.h"
+#include "RecordingChart.h"
 #include "FindObject.h"
 #include "MsgBox.h"
 
@@ -15,10 +15,10 @@ struct FindObjectTest : ::testing::Test {
             boxes.push_back((const char*)call.text);
             return IDOK;
         });
-        chart.m_sent.clear();
+        chart.Clear();
     }
     void TearDown() override { AfxSetMessageBoxResponder({}); }
-    CFindChartRecorder chart;
+    RecordingChart chart;
     std::vector<std::string> boxes;
 };
 
@@ -26,7 +26,7 @@ struct FindObjectTest : ::testing::Test {
 
 TEST_F(FindObjectTest, IoShowsItsPlanetThenItselfThenCentresTracksAndBlinks)
 {
-    chart.Reply("? solar.planet.jupiter.satellite.io.Position.Altitude", "12.5");
+    chart.Script("? solar.planet.jupiter.satellite.io.Position.Altitude", "12.5");
     tagFINDOBJECT request{"solar.planet.jupiter.satellite.io", "solar.planet.jupiter.satellite.io.visible", 1, "ｲｵ"};
     CFindObject find(nullptr, &chart);
     ASSERT_EQ(find.DoFind(&request, 1), 1);
@@ -42,9 +42,9 @@ TEST_F(FindObjectTest, IoShowsItsPlanetThenItselfThenCentresTracksAndBlinks)
 TEST_F(FindObjectTest, AtOrBelowTheHorizonIsRefusedWithNothingSent)
 {
     for (const char* altitude : {"0", "-10.5", "0.0"}) {
-        chart.m_sent.clear();
+        chart.Clear();
         boxes.clear();
-        chart.Reply("? Solar.Sun.Position.Altitude", altitude);
+        chart.Script("? Solar.Sun.Position.Altitude", altitude);
         tagFINDOBJECT request{"Solar.Sun", "Solar.Sun.visible", 0, nullptr};
         EXPECT_EQ(CFindObject(nullptr, &chart).DoFind(&request, 1), 0);
         EXPECT_TRUE(chart.Statements().empty());
@@ -55,10 +55,10 @@ TEST_F(FindObjectTest, AtOrBelowTheHorizonIsRefusedWithNothingSent)
 
 TEST_F(FindObjectTest, SatelliteSuffixIsCentredOnTheObjectBeforeIt)
 {
-    chart.Reply("? Solar.Planet.Saturn.Position.Altitude", "30");
+    chart.Script("? Solar.Planet.Saturn.Position.Altitude", "30");
     tagFINDOBJECT request{"Solar.Planet.Saturn.SATELLITE", nullptr, 0, "土星"};
     ASSERT_EQ(CFindObject(nullptr, &chart).DoFind(&request, 0), 1);
-    EXPECT_EQ(chart.m_sent.front(), "? Solar.Planet.Saturn.Position.Altitude");
+    EXPECT_EQ(chart.sent.front(), "? Solar.Planet.Saturn.Position.Altitude");
     EXPECT_EQ(chart.Statements(),
               (std::vector<std::string>{
                   "View.StraightTheHorizon = FALSE;View.Center.Track = FALSE;View.Center = Solar.Planet.Saturn",
@@ -69,11 +69,11 @@ TEST_F(FindObjectTest, PathThatCouldCarryAStatementIsRefused)
 {
     tagFINDOBJECT request{"Solar.Sun;Time = UT(2000,1,1,0,0,0)", nullptr, 0, "x"};
     EXPECT_EQ(CFindObject(nullptr, &chart).DoFind(&request, 1), 0);
-    EXPECT_TRUE(chart.m_sent.empty());
+    EXPECT_TRUE(chart.sent.empty());
     ASSERT_EQ(boxes.size(), 1u);
     tagFINDOBJECT hidden{"Solar.Sun", "Solar.Sun.visible = FALSE;x", 0, "x"};
     EXPECT_EQ(CFindObject(nullptr, &chart).DoFind(&hidden, 1), 0);
-    EXPECT_TRUE(chart.m_sent.empty());
+    EXPECT_TRUE(chart.sent.empty());
 }
 
 TEST_F(FindObjectTest, RealEngineCentresOnTheMoonWhenItIsUp)
