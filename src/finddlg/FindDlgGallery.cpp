@@ -1,5 +1,6 @@
 // The search and today's data in the gallery, over a chart of a summer evening in Tokyo.
 #include "CorVel.h"
+#include "DlgBelowHorizon.h"
 #include "DlgToday.h"
 #include "Gallery.h"
 
@@ -21,6 +22,14 @@ CCorVel* GalleryChart()
 
 AFX_GALLERY_WINDOW("finddlg", CDlgToday::IDD, CDlgToday, AFX_GALLERY_TWO_LOOKS, []() {
     CDlgToday dialog(GalleryChart(), nullptr);
+    dialog.DoModal();
+    return std::unique_ptr<CWnd>();
+})
+
+AFX_GALLERY_WINDOW("finddlg", CDlgBelowHorizon::IDD, CDlgBelowHorizon, AFX_GALLERY_TWO_LOOKS, []() {
+    CDlgBelowHorizon dialog(GalleryChart(), nullptr);
+    dialog.m_strTarget = "Solar.Sun";
+    dialog.m_strName = "太陽";
     dialog.DoModal();
     return std::unique_ptr<CWnd>();
 })
