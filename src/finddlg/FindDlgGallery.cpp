@@ -2,6 +2,8 @@
 #include "CorVel.h"
 #include "DlgBelowHorizon.h"
 #include "DlgToday.h"
+#include "FindDlg.h"
+#include "Registry.h"
 #include "Gallery.h"
 
 namespace {
@@ -30,6 +32,21 @@ AFX_GALLERY_WINDOW("finddlg", CDlgBelowHorizon::IDD, CDlgBelowHorizon, AFX_GALLE
     CDlgBelowHorizon dialog(GalleryChart(), nullptr);
     dialog.m_strTarget = "Solar.Sun";
     dialog.m_strName = "太陽";
+    dialog.DoModal();
+    return std::unique_ptr<CWnd>();
+})
+
+// The search on the Sun, Moon and planets with the Moon chosen, and on the coordinate kind.
+AFX_GALLERY_WINDOW("finddlg", CFindDlg::IDD, CFindDlg, AFX_GALLERY_TWO_LOOKS, []() {
+    CRegistry::Write("Dialog\\Find", "ObjectType", 0);
+    CRegistry::Write("Dialog\\Find", "SolarObject", 1);
+    CFindDlg dialog(GalleryChart(), nullptr);
+    dialog.DoModal();
+    return std::unique_ptr<CWnd>();
+})
+AFX_GALLERY_WINDOW("finddlg", 15930, CFindDlg, AFX_GALLERY_ONE_LOOK, []() {
+    CRegistry::Write("Dialog\\Find", "ObjectType", 8);
+    CFindDlg dialog(GalleryChart(), nullptr);
     dialog.DoModal();
     return std::unique_ptr<CWnd>();
 })

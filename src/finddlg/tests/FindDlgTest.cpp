@@ -1,0 +1,266 @@
+// The object search over the real engine: lists per kind, remembered choices, what OK sends and what a
+// refused or empty choice leaves.
+#include <gtest/gtest.h>
+
+#include "FindDlg.h"
+#include "MsgBox.h"
+#include "RecordingChart.h"
+#include "Registry.h"
+#include "TestControls.h"
+
+namespace {
+
+constexpr const char* kFind = "Dialog\\Find";
+
+struct FindDlgTest : ::testing::Test {
+    void SetUp() override
+    {
+        for (const char* name : {"SolarObject", "NsatSelection", "Meteor", "NebulaNameIndex", "NebulaName2Index"})
+            CRegistry::Write(kFind, name, -1);
+        for (const char* name : {"ObjectType", "Comet", "MinorPlanet", "Star", "NebulaCatalogIndex", "NovaSelection"})
+            CRegistry::Write(kFind, name, 0);
+        CRegistry::Write(kFind, "NebulaTypes", 127);
+        CRegistry::Write(kFind, "NebulaFindType", 1043);
+        CRegistry::Write(kFind, "ConsFindType", 1006);
+        CRegistry::Write(kFind, "ConsSelection", "");
+        CRegistry::Write(kFind, "StarNameType", 1077);
+        CRegistry::Write(kFind, "Coordinates", 1021);
+        AfxSetMessageBoxResponder([this](const AfxMessageBoxCall& call) {
+            boxes.push_back((const char*)call.text);
+            return IDOK;
+        });
+        // evening of 2024-08-15 in Tokyo, horizontal coordinates
+        chart.Doit("Location = location(139.69, 35.69, 40); Time.Timezone = 9; Time = UT(2024,8,15,12,0,0);"
+                   "View.Coordinate = Horizon; View.Projection = Zenithal");
+        chart.Clear();
+    }
+    void TearDown() override { AfxSetMessageBoxResponder({}); }
+
+    // Runs the dialog; step acts on it while it is open (it must close it).
+    int Run(CFindDlg& dialog, std::function<void(CWnd*)> step)
+    {
+        AfxTestWhenModal(std::move(step));
+        return static_cast<int>(dialog.DoModal());
+    }
+    static CListBox* List(CWnd* d, int id) { return static_cast<CListBox*>(d->GetDlgItem(id)); }
+    static CString Text(CWnd* d, int id)
+    {
+        CString text;
+        d->GetDlgItemText(id, text);
+        return text;
+    }
+    static void Press(CWnd* d, int id) { d->SendMessage(WM_COMMAND, id, 0); }
+
+    RecordingChart chart;
+    std::vector<std::string> boxes;
+};
+
+}  // namespace
+
+TEST_F(FindDlgTest, MoonIsCentredAndRememberedAndReadBackNextTime)
+{
+    CRegistry::Write(kFind, "SolarObject", 1);
+    CFindDlg dialog(&chart, nullptr);
+    int selected = -2;
+    Run(dialog, [&](CWnd* d) {
+        selected = List(d, 1067)->GetCurSel();
+        EXPECT_EQ(List(d, 1067)->GetCount(), 10);
+        AfxTestCheck(d, 1055);  // track
+        Press(d, IDOK);
+    });
+    EXPECT_EQ(selected, 1);
+    EXPECT_STREQ(dialog.GetCorVelObject(), "Solar.Planet.Earth.Satellite.Moon");
+    EXPECT_EQ(chart.Statements(),
+              (std::vector<std::string>{"Solar.Planet.Earth.Visible = TRUE",  // the Moon's planet first
+                                        "Solar.Planet.Earth.Satellite.Moon.visible = TRUE",
+                                        "View.StraightTheHorizon = FALSE;View.Center.Track = FALSE;View.Center = "
+                                        "Solar.Planet.Earth.Satellite.Moon",
+                                        "view.center.track = TRUE", "Show Velar",
+                                        "Play Blink(Solar.Planet.Earth.Satellite.Moon)"}));
+    EXPECT_EQ(chart.Ask("? View.Center.Track"), "TRUE");
+    EXPECT_EQ(CRegistry::Read(kFind, "SolarObject", -5), 1);
+}
+
+TEST_F(FindDlgTest, NothingSelectedAsksForAnObjectAndCancelKeepsTheChoices)
+{
+    CRegistry::Write(kFind, "SolarObject", 10);  // beyond the end: nothing selected
+    CRegistry::Write(kFind, "Meteor", 3);
+    CFindDlg dialog(&chart, nullptr);
+    int selected = -2;
+    Run(dialog, [&](CWnd* d) {
+        selected = List(d, 1067)->GetCurSel();
+        Press(d, IDOK);  // refused: the dialog stays open
+        Press(d, IDCANCEL);
+    });
+    EXPECT_EQ(selected, -1);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "検索する天体を選択してください。");
+    EXPECT_TRUE(chart.Statements().empty());
+    EXPECT_STREQ(dialog.GetCorVelObject(), "");
+    EXPECT_EQ(CRegistry::Read(kFind, "SolarObject", -5), 10);
+    EXPECT_EQ(CRegistry::Read(kFind, "Meteor", -5), 3);
+}
+
+TEST_F(FindDlgTest, SolarSystemProjectionDisablesMoonsAndSatellitesAndListsTheEarth)
+{
+    chart.Doit("View.Projection = SolarSystem");
+    CRegistry::Write(kFind, "ObjectType", 12);
+    CRegistry::Write(kFind, "SolarObject", 1);
+    chart.Script("? Solar.Planet.Earth.Position.Altitude", "10");
+    CFindDlg dialog(&chart, nullptr);
+    Run(dialog, [&](CWnd* d) {
+        EXPECT_FALSE(d->GetDlgItem(1087)->IsWindowEnabled());
+        EXPECT_FALSE(d->GetDlgItem(1086)->IsWindowEnabled());
+        EXPECT_TRUE(d->GetDlgItem(1067)->IsWindowVisible());
+        Press(d, IDOK);
+    });
+    EXPECT_EQ(dialog.GetObjectType(), 0);
+    EXPECT_STREQ(dialog.GetCorVelObject(), "Solar.Planet.Earth");
+}
+
+TEST_F(FindDlgTest, SwitchingKindsKeepsAListsSelection)
+{
+    CFindDlg dialog(&chart, nullptr);
+    Run(dialog, [&](CWnd* d) {
+        AfxTestClick(d, 1065);  // radiants
+        ASSERT_EQ(List(d, 1036)->GetCount(), 16);
+        AfxTestSelect(d, 1036, 7);
+        AfxTestClick(d, 1064);
+        AfxTestClick(d, 1065);
+        EXPECT_EQ(List(d, 1036)->GetCurSel(), 7);
+        EXPECT_TRUE(d->GetDlgItem(1036)->IsWindowVisible());
+        EXPECT_FALSE(d->GetDlgItem(1067)->IsWindowVisible());
+        // marks only in horizontal coordinates: every item is " " or "*" then a tab
+        CString item;
+        List(d, 1036)->GetText(7, item);
+        EXPECT_TRUE(item.Find(" \t") == 0 || item.Find("*\t") == 0) << (const char*)item;
+        Press(d, IDCANCEL);
+    });
+}
+
+TEST_F(FindDlgTest, CometChoiceIsKeptByItsItemNumber)
+{
+    const int comets = atoi(chart.Ask("? solar.comet.count"));
+    ASSERT_GE(comets, 3);
+    CRegistry::Write(kFind, "ObjectType", 2);
+    chart.Script("? Solar.COMET.no3.Position.Altitude", "20");
+    CFindDlg dialog(&chart, nullptr);
+    Run(dialog, [&](CWnd* d) {
+        EXPECT_EQ(List(d, 1089)->GetCount(), comets);
+        AfxTestSelect(d, 1089, 2);
+        Press(d, IDOK);
+    });
+    EXPECT_STREQ(dialog.GetCorVelObject(), "Solar.COMET.no3");
+    EXPECT_TRUE(chart.Sent("Solar.COMET.no3.Visible = TRUE"));
+    EXPECT_EQ(CRegistry::Read(kFind, "Comet", -5), 2);
+    CFindDlg again(&chart, nullptr);
+    Run(again, [&](CWnd* d) {
+        EXPECT_EQ(List(d, 1089)->GetCurSel(), 2);
+        Press(d, IDCANCEL);
+    });
+}
+
+TEST_F(FindDlgTest, CoordinatesAreCheckedAndSentAsAConstructor)
+{
+    CRegistry::Write(kFind, "ObjectType", 8);
+    chart.Script("? Equatorial(5.588139,-5.391111).Position.Altitude", "30");
+    CFindDlg dialog(&chart, nullptr);
+    Run(dialog, [&](CWnd* d) {
+        AfxTestSetText(d, 1027, "5");
+        AfxTestSetText(d, 1031, "35");
+        AfxTestSetText(d, 1080, "17.3");
+        AfxTestClick(d, 1014);
+        AfxTestSetText(d, 1010, "90");
+        AfxTestSetText(d, 1015, "1");
+        AfxTestSetText(d, 1083, "0");
+        Press(d, IDOK);  // 90° 01′: refused
+        AfxTestSetText(d, 1010, "5");
+        AfxTestSetText(d, 1015, "23");
+        AfxTestSetText(d, 1083, "28");
+        Press(d, IDOK);
+    });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "赤緯には 90°以下の値を入力してください。");
+    EXPECT_STREQ(dialog.GetCorVelObject(), "Equatorial(5.588139,-5.391111)");
+    EXPECT_EQ(CRegistry::Read(kFind, "CoordDecSign", 0), 1014);
+    EXPECT_EQ(CRegistry::Read(kFind, "CoordRaMinute", 0), 35);
+}
+
+TEST_F(FindDlgTest, CoordinateSpinsAndSystemSwitch)
+{
+    CRegistry::Write(kFind, "ObjectType", 8);
+    CFindDlg dialog(&chart, nullptr);
+    Run(dialog, [&](CWnd* d) {
+        AfxTestSetText(d, 1027, "23");
+        AfxTestSpin(d, 1029, 1);
+        EXPECT_STREQ(Text(d, 1027), "23");  // hours stop at 23
+        AfxTestSetText(d, 1080, "59.9");
+        AfxTestSpin(d, 1081, 1);
+        EXPECT_STREQ(Text(d, 1080), "59.9");
+        AfxTestSpin(d, 1081, -2);
+        EXPECT_STREQ(Text(d, 1080), "59.7");
+        // RA 0h, Dec +90: the north pole has ecliptic latitude about 66.56°
+        AfxTestSetText(d, 1027, "0");
+        AfxTestSetText(d, 1031, "0");
+        AfxTestSetText(d, 1080, "0");
+        AfxTestClick(d, 1018);
+        AfxTestSetText(d, 1010, "90");
+        AfxTestSetText(d, 1015, "0");
+        AfxTestSetText(d, 1083, "0");
+        AfxTestClick(d, 1019);
+        EXPECT_STREQ(Text(d, 1030), "黄経");
+        EXPECT_STREQ(Text(d, 1010), "66");
+        AfxTestSetText(d, 1027, "359");
+        AfxTestSpin(d, 1029, 1);
+        EXPECT_STREQ(Text(d, 1027), "359");
+        // invalid fields: the switch converts nothing and says nothing
+        AfxTestSetText(d, 1015, "75");
+        AfxTestClick(d, 1021);
+        EXPECT_STREQ(Text(d, 1015), "75");
+        EXPECT_STREQ(Text(d, 1030), "赤経");
+        Press(d, IDCANCEL);
+    });
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(FindDlgTest, ConstellationNamingSwitchKeepsTheSelection)
+{
+    CRegistry::Write(kFind, "ObjectType", 6);
+    CFindDlg dialog(&chart, nullptr);
+    CString before, after;
+    Run(dialog, [&](CWnd* d) {
+        CListBox* list = List(d, 1007);
+        ASSERT_GT(list->GetCount(), 0);
+        AfxTestSelect(d, 1007, 0);
+        list->GetText(0, before);
+        AfxTestClick(d, 1004);  // Latin
+        ASSERT_GE(list->GetCurSel(), 0);
+        list->GetText(list->GetCurSel(), after);
+        AfxTestClick(d, 1006);
+        CString back;
+        list->GetText(list->GetCurSel(), back);
+        EXPECT_STREQ(back, before);
+        Press(d, IDCANCEL);
+    });
+    EXPECT_STRNE(before.Mid(2), after.Mid(2)) << "the same constellation under another name";
+}
+
+TEST_F(FindDlgTest, DeepSkyMessierByNumberAndTypeFilter)
+{
+    CRegistry::Write(kFind, "ObjectType", 4);
+    CFindDlg dialog(&chart, nullptr);
+    Run(dialog, [&](CWnd* d) {
+        CListBox* list = List(d, 1051);
+        const int all = list->GetCount();
+        EXPECT_GT(all, 0);
+        CString first;
+        list->GetText(0, first);
+        EXPECT_EQ(first.Find("\tM"), 1) << (const char*)first;
+        for (int box : {1053, 1041, 1052, 1046, 1045, 1040, 1054}) AfxTestCheck(d, box, 0);
+        EXPECT_EQ(list->GetCount(), 0);
+        AfxTestCheck(d, 1045, 1);  // galaxies again
+        EXPECT_GT(list->GetCount(), 0);
+        EXPECT_LT(list->GetCount(), all);
+        Press(d, IDCANCEL);
+    });
+}
