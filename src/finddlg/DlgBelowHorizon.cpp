@@ -47,14 +47,13 @@ BOOL CDlgBelowHorizon::OnInitDialog()
     m_Graph.SetState(24, 1, 1.0, satellite ? kSatelliteStepDays : 0.0);
     m_Graph.SetTarget(m_strTarget);
     m_Graph.Calc(GetDlgItem(kGraphArea), m_pCorVel, &m_Date, &m_Site);
+    m_Graph.DrawOnDlg(GetDlgItem(kGraphArea), &m_Date, &m_Site);
     return TRUE;
 }
 
-void CDlgBelowHorizon::OnPaint()
-{
-    CVelDialog::OnPaint();
-    m_Graph.DrawOnDlg(GetDlgItem(kGraphArea), &m_Date, &m_Site);
-}
+// The graph area keeps the picture shown last and draws it on each of its own paints; showing it again
+// from the dialog's paint would paint the dialog again.
+void CDlgBelowHorizon::OnPaint() { CVelDialog::OnPaint(); }
 
 void CDlgBelowHorizon::OnLButtonDown(UINT flags, CPoint point)
 {

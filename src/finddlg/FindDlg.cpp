@@ -59,12 +59,12 @@ const Radiant kRadiants[16] = {
     {"NorthernTaurids", 15285}, {"Leonids", 15286},      {"Geminids", 15287},       {"Ursids", 15288}};
 
 // Every control that belongs to one kind only, so that the others can be hidden.
-const int kKindControls[][16] = {
+const int kKindControls[][20] = {
     {1067, 1068},
     {13004, 13005},
     {1089, 1090},
     {1091, 1092},
-    {1042, 1043, 1044, 1038, 1039, 1047, 1053, 1041, 1052, 1046, 1045, 1040, 1054, 1050, 1051, 1048},
+    {1042, 1043, 1044, 1038, 1039, 1047, 1053, 1041, 1052, 1046, 1045, 1040, 1054, 1050, 1051, 1048, 1049},
     {1073, 1077, 1078, 1079, 1074, 1076, 1070, 1071, 1075, 1069, 1072},
     {1005, 1006, 1004, 1008, 1009, 1007},
     {1036, 1037},
@@ -195,7 +195,6 @@ BOOL CFindDlg::OnInitDialog()
     const int edits[6] = {1027, 1031, 1080, 1010, 1015, 1083};
     for (int i = 0; i < 6; ++i) m_Edits[i].Attach(edits[i], this);
     AttachControls();
-    CRegistry::Read(kSection, "WindowPos", this);
 
     InitAtime();
     m_bSolarProjection = strncasecmp(Ask("? View.Projection"), "SolarSystem", 11) == 0;
@@ -210,6 +209,9 @@ BOOL CFindDlg::OnInitDialog()
     if (CWnd* w = GetDlgItem(kKinds[m_Choices.objectType].radio); w && !w->IsWindowEnabled()) m_Choices.objectType = 0;
     SelectDialogItems();
     SetObjectType();
+    // Placed after the other kinds' controls are hidden: with all of them shown the layout would make the
+    // window as tall as every list together.
+    CRegistry::Read(kSection, "WindowPos", this);
     return TRUE;
 }
 

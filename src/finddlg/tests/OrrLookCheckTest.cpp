@@ -7,6 +7,7 @@
 #include "OrrLookCheck.h"
 #include "RecordingChart.h"
 #include "TestControls.h"
+#include "WindowPicture.h"
 
 namespace {
 
@@ -66,10 +67,12 @@ TEST_F(OrrLookCheckTest, SatelliteAlwaysOpensTheGraphAndAClickMovesTheTimeAfterO
 {
     chart.Script("? ArtificialSatellite.no1.Position.Altitude", "45");
     int step = 0;
+    bool shown = false;
     AfxTestWhenModal([&](CWnd* d) {
         auto* dialog = static_cast<CDlgBelowHorizon*>(d);
         step = dialog->m_Graph.GetInterval() > 0.0034 && dialog->m_Graph.GetInterval() < 0.0035 ? 1 : -1;
         CWnd* area = d->GetDlgItem(8001);
+        shown = !GetWindowPicture(area).isNull();
         CRect r;
         area->GetWindowRect(&r);
         CPoint p(r.left + r.Width() / 2, r.top + r.Height() / 2);  // the middle of the strip: midnight
@@ -79,6 +82,7 @@ TEST_F(OrrLookCheckTest, SatelliteAlwaysOpensTheGraphAndAClickMovesTheTimeAfterO
     });
     EXPECT_EQ(COrrLookCheck().DoModal(nullptr, &chart, "ArtificialSatellite.no1", nullptr), IDOK);
     EXPECT_EQ(step, 1) << "satellites are sampled every five minutes";
+    EXPECT_TRUE(shown) << "the graph area shows the graph when the dialog opens";
     // the graph puts the chart's time back after sampling; the chosen time is the last statement
     const std::vector<std::string> statements = chart.Statements();
     ASSERT_FALSE(statements.empty());
