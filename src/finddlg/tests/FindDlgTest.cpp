@@ -264,3 +264,42 @@ TEST_F(FindDlgTest, DeepSkyMessierByNumberAndTypeFilter)
         Press(d, IDCANCEL);
     });
 }
+
+TEST_F(FindDlgTest, StarsByProperNameAndByBayerLetter)
+{
+    ASSERT_GT(atoi(chart.Ask("? Star.Name.Count")), 0);
+    CRegistry::Write(kFind, "ObjectType", 5);
+    CRegistry::Write(kFind, "StarNameType", 1078);
+    CRegistry::Write(kFind, "StarNameBayerCons", "こと");
+    CRegistry::Write(kFind, "StarNameBayer", "α");
+    chart.Script("? Star.αこと.Position.Altitude", "50");
+    CFindDlg dialog(&chart, nullptr);
+    CString consText;
+    Run(dialog, [&](CWnd* d) {
+        EXPECT_TRUE(d->GetDlgItem(1075)->IsWindowVisible());
+        EXPECT_FALSE(d->GetDlgItem(1074)->IsWindowVisible());
+        CListBox* cons = List(d, 1070);
+        ASSERT_GE(cons->GetCurSel(), 0);
+        cons->GetText(cons->GetCurSel(), consText);
+        CListBox* bayer = List(d, 1075);
+        ASSERT_GT(bayer->GetCount(), 0);
+        ASSERT_GE(bayer->GetCurSel(), 0);
+        CString first;
+        bayer->GetText(0, first);
+        EXPECT_EQ(first.Mid(2), "α");  // letters without superscript first, α before the others
+        // the proper-name list is sorted and kept when switching naming
+        AfxTestClick(d, 1077);
+        EXPECT_TRUE(d->GetDlgItem(1074)->IsWindowVisible());
+        CListBox* names = List(d, 1074);
+        ASSERT_GT(names->GetCount(), 1);
+        AfxTestClick(d, 1078);
+        Press(d, IDOK);
+    });
+    EXPECT_STREQ(consText, "こと");
+    EXPECT_STREQ(dialog.GetCorVelObject(), "Star.αこと");
+    EXPECT_TRUE(chart.Sent("Star.Visible = TRUE"));
+    EXPECT_EQ(CRegistry::Read(kFind, "StarNameType", 0), 1078);
+    CString stored;
+    CRegistry::Read(kFind, "StarNameBayerCons", "", &stored);
+    EXPECT_STREQ(stored, "こと");
+}
