@@ -191,6 +191,9 @@ TEST_F(FindDlgTest, CoordinateSpinsAndSystemSwitch)
     CRegistry::Write(kFind, "ObjectType", 8);
     CFindDlg dialog(&chart, nullptr);
     Run(dialog, [&](CWnd* d) {
+        CRect edit;
+        d->GetDlgItem(1080)->GetWindowRect(&edit);
+        EXPECT_GE(edit.Width(), 50) << "room for 59.9";
         AfxTestSetText(d, 1027, "23");
         AfxTestSpin(d, 1029, 1);
         EXPECT_STREQ(Text(d, 1027), "23");  // hours stop at 23
