@@ -306,3 +306,28 @@ TEST_F(FindDlgTest, StarsByProperNameAndByBayerLetter)
     CRegistry::Read(kFind, "StarNameBayerCons", "", &stored);
     EXPECT_STREQ(stored, "こと");
 }
+
+TEST_F(FindDlgTest, RememberedConstellationSelectsItsItemOrNothingAndOkCentresOnIt)
+{
+    CRegistry::Write(kFind, "ObjectType", 6);
+    CRegistry::Write(kFind, "ConsSelection", "もうない星座");
+    CFindDlg gone(&chart, nullptr);
+    Run(gone, [&](CWnd* d) {
+        EXPECT_EQ(List(d, 1007)->GetCurSel(), -1);
+        Press(d, IDCANCEL);
+    });
+    CRegistry::Write(kFind, "ConsFindType", 1008);
+    CRegistry::Write(kFind, "ConsSelection", "Lyr");
+    chart.Script("? Constellation.Lyr.Position.Altitude", "60");
+    CFindDlg dialog(&chart, nullptr);
+    Run(dialog, [&](CWnd* d) {
+        CListBox* list = List(d, 1007);
+        ASSERT_GE(list->GetCurSel(), 0);
+        CString text;
+        list->GetText(list->GetCurSel(), text);
+        EXPECT_STREQ(text.Mid(2), "Lyr");
+        Press(d, IDOK);
+    });
+    EXPECT_STREQ(dialog.GetCorVelObject(), "Constellation.Lyr");
+    EXPECT_FALSE(chart.Sent("Visible = TRUE")) << "a constellation has no visibility flag to set";
+}
