@@ -12,6 +12,8 @@
 #include "MsgBox.h"
 #include "Registry.h"
 
+#include <QWidget>
+
 namespace {
 
 constexpr const char* kSection = "Dialog\\Find";
@@ -212,6 +214,7 @@ BOOL CFindDlg::OnInitDialog()
     // Placed after the other kinds' controls are hidden: with all of them shown the layout would make the
     // window as tall as every list together.
     CRegistry::Read(kSection, "WindowPos", this);
+    FitToContents();
     return TRUE;
 }
 
@@ -245,6 +248,12 @@ void CFindDlg::InitCometMp()
     }
 }
 
+// A placement stored while another kind was shown may be smaller than this kind's controls need.
+void CFindDlg::FitToContents()
+{
+    if (QWidget* w = GetWidget()) w->resize(w->size().expandedTo(w->minimumSizeHint()));
+}
+
 void CFindDlg::SelectDialogItems()
 {
     for (int k = 0; k < FIND_KINDS; ++k) {
@@ -273,6 +282,7 @@ void CFindDlg::OnObjectTypeChanged()
     m_Choices.objectType = kind;
     SelectDialogItems();
     SetObjectType();
+    FitToContents();
 }
 
 void CFindDlg::SetObjectType()

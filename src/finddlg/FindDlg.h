@@ -68,6 +68,7 @@ private:
     void Construct();
     void InitAtime();
     void SelectDialogItems();
+    void FitToContents();
     void SetObjectType();
     BOOL FindTheObject();
     int DoFind(const CString& path, const CString& visible, const CString& name);

@@ -44,7 +44,7 @@ AFX_GALLERY_WINDOW("finddlg", CFindDlg::IDD, CFindDlg, AFX_GALLERY_TWO_LOOKS, []
     dialog.DoModal();
     return std::unique_ptr<CWnd>();
 })
-AFX_GALLERY_WINDOW("finddlg", 15930, CFindDlg, AFX_GALLERY_ONE_LOOK, []() {
+AFX_GALLERY_WINDOW("finddlg", 15930, CFindDlg, AFX_GALLERY_TWO_LOOKS, []() {
     CRegistry::Write("Dialog\\Find", "ObjectType", 8);
     CFindDlg dialog(GalleryChart(), nullptr);
     dialog.DoModal();
