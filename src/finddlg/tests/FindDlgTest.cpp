@@ -331,3 +331,51 @@ TEST_F(FindDlgTest, RememberedConstellationSelectsItsItemOrNothingAndOkCentresOn
     EXPECT_STREQ(dialog.GetCorVelObject(), "Constellation.Lyr");
     EXPECT_FALSE(chart.Sent("Visible = TRUE")) << "a constellation has no visibility flag to set";
 }
+
+TEST_F(FindDlgTest, OutsideHorizontalCoordinatesNoItemIsMarked)
+{
+    chart.Doit("View.Coordinate = EquatorialDateMean");
+    CFindDlg dialog(&chart, nullptr);
+    Run(dialog, [&](CWnd* d) {
+        CListBox* list = List(d, 1067);
+        for (int i = 0; i < list->GetCount(); ++i) {
+            CString item;
+            list->GetText(i, item);
+            EXPECT_EQ(item.Find(" \t"), 0) << (const char*)item;
+        }
+        Press(d, IDCANCEL);
+    });
+    EXPECT_FALSE(chart.Sent(".position.altitude")) << "no altitude is asked for marks";
+}
+
+TEST_F(FindDlgTest, DeepSkyByNumberAndByCommonName)
+{
+    CRegistry::Write(kFind, "ObjectType", 4);
+    CFindDlg byNumber(&chart, nullptr);
+    CString chosen;
+    Run(byNumber, [&](CWnd* d) {
+        AfxTestSelect(d, 1051, 0);
+        CString item;
+        List(d, 1051)->GetText(0, item);
+        chosen = item.Mid(2);
+        chart.Script(std::string("? DeepSky.") + (const char*)chosen + ".Position.Altitude", "40");
+        Press(d, IDOK);
+    });
+    EXPECT_STREQ(byNumber.GetCorVelObject(), "DeepSky." + chosen);
+    EXPECT_TRUE(chart.Sent("DeepSky." + std::string(chosen) + ".Visible = TRUE"));
+    EXPECT_EQ(CRegistry::Read(kFind, "NebulaNameIndex", -5), 0);
+
+    ASSERT_GT(atoi(chart.Ask("? Deepsky.Name.Count")), 0);
+    CRegistry::Write(kFind, "NebulaFindType", 1044);
+    CFindDlg byName(&chart, nullptr);
+    Run(byName, [&](CWnd* d) {
+        EXPECT_TRUE(d->GetDlgItem(1049)->IsWindowVisible());
+        EXPECT_FALSE(d->GetDlgItem(1051)->IsWindowVisible());
+        AfxTestSelect(d, 1049, 0);
+        const int n = static_cast<int>(List(d, 1049)->GetItemData(0)) + 1;
+        chart.Script("? Deepsky.No" + std::to_string(n) + ".Position.Altitude", "40");
+        Press(d, IDOK);
+    });
+    EXPECT_EQ(byName.GetCorVelObject().Find("Deepsky.No"), 0);
+    EXPECT_EQ(CRegistry::Read(kFind, "NebulaName2Index", -5), 0);
+}
