@@ -1,0 +1,18 @@
+#include "FindStrings.h"
+
+#include "Resources.h"
+
+AFX_REGISTER_RESOURCES("finddlg")
+
+CString FindString(UINT id)
+{
+    (void)fw_resourcesRegistered;
+    return AfxLoadString(id);
+}
+
+CString FindFormat(UINT id, const char* argument)
+{
+    CString text;
+    text.Format(FindString(id), argument ? argument : "");
+    return text;
+}
