@@ -1,5 +1,7 @@
 #include "DlgToolBar.h"
 
+#include <QAbstractScrollArea>
+#include <QMouseEvent>
 #include <algorithm>
 
 #include "ChartDlgPlacement.h"
@@ -24,9 +26,24 @@ constexpr COLORREF kGrey = RGB(128, 128, 128);
 
 // --- CToolBarListBox
 
-BEGIN_MESSAGE_MAP(CToolBarListBox, CListBox)
-    ON_WM_LBUTTONDOWN()
-END_MESSAGE_MAP()
+// The list's presses reach the rows' area (the viewport), not the list: watched there.
+class CToolBarListBox::Presses final : public QObject {
+public:
+    Presses(CToolBarListBox* box, QAbstractScrollArea* list) : QObject(list->viewport()), m_box(box), m_list(list) {}
+
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonDblClick) return false;
+        auto* m = static_cast<QMouseEvent*>(e);
+        if (m->button() != Qt::LeftButton) return false;
+        const QPoint p = m->position().toPoint() + m_list->viewport()->pos();
+        return m_box->OnLButtonDown(MK_LBUTTON, CPoint(p.x(), p.y()));
+    }
+
+private:
+    CToolBarListBox* m_box;
+    QAbstractScrollArea* m_list;
+};
 
 void CToolBarListBox::SetOwnerDialog(CDlgToolBar* owner, CArray<CChkToolBar, const CChkToolBar&>* records,
                                      int baseUnit)
@@ -34,6 +51,9 @@ void CToolBarListBox::SetOwnerDialog(CDlgToolBar* owner, CArray<CChkToolBar, con
     m_pOwner = owner;
     m_pRecords = records;
     m_nBaseUnit = baseUnit;
+    auto* list = qobject_cast<QAbstractScrollArea*>(GetWidget());
+    if (list && !list->viewport()->findChild<Presses*>(QString(), Qt::FindDirectChildrenOnly))
+        list->viewport()->installEventFilter(new Presses(this, list));
 }
 
 CRect CToolBarListBox::GetCheckBoxRect(int item, int column) const
@@ -47,7 +67,7 @@ CRect CToolBarListBox::GetCheckBoxRect(int item, int column) const
     return rect;
 }
 
-void CToolBarListBox::OnLButtonDown(UINT flags, CPoint point)
+bool CToolBarListBox::OnLButtonDown(UINT, CPoint point)
 {
     m_ptPressed = point;
     m_bHit = false;
@@ -73,7 +93,7 @@ void CToolBarListBox::OnLButtonDown(UINT flags, CPoint point)
             }
         }
     }
-    if (!m_bHit) CListBox::OnLButtonDown(flags, point);
+    return m_bHit;
 }
 
 // --- CDlgToolBar

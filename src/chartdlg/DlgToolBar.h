@@ -14,17 +14,19 @@ class CDlgToolBar;
 // The list of the dialog: a press on a check box toggles its flag instead of selecting the row.
 class CToolBarListBox : public CListBox {
 public:
+    // Also starts watching the list's presses (call after the list is subclassed).
     void SetOwnerDialog(CDlgToolBar* owner, CArray<CChkToolBar, const CChkToolBar&>* records, int baseUnit);
     // The check box of item in column 0 ("shown") or 1 ("text"), in list coordinates.
     CRect GetCheckBoxRect(int item, int column) const;
     // Whether the last press hit a check box.
     bool HitCheckBox() const { return m_bHit; }
 
-protected:
-    afx_msg void OnLButtonDown(UINT flags, CPoint point);
-    DECLARE_MESSAGE_MAP()
+    // A left press at point (list coordinates); true when it hit a check box and is not to go on to the
+    // list, so the selection stays.
+    bool OnLButtonDown(UINT flags, CPoint point);
 
 private:
+    class Presses;
     CDlgToolBar* m_pOwner = nullptr;
     CArray<CChkToolBar, const CChkToolBar&>* m_pRecords = nullptr;
     int m_nBaseUnit = 8;
