@@ -47,7 +47,7 @@ bool ShowWindowPicture(CWnd* wnd, const QImage& picture)
     PictureFilter* filter = FilterOf(widget, true);
     if (!filter) return false;
     filter->picture = picture;
-    widget->repaint();
+    widget->update();
     return true;
 }
 
