@@ -11,6 +11,7 @@
 #include "RecordingChart.h"
 #include "RecordingWnd.h"
 #include "VelMessages.h"
+#include "WindowPicture.h"
 
 namespace {
 
@@ -86,6 +87,11 @@ TEST_F(DateDialog, OpensWithTheChartTimeAndItsMonthAndSendsNothing)
     EXPECT_EQ(chart.Queries()[0], "? Time.Timezone");
     EXPECT_EQ(chart.Queries()[1], "? LST(Time)");
     EXPECT_EQ(realTime, 1);
+    EXPECT_FALSE(GetWindowPicture(dialog->GetDlgItem(1033)).isNull()) << "the day strip is drawn";
+    // Showing the strip's picture does not paint the dialog again (which would draw the strip again).
+    chart.Clear();
+    Settle();
+    EXPECT_TRUE(chart.sent.empty());
 }
 
 TEST_F(DateDialog, EditsApplyAtOnceWithTheirEdgeCases)
@@ -177,8 +183,8 @@ TEST_F(DateDialog, October1582LosesTenDays)
     const int* cells = dialog->GetCells();
     int first = 0;
     while (cells[first] == -1) ++first;
-    EXPECT_EQ(cells[first + 3] & 0xFF, 4);
-    EXPECT_EQ(cells[first + 4] & 0xFF, 15);
+    EXPECT_EQ(cells[first + 3] & 0x3F, 4);
+    EXPECT_EQ(cells[first + 4] & 0x3F, 15);
 }
 
 TEST_F(DateDialog, TimeSystemsAndTheNowButton)
@@ -243,6 +249,8 @@ TEST_F(DateDialog, CalendarButtonsAndAClickBesideTheStrip)
     AfxTestClick(dialog.get(), 2000 + 5 + 19);  // the 20th
     EXPECT_EQ(Field(1001), "20");
     EXPECT_EQ(TimeStatements().back(), "Time.Lock = FALSE; Time = LST(2024,3,20,21,0,0,9.000000)");
+    AfxTestClick(dialog.get(), 2000 + 5 + 9);  // the 10th, a new moon
+    EXPECT_EQ(Field(1001), "10");
     AfxTestClick(dialog.get(), 2043);  // next month
     EXPECT_EQ(dialog->GetCalendarTitle(), "AD2024/4");
     EXPECT_EQ(Field(1002), "4");
