@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -256,6 +257,21 @@ TEST_F(DateDialog, CalendarButtonsAndAClickBesideTheStrip)
     EXPECT_EQ(Field(1002), "4");
     AfxTestClick(dialog.get(), 2045);  // next year
     EXPECT_EQ(Field(1000), "2025");
+
+    // A click on the strip takes the time under it (a day across the strip's width); the date stays.
+    CWnd* strip = dialog->GetDlgItem(1033);
+    CRect area;
+    strip->GetWindowRect(&area);
+    dialog->ScreenToClient(&area);
+    chart.Clear();
+    const int x = area.Width() / 4;
+    dialog->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(area.left + x, area.top + 5));
+    const int minutes = std::atoi(Field(1083)) * 60 + std::atoi(Field(1009));
+    EXPECT_NEAR(minutes, x * 1440.0 / area.Width(), 1.0);
+    EXPECT_EQ(Field(1011), "0");
+    CString expected;
+    expected.Format("Time.Lock = FALSE; Time = LST(2025,4,10,%d,%d,0,9.000000)", minutes / 60, minutes % 60);
+    EXPECT_EQ(TimeStatements().back(), expected.str());
 
     chart.Clear();
     dialog->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));  // beside the strip
