@@ -163,6 +163,37 @@ TEST_F(DateDialog, RangeChecksCorrectTheFieldAndSendNothingWrong)
     EXPECT_EQ(Field(1001), "29");
 }
 
+TEST_F(DateDialog, SpinsStopAtTheirLimits)
+{
+    BoxAnswers boxes;
+    Open();
+    const struct {
+        int edit, spin;
+        const char* start;
+        int presses;
+        const char* shown;
+        bool message;
+    } cases[] = {
+        {1083, 1084, "29", 1, "29", true},    // the hour spin reaches 30, which the field refuses
+        {1009, 1010, "58", 3, "59", false},
+        {1011, 1081, "1", -3, "0", false},
+        {1002, 1079, "12", 2, "12", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edit);
+        AfxTestSetText(dialog.get(), c.edit, c.start);
+        boxes.texts.clear();
+        AfxTestSpin(dialog.get(), c.spin, c.presses);
+        EXPECT_EQ(Field(c.edit), c.shown);
+        EXPECT_EQ(!boxes.texts.empty(), c.message);
+    }
+    AfxTestClick(dialog.get(), 1088);  // the lock opens the minutes offset
+    AfxTestSetText(dialog.get(), 1026, "119");
+    AfxTestSpin(dialog.get(), 1027, 3);
+    EXPECT_EQ(Field(1026), "120");
+    EXPECT_TRUE(chart.Sent("Time.Lock.Offset = -120"));
+}
+
 TEST_F(DateDialog, October1582LosesTenDays)
 {
     BoxAnswers boxes;
