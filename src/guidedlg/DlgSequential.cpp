@@ -99,12 +99,14 @@ CString CDlgSequential::GetObjectInfo(const CCatBatch& batch)
         click.SetStatus(&options);
         text = click.GetText(m_pCorVel, name);
     }
-    if (text.IsEmpty()) text = SequenceCoordinateText(batch.m_dGotoRa, batch.m_dGotoDec);
     for (int i = 0; i < text.GetLength(); ++i)
         if (text[i] == '\r' || text[i] == '\n') {
             text = text.Left(i);
             break;
         }
+    // An object the chart knows nothing about gives a blank first line.
+    CString trimmed = text;
+    if (trimmed.Trim().IsEmpty()) text = SequenceCoordinateText(batch.m_dGotoRa, batch.m_dGotoDec);
     return text;
 }
 
