@@ -19,6 +19,7 @@ class CCat;
 class CCorVelEx;
 class CDC;
 class CDlgExposure;
+class CDlgSequential;
 class CDlgAOGuide;
 class CDlgAutoGuideHistory;
 class CDlgGraph2D;
@@ -299,6 +300,18 @@ public:
     // unless the device setup is open.
     afx_msg LRESULT OnCatEvent(WPARAM code, LPARAM lParam);
     CDlgExposure* m_pDlgExposure = nullptr;
+
+    // ---- the sequential shooting list and the mosaic settings (MainFrameSequential.cpp)
+    enum : UINT { ID_CCD_SEQUENTIAL = 23120, ID_CCD_MOSAIC = 23122 };
+    // The list's object, made with the frame; its window is made when the command first runs.
+    void CreateSequentialWindow();
+    // Destroys the window, or with remove also the object and the list.
+    void DestroySequentialWindow(BOOL remove);
+    afx_msg void OnCcdSequential();
+    afx_msg void OnCcdMosaic();
+    // A telescope and a camera are connected.
+    afx_msg void OnUpdateCcdMosaic(CCmdUI* ui);
+    CDlgSequential* m_pDlgSequential = nullptr;
 
     // ---- the chart bar (MainFrameChart.cpp)
     static constexpr UINT kChartBarId = 1001;

@@ -3,6 +3,7 @@
 #include "Cat.h"
 #include "CmdTarget.h"
 #include "DlgExposure.h"
+#include "DlgSequential.h"
 #include "MainFrame.h"
 #include "MsgBox.h"
 #include "Resources.h"
@@ -34,6 +35,7 @@ void CMainFrame::ReportSelection(const CRect& rect)
 void CMainFrame::SetSelectionRect(CRect* rect)
 {
     if (m_pDlgExposure) m_pDlgExposure->SetSelectionRect(rect);
+    if (m_pDlgSequential) m_pDlgSequential->SetSelectionRect(rect);
 }
 
 void CMainFrame::OnCcdExposure()
@@ -95,6 +97,7 @@ LRESULT CMainFrame::OnCatEvent(WPARAM code, LPARAM lParam)
     if (int(code) != CAT_EVENT_DISCONNECTED) return 0;
     if (m_pDlgExposure) m_pDlgExposure->Show(FALSE);
     HideGuideWindows();
+    DestroySequentialWindow(FALSE);
     // While the device setup is open (high word set) the user sees the disconnection there.
     if (HIWORD(DWORD_PTR(lParam)) == 0)
         AfxMessageBox(AfxLoadString(LOWORD(DWORD_PTR(lParam)) ? kDisconnectedMain : kDisconnectedGuide),

@@ -5,6 +5,7 @@
 #include "Cat.h"
 #include "CmdTarget.h"
 #include "CorVel.h"
+#include "DlgSequential.h"
 #include "Keys.h"
 #include "MainFrame.h"
 #include "MsgBox.h"
@@ -96,7 +97,9 @@ void CMainFrame::OnChartIdle()
 
 LRESULT CMainFrame::OnChartClickData(WPARAM, LPARAM)
 {
-    // The sequential list takes its share once it is part of the frame.
+    if (m_pDlgSequential)
+        m_pDlgSequential->SetClickData(m_wndCorVel.GetClickDataStr(), m_wndCorVel.GetClickDataRA(),
+                                       m_wndCorVel.GetClickDataDec(), m_wndCorVel.GetClickDataObject());
     if (m_pCat)
         m_pCat->SetTargetObject(m_wndCorVel.GetClickDataObject(), m_wndCorVel.GetClickDataRA(),
                                 m_wndCorVel.GetClickDataDec());

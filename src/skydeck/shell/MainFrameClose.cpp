@@ -131,6 +131,7 @@ void CMainFrame::OnDestroy()
     if (!(GetKeyState(VK_SHIFT) & 0x8000)) SaveBarState("ControlBar");
     DestroyMeasuringWindows();
     DestroyCameraWindows();
+    DestroySequentialWindow(TRUE);
     CMDIFrameWnd::OnDestroy();
 
     CRegistry::Write("General", "FramePosition", this);
@@ -165,6 +166,7 @@ CMainFrame::~CMainFrame()
 {
     DestroyMeasuringWindows();
     DestroyCameraWindows();
+    DestroySequentialWindow(TRUE);
     DeleteGuideWindows();
     delete m_pGamma;
     delete m_pTelPad;

@@ -95,6 +95,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
     m_wndCorVel.ChangeTimeSeries(FALSE);
     if (m_pCat) m_pCat->SetCorVel(m_pCorVel);
     CreateCameraWindows();
+    CreateSequentialWindow();
     if (m_pCat) m_pCat->AddEventHandler(this);
 
     CRegistry::Read("Telescope", "GetPositionInterval", kDefaultPositionIntervalMs, &m_nGetPositionInterval);

@@ -1,0 +1,106 @@
+#include "DlgMosaic.h"
+
+#include "Cat.h"
+#include "Controls.h"
+#include "DataExchange.h"
+#include "DialogTemplates.h"
+#include "Gallery.h"
+#include "Resources.h"
+#include "ui_1768_DlgMosaic.h"
+
+AFX_REGISTER_RESOURCES("guidedlg")
+AFX_DIALOG_TEMPLATE(1768, Dlg1768)
+
+namespace {
+constexpr const char* kSection = "DlgMosaic";
+// The frame-count fields with their spins and labels, and the size fields with theirs.
+constexpr UINT kFrameControls[] = {218, 219, 220, 221, 222, 312};
+constexpr UINT kSizeControls[] = {245, 246, 247, 248, 249, 313};
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CDlgMosaic, CPicDialog)
+    ON_BN_CLICKED(IDC_MOS_RD_NUMBER, OnMosRdNumber)
+    ON_BN_CLICKED(IDC_MOS_RD_SIZE, OnMosRdNumber)
+END_MESSAGE_MAP()
+
+CDlgMosaic::CDlgMosaic(CWnd* parent) : CPicDialog(IDD, parent) {}
+
+CDlgMosaic::CDlgMosaic(CWnd* parent, CCat* cat) : CPicDialog(IDD, parent), m_pCat(cat) {}
+
+void CDlgMosaic::UpdateRegistry(BOOL save, const char* section)
+{
+    if (!section) section = kSection;
+    CPicDialog::UpdateRegistry(save, section);
+    UpdateReg(section, "RAh", 0, m_Centre.raH, CRegistry::integer, save);
+    UpdateReg(section, "RAm", 0, m_Centre.raM, CRegistry::integer, save);
+    UpdateReg(section, "RAs", 0, m_Centre.raS, CRegistry::integer, save);
+    UpdateReg(section, "Decd", 0, m_Centre.decD, CRegistry::integer, save);
+    UpdateReg(section, "Decm", 0.0, m_Centre.decM, save);
+    // Older settings have no sign of their own: there negative degrees carry it.
+    int negative = m_Centre.decNegative ? 1 : 0;
+    UpdateReg(section, "DecNegative", 0, negative, CRegistry::flag, save);
+    if (!save) m_Centre.decNegative = negative != 0 || m_Centre.decD < 0;
+    UpdateReg(section, "Method", 0, m_nMethod, CRegistry::integer, save);
+    UpdateReg(section, "Nx", 1, m_nX, CRegistry::integer, save);
+    UpdateReg(section, "Ny", 1, m_nY, CRegistry::integer, save);
+    UpdateReg(section, "MinX", 1.0, m_dMinX, save);
+    UpdateReg(section, "MinY", 1.0, m_dMinY, save);
+    UpdateReg(section, "OverlapX", 0.0, m_dOverlapX, save);
+    UpdateReg(section, "OverlapY", 0.0, m_dOverlapY, save);
+}
+
+void CDlgMosaic::DoDataExchange(CDataExchange* dx)
+{
+    CPicDialog::DoDataExchange(dx);
+    DDX_Text(dx, IDC_MOS_EDT_RAH, m_Centre.raH);
+    DDX_Text(dx, IDC_MOS_EDT_RAM, m_Centre.raM);
+    DDX_Text(dx, IDC_MOS_EDT_RAS, m_Centre.raS);
+    // The degrees keep the sign beside them: "-0" for a declination just south of the equator.
+    if (dx->m_bSaveAndValidate) {
+        CString text;
+        GetDlgItemText(IDC_MOS_EDT_DECD, text);
+        MosaicReadDegreeText(text, &m_Centre);
+    } else {
+        SetDlgItemText(IDC_MOS_EDT_DECD, MosaicDegreeText(m_Centre));
+    }
+    DDX_Text(dx, IDC_MOS_EDT_DECM, m_Centre.decM);
+    DDX_Radio(dx, IDC_MOS_RD_NUMBER, m_nMethod);
+    DDX_Text(dx, IDC_MOS_EDT_NX, m_nX);
+    DDX_Text(dx, IDC_MOS_EDT_NY, m_nY);
+    DDX_Text(dx, IDC_MOS_EDT_MINX, m_dMinX);
+    DDX_Text(dx, IDC_MOS_EDT_MINY, m_dMinY);
+    DDX_Text(dx, IDC_MOS_EDT_OVERLAPX, m_dOverlapX);
+    DDX_Text(dx, IDC_MOS_EDT_OVERLAPY, m_dOverlapY);
+}
+
+BOOL CDlgMosaic::OnInitDialog()
+{
+    CPicDialog::OnInitDialog();
+    double ra = 0.0, dec = 0.0;
+    if (m_pCat && m_pCat->TelGetPos(&ra, &dec)) m_Centre = MosaicCentreFromPosition(ra, dec);
+    UpdateData(FALSE);
+    ApplyMethod();
+    return TRUE;
+}
+
+void CDlgMosaic::ApplyMethod()
+{
+    for (UINT id : kFrameControls)
+        if (CWnd* w = GetDlgItem(id)) w->EnableWindow(m_nMethod == 0);
+    for (UINT id : kSizeControls)
+        if (CWnd* w = GetDlgItem(id)) w->EnableWindow(m_nMethod == 1);
+}
+
+void CDlgMosaic::OnMosRdNumber()
+{
+    UpdateData(TRUE);
+    ApplyMethod();
+}
+
+void CDlgMosaic::OnOK()
+{
+    if (!UpdateData(TRUE)) return;
+    CPicDialog::OnOK();
+}
+
+AFX_GALLERY_DIALOG("guidedlg", CDlgMosaic)

@@ -1,0 +1,64 @@
+#include "SequenceText.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "AngleMath.h"
+#include "GuideDlgStrings.h"
+
+CString SequenceCoordinateText(double raHours, double decDeg)
+{
+    int h = 0, m = 0;
+    double s = 0.0;
+    HourTo60(raHours, &h, &m, &s);
+    int sign = 1, d = 0, dm = 0;
+    double ds = 0.0;
+    DegTo60(decDeg, &sign, &d, &dm, &ds);
+    CString text;
+    text.Format(GuideDlgString(IDS_GUIDEDLG_SEQ_COORDINATES).GetString(), h, m, int(s), sign < 0 ? '-' : '+', d, dm,
+                int(ds));
+    return text;
+}
+
+MosaicCentre MosaicCentreFromPosition(double raHours, double decDeg)
+{
+    MosaicCentre c;
+    c.raH = int(raHours);
+    c.raM = int((raHours - c.raH) * 60.0);
+    c.raS = int((raHours - c.raH - c.raM / 60.0) * 3600.0);
+    const double magnitude = std::fabs(decDeg);
+    const int degrees = int(magnitude);
+    c.decNegative = decDeg < 0.0;
+    c.decD = c.decNegative ? -degrees : degrees;
+    c.decM = (magnitude - degrees) * 60.0;
+    return c;
+}
+
+double MosaicCentreDec(const MosaicCentre& centre)
+{
+    const double magnitude = std::abs(centre.decD) + std::fabs(centre.decM) / 60.0;
+    return centre.decNegative || centre.decD < 0 ? -magnitude : magnitude;
+}
+
+CString MosaicDegreeText(const MosaicCentre& centre)
+{
+    CString text;
+    if (centre.decNegative && centre.decD == 0)
+        text = "-0";
+    else
+        text.Format("%d", centre.decD);
+    return text;
+}
+
+bool MosaicReadDegreeText(const CString& text, MosaicCentre* centre)
+{
+    CString t = text;
+    t.Trim();
+    if (t.IsEmpty()) return false;
+    char* end = nullptr;
+    const long value = std::strtol(t.GetString(), &end, 10);
+    if (!end || *end != '\0' || value < -90 || value > 90) return false;
+    centre->decD = int(value);
+    centre->decNegative = t[0] == '-';
+    return true;
+}

@@ -1,0 +1,28 @@
+// Small pieces of arithmetic shared by the sequential list and the mosaic settings: a target's description
+// by its coordinates, the mosaic centre split into its fields and joined again.
+#pragma once
+
+#include "FwString.h"
+
+// "RA 00h00m00s Dec +00ﾟ00'00"" of right ascension (hours) and declination (degrees), whole seconds.
+CString SequenceCoordinateText(double raHours, double decDeg);
+
+// The mosaic centre as its dialog fields: right ascension in whole hours, minutes and seconds, the
+// declination in whole degrees (carrying the sign when not 0) and minutes, and the sign on its own, so
+// that a declination between -1 and 0 degrees keeps it.
+struct MosaicCentre {
+    int raH = 0;
+    int raM = 0;
+    int raS = 0;
+    int decD = 0;
+    double decM = 0.0;
+    bool decNegative = false;
+};
+
+MosaicCentre MosaicCentreFromPosition(double raHours, double decDeg);
+// The declination in degrees; the sign comes from decNegative or from negative degrees.
+double MosaicCentreDec(const MosaicCentre& centre);
+// The degree field's text: "-0" for a negative declination above -1 degree.
+CString MosaicDegreeText(const MosaicCentre& centre);
+// Reads a degree field's text into decD and decNegative; FALSE (nothing changed) when it is not a whole number.
+bool MosaicReadDegreeText(const CString& text, MosaicCentre* centre);
