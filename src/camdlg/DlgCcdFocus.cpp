@@ -1122,3 +1122,17 @@ void CDlgCcdFocus::OnFcsBtnImgmtch()
     m_dRoll = dlg.m_dRoll;
     UpdateData(FALSE);  // the text change passes the roll to the controller and the chart
 }
+
+namespace {
+std::unique_ptr<CWnd> GalleryFocus()
+{
+    auto dlg = std::make_unique<CDlgCcdFocus>(nullptr, nullptr, nullptr);
+    if (!dlg->CSubarraySampleDialog::Create(CDlgCcdFocus::IDD, nullptr)) return nullptr;
+    dlg->OnFcsBtnTelescope();  // with the telescope panel
+    dlg->SetMaxPixel(18342.0);
+    dlg->ShowWindow(SW_SHOW);
+    return dlg;
+}
+}  // namespace
+
+AFX_GALLERY_WINDOW("camdlg", CDlgCcdFocus::IDD, CDlgCcdFocus, AFX_GALLERY_ONE_LOOK, GalleryFocus)
