@@ -77,6 +77,10 @@ BEGIN_MESSAGE_MAP(CDlgCcdFocus, CSubarraySampleDialog)
     ON_BN_CLICKED(4177, OnFcsBtnTelescope)
     ON_BN_CLICKED(4169, OnFcsBtnSync)
     ON_BN_CLICKED(4233, OnFcsBtnImgmtch)
+    ON_BN_CLICKED(4164, OnDirButtonReleased)
+    ON_BN_CLICKED(4165, OnDirButtonReleased)
+    ON_BN_CLICKED(4166, OnDirButtonReleased)
+    ON_BN_CLICKED(4167, OnDirButtonReleased)
     ON_BN_CLICKED(4234, OnFcsRdTeleE)
     ON_BN_CLICKED(4235, OnFcsRdTeleW)
     ON_NOTIFY(UDN_DELTAPOS, 4207, OnDeltaposFcsSpnRoll)
@@ -999,6 +1003,12 @@ void CDlgCcdFocus::DirButton()
     }
 }
 
+// A direction button reports its click when it is let go: the stop goes out at once, not on the next tick.
+void CDlgCcdFocus::OnDirButtonReleased()
+{
+    if (m_bTimer) DirButton();
+}
+
 void CDlgCcdFocus::OnTimer(UINT_PTR id)
 {
     if (id != kTimerId) {
@@ -1107,8 +1117,12 @@ void CDlgCcdFocus::OnFcsBtnImgmtch()
         AfxMessageBox(kNoPosition);
         return;
     }
-    if (!m_pSource || !m_pCat) return;
-    CDlgCatImageMatching dlg(m_pCat, &m_Light, this);
+    if (!m_pSource || !m_pCat || m_Light.IsEmpty()) return;
+    // The matcher reads its own copy: a running focus loop goes on writing the window's frame.
+    m_pCat->Lock();
+    CVelImage frame(m_Light);
+    m_pCat->UnLock();
+    CDlgCatImageMatching dlg(m_pCat, &frame, this);
     dlg.m_dTelRa = m_Shot.m_Exposure.m_dRA / 15.0;
     dlg.m_dTelDec = m_Shot.m_Exposure.m_dDec;
     dlg.m_dFieldWidth = m_dChipW;

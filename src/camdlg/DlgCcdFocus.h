@@ -108,6 +108,7 @@ public:
     afx_msg void OnChkDrag();
     afx_msg void OnFcsBtnTelescope();
     afx_msg void OnTimer(UINT_PTR id);
+    afx_msg void OnDirButtonReleased();
     afx_msg void OnDeltaposFcsSpnRoll(NMHDR* header, LRESULT* result);
     afx_msg void OnChangeFcsEdtRoll();
     afx_msg void OnFcsRdTeleE();
