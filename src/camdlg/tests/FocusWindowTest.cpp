@@ -2,6 +2,8 @@
 // camera and the simulated mount: the camera draws the star sky where the mount points.
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -11,6 +13,8 @@
 #include "CcdRecords.h"
 #include "Controls.h"
 #include "CorVel.h"
+#include "CatGscWriter.h"
+#include "DlgCatImageMatching.h"
 #include "DlgCcdFocus.h"
 #include "DlgCcdFocusHistory.h"
 #include "FocusArithmetic.h"
@@ -398,6 +402,144 @@ TEST_F(FocusWindowTest, DragInThePictureMovesThePointingAfterConfirmation)
     }));
     EXPECT_NEAR(dec, 80.0, 0.05) << "a sideways drag moves in right ascension";
     cat->SetCorVel(nullptr);
+}
+
+// Image matching of focus frames: the mount points a little away from where it believes, the camera draws
+// the sky where it really points, and a small catalogue holds the same stars.
+class MatchingTest : public FocusWindowTest {
+protected:
+    void SetUp() override
+    {
+        FocusWindowTest::SetUp();
+        cat->SetCorVel(&chart);  // the horizon check of a goto asks the chart
+        double ra = 0, dec = 0;
+        ASSERT_TRUE(cat->TelGetPos(&ra, &dec));
+        ASSERT_TRUE(cat->TelLook(ra, 60.0, 0));  // on the meridian
+        ASSERT_TRUE(WaitUntil([&] { return !cat->TelIsBusy() && cat->TelGetPos(&ra, &dec) && std::fabs(dec - 60.0) < 1e-6; }));
+        trueRa = ra, trueDec = dec;
+        // The mount believes it points 0.2 degrees further north.
+        ASSERT_TRUE(cat->TelSync(ra, dec + 0.2, 0));
+        CCatGscWriter writer;
+        ASSERT_NE(writer.WriteSimSky(Folder(), trueRa * 15.0, trueDec, 3.5, 12.0), 0) << writer.GetErrorText().str();
+        cat->ImageMatchingSetGscPath(Folder());
+        cat->ImageMatchingSetLimitMag(12.0);
+    }
+    void TearDown() override
+    {
+        if (cat) cat->SetCorVel(nullptr);
+        FocusWindowTest::TearDown();
+    }
+    CString Folder() const { return CString(dir.path().toStdString()); }
+
+    QTemporaryDir dir;
+    CCorVelEx chart;
+    double trueRa = 0, trueDec = 0;
+};
+
+TEST_F(MatchingTest, AFocusFrameIsMatchedThenSyncedAndRepointed)
+{
+    Watchdog watchdog(std::chrono::seconds(60));
+    ASSERT_TRUE(ShootOnce());
+    boxes.clear();
+    int matched = 0;
+    double resultRa = 0, resultDec = 0;
+    AfxTestWhenModal([&](CWnd* d) {
+        auto* m = static_cast<CDlgCatImageMatching*>(d);
+        EXPECT_FALSE(d->GetDlgItem(4234)->IsWindowEnabled()) << "nothing to sync before a result";
+        EXPECT_NEAR(m->m_dTelDec, trueDec + 0.2, 1e-6) << "the believed pointing of the frame";
+        AfxTestClick(d, 4223);
+        matched = m->m_bResultValid;
+        resultRa = m->m_dResultRa, resultDec = m->m_dResultDec;
+        if (!matched) {
+            AfxTestClick(d, IDOK);
+            return;
+        }
+        EXPECT_TRUE(d->GetDlgItem(4234)->IsWindowEnabled());
+        AfxTestClick(d, 4234);  // sync: the mount learns where it points
+        double ra = 0, dec = 0;
+        cat->TelGetPos(&ra, &dec);
+        EXPECT_NEAR(dec, trueDec, 0.01);
+        AfxTestClick(d, 4233);  // re-point: goes where it was aimed
+        EXPECT_TRUE(WaitUntil([&] { return !cat->TelIsBusy() && cat->TelGetPos(&ra, &dec) && std::fabs(dec - (trueDec + 0.2)) < 1e-3; }));
+        AfxTestClick(d, IDOK);
+    });
+    AfxTestClick(dialog.get(), Focus::IDC_MATCH);
+    ASSERT_EQ(matched, 1) << (boxes.empty() ? "" : boxes.back().GetString());
+    EXPECT_NEAR(resultDec, trueDec, 0.01);
+    EXPECT_NEAR(std::remainder((resultRa - trueRa) * 15.0, 360.0) * std::cos(trueDec * M_PI / 180.0), 0.0, 0.01);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0], CString("再同期します"));
+    EXPECT_EQ(boxes[1], CString("再導入します"));
+    EXPECT_DOUBLE_EQ(cat->CcdGetCameraRoll(), dialog->GetRoll()) << "the solved roll went to the controller";
+}
+
+TEST_F(MatchingTest, CatalogueAndImageErrorsAreTold)
+{
+    ASSERT_TRUE(ShootOnce());
+    CVelImage frame(dialog->GetFrame());
+    QTemporaryDir empty;
+    CCatGscWriter writer;
+    ASSERT_NE(writer.Write(empty.path().toUtf8().constData(), {}), 0);
+    cat->ImageMatchingSetGscPath(CString(empty.path().toStdString()));
+    boxes.clear();
+    {
+        CDlgCatImageMatching dlg(cat.get(), &frame);
+        dlg.m_dTelRa = trueRa, dlg.m_dTelDec = trueDec;
+        cat->CcdGetChipAngle(0, &dlg.m_dFieldWidth, &dlg.m_dFieldHeight);
+        AfxTestWhenModal([&](CWnd* d) {
+            AfxTestClick(d, 4223);
+            EXPECT_FALSE(d->GetDlgItem(4234)->IsWindowEnabled());
+            AfxTestClick(d, IDOK);
+        });
+        dlg.DoModal();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].Find("GSC"), -1) << boxes[0].GetString();
+    }
+    cat->ImageMatchingSetGscPath(Folder());
+    CVelImage blank;
+    boxes.clear();
+    {
+        CDlgCatImageMatching dlg(cat.get(), &blank);
+        dlg.m_dTelRa = trueRa, dlg.m_dTelDec = trueDec;
+        AfxTestWhenModal([&](CWnd* d) {
+            AfxTestClick(d, 4223);
+            AfxTestClick(d, IDOK);
+        });
+        dlg.DoModal();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].Find("画像が正しくありません"), -1) << boxes[0].GetString();
+    }
+}
+
+TEST_F(MatchingTest, CancelEndsTheRunOnlyOnceTheWorkerLetGo)
+{
+    Watchdog watchdog(std::chrono::seconds(60));
+    ASSERT_TRUE(ShootOnce());
+    CVelImage frame(dialog->GetFrame());
+    CDlgCatImageMatching dlg(cat.get(), &frame);
+    dlg.m_dTelRa = trueRa, dlg.m_dTelDec = trueDec + 0.2;
+    cat->CcdGetChipAngle(0, &dlg.m_dFieldWidth, &dlg.m_dFieldHeight);
+    bool busyAtEnd = true, busyAtCancel = false, stopping = false;
+    AfxTestWhenModal([&](CWnd* d) {
+        AfxTestWhenModal(
+            [&](CWnd* progress) {
+                busyAtCancel = cat->ImageMatchingIsBusy() != 0;
+                AfxTestClick(progress, IDCANCEL);
+                stopping = static_cast<CDlgCatMatchingProgress*>(progress)->IsStopping() != FALSE;
+                if (busyAtCancel) EXPECT_TRUE(progress->GetSafeHwnd()) << "still up while the worker holds the image";
+            },
+            10000);
+        AfxTestClick(d, 4223);
+        busyAtEnd = cat->ImageMatchingIsBusy() != 0;
+        EXPECT_FALSE(dlg.m_bResultValid) << "a cancelled run gives no result";
+        EXPECT_FALSE(d->GetDlgItem(4233)->IsWindowEnabled());
+        AfxTestClick(d, IDOK);
+    });
+    dlg.DoModal();
+    EXPECT_FALSE(busyAtEnd);
+    EXPECT_TRUE(busyAtCancel) << "the run was over before the cancel";
+    EXPECT_EQ(stopping, busyAtCancel);
+    EXPECT_TRUE(boxes.empty()) << boxes.front().GetString();
 }
 
 }  // namespace
