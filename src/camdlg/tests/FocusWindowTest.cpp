@@ -19,6 +19,7 @@
 #include "DlgCcdFocusHistory.h"
 #include "FocusArithmetic.h"
 #include "FwClock.h"
+#include "Keys.h"
 #include "MsgBox.h"
 #include "RecordingWnd.h"
 #include "SliderCtl.h"
@@ -376,6 +377,9 @@ TEST_F(FocusWindowTest, DragInThePictureMovesThePointingAfterConfirmation)
     cat->SetCorVel(&chart);
     ASSERT_TRUE(cat->TelSync(3.0, 80.0, 0));
     ASSERT_TRUE(ShootOnce());
+    // The picture's two cursors come from the resources.
+    EXPECT_TRUE(AfxLoadCursor(4015));
+    EXPECT_TRUE(AfxLoadCursor(4016));
     AfxTestCheck(dialog.get(), Focus::IDC_DRAG);
     CWnd* frame = dialog->GetDlgItem(CPicSampleDialog::kFrameId);
     CRect rc;
