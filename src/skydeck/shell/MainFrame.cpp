@@ -86,6 +86,11 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     ON_UPDATE_COMMAND_UI(ID_TEL_SYNC, OnUpdateNeedsChartBar)
     ON_MESSAGE(WM_TEL_COMMAND, OnTelCommand)
     ON_MESSAGE(WM_TEL_CONNECTION, OnTelConnection)
+    ON_COMMAND(ID_CCD_FOCUS, OnCcdFocus)
+    ON_UPDATE_COMMAND_UI(ID_CCD_FOCUS, OnUpdateCcdFocus)
+    ON_COMMAND(ID_MATCHING_SETTING, OnMatchingSetting)
+    ON_COMMAND(ID_POLE_POSITION, OnPolePosition)
+    ON_MESSAGE(WM_CAT_EVENT, OnCatEvent)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame() : m_nUnsavedMemoryLimit(DefaultUnsavedMemoryLimit()), m_crGaugeClear(GetSysColor(COLOR_BTNFACE)) {}

@@ -18,6 +18,8 @@ class CCorVelEx;
 class CDC;
 class CDlgGraph2D;
 class CDlgGraph3D;
+class CDlgCcdFocus;
+class CDlgCcdFocusHistory;
 class CDlgMeasure;
 class CDlgTelPad;
 class CPalette;
@@ -248,6 +250,22 @@ public:
     int m_bTelescopeMarker = 0;      // the telescope marker is shown on the chart
     double m_dChartTimezone = 9.0;   // the chart clock's time zone
     CString m_strScopeInfo;          // the chart's telescope line
+
+    // ---- the focus windows (MainFrameFocus.cpp): made with the frame, created on first show
+    enum : UINT { ID_CCD_FOCUS = 23110, ID_MATCHING_SETTING = 23078, ID_POLE_POSITION = 23052 };
+    void CreateFocusWindows();
+    void DestroyFocusWindows();
+    afx_msg void OnCcdFocus();
+    afx_msg void OnUpdateCcdFocus(CCmdUI* ui);
+    afx_msg void OnMatchingSetting();
+    afx_msg void OnPolePosition();
+    // A shown focus window is hidden and shown again, so it redraws in new colours.
+    void ReshowFocusWindow();
+    // The focus window (a held direction stopped first) and its history hidden.
+    void HideFocusWindows();
+    afx_msg LRESULT OnCatEvent(WPARAM code, LPARAM);
+    CDlgCcdFocus* m_pDlgFocus = nullptr;
+    CDlgCcdFocusHistory* m_pDlgFocusHistory = nullptr;
 
     // ---- camera frames (VelimgAppCcd.cpp)
     // WM_CAT_NEWIMAGE: the frame becomes a document or a quietly saved file; the shot is deleted here.

@@ -123,6 +123,7 @@ void CMainFrame::SwitchNightVision(int scheme)
         m_NightVision.On();
     }
     SetGaugeClearColor(m_NightVision.GetFaceColor());
+    ReshowFocusWindow();
 }
 
 void CMainFrame::OnRedStyle() { SwitchNightVision(CNightVision::SCHEME_RED); }

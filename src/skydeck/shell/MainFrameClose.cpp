@@ -119,6 +119,7 @@ void CMainFrame::OnDestroy()
 {
     if (!(GetKeyState(VK_SHIFT) & 0x8000)) SaveBarState("ControlBar");
     DestroyMeasuringWindows();
+    DestroyFocusWindows();
     CMDIFrameWnd::OnDestroy();
 
     CRegistry::Write("General", "FramePosition", this);
@@ -151,6 +152,7 @@ void CMainFrame::OnDestroy()
 CMainFrame::~CMainFrame()
 {
     DestroyMeasuringWindows();
+    DestroyFocusWindows();
     delete m_pGamma;
     delete m_pTelPad;
     delete m_pCat;

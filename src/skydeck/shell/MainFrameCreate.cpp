@@ -89,6 +89,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
         m_pCat->Start();
         m_pTelPad = new CDlgTelPad(m_pCat->TelGetCtrl());
     }
+    // The camera windows, without windows until first shown, and their links.
+    CreateFocusWindows();
     // The chart clock's timer; every tick also looks for Esc.
     SetTimer(TIMER_CHART, kChartTimerMs);
     if (m_pCat) m_pCat->AddEventHandler(this);
