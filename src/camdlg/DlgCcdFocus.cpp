@@ -18,7 +18,6 @@
 #include "Font.h"
 #include "Gallery.h"
 #include "GdiObject.h"
-#include "ImgFlip.h"
 #include "ImgOpClass.h"
 #include "Keys.h"
 #include "MsgBox.h"
@@ -39,6 +38,18 @@ constexpr const char* kZoomTexts[] = {"33.3%", "50%", "66.6%", "100%", "200%", "
 constexpr int kSlewButtons[4] = {4164, 4165, 4166, 4167};  // north, east, west, south
 // Directions of TelSlew: north 1, south 2, east 3, west 4; in the order north, south, east, west.
 constexpr UINT kDirButtons[4] = {4164, 4167, 4165, 4166};
+
+// Turns every row of every plane left to right where it lies: no second frame is made.
+void MirrorRows(CVelImage& image)
+{
+    const int width = image.GetWidth(), height = image.GetHeight();
+    if (width < 2) return;
+    for (int plane = 0; plane < image.GetPlanes(); ++plane)
+        for (int y = 0; y < height; ++y) {
+            float* row = image.GetRowAdr(y, plane);
+            if (row) std::reverse(row, row + width);
+        }
+}
 
 const char* Suffix(int camera) { return camera ? "_Sub" : "_Main"; }
 
@@ -453,10 +464,7 @@ LRESULT CDlgCcdFocus::OnMakeNewFocusImage(WPARAM, LPARAM)
     m_Shot.m_pDark = &m_Dark;
     m_bSingleShot = FALSE;
     m_pCat->Lock();
-    if (m_bMirror) ImgApply<CImgFlip>(m_Light, [&](CImgFlip& op) {
-        const CVelImage original(op);
-        return op.Do(1, &original, 1);
-    });
+    if (m_bMirror) MirrorRows(m_Light);
     m_pCat->UnLock();
     UpdateSampleImage(&m_Light);
     if (m_bAutoLevelPending) {
