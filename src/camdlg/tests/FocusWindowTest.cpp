@@ -15,6 +15,7 @@
 #include "CorVel.h"
 #include "CatGscWriter.h"
 #include "DlgCatImageMatching.h"
+#include "DlgCatMatchingSetting.h"
 #include "DlgCcdFocus.h"
 #include "DlgCcdFocusHistory.h"
 #include "FocusArithmetic.h"
@@ -406,6 +407,33 @@ TEST_F(FocusWindowTest, DragInThePictureMovesThePointingAfterConfirmation)
     }));
     EXPECT_NEAR(dec, 80.0, 0.05) << "a sideways drag moves in right ascension";
     cat->SetCorVel(nullptr);
+}
+
+TEST_F(FocusWindowTest, MatchingSettingsAreHeldInRangeAndGoToTheControllerOnOk)
+{
+    cat->ImageMatchingSetLimitMag(11.5);
+    cat->ImageMatchingSetGscPath("/tmp/catalogue");
+    CDlgCatMatchingSetting dlg(cat.get());
+    AfxTestWhenModal([](CWnd* d) {
+        CString text;
+        d->GetDlgItemText(4238, text);
+        EXPECT_EQ(text, CString("11.5")) << "the controller's value is shown";
+        AfxTestSetText(d, 4249, "500");
+        d->GetDlgItemText(4249, text);
+        EXPECT_EQ(text, CString("180.0")) << "the search radius is held in 0..180";
+        AfxTestSpin(d, 4316, -1);
+        AfxTestSetText(d, 4239, "-4");
+        d->GetDlgItemText(4239, text);
+        EXPECT_EQ(text, CString("0"));
+        AfxTestCheck(d, 4240);
+        AfxTestClick(d, IDOK);
+    });
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_DOUBLE_EQ(cat->ImageMatchingGetSearchRadius(), 180.0);
+    EXPECT_NEAR(std::fabs(cat->ImageMatchingGetLimitMag() - 11.5), 0.1, 1e-9) << "one spin step";
+    EXPECT_EQ(cat->ImageMatchingGetStarCountToRemove(), 0);
+    EXPECT_EQ(cat->ImageMatchingGetPairing(), 1);
+    EXPECT_EQ(cat->ImageMatchingGetGscPath(), CString("/tmp/catalogue"));
 }
 
 // Image matching of focus frames: the mount points a little away from where it believes, the camera draws
