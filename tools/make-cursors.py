@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 # Draws the image views' mouse-tool cursors (32 x 32, white strokes with a black rim on transparency) into
-# src/skydeck/imagewin/res/cursors/<id>.png and writes their hot spots to res/cursors.txt.
+# src/skydeck/imagewin/res/cursors/<id>.png and writes their hot spots to res/cursors.txt; the focus
+# window's two picture cursors go the same way into src/camdlg/res.
 # Run it again after changing a drawing; the pictures are kept in the repository.
 import os
 import struct
@@ -9,6 +10,7 @@ import zlib
 SIZE = 32
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "..", "src", "skydeck", "imagewin", "res")
+OUT_CAMDLG = os.path.join(HERE, "..", "src", "camdlg", "res")
 
 
 class Canvas:
@@ -249,17 +251,54 @@ CURSORS = [
 ]
 
 
-def main():
-    folder = os.path.join(OUT, "cursors")
+def arrow_heads(c, cx, cy, reach):
+    # Four arrows out from the centre.
+    c.line(cx - reach, cy, cx + reach, cy)
+    c.line(cx, cy - reach, cx, cy + reach)
+    for d in range(1, 4):
+        c.line(cx - reach + d, cy - d, cx - reach + d, cy + d)
+        c.line(cx + reach - d, cy - d, cx + reach - d, cy + d)
+        c.line(cx - d, cy - reach + d, cx + d, cy - reach + d)
+        c.line(cx - d, cy + reach - d, cx + d, cy + reach - d)
+
+
+def pan_picture(c):
+    # Moves the picture: a four-way arrow.
+    arrow_heads(c, 15, 15, 12)
+    c.fill(14, 14, 16, 16)
+
+
+def move_telescope(c):
+    # Moves the telescope: the four-way arrow around a small tube.
+    arrow_heads(c, 15, 15, 13)
+    c.rect(10, 12, 20, 18)
+    c.line(20, 11, 22, 11)
+    c.line(20, 19, 22, 19)
+    c.line(22, 11, 22, 19)
+
+
+FOCUS_CURSORS = [
+    (4015, pan_picture, (15, 15)),
+    (4016, move_telescope, (15, 15)),
+]
+
+
+def write_set(out, cursors, title):
+    folder = os.path.join(out, "cursors")
     os.makedirs(folder, exist_ok=True)
-    spots = ["# Hot spots of the mouse-tool cursors: id, x, y (made by tools/make-cursors.py)."]
-    for ident, draw, (hx, hy) in CURSORS:
+    spots = ["# Hot spots of the %s: id, x, y (made by tools/make-cursors.py)." % title]
+    for ident, draw, (hx, hy) in cursors:
         c = Canvas()
         draw(c)
         write_png(os.path.join(folder, "%d.png" % ident), c.pixels())
         spots.append("%d\t%d\t%d" % (ident, hx, hy))
-    with open(os.path.join(OUT, "cursors.txt"), "w") as f:
+    with open(os.path.join(out, "cursors.txt"), "w") as f:
         f.write("\n".join(spots) + "\n")
+
+
+def main():
+    write_set(OUT, CURSORS, "mouse-tool cursors")
+    write_set(OUT_CAMDLG, FOCUS_CURSORS, "focus window's picture cursors")
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@
 
 #include "FwClock.h"
 #include "Registry.h"
+#include "SimStarSky.h"
 #include "Sync.h"
 
 namespace {
@@ -152,7 +153,21 @@ int CCcdEmulation::ReadImage(RECT rect, WORD* buffer, int /*main*/)
         m_nReadDone = static_cast<int>(b + 1);
     }
     std::fill_n(buffer + fullBlocks * kBlockSamples, rest, sample);
-    if (!dark) std::fill_n(buffer + static_cast<size_t>(NextBrightRow(h)) * w, w, kBrightSample);
+    SimSkyPointing pointing;
+    if (SimSkyActive(&pointing)) {
+        // A simulated mount points somewhere: the stars around it replace the flat frame.
+        int size[2] = {0, 0};
+        double pixel[2] = {0.0, 0.0};
+        GetImageSize(size, 1);
+        GetPixelSize(pixel, 1);
+        const int bin = std::max(1, m_nBin);
+        CSimSkyFrame frame;
+        frame.Prepare(pointing, size[0] > 0 ? size[0] : w * bin, size[1] > 0 ? size[1] : h * bin, pixel, m_dRunningExp,
+                      SimSkyGetLook(), static_cast<unsigned>(++m_nFrameSeed));
+        frame.Render(rect.left, rect.top, rect.right, rect.bottom, bin, dark, buffer);
+    } else if (!dark) {
+        std::fill_n(buffer + static_cast<size_t>(NextBrightRow(h)) * w, w, kBrightSample);
+    }
     m_nReadTotal = 0;
     m_nReadDone = 0;
     return 1;
@@ -167,7 +182,11 @@ int CCcdEmulation::GetCoolerPower(double& level, int& power, int /*main*/)
 
 int CCcdEmulation::SetCoolerPower(int power, int /*main*/) { return power >= 0 && power <= 255 ? 1 : 0; }
 
-int CCcdEmulation::SetReadoutMode(int[2], BYTE, int) { return 1; }
+int CCcdEmulation::SetReadoutMode(int binXY[2], BYTE, int)
+{
+    if (binXY) m_nBin = std::max(1, binXY[0]);
+    return 1;
+}
 
 int CCcdEmulation::SetSubArray(RECT, int) { return 1; }
 

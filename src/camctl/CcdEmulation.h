@@ -1,7 +1,8 @@
 // The emulated camera: a one-head NIL-interface camera without hardware, so that the camera worker, the
 // dialogs and the image path run anywhere. It answers the head and controller queries with fixed values,
-// times the exposure on the framework clock and delivers a synthetic frame (flat 256, or 128 for a dark,
-// with one bright row of 32767 that moves down 16 rows per light frame).
+// times the exposure on the framework clock and delivers a synthetic frame: the star sky around the
+// simulated mount's pointing while one is published (SimStarSky.h), otherwise flat 256, or 128 for a dark,
+// with one bright row of 32767 that moves down 16 rows per light frame.
 //
 // Fault switch for tests: SimulateLinkLoss(n) makes the next read-out fail after n full blocks, as an
 // unplugged camera would; the camera then reports itself closed.
@@ -74,6 +75,8 @@ private:
     double m_dReadWait = 0.0;
     double m_dConversionWait = 0.0;
     int m_nLoseAfterBlocks = -1;
+    int m_nBin = 1;
+    unsigned m_nFrameSeed = 0;
 };
 
 // Waits seconds on the framework clock (at most the emulation's longest wait).

@@ -32,7 +32,7 @@ constexpr UINT IDS_CAMDLG_CONNECT_MAIN = 21065;  // the disconnect text follows 
 constexpr UINT IDS_CAMDLG_CONNECT_SUB = 21067;
 constexpr UINT IDS_CAMDLG_CONNECT_BOTH = 21069;
 constexpr UINT IDS_CAMDLG_CONNECT_TEL = 21071;
-constexpr UINT IDS_CAMDLG_FILTER_LABEL = 21073;       // a filter label of other than ASCII letters, digits and "_"
+constexpr UINT IDS_CAMDLG_FILTER_LABEL = 21181;       // a filter label of other than ASCII letters, digits and "_"
 constexpr UINT IDS_CAMDLG_SUBARRAY_TOO_LARGE = 21074;  // a selection beyond the binned chip
 
 // The text of a string id through the application's resource lookup; empty when no table has it.

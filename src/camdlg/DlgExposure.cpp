@@ -19,11 +19,8 @@
 #include "Registry.h"
 #include "VelMessages.h"
 #include "ui_21210_DlgExposure.h"
-
-#if __has_include("DlgCcdFocus.h")
 #include "DlgCcdFocus.h"
-#define SKYDECK_HAS_FOCUS_WINDOW 1
-#endif
+
 
 AFX_DIALOG_TEMPLATE(21210, Dlg21210)
 
@@ -741,9 +738,7 @@ void CDlgExposure::OnExpFocus()
     SaveDDXVal();
     UpdateRegistry(TRUE, nullptr);
     ShowWindow(SW_HIDE);
-#ifdef SKYDECK_HAS_FOCUS_WINDOW
     m_pDlgCcdFocus->Show(m_pParent, TRUE);
-#endif
 }
 
 void CDlgExposure::OnExpBtnOption()

@@ -1,5 +1,7 @@
 #include "CatGscWriter.h"
 
+#include "SimStarSky.h"
+
 #include <QDir>
 #include <QSaveFile>
 #include <algorithm>
@@ -118,4 +120,11 @@ int CCatGscWriter::ReadList(const char* path, std::vector<CCatGscWriterStar>* st
         stars->push_back(s);
     }
     return 1;
+}
+
+int CCatGscWriter::WriteSimSky(const char* folder, double raDeg, double decDeg, double radiusDeg, double limitMag)
+{
+    std::vector<CCatGscWriterStar> list;
+    for (const SimSkyStar& s : SimSkyStars(raDeg, decDeg, radiusDeg, limitMag)) list.push_back({s.ra, s.dec, s.mag, 1});
+    return Write(folder, list);
 }

@@ -24,6 +24,9 @@ public:
     // Reads a star list of lines "ra dec mag [class]" (degrees; '#' starts a comment). 0 with
     // GetErrorText() naming the file or the first bad line.
     int ReadList(const char* path, std::vector<CCatGscWriterStar>* stars);
+    // Writes the stars that the simulated cameras draw (SimStarSky.h) within radiusDeg of (raDeg, decDeg)
+    // down to limitMag: a small catalogue that matches their frames.
+    int WriteSimSky(const char* folder, double raDeg, double decDeg, double radiusDeg, double limitMag);
 
     const CString& GetErrorText() const { return m_strError; }
 

@@ -1,5 +1,7 @@
 #include "SbigSimCamera.h"
 
+#include "SimStarSky.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -143,6 +145,13 @@ std::uint16_t CSbigSimCamera::StartExposure(const StartExposureParams& p, std::i
     }
     m_Timer[ccd].Start(nowMs, p.exposureTime, m_nShutter == 1);
     m_nRow[ccd] = 0;
+    SimSkyPointing pointing;
+    m_bSkyFrame = ccd == 0 && SimSkyActive(&pointing);
+    if (m_bSkyFrame) {
+        const double pixel[2] = {m_Spec.imaging.pixelUm, m_Spec.imaging.pixelUm};
+        m_SkyFrame.Prepare(pointing, m_Spec.imaging.width, m_Spec.imaging.height, pixel,
+                           (p.exposureTime & 0xFFFFFF) / 100.0, SimSkyGetLook(), ++m_nSkySeed);
+    }
     return CE_NO_ERROR;
 }
 
@@ -206,7 +215,8 @@ std::uint16_t CSbigSimCamera::ReadLine(const ReadoutLineParams& p, std::uint16_t
     const int row = m_nRow[ccd] / bin;
     if (row >= chip.height / bin || p.pixelStart + p.pixelLength > chip.width / bin) return CE_NO_READOUT;
     m_Sky.SetTime(nowMs);
-    m_Sky.RenderLine(row, p.pixelStart, p.pixelLength, bin, DarkView(ccd, nowMs), out);
+    if (ccd == 0 && m_bSkyFrame) m_SkyFrame.RenderRow(row, p.pixelStart, p.pixelLength, bin, DarkView(ccd, nowMs), out);
+    else m_Sky.RenderLine(row, p.pixelStart, p.pixelLength, bin, DarkView(ccd, nowMs), out);
     m_nRow[ccd] = (row + 1) * bin;
     return CE_NO_ERROR;
 }

@@ -7,6 +7,7 @@
 
 #include "SbigDriver.h"
 #include "SbigSimModels.h"
+#include "SimStarSky.h"
 
 struct CSbigSimChip {
     std::uint16_t width = 0;   // unbinned pixels
@@ -92,4 +93,8 @@ private:
     std::uint16_t m_nTiltX = 2048, m_nTiltY = 2048;
     std::uint32_t m_nAODelay = 0;
     int m_nUpdateClock = 0;
+    // The imaging chip's light frames show the star sky while a simulated mount publishes its pointing.
+    bool m_bSkyFrame = false;
+    CSimSkyFrame m_SkyFrame;
+    unsigned m_nSkySeed = 0;
 };

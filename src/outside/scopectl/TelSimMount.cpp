@@ -1,5 +1,8 @@
 #include "TelSimMount.h"
 
+#include "SimStarSky.h"
+#include "TelSettings.h"
+
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -78,11 +81,13 @@ int CTelSimMount::Open(const char* port, int pierEast, const CTelSky& sky)
     m_slewDirection = 0;
     m_lastTick = AfxTickCount64();
     m_open = true;
+    Publish();
     return 1;
 }
 
 void CTelSimMount::Close()
 {
+    if (m_open) SimSkySetPointing(nullptr);
     m_open = false;
     m_gotoActive = false;
     m_slewDirection = 0;
@@ -140,6 +145,17 @@ void CTelSimMount::Advance()
         case 4: m_axisRa = degmal(m_axisRa - step); break;
         }
     }
+    Publish();
+}
+
+void CTelSimMount::Publish() const
+{
+    // The cameras see where the axes really point; a sync changes only what the mount reports.
+    SimSkyPointing pointing;
+    pointing.raDeg = m_axisRa;
+    pointing.decDeg = m_axisDec;
+    pointing.focalMm = CTelSettings::GetFocalLen(0) >= 1 ? CTelSettings::GetFocalLen(0) : 1000.0;
+    SimSkySetPointing(&pointing);
 }
 
 int CTelSimMount::Goto(double ra, double dec, const CTelSky& sky)

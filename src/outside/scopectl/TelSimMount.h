@@ -1,7 +1,8 @@
 // The simulated mount: a German equatorial mount that tracks at the sidereal rate, so a position held in
 // J2000 right ascension and declination stays put while it tracks. A goto moves both axes at once at a
 // finite rate and is busy until both arrive; the direction buttons move one axis at one of four speeds.
-// Time comes from the framework clock (the steady tick for motion, the wall clock for the sky).
+// Time comes from the framework clock (the steady tick for motion, the wall clock for the sky). While open,
+// the mount publishes its axes' pointing to the simulated cameras, which then draw the star sky there.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,8 @@ public:
     static constexpr double kSlewFactors[kSlewSpeedCount] = {0.5, 8.0, 64.0, 600.0};
     static constexpr double kSiderealDegPerSec = 360.0 / 86164.0905;
 
+    ~CTelSimMount() override { Close(); }
+
     static CTelSimOptions GetOptions();
     static void SetOptions(const CTelSimOptions& options);
 
@@ -47,6 +50,8 @@ public:
 private:
     // Folds the motion since the last call into the axis position.
     void Advance();
+    // Tells the simulated cameras where the axes point (SimStarSky.h).
+    void Publish() const;
     int Usable();
 
     bool m_open = false;

@@ -108,6 +108,10 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     ON_UPDATE_COMMAND_UI(ID_CCD_SWAP, OnUpdateCcdSwapActive)
     ON_MESSAGE(WM_CAT_SWAPCAMERA, OnCatSwapCamera)
     ON_MESSAGE(WM_CAT_ACTIVECAMERA, OnCatActiveCamera)
+    ON_COMMAND(ID_CCD_FOCUS, OnCcdFocus)
+    ON_UPDATE_COMMAND_UI(ID_CCD_FOCUS, OnUpdateCcdFocus)
+    ON_COMMAND(ID_MATCHING_SETTING, OnMatchingSetting)
+    ON_COMMAND(ID_POLE_POSITION, OnPolePosition)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame() : m_nUnsavedMemoryLimit(DefaultUnsavedMemoryLimit()), m_crGaugeClear(GetSysColor(COLOR_BTNFACE)) {}

@@ -24,6 +24,8 @@ class CDlgAOGuide;
 class CDlgAutoGuideHistory;
 class CDlgGraph2D;
 class CDlgGraph3D;
+class CDlgCcdFocus;
+class CDlgCcdFocusHistory;
 class CDlgMeasure;
 class CDlgTelPad;
 class CPalette;
@@ -331,6 +333,24 @@ public:
     // WM_CHART_CLICKDATA: the clicked object becomes the controller's target.
     afx_msg LRESULT OnChartClickData(WPARAM, LPARAM);
     CBarCorVel m_wndCorVel;
+
+    // ---- the focus windows (MainFrameFocus.cpp): made with the frame, created on first show
+    enum : UINT { ID_CCD_FOCUS = 23110, ID_MATCHING_SETTING = 23078, ID_POLE_POSITION = 23052 };
+    void CreateFocusWindows();
+    // The exposure and focus windows each know the other (each opens where the other was last placed), and
+    // the focus window knows the chart.
+    void LinkCameraWindows();
+    void DestroyFocusWindows();
+    afx_msg void OnCcdFocus();
+    afx_msg void OnUpdateCcdFocus(CCmdUI* ui);
+    afx_msg void OnMatchingSetting();
+    afx_msg void OnPolePosition();
+    // A shown focus window is hidden and shown again, so it redraws in new colours.
+    void ReshowFocusWindow();
+    // The focus window (a held direction stopped first) and its history hidden.
+    void HideFocusWindows();
+    CDlgCcdFocus* m_pDlgFocus = nullptr;
+    CDlgCcdFocusHistory* m_pDlgFocusHistory = nullptr;
 
     // ---- camera frames (VelimgAppCcd.cpp)
     // WM_CAT_NEWIMAGE: the frame becomes a document or a quietly saved file; the shot is deleted here.

@@ -124,6 +124,7 @@ void CMainFrame::SwitchNightVision(int scheme)
     }
     SetGaugeClearColor(m_NightVision.GetFaceColor());
     ReshowGuideWindow();
+    ReshowFocusWindow();
 }
 
 void CMainFrame::OnRedStyle() { SwitchNightVision(CNightVision::SCHEME_RED); }

@@ -4,6 +4,7 @@
 #include "CmdTarget.h"
 #include "DlgExposure.h"
 #include "DlgSequential.h"
+#include "DlgCcdFocus.h"
 #include "MainFrame.h"
 #include "MsgBox.h"
 #include "Resources.h"
@@ -40,6 +41,7 @@ void CMainFrame::SetSelectionRect(CRect* rect)
 
 void CMainFrame::OnCcdExposure()
 {
+    if (m_pDlgFocus) m_pDlgFocus->Show(this, FALSE);
     if (m_pDlgExposure) m_pDlgExposure->Show(this, TRUE);
 }
 
@@ -96,6 +98,7 @@ LRESULT CMainFrame::OnCatEvent(WPARAM code, LPARAM lParam)
 {
     if (int(code) != CAT_EVENT_DISCONNECTED) return 0;
     if (m_pDlgExposure) m_pDlgExposure->Show(FALSE);
+    HideFocusWindows();
     HideGuideWindows();
     DestroySequentialWindow(FALSE);
     // While the device setup is open (high word set) the user sees the disconnection there.

@@ -132,6 +132,7 @@ void CMainFrame::OnDestroy()
     DestroyMeasuringWindows();
     DestroyCameraWindows();
     DestroySequentialWindow(TRUE);
+    DestroyFocusWindows();
     CMDIFrameWnd::OnDestroy();
 
     CRegistry::Write("General", "FramePosition", this);
@@ -168,6 +169,7 @@ CMainFrame::~CMainFrame()
     DestroyCameraWindows();
     DestroySequentialWindow(TRUE);
     DeleteGuideWindows();
+    DestroyFocusWindows();
     delete m_pGamma;
     delete m_pTelPad;
     delete m_pCat;

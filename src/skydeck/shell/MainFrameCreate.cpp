@@ -90,11 +90,14 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
     }
     OnChartControlChanged();
     CreateGuideWindows();
+    // The camera windows, without windows until first shown, and their links.
+    CreateFocusWindows();
     // The chart clock's timer; every tick also looks for Esc.
     SetTimer(TIMER_CHART, kChartTimerMs);
     m_wndCorVel.ChangeTimeSeries(FALSE);
     if (m_pCat) m_pCat->SetCorVel(m_pCorVel);
     CreateCameraWindows();
+    LinkCameraWindows();
     CreateSequentialWindow();
     if (m_pCat) m_pCat->AddEventHandler(this);
 

@@ -6,6 +6,7 @@
 #include "CmdTarget.h"
 #include "DlgAOGuide.h"
 #include "DlgAutoGuideHistory.h"
+#include "DlgCcdFocus.h"
 #include "MainFrame.h"
 #include "MsgBox.h"
 
@@ -55,6 +56,7 @@ void CMainFrame::OnAutoGuide()
 {
     if (!m_pDlgAOGuide) return;
     if (m_pBarAOGuideStatus && m_pBarAOGuideStatus->IsShown() && !m_pBarAOGuideStatus->Show(this, FALSE)) return;
+    if (m_pDlgFocus) m_pDlgFocus->Show(this, FALSE);
     m_pDlgAOGuide->Show(this, TRUE);
 }
 

@@ -688,14 +688,14 @@ const CommandRule kCommandRules[] = {
     {23111, Rule::Device, ""}, {23110, Rule::Device, ""}, {23019, Rule::Device, ""}, {23115, Rule::Device, ""},
     {23017, Rule::Device, ""}, {23187, Rule::Device, ""}, {23188, Rule::Device, ""}, {23189, Rule::Device, ""},
     {23190, Rule::Device, ""}, {23191, Rule::Device, ""}, {23192, Rule::Device, ""}, {23021, Rule::Device, ""},
-    {23120, Rule::Device, ""}, {23052, Rule::NotYet, "pole-star reticle dialog not built yet"},
+    {23120, Rule::Device, ""}, {23052, Rule::Always, ""},
     // telescope
     {23104, Rule::Device, ""}, {23106, Rule::Device, ""}, {23107, Rule::Device, ""}, {23025, Rule::Device, ""},
     // the star chart's site
     {23031, Rule::Always, ""},
     // settings
     {23200, Rule::Always, ""}, {22932, Rule::Always, ""},
-    {23079, Rule::Always, ""}, {23078, Rule::NotYet, "image-matching settings dialog not built yet"},
+    {23079, Rule::Always, ""}, {23078, Rule::Always, ""},
     {23054, Rule::Always, ""},
     {23100, Rule::Always, ""},
     {22809, Rule::Always, ""}, {22820, Rule::Always, ""}, {22988, Rule::Always, ""}, {22837, Rule::Always, ""},

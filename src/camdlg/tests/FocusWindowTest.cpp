@@ -1,0 +1,577 @@
+// The focus window, its history and its telescope panel against a running controller with the emulated
+// camera and the simulated mount: the camera draws the star sky where the mount points.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <thread>
+
+#include "Cat.h"
+#include "CcdRecords.h"
+#include "Controls.h"
+#include "CorVel.h"
+#include "CatGscWriter.h"
+#include "DlgCatImageMatching.h"
+#include "DlgCatMatchingSetting.h"
+#include "DlgCcdFocus.h"
+#include "DlgCcdFocusHistory.h"
+#include "FocusArithmetic.h"
+#include "FwClock.h"
+#include "Keys.h"
+#include "MsgBox.h"
+#include "RecordingWnd.h"
+#include "SliderCtl.h"
+#include "Registry.h"
+#include "SimStarSky.h"
+#include "TelSimMount.h"
+#include "TestControls.h"
+#include "UiInbox.h"
+#include "VelImage.h"
+#include "WaitUntil.h"
+#include "Watchdog.h"
+
+namespace {
+
+using Focus = CDlgCcdFocus;
+
+CString Text(CWnd* dialog, int id)
+{
+    CString text;
+    dialog->GetDlgItemText(id, text);
+    return text;
+}
+
+const char* const kSections[] = {"Setting", "Location", "Matching", "DlgCcdFocus", "DlgExposure", "Telescope"};
+
+class FocusWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* section : kSections) CRegistry::DeleteSection(CRegistry::keyProduct, section);
+        CRegistry::Write("CcdEmulation", "Emulation", 1);
+        CRegistry::Write("AutoGuide", "ThreadInterval", 1);
+        CTelSimOptions options;
+        options.gotoRateDegPerSec = 2000.0;
+        CTelSimMount::SetOptions(options);
+        SimSkyLook look;
+        look.noise = 0.0;  // frames of the same field are the same
+        SimSkySetLook(look);
+        AfxSetMessageBoxResponder([this](const AfxMessageBoxCall& call) {
+            boxes.push_back(call.text);
+            if ((call.type & 0xF) == MB_YESNO) return answer == IDOK ? IDYES : IDNO;
+            return answer;
+        });
+        ASSERT_TRUE(owner.CreateRecorder());
+        cat = std::make_unique<CCat>(&owner);
+        cat->Start();
+        ASSERT_EQ(cat->CcdConnect(0, CCD_TYPE_NIL, CCD_PORT_USB1), 1);
+        cat->CorrectCcdInfo(TRUE);
+        ASSERT_EQ(cat->TelConnect(), 1);
+        dialog = std::make_unique<Focus>(cat.get(), nullptr, nullptr, &owner);
+        dialog->SetDlgFocusHistory(&history);
+        ASSERT_TRUE(dialog->Show(&owner, TRUE));
+        dialog->SetDlgItemText(Focus::IDC_TIME, "0.1");
+    }
+    void TearDown() override
+    {
+        Watchdog watchdog(std::chrono::seconds(20));
+        watchdog.Step("closing the focus window");
+        if (dialog && dialog->GetSafeHwnd()) {
+            if (dialog->IsContinuous()) AfxTestClick(dialog.get(), IDOK);
+            WaitUntil([this] { return !cat->IsBusy(); }, 5000);
+            dialog->DestroyWindow();
+        }
+        dialog.reset();
+        if (history.GetSafeHwnd()) history.DestroyWindow();
+        watchdog.Step("stopping the controller");
+        cat->End();
+        cat.reset();
+        fw::DrainUiInbox();
+        owner.DestroyWindow();
+        AfxSetMessageBoxResponder({});
+        SimSkySetLook(SimSkyLook());
+        CTelSimMount::SetOptions(CTelSimOptions());
+        for (const char* section : kSections) CRegistry::DeleteSection(CRegistry::keyProduct, section);
+    }
+
+    // One frame taken with the single-shot button; false when none came.
+    bool ShootOnce()
+    {
+        const int before = history.GetDataSize();
+        AfxTestClick(dialog.get(), Focus::IDC_SHOOT_ONCE);
+        const bool made = WaitUntil([&] { return history.GetDataSize() > before && !cat->IsBusy(); }, 8000);
+        for (const CString& box : boxes) ADD_FAILURE() << box.GetString();
+        return made;
+    }
+    double Dec()
+    {
+        double ra = 0, dec = 0;
+        cat->TelGetPos(&ra, &dec);
+        return dec;
+    }
+    void Press(int id) { dialog->GetDlgItem(id)->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, 0); }
+    void Release(int id) { dialog->GetDlgItem(id)->SendMessage(WM_LBUTTONUP, 0, 0); }
+    void Tick() { dialog->SendMessage(WM_TIMER, Focus::kTimerId, 0); }
+    void SetSpeed(int speed)
+    {
+        auto* slider = static_cast<CSliderCtrl*>(dialog->GetDlgItem(Focus::IDC_SPEED));
+        slider->SetPos(speed);
+        dialog->SendMessage(WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), reinterpret_cast<LPARAM>(slider->GetSafeHwnd()));
+    }
+    // The declination still moves (the mount slews) over a short while.
+    bool Moving()
+    {
+        const double before = Dec();
+        WaitUntil([] { return false; }, 150);
+        return std::fabs(Dec() - before) > 1e-3;
+    }
+
+    CRecordingWnd owner;
+    std::unique_ptr<CCat> cat;
+    CDlgCcdFocusHistory history;
+    std::unique_ptr<Focus> dialog;
+    std::vector<CString> boxes;
+    int answer = IDOK;
+};
+
+TEST_F(FocusWindowTest, SingleShotShowsTheStarFieldPeakAndFeedsTheHistory)
+{
+    ASSERT_TRUE(ShootOnce());
+    EXPECT_FALSE(dialog->IsSingleShot());
+    EXPECT_TRUE(dialog->HasFrame());
+    const CVelImage& frame = dialog->GetFrame();
+    CCcdCamera camera;
+    cat->CcdGetCameraInfo(&camera, 0);
+    EXPECT_EQ(frame.GetWidth(), camera.m_nImageWidth);
+    EXPECT_EQ(frame.GetHeight(), camera.m_nImageHeight);
+    const int peak = dialog->GetShot().m_nPeak;
+    EXPECT_GT(peak, static_cast<int>(SimSkyGetLook().background * 0.05 * 2)) << "stars above the sky";
+    CString expected;
+    expected.Format("%.1f", static_cast<double>(peak));
+    EXPECT_EQ(Text(dialog.get(), Focus::IDC_PEAK), expected);
+    ASSERT_EQ(history.GetDataSize(), 1);
+    EXPECT_EQ(history.GetHistory().GetAt(0), peak);
+    EXPECT_EQ(history.GetHistory().GetMaxOfMax(), peak);
+    // Automatic levels of the first frame, thumbs at 25 and 125.
+    EXPECT_EQ(dialog->GetLevelMin(), static_cast<int>(dialog->GetOrgLevelMin(0)));
+    EXPECT_EQ(dialog->GetLevelMax(), static_cast<int>(dialog->GetOrgLevelMax(0)));
+    EXPECT_EQ(dialog->GetThumb(1), 25);
+    EXPECT_EQ(dialog->GetThumb(2), 125);
+    // One frame only: nothing more arrives.
+    WaitUntil([] { return false; }, 300);
+    EXPECT_EQ(history.GetDataSize(), 1);
+    EXPECT_TRUE(dialog->GetDlgItem(IDOK)->IsWindowEnabled());
+}
+
+TEST_F(FocusWindowTest, ContinuousShotsReadOnlyTheVisiblePartAndStopOnRequest)
+{
+    Watchdog watchdog(std::chrono::seconds(40));
+    AfxTestClick(dialog.get(), IDOK);
+    ASSERT_TRUE(dialog->IsContinuous());
+    EXPECT_EQ(Text(dialog.get(), IDOK), CString("停止(&S)"));
+    ASSERT_TRUE(WaitUntil([&] { return history.GetDataSize() >= 1; }, 8000));
+    // Zoom 4:1: the next frames are read out only where the picture shows.
+    for (int i = 0; i < 3; ++i) AfxTestClick(dialog.get(), Focus::IDC_ZOOM_UP);
+    EXPECT_EQ(dialog->GetZoomIndex(), 6);
+    EXPECT_FALSE(dialog->GetDlgItem(Focus::IDC_ZOOM_UP)->IsWindowEnabled());
+    const CRect visible = dialog->GetDisplayImageRect();
+    ASSERT_FALSE(visible.IsRectEmpty());
+    const int seen = history.GetDataSize();
+    ASSERT_TRUE(WaitUntil([&] { return history.GetDataSize() >= seen + 2; }, 8000));
+    const CRect read = dialog->GetShot().m_Exposure.m_rcImage;
+    EXPECT_LE(std::abs(read.left - visible.left), 1);
+    EXPECT_LE(std::abs(read.top - visible.top), 1);
+    EXPECT_LE(std::abs(read.Width() - visible.Width()), 1);
+    EXPECT_LE(std::abs(read.Height() - visible.Height()), 1);
+    // A stop and a restart, twice, never hang the window or the worker.
+    for (int run = 0; run < 2; ++run) {
+        AfxTestClick(dialog.get(), IDOK);
+        EXPECT_FALSE(dialog->IsContinuous());
+        ASSERT_TRUE(WaitUntil([&] { return !cat->IsBusy(); }, 8000)) << run;
+        const int count = history.GetDataSize();
+        AfxTestClick(dialog.get(), IDOK);
+        ASSERT_TRUE(WaitUntil([&] { return history.GetDataSize() >= count + 2; }, 8000)) << run;
+    }
+    AfxTestClick(dialog.get(), IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return !cat->IsBusy(); }, 8000));
+    const int final = history.GetDataSize();
+    WaitUntil([] { return false; }, 300);
+    EXPECT_EQ(history.GetDataSize(), final);
+    EXPECT_EQ(Text(dialog.get(), IDOK), CString("開始(&S)"));
+}
+
+TEST_F(FocusWindowTest, LevelsZoomAndMirror)
+{
+    ASSERT_TRUE(ShootOnce());
+    const double a0 = dialog->GetOrgLevelMin(0), a1 = dialog->GetOrgLevelMax(0);
+    ASSERT_LT(a0, a1);
+    // The thumbs map to levels a quarter of the span beyond the automatic ones at the ends.
+    dialog->SendMessage(CUSTOM_SLIDER_THUMB1, 0, 0);
+    EXPECT_EQ(dialog->GetLevelMin(), static_cast<int>(FocusPosToLevel(a0, a1, 0)));
+    EXPECT_EQ(Text(dialog.get(), Focus::IDC_LEVEL_MIN).GetString(), std::to_string(dialog->GetLevelMin()));
+    dialog->SendMessage(CUSTOM_SLIDER_THUMB2, 150, 0);
+    EXPECT_EQ(dialog->GetLevelMax(), static_cast<int>(FocusPosToLevel(a0, a1, 150)));
+    // Typed levels are held inside the slider's reach and below the other level.
+    AfxTestSetText(dialog.get(), Focus::IDC_LEVEL_MAX, "99999999");
+    EXPECT_EQ(dialog->GetLevelMax(), static_cast<int>(FocusPosToLevel(a0, a1, 150)));
+    EXPECT_GE(dialog->GetThumb(2), 149) << "the level is whole, the position truncated";
+    AfxTestSetText(dialog.get(), Focus::IDC_LEVEL_MIN, std::to_string(static_cast<int>(a1) + 10).c_str());
+    EXPECT_LT(dialog->GetLevelMin(), dialog->GetLevelMax());
+    AfxTestClick(dialog.get(), Focus::IDC_LEVEL_AUTO);
+    EXPECT_EQ(dialog->GetLevelMin(), static_cast<int>(a0));
+    EXPECT_EQ(dialog->GetThumb(1), 25);
+
+    // Zoom steps stop at both ends of the list.
+    for (int i = 0; i < 10; ++i) AfxTestClick(dialog.get(), Focus::IDC_ZOOM_DOWN);
+    EXPECT_EQ(dialog->GetZoomIndex(), 0);
+    EXPECT_DOUBLE_EQ(dialog->GetMag(), 0.33);
+    EXPECT_FALSE(dialog->GetDlgItem(Focus::IDC_ZOOM_DOWN)->IsWindowEnabled());
+    AfxTestSelect(dialog.get(), Focus::IDC_ZOOM, 4);
+    EXPECT_DOUBLE_EQ(dialog->GetMag(), 2.0);
+    AfxTestSelect(dialog.get(), Focus::IDC_ZOOM, 3);
+    // The reticle paints without a fault over the frame.
+    AfxTestCheck(dialog.get(), Focus::IDC_GRID);
+    dialog->UpdateWindow();
+
+    // A mirrored frame of the same (noise-free) field is the plain one turned left to right.
+    const CVelImage plain(dialog->GetFrame());
+    AfxTestCheck(dialog.get(), Focus::IDC_MIRROR);
+    EXPECT_TRUE(dialog->IsMirror());
+    ASSERT_TRUE(ShootOnce());
+    const CVelImage& mirrored = dialog->GetFrame();
+    ASSERT_EQ(mirrored.GetWidth(), plain.GetWidth());
+    const int w = plain.GetWidth();
+    int differences = 0, checked = 0;
+    for (int y = 0; y < plain.GetHeight(); y += 7)
+        for (int x = 0; x < w; x += 5, ++checked)
+            differences += plain.GetPixelGrayRaw(x, y, 0) != mirrored.GetPixelGrayRaw(w - 1 - x, y, 0);
+    EXPECT_EQ(differences, 0) << "of " << checked;
+}
+
+TEST_F(FocusWindowTest, HistoryRingWrapsAndKeepsItsBounds)
+{
+    ASSERT_TRUE(history.Show(&owner, TRUE));
+    history.OnFchBtnClear();
+    const int capacity = history.GetHistory().GetCapacity();
+    for (int i = 0; i < capacity + 10; ++i) history.Add(1000 + i);
+    EXPECT_EQ(history.GetDataSize(), capacity - 1);
+    EXPECT_EQ(history.GetHistory().GetAt(0), 1000 + 11) << "the oldest dropped out";
+    EXPECT_EQ(history.GetHistory().GetMinOfMax(), 1000) << "a value that dropped out still bounds";
+    EXPECT_EQ(history.GetHistory().GetMaxOfMax(), 1000 + capacity + 9);
+    history.UpdateWindow();
+    // Flat values: the graph scale has a span all the same.
+    history.OnFchBtnClear();
+    EXPECT_EQ(history.GetDataSize(), 0);
+    for (int i = 0; i < 3; ++i) history.Add(500);
+    const int y = CDlgCcdFocusHistory::ValueToY(500, 500, 500, 100);
+    EXPECT_GE(y, 0);
+    EXPECT_LE(y, 100);
+    history.UpdateWindow();
+}
+
+TEST_F(FocusWindowTest, PanelSlewsWhileHeldAndStopsOnReleaseAndOnHide)
+{
+    AfxTestClick(dialog.get(), Focus::IDC_TELESCOPE);
+    EXPECT_TRUE(dialog->IsPanelShown());
+    SetSpeed(cat->TelGetSlewSpeedMax() - 1);
+    ASSERT_TRUE(cat->TelSync(3.0, 40.0, 0));
+
+    // Held: moves on; released between ticks: stops at once.
+    Press(Focus::IDC_SOUTH);
+    Tick();
+    EXPECT_TRUE(Moving());
+    Tick();
+    Release(Focus::IDC_SOUTH);
+    EXPECT_FALSE(Moving()) << "the stop went out with the release";
+    EXPECT_LT(Dec(), 40.0);
+
+    // Hidden while held: the stop goes out first.
+    Press(Focus::IDC_NORTH);
+    Tick();
+    EXPECT_TRUE(Moving());
+    dialog->Show(FALSE);
+    EXPECT_FALSE(Moving()) << "hiding stopped the held direction";
+    EXPECT_FALSE(dialog->IsWindowVisible());
+    // After showing again the buttons start released.
+    dialog->GetDlgItem(Focus::IDC_NORTH)->SendMessage(BM_SETSTATE, FALSE, 0);
+    dialog->Show(TRUE);
+    Tick();
+    EXPECT_FALSE(Moving());
+
+    // Cancel with a held direction stops it too.
+    Press(Focus::IDC_EAST_BTN);
+    Tick();
+    double ra0 = 0, dec0 = 0, ra1 = 0, dec1 = 0;
+    cat->TelGetPos(&ra0, &dec0);
+    AfxTestClick(dialog.get(), IDCANCEL);
+    WaitUntil([] { return false; }, 100);
+    cat->TelGetPos(&ra0, &dec0);
+    WaitUntil([] { return false; }, 150);
+    cat->TelGetPos(&ra1, &dec1);
+    EXPECT_NEAR(ra1, ra0, 1e-4);
+}
+
+TEST_F(FocusWindowTest, RollPierAndDragSettingsAreStoredAndTurnTheButtons)
+{
+    AfxTestClick(dialog.get(), Focus::IDC_TELESCOPE);
+    const CPoint north = dialog->GetSlewButtonCentre(0), south = dialog->GetSlewButtonCentre(3);
+    const CPoint east = dialog->GetSlewButtonCentre(1), west = dialog->GetSlewButtonCentre(2);
+    AfxTestSetText(dialog.get(), Focus::IDC_ROLL, "90");
+    EXPECT_DOUBLE_EQ(cat->CcdGetCameraRoll(), 90.0);
+    // A quarter turn: each button stands where its neighbour stood.
+    const CPoint centre((east.x + west.x) / 2, (north.y + south.y) / 2);
+    const CPoint turned = FocusRotatePoint(north, centre, 90.0);
+    EXPECT_LE(std::abs(dialog->GetSlewButtonCentre(0).x - turned.x), 1);
+    EXPECT_LE(std::abs(dialog->GetSlewButtonCentre(0).y - turned.y), 1);
+    // The spin steps by a degree, wrapping into 0..360.
+    AfxTestSetText(dialog.get(), Focus::IDC_ROLL, "0");
+    AfxTestSpin(dialog.get(), Focus::IDC_ROLL_SPIN, -1);
+    EXPECT_DOUBLE_EQ(dialog->GetRoll(), 359.0);
+    EXPECT_DOUBLE_EQ(cat->CcdGetCameraRoll(), 359.0);
+
+    AfxTestClick(dialog.get(), Focus::IDC_WEST);
+    EXPECT_EQ(cat->TelGetTelescopeEast(), 0);
+    AfxTestClick(dialog.get(), Focus::IDC_EAST);
+    EXPECT_EQ(cat->TelGetTelescopeEast(), 1);
+
+    AfxTestCheck(dialog.get(), Focus::IDC_DRAG);
+    AfxTestClick(dialog.get(), IDCANCEL);
+    int drag = 0;
+    double roll = 0;
+    CRegistry::Read("DlgCcdFocus", "DragTelescope", 0, &drag);
+    CRegistry::Read("DlgCcdFocus", "CameraRoll", 0.0, &roll);
+    EXPECT_EQ(drag, 1);
+    EXPECT_DOUBLE_EQ(roll, 359.0);
+}
+
+TEST_F(FocusWindowTest, SyncGoesToTheClickedObjectOnlyWithAChart)
+{
+    AfxTestClick(dialog.get(), Focus::IDC_TELESCOPE);
+    EXPECT_FALSE(dialog->GetDlgItem(Focus::IDC_SYNC)->IsWindowEnabled()) << "no chart yet";
+    CCorVelEx chart;
+    dialog->SetCorVel(&chart);
+    dialog->UpdateStatus();
+    EXPECT_TRUE(dialog->GetDlgItem(Focus::IDC_SYNC)->IsWindowEnabled());
+    // Nothing clicked: no sync.
+    ASSERT_TRUE(cat->TelSync(3.0, 40.0, 0));
+    AfxTestClick(dialog.get(), Focus::IDC_SYNC);
+    double ra = 0, dec = 0;
+    cat->TelGetPos(&ra, &dec);
+    EXPECT_NEAR(dec, 40.0, 1e-3);
+
+    chart.Doit("ClickData.Object = Solar.Planet.Jupiter");
+    ASSERT_FALSE(chart.GetClickDataObject().IsEmpty());
+    const double wantRa = chart.GetClickDataRA(), wantDec = chart.GetClickDataDec();
+    AfxTestClick(dialog.get(), Focus::IDC_SYNC);
+    cat->TelGetPos(&ra, &dec);
+    EXPECT_NEAR(ra, wantRa, 1e-3);
+    EXPECT_NEAR(dec, wantDec, 1e-3);
+    dialog->SetCorVel(nullptr);
+}
+
+TEST_F(FocusWindowTest, DragInThePictureMovesThePointingAfterConfirmation)
+{
+    CCorVelEx chart;  // the horizon check of a goto asks the chart
+    cat->SetCorVel(&chart);
+    ASSERT_TRUE(cat->TelSync(3.0, 80.0, 0));
+    ASSERT_TRUE(ShootOnce());
+    // The picture's two cursors come from the resources.
+    EXPECT_TRUE(AfxLoadCursor(4015));
+    EXPECT_TRUE(AfxLoadCursor(4016));
+    AfxTestCheck(dialog.get(), Focus::IDC_DRAG);
+    CWnd* frame = dialog->GetDlgItem(CPicSampleDialog::kFrameId);
+    CRect rc;
+    frame->GetWindowRect(&rc);
+    dialog->ScreenToClient(&rc);
+    const CPoint from = rc.CenterPoint(), to = from + CPoint(40, 0);
+
+    answer = IDCANCEL;
+    dialog->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+    dialog->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(to.x, to.y));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].Find("導入位置を移動"), -1);
+    double ra = 0, dec = 0;
+    cat->TelGetPos(&ra, &dec);
+    EXPECT_NEAR(ra, 3.0, 1e-4) << "cancelled: the mount stays";
+
+    answer = IDOK;
+    dialog->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+    dialog->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(to.x, to.y));
+    ASSERT_EQ(boxes.size(), 2u);
+    ASSERT_TRUE(WaitUntil([&] {
+        cat->TelGetPos(&ra, &dec);
+        return std::fabs(ra - 3.0) > 1e-4;
+    }));
+    EXPECT_NEAR(dec, 80.0, 0.05) << "a sideways drag moves in right ascension";
+    cat->SetCorVel(nullptr);
+}
+
+TEST_F(FocusWindowTest, MatchingSettingsAreHeldInRangeAndGoToTheControllerOnOk)
+{
+    cat->ImageMatchingSetLimitMag(11.5);
+    cat->ImageMatchingSetGscPath("/tmp/catalogue");
+    CDlgCatMatchingSetting dlg(cat.get());
+    AfxTestWhenModal([](CWnd* d) {
+        CString text;
+        d->GetDlgItemText(4238, text);
+        EXPECT_EQ(text, CString("11.5")) << "the controller's value is shown";
+        AfxTestSetText(d, 4249, "500");
+        d->GetDlgItemText(4249, text);
+        EXPECT_EQ(text, CString("180.0")) << "the search radius is held in 0..180";
+        AfxTestSpin(d, 4316, -1);
+        AfxTestSetText(d, 4239, "-4");
+        d->GetDlgItemText(4239, text);
+        EXPECT_EQ(text, CString("0"));
+        AfxTestCheck(d, 4240);
+        AfxTestClick(d, IDOK);
+    });
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_DOUBLE_EQ(cat->ImageMatchingGetSearchRadius(), 180.0);
+    EXPECT_NEAR(std::fabs(cat->ImageMatchingGetLimitMag() - 11.5), 0.1, 1e-9) << "one spin step";
+    EXPECT_EQ(cat->ImageMatchingGetStarCountToRemove(), 0);
+    EXPECT_EQ(cat->ImageMatchingGetPairing(), 1);
+    EXPECT_EQ(cat->ImageMatchingGetGscPath(), CString("/tmp/catalogue"));
+}
+
+// Image matching of focus frames: the mount points a little away from where it believes, the camera draws
+// the sky where it really points, and a small catalogue holds the same stars.
+class MatchingTest : public FocusWindowTest {
+protected:
+    void SetUp() override
+    {
+        FocusWindowTest::SetUp();
+        cat->SetCorVel(&chart);  // the horizon check of a goto asks the chart
+        double ra = 0, dec = 0;
+        ASSERT_TRUE(cat->TelGetPos(&ra, &dec));
+        ASSERT_TRUE(cat->TelLook(ra, 60.0, 0));  // on the meridian
+        ASSERT_TRUE(WaitUntil([&] { return !cat->TelIsBusy() && cat->TelGetPos(&ra, &dec) && std::fabs(dec - 60.0) < 1e-6; }));
+        trueRa = ra, trueDec = dec;
+        // The mount believes it points 0.2 degrees further north.
+        ASSERT_TRUE(cat->TelSync(ra, dec + 0.2, 0));
+        CCatGscWriter writer;
+        ASSERT_NE(writer.WriteSimSky(Folder(), trueRa * 15.0, trueDec, 3.5, 12.0), 0) << writer.GetErrorText().str();
+        cat->ImageMatchingSetGscPath(Folder());
+        cat->ImageMatchingSetLimitMag(12.0);
+    }
+    void TearDown() override
+    {
+        if (cat) cat->SetCorVel(nullptr);
+        FocusWindowTest::TearDown();
+    }
+    CString Folder() const { return CString(dir.path().toStdString()); }
+
+    QTemporaryDir dir;
+    CCorVelEx chart;
+    double trueRa = 0, trueDec = 0;
+};
+
+TEST_F(MatchingTest, AFocusFrameIsMatchedThenSyncedAndRepointed)
+{
+    Watchdog watchdog(std::chrono::seconds(60));
+    ASSERT_TRUE(ShootOnce());
+    boxes.clear();
+    int matched = 0;
+    double resultRa = 0, resultDec = 0;
+    AfxTestWhenModal([&](CWnd* d) {
+        auto* m = static_cast<CDlgCatImageMatching*>(d);
+        EXPECT_FALSE(d->GetDlgItem(4234)->IsWindowEnabled()) << "nothing to sync before a result";
+        EXPECT_NEAR(m->m_dTelDec, trueDec + 0.2, 1e-6) << "the believed pointing of the frame";
+        AfxTestClick(d, 4223);
+        matched = m->m_bResultValid;
+        resultRa = m->m_dResultRa, resultDec = m->m_dResultDec;
+        if (!matched) {
+            AfxTestClick(d, IDOK);
+            return;
+        }
+        EXPECT_TRUE(d->GetDlgItem(4234)->IsWindowEnabled());
+        AfxTestClick(d, 4234);  // sync: the mount learns where it points
+        double ra = 0, dec = 0;
+        cat->TelGetPos(&ra, &dec);
+        EXPECT_NEAR(dec, trueDec, 0.01);
+        AfxTestClick(d, 4233);  // re-point: goes where it was aimed
+        EXPECT_TRUE(WaitUntil([&] { return !cat->TelIsBusy() && cat->TelGetPos(&ra, &dec) && std::fabs(dec - (trueDec + 0.2)) < 1e-3; }));
+        AfxTestClick(d, IDOK);
+    });
+    AfxTestClick(dialog.get(), Focus::IDC_MATCH);
+    ASSERT_EQ(matched, 1) << (boxes.empty() ? "" : boxes.back().GetString());
+    EXPECT_NEAR(resultDec, trueDec, 0.01);
+    EXPECT_NEAR(std::remainder((resultRa - trueRa) * 15.0, 360.0) * std::cos(trueDec * M_PI / 180.0), 0.0, 0.01);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0], CString("再同期します"));
+    EXPECT_EQ(boxes[1], CString("再導入します"));
+    EXPECT_DOUBLE_EQ(cat->CcdGetCameraRoll(), dialog->GetRoll()) << "the solved roll went to the controller";
+}
+
+TEST_F(MatchingTest, CatalogueAndImageErrorsAreTold)
+{
+    ASSERT_TRUE(ShootOnce());
+    CVelImage frame(dialog->GetFrame());
+    QTemporaryDir empty;
+    CCatGscWriter writer;
+    ASSERT_NE(writer.Write(empty.path().toUtf8().constData(), {}), 0);
+    cat->ImageMatchingSetGscPath(CString(empty.path().toStdString()));
+    boxes.clear();
+    {
+        CDlgCatImageMatching dlg(cat.get(), &frame);
+        dlg.m_dTelRa = trueRa, dlg.m_dTelDec = trueDec;
+        cat->CcdGetChipAngle(0, &dlg.m_dFieldWidth, &dlg.m_dFieldHeight);
+        AfxTestWhenModal([&](CWnd* d) {
+            AfxTestClick(d, 4223);
+            EXPECT_FALSE(d->GetDlgItem(4234)->IsWindowEnabled());
+            AfxTestClick(d, IDOK);
+        });
+        dlg.DoModal();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].Find("GSC"), -1) << boxes[0].GetString();
+    }
+    cat->ImageMatchingSetGscPath(Folder());
+    CVelImage blank;
+    boxes.clear();
+    {
+        CDlgCatImageMatching dlg(cat.get(), &blank);
+        dlg.m_dTelRa = trueRa, dlg.m_dTelDec = trueDec;
+        AfxTestWhenModal([&](CWnd* d) {
+            AfxTestClick(d, 4223);
+            AfxTestClick(d, IDOK);
+        });
+        dlg.DoModal();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].Find("画像が正しくありません"), -1) << boxes[0].GetString();
+    }
+}
+
+TEST_F(MatchingTest, CancelEndsTheRunOnlyOnceTheWorkerLetGo)
+{
+    Watchdog watchdog(std::chrono::seconds(60));
+    ASSERT_TRUE(ShootOnce());
+    CVelImage frame(dialog->GetFrame());
+    CDlgCatImageMatching dlg(cat.get(), &frame);
+    dlg.m_dTelRa = trueRa, dlg.m_dTelDec = trueDec + 0.2;
+    cat->CcdGetChipAngle(0, &dlg.m_dFieldWidth, &dlg.m_dFieldHeight);
+    bool busyAtEnd = true, busyAtCancel = false, stopping = false;
+    AfxTestWhenModal([&](CWnd* d) {
+        AfxTestWhenModal(
+            [&](CWnd* progress) {
+                busyAtCancel = cat->ImageMatchingIsBusy() != 0;
+                AfxTestClick(progress, IDCANCEL);
+                stopping = static_cast<CDlgCatMatchingProgress*>(progress)->IsStopping() != FALSE;
+                if (busyAtCancel) EXPECT_TRUE(progress->GetSafeHwnd()) << "still up while the worker holds the image";
+            },
+            10000);
+        AfxTestClick(d, 4223);
+        busyAtEnd = cat->ImageMatchingIsBusy() != 0;
+        EXPECT_FALSE(dlg.m_bResultValid) << "a cancelled run gives no result";
+        EXPECT_FALSE(d->GetDlgItem(4233)->IsWindowEnabled());
+        AfxTestClick(d, IDOK);
+    });
+    dlg.DoModal();
+    EXPECT_FALSE(busyAtEnd);
+    EXPECT_TRUE(busyAtCancel) << "the run was over before the cancel";
+    EXPECT_EQ(stopping, busyAtCancel);
+    EXPECT_TRUE(boxes.empty()) << boxes.front().GetString();
+}
+
+}  // namespace
