@@ -4,6 +4,7 @@
 #include "DlgMw.h"
 #include "DlgNbl.h"
 #include "DlgSelCons.h"
+#include "DlgStar.h"
 #include "Gallery.h"
 
 namespace {
@@ -31,6 +32,7 @@ std::unique_ptr<CWnd> RunOnChart()
 
 AFX_GALLERY_WINDOW("skyobjdlg", CDlgCons::IDD, CDlgCons, AFX_GALLERY_TWO_LOOKS, RunOnChart<CDlgCons>)
 AFX_GALLERY_WINDOW("skyobjdlg", CDlgMw::IDD, CDlgMw, AFX_GALLERY_TWO_LOOKS, RunOnChart<CDlgMw>)
+AFX_GALLERY_WINDOW("skyobjdlg", CDlgStar::IDD, CDlgStar, AFX_GALLERY_TWO_LOOKS, RunOnChart<CDlgStar>)
 AFX_GALLERY_WINDOW("skyobjdlg", CDlgNbl::IDD, CDlgNbl, AFX_GALLERY_TWO_LOOKS, RunOnChart<CDlgNbl>)
 AFX_GALLERY_WINDOW("skyobjdlg", CDlgSelCons::IDD, CDlgSelCons, AFX_GALLERY_TWO_LOOKS, []() {
     static int flags[88] = {};
