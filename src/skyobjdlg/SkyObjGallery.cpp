@@ -14,7 +14,8 @@ CCorVel* GalleryChart()
     static CCorVel* chart = [] {
         auto* c = new CCorVel;  // lives as long as the gallery
         c->Doit("Location = location(139.69, 35.69, 40); Time.Timezone = 9; Time = UT(2024,8,15,11,0,0)");
-        c->Doit("Milkyway.Visible = TRUE; DeepSky.Name.Visible = TRUE; DeepSky.NGC.Number.Visible = TRUE");
+        c->Doit("Milkyway.Visible = TRUE; Milkyway.Image.Visible = TRUE; Milkyway.Outline.Visible = FALSE; "
+                "DeepSky.Name.Visible = TRUE; DeepSky.NGC.Number.Visible = TRUE");
         return c;
     }();
     return chart;
