@@ -10,6 +10,7 @@
 #include "DlgMw.h"
 #include "DlgNbl.h"
 #include "DlgSelCons.h"
+#include "DlgStar.h"
 #include "MsgBox.h"
 #include "RecordingChart.h"
 #include "Registry.h"
@@ -287,6 +288,30 @@ TEST(DlgNbl, RangeMessagesAndSteppers)
         AfxTestSpin(d, 1033, 5);
         EXPECT_EQ(Text(d, 1032), "18.0");
     }, IDCANCEL);
+}
+
+// Display flags read "TRUE" exactly: a lower-case reply leaves the box unchecked (the selection flags of the
+// constellation dialog, which take any case, are checked above).
+TEST(SkyObjDialogs, LowerCaseTrueLeavesDisplayBoxesUnchecked)
+{
+    RecordingChart chart;
+    chart.Script("? Milkyway.Visible", "true");
+    chart.Script("? DeepSky.Mark.Visible", "true");
+    chart.Script("? Star.Visible", "true");
+    chart.Doit("Milkyway.Visible = TRUE; DeepSky.Mark.Visible = TRUE; Star.Visible = TRUE");
+    CDlgMw mw(&chart, nullptr);
+    ModalRun a(mw, nullptr, IDCANCEL);
+    EXPECT_EQ(mw.m_nShow, 0);
+    CDlgNbl nbl(&chart, nullptr);
+    ModalRun b(nbl, nullptr, IDCANCEL);
+    EXPECT_EQ(nbl.m_nMark, 0);
+    CDlgStar star(&chart, nullptr);
+    ModalRun c(star, nullptr, IDCANCEL);
+    EXPECT_EQ(star.m_nVisible, 0);
+    chart.Unscript("? Star.Visible");
+    CDlgStar shown(&chart, nullptr);
+    ModalRun d(shown, nullptr, IDCANCEL);
+    EXPECT_EQ(shown.m_nVisible, 1);
 }
 
 }  // namespace
