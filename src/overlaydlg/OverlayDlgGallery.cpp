@@ -6,6 +6,8 @@
 #include "DlgGrid.h"
 #include "DlgVcircle.h"
 #include "Gallery.h"
+#include "MiscDlg.h"
+#include "Registry.h"
 
 namespace {
 
@@ -37,3 +39,17 @@ AFX_GALLERY_WINDOW("overlaydlg", CDlgASat::IDD, CDlgASat, AFX_GALLERY_TWO_LOOKS,
 AFX_GALLERY_WINDOW("overlaydlg", CDlgEtc::IDD, CDlgEtc, AFX_GALLERY_TWO_LOOKS, RunOverChart<CDlgEtc>)
 AFX_GALLERY_WINDOW("overlaydlg", CDlgGrid::IDD, CDlgGrid, AFX_GALLERY_TWO_LOOKS, RunOverChart<CDlgGrid>)
 AFX_GALLERY_WINDOW("overlaydlg", CDlgVcircle::IDD, CDlgVcircle, AFX_GALLERY_TWO_LOOKS, RunOverChart<CDlgVcircle>)
+
+// The user object files with two entries, one of them drawn, and the removal of one.
+AFX_GALLERY_WINDOW("overlaydlg", CMiscDlg::IDD, CMiscDlg, AFX_GALLERY_TWO_LOOKS, []() {
+    CRegistry::Write("General\\ADF", "ADF1", "/home/user/星図/変光星.adf,変光星, 観測中");
+    CRegistry::Write("General\\ADF", "ADF2", "/home/user/my objects/comets 2024.adf,comets 2024.adf");
+    return RunOverChart<CMiscDlg>();
+})
+AFX_GALLERY_WINDOW("overlaydlg", CMiscDelDialog::IDD, CMiscDelDialog, AFX_GALLERY_TWO_LOOKS, []() {
+    CMiscDelDialog dialog;
+    dialog.m_strName = "変光星, 観測中";
+    dialog.m_strPath = "/home/user/星図/変光星.adf";
+    dialog.DoModal();
+    return std::unique_ptr<CWnd>();
+})
