@@ -1,6 +1,7 @@
 #include "DlgASat.h"
 
 #include "ChartReply.h"
+#include "ChartSettings.h"
 #include "CorVel.h"
 #include "CtrlNotify.h"
 #include "DataExchange.h"
@@ -42,7 +43,7 @@ BOOL CDlgASat::OnInitDialog()
     m_btnFont.Attach(IDC_FONT, this, VEL_FACE, VEL_TEXT, VEL_DISABLED_TEXT, VEL_TEXT, 1);
     m_btnOn.Attach(IDC_ALL_ON, this, VEL_FACE, VEL_TEXT, VEL_DISABLED_TEXT, VEL_TEXT, 1);
     m_btnOff.Attach(IDC_ALL_OFF, this, VEL_FACE, VEL_TEXT, VEL_DISABLED_TEXT, VEL_TEXT, 1);
-    CRegistry::Read(kSection, "WindowPos", this);
+    ChartSettingsRestorePlacement(this, kSection);
 
     m_nName = AskIsTrueAnyCase(m_pCorVel, "? ArtificialSatellite.Name.Visible");
     m_nNumber = AskIsTrueAnyCase(m_pCorVel, "? ArtificialSatellite.Number.Visible");
@@ -89,7 +90,5 @@ void CDlgASat::OnOK()
         path.Format("ArtificialSatellite.No%d.Visible", i + 1);
         DoitBool(path, m_list.GetCheck(i) == 1);
     }
-    if (m_pCorVel) m_pCorVel->Doit("Show Velar");
-    CRegistry::Write(kSection, "WindowPos", this);
-    EndDialog(IDOK);
+    ChartSettingsAccept(this, m_pCorVel, kSection);
 }

@@ -1,6 +1,7 @@
 #include "DlgEtc.h"
 
 #include "ChartReply.h"
+#include "ChartSettings.h"
 #include "CorVel.h"
 #include "CtrlNotify.h"
 #include "DialogTemplates.h"
@@ -35,7 +36,7 @@ BOOL CDlgEtc::OnInitDialog()
     CVelDialog::OnInitDialog();
     AttachControls();
     for (int i = 0; i < kRows; ++i) m_groups[i].Attach(kGroups[i], this);
-    CRegistry::Read(kSection, "WindowPos", this);
+    ChartSettingsRestorePlacement(this, kSection);
 
     CString query;
     for (int i = 0; i < kRows; ++i) {
@@ -86,7 +87,5 @@ void CDlgEtc::OnOK()
         text.Format("%s.Visible = %s; %s.Name.Visible = %s", r.cls, TrueFalse(show), r.cls, TrueFalse(show));
         if (m_pCorVel) m_pCorVel->Doit(text);
     }
-    if (m_pCorVel) m_pCorVel->Doit("Show Velar");
-    CRegistry::Write(kSection, "WindowPos", this);
-    EndDialog(IDOK);
+    ChartSettingsAccept(this, m_pCorVel, kSection);
 }

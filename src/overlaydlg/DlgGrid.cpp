@@ -1,6 +1,7 @@
 #include "DlgGrid.h"
 
 #include "ChartReply.h"
+#include "ChartSettings.h"
 #include "CorVel.h"
 #include "CtrlNotify.h"
 #include "DataExchange.h"
@@ -72,7 +73,7 @@ BOOL CDlgGrid::OnInitDialog()
     int g = 0;
     for (int id : {1050, 1055, 1047, 12030, 12031}) m_groups[g++].Attach(id, this);
     m_btnColor.Attach(IDC_COLOR, this, VEL_FACE, VEL_TEXT, VEL_DISABLED_TEXT, VEL_TEXT, 1);
-    CRegistry::Read(kSection, "WindowPos", this);
+    ChartSettingsRestorePlacement(this, kSection);
 
     CString query;
     for (int i = 0; i < kLines; ++i) {
@@ -144,7 +145,5 @@ void CDlgGrid::OnOK()
         text.Format("CoordinatesLine.%s.Interval = %d", grid, interval);
         if (m_pCorVel) m_pCorVel->Doit(text);
     }
-    if (m_pCorVel) m_pCorVel->Doit("Show Velar");
-    CRegistry::Write(kSection, "WindowPos", this);
-    EndDialog(IDOK);
+    ChartSettingsAccept(this, m_pCorVel, kSection);
 }

@@ -6,6 +6,7 @@
 
 #include "ChartQuote.h"
 #include "ChartReply.h"
+#include "ChartSettings.h"
 #include "Ccdlist.h"
 #include "Controls.h"
 #include "CorVel.h"
@@ -39,7 +40,7 @@ constexpr int kSizeHigh = 10000;
 // Mosaic steppers: row, column, overlap; they stop at 0 and at these tops.
 constexpr UINT kRowHigh = 100, kOverlapHigh = 99;
 
-int Step(NMHDR* header) { return reinterpret_cast<NMUPDOWN*>(header)->iDelta > 0 ? 1 : -1; }
+int Step(NMHDR* header) { return StepperUp(header) ? 1 : -1; }
 
 // The edits' limits hold the widest text their stepper writes (" 20.00", " 1000000"): an edit here
 // cuts a longer text, where the steppers' own texts must stay whole.
@@ -129,15 +130,14 @@ BOOL CDlgVcircle::OnInitDialog()
         m_edits[e++].Attach(id, this);
     m_list.Attach(IDC_LIST, this);
     m_btnColor.Attach(IDC_COLOR, this, VEL_FACE, VEL_TEXT, VEL_DISABLED_TEXT, VEL_TEXT, 1);
-    CRegistry::Read(kSection, "WindowPos", this);
+    ChartSettingsRestorePlacement(this, kSection);
     static_cast<CEdit*>(GetDlgItem(IDC_ANGLE))->LimitText(kAngleChars);
     static_cast<CEdit*>(GetDlgItem(IDC_FOCAL))->LimitText(kFocalChars);
     for (int id : {IDC_HEIGHT, IDC_WIDTH, IDC_GUIDE_H, IDC_GUIDE_W, IDC_DISTANCE})
         static_cast<CEdit*>(GetDlgItem(id))->LimitText(kSizeChars);
 
-    // Ascending ranges, so a step up reports a positive delta; the handlers keep the values in the edits.
-    for (int id : {1018, 1022, 1019, 1020, 1021, 1023, 1024, 12037, 12039, 12041})
-        static_cast<CSpinButtonCtrl*>(GetDlgItem(id))->SetRange32(0, 1000000);
+    // The handlers keep the values in the edits; the spins only report the direction.
+    for (int id : {1018, 1022, 1019, 1020, 1021, 1023, 1024, 12037, 12039, 12041}) PrepareTenthsStepper(this, id);
 
     ReadCameraList();
     m_nFov = AskIsTrue(m_pCorVel, "? FieldOfView.Visible");
@@ -219,11 +219,7 @@ void CDlgVcircle::OnColor()
 
 void CDlgVcircle::OnSpinAngle(NMHDR* header, LRESULT* result)
 {
-    CString text;
-    GetDlgItemText(IDC_ANGLE, text);
-    const int tenths = std::clamp(static_cast<int>(std::trunc(ReplyNumber(text) * 10)) + Step(header), 1, 200);
-    text.Format(" %.2f", tenths / 10.0);
-    SetDlgItemText(IDC_ANGLE, text);
+    StepEdit(this, IDC_ANGLE, StepperUp(header), 1, 200, " %.2f");
     *result = 1;
 }
 
@@ -358,7 +354,5 @@ void CDlgVcircle::OnOK()
     doit(text);
     text.Format("MosaicOfField.VerticalSize = %f", height);
     doit(text);
-    doit("Show Velar");
-    CRegistry::Write(kSection, "WindowPos", this);
-    EndDialog(IDOK);
+    ChartSettingsAccept(this, m_pCorVel, kSection);
 }

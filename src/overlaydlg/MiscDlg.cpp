@@ -7,6 +7,7 @@
 
 #include "ChartQuote.h"
 #include "ChartReply.h"
+#include "ChartSettings.h"
 #include "CorVel.h"
 #include "CtrlNotify.h"
 #include "DialogTemplates.h"
@@ -89,7 +90,7 @@ BOOL CMiscDlg::OnInitDialog()
     int b = 0;
     for (int id : {IDC_ADD, IDC_DELETE, IDC_UP, IDC_DOWN})
         m_buttons[b++].Attach(id, this, VEL_FACE, VEL_TEXT, VEL_DISABLED_TEXT, VEL_TEXT, 1);
-    CRegistry::Read(m_strSection, "WindowPos", this);
+    ChartSettingsRestorePlacement(this, m_strSection);
 
     GetAdfFileList();
     m_nNames = 0;
@@ -264,8 +265,8 @@ void CMiscDlg::OnOK()
         }
         doit(text);
     }
-    doit("Show Velar");
-    EndDialog(IDOK);
+    doit(kChartRedraw);
+    EndDialog(IDOK);  // the placement is stored when the window goes
 }
 
 // ---------------------------------------------------------------------------------------------------------

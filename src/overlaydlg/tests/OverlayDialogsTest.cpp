@@ -370,8 +370,10 @@ TEST(DlgVcircle, OnlyTheMosaicShownSkipsTheCameraChecksButSendsTheCamera)
     CameraList cameras("");
     RecordingChart chart;
     chart.Doit("AngleOfField.Visible = FALSE; FieldOfView.Visible = FALSE");
+    chart.Script("? MosaicOfField.Visible", "true");  // only an exact TRUE checks a box here
     CDlgVcircle dialog(&chart, nullptr);
     RunModal(dialog, [](CWnd* d) {
+        EXPECT_FALSE(Checked(d, 12035));
         AfxTestCheck(d, 12035, 1);
         EXPECT_TRUE(Enabled(d, 1123));
         AfxTestSetText(d, 1123, "5");
