@@ -1,0 +1,3 @@
+#include "Resources.h"
+
+AFX_REGISTER_RESOURCES("overlaydlg")
