@@ -22,10 +22,11 @@ TEST(ChartBarObjects, TheListsOpenOnTheBarsEngineWithTheAnimationStopped)
     auto* frame = new CMDIFrameWnd;
     ASSERT_TRUE(frame->LoadFrame(0, WS_OVERLAPPEDWINDOW));
     app.m_pMainWnd = frame;
+    frame->MoveWindow(0, 0, 1000, 800);  // the bar keeps its placement: the size the other bar tests use
     frame->ShowWindow(SW_SHOW);
     auto* chart = new ScriptedChart;
     auto bar = std::make_unique<CBarCorVel>(chart);
-    ASSERT_TRUE(bar->Create("星図ｳｨﾝﾄﾞｳ", frame, CSize(600, 400), TRUE, 1001, WS_CHILD | WS_VISIBLE | CBRS_TOP));
+    ASSERT_TRUE(bar->Create("星図ｳｨﾝﾄﾞｳ", frame, CSize(900, 700), TRUE, 1001, WS_CHILD | WS_VISIBLE | CBRS_TOP));
 
     CCmdUI ui;
     bar->OnUpdateCorVelObjAdf(&ui);
