@@ -200,13 +200,14 @@ bool CCometDialog::InitListBoxes()
         m_DispList.AddIndex(index);
         report(30 + n * 35 / std::max(total, 1));
     }
+    std::vector<int> hidden;
+    hidden.reserve(shown.size());
     for (int i = 0; i < total; ++i) {
         if (shown[i]) continue;
-        // Indexes arrive in order: append at the end.
-        const int row = m_HiddenList.InsertString(-1, "");
-        m_HiddenList.SetItemData(row, static_cast<DWORD_PTR>(i));
+        hidden.push_back(i);
         report(visible > 0 ? 65 + i * 35 / total : i * 100 / total);
     }
+    m_HiddenList.AppendIndexes(hidden);
     m_DispList.SetRedraw(TRUE);
     m_HiddenList.SetRedraw(TRUE);
     fw::SendProgress(m_hMainWnd, PROGRESS_END, 0, nullptr);

@@ -1,5 +1,8 @@
 #include "CometListRows.h"
 
+#include <QListWidget>
+#include <QSignalBlocker>
+#include <QStringList>
 #include <cmath>
 
 #include "CometDialog.h"
@@ -201,6 +204,20 @@ int CCometListBox::AddIndex(int index)
     const int row = InsertString(FindIndex(index), "");
     if (row >= 0) SetItemData(row, static_cast<DWORD_PTR>(index));
     return row;
+}
+
+void CCometListBox::AppendIndexes(const std::vector<int>& indexes)
+{
+    QListWidget* list = List();
+    if (!list || indexes.empty()) return;
+    const QSignalBlocker block(list);
+    const int first = list->count();
+    list->addItems(QStringList(static_cast<qsizetype>(indexes.size()), QString()));
+    // The rows are new and not drawn yet: their data goes in without a change report per row.
+    const QSignalBlocker quiet(list->model());
+    for (size_t i = 0; i < indexes.size(); ++i)
+        list->item(first + static_cast<int>(i))->setData(Qt::UserRole, QVariant::fromValue<qulonglong>(indexes[i]));
+    list->viewport()->update();
 }
 
 BEGIN_MESSAGE_MAP(CCometDispListBox, CCometListBox)

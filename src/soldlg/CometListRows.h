@@ -99,6 +99,9 @@ public:
     // Inserts a row for index in sorted place; the row.
     int AddIndex(int index);
     int IndexAt(int row) const { return static_cast<int>(GetItemData(row)); }
+    // Appends rows for indexes already in ascending order, all larger than the last row's: one insertion
+    // for the lot, so that lists of thousands fill quickly.
+    void AppendIndexes(const std::vector<int>& indexes);
 };
 
 class CCometDialog;
