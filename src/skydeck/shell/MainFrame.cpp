@@ -86,6 +86,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     ON_UPDATE_COMMAND_UI(ID_TEL_SYNC, OnUpdateNeedsChartBar)
     ON_MESSAGE(WM_TEL_COMMAND, OnTelCommand)
     ON_MESSAGE(WM_TEL_CONNECTION, OnTelConnection)
+    ON_COMMAND(ID_ELEMENT_UPDATE, OnElementUpdate)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame() : m_nUnsavedMemoryLimit(DefaultUnsavedMemoryLimit()), m_crGaugeClear(GetSysColor(COLOR_BTNFACE)) {}

@@ -239,6 +239,8 @@ public:
     afx_msg void OnUpdateTelPad(CCmdUI* ui);
     // Goto and sync read the clicked object from the chart bar: disabled until it is there.
     afx_msg void OnUpdateNeedsChartBar(CCmdUI* ui);
+    // The orbital-element update on the chart's engine (MainFrameElements.cpp); always enabled.
+    afx_msg void OnElementUpdate();
     afx_msg LRESULT OnTelCommand(WPARAM command, LPARAM);
     afx_msg LRESULT OnTelConnection(WPARAM, LPARAM connected);
     // Sends one chart text; empty reply without an engine.
