@@ -99,13 +99,11 @@ BOOL CCometDialog::OnInitDialog()
 {
     CWaitCursor wait;
     CVelDialog::OnInitDialog();
-    const bool dark = IsDarkLook();
     for (int id : {1010, 1011, 1012, 1026, 1032, 1013, 1014, 1015, 1024, 1017, 1016, 1033, 1022, 1021, 1023, 1000,
                    1025, 1035, 1019, 1020, 11010}) {
         if (m_nButtons < static_cast<int>(std::size(m_Buttons)) && GetDlgItem(id))
             m_Buttons[m_nButtons++].Attach(id, this, 0x101010, 0x33DC33, 0x7F7F7F, 0x33DC33, 1);
     }
-    (void)dark;
     m_hMainWnd = AfxGetMainWnd() ? AfxGetMainWnd()->GetSafeHwnd() : nullptr;
     m_strKind = m_nKind ? "COMET" : "MINORPLANET";
     m_strSection = AfxLoadString(m_nKind ? 13506 : 13507);

@@ -383,4 +383,80 @@ TEST_F(CometList, SwitchingTheElementFileSendsTheQuotedPathAndRefills)
     EXPECT_STREQ(folder.TrimRight("/"), dir.string().c_str());
 }
 
+// The file's new object, as the editor would have written it.
+class NewObjectDialog : public CCometDialog {
+public:
+    using CCometDialog::CCometDialog;
+    fs::path file;
+
+protected:
+    BOOL AddNewObject() override
+    {
+        std::ofstream(file, std::ios::binary | std::ios::app) << TestRecord('C', "3D", "Biela");
+        return TRUE;
+    }
+};
+
+TEST_F(CometList, NewAndImportedObjectsJoinTheHiddenListMarkedOnBothCharts)
+{
+    RecordingChart second;
+    const fs::path source = dir / "more.elt";
+    WriteBytes(source, TestRecord('C', "5D", "Brorsen"));
+    AfxSetCommonDialogResponder([&](const AfxCommonDialogCall& call) {
+        EXPECT_STREQ(call.title, "ｲﾝﾎﾟｰﾄ");
+        AfxCommonDialogAnswer a;
+        a.ok = true;
+        a.paths = {CString(source.c_str())};
+        return a;
+    });
+    NewObjectDialog dialog(1, &chart, &second, nullptr);
+    dialog.file = path;
+    Run(dialog, [&](CCometDialog& d) {
+        AfxTestClick(&d, 1022);
+        EXPECT_EQ(Indexes(d.HiddenList()), (std::vector<int>{0, 2, 3, 4}));
+        EXPECT_EQ(d.HiddenList().GetSel(3), 1);
+        EXPECT_TRUE(d.GetDlgItem(1021)->IsWindowEnabled());
+        EXPECT_EQ(d.ModeTable()->Current(4), COMET_MODE_KNOWN | COMET_MODE_EDITED | kCometDefaultMode);
+        EXPECT_STREQ(Text(&d, 1034), "全彗星数：  5個");
+
+        AfxTestClick(&d, 1025);
+        EXPECT_EQ(Indexes(d.HiddenList()), (std::vector<int>{0, 2, 3, 4, 5}));
+        EXPECT_EQ(d.ModeTable()->Current(5), COMET_MODE_KNOWN | COMET_MODE_EDITED);
+        EXPECT_STREQ(Text(&d, 1034), "全彗星数：  6個");
+        AfxTestClick(&d, 2);
+    });
+    AfxSetCommonDialogResponder({});
+    for (RecordingChart* c : {&chart, &second}) {
+        EXPECT_EQ(c->Count("solar.COMET.DataAdd = TRUE"), 2);
+        EXPECT_EQ(c->Count("solar.COMET.no5.visible = FALSE"), 1);
+    }
+    EXPECT_EQ(chart.Ask("? Solar.Comet.Count"), CString("6"));
+    EXPECT_EQ(chart.Ask("? Solar.Comet.No6.Id").Trim(), CString("5D"));
+    CString folder;
+    CRegistry::Read("Dialog\\Comet", "ImportDir", "", &folder);
+    EXPECT_STREQ(folder.TrimRight("/"), dir.string().c_str());
+}
+
+TEST_F(CometList, AClickInsideATickBoxTogglesOnlyThatItem)
+{
+    CCometDialog dialog(1, &chart, nullptr, nullptr);
+    Run(dialog, [&](CCometDialog& d) {
+        d.GetWidget()->grab();  // laid out and drawn once
+        const int known = d.ModeTable()->Current(1);
+        ASSERT_TRUE(known & COMET_MODE_KNOWN);  // the shown row was drawn: its word was read
+        CRect row;
+        d.DisplayList().GetItemRect(0, &row);
+        const CRect name = d.Painter().TickBox(row, 1010), surface = d.Painter().TickBox(row, 1024);
+        EXPECT_TRUE(d.ClickCell(name.CenterPoint()));
+        EXPECT_EQ(d.ModeTable()->Current(1), known ^ COMET_MODE_NAME);
+        EXPECT_TRUE(d.ClickCell(CPoint(d.Painter().TickBox(row, 1015).CenterPoint())));
+        EXPECT_EQ(d.ModeTable()->Current(1) & (COMET_MODE_OUTLINE | COMET_MODE_SURFACE), COMET_MODE_OUTLINE);
+        EXPECT_TRUE(d.ClickCell(surface.CenterPoint()));
+        EXPECT_EQ(d.ModeTable()->Current(1) & (COMET_MODE_OUTLINE | COMET_MODE_SURFACE), COMET_MODE_SURFACE);
+        EXPECT_FALSE(d.ClickCell(CPoint(2, row.CenterPoint().y)));  // the id: an ordinary click
+        EXPECT_EQ(d.DisplayList().GetSelCount(), 0);
+        AfxTestClick(&d, 2);
+    });
+}
+
 }  // namespace
