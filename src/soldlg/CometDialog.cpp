@@ -230,6 +230,18 @@ void CCometDialog::ReadMode(int index)
     if (m_pModes && !m_pModes->IsKnown(index)) m_pModes->SetBoth(index, GetObjectDisplayMode(m_pCorVel, m_nKind, index));
 }
 
+void CCometDialog::MarkEdited(int index)
+{
+    // A shown object's word comes from the engine: a default word would reset its display items on OK.
+    bool shown = false;
+    m_DispList.FindIndex(index, &shown);
+    if (shown)
+        ReadMode(index);
+    else if (!m_pModes->IsKnown(index))
+        m_pModes->SetBoth(index, DefaultMode());
+    m_pModes->Current(index) |= COMET_MODE_EDITED;
+}
+
 void CCometDialog::UpdateColumnCentres()
 {
     for (const CometColumn& c : kCometColumns) {
@@ -555,8 +567,7 @@ void CCometDialog::OnCometEdit()
     CString statement;
     statement.Format("solar.%s.no%d.DataUpdate = TRUE", m_strKind.GetString(), index + 1);
     SendBoth(statement);
-    if (!m_pModes->IsKnown(index)) m_pModes->SetBoth(index, DefaultMode());
-    m_pModes->Current(index) |= COMET_MODE_EDITED;
+    MarkEdited(index);
     list.Invalidate();
 }
 
@@ -633,8 +644,7 @@ void CCometDialog::OnCometImport()
         if (r < m_pModes->GetCount()) {
             statement.Format("solar.%s.no%d.DataUpdate = TRUE", m_strKind.GetString(), r + 1);
             SendBoth(statement);
-            if (!m_pModes->IsKnown(r)) m_pModes->SetBoth(r, DefaultMode());
-            m_pModes->Current(r) |= COMET_MODE_EDITED;
+            MarkEdited(r);
         } else {
             statement.Format("solar.%s.DataAdd = TRUE", m_strKind.GetString());
             SendBoth(statement);

@@ -58,6 +58,8 @@ private:
     void UpdateObjectCount(bool withTotal);
     int DefaultMode() const { return m_nKind ? kCometDefaultMode : kMinorPlanetDefaultMode; }
     void ReadMode(int index);
+    // Marks index as edited, its word filled first when not yet known.
+    void MarkEdited(int index);
     void UpdateColumnCentres();
     void ApplyColumn(int column, bool fromButton);
     void EnableEditDelete(CListBox& list);

@@ -459,4 +459,30 @@ TEST_F(CometList, AClickInsideATickBoxTogglesOnlyThatItem)
     });
 }
 
+// The editor's changes, already in the file.
+class EditedDialog : public CCometDialog {
+public:
+    using CCometDialog::CCometDialog;
+
+protected:
+    BOOL EditObject(int) override { return TRUE; }
+};
+
+TEST_F(CometList, EditingAShownObjectKeepsItsDisplayItems)
+{
+    chart.Doit("Solar.Comet.No2.Date.Visible = TRUE");
+    chart.Clear();
+    EditedDialog dialog(1, &chart, nullptr, nullptr);
+    Run(dialog, [&](CCometDialog& d) {
+        d.ModeTable()->Current(1) = d.ModeTable()->Initial(1) = 0;  // a row not drawn yet
+        SelectRows(d, d.DisplayList(), {0});
+        AfxTestClick(&d, 1021);
+        EXPECT_TRUE(d.ModeTable()->Current(1) & COMET_MODE_DATE);
+        AfxTestClick(&d, 1);
+    });
+    EXPECT_EQ(chart.Count("solar.COMET.no2.DataUpdate = TRUE"), 1);
+    EXPECT_TRUE(StatementsWith("COMET.no2.").size() == 1) << "only the data update for the edited object";
+    EXPECT_EQ(chart.Ask("? Solar.Comet.No2.Date.Visible").GetAt(0), 'T');
+}
+
 }  // namespace
