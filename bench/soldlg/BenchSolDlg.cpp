@@ -1,6 +1,8 @@
 // The element import's cost: 10,000 element records imported into a file of 5,000 objects, first all new
 // (appended), then all again as duplicates answered with "overwrite all", each beside a plain read of the
-// source and a write of the resulting file's bytes measured in the same run.
+// source and a write of the resulting file's bytes measured in the same run; and the opening of the
+// minor-planet list with 5,000 objects (filled and its first screen of rows drawn) beside 5,000 name
+// queries to the engine.
 #include <algorithm>
 #include <chrono>
 #include <vector>
@@ -12,8 +14,12 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include "App.h"
+#include "ChartQuote.h"
+#include "CometDialog.h"
+#include "TestControls.h"
 #include "CometImport.h"
 #include "CorVel.h"
 #include "ElementRecord.h"
@@ -29,11 +35,11 @@ public:
     }
 };
 
-std::string Records(const char* prefix, int count)
+std::string Records(const char* prefix, int count, char kind = 'C')
 {
     std::string bytes;
     for (int i = 0; i < count; ++i) {
-        std::string r = MakeNewElementRecord('C', 2026);
+        std::string r = MakeNewElementRecord(kind, 2026);
         const std::string id = prefix + std::to_string(i);
         r.replace(188, id.size(), id);
         bytes += r;
@@ -102,6 +108,49 @@ int main(int argc, char** argv)
                     "ratio %.2f\n",
                     pass == 0 ? "new" : "overwrite_all", ms, failed, plain, ms / plain);
     }
-    std::printf("list_open: not measured (the comet and minor-planet list dialog is not part of the program yet)\n");
+
+    // The list opens the engine's minor planets: only the rows on screen ask for their names and flags.
+    const std::string planets = dir + "/planets.eld";
+    std::ofstream(planets, std::ios::binary) << Records("M", 5000, 'M');
+    CCorVelEx engine;
+    std::string quoted;
+    chart::ChartQuoteText(planets, quoted);
+    engine.Doit(("Solar.MinorPlanet.File = " + quoted).c_str());
+    engine.Doit("Solar.MinorPlanet.No1.Visible = TRUE; Solar.MinorPlanet.No2.Visible = TRUE");
+    const int count = std::atoi(engine.Doit("? Solar.MinorPlanet.Count"));
+    auto openList = [&]() {
+        return Ms([&]() {
+            CCometDialog dialog(0, &engine, nullptr, nullptr);
+            AfxTestWhenModal([&](CWnd* shown) {
+                shown->GetWidget()->grab();  // the first screen of rows drawn
+                AfxTestClick(shown, IDCANCEL);
+            }, 60000);
+            dialog.DoModal();
+        });
+    };
+    std::vector<double> open, names;
+    for (int run = 0; run < 5; ++run) {
+        open.push_back(openList());
+        names.push_back(Ms([&]() {
+            CString query;
+            for (int i = 1; i <= count; ++i) {
+                query.Format("? Solar.MinorPlanet.No%d.JapaneseName", i);
+                engine.Doit(query);
+            }
+        }));
+    }
+    std::sort(open.begin(), open.end());
+    std::sort(names.begin(), names.end());
+    // The same window over an empty file: what opening costs before any object.
+    const std::string none = dir + "/none.eld";
+    std::ofstream(none, std::ios::binary).flush();
+    chart::ChartQuoteText(none, quoted);
+    engine.Doit(("Solar.MinorPlanet.File = " + quoted).c_str());
+    std::vector<double> empty;
+    for (int run = 0; run < 5; ++run) empty.push_back(openList());
+    std::sort(empty.begin(), empty.end());
+    std::printf("list_open: %.1f ms for the minor-planet list of %d objects, %d name queries %.1f ms, ratio %.2f "
+                "(the window over an empty list %.1f ms)\n",
+                open[2], count, count, names[2], open[2] / names[2], empty[2]);
     return 0;
 }

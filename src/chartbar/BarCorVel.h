@@ -113,6 +113,12 @@ public:
     // Asks before a view change ends the centre tracking; FALSE when the user keeps it.
     BOOL ReleaseTrack();
 
+    // The comet list and the minor-planet list, modal with the animation stopped meanwhile; the update
+    // rule of the object settings dialogs: enabled while the bar's window is visible, never ticked.
+    void OnCorVelObjComet();
+    void OnCorVelObjAsteroid();
+    void OnUpdateCorVelObjAdf(CCmdUI* ui);
+
     BOOL CorVelBool(CString query);
     double CorVelDouble(CString query);
     int CorVelInt(CString query);

@@ -112,6 +112,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     ON_UPDATE_COMMAND_UI(ID_CCD_FOCUS, OnUpdateCcdFocus)
     ON_COMMAND(ID_MATCHING_SETTING, OnMatchingSetting)
     ON_COMMAND(ID_POLE_POSITION, OnPolePosition)
+    ON_COMMAND(ID_ELEMENT_UPDATE, OnElementUpdate)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame() : m_nUnsavedMemoryLimit(DefaultUnsavedMemoryLimit()), m_crGaugeClear(GetSysColor(COLOR_BTNFACE)) {}

@@ -270,6 +270,8 @@ public:
     afx_msg void OnTelSync();
     // A connected, idle telescope and an object clicked in the chart.
     afx_msg void OnUpdateTelGoto(CCmdUI* ui);
+    // The orbital-element update on the chart's engine (MainFrameElements.cpp); always enabled.
+    afx_msg void OnElementUpdate();
     afx_msg LRESULT OnTelCommand(WPARAM command, LPARAM);
     afx_msg LRESULT OnTelConnection(WPARAM, LPARAM connected);
     // Sends one chart text; empty reply without an engine.

@@ -700,7 +700,7 @@ const CommandRule kCommandRules[] = {
     {23100, Rule::Always, ""},
     {22809, Rule::Always, ""}, {22820, Rule::Always, ""}, {22988, Rule::Always, ""}, {22837, Rule::Always, ""},
     {22838, Rule::Always, ""}, {22896, Rule::Always, ""}, {23015, Rule::Always, ""},
-    {23056, Rule::Always, ""}, {23057, Rule::Always, ""},
+    {23056, Rule::Always, ""}, {23057, Rule::Always, ""}, {23084, Rule::Always, ""},
     // window and help
     {23016, Rule::Always, ""}, {57670, Rule::Always, ""}, {23099, Rule::Always, ""}, {57664, Rule::Always, ""},
     // the edit bar's tools
@@ -709,9 +709,9 @@ const CommandRule kCommandRules[] = {
 };
 // clang-format on
 
-// The star chart's commands (display form, ranges, directions, objects, element update) and its five
-// toolbars' switches come with the chart commands of the frame, which are not built yet.
-bool IsChartCommand(UINT id) { return (id >= 23032 && id <= 23050) || (id >= 23059 && id <= 23077) || id == 23084; }
+// The star chart's commands (display form, ranges, directions, objects) and its five toolbars' switches
+// come with the chart commands of the frame, which are not built yet.
+bool IsChartCommand(UINT id) { return (id >= 23032 && id <= 23050) || (id >= 23059 && id <= 23077); }
 
 TEST_F(ShellStart, EveryMenuAndToolbarCommandIsEnabledByItsRule)
 {
