@@ -14,12 +14,15 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include "../BenchTiming.h"
 #include "App.h"
 #include "BarCorVel.h"
 #include "ChartRenderer.h"
 #include "ChartSnapshot.h"
 #include "ChartWidget.h"
 #include "MDIFrame.h"
+
+using benchtiming::MedianMs;
 
 namespace {
 
@@ -32,18 +35,6 @@ class CBenchFrame : public CFrameWnd {
 public:
     void PostNcDestroy() override {}
 };
-
-double MedianMs(int runs, const std::function<void()>& fn)
-{
-    std::vector<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        fn();
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-    }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
-}
 
 }  // namespace
 

@@ -11,26 +11,13 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include "../BenchTiming.h"
 #include "AltGraph.h"
 #include "App.h"
 #include "CorVel.h"
 #include "Wnd.h"
 
-namespace {
-
-double MedianMs(int runs, const std::function<void()>& fn)
-{
-    std::vector<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        fn();
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-    }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
-}
-
-}  // namespace
+using benchtiming::MedianMs;
 
 int main(int argc, char** argv)
 {
