@@ -138,25 +138,7 @@ void CBarAOGuideStatus::UpdateRegistry(BOOL save, const char* section)
 
 // ---- levels
 
-double CBarAOGuideStatus::PositionToLevel(double refMin, double refMax, int position)
-{
-    return refMin + (refMax - refMin) * (position - 25) * 0.01;
-}
-
-int CBarAOGuideStatus::LevelToPosition(double refMin, double refMax, double level)
-{
-    if (!(refMax != refMin)) return 25;
-    const double p = (level - refMin) * 100.0 / (refMax - refMin) + 25.0;
-    return static_cast<int>(std::clamp(p, -1.0e6, 1.0e6));
-}
-
-void CBarAOGuideStatus::RefreshLevelFields()
-{
-    m_bWritingLevels = TRUE;
-    SetDlgItemInt(IDC_LEVEL_MIN, m_nLevelMin);
-    SetDlgItemInt(IDC_LEVEL_MAX, m_nLevelMax);
-    m_bWritingLevels = FALSE;
-}
+void CBarAOGuideStatus::RefreshLevelFields() { WriteLevelFields(*this, IDC_LEVEL_MIN, IDC_LEVEL_MAX); }
 
 void CBarAOGuideStatus::ReadLevelFields()
 {
@@ -169,15 +151,15 @@ void CBarAOGuideStatus::ReadLevelFields()
 
 void CBarAOGuideStatus::SetThumbs()
 {
-    AGBarCustomSetSliderPos1(Slider(this), LevelToPosition(m_dLevelRefMin, m_dLevelRefMax, m_nLevelMin), TRUE);
-    AGBarCustomSetSliderPos2(Slider(this), LevelToPosition(m_dLevelRefMin, m_dLevelRefMax, m_nLevelMax), TRUE);
+    AGBarCustomSetSliderPos1(Slider(this), PositionOfLevel(m_nLevelMin), TRUE);
+    AGBarCustomSetSliderPos2(Slider(this), PositionOfLevel(m_nLevelMax), TRUE);
 }
 
 void CBarAOGuideStatus::OrderAndClamp(bool minimumChanged)
 {
     if (minimumChanged && m_nLevelMin > m_nLevelMax) m_nLevelMin = m_nLevelMax - 1;
     if (!minimumChanged && m_nLevelMax < m_nLevelMin) m_nLevelMax = m_nLevelMin + 1;
-    const double low = SliderLevel(0), high = SliderLevel(150);
+    const double low = LevelAtPosition(0), high = LevelAtPosition(150);
     int& v = minimumChanged ? m_nLevelMin : m_nLevelMax;
     v = static_cast<int>(std::clamp(static_cast<double>(v), std::min(low, high), std::max(low, high)));
 }
@@ -186,8 +168,7 @@ void CBarAOGuideStatus::ChangeLevel()
 {
     if (!m_pSample || !m_pSource) return;
     ReadLevelFields();
-    for (int plane = 0; plane < m_pSource->GetPlanes() && plane < 3; ++plane)
-        m_pSource->SetLevel(plane, m_nLevelMin, m_nLevelMax);
+    ApplyLevels(*m_pSource);
     MakeSampleImage(TRUE);
     InvalidateRect(&m_rcFrame, FALSE);
 }
@@ -195,8 +176,7 @@ void CBarAOGuideStatus::ChangeLevel()
 LRESULT CBarAOGuideStatus::OnSlideMin(WPARAM position, LPARAM)
 {
     // Before the first guide frame there is no reference: the field keeps its value.
-    if (!m_bLevelRef) return 0;
-    m_nLevelMin = static_cast<int>(SliderLevel(LOWORD(position)));
+    if (!TakeThumb(TRUE, LOWORD(position))) return 0;
     RefreshLevelFields();
     ChangeLevel();
     return 0;
@@ -204,8 +184,7 @@ LRESULT CBarAOGuideStatus::OnSlideMin(WPARAM position, LPARAM)
 
 LRESULT CBarAOGuideStatus::OnSlideMax(WPARAM position, LPARAM)
 {
-    if (!m_bLevelRef) return 0;
-    m_nLevelMax = static_cast<int>(SliderLevel(LOWORD(position)));
+    if (!TakeThumb(FALSE, LOWORD(position))) return 0;
     RefreshLevelFields();
     ChangeLevel();
     return 0;
@@ -258,13 +237,8 @@ void CBarAOGuideStatus::OnLevelAutoAdjust()
     if (!m_pSource || m_pSource->IsEmpty()) return;
     {
         CSingleLock lock(&m_GuideLock, TRUE);
-        ImgApply<CPrcAutoLevel>(*m_pSource, [](CPrcAutoLevel& op) { op.Do(nullptr); });
-        m_dLevelRefMin = m_pSource->GetLevelMin(0);
-        m_dLevelRefMax = m_pSource->GetLevelMax(0);
+        TakeAutoLevels(*m_pSource);
     }
-    m_bLevelRef = TRUE;
-    m_nLevelMin = static_cast<int>(m_dLevelRefMin);
-    m_nLevelMax = static_cast<int>(m_dLevelRefMax);
     RefreshLevelFields();
     AGBarCustomSetSliderPos1(Slider(this), 25, TRUE);
     AGBarCustomSetSliderPos2(Slider(this), 125, TRUE);

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "GuideLevels.h"
 #include "CcdRecords.h"
 #include "PicSampleDialog.h"
 #include "Sync.h"
@@ -16,7 +17,7 @@ class CCat;
 class CDlgAutoGuideHistory;
 class CVelImage;
 
-class CBarAOGuideStatus : public CPicSampleDialog {
+class CBarAOGuideStatus : public CPicSampleDialog, public CGuideLevels {
 public:
     enum { IDD = 1779 };
     enum : UINT {
@@ -71,10 +72,6 @@ public:
     int TakeStatus();
     // The direction labels at the picture's left, right, top and bottom edges for the camera-direction bits.
     static void DirectionLabels(BYTE bits, const char* labels[4]);
-    // Slider position and display level, positions 25 and 125 standing for the level reference.
-    static double PositionToLevel(double refMin, double refMax, int position);
-    static int LevelToPosition(double refMin, double refMax, double level);
-    BOOL HasLevelReference() const { return m_bLevelRef; }
     const CCcdAutoGuide& GetRecord() const { return m_Record; }
 
 protected:
@@ -122,7 +119,6 @@ private:
     void EnableLevels(BOOL enable);
     void EnableAOGroup(BOOL enable);
     void DrawCameraDir(CDC* dc);
-    double SliderLevel(int position) const { return PositionToLevel(m_dLevelRefMin, m_dLevelRefMax, position); }
 
     CCat* m_pCat;
     CWnd* m_pOwner;
@@ -140,11 +136,7 @@ private:
     BOOL m_bTimerBusy = FALSE;
     BOOL m_bXOver = FALSE, m_bYOver = FALSE;
     BOOL m_bPseudoStar = FALSE;
-    BOOL m_bLevelRef = FALSE;
-    BOOL m_bWritingLevels = FALSE;
     double m_dStarX = 0.0, m_dStarY = 0.0;
-    int m_nLevelMin = 0, m_nLevelMax = 0;
-    double m_dLevelRefMin = 0.0, m_dLevelRefMax = 0.0;
     int m_nStatusInterval = 2500;
     int m_nDitherInterval = 20000;
     CMemoryDIB m_aoDib;

@@ -461,7 +461,7 @@ void CDlgAOGuide::OnSpin(NMHDR* header, LRESULT* result)
         (minimum ? m_nLevelMin : m_nLevelMax) += delta < 0 ? 100 : -100;
         if (minimum && m_nLevelMin > m_nLevelMax) m_nLevelMin = m_nLevelMax - 1;
         if (!minimum && m_nLevelMax < m_nLevelMin) m_nLevelMax = m_nLevelMin + 1;
-        const double low = std::min(LevelAt(0), LevelAt(150)), high = std::max(LevelAt(0), LevelAt(150));
+        const double low = std::min(LevelAtPosition(0), LevelAtPosition(150)), high = std::max(LevelAtPosition(0), LevelAtPosition(150));
         int& v = minimum ? m_nLevelMin : m_nLevelMax;
         v = static_cast<int>(std::clamp(static_cast<double>(v), low, high));
         RefreshLevelFields();
@@ -823,40 +823,27 @@ void CDlgAOGuide::OnAosBtnShoot()
 
 // ---- levels and picture
 
-double CDlgAOGuide::LevelAt(int position) const
-{
-    return CBarAOGuideStatus::PositionToLevel(m_dLevelRefMin, m_dLevelRefMax, position);
-}
-
-void CDlgAOGuide::RefreshLevelFields()
-{
-    m_bWritingLevels = TRUE;
-    SetDlgItemInt(IDC_LEVEL_MIN, m_nLevelMin);
-    SetDlgItemInt(IDC_LEVEL_MAX, m_nLevelMax);
-    m_bWritingLevels = FALSE;
-}
+void CDlgAOGuide::RefreshLevelFields() { WriteLevelFields(*this, IDC_LEVEL_MIN, IDC_LEVEL_MAX); }
 
 void CDlgAOGuide::SetThumbs()
 {
     AGCustomSetSliderPos1(LevelSlider(this),
-                          CBarAOGuideStatus::LevelToPosition(m_dLevelRefMin, m_dLevelRefMax, m_nLevelMin), TRUE);
+                          PositionOfLevel(m_nLevelMin), TRUE);
     AGCustomSetSliderPos2(LevelSlider(this),
-                          CBarAOGuideStatus::LevelToPosition(m_dLevelRefMin, m_dLevelRefMax, m_nLevelMax), TRUE);
+                          PositionOfLevel(m_nLevelMax), TRUE);
 }
 
 void CDlgAOGuide::ChangeLevel()
 {
     if (!m_pSample || !m_pSource) return;
-    for (int plane = 0; plane < m_pSource->GetPlanes() && plane < 3; ++plane)
-        m_pSource->SetLevel(plane, m_nLevelMin, m_nLevelMax);
+    ApplyLevels(*m_pSource);
     MakeSampleImage(TRUE);
     InvalidateRect(&m_rcFrame, FALSE);
 }
 
 LRESULT CDlgAOGuide::OnSlideMin(WPARAM position, LPARAM)
 {
-    if (!m_bLevelRef) return 0;
-    m_nLevelMin = static_cast<int>(LevelAt(LOWORD(position)));
+    if (!TakeThumb(TRUE, LOWORD(position))) return 0;
     RefreshLevelFields();
     ChangeLevel();
     return 0;
@@ -864,8 +851,7 @@ LRESULT CDlgAOGuide::OnSlideMin(WPARAM position, LPARAM)
 
 LRESULT CDlgAOGuide::OnSlideMax(WPARAM position, LPARAM)
 {
-    if (!m_bLevelRef) return 0;
-    m_nLevelMax = static_cast<int>(LevelAt(LOWORD(position)));
+    if (!TakeThumb(FALSE, LOWORD(position))) return 0;
     RefreshLevelFields();
     ChangeLevel();
     return 0;
@@ -874,12 +860,7 @@ LRESULT CDlgAOGuide::OnSlideMax(WPARAM position, LPARAM)
 void CDlgAOGuide::OnLevelAutoAdjust()
 {
     if (!m_pSource || m_pSource->IsEmpty()) return;
-    ImgApply<CPrcAutoLevel>(*m_pSource, [](CPrcAutoLevel& op) { op.Do(nullptr); });
-    m_dLevelRefMin = m_pSource->GetLevelMin(0);
-    m_dLevelRefMax = m_pSource->GetLevelMax(0);
-    m_bLevelRef = TRUE;
-    m_nLevelMin = static_cast<int>(m_dLevelRefMin);
-    m_nLevelMax = static_cast<int>(m_dLevelRefMax);
+    TakeAutoLevels(*m_pSource);
     RefreshLevelFields();
     AGCustomSetSliderPos1(LevelSlider(this), 25, TRUE);
     AGCustomSetSliderPos2(LevelSlider(this), 125, TRUE);

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "GuideLevels.h"
 #include "CcdRecords.h"
 #include "GuideCalibData.h"
 #include "GuideFields.h"
@@ -16,7 +17,7 @@ class CBarAOGuideStatus;
 class CCat;
 class CVelImage;
 
-class CDlgAOGuide : public CPicSampleDialog, public CRelayCalibView {
+class CDlgAOGuide : public CPicSampleDialog, public CRelayCalibView, public CGuideLevels {
 public:
     enum { IDD = 9777 };
     enum : UINT {
@@ -147,7 +148,6 @@ private:
     void SetThumbs();
     void DrawMark(CDC* dc);
     void SetPanel(BOOL open);
-    double LevelAt(int position) const;
     CString ItemTextOf(UINT id);
 
     CCat* m_pCat;
@@ -166,11 +166,7 @@ private:
     BOOL m_bDarkStale = FALSE;
     BOOL m_bAOInstalled = FALSE;
     BOOL m_bPseudoStar = FALSE;
-    BOOL m_bWritingLevels = FALSE;
     int m_nAOBinning = 0;
-    int m_nLevelMin = 0, m_nLevelMax = 0;
-    double m_dLevelRefMin = 0.0, m_dLevelRefMax = 0.0;
-    BOOL m_bLevelRef = FALSE;
     int m_nMagnification = 3;
     BOOL m_bPressed[4] = {};  // N, S, E, W at the previous tick
     CPoint m_ptHome[4];       // the buttons' home places (client coordinates)
