@@ -42,6 +42,8 @@ constexpr UINT WM_CHART_ANGLEOFFIELD = WM_USER + 29;
 constexpr UINT WM_CHART_CONTROLCHANGED = WM_USER + 34;
 constexpr UINT WM_CHARTDLG_CLOSED = WM_USER + 1000;   // lParam: the dialog's template id
 constexpr UINT WM_CHART_TARGETUPDATE = WM_USER + 1100;
+// The date dialog to itself: rebuild the calendar from the fields.
+constexpr UINT WM_DRAWCALENDER = WM_USER + 900;
 
 // Plate-matching phases, sent by the matcher to the window the controller names; wParam: progress.
 constexpr UINT WM_MATCH_DETECT = WM_USER + 1034;
