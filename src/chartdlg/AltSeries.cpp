@@ -1,8 +1,10 @@
 #include "AltSeries.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "AngleMath.h"
 #include "ChartQuote.h"
@@ -24,7 +26,60 @@ double AltitudeAt(double jd, double zone, tagOBS* site, double ra, double dec)
     return CAltSeries::Whole(out.b);
 }
 
+// The reply of several queries in one call, at its ";".
+std::vector<CString> SplitReply(const CString& reply)
+{
+    std::vector<CString> parts;
+    int start = 0;
+    for (;;) {
+        const int semicolon = reply.Find(';', start);
+        if (semicolon < 0) {
+            parts.push_back(reply.Mid(start));
+            return parts;
+        }
+        parts.push_back(reply.Mid(start, semicolon - start));
+        start = semicolon + 1;
+    }
+}
+
+// Sends the statement with the two position queries; right ascension in degrees, declination in degrees.
+void AskPosition(CCorVel* chart, const CString& command, double& ra, double& dec)
+{
+    const std::vector<CString> parts = SplitReply(AskChart(chart, command));
+    ra = parts.size() >= 2 ? ReplyNumber(parts[parts.size() - 2]) * 15.0 : 0.0;
+    dec = parts.size() >= 2 ? ReplyNumber(parts[parts.size() - 1]) : 0.0;
+}
+
 }  // namespace
+
+void CAltSeries::FixedAltitudes(double startJd, int count, double interval, double zone, tagOBS* site, double ra,
+                                double dec)
+{
+    // A fixed place's apparent position and the sidereal time are taken once, at the middle of the span;
+    // over a day precession and nutation move the place by far less than the whole degrees kept, and the
+    // sidereal time runs at its constant rate. Each step is then one hour angle and one altitude.
+    const double middleJd = startJd + (count - 1) * interval / 2.0;
+    tagATIME record{};
+    SetATimeJd(middleJd, zone, site, &record);
+    const tagAD in{ra, dec};
+    tagAD apparent{ra, dec};
+    Coordinates(&record, EPH_EQU_J2000, &in, EPH_EQU_APPARENT, &apparent);
+    constexpr double kDeg = 3.14159265358979323846 / 180.0;
+    constexpr double kSiderealDegreesPerDay = 360.98564736629;
+    const double sinLat = std::sin(site->latitude * kDeg), cosLat = std::cos(site->latitude * kDeg);
+    const double sinDec = std::sin(apparent.b * kDeg), cosDec = std::cos(apparent.b * kDeg);
+    for (int i = 0; i < count; ++i) {
+        const double jd = startJd + i * interval;
+        const double hourAngle = (record.lstDeg + kSiderealDegreesPerDay * (jd - middleJd) - apparent.a) * kDeg;
+        const double s = std::clamp(sinLat * sinDec + cosLat * cosDec * std::cos(hourAngle), -1.0, 1.0);
+        m_Alt.SetAt(i, Whole(std::asin(s) / kDeg));
+    }
+}
+
+double CAltSeries::ExactAltitude(double jd, double zone, tagOBS* site, double ra, double dec)
+{
+    return AltitudeAt(jd, zone, site, ra, dec);
+}
 
 bool CAltSeries::IsSatellite(const char* name)
 {
@@ -46,27 +101,34 @@ bool CAltSeries::Calc(CCorVel* chart, const char* name, double startJd, int coun
         return false;
     }
 
-    // The chart's own time, to be put back afterwards.
-    const int year = AskInt(chart, "? LST(Time.Year)");
-    const int month = AskInt(chart, "? LST(Time.Month)");
-    const int day = AskInt(chart, "? LST(Time.Day)");
-    const int hour = AskInt(chart, "? LST(Time.Hour)");
-    const int minute = AskInt(chart, "? LST(Time.Minute)");
-    const double second = AskNumber(chart, "? LST(Time.Second)");
-    const double savedZone = AskNumber(chart, "? Time.Timezone");
+    // The chart's own time, to be put back afterwards: one call for the seven queries.
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0;
+    double second = 0.0, savedZone = 0.0;
+    {
+        const CString reply = AskChart(chart, "? LST(Time.Year);? LST(Time.Month);? LST(Time.Day);? LST(Time.Hour);"
+                                              "? LST(Time.Minute);? LST(Time.Second);? Time.Timezone");
+        const std::vector<CString> parts = SplitReply(reply);
+        auto part = [&](size_t i) { return i < parts.size() ? parts[i] : CString(); };
+        year = ReplyInt(part(0));
+        month = ReplyInt(part(1));
+        day = ReplyInt(part(2));
+        hour = ReplyInt(part(3));
+        minute = ReplyInt(part(4));
+        second = ReplyNumber(part(5));
+        savedZone = ReplyNumber(part(6));
+    }
 
-    CString raQuery, decQuery, command;
-    raQuery.Format("? %s.position.RightAscension", name);
-    decQuery.Format("? %s.position.Declination", name);
+    CString raQuery, command;
+    // The position's two queries ride on the statement that sets the time (one call per position).
+    raQuery.Format(";? %s.position.RightAscension;? %s.position.Declination", name, name);
 
     if (IsSatellite(name)) {
         // Fast movers: asked at every step.
         for (int i = 0; i < count; ++i) {
             const double jd = startJd + i * interval;
             command.Format("Time.Timezone = %f;Time.JD = %f;Calc Velar", savedZone, jd);
-            chart->Doit(command);
-            const double ra = AskNumber(chart, raQuery) * 15.0;
-            const double dec = AskNumber(chart, decQuery);
+            double ra = 0.0, dec = 0.0;
+            AskPosition(chart, command + raQuery, ra, dec);
             m_Alt.SetAt(i, AltitudeAt(jd, zone, site, ra, dec));
         }
     } else {
@@ -83,10 +145,9 @@ bool CAltSeries::Calc(CCorVel* chart, const char* name, double startJd, int coun
         command.Format("Time.Timezone = %f;Time = LST(%d,%d,%d,%d,%d,%d);Calc Velar", zone, middle.year,
                        middle.month, middle.day, middle.hour, middle.minute,
                        wholeSecond >= 60 ? 0 : wholeSecond);
-        chart->Doit(command);
-        const double ra = AskNumber(chart, raQuery) * 15.0;
-        const double dec = AskNumber(chart, decQuery);
-        for (int i = 0; i < count; ++i) m_Alt.SetAt(i, AltitudeAt(startJd + i * interval, zone, site, ra, dec));
+        double ra = 0.0, dec = 0.0;
+        AskPosition(chart, command + raQuery, ra, dec);
+        FixedAltitudes(startJd, count, interval, zone, site, ra, dec);
     }
 
     // The fixed object's statement set the graph's zone; the chart gets its own back with its time.

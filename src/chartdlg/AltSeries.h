@@ -26,7 +26,12 @@ public:
     static bool IsSatellite(const char* name);
     // The stored altitude of a computed one: plus 0.5, truncated toward zero.
     static double Whole(double altitude);
+    // One step's stored altitude by the full conversion of the calendar library (what the fixed objects'
+    // steps follow; satellites use it at every step).
+    static double ExactAltitude(double jd, double zone, tagOBS* site, double ra, double dec);
 
 private:
+    void FixedAltitudes(double startJd, int count, double interval, double zone, tagOBS* site, double ra, double dec);
+
     CArray<double, double> m_Alt;
 };

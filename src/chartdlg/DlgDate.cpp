@@ -812,7 +812,7 @@ void CDlgDate::OnDrawItem(int id, LPDRAWITEMSTRUCT dis)
             dc->FrameRect(&rect, &red);
         }
         CString text;
-        text.Format("%2d", cell & 0xFF);
+        text.Format("%2d", cell & 0x3F);
         dc->DrawText(text, &rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     } else {
         CString text;
@@ -834,6 +834,7 @@ void CDlgDate::OnDayButton(UINT id)
 {
     const int cell = m_nCells[id - IDC_DAY_FIRST];
     if (cell == -1 || !m_bFilled) return;
+    // The day is the cell's low six bits: 0x40 and 0x80 mark the moons.
     m_bFollowRealTime = 0;
     m_bKeepOwnerText = 0;
     tagADATE date{};
@@ -841,7 +842,7 @@ void CDlgDate::OnDayButton(UINT id)
     date.hour = m_nHour;
     date.year = m_CalDate.year;
     date.month = m_CalDate.month;
-    date.day = cell & 0xFF;
+    date.day = cell & 0x3F;
     const double zoneMin = m_dZoneMin;
     ShowFields(date);
     m_dZoneMin = zoneMin;

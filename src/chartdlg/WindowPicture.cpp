@@ -13,7 +13,13 @@ namespace {
 // Lives as a child of the widget it paints, so it goes with it.
 class PictureFilter : public QObject {
 public:
-    explicit PictureFilter(QWidget* widget) : QObject(widget), m_widget(widget) { widget->installEventFilter(this); }
+    explicit PictureFilter(QWidget* widget) : QObject(widget), m_widget(widget)
+    {
+        widget->installEventFilter(this);
+        // The picture covers the window: what lies under it is not painted first, so showing a picture
+        // never makes the parent paint again.
+        widget->setAttribute(Qt::WA_OpaquePaintEvent);
+    }
 
     QImage picture;
 
@@ -22,6 +28,9 @@ protected:
     {
         if (watched != m_widget || event->type() != QEvent::Paint || picture.isNull()) return false;
         QPainter painter(m_widget);
+        const QRect area = m_widget->rect();
+        if (picture.width() < area.width() || picture.height() < area.height())
+            painter.fillRect(area, m_widget->palette().window());
         painter.drawImage(QPoint(0, 0), picture);
         return true;
     }

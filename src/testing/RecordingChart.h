@@ -41,12 +41,35 @@ public:
             }
             const auto it = m_replies.find(text);
             if (it != m_replies.end()) return CString(it->second);
+            if (!HasScriptedPart(text)) return CCorVelEx::Doit(command);
         }
-        return CCorVelEx::Doit(command);
+        // Several statements in one call, some of them scripted: each goes on its own, and the replies
+        // are joined with ";" as the engine joins them.
+        std::string joined;
+        bool first = true;
+        for (const std::string& part : Parts(text)) {
+            std::string reply;
+            bool scripted = false;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                const auto it = m_replies.find(part);
+                if (it != m_replies.end()) {
+                    reply = it->second;
+                    scripted = true;
+                }
+            }
+            if (!scripted) reply = CCorVelEx::Doit(part.c_str()).str();
+            if (!IsQuery(part)) continue;  // statements answer nothing
+            if (!first) joined += ';';
+            joined += reply;
+            first = false;
+        }
+        return CString(joined);
     }
 
     // Every later command exactly equal to command gets reply instead of the engine's answer (the
-    // engine is not asked). Script("? View.Trace", "true") makes a dialog read a lower-case flag.
+    // engine is not asked). Script("? View.Trace", "true") makes a dialog read a lower-case flag. In a call
+    // of several statements joined by ";", a statement equal to command is answered the same way.
     void Script(const std::string& command, const std::string& reply)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -110,6 +133,22 @@ public:
         return n;
     }
 
+    // The statements of a call, split at ";" and trimmed.
+    static std::vector<std::string> Parts(const std::string& command)
+    {
+        std::vector<std::string> parts;
+        size_t start = 0;
+        while (start <= command.size()) {
+            size_t end = command.find(';', start);
+            if (end == std::string::npos) end = command.size();
+            std::string part = command.substr(start, end - start);
+            const size_t a = part.find_first_not_of(" \t"), b = part.find_last_not_of(" \t");
+            if (a != std::string::npos) parts.push_back(part.substr(a, b - a + 1));
+            start = end + 1;
+        }
+        return parts;
+    }
+
     static bool IsQuery(const std::string& command)
     {
         const size_t first = command.find_first_not_of(" \t");
@@ -119,6 +158,14 @@ public:
     std::vector<std::string> sent;
 
 private:
+    bool HasScriptedPart(const std::string& command) const
+    {
+        if (command.find(';') == std::string::npos || m_replies.empty()) return false;
+        for (const std::string& part : Parts(command))
+            if (m_replies.count(part)) return true;
+        return false;
+    }
+
     mutable std::mutex m_mutex;
     std::map<std::string, std::string> m_replies;
     std::map<std::string, std::deque<std::string>> m_once;

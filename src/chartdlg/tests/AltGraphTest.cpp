@@ -42,6 +42,16 @@ void Place(RecordingChart& chart, const std::string& path, double raHours, doubl
     chart.Script("? " + path + ".position.Declination", std::to_string(decDegrees));
 }
 
+// How often part was sent, counting each statement of a call of several.
+int Occurrences(const RecordingChart& chart, const std::string& part)
+{
+    int n = 0;
+    for (const std::string& command : chart.sent)
+        for (const std::string& statement : RecordingChart::Parts(command))
+            if (statement == part) ++n;
+    return n;
+}
+
 TEST(MemoryDC, CreatesCopiesAndRefusesWhatItCannotMake)
 {
     StripWindow window;
@@ -240,12 +250,25 @@ TEST(AltGraph, QueriesPerSeriesAndTheChartTimeComesBack)
         CAltSeries series;
         ASSERT_TRUE(series.Calc(&chart, c.name, 2460476.0, 97, 1.0 / 96, 5.5, &site));
         EXPECT_EQ(series.GetSize(), 97);
-        const int asked = chart.Count(std::string("? ") + c.name + ".position.RightAscension");
+        const int asked = Occurrences(chart, std::string("? ") + c.name + ".position.RightAscension");
         EXPECT_EQ(asked, c.perStep ? 97 : 1);
-        EXPECT_EQ(chart.Count(std::string("? ") + c.name + ".position.Declination"), asked);
+        EXPECT_EQ(Occurrences(chart, std::string("? ") + c.name + ".position.Declination"), asked);
+        EXPECT_LE(chart.sent.size(), static_cast<size_t>(c.perStep ? 99 : 3)) << "few calls for a series";
         EXPECT_EQ(chart.Ask("? LST(Time)"), before);
         EXPECT_EQ(chart.Ask("? Time.Timezone"), zoneBefore);
     }
+    // A fixed object's steps are those of the full conversion at every step.
+    Place(chart, "solar.mars", 7.25, 23.5);
+    CAltSeries mars;
+    ASSERT_TRUE(mars.Calc(&chart, "solar.mars", 2460476.0, 97, 1.0 / 96, 9.0, &site));
+    int differ = 0;
+    for (int i = 0; i < 97; ++i) {
+        const double exact = CAltSeries::ExactAltitude(2460476.0 + i / 96.0, 9.0, &site, 7.25 * 15, 23.5);
+        EXPECT_NEAR(mars.GetAt(i), exact, 1.0) << i;
+        if (mars.GetAt(i) != exact) ++differ;
+    }
+    EXPECT_LE(differ, 2) << "only a value on a whole degree's edge may round the other way";
+
     chart.Clear();
     CAltSeries refused;
     EXPECT_FALSE(refused.Calc(&chart, "solar.sun;Quit", 2460476.0, 5, 1.0 / 96, 9.0, &site));

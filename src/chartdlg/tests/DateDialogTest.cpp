@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "RecordingChart.h"
 #include "RecordingWnd.h"
 #include "VelMessages.h"
+#include "WindowPicture.h"
 
 namespace {
 
@@ -86,6 +88,11 @@ TEST_F(DateDialog, OpensWithTheChartTimeAndItsMonthAndSendsNothing)
     EXPECT_EQ(chart.Queries()[0], "? Time.Timezone");
     EXPECT_EQ(chart.Queries()[1], "? LST(Time)");
     EXPECT_EQ(realTime, 1);
+    EXPECT_FALSE(GetWindowPicture(dialog->GetDlgItem(1033)).isNull()) << "the day strip is drawn";
+    // Showing the strip's picture does not paint the dialog again (which would draw the strip again).
+    chart.Clear();
+    Settle();
+    EXPECT_TRUE(chart.sent.empty());
 }
 
 TEST_F(DateDialog, EditsApplyAtOnceWithTheirEdgeCases)
@@ -156,6 +163,37 @@ TEST_F(DateDialog, RangeChecksCorrectTheFieldAndSendNothingWrong)
     EXPECT_EQ(Field(1001), "29");
 }
 
+TEST_F(DateDialog, SpinsStopAtTheirLimits)
+{
+    BoxAnswers boxes;
+    Open();
+    const struct {
+        int edit, spin;
+        const char* start;
+        int presses;
+        const char* shown;
+        bool message;
+    } cases[] = {
+        {1083, 1084, "29", 1, "29", true},    // the hour spin reaches 30, which the field refuses
+        {1009, 1010, "58", 3, "59", false},
+        {1011, 1081, "1", -3, "0", false},
+        {1002, 1079, "12", 2, "12", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edit);
+        AfxTestSetText(dialog.get(), c.edit, c.start);
+        boxes.texts.clear();
+        AfxTestSpin(dialog.get(), c.spin, c.presses);
+        EXPECT_EQ(Field(c.edit), c.shown);
+        EXPECT_EQ(!boxes.texts.empty(), c.message);
+    }
+    AfxTestClick(dialog.get(), 1088);  // the lock opens the minutes offset
+    AfxTestSetText(dialog.get(), 1026, "119");
+    AfxTestSpin(dialog.get(), 1027, 3);
+    EXPECT_EQ(Field(1026), "120");
+    EXPECT_TRUE(chart.Sent("Time.Lock.Offset = -120"));
+}
+
 TEST_F(DateDialog, October1582LosesTenDays)
 {
     BoxAnswers boxes;
@@ -177,8 +215,8 @@ TEST_F(DateDialog, October1582LosesTenDays)
     const int* cells = dialog->GetCells();
     int first = 0;
     while (cells[first] == -1) ++first;
-    EXPECT_EQ(cells[first + 3] & 0xFF, 4);
-    EXPECT_EQ(cells[first + 4] & 0xFF, 15);
+    EXPECT_EQ(cells[first + 3] & 0x3F, 4);
+    EXPECT_EQ(cells[first + 4] & 0x3F, 15);
 }
 
 TEST_F(DateDialog, TimeSystemsAndTheNowButton)
@@ -243,11 +281,28 @@ TEST_F(DateDialog, CalendarButtonsAndAClickBesideTheStrip)
     AfxTestClick(dialog.get(), 2000 + 5 + 19);  // the 20th
     EXPECT_EQ(Field(1001), "20");
     EXPECT_EQ(TimeStatements().back(), "Time.Lock = FALSE; Time = LST(2024,3,20,21,0,0,9.000000)");
+    AfxTestClick(dialog.get(), 2000 + 5 + 9);  // the 10th, a new moon
+    EXPECT_EQ(Field(1001), "10");
     AfxTestClick(dialog.get(), 2043);  // next month
     EXPECT_EQ(dialog->GetCalendarTitle(), "AD2024/4");
     EXPECT_EQ(Field(1002), "4");
     AfxTestClick(dialog.get(), 2045);  // next year
     EXPECT_EQ(Field(1000), "2025");
+
+    // A click on the strip takes the time under it (a day across the strip's width); the date stays.
+    CWnd* strip = dialog->GetDlgItem(1033);
+    CRect area;
+    strip->GetWindowRect(&area);
+    dialog->ScreenToClient(&area);
+    chart.Clear();
+    const int x = area.Width() / 4;
+    dialog->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(area.left + x, area.top + 5));
+    const int minutes = std::atoi(Field(1083)) * 60 + std::atoi(Field(1009));
+    EXPECT_NEAR(minutes, x * 1440.0 / area.Width(), 1.0);
+    EXPECT_EQ(Field(1011), "0");
+    CString expected;
+    expected.Format("Time.Lock = FALSE; Time = LST(2025,4,10,%d,%d,0,9.000000)", minutes / 60, minutes % 60);
+    EXPECT_EQ(TimeStatements().back(), expected.str());
 
     chart.Clear();
     dialog->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));  // beside the strip

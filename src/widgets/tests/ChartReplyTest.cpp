@@ -105,6 +105,11 @@ TEST(RecordingChart, LogsEveryCommandAndAnswersFromTheScriptOrTheEngine)
     EXPECT_NEAR(ReplyNumber(chart.Ask("? View.Angle")), 30.0, 1e-9) << "statements reach the engine";
     EXPECT_EQ(chart.sent.size(), 7u) << "Ask reads back without logging";
 
+    // A scripted statement inside a call of several is answered from the script, the rest by the engine.
+    chart.Script("? solar.sun.position.Declination", "-12.5");
+    EXPECT_EQ(chart.Doit("View.Angle = 40; ? View.Angle;? solar.sun.position.Declination"), "40;-12.5");
+    EXPECT_NEAR(ReplyNumber(chart.Ask("? View.Angle")), 40.0, 1e-9);
+
     chart.Unscript("? View.Trace");
     EXPECT_NE(chart.Doit("? View.Trace"), "true");
     chart.Clear();
