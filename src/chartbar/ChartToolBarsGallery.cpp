@@ -24,8 +24,8 @@ public:
     void PostNcDestroy() override {}  // the gallery owns the window
 };
 
-// Shows the frame as wide as its toolbar.
-void FitHost(CFrameWnd* host, CWnd* bar, int minWidth)
+// Shows the frame as wide as its toolbar's buttons in one row.
+void FitHost(CFrameWnd* host, CToolBar* bar, int minWidth)
 {
     host->MoveWindow(0, 0, 640, 80);
     host->ShowWindow(SW_SHOW);
@@ -33,7 +33,7 @@ void FitHost(CFrameWnd* host, CWnd* bar, int minWidth)
     CRect rect;
     bar->GetWindowRect(&rect);
     host->ScreenToClient(&rect);
-    host->MoveWindow(0, 0, std::max<LONG>(rect.right + 16, minWidth), rect.bottom);
+    host->MoveWindow(0, 0, std::max<LONG>(bar->CalcFixedLayout().cx + 24, minWidth), rect.bottom);
     QCoreApplication::processEvents();
 }
 
