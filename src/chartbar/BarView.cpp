@@ -51,6 +51,33 @@ BOOL CBarView::Create(CFrameWnd* frame)
     return TRUE;
 }
 
+namespace {
+
+// The update request of the view-range box: enabling applies to the box.
+class ComboCmdUI final : public CCmdUI {
+public:
+    explicit ComboCmdUI(CComboBox& combo) : m_combo(combo) {}
+    void Enable(BOOL on) override
+    {
+        CCmdUI::Enable(on);
+        if (m_combo.GetSafeHwnd()) m_combo.EnableWindow(on);
+    }
+
+private:
+    CComboBox& m_combo;
+};
+
+}  // namespace
+
+void CBarView::OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHndler)
+{
+    CVelToolBar::OnUpdateCmdUI(target, disableIfNoHndler);
+    if (!m_wndCombo.GetSafeHwnd() || !target) return;
+    ComboCmdUI ui(m_wndCombo);
+    ui.m_nID = ID_CORVEL_ZOOM_STEP;
+    ui.DoUpdate(target, FALSE);
+}
+
 BOOL CBarView::GetDroppedState() const { return m_wndCombo.GetSafeHwnd() && m_wndCombo.GetDroppedState(); }
 
 void CBarView::OnSelChangeCombo()

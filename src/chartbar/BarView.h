@@ -29,6 +29,8 @@ public:
     int GetLookHRZ() const { return m_nLookHRZ; }
     int GetMirror() const { return m_nMirror; }
     BOOL GetDroppedState() const;
+    // The buttons, then the view-range box: the frame's rule of its id enables it and refreshes its list.
+    void OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHndler) override;
 
     // Shows angle (degrees) in the combo box; the list holds the angles below maximum (0 keeps the one
     // known).

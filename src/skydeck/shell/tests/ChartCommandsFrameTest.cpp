@@ -130,6 +130,14 @@ TEST_F(ChartCommandsFrame, CommandsReachTheChartAndTheIdlePassTicksItemsAndButto
     Command(ID_CORVEL_MODE_HRZ);
     Command(ID_CORVEL_VIEW_10);
     EXPECT_NEAR(std::atof(Ask("? View.Angle")), 10.0, 1e-6);
+    // The view bar's box shows the angle after the idle pass.
+    Idle();
+    frame->m_wndBarView.OnUpdateCmdUI(frame, TRUE);
+    CComboBox& box = frame->m_wndBarView.GetCombo();
+    CString shown;
+    box.GetLBText(box.GetCurSel(), shown);
+    EXPECT_EQ(shown, "10度");
+    EXPECT_TRUE(box.IsWindowEnabled());
     Command(ID_CORVEL_CUR_MEASURE);
     EXPECT_EQ(Ask("? Measure.Visible").CompareNoCase("TRUE"), 0);
     EXPECT_EQ(Item(ID_CORVEL_CUR_MEASURE).second, 1);
