@@ -18,6 +18,7 @@
 #include "CmdTarget.h"
 #include "CommandHistory.h"
 #include "DlgCommand.h"
+#include "DlgDate.h"
 #include "DlgMacro.h"
 #include "FwClock.h"
 #include "Keys.h"
@@ -312,6 +313,20 @@ TEST_F(ChartCommands, SetNowSendsWholeSecondsInTheChartsZone)
     EXPECT_EQ(sent[1], "Time = LST(2024,3,15,12,34,56, 9.000000);Show Velar");
     EXPECT_EQ(realTime, 1);
     EXPECT_EQ(bar->m_nTimeSys, 0);
+}
+
+TEST_F(ChartCommands, DateDialogOpensAndClosesWithItsCommand)
+{
+    bar->OnCorVelSetDate();
+    ASSERT_NE(bar->GetDateDialog(), nullptr);
+    EXPECT_TRUE(IsWindow(bar->GetDateDialog()));
+    EXPECT_EQ(*frame->set.GetDate(), 1);
+    EXPECT_EQ(Ui(ID_CORVEL_SET_DATE, &CBarCorVel::OnUpdateCorVelSetDate).second, 1);
+    bar->OnCorVelSetDate();
+    Deliver();
+    EXPECT_FALSE(IsWindow(bar->GetDateDialog()));
+    EXPECT_EQ(*frame->set.GetDate(), 0);
+    EXPECT_EQ(Ui(ID_CORVEL_SET_DATE, &CBarCorVel::OnUpdateCorVelSetDate).second, 0);
 }
 
 TEST_F(ChartCommands, ViewRangeList)
