@@ -8,13 +8,21 @@
 #include "CmdTarget.h"
 #include "DlgToday.h"
 #include "FindDlg.h"
+#include "MsgBox.h"
+#include "Resources.h"
 
 namespace {
 
+constexpr UINT IDS_NOT_AN_OBJECT = 2602;
+
+// An object put into a statement must be a plain reference; the user is told of one that is not.
 BOOL IsObjectRef(const CString& object)
 {
     if (chart::ChartIsObjectRef(object.GetString())) return TRUE;
     qCWarning(chartBarLog) << "not sent: not an object reference:" << object.GetString();
+    CString message;
+    message.Format(AfxLoadString(IDS_NOT_AN_OBJECT), object.GetString());
+    AfxMessageBox(message, MB_OK | MB_ICONINFORMATION);
     return FALSE;
 }
 

@@ -10,6 +10,7 @@
 #include "CmdTarget.h"
 #include "DlgMacro.h"
 #include "MsgBox.h"
+#include "Registry.h"
 
 namespace {
 
@@ -68,7 +69,13 @@ void CBarCorVel::OnCorVelDlgMacro()
     if (!m_pCorVel) return;
     CDlgMacro dlg(m_pCorVel, nullptr);
     if (dlg.DoModal() != IDOK) return;
-    for (int n = 1; n <= 3; ++n) m_strMacro[n - 1] = dlg.GetMacroFileName(n);
+    for (int n = 1; n <= 3; ++n) {
+        m_strMacro[n - 1] = dlg.GetMacroFileName(n);
+        // Read back at the next start.
+        CString name;
+        name.Format("File%d", n);
+        CRegistry::Write("DlgMacro", name, CDlgMacro::GetMacroPath(n));
+    }
 }
 
 void CBarCorVel::OnUpdateCorVelMacro(CCmdUI* ui)

@@ -456,6 +456,14 @@ TEST_F(ChartCommands, LookAndTrackTheClickedObject)
     m = Mark();
     bar->OnCorVelClickDataTrack();
     EXPECT_TRUE(chart->Sent("view.center = Equatorial(5.5,-5.25) ; view.center.track = true ; show velar"));
+
+    // An object that is no plain reference (from the object search) is not put into a statement; the user is
+    // told.
+    AnswerBoxes();
+    m = Mark();
+    EXPECT_FALSE(bar->SelectClickObject("Star.No1; Save Velar"));
+    EXPECT_EQ(Mark(), m);
+    EXPECT_EQ(boxes.size(), 1u);
 }
 
 TEST(CommandHistory, NewestFirstWithoutDuplicates)
