@@ -136,6 +136,71 @@ BUTTONS = {
     23106: f'<path d="M3 6A5 5 0 0 1 12.5 4.5" {stroke(BLUE[1], 1.4)}/><path d="M13 9A5 5 0 0 1 3.5 10.5" {stroke(BLUE[1], 1.4)}/>'
            f'<path d="M12.5 1.5V4.5H9.5M3.5 13.5V10.5H6.5" {stroke(BLUE[1], 1.4)}/>',
     23107: f'<rect x="3.5" y="3" width="9" height="9" rx="1" {shape(RED)}/>',
+    # the chart's settings bar: chart window, horizontal, equatorial, planisphere
+    23022: frame(1.5, 2.5, 13, 11, ("#1d2b4a", "#0c1426")) + star(6, 6.5, 2.5) + star(11, 10, 1.8),
+    23140: f'<path d="M1 11.5H15" {stroke(GREEN[1], 1.4)}/><path d="M2.5 11.5A5.5 5.5 0 0 1 13.5 11.5" {stroke(BLUE[1], 1.2)}/>'
+           + star(8, 6, 2.2),
+    23141: circle(8, 7.5, 6, ("#cfe3f7", BLUE[1])) + f'<path d="M2 7.5H14" {stroke(RED[1], 1.2)}/>'
+           f'<path d="M8 1.5A3 6 0 0 1 8 13.5A3 6 0 0 1 8 1.5" {stroke(BLUE[1])}/>',
+    23142: circle(8, 7.5, 6.5, BLUE) + f'<ellipse cx="8" cy="8.5" rx="4" ry="3" {shape(("#1d2b4a", "#0c1426"))}/>'
+           + '<circle cx="7" cy="8" r="0.8" fill="#ffffff"/><circle cx="9.5" cy="9" r="0.6" fill="#ffffff"/>',
+    # the chart's view bar: range box (under the box), zoom in and out, level horizon, E S W N, zenith,
+    # upright, turned 180 degrees
+    23152: circle(6.5, 6.5, 4.5, ("#cfe3f7", BLUE[1])) + f'<path d="M10 10L14 14" {stroke(INK, 2)}/>',
+    23150: circle(6.5, 6.5, 4.5, ("#cfe3f7", BLUE[1])) + f'<path d="M10 10L14 14" {stroke(INK, 2)}/>'
+           f'<path d="M4.5 6.5H8.5M6.5 4.5V8.5" {stroke(BLUE[1], 1.2)}/>',
+    23151: circle(6.5, 6.5, 4.5, ("#cfe3f7", BLUE[1])) + f'<path d="M10 10L14 14" {stroke(INK, 2)}/>'
+           f'<path d="M4.5 6.5H8.5" {stroke(BLUE[1], 1.2)}/>',
+    23041: f'<rect x="1.5" y="9.5" width="13" height="4" {shape(GREEN)}/><path d="M1 6.5H15" {stroke(BLUE[1], 1.2)}/>'
+           f'<path d="M3 4.5L1 6.5L3 8.5M13 4.5L15 6.5L13 8.5" {stroke(BLUE[1], 1.2)}/>',
+    23042: f'<path d="M11 3.5H5.5V11.5H11M5.5 7.5H10" {stroke(INK, 1.6)}/>',
+    23044: f'<path d="M10.5 4.5C10 3.5 9 3 8 3C6.5 3 5.5 4 5.5 5.2C5.5 8 10.5 7 10.5 9.8C10.5 11 9.5 12 8 12C6.8 12 5.8 11.5 5.3 10.5" {stroke(INK, 1.6)}/>',
+    23043: f'<path d="M2.5 3.5L5 11.5L8 5.5L11 11.5L13.5 3.5" {stroke(INK, 1.6)}/>',
+    23045: f'<path d="M4.5 11.5V3.5L11.5 11.5V3.5" {stroke(INK, 1.6)}/>',
+    23046: f'<path d="M1 13.5H15" {stroke(GREEN[1], 1.4)}/><path d="M8 12V3.5M5 6.5L8 3.5L11 6.5" {stroke(BLUE[1], 1.4)}/>'
+           + star(8, 2, 1.5),
+    23047: f'<path d="M5.5 12.5V2.5H11M5.5 7H10" {stroke(INK, 1.6)}/>',
+    23048: f'<path d="M10.5 2.5V12.5H5M10.5 8H6" {stroke(INK, 1.6)}/>',
+    # the chart's object bar: star limit up and down, daylight, figures, boundaries, names, star and planet
+    # names, deep sky and its numbers, altitude-azimuth and equatorial grids, camera field and its centring,
+    # mosaic and its centring
+    23160: star(6, 8, 5) + f'<path d="M10.5 3.5H15M12.75 1.25V5.75" {stroke(GREEN[1], 1.4)}/>',
+    23161: star(6, 8, 5) + f'<path d="M10.5 3.5H15" {stroke(RED[1], 1.4)}/>',
+    23162: circle(8, 7.5, 3.5, YELLOW) + f'<path d="M8 0.5V2.5M8 12.5V14.5M1 7.5H3M13 7.5H15M3 2.5L4.5 4M11.5 11L13 12.5M3 12.5L4.5 11M11.5 4L13 2.5" {stroke(YELLOW[1])}/>',
+    23163: f'<path d="M2.5 11.5L6 5L10.5 7.5L13.5 2.5" {stroke(BLUE[1], 1.2)}/>'
+           + "".join(circle(x, y, 1.3, YELLOW) for x, y in [(2.5, 11.5), (6, 5), (10.5, 7.5), (13.5, 2.5)]),
+    23164: f'<path d="M1.5 3.5H9.5V7.5H14.5V12.5H1.5Z" fill="none" stroke="{GREEN[1]}" stroke-dasharray="2 1.5"/>',
+    23165: f'<path d="M2.5 7L5 3L8.5 5.5" {stroke(BLUE[1])}/>' + circle(2.5, 7, 1.1, YELLOW) + circle(5, 3, 1.1, YELLOW)
+           + circle(8.5, 5.5, 1.1, YELLOW) + f'<path d="M3 12.5L5.5 8.5L8 12.5M4 11H7" {stroke(INK, 1.2)}/>'
+           f'<path d="M9.5 12.5V8.5H12A1 1 0 0 1 12 10.5H9.5H12.5A1 1 0 0 1 12.5 12.5Z" {stroke(INK, 1.2)}/>',
+    23166: star(4.5, 5, 3.5) + f'<path d="M9 3.5H15M9 6.5H13.5M2 11.5H14" {stroke(INK, 1.2)}/>',
+    23167: circle(4.5, 5, 3, ORANGE) + f'<path d="M0.8 6.5C2 7.5 7 4.5 8.2 3.5" {stroke(ORANGE[1])}/>'
+           f'<path d="M9.5 3.5H15M9.5 6.5H13.5M2 11.5H14" {stroke(INK, 1.2)}/>',
+    23168: '<ellipse cx="8" cy="7.5" rx="6.5" ry="3.5" fill="#b58ad8" fill-opacity="0.45" stroke="#5a2a7a" transform="rotate(-25 8 7.5)"/>'
+           '<ellipse cx="8" cy="7.5" rx="2.5" ry="1.3" fill="#e8d8f7" transform="rotate(-25 8 7.5)"/>',
+    23169: '<ellipse cx="5.5" cy="5" rx="4.5" ry="2.5" fill="#b58ad8" fill-opacity="0.45" stroke="#5a2a7a" transform="rotate(-25 5.5 5)"/>'
+           + f'<path d="M8.5 9.5H15M2 12.5H14" {stroke(INK, 1.2)}/>',
+    23171: f'<path d="M1 12.5H15M2.5 12.5A5.5 5.5 0 0 1 13.5 12.5M5 12.5A3 3 0 0 1 11 12.5M8 7V12.5M3.5 8.5L12.5 8.5" {stroke(GREEN[1])}/>',
+    23172: circle(8, 7.5, 6, ("none", BLUE[1])) + f'<path d="M2 7.5H14M3 4.5H13M3 10.5H13" {stroke(BLUE[1])}/>'
+           f'<path d="M8 1.5A3 6 0 0 1 8 13.5A3 6 0 0 1 8 1.5M8 1.5V13.5" {stroke(BLUE[1])}/>',
+    23174: f'<rect x="2.5" y="3.5" width="11" height="8" fill="none" stroke="{RED[1]}" stroke-width="1.4"/>' + star(8, 7.5, 2),
+    2479: f'<rect x="2.5" y="3.5" width="11" height="8" fill="none" stroke="{RED[1]}" stroke-width="1.4"/>'
+          f'<path d="M8 1V5.5M8 9.5V14M0.5 7.5H5.5M10.5 7.5H15.5" {stroke(INK)}/>',
+    2482: "".join(f'<rect x="{x}" y="{y}" width="6" height="5" fill="none" stroke="{RED[1]}" stroke-width="1.2"/>'
+                  for x, y in [(1.5, 2.5), (7.5, 2.5), (1.5, 7.5), (7.5, 7.5)]),
+    2483: "".join(f'<rect x="{x}" y="{y}" width="6" height="5" fill="none" stroke="{RED[1]}" stroke-width="1.2"/>'
+                  for x, y in [(1.5, 2.5), (7.5, 2.5), (1.5, 7.5), (7.5, 7.5)]) + circle(7.5, 7.5, 1.6, ("#ffffff", INK)),
+    # the chart's macro bar: macros 1 to 3, the macro dialog
+    23180: f'<path d="M1.5 2.5L6.5 7.5L1.5 12.5Z" {shape(GREEN)}/><path d="M10.5 3V12.5M8.5 5L10.5 3" {stroke(INK, 1.6)}/>',
+    23181: f'<path d="M1.5 2.5L6.5 7.5L1.5 12.5Z" {shape(GREEN)}/><path d="M8.3 5A2.2 2.2 0 0 1 12.7 5C12.7 7 8.3 9.8 8.3 12.2H13" {stroke(INK, 1.5)}/>',
+    23182: f'<path d="M1.5 2.5L6.5 7.5L1.5 12.5Z" {shape(GREEN)}/><path d="M8.5 3H12.8L10.5 6.5A2.8 2.8 0 1 1 8.3 11.2" {stroke(INK, 1.5)}/>',
+    23185: frame(2.5, 1.5, 10, 12) + f'<path d="M4.5 4.5H10.5M4.5 7H10.5M4.5 9.5H8.5" {stroke(INK)}/>'
+           + f'<path d="M9 13L10 10.5L14.5 6L15.5 7L11 11.5Z" {shape(YELLOW)}/>',
+    # the chart's tool bar: search by name, the day's data, initialise
+    23091: circle(6.5, 6.5, 4.5, ("#cfe3f7", BLUE[1])) + f'<path d="M10 10L14 14" {stroke(INK, 2)}/>' + star(6.5, 6.5, 2.5),
+    23093: f'<rect x="1.5" y="2.5" width="13" height="11" {shape(PAPER)}/><rect x="1.5" y="2.5" width="13" height="3" {shape(RED)}/>'
+           f'<path d="M4.5 1V4M11.5 1V4" {stroke(INK)}/>' + circle(8, 9.5, 2.2, YELLOW),
+    23055: f'<path d="M12.5 7.5A4.5 4.5 0 1 1 10.5 3.8" {stroke(BLUE[1], 1.6)}/><path d="M8.5 2L11 3.8L9.2 6.3" {stroke(BLUE[1], 1.6)}/>',
 }
 
 

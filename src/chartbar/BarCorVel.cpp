@@ -27,6 +27,7 @@
 #include "Resources.h"
 #include "SystemMetrics.h"
 #include "VelMessages.h"
+#include "DlgDate.h"
 
 IMPLEMENT_DYNAMIC(CBarCorVel, CSizingControlBarG)
 
@@ -70,6 +71,8 @@ BEGIN_MESSAGE_MAP(CBarCorVel, CSizingControlBarG)
     ON_WM_VSCROLL()
     ON_WM_CTLCOLOR()
     ON_WM_RBUTTONUP()
+    ON_MESSAGE(WM_CHARTDLG_CLOSED, OnReceiveDlgClose)
+    ON_MESSAGE(WM_CHART_TARGETUPDATE, OnTargetUpdate)
 END_MESSAGE_MAP()
 
 CBarCorVel::CBarCorVel() : CBarCorVel(new CCorVelEx) {}
@@ -85,6 +88,10 @@ CBarCorVel::CBarCorVel(CCorVelEx* engine) : m_pCorVel(engine), m_pSink(std::make
 
 CBarCorVel::~CBarCorVel()
 {
+    if (m_pDlgDate) {
+        if (::IsWindow(m_pDlgDate)) m_pDlgDate->DestroyWindow();
+        delete m_pDlgDate;
+    }
     if (m_pCorVel) {
         m_pCorVel->RemoveEventSink(m_pSink.get());
         if (::IsWindow(m_pCorVel)) m_pCorVel->DestroyWindow();
@@ -139,18 +146,21 @@ void CBarCorVel::OnSize(UINT, int cx, int cy)
     if (!HasChart()) return;
     const int V = GetSystemMetrics(SM_CXVSCROLL);
     const int H = GetSystemMetrics(SM_CYHSCROLL);
-    const CSize S(0, kRowHeight);  // the search bar's place
+    CSize S = ::IsWindow(&m_wndSearch) ? m_wndSearch.CalcFixedLayout() : CSize(0, kRowHeight);
+    S.cy = std::max<LONG>(S.cy, kRowHeight);
     CSize T = ::IsWindow(&m_wndClickData) ? m_wndClickData.CalcFixedLayout() : CSize(0, kRowHeight);
     T.cy = std::max<LONG>(T.cy, kRowHeight);
     const int h = static_cast<int>(S.cy * 0.7);
     const int y0 = static_cast<int>((S.cy - h) * 0.5);
-    const int x = cx - S.cx;
+    // The search bar over the click-data toolbar in one column at the right.
+    const int x = cx - int(std::max(S.cx, T.cx));
     m_wndTargetLabel.MoveWindow(0, y0, 50, h);
     m_wndTarget.MoveWindow(50, y0, std::max(0, x - 56), h);
+    if (::IsWindow(&m_wndSearch)) m_wndSearch.MoveWindow(cx - S.cx, 0, S.cx, S.cy);
     const int y1 = y0 + S.cy;
     m_wndTelescopeLabel.MoveWindow(0, y1, 50, h);
-    m_wndTelescope.MoveWindow(50, y1, std::max(0, x - 56 - int(T.cx)), h);
-    if (::IsWindow(&m_wndClickData)) m_wndClickData.MoveWindow(std::max(0, x - int(T.cx)), y1 - y0, T.cx, T.cy);
+    m_wndTelescope.MoveWindow(50, y1, std::max(0, x - 56), h);
+    if (::IsWindow(&m_wndClickData)) m_wndClickData.MoveWindow(cx - T.cx, S.cy, T.cx, T.cy);
     const int yS = T.cy + S.cy + 2;
     m_rectStatus = CRect(0, yS, std::max(0, cx - V), yS + m_rectStatus.Height());
     m_wndStatus.MoveWindow(&m_rectStatus);
@@ -215,13 +225,20 @@ BOOL CBarCorVel::CreateToolBar()
 {
     if (!m_wndClickData.CreateVelBar(this, CClickDataToolBar::IDR_CLICKDATA)) return FALSE;
     m_wndClickData.SetWindowText(AfxLoadString(IDS_CLICKDATA_CAPTION));
-    return TRUE;
+    return m_wndSearch.Create(this, m_pCorVel);
 }
 
 void CBarCorVel::OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHndler)
 {
     CSizingControlBarG::OnUpdateCmdUI(target, disableIfNoHndler);
     if (::IsWindow(&m_wndClickData)) m_wndClickData.OnUpdateCmdUI(target, disableIfNoHndler);
+    if (::IsWindow(&m_wndSearch)) m_wndSearch.OnUpdateCmdUI(target, disableIfNoHndler);
+}
+
+LRESULT CBarCorVel::OnTargetUpdate(WPARAM, LPARAM)
+{
+    OnUpdateTarget();
+    return 0;
 }
 
 BOOL CBarCorVel::PreTranslateMessage(MSG* msg)

@@ -10,8 +10,15 @@
 
 #include <memory>
 
+#include "BarMacro.h"
+#include "BarObj.h"
+#include "BarSearch.h"
+#include "BarSet.h"
+#include "BarTool.h"
+#include "BarView.h"
 #include "CatalogLocator.h"
 #include "CdStatus.h"
+#include "ChartCursor.h"
 #include "ChildControls.h"
 #include "ChartScroll.h"
 #include "ClickDataToolBar.h"
@@ -22,6 +29,7 @@
 #include "VelClickData.h"
 
 class CCmdUI;
+class CDlgDate;
 
 // Sent to the main window when the user closes the bar with its close box (wParam 0, lParam 0).
 constexpr UINT WM_CHARTBAR_CLOSE = WM_USER + 23;
@@ -115,9 +123,22 @@ public:
 
     // The comet list and the minor-planet list, modal with the animation stopped meanwhile; the update
     // rule of the object settings dialogs: enabled while the bar's window is visible, never ticked.
+    // The object settings dialogs (BarCorVelObjects.cpp); all enabled while the bar shows
+    // (OnUpdateCorVelObjAdf), the planetary moons not in the solar-system views (OnUpdateCorVelObjSat).
+    void OnCorVelObjStar();
+    void OnCorVelObjCons();
+    void OnCorVelObjNebula();
+    void OnCorVelObjMilkyway();
+    void OnCorVelObjSun();
+    void OnCorVelObjPlanet();
+    void OnCorVelObjSat();
     void OnCorVelObjComet();
     void OnCorVelObjAsteroid();
-    void OnUpdateCorVelObjAdf(CCmdUI* ui);
+    void OnCorVelObjEtc();
+    void OnCorVelObjAdf();
+    void OnCorVelObjASat();
+    void OnCorVelObjGrid();
+    void OnCorVelObjViewcircle();
 
     BOOL CorVelBool(CString query);
     double CorVelDouble(CString query);
@@ -128,6 +149,135 @@ public:
 
     void SetScrollbarRange(const CString& projection, const CString& coordinate);
     void SetScrollbarPos(const CString& projection, const CString& coordinate);
+
+    // ---- the chart commands the main frame forwards (BarCorVelCommands.cpp, BarCorVelView.cpp,
+    // BarCorVelFind.cpp, BarCorVelMacro.cpp)
+    // The frame's five chart toolbars; the bar writes their flags (null until the frame hands them over).
+    void SetToolBars(CBarSet* set, CBarView* view, CBarObj* obj, CBarMacro* macro, CBarTool* tool);
+    // Pushes the idle pass's states and the bar's visibility into the toolbars' flags.
+    void UpdateToolBars();
+
+    // layers, star limit, field centring
+    void OnCorVelObjMagUp();
+    void OnCorVelObjMagDown();
+    void OnCorVelObjShowDaylight();
+    void OnCorVelObjShowConsline();
+    void OnCorVelObjShowConspict();
+    void OnCorVelObjShowConsname();
+    void OnCorVelObjShowStarname();
+    void OnCorVelObjShowPlanetname();
+    void OnCorVelObjShowNebula();
+    void OnCorVelObjShowNebulaname();
+    void OnCorVelObjShowMilkyway();
+    void OnCorVelObjShowHrzgrid();
+    void OnCorVelObjShowEqtgrid();
+    void OnCorVelObjShowViewcircle();
+    void OnCorVelObjShowPhotofield();
+    void OnCorVelObjCenterPhotofield();
+    void OnCorVelObjShowMosaicfield();
+    void OnCorVelObjCenterMosaicfield();
+    void OnUpdateCorVelObjMag(CCmdUI* ui);
+    // The switches of the layers and the centring of the fields, by command id.
+    void OnUpdateCorVelObjShow(CCmdUI* ui);
+    // The object settings dialogs (the satellite one not in the solar-system projections).
+    void OnUpdateCorVelObjAdf(CCmdUI* ui);
+    void OnUpdateCorVelObjSat(CCmdUI* ui);
+    // Toggles name + ".Visible" after asking it (TRUE compared without regard to case); redraws with show.
+    void ObjToggle(const CString& name, BOOL show);
+    // The constellation switches: TRUE compared exactly, one statement with the redraw.
+    void ConstellationToggle(const CString& path);
+    // The deep-sky marks ("Mark") or numbers ("Number"): on again only for the kinds left on.
+    void DeepSkyToggle(const CString& part, BOOL visible);
+    // The deep-sky kinds the user left on in the deep-sky settings, read from the chart.
+    void OnSelNbl();
+    static const char* const kDeepSkyKinds[10];
+
+    // view (BarCorVelView.cpp)
+    void OnCorVelZoomStep();
+    void OnCorVelViewView();
+    void OnCorVelView120();
+    void OnCorVelView90();
+    void OnCorVelView60();
+    void OnCorVelView30();
+    void OnCorVelView10();
+    void OnCorVelView5();
+    void OnCorVelView1();
+    void OnCorVelViewLookHrz();
+    void OnCorVelViewLookEast();
+    void OnCorVelViewLookWest();
+    void OnCorVelViewLookSouth();
+    void OnCorVelViewLookNorth();
+    void OnCorVelViewLookZenith();
+    void OnCorVelViewMirrorNormal();
+    void OnCorVelViewMirror180();
+    void OnCorVelViewMirrorMirror();
+    void OnCorVelViewMirrorFlip();
+    void OnUpdateZoom(CCmdUI* ui);
+    void OnUpdateCorVelZoomStep(CCmdUI* ui);
+    // The seven preset angles by command id: not above the widest view.
+    void OnUpdateCorVelViewPreset(CCmdUI* ui);
+    void OnUpdateCorVelViewLookHrz(CCmdUI* ui);
+    void OnUpdateLook(CCmdUI* ui);
+    void OnUpdateCorVelViewLookZenith(CCmdUI* ui);
+    // The four mirror states by command id.
+    void OnUpdateCorVelViewMirror(CCmdUI* ui);
+    void ViewAngle(double angle);
+    void ViewLook(const CString& center, BOOL straight);
+    void ViewMirror(BOOL horizontal, BOOL vertical);
+
+    // date, mode, click meaning (BarCorVelCommands.cpp)
+    void OnCorVelSetDate();
+    void OnCorVelSetNow();
+    void OnCorVelSetObs() {}
+    void OnCorVelSetMode();
+    void OnCorVelModeHrz();
+    void OnCorVelModeEqt();
+    void OnCorVelModePlns();
+    void OnCorVelCurNormal();
+    void OnCorVelCurMeasure();
+    void OnCorVelSetToolbarSet() {}
+    void OnCorVelSetToolbarView() {}
+    void OnCorVelSetToolbarObj() {}
+    void OnCorVelSetToolbarMacro() {}
+    void OnUpdateCorVelSetDate(CCmdUI* ui);
+    void OnUpdateCorVelSetMode(CCmdUI* ui);
+    // The three mode buttons by command id.
+    void OnUpdateCorVelMode(CCmdUI* ui);
+    void OnUpdateCorVelCurNormal(CCmdUI* ui);
+    void OnUpdateCorVelCurMeasure(CCmdUI* ui);
+    // Projection and coordinate system together; the view narrows to the widest the pair allows.
+    void ViewMode(const CString& projection, const CString& coordinate);
+    // The date dialog's window went (WM_CHARTDLG_CLOSED).
+    LRESULT OnReceiveDlgClose(WPARAM, LPARAM);
+    CDlgDate* GetDateDialog() const { return m_pDlgDate; }
+    CChartCursor& GetChartCursor() { return m_Cursor; }
+    // The time system (0 local standard time, 1 UT, 2 local mean time) and zone the date dialog shares.
+    int m_nTimeSys = 0;
+    double m_dTimeSysZone = 9.0;
+
+    // find, today, initialise, look and track, the search bar (BarCorVelFind.cpp)
+    void OnCorVelToolFind();
+    void OnCorVelToolToday();
+    void OnCorVelToolInit();
+    void OnCorVelClickDataLook();
+    void OnCorVelClickDataTrack();
+    void OnUpdateCorVelTool(CCmdUI* ui);
+    void OnUpdateCorVelClickDataTrack(CCmdUI* ui);
+    void OnBtnSearch();
+    CBarSearch& GetSearchBar() { return m_wndSearch; }
+    // Sends "ClickData.Object = object", runs the click handling for it and redraws; FALSE (nothing
+    // sent) for a text that is not an object reference.
+    BOOL SelectClickObject(const CString& object);
+
+    // user macros (BarCorVelMacro.cpp)
+    void OnCorVelMacro01();
+    void OnCorVelMacro02();
+    void OnCorVelMacro03();
+    void OnCorVelDlgMacro();
+    void OnUpdateCorVelMacro(CCmdUI* ui);
+    // Replays macro n's file; FALSE (after telling the user) when it cannot be opened.
+    BOOL PlayMacro(const CString& path);
+    void PlayUserMacro(int n);
 
     // The engine's events (UI thread, after the Doit that caused them).
     void OnCorVelClickData(const CString& object);
@@ -185,7 +335,14 @@ public:
     CScrollBar m_wndHScroll;
     CScrollBar m_wndVScroll;
     CClickDataToolBar m_wndClickData;
+    CBarSearch m_wndSearch;
     CCatalogLocator m_CatalogLocator;
+    CBarSet* m_pBarSet = nullptr;
+    CBarView* m_pBarView = nullptr;
+    CBarObj* m_pBarObj = nullptr;
+    CBarMacro* m_pBarMacro = nullptr;
+    CBarTool* m_pBarTool = nullptr;
+    double m_dLastAngleShown = 0.0;  // the angle the view bar's box shows
 
 protected:
     int OnCreate(LPCREATESTRUCT cs);
@@ -196,11 +353,13 @@ protected:
     void OnVScroll(UINT code, UINT pos, CScrollBar* bar);
     CBrush* OnCtlColor(CDC* dc, CWnd* wnd, UINT kind);
     void OnRButtonUp(UINT flags, CPoint point);
+    LRESULT OnTargetUpdate(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
 
 private:
     class EventSink;
     BOOL HasChart() const;
+    BOOL IsShown() const { return GetSafeHwnd() && IsWindowVisible(); }
     ChartScrollSteps ScrollSteps() const;
     void Zoom(double factor);
 
@@ -210,6 +369,8 @@ private:
     CBrush m_brushStatus;
     CCdStatus m_CdStatus;
     CVelClickData m_ClickData;
+    CChartCursor m_Cursor;
+    CDlgDate* m_pDlgDate = nullptr;
     int* m_pRealTime = nullptr;
     int* m_pShowCorVel = nullptr;
     CString m_strMacro[3];

@@ -100,7 +100,10 @@ void CBarCorVel::OnRButtonUp(UINT, CPoint point)
 
 void CBarCorVel::OnUpdateCorVel()
 {
-    if (!HasChart()) return;
+    if (!HasChart()) {
+        UpdateToolBars();
+        return;
+    }
     m_strCoordinate = m_pCorVel->Doit("? View.Coordinate");
     m_strProjection = m_pCorVel->Doit("? View.Projection");
     m_bZoom = CorVelBool("? View.Zooming");
@@ -125,4 +128,7 @@ void CBarCorVel::OnUpdateCorVel()
     m_bFieldOfView = CorVelBool("? FieldOfView.Visible");
     m_bLookHRZ = CorVelBool("? View.TheHorizonIsStraight");
     m_bCenterTrack = CorVelBool("? View.Center.Track");
+    UpdateToolBars();
+    // A modifier key held or let go changes what a click means.
+    m_Cursor.Update(m_pCorVel, nullptr);
 }

@@ -37,6 +37,20 @@ BOOL CVelToolBar::CreateVelBar(CWnd* parent, UINT id)
     return TRUE;
 }
 
+BOOL CVelToolBar::CreateFrameBar(CFrameWnd* frame, UINT id, UINT titleId)
+{
+    const DWORD style = WS_CHILD | WS_VISIBLE | CBRS_GRIPPER | CBRS_TOP | CBRS_FLYBY | CBRS_TOOLTIPS | CBRS_SIZE_DYNAMIC;
+    if (!frame || !CreateEx(frame, TBSTYLE_FLAT | TBSTYLE_TRANSPARENT | TBSTYLE_WRAPABLE, style, CRect(0, 0, 0, 0), id) ||
+        !LoadToolBar(id))
+        return FALSE;
+    ApplyLook();
+    EnableDocking(CBRS_ALIGN_ANY);
+    CString title;
+    title.LoadString(titleId);
+    SetWindowText(title);
+    return TRUE;
+}
+
 void CVelToolBar::SetLabelCommand(UINT id)
 {
     m_nLabelCommand = id;

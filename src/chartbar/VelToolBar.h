@@ -6,6 +6,8 @@
 #include "GdiObject.h"
 #include "ToolBar.h"
 
+class CFrameWnd;
+
 class CVelToolBar : public CToolBar {
     DECLARE_DYNAMIC(CVelToolBar)
 public:
@@ -21,6 +23,9 @@ public:
     // Creates the toolbar (inside parent when parent is not a frame) and loads the toolbar resource of the
     // same id; FALSE when either fails.
     BOOL CreateVelBar(CWnd* parent, UINT id);
+    // One of the chart toolbars of the frame: flat, one row, with a gripper, dockable on every side, its
+    // buttons from the toolbar resource id and its title from the string titleId.
+    BOOL CreateFrameBar(CFrameWnd* frame, UINT id, UINT titleId);
     void SetLabelCommand(UINT id);
     UINT GetLabelCommand() const { return m_nLabelCommand; }
     // 0 the ordinary look, 1 the dark look.

@@ -1,5 +1,6 @@
 #include "ChildControls.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QScrollBar>
 
@@ -45,4 +46,13 @@ BOOL AfxCreateScrollBar(CScrollBar& wnd, DWORD style, const RECT& rect, CWnd* pa
     auto* bar = new QScrollBar((style & SBS_VERT) ? Qt::Vertical : Qt::Horizontal, parent->GetWidget());
     bar->setRange(0, 0);
     return Adopt(wnd, bar, style, rect, parent, id);
+}
+
+BOOL AfxCreateComboBox(CComboBox& wnd, DWORD style, const RECT& rect, CWnd* parent, UINT id)
+{
+    FW_UI_ONLY("AfxCreateComboBox");
+    if (wnd.GetSafeHwnd() || !parent || !parent->GetWidget()) return FALSE;
+    auto* box = new QComboBox(parent->GetWidget());
+    box->setEditable(false);
+    return Adopt(wnd, box, style, rect, parent, id);
 }

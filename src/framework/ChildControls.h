@@ -1,4 +1,4 @@
-// Statics and scroll bars made by code inside a window that has no dialog template (a docking bar's
+// Statics, scroll bars and drop-down lists made by code inside a window that has no dialog template (a docking bar's
 // status fields): the same widgets and wrappers as template controls, with their notifications wired.
 #pragma once
 
@@ -15,3 +15,6 @@ constexpr DWORD SBS_VERT = 0x0001;
 BOOL AfxCreateStatic(CStatic& wnd, LPCSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id);
 // A scroll bar (SBS_HORZ or SBS_VERT) that sends WM_HSCROLL / WM_VSCROLL to parent.
 BOOL AfxCreateScrollBar(CScrollBar& wnd, DWORD style, const RECT& rect, CWnd* parent, UINT id);
+// A drop-down list (not editable) that sends its CBN_ notifications to parent; rect's height is that of the
+// closed box.
+BOOL AfxCreateComboBox(CComboBox& wnd, DWORD style, const RECT& rect, CWnd* parent, UINT id);

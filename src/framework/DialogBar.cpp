@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QLayout>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QToolBar>
@@ -77,6 +78,32 @@ BOOL CDialogBar::Create(CWnd* parent, UINT templateId, UINT style, UINT id)
     return TRUE;
 }
 
+BOOL CDialogBar::CreateInside(CWnd* parent, UINT templateId, UINT style, UINT id)
+{
+    FW_UI_ONLY("CDialogBar::CreateInside");
+    if (m_hWnd || !parent || !parent->GetWidget()) return FALSE;
+    const fw::DialogTemplate* tpl = AfxFindDialogTemplate(templateId);
+    if (!tpl) return FALSE;
+    QWidget* form = tpl->dialogRoot ? new QDialog(parent->GetWidget(), Qt::Widget) : new QWidget(parent->GetWidget());
+    tpl->setup(form);
+    form->setWindowFlags(Qt::Widget);
+    if (!AttachInside(parent, form, id, style)) {
+        delete form;
+        return FALSE;
+    }
+    fw::WrapTemplateControls(form, m_controls);
+    form->setVisible((style & WS_VISIBLE) != 0);
+    return TRUE;
+}
+
+CSize CDialogBar::CalcFixedLayout() const
+{
+    QWidget* w = GetBarWidget();
+    if (!w) return CSize(0, 0);
+    if (w->layout()) w->layout()->activate();
+    const QSize s = w->sizeHint();
+    return CSize(s.width(), s.height());
+}
 
 BOOL CDialogBar::OnCommand(WPARAM wParam, LPARAM lParam)
 {

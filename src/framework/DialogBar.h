@@ -17,6 +17,11 @@ public:
 
     // style: the bar's alignment (CBRS_TOP ...) with WS_VISIBLE.
     BOOL Create(CWnd* parent, UINT templateId, UINT style, UINT id);
+    // The bar as a child window of parent (a docking bar's): parent places it with MoveWindow and updates it
+    // through OnUpdateCmdUI; commands and Enter still go to the frame.
+    BOOL CreateInside(CWnd* parent, UINT templateId, UINT style, UINT id);
+    // The size the template's form asks for.
+    CSize CalcFixedLayout() const;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
     void OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHndler) override;

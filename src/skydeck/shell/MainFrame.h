@@ -354,6 +354,29 @@ public:
     CDlgCcdFocus* m_pDlgFocus = nullptr;
     CDlgCcdFocusHistory* m_pDlgFocusHistory = nullptr;
 
+    // ---- the chart's commands and toolbars (MainFrameChartCommands.cpp)
+    // Chart command ids go to the chart bar (after the active image window and the frame's own map).
+    BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) override;
+    // The chart ids the frame handles itself: the chart window switch, real time, command input, the date
+    // (with the real-time flag handed over again), scrolling, the chart toolbars' show and hide.
+    static BOOL IsChartFrameCommand(UINT id);
+    void OnChartFrameCommand(UINT id);
+    BOOL OnUpdateChartFrameCommand(CCmdUI* ui);
+    // Shows or hides the chart bar; the chart clock runs only while it shows.
+    void OnChartWindow();
+    afx_msg LRESULT OnChartAngleOfField(WPARAM, LPARAM);
+    afx_msg LRESULT OnChartTargetUpdate(WPARAM, LPARAM);
+    // The five chart toolbars: made after the frame's own, docked in the second row at the top.
+    BOOL CreateChartToolBars();
+    void DockChartToolBars();
+    // The chart toolbar a show/hide command switches (null for another id).
+    CControlBar* ChartToolBar(UINT command);
+    CBarSet m_wndBarSet;
+    CBarView m_wndBarView;
+    CBarObj m_wndBarObj;
+    CBarMacro m_wndBarMacro;
+    CBarTool m_wndBarTool;
+
     // ---- camera frames (VelimgAppCcd.cpp)
     // WM_CAT_NEWIMAGE: the frame becomes a document or a quietly saved file; the shot is deleted here.
     afx_msg LRESULT OnCatNewImage(WPARAM, LPARAM shot);

@@ -1,5 +1,5 @@
 // The main frame's own toolbars and the level bar: made, docked in their first row (the edit bar on the
-// left), shown and hidden by their commands; the foreground colour command; night vision and the two
+// left; the chart toolbars in the second row), shown and hidden by their commands; the foreground colour command; night vision and the two
 // 256-entry palettes of the image windows.
 #include "DlgPicColor.h"
 #include "MainFrame.h"
@@ -42,6 +42,7 @@ BOOL CMainFrame::CreateToolBars()
         bar.SetWindowText(title);
         bar.EnableDocking(CBRS_ALIGN_ANY);
     }
+    if (!CreateChartToolBars()) return FALSE;
     EnableDocking(CBRS_ALIGN_ANY);
     DockControlBar(&m_wndFileBar, AFX_IDW_DOCKBAR_TOP);
     DockControlBarLeftOf(&m_wndLevelBar, &m_wndFileBar);
@@ -49,6 +50,7 @@ BOOL CMainFrame::CreateToolBars()
     DockControlBarLeftOf(&m_wndTelescopeBar, &m_wndToneBar);
     DockControlBarLeftOf(&m_wndFilterBar, &m_wndTelescopeBar);
     DockControlBarLeftOf(&m_wndCompositeBar, &m_wndFilterBar);
+    DockChartToolBars();
     DockControlBar(&m_wndEditBar, AFX_IDW_DOCKBAR_LEFT);
     return TRUE;
 }
@@ -72,6 +74,7 @@ CControlBar* CMainFrame::ToggledBar(UINT command)
 {
     for (const OwnBar& b : kOwnBars)
         if (b.toggle == command) return &(this->*b.bar);
+    if (CControlBar* chart = ChartToolBar(command)) return chart;
     return command == ID_VIEW_LEVELBAR ? &m_wndLevelBar : nullptr;
 }
 

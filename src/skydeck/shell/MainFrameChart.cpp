@@ -15,7 +15,7 @@
 namespace {
 constexpr UINT IDS_GOTO_NOT_REAL_TIME = 1634;
 constexpr UINT IDS_CLICK_AN_OBJECT = 61448;
-constexpr UINT IDS_CHART_DATA_NOTICE = 2450;
+constexpr UINT IDS_CHART_DATA_NOTICE = 2600;
 constexpr UINT IDS_CANT_CREATE_CHART = 2451;
 }  // namespace
 
@@ -35,6 +35,7 @@ BOOL CMainFrame::CreateChartBar(BOOL restoreLayout)
     }
     m_wndCorVel.SetRealTime(&m_bRealTime);
     m_wndCorVel.SetShowCorVel(&m_bShowCorVel);
+    m_wndCorVel.SetToolBars(&m_wndBarSet, &m_wndBarView, &m_wndBarObj, &m_wndBarMacro, &m_wndBarTool);
 
     if (restoreLayout) LoadBarState("ControlBar");
     m_wndCorVel.SetBarStyle(m_wndCorVel.GetBarStyle() | CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_DYNAMIC);

@@ -270,13 +270,15 @@ TEST_F(ChartBarFrame, TheClickDataButtonsFollowTheTelescopeAndTheFrame)
         return tb.GetButtonAction(tb.CommandToIndex(id))->isEnabled();
     };
     ClickHighInTheSouth();
-    for (UINT id : {2471u, 2472u, 2487u, 23104u, 23106u, 23107u}) EXPECT_FALSE(enabled(id)) << id;
+    for (UINT id : {2487u, 23104u, 23106u, 23107u}) EXPECT_FALSE(enabled(id)) << id;
+    // Centring and keeping centred need no telescope.
+    for (UINT id : {2471u, 2472u}) EXPECT_TRUE(enabled(id)) << id;
     ConnectMount();
     EXPECT_TRUE(tb.IsTelescopeConnected());
     EXPECT_TRUE(enabled(23104));
     EXPECT_TRUE(enabled(23106));
     EXPECT_FALSE(enabled(23107)) << "not slewing";
-    EXPECT_FALSE(enabled(2471)) << "the centring commands come with the chart commands";
+    EXPECT_TRUE(enabled(2471));
     frame->SendMessage(WM_TEL_CONNECTION, 0, 0);
     EXPECT_FALSE(enabled(23104));
 }

@@ -636,6 +636,7 @@ enum class Rule {
     Device,       // a camera or the telescope is connected (none is here)
     Clipboard,    // the clipboard holds an image (it holds none here)
     NotYet,       // its window is not part of the program yet: disabled until it is (see note)
+    ChartOff,     // the fresh chart's state keeps it disabled (see note)
 };
 
 struct CommandRule {
@@ -691,7 +692,20 @@ const CommandRule kCommandRules[] = {
     {23120, Rule::Device, ""}, {23052, Rule::Always, ""},
     // telescope
     {23104, Rule::Device, ""}, {23106, Rule::Device, ""}, {23107, Rule::Device, ""}, {23025, Rule::Device, ""},
-    // the star chart's site
+    // the star chart (a fresh chart: horizontal coordinates, zenithal projection, zooming, the horizon
+    // level); the settings dialogs of the object classes and the element update are not built yet
+    {23022, Rule::Always, ""}, {23032, Rule::Always, ""}, {23033, Rule::Always, "zooming"},
+    {23034, Rule::Always, "widest view 120 or more"}, {23035, Rule::Always, ""}, {23036, Rule::Always, ""},
+    {23037, Rule::Always, ""}, {23038, Rule::Always, ""}, {23039, Rule::Always, ""}, {23040, Rule::Always, ""},
+    {23041, Rule::ChartOff, "the fresh chart's horizon is level"}, {23042, Rule::Always, "horizontal coordinates"},
+    {23043, Rule::Always, ""}, {23044, Rule::Always, ""}, {23045, Rule::Always, ""}, {23046, Rule::Always, ""},
+    {23047, Rule::Always, "zooming"}, {23048, Rule::Always, ""}, {23049, Rule::Always, ""}, {23050, Rule::Always, ""},
+    {23060, Rule::Always, ""}, {23061, Rule::Always, ""},
+    {23062, Rule::Always, ""}, {23063, Rule::Always, ""}, {23064, Rule::Always, ""}, {23065, Rule::Always, ""},
+    {23066, Rule::Always, ""}, {23067, Rule::Always, ""}, {23068, Rule::Always, ""},
+    {23069, Rule::Always, ""}, {23070, Rule::Always, ""}, {23071, Rule::Always, ""}, {23072, Rule::Always, ""},
+    {23073, Rule::Always, ""}, {23091, Rule::Always, ""}, {23093, Rule::Always, ""}, {23055, Rule::Always, ""},
+    {23180, Rule::Always, ""}, {23181, Rule::Always, ""}, {23182, Rule::Always, ""}, {23185, Rule::Always, ""},
     {23031, Rule::Always, ""},
     // settings
     {23200, Rule::Always, ""}, {22932, Rule::Always, ""},
@@ -700,6 +714,8 @@ const CommandRule kCommandRules[] = {
     {23100, Rule::Always, ""},
     {22809, Rule::Always, ""}, {22820, Rule::Always, ""}, {22988, Rule::Always, ""}, {22837, Rule::Always, ""},
     {22838, Rule::Always, ""}, {22896, Rule::Always, ""}, {23015, Rule::Always, ""},
+    {23059, Rule::Always, ""}, {23074, Rule::Always, ""}, {23075, Rule::Always, ""}, {23076, Rule::Always, ""},
+    {23077, Rule::Always, ""},
     {23056, Rule::Always, ""}, {23057, Rule::Always, ""}, {23084, Rule::Always, ""},
     // window and help
     {23016, Rule::Always, ""}, {57670, Rule::Always, ""}, {23099, Rule::Always, ""}, {57664, Rule::Always, ""},
@@ -709,10 +725,6 @@ const CommandRule kCommandRules[] = {
 };
 // clang-format on
 
-// The star chart's commands (display form, ranges, directions, objects) and its five toolbars' switches
-// come with the chart commands of the frame, which are not built yet.
-bool IsChartCommand(UINT id) { return (id >= 23032 && id <= 23050) || (id >= 23059 && id <= 23077); }
-
 TEST_F(ShellStart, EveryMenuAndToolbarCommandIsEnabledByItsRule)
 {
     ASSERT_TRUE(Start({}));
@@ -720,8 +732,9 @@ TEST_F(ShellStart, EveryMenuAndToolbarCommandIsEnabledByItsRule)
     const std::vector<UINT> ids = MenuAndToolbarCommands(frame);
     std::map<UINT, std::pair<Rule, std::string>> rules;
     for (const CommandRule& r : kCommandRules) rules[r.id] = {r.rule, r.note};
-    for (UINT id : ids)
-        if (IsChartCommand(id)) rules.emplace(id, std::pair{Rule::NotYet, std::string("chart commands not built yet")});
+    // The chart's commands follow the chart's state, which the idle pass reads once the chart has drawn.
+    Deliver();
+    frame->OnChartIdle();
 
     std::map<UINT, bool> withoutImage;
     for (UINT id : ids) withoutImage[id] = CommandEnabled(frame, id);
