@@ -53,3 +53,11 @@ AFX_GALLERY_WINDOW("overlaydlg", CMiscDelDialog::IDD, CMiscDelDialog, AFX_GALLER
     dialog.DoModal();
     return std::unique_ptr<CWnd>();
 })
+
+// Adding a user object file: the file dialog with the name field and its check box below the list.
+AFX_GALLERY_WINDOW("overlaydlg", CMiscAddDialog::IDD, CMiscAddDialog, AFX_GALLERY_TWO_LOOKS, []() {
+    CMiscAddDialog dialog(TRUE, "adf", nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, "追加天体ﾌｧｲﾙ(*.adf)|*.adf||");
+    dialog.m_strName = "変光星";
+    dialog.DoModal();
+    return std::unique_ptr<CWnd>();
+})
