@@ -64,7 +64,7 @@ QImage WithCaption(QWidget* widget, const QImage& client)
     if (!widget->isWindow() || title.isEmpty()) return client;
     const qreal ratio = client.devicePixelRatio();
     const int bar = 22;
-    QImage image(client.width(), client.height() + qRound(bar * ratio), QImage::Format_ARGB32);
+    QImage image(client.width(), client.height() + qRound(bar * ratio), QImage::Format_RGB32);
     image.setDevicePixelRatio(ratio);
     image.fill(QColor(0x2d, 0x5f, 0xa8));
     QPainter painter(&image);
@@ -90,7 +90,9 @@ bool Save(QWidget* widget, const QString& path, Picture& picture)
     Settle();
     QDir().mkpath(QFileInfo(path).path());
     picture.faults = AfxGalleryLayoutFaults(widget);
-    picture.image = WithCaption(widget, widget->grab().toImage());
+    // Windows are opaque: a picture some widget left with a clear alpha byte (a bitmap blitted as 32-bit
+    // RGB) must not turn transparent in the PNG.
+    picture.image = WithCaption(widget, widget->grab().toImage().convertToFormat(QImage::Format_RGB32));
     return picture.image.save(path, "PNG");
 }
 
