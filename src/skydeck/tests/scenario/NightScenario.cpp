@@ -211,9 +211,13 @@ protected:
     void Snap(CWnd* window, const QString& name, const QString& caption)
     {
         ASSERT_TRUE(window && window->GetWidget());
+        Snap(window->GetWidget(), name, caption);
+    }
+    void Snap(QWidget* widget, const QString& name, const QString& caption)
+    {
         Pump();
         const QString file = QStringLiteral("%1_%2.png").arg(shots.size() + 1, 2, 10, QLatin1Char('0')).arg(name);
-        EXPECT_TRUE(WithCaption(window->GetWidget()).save(kOut + "/" + file, "PNG")) << file.toStdString();
+        EXPECT_TRUE(WithCaption(widget).save(kOut + "/" + file, "PNG")) << file.toStdString();
         shots.push_back({file, caption});
     }
     void WriteIndex()
@@ -296,7 +300,8 @@ void Night::StartAndChooseSite()
     CRegistry::Read("Default", "location", "", &location);
     EXPECT_EQ(location.Find("location("), 0) << "the site is stored as the default: " << location.GetString();
     EXPECT_EQ(boxes.size(), 1u);
-    Snap(frame, "main_frame", "メインフレーム、星図バーとツールバー");
+    Snap(frame, "main_frame", "メインフレームとツールバー");
+    Snap(frame->m_wndCorVel.GetWidget()->window(), "chart", "星図バー");
 }
 
 // 2. The cameras and the mount in the device dialog; date and place sent; the marker on the chart.
@@ -334,7 +339,7 @@ void Night::ConnectDevices()
     EXPECT_EQ(frame->m_strScopeInfo, CMainFrame::FormatScopeLine(ra, dec, cat->TelIsBusy()));
     EXPECT_EQ(frame->ChartDoit("? TelescopePos.visible").MakeLower(), "true");
     EXPECT_FALSE(frame->GetStatusBar().GetPaneText(CMainFrame::PANE_MAIN_CAMERA).IsEmpty());
-    Snap(frame, "mount_on_chart", "望遠鏡マーカーが星図に");
+    Snap(frame->m_wndCorVel.GetWidget()->window(), "mount_on_chart", "望遠鏡マーカーが星図に");
 }
 
 // 6. A series of 50 frames with quiet auto-save from the exposure window; every file readable by cfitsio
@@ -403,6 +408,17 @@ void Night::CloseAndRestart()
         return Text(d, CDlgExposure::IDC_EXP_BTN_RUNBATCH) == "実行(&R)";
     }, 30000));
     d->ShowWindow(SW_HIDE);
+    {
+        CDocTemplate* t = app->GetImageTemplate();
+        POSITION pos = t->GetFirstDocPosition();
+        CDocument* doc = t->GetNextDoc(pos);
+        POSITION vp = doc->GetFirstViewPosition();
+        CView* view = vp ? doc->GetNextView(vp) : nullptr;
+        ASSERT_NE(view, nullptr);
+        Pump(20);
+        EXPECT_TRUE(view->GetParentFrame()->IsWindowVisible()) << "the frame's image window shows";
+        EXPECT_TRUE(doc->IsModified()) << "a camera frame is an unsaved image";
+    }
     Snap(frame, "unsaved_frame", "保存していない画像");
 
     // A layout of the night's own: the telescope bar hidden.
