@@ -26,6 +26,8 @@
 #include "CcdRecords.h"
 #include "Controls.h"
 #include "DlgCatConfig.h"
+#include "DlgCcdFocus.h"
+#include "DlgCcdFocusHistory.h"
 #include "DlgCity.h"
 #include "DlgExposure.h"
 #include "DlgExposureAutoSave.h"
@@ -247,6 +249,7 @@ protected:
 
     void StartAndChooseSite();
     void ConnectDevices();
+    void Focus();
     void RunSeries();
     void CloseAndRestart();
 
@@ -340,6 +343,32 @@ void Night::ConnectDevices()
     EXPECT_EQ(frame->ChartDoit("? TelescopePos.visible").MakeLower(), "true");
     EXPECT_FALSE(frame->GetStatusBar().GetPaneText(CMainFrame::PANE_MAIN_CAMERA).IsEmpty());
     Snap(frame->m_wndCorVel.GetWidget()->window(), "mount_on_chart", "望遠鏡マーカーが星図に");
+}
+
+// 4. Focus: single frames of the star field around the mount until the history holds a peak.
+void Night::Focus()
+{
+    CCat* cat = frame->m_pCat;
+    frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_FOCUS);
+    CDlgCcdFocus* focus = frame->m_pDlgFocus;
+    ASSERT_TRUE(focus && focus->GetSafeHwnd() && focus->IsWindowVisible()) << "the focus command shows the window";
+    AfxTestClick(focus, CDlgCcdFocus::IDC_HISTORY);
+    CDlgCcdFocusHistory* history = frame->m_pDlgFocusHistory;
+    ASSERT_TRUE(history && history->GetSafeHwnd() && history->IsWindowVisible()) << "its history";
+    AfxTestSetText(focus, CDlgCcdFocus::IDC_TIME, "0.1");
+    for (int i = 0; i < 5; ++i) {
+        const int before = history->GetDataSize();
+        ASSERT_TRUE(AfxTestClick(focus, CDlgCcdFocus::IDC_SHOOT_ONCE));
+        ASSERT_TRUE(WaitUntil([&] { return history->GetDataSize() > before && !cat->IsBusy(); }, 15000))
+            << "focus frame " << i << " never reached the history";
+    }
+    Pump(10);
+    EXPECT_GT(history->GetHistory().GetMaxOfMax(), 0) << "the star field shows a peak";
+    EXPECT_FALSE(Text(focus, CDlgCcdFocus::IDC_PEAK).IsEmpty());
+    Snap(focus, "focus", "ピント合わせ");
+    Snap(history, "focus_history", "ピントの履歴");
+    focus->ShowWindow(SW_HIDE);
+    history->ShowWindow(SW_HIDE);
 }
 
 // 6. A series of 50 frames with quiet auto-save from the exposure window; every file readable by cfitsio
@@ -461,6 +490,12 @@ TEST_F(Night, AtTheTelescope)
         SCOPED_TRACE("devices");
         watchdog.Step("devices");
         ConnectDevices();
+        if (HasFatalFailure()) return;
+    }
+    {
+        SCOPED_TRACE("focus");
+        watchdog.Step("focus");
+        Focus();
         if (HasFatalFailure()) return;
     }
     {
