@@ -476,6 +476,13 @@ void Night::CloseAndRestart()
     EXPECT_FALSE(frame->m_wndTelescopeBar.IsVisible()) << "the stored layout came back";
     EXPECT_TRUE(frame->m_wndCorVel.IsVisible());
     Snap(frame, "restarted", "次の起動: 配置が戻る");
+    // Nothing is left open that the night did not ask for: the frame and the chart bar's own window.
+    Pump(10);
+    const QWidget* chart = frame->m_wndCorVel.GetWidget()->window();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w != frame->GetWidget() && w != chart)
+            ADD_FAILURE() << "a window left open: " << w->windowTitle().toStdString() << " ("
+                          << w->metaObject()->className() << ")";
 }
 
 TEST_F(Night, AtTheTelescope)
