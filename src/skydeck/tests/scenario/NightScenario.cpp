@@ -397,8 +397,27 @@ void Night::RunSeries()
     Snap(d, "series_running", "50枚の連続撮影");
     const auto start = std::chrono::steady_clock::now();
     bool running = true;
+    int questions = 0;
+    bool escaped = false;
     while (running && std::chrono::steady_clock::now() - start < std::chrono::minutes(2)) {
         Pump(1);
+        // Once the series is under way: Esc, the abort question, and "go on" (the series resumes).
+        if (!escaped && QDir(seriesFolder).entryList(QDir::Files).size() >= 5) {
+            escaped = true;
+            QTest::keyClick(frame->GetWidget(), Qt::Key_Escape);
+            // A running exposure and the series are asked about in turn.
+            std::function<void(CWnd*)> keepGoing = [&](CWnd* ask) {
+                if (++questions == 1) {
+                    Snap(ask, "abort_question", "Esc: 撮影を中断するか");
+                    AfxTestWhenModal(keepGoing, 300);
+                }
+                AfxTestClick(ask, IDCANCEL);
+            };
+            AfxTestWhenModal(keepGoing, 2000);
+            AfxTestFireTimer(frame, CMainFrame::TIMER_CAMERA);
+            Pump(20);
+            EXPECT_GE(questions, 1) << "Esc asks whether to stop the series";
+        }
         AfxTestFireTimer(d, Exp::kStatusTimer);
         running = Text(d, Exp::IDC_EXP_BTN_RUNBATCH) != "実行(&R)";
     }
