@@ -183,6 +183,10 @@ int CVelimgApp::OnCcdImage(const CCcdExposure* exposure, CVelImage* light, CVelI
         else failure = code ? code : 10;
     }
     doc->UpdateAllViews(nullptr);
+    // The new document's window is made hidden for its pixels to be filled in; now it shows.
+    POSITION viewPos = doc->GetFirstViewPosition();
+    if (CView* view = viewPos ? doc->GetNextView(viewPos) : nullptr)
+        if (CFrameWnd* child = view->GetParentFrame()) child->ActivateFrame();
     if (auto* velDoc = dynamic_cast<CVelimgDoc*>(doc)) velDoc->m_Exposure = record;
     if (wanted && failure && frame) frame->NoteUnsavedFrame(path, failure);
     return 1;

@@ -214,6 +214,12 @@ TEST_F(CcdFramesTest, WithoutNamingFramesGetFreeNewTitlesAndAreNeverSaved)
     std::vector<CString> titles;
     for (CVelimgDoc* d : Docs()) titles.push_back(d->GetTitle());
     EXPECT_EQ(titles, (std::vector<CString>{"New2.fts", "New1.fts", "New3.fts"}));
+    for (CVelimgDoc* d : Docs()) {
+        POSITION pos = d->GetFirstViewPosition();
+        CView* view = pos ? d->GetNextView(pos) : nullptr;
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(view->GetParentFrame()->IsWindowVisible()) << "a frame's window shows: " << d->GetTitle().GetString();
+    }
     EXPECT_TRUE(Files().isEmpty());
     EXPECT_FALSE(QDir(QString::fromUtf8(folder.GetString())).exists());
     EXPECT_TRUE(boxes.empty());
