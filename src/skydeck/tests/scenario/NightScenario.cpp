@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -24,6 +25,7 @@
 
 #include "Cat.h"
 #include "CcdRecords.h"
+#include "CommonDialogs.h"
 #include "Controls.h"
 #include "DlgCatConfig.h"
 #include "DlgCcdFocus.h"
@@ -251,6 +253,7 @@ protected:
     void ConnectDevices();
     void Focus();
     void RunSeries();
+    void TakeOneFrame(int count);
     void CloseAndRestart();
 
     std::unique_ptr<CNightApp> app;
@@ -439,27 +442,63 @@ void Night::RunSeries()
     d->ShowWindow(SW_HIDE);
 }
 
-// 9. The close asks about the unsaved image and stores the layout; the next start restores it.
-void Night::CloseAndRestart()
+// One frame from the exposure window without auto-save; it opens as the documents' count-th image.
+void Night::TakeOneFrame(int count)
 {
-    // One frame without auto-save: it stays open as an unsaved image.
-    CRegistry::Write(CDlgExposureAutoSave::kSection, "AutoSave", 0, CRegistry::flag);
     CDlgExposure* d = frame->m_pDlgExposure;
     frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_EXPOSURE);
     AfxTestSetText(d, CDlgExposure::IDC_EXP_EDT_COUNT, "1");
     AfxTestClick(d, CDlgExposure::IDC_EXP_BTN_DELBATCH);
     ASSERT_TRUE(AfxTestClick(d, CDlgExposure::IDC_EXP_BTN_ADDBATCH));
     ASSERT_TRUE(AfxTestClick(d, CDlgExposure::IDC_EXP_BTN_RUNBATCH));
-    ASSERT_TRUE(WaitUntil([&] { return app->GetDocumentCount() == 1; }, 30000)) << "the frame opened no window";
+    ASSERT_TRUE(WaitUntil([&] { return app->GetDocumentCount() == count; }, 30000)) << "the frame opened no window";
     ASSERT_TRUE(WaitUntil([&] {
         AfxTestFireTimer(d, CDlgExposure::kStatusTimer);
         return Text(d, CDlgExposure::IDC_EXP_BTN_RUNBATCH) == "実行(&R)";
     }, 30000));
     d->ShowWindow(SW_HIDE);
+}
+
+// 9. The close asks about the unsaved image and stores the layout; the next start restores it.
+void Night::CloseAndRestart()
+{
+    // Frames without auto-save stay open as unsaved images.
+    CRegistry::Write(CDlgExposureAutoSave::kSection, "AutoSave", 0, CRegistry::flag);
+    ASSERT_NO_FATAL_FAILURE(TakeOneFrame(1));
+
+    // The first is saved as FITS and as TIFF from the file menu.
+    const QString saved = data + "/night/saved";
+    QDir().mkpath(saved);
+    std::vector<CString> targets = {CString((saved + "/m42.fts").toUtf8().constData()),
+                                    CString((saved + "/m42.tif").toUtf8().constData())};
+    for (const CString& target : targets) {
+        AfxSetCommonDialogResponder([&](const AfxCommonDialogCall& call) {
+            AfxCommonDialogAnswer answer;
+            answer.ok = call.kind == AfxCommonDialogCall::FileSave;
+            answer.paths = {target};
+            return answer;
+        });
+        // The format's options are taken as offered.
+        AfxTestWhenModal([&](CWnd* options) {
+            Snap(options, "save_options", "保存の設定");
+            AfxTestClick(options, IDOK);
+        }, 1500);
+        frame->SendMessage(WM_COMMAND, ID_FILE_SAVE_AS);
+        AfxSetCommonDialogResponder({});
+        Pump();
+        EXPECT_TRUE(QFileInfo(QString::fromUtf8(target.GetString())).size() > 0) << target.GetString();
+    }
+    EXPECT_EQ(MissingCards(targets[0].GetString()), 0) << "the saved FITS file keeps the frame's cards";
+
+    ASSERT_NO_FATAL_FAILURE(TakeOneFrame(2));
+    CDlgExposure* d = frame->m_pDlgExposure;
+    d->ShowWindow(SW_HIDE);
     {
         CDocTemplate* t = app->GetImageTemplate();
         POSITION pos = t->GetFirstDocPosition();
         CDocument* doc = t->GetNextDoc(pos);
+        EXPECT_FALSE(doc->IsModified()) << "the saved frame";
+        doc = t->GetNextDoc(pos);
         POSITION vp = doc->GetFirstViewPosition();
         CView* view = vp ? doc->GetNextView(vp) : nullptr;
         ASSERT_NE(view, nullptr);
