@@ -689,7 +689,7 @@ const CommandRule kCommandRules[] = {
     {23111, Rule::Device, ""}, {23110, Rule::Device, ""}, {23019, Rule::Device, ""}, {23115, Rule::Device, ""},
     {23017, Rule::Device, ""}, {23187, Rule::Device, ""}, {23188, Rule::Device, ""}, {23189, Rule::Device, ""},
     {23190, Rule::Device, ""}, {23191, Rule::Device, ""}, {23192, Rule::Device, ""}, {23021, Rule::Device, ""},
-    {23120, Rule::Device, ""}, {23052, Rule::Always, ""},
+    {23120, Rule::Device, ""}, {23122, Rule::Device, ""}, {23052, Rule::Always, ""},
     // telescope
     {23104, Rule::Device, ""}, {23106, Rule::Device, ""}, {23107, Rule::Device, ""}, {23025, Rule::Device, ""},
     // the star chart (a fresh chart: horizontal coordinates, zenithal projection, zooming, the horizon
