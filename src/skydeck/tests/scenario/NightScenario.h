@@ -1,0 +1,275 @@
+// A night at the telescope in the real program: the application object starts offscreen on fresh settings
+// and data folders (the test main's), and the night is driven as an observer drives it, by menu command,
+// key and control id: the site from the city list, the cameras and the mount in the device dialog, a
+// series with auto-save, and the close that asks about the unsaved image and stores the layout for the
+// next start. The devices are the emulated camera, the simulated SBIG tracking chip and the simulated
+// mount (whose sky the simulated cameras draw). Each step leaves a picture of the windows it used in
+// build/scenario/ with an index page.
+//
+// This is the night's fixture: the program, the devices, the pictures and the answers to the message
+// boxes. The steps are its members, one file per part of the night.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+#include <QTextStream>
+#include <QWidget>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Cat.h"
+#include "CcdRecords.h"
+#include "CommonDialogs.h"
+#include "Controls.h"
+#include "DlgCatConfig.h"
+#include "DlgCcdFocus.h"
+#include "DlgCcdFocusHistory.h"
+#include "DlgCity.h"
+#include "DlgExposure.h"
+#include "DlgExposureAutoSave.h"
+#include "DlgObs.h"
+#include "DlgSplash.h"
+#include "DlgYesNoAll.h"
+#include "DocManager.h"
+#include "DocTemplate.h"
+#include "Document.h"
+#include "MainFrame.h"
+#include "MsgBox.h"
+#include "Profile.h"
+#include "Registry.h"
+#include "SiteData.h"
+#include "TestControls.h"
+#include "TreeListCtrl.h"
+#include "UiInbox.h"
+#include "VelimgApp.h"
+#include "WaitUntil.h"
+#include "Watchdog.h"
+
+#define LONGLONG_TYPE
+#include <fitsio.h>
+
+namespace night {
+
+inline const QString kOut = QStringLiteral(SCENARIO_OUT);
+
+inline void Pump(int rounds = 5)
+{
+    for (int i = 0; i < rounds; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        fw::DrainUiInbox();
+    }
+}
+
+// One picture of the night: a window drawn as the gallery draws it, under a caption bar with its title.
+struct Shot {
+    QString file, caption;
+};
+
+inline QImage WithCaption(QWidget* widget)
+{
+    const QImage client = widget->grab().toImage();
+    const QString title = widget->windowTitle();
+    if (!widget->isWindow() || title.isEmpty()) return client;
+    const qreal ratio = client.devicePixelRatio();
+    const int bar = 22;
+    QImage image(client.width(), client.height() + qRound(bar * ratio), QImage::Format_ARGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(QColor(0x2d, 0x5f, 0xa8));
+    QPainter painter(&image);
+    QFont font = widget->font();
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(6, 0, qRound(client.width() / ratio) - 10, bar), Qt::AlignVCenter | Qt::AlignLeft, title);
+    painter.drawImage(QPointF(0, bar), client);
+    return image;
+}
+
+// The camera type's entry of a device dialog combo box, chosen as the user chooses it.
+inline bool SelectByData(CWnd* dialog, int id, int data)
+{
+    auto* combo = dynamic_cast<CComboBox*>(dialog->GetDlgItem(id));
+    if (!combo) return false;
+    for (int i = 0; i < combo->GetCount(); ++i)
+        if (static_cast<int>(combo->GetItemData(i)) == data) return AfxTestSelect(dialog, id, i);
+    return false;
+}
+
+inline CString Text(CWnd* dialog, int id)
+{
+    CString text;
+    dialog->GetDlgItemText(id, text);
+    return text;
+}
+
+// Missing header cards of one saved frame, or -1 when cfitsio cannot read the file or its image.
+inline int MissingCards(const std::string& path)
+{
+    static const char* const kCards[] = {"DATE-OBS", "EXPTIME", "DETECTOR", "BIN-FCT1", "FOC-LEN", "OBSERVER"};
+    int status = 0;
+    fitsfile* file = nullptr;
+    if (fits_open_file(&file, path.c_str(), READONLY, &status)) return -1;
+    int missing = 0;
+    for (const char* key : kCards) {
+        char card[FLEN_CARD] = {};
+        int s = 0;
+        if (fits_read_card(file, key, card, &s)) ++missing;
+    }
+    long axes[2] = {0, 0};
+    fits_get_img_size(file, 2, axes, &status);
+    std::vector<float> row(static_cast<size_t>(axes[0] > 0 ? axes[0] : 1));
+    long first[2] = {1, 1};
+    if (!status && axes[0] > 0) fits_read_pix(file, TFLOAT, first, axes[0], nullptr, row.data(), nullptr, &status);
+    fits_close_file(file, &status);
+    return status || axes[0] <= 0 || axes[1] <= 0 ? -1 : missing;
+}
+
+// The program's application object; the splash window is looked at while the frame is being made, the
+// moment start-up has it on screen.
+class CNightApp : public CVelimgApp {
+public:
+    CMainFrame* CreateMainFrame() override
+    {
+        if (onFrame) onFrame(this);
+        return CVelimgApp::CreateMainFrame();
+    }
+    std::function<void(CNightApp*)> onFrame;
+};
+
+class Night : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QDir(kOut).removeRecursively();
+        QDir().mkpath(kOut);
+        AfxSetMessageBoxResponder([this](const AfxMessageBoxCall& call) {
+            boxes.push_back(call.text);
+            if (answers.empty()) {
+                ADD_FAILURE() << "a message box the night did not expect: " << call.text.GetString();
+                return IDCANCEL;
+            }
+            const int answer = answers.front();
+            answers.erase(answers.begin());
+            return answer;
+        });
+        // The site dialog's map without converted data: the graticule and the nautical zones.
+        SiteSetDataDir(::testing::TempDir() + "/no-site-data");
+        CRegistry::Write("CcdEmulation", "Emulation", 1);
+        CRegistry::Write("Ccd", "EmulationReadDataWaitTime", 0.0);
+        data = QString::fromUtf8(qgetenv("XDG_DATA_HOME"));
+        config = QString::fromUtf8(qgetenv("XDG_CONFIG_HOME"));
+    }
+    void TearDown() override
+    {
+        Quit();
+        WriteIndex();
+        AfxSetMessageBoxResponder({});
+        SiteSetDataDir("");
+    }
+
+    bool Start(BOOL splash)
+    {
+        app = std::make_unique<CNightApp>();
+        app->m_bAllowSplash = splash;
+        app->onFrame = [this](CNightApp* a) {
+            splashShown = a->m_pSplash && a->m_pSplash->IsWindowVisible();
+            if (splashShown) Snap(a->m_pSplash, "splash", "起動画面");
+        };
+        app->SetCommandLine({});
+        if (!app->InitInstance()) return false;
+        frame = dynamic_cast<CMainFrame*>(app->m_pMainWnd);
+        Pump();
+        return frame != nullptr;
+    }
+    // Closes what is left without questions and ends the program object.
+    void Quit()
+    {
+        if (!app) return;
+        if (frame && frame->m_pCat) {
+            CCat* cat = frame->m_pCat;
+            if (cat->TelIsConnected()) cat->TelDisconnect();
+            for (int camera : {1, 0})
+                if (cat->CcdIsConnected(camera)) cat->CcdDisconnect(camera);
+        }
+        CDocManager& manager = AfxGetDocManager();
+        for (POSITION tp = manager.GetFirstDocTemplatePosition(); tp;) {
+            CDocTemplate* t = manager.GetNextDocTemplate(tp);
+            for (POSITION pos = t->GetFirstDocPosition(); pos;) t->GetNextDoc(pos)->SetModifiedFlag(FALSE);
+        }
+        manager.CloseAllDocuments(FALSE);
+        if (app->m_pMainWnd && ::IsWindow(app->m_pMainWnd)) app->m_pMainWnd->DestroyWindow();
+        Pump();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        manager.RemoveAllTemplates();
+        app->ExitInstance();
+        app.reset();
+        frame = nullptr;
+    }
+    // The picture of a window for the index page.
+    void Snap(CWnd* window, const QString& name, const QString& caption)
+    {
+        ASSERT_TRUE(window && window->GetWidget());
+        Snap(window->GetWidget(), name, caption);
+    }
+    void Snap(QWidget* widget, const QString& name, const QString& caption)
+    {
+        Pump();
+        const QString file = QStringLiteral("%1_%2.png").arg(shots.size() + 1, 2, 10, QLatin1Char('0')).arg(name);
+        EXPECT_TRUE(WithCaption(widget).save(kOut + "/" + file, "PNG")) << file.toStdString();
+        shots.push_back({file, caption});
+    }
+    void WriteIndex()
+    {
+        QFile file(kOut + "/index.html");
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+        QTextStream s(&file);
+        s << "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>A night at the telescope</title>\n"
+             "<style>body{font-family:sans-serif} figure{display:inline-block;margin:12px;vertical-align:top}"
+             " figcaption{font-size:small}</style></head><body>\n<h1>A night at the telescope</h1>\n";
+        for (const Shot& shot : shots)
+            s << "<figure><img src=\"" << shot.file.toHtmlEscaped() << "\"><figcaption>" << shot.caption.toHtmlEscaped()
+              << "</figcaption></figure>\n";
+        s << "</body></html>\n";
+    }
+    // A modal dialog opened by a frame command, driven by step while it is up.
+    void RunCommandDialog(UINT command, std::function<void(CWnd*)> step)
+    {
+        bool ran = false;
+        AfxTestWhenModal([&](CWnd* d) {
+            ran = true;
+            step(d);
+        });
+        frame->SendMessage(WM_COMMAND, command);
+        EXPECT_TRUE(ran) << "command " << command << " opened no dialog";
+    }
+
+    void StartAndChooseSite();
+    void ConnectDevices();
+    void Focus();
+    void RunSeries();
+    void TakeOneFrame(int count);
+    void CloseAndRestart();
+
+    std::unique_ptr<CNightApp> app;
+    bool splashShown = false;
+    CMainFrame* frame = nullptr;
+    std::vector<CString> boxes;
+    std::vector<int> answers;
+    std::vector<Shot> shots;
+    QString data, config;
+    QString seriesFolder;
+    Watchdog watchdog{std::chrono::minutes(4)};
+};
+
+}  // namespace night
