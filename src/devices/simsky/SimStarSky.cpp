@@ -178,6 +178,10 @@ void CSimSkyFrame::Prepare(const SimSkyPointing& pointing, int chipWidth, int ch
     const double scaleY = focal / (pxY * 1e-3) * kRad;
     const double arcsecPerPixel = 3600.0 / scaleX;
     m_dSigma = std::max(0.3, look.seeingArcsec / 2.354820045 / arcsecPerPixel);
+    // A star's light is spread over its width: the peaks are those of the look's 3" seeing, scaled by the
+    // square of that width over this one, so an out-of-focus star is fainter at its centre.
+    const double referenceSigma = std::max(0.3, 3.0 / 2.354820045 / arcsecPerPixel);
+    const double spread = (referenceSigma / m_dSigma) * (referenceSigma / m_dSigma);
     const double halfW = chipWidth / scaleX / 2.0, halfH = chipHeight / scaleY / 2.0;
     const double radius = std::hypot(halfW, halfH) * 1.05 + 0.01;
     const double theta = pointing.rollDeg * kRad;
@@ -189,7 +193,7 @@ void CSimSkyFrame::Prepare(const SimSkyPointing& pointing, int chipWidth, int ch
         const double x = cx - scaleX * (std::cos(theta) * xi - std::sin(theta) * eta);
         const double y = cy - scaleY * (std::sin(theta) * xi + std::cos(theta) * eta);
         if (x < -10 || y < -10 || x > chipWidth + 10 || y > chipHeight + 10) continue;
-        const double peak = look.peakAtMag10 * std::pow(10.0, -0.4 * (s.mag - 10.0)) * exposure;
+        const double peak = look.peakAtMag10 * std::pow(10.0, -0.4 * (s.mag - 10.0)) * exposure * spread;
         if (peak >= 1.0) m_Stars.push_back({x, y, peak});
     }
     std::sort(m_Stars.begin(), m_Stars.end(), [](const Placed& a, const Placed& b) { return a.y < b.y; });

@@ -29,7 +29,7 @@ struct SimSkyLook {
     double seeingArcsec = 3.0;     // full width at half maximum
     double background = 800.0;     // counts per unbinned pixel
     double noise = 6.0;            // read noise, counts per sample
-    double peakAtMag10 = 6000.0;   // peak counts of a 10th magnitude star in one second
+    double peakAtMag10 = 6000.0;   // peak counts of a 10th magnitude star in one second at 3" seeing
 };
 
 // Publishes the pointing (null: no simulated mount, the cameras draw their flat frames).

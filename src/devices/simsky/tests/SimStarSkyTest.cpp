@@ -102,3 +102,29 @@ TEST(SimStarSky, ActiveOnlyWithAPointingAndWithoutTheFlatSwitch)
     EXPECT_FALSE(SimSkyActive(nullptr));
     EXPECT_TRUE(SimSkyGetPointing(nullptr));
 }
+
+// A star out of focus spreads the same light wider: its peak falls with the square of the width, and the
+// light summed over the star stays.
+TEST(SimStarSky, WiderSeeingLowersThePeakAndKeepsTheLight)
+{
+    SimSkyPointing p;
+    p.raDeg = 83.8;
+    p.decDeg = -5.4;
+    p.focalMm = 1000.0;
+    const double pixel[2] = {9.0, 9.0};
+    auto brightest = [&](double seeing) {
+        SimSkyLook look;
+        look.noise = 0.0;
+        look.seeingArcsec = seeing;
+        CSimSkyFrame frame;
+        frame.Prepare(p, 512, 512, pixel, 0.01, look, 1);
+        const CSimSkyFrame::Placed* best = nullptr;
+        for (const auto& s : frame.Stars())
+            if (s.x > 40 && s.y > 40 && s.x < 470 && s.y < 470 && (!best || s.peak > best->peak)) best = &s;
+        EXPECT_NE(best, nullptr);
+        return best ? best->peak : 0.0;
+    };
+    const double sharp = brightest(3.0), wide = brightest(6.0);
+    ASSERT_GT(sharp, 0.0);
+    EXPECT_NEAR(wide / sharp, 0.25, 0.01);
+}
