@@ -295,9 +295,29 @@ TEST_F(Night, AtTheTelescope)
         if (HasFatalFailure()) return;
     }
     {
+        SCOPED_TRACE("tracking chip");
+        watchdog.Step("tracking chip");
+        TrackingChipRefused();
+        if (HasFatalFailure()) return;
+    }
+    {
+        SCOPED_TRACE("find, goto and sync");
+        watchdog.Step("find, goto and sync");
+        FindGotoAndSync();
+        if (HasFatalFailure()) return;
+    }
+    {
         SCOPED_TRACE("focus");
         watchdog.Step("focus");
         Focus();
+        if (HasFatalFailure()) return;
+    }
+    {
+        SCOPED_TRACE("focus on a sub-array and the dark");
+        watchdog.Step("focus on a sub-array and the dark");
+        FocusSubArray();
+        if (HasFatalFailure()) return;
+        TakeDark();
         if (HasFatalFailure()) return;
     }
     {

@@ -261,6 +261,14 @@ protected:
     void TakeOneFrame(int count);
     void CloseAndRestart();
 
+    // Find and focus: the tracking chip refused (2), the search, goto and sync after an image match (3),
+    // focus on a sub-array and the dark for the series (4). darkPath is the saved dark frame.
+    void TrackingChipRefused();
+    void FindGotoAndSync();
+    void FocusSubArray();
+    void TakeDark();
+    QString darkPath;
+
     std::unique_ptr<CNightApp> app;
     bool splashShown = false;
     CMainFrame* frame = nullptr;
