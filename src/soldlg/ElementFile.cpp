@@ -274,7 +274,14 @@ bool CElementFile::IsUserModified(int index)
 
 bool CElementFile::ReadGroupAt(long offset, std::vector<std::string>& records)
 {
+    long bytes = 0;
+    return ReadGroup(offset, records, bytes);
+}
+
+bool CElementFile::ReadGroup(long offset, std::vector<std::string>& records, long& bytes)
+{
     records.clear();
+    bytes = 0;
     char buffer[kElementRecordBytes + 1];
     if (m_batch) {
         if (offset < 0 || size_t(offset) > m_image.size()) return false;
@@ -285,6 +292,7 @@ bool CElementFile::ReadGroupAt(long offset, std::vector<std::string>& records)
             if (!records.empty() && buffer[0] != '+') return true;
             records.emplace_back(buffer, size_t(kElementRecordBytes));
             at += size_t(n);
+            bytes += n;
         }
     }
     const int fd = ReadFd();
@@ -310,6 +318,7 @@ bool CElementFile::ReadGroupAt(long offset, std::vector<std::string>& records)
         if (!records.empty() && buffer[0] != '+') return true;
         records.emplace_back(buffer, size_t(kElementRecordBytes));
         at += n;
+        bytes += n;
     }
 }
 
@@ -393,30 +402,13 @@ int CElementFile::WriteElement(int index, const std::vector<std::string>& record
     if (size_t(index) >= m_objects.size()) return -1;
     const Object old = m_objects[size_t(index)];
     std::vector<std::string> oldRecords;
-    if (!ReadGroupAt(old.offset, oldRecords) || int(oldRecords.size()) != old.records) return -1;
+    long oldLength = 0;  // as the group stands in the file, short records short
+    if (!ReadGroup(old.offset, oldRecords, oldLength) || int(oldRecords.size()) != old.records) return -1;
     const std::string oldBytes = Joined(oldRecords);
 
-    if (bytes.size() != oldBytes.size()) {
-        // A short record in the old group makes its byte length differ from the 417-byte texts: the whole
-        // range of the group as it stands in the file is replaced.
-        long end = old.offset;
-        if (m_batch) {
-            char buffer[kElementRecordBytes + 1];
-            for (int i = 0; i < old.records; ++i) {
-                const int n = ParseCometElement(m_image.data() + end, m_image.size() - size_t(end), buffer);
-                if (n <= 0) return -1;
-                end += n;
-            }
-        } else {
-            FilePtr f(std::fopen(m_path.c_str(), "rb"));
-            char buffer[kElementRecordBytes + 1];
-            for (int i = 0; f && i < old.records; ++i) {
-                const int n = ReadCometElement(f.get(), i == 0 ? old.offset : -1, buffer);
-                if (n <= 0) return -1;
-                end += n;
-            }
-        }
-        if (!ReplaceRange(old.offset, end, bytes)) return -1;
+    if (bytes.size() != size_t(oldLength)) {
+        // A group of another length, or one with short records, goes through a complete new file.
+        if (!ReplaceRange(old.offset, old.offset + oldLength, bytes)) return -1;
         return index;
     }
 

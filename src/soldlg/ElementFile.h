@@ -97,6 +97,8 @@ private:
     void Written(int fd);
     void IndexKey(int index);
     bool ReplaceRange(long from, long to, const std::string& bytes);
+    // As ReadGroupAt; bytes is the group's length in the file.
+    bool ReadGroup(long offset, std::vector<std::string>& records, long& bytes);
 
     std::string m_path;
     bool m_loaded = false;
