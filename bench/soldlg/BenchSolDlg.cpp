@@ -1,6 +1,7 @@
 // The element import's cost: 10,000 element records imported into a file of 5,000 objects, first all new
-// (appended), then all again as duplicates answered with "overwrite all", each beside a plain read of the
-// source and a write of the resulting file's bytes measured in the same run; and the opening of the
+// (appended), then all again as duplicates answered with "overwrite all", each run written to the file at its
+// end; the median of five runs of each, beside a plain read of the source and a write of the resulting
+// file's bytes measured in the same run; and the opening of the
 // minor-planet list with 5,000 objects (filled and its first screen of rows drawn) beside 5,000 name
 // queries to the engine.
 #include <algorithm>
@@ -95,14 +96,30 @@ int main(int argc, char** argv)
     FileChart chart;
     chart.file = target;
 
+    // Each pass is run five times from the same file in use (put back between runs, untimed); the median.
     for (int pass = 0; pass < 2; ++pass) {
-        OverwriteAll import(&chart);
-        long flags = 0;
+        std::string before;
+        {
+            std::ifstream in(target, std::ios::binary);
+            before.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        std::vector<double> runs;
         int failed = 0;
-        const double ms = Ms([&]() {
-            for (int i = 0; i < 10000; ++i)
-                if (import.ImportElement(1, source.c_str(), i, &flags, nullptr) < 0) ++failed;
-        });
+        for (int run = 0; run < 5; ++run) {
+            if (run > 0) std::ofstream(target, std::ios::binary | std::ios::trunc) << before;
+            OverwriteAll import(&chart);
+            long flags = 0;
+            failed = 0;
+            // One run, as the list's import makes it: the file in use is written once at its end.
+            runs.push_back(Ms([&]() {
+                import.BeginRun();
+                for (int i = 0; i < 10000; ++i)
+                    if (import.ImportElement(1, source.c_str(), i, &flags, nullptr) < 0) ++failed;
+                if (!import.EndRun()) failed = 10000;
+            }));
+        }
+        std::sort(runs.begin(), runs.end());
+        const double ms = runs[2];
         const double plain = PlainMs(source, target, scratch);
         std::printf("import_%s: %.1f ms for 10000 objects into 5000 (%d failed), plain read and write %.1f ms, "
                     "ratio %.2f\n",

@@ -223,10 +223,22 @@ UINT EluMergeComets(CCorVel* chart, CCorVel* secondChart, const std::string& sou
         chart->Doit(statement);
         if (secondChart) secondChart->Doit(statement);
     };
+    // The run is written to the file at its end; the engine then reads the objects it is told of.
+    import.BeginRun();
+    std::vector<int> written;
+    bool failed = false;
     for (int i = 0; i < n && flags >= 0; ++i) {
         if (progress) progress(i * 100 / n + 1);
         const int r = import.UpdateElement(1, source.c_str(), i, &flags, parent);
-        if (r < -1) return IDS_ELEMENT_WRITE_FAILED;
+        if (r < -1) {
+            failed = true;
+            break;
+        }
+        if (r >= 0) written.push_back(r);
+        AfxPumpMessages();
+    }
+    if (!import.EndRun()) return IDS_ELEMENT_WRITE_FAILED;
+    for (const int r : written) {
         if (r >= count) {
             tell("solar.comet.DataAdd = TRUE");
             ++count;
@@ -235,9 +247,8 @@ UINT EluMergeComets(CCorVel* chart, CCorVel* secondChart, const std::string& sou
             statement.Format("solar.comet.no%d.DataUpdate = TRUE", r + 1);
             tell(statement);
         }
-        AfxPumpMessages();
     }
-    return 0;
+    return failed ? IDS_ELEMENT_WRITE_FAILED : 0;
 }
 
 #include "EluDownload.h"

@@ -631,16 +631,25 @@ void CCometDialog::OnCometImport()
     CDlgProgress progress(13516, this);
     progress.Create(m_pCorVel);
     long flags = 0;
-    CString statement;
+    // The run is written to the file at its end; the engine then reads the objects it is told of.
+    CCometImport import(m_pCorVel);
+    import.BeginRun();
+    std::vector<int> written;
+    bool failed = false;
     for (int i = 0; i < n && flags >= 0; ++i) {
         AfxPumpMessages();
         if (!progress.SetPos(i * 100 / n)) break;
-        const int r = CCometImport(m_pCorVel).ImportElement(m_nKind, path, i, &flags, this);
+        const int r = import.ImportElement(m_nKind, path, i, &flags, this);
         if (r < -1) {
-            AfxMessageBox(AfxLoadString(13525), MB_OK | MB_ICONINFORMATION);
+            failed = true;
             break;
         }
-        if (r == -1) continue;
+        if (r >= 0) written.push_back(r);
+    }
+    if (!import.EndRun()) failed = true, written.clear();
+    if (failed) AfxMessageBox(AfxLoadString(13525), MB_OK | MB_ICONINFORMATION);
+    CString statement;
+    for (const int r : written) {
         if (r < m_pModes->GetCount()) {
             statement.Format("solar.%s.no%d.DataUpdate = TRUE", m_strKind.GetString(), r + 1);
             SendBoth(statement);

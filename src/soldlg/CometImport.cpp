@@ -47,8 +47,28 @@ CString CCometImport::GetFileName(int kind)
 
 CElementFile& CCometImport::FileOf(std::unique_ptr<CElementFile>& slot, const std::string& path)
 {
-    if (!slot || slot->Path() != path) slot = std::make_unique<CElementFile>(path);
+    if (!slot || slot->Path() != path) {
+        if (slot && !slot->EndBatch()) m_runFailed = true;
+        slot = std::make_unique<CElementFile>(path);
+    }
+    if (m_run && !slot->InBatch()) slot->BeginBatch();
     return *slot;
+}
+
+void CCometImport::BeginRun()
+{
+    m_run = true;
+    m_runFailed = false;
+}
+
+bool CCometImport::EndRun()
+{
+    m_run = false;
+    bool ok = !m_runFailed;
+    if (m_target && !m_target->EndBatch()) ok = false;
+    if (m_source) m_source->EndBatch();
+    m_runFailed = false;
+    return ok;
 }
 
 int CCometImport::CountObjects(const char* path) { return FileOf(m_source, path ? path : "").GetObjectCount(); }

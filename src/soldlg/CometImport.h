@@ -38,6 +38,15 @@ public:
     // As ImportElement, but registered objects the user has not changed are overwritten without asking.
     int UpdateElement(int kind, const char* sourcePath, int objectIndex, long* flags, CWnd* parent);
 
+    // A run of imports: the file in use and the source are read once, the run's changes are made in memory
+    // and EndRun writes the file in use once, as a complete new file renamed over it. Without a run each
+    // object reaches the file as it is imported. Within a run the engine learns of the run's objects only
+    // after EndRun succeeded, since it reads them from the file.
+    void BeginRun();
+    // False when the file in use could not be written (or was changed by another program during the run):
+    // it then stays as it is on disk and none of the run's objects is in it.
+    bool EndRun();
+
     // Numbered objects of an element file (0 when it cannot be read), through the kept index.
     int CountObjects(const char* path);
 
@@ -62,4 +71,6 @@ private:
     CCorVel* m_pChart = nullptr;  // borrowed
     std::unique_ptr<CElementFile> m_source;
     std::unique_ptr<CElementFile> m_target;
+    bool m_run = false;
+    bool m_runFailed = false;  // a file of the run was let go unwritten
 };

@@ -1,7 +1,9 @@
 #include "ElementFile.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -110,7 +112,7 @@ void CElementFile::Stamp(int fd)
 
 bool CElementFile::Refresh()
 {
-    if (m_loaded && Unchanged()) return true;
+    if (m_batch || (m_loaded && Unchanged())) return true;
     return Load();
 }
 
@@ -131,6 +133,16 @@ bool CElementFile::Load()
     std::string bytes;
     if (!ReadAll(m_path, bytes)) return false;
     Stamp();
+    Index(bytes);
+    if (m_batch) m_image = std::move(bytes);
+    m_loaded = true;
+    return true;
+}
+
+void CElementFile::Index(const std::string& bytes)
+{
+    m_objects.clear();
+    m_byKey.clear();
     bool inObject = false;
     for (size_t pos = 0; pos < bytes.size();) {
         size_t end = bytes.find('\n', pos);
@@ -152,7 +164,50 @@ bool CElementFile::Load()
         }
         pos = end;
     }
-    m_loaded = true;
+}
+
+bool CElementFile::BeginBatch()
+{
+    if (m_batch) return true;
+    m_batch = true;
+    m_batchChanged = false;
+    if (Load()) return true;
+    m_batch = false;
+    m_image.clear();
+    return false;
+}
+
+bool CElementFile::EndBatch()
+{
+    if (!m_batch) return true;
+    m_batch = false;
+    std::string image;
+    image.swap(m_image);
+    if (!m_batchChanged) return true;
+    m_batchChanged = false;
+    bool ok = Unchanged();  // another program's changes are not written over
+    if (ok) {
+        CAtomicFile out(m_path);
+        ok = out.Create() && std::fwrite(image.data(), 1, image.size(), out.File()) == image.size() && out.Commit();
+    }
+    if (!ok) {
+        Load();
+        return false;
+    }
+    // The index is that of the new file; the descriptors kept open still name the old one.
+    if (m_readFd >= 0) close(m_readFd), m_readFd = -1;
+    if (m_writeFd >= 0) close(m_writeFd), m_writeFd = -1;
+    m_unstamped = false;
+    Stamp();
+    return m_loaded;
+}
+
+bool CElementFile::ReplaceInBatch(long from, long to, const std::string& bytes)
+{
+    if (from < 0 || to < from || size_t(to) > m_image.size()) return false;
+    m_image.replace(size_t(from), size_t(to - from), bytes);
+    m_batchChanged = true;
+    Index(m_image);
     return true;
 }
 
@@ -166,6 +221,29 @@ long CElementFile::GetSeekPosByNumber(int n)
 
 int CElementFile::CountElementRecords(long offset)
 {
+    if (m_batch) {
+        // Lines as the stream reads them below: at most 2,049 bytes at a time.
+        size_t pos = size_t(offset);
+        std::string_view chunk;
+        auto next = [&]() {
+            if (pos >= m_image.size()) return false;
+            const size_t nl = m_image.find('\n', pos);
+            const size_t end = std::min({nl == std::string::npos ? m_image.size() : nl + 1, pos + 2049});
+            chunk = std::string_view(m_image).substr(pos, end - pos);
+            pos = end;
+            return true;
+        };
+        if (offset < 0 || !next() || chunk[0] == '\0' || !std::strchr("CMN", chunk[0])) return -1;
+        int count = 1;
+        for (;;) {
+            const bool whole = chunk.substr(0, chunk.find('\0')).find('\n') != std::string_view::npos;
+            if (!next()) break;
+            if (!whole) continue;
+            if (chunk[0] != '+') break;
+            ++count;
+        }
+        return count;
+    }
     FilePtr f(std::fopen(m_path.c_str(), "rb"));
     if (!f || offset < 0 || std::fseek(f.get(), offset, SEEK_SET) != 0) return -1;
     char line[2050];
@@ -196,7 +274,27 @@ bool CElementFile::IsUserModified(int index)
 
 bool CElementFile::ReadGroupAt(long offset, std::vector<std::string>& records)
 {
+    long bytes = 0;
+    return ReadGroup(offset, records, bytes);
+}
+
+bool CElementFile::ReadGroup(long offset, std::vector<std::string>& records, long& bytes)
+{
     records.clear();
+    bytes = 0;
+    char buffer[kElementRecordBytes + 1];
+    if (m_batch) {
+        if (offset < 0 || size_t(offset) > m_image.size()) return false;
+        for (size_t at = size_t(offset);;) {
+            const int n = ParseCometElement(m_image.data() + at, m_image.size() - at, buffer);
+            if (n == 0) return !records.empty();
+            if (n < 0) return false;
+            if (!records.empty() && buffer[0] != '+') return true;
+            records.emplace_back(buffer, size_t(kElementRecordBytes));
+            at += size_t(n);
+            bytes += n;
+        }
+    }
     const int fd = ReadFd();
     if (fd < 0 || offset < 0) return false;
     // Records are read from a block at a time; a record that runs past the block reads the next one.
@@ -209,7 +307,6 @@ bool CElementFile::ReadGroupAt(long offset, std::vector<std::string>& records)
         blockStart = at;
     };
     fill(offset);
-    char buffer[kElementRecordBytes + 1];
     long at = offset;
     for (;;) {
         if (size_t(at - blockStart) + size_t(kElementRecordBytes) > block.size() && block.size() == size_t(kElementRecordBytes) * 8)
@@ -221,6 +318,7 @@ bool CElementFile::ReadGroupAt(long offset, std::vector<std::string>& records)
         if (!records.empty() && buffer[0] != '+') return true;
         records.emplace_back(buffer, size_t(kElementRecordBytes));
         at += n;
+        bytes += n;
     }
 }
 
@@ -232,6 +330,7 @@ bool CElementFile::ReadObject(int index, std::vector<std::string>& records)
 
 bool CElementFile::ReplaceRange(long from, long to, const std::string& bytes)
 {
+    if (m_batch) return ReplaceInBatch(from, to, bytes);
     std::string old;
     if (!ReadAll(m_path, old) || from < 0 || to < from || size_t(to) > old.size()) return false;
     CAtomicFile out(m_path);
@@ -266,6 +365,18 @@ int CElementFile::WriteElement(int index, const std::vector<std::string>& record
         if (r.size() != size_t(kElementRecordBytes)) return -1;
     const std::string bytes = Joined(records);
 
+    if (index < 0 && m_batch) {
+        m_image += bytes;
+        m_batchChanged = true;
+        Object o;
+        o.offset = long(m_image.size() - bytes.size());
+        o.records = int(records.size());
+        o.key = ElementIdKey(ElementColumns(records[0], kElementIdColumn, kElementIdWidth));
+        o.marked = records[0][kElementMarkColumn] == '*';
+        m_objects.push_back(std::move(o));
+        IndexKey(int(m_objects.size()) - 1);
+        return int(m_objects.size()) - 1;
+    }
     if (index < 0) {
         const int fd = WriteFd();
         if (fd < 0) return -1;
@@ -291,34 +402,29 @@ int CElementFile::WriteElement(int index, const std::vector<std::string>& record
     if (size_t(index) >= m_objects.size()) return -1;
     const Object old = m_objects[size_t(index)];
     std::vector<std::string> oldRecords;
-    if (!ReadGroupAt(old.offset, oldRecords) || int(oldRecords.size()) != old.records) return -1;
+    long oldLength = 0;  // as the group stands in the file, short records short
+    if (!ReadGroup(old.offset, oldRecords, oldLength) || int(oldRecords.size()) != old.records) return -1;
     const std::string oldBytes = Joined(oldRecords);
 
-    if (bytes.size() != oldBytes.size()) {
-        // A short record in the old group makes its byte length differ from the 417-byte texts: the whole
-        // range of the group as it stands in the file is replaced.
-        long end = old.offset;
-        {
-            FilePtr f(std::fopen(m_path.c_str(), "rb"));
-            char buffer[kElementRecordBytes + 1];
-            for (int i = 0; f && i < old.records; ++i) {
-                const int n = ReadCometElement(f.get(), i == 0 ? old.offset : -1, buffer);
-                if (n <= 0) return -1;
-                end += n;
-            }
-        }
-        if (!ReplaceRange(old.offset, end, bytes)) return -1;
+    if (bytes.size() != size_t(oldLength)) {
+        // A group of another length, or one with short records, goes through a complete new file.
+        if (!ReplaceRange(old.offset, old.offset + oldLength, bytes)) return -1;
         return index;
     }
 
-    const int fd = WriteFd();
-    if (fd < 0) return -1;
-    const bool ok = WriteAt(fd, old.offset, bytes);
-    if (!ok) WriteAt(fd, old.offset, oldBytes);  // put the old group back
-    if (ok) Written(fd);
-    if (!ok) {
-        Load();
-        return -1;
+    if (m_batch) {
+        m_image.replace(size_t(old.offset), bytes.size(), bytes);
+        m_batchChanged = true;
+    } else {
+        const int fd = WriteFd();
+        if (fd < 0) return -1;
+        const bool ok = WriteAt(fd, old.offset, bytes);
+        if (!ok) WriteAt(fd, old.offset, oldBytes);  // put the old group back
+        if (ok) Written(fd);
+        if (!ok) {
+            Load();
+            return -1;
+        }
     }
     Object& o = m_objects[size_t(index)];
     const std::string key = ElementIdKey(ElementColumns(records[0], kElementIdColumn, kElementIdWidth));
@@ -336,7 +442,8 @@ bool CElementFile::DeleteObject(int index)
     if (!Refresh() || index < 0 || size_t(index) >= m_objects.size()) return false;
     const long from = m_objects[size_t(index)].offset;
     struct stat st {};
-    if (stat(m_path.c_str(), &st) != 0) return false;
+    if (m_batch) st.st_size = off_t(m_image.size());
+    else if (stat(m_path.c_str(), &st) != 0) return false;
     const long to = size_t(index) + 1 < m_objects.size() ? m_objects[size_t(index) + 1].offset : long(st.st_size);
     return ReplaceRange(from, to, std::string());
 }

@@ -6,6 +6,10 @@
 // Every change leaves the file whole: a group of another size is written into a complete new file that is
 // renamed over the old one; a same-size replacement is written in place and the old bytes are put back
 // when the write fails; a failed append is cut off again.
+//
+// A batch (a run of imports) reads the file into memory once and makes every change of the run there; its
+// end writes the result as one complete new file renamed over the old one, so the run reaches the disk
+// whole or not at all.
 #pragma once
 
 #include <string>
@@ -37,6 +41,15 @@ public:
         CElementFile& m_f;
         bool m_was;
     };
+
+    // Starts a batch: false when the file cannot be read. Until EndBatch the file on disk is not looked at
+    // or written, and every read and change goes to the copy in memory.
+    bool BeginBatch();
+    // Ends the batch: true when nothing changed or the changed file is in place. False when it could not be
+    // written or another program changed the file during the batch; the file then stays as it is on disk
+    // and the batch's changes are dropped.
+    bool EndBatch();
+    bool InBatch() const { return m_batch; }
 
     const std::string& Path() const { return m_path; }
     // Reads the object index again when the file changed on disk; false when it cannot be read.
@@ -72,9 +85,11 @@ private:
         std::string key;  // ElementIdKey of the identification
     };
     bool Load();
+    void Index(const std::string& bytes);
+    bool ReplaceInBatch(long from, long to, const std::string& bytes);
     bool Unchanged() const;
     void Stamp(int fd = -1);
-    bool Current() { return m_held || Refresh(); }
+    bool Current() { return m_held || m_batch || Refresh(); }
     int ReadFd();
     int WriteFd();
     // After writes: the stamp of what we wrote, so that the next look finds the file unchanged.
@@ -82,10 +97,15 @@ private:
     void Written(int fd);
     void IndexKey(int index);
     bool ReplaceRange(long from, long to, const std::string& bytes);
+    // As ReadGroupAt; bytes is the group's length in the file.
+    bool ReadGroup(long offset, std::vector<std::string>& records, long& bytes);
 
     std::string m_path;
     bool m_loaded = false;
     bool m_held = false;
+    bool m_batch = false;
+    bool m_batchChanged = false;
+    std::string m_image;  // the file's bytes during a batch
     int m_readFd = -1;   // kept open for reading records while the index is current
     int m_writeFd = -1;  // kept open for in-place writes, likewise
     bool m_unstamped = false;

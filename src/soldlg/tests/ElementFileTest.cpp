@@ -106,6 +106,86 @@ TEST(ElementFile, AFailedWriteLeavesTheFileAsItWas)
     EXPECT_EQ(ReadBytes(path), bytes);
 }
 
+// The same changes made one by one on disk and in a batch give the same bytes; the batch touches the disk
+// only at its end, and then through a complete new file.
+TEST(ElementFile, ABatchWritesTheSameBytesOnceAtItsEnd)
+{
+    const auto dir = MakeScratchFolder("elf");
+    const std::string shortRecord = TestRecord('C', "S", "short").substr(0, 254) + "\r\n";
+    const std::string start = Joined(Group('C', "A", 2)) + shortRecord + Joined(Group('C', "B", 1)) +
+                              Joined(Group('M', "C", 1));
+    auto change = [](CElementFile& f) {
+        EXPECT_EQ(f.WriteElement(-1, Group('C', "D", 2)), 4);
+        EXPECT_EQ(f.WriteElement(2, Group('C', "B", 1, "same size")), 2);
+        EXPECT_EQ(f.WriteElement(0, Group('C', "A", 3, "grown")), 0);
+        EXPECT_EQ(f.WriteElement(1, Group('C', "S", 1, "was short")), 1);
+        EXPECT_EQ(f.WriteElement(-1, Group('C', "E", 1)), 5);
+        EXPECT_EQ(f.SearchObjectFileIndex("e"), 5);
+        EXPECT_TRUE(f.DeleteObject(3));
+        EXPECT_TRUE(f.ShiftElementRecord(3 * 417, 1));
+        EXPECT_EQ(f.CountElementRecords(3 * 417), 1);
+        EXPECT_EQ(f.CountElementRecords(0), 3);
+        EXPECT_EQ(f.GetObjectCount(), 5);
+        EXPECT_TRUE(f.DeleteObject(4));  // the last object
+        EXPECT_FALSE(f.ShiftElementRecord(417, -50));
+        std::vector<std::string> records;
+        EXPECT_TRUE(f.ReadObject(0, records));
+        EXPECT_EQ(records.size(), 3u);
+    };
+    WriteBytes(dir / "direct.eld", start);
+    WriteBytes(dir / "batch.eld", start);
+    CElementFile direct((dir / "direct.eld").string());
+    change(direct);
+    const fs::path path = dir / "batch.eld";
+    struct stat before {};
+    stat(path.c_str(), &before);
+    CElementFile batch(path.string());
+    ASSERT_TRUE(batch.BeginBatch());
+    change(batch);
+    EXPECT_EQ(ReadBytes(path), start);
+    EXPECT_TRUE(batch.EndBatch());
+    EXPECT_EQ(ReadBytes(path), ReadBytes(dir / "direct.eld"));
+    struct stat after {};
+    stat(path.c_str(), &after);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    // After the batch the file is used as usual, through its new inode.
+    EXPECT_EQ(batch.WriteElement(0, Group('C', "Z", 1)), 0);
+    EXPECT_EQ(direct.WriteElement(0, Group('C', "Z", 1)), 0);
+    EXPECT_EQ(ReadBytes(path), ReadBytes(dir / "direct.eld"));
+    EXPECT_TRUE(batch.BeginBatch());
+    EXPECT_TRUE(batch.EndBatch());  // nothing changed: nothing written
+    for (const auto& entry : fs::directory_iterator(dir))
+        EXPECT_TRUE(entry.path().filename() == "batch.eld" || entry.path().filename() == "direct.eld");
+}
+
+// A batch that cannot be written, or whose file another program changed meanwhile, leaves the file as it
+// is on disk and drops its changes.
+TEST(ElementFile, AFailedBatchLeavesTheFileAsItIsOnDisk)
+{
+    const auto dir = MakeScratchFolder("elf");
+    const fs::path path = dir / "c.eld";
+    const std::string bytes = Joined(Group('C', "A", 1)) + Joined(Group('C', "B", 1));
+    WriteBytes(path, bytes);
+    CElementFile f(path.string());
+    ASSERT_TRUE(f.BeginBatch());
+    EXPECT_EQ(f.WriteElement(-1, Group('C', "E", 1)), 2);
+    chmod(path.c_str(), 0444);
+    EXPECT_FALSE(f.EndBatch());
+    chmod(path.c_str(), 0644);
+    EXPECT_EQ(ReadBytes(path), bytes);
+    EXPECT_EQ(f.GetObjectCount(), 2);
+
+    ASSERT_TRUE(f.BeginBatch());
+    EXPECT_EQ(f.WriteElement(0, Group('C', "A", 1, "ours")), 0);
+    const std::string theirs = bytes + Joined(Group('C', "T", 1));
+    WriteBytes(path, theirs);
+    EXPECT_FALSE(f.EndBatch());
+    EXPECT_EQ(ReadBytes(path), theirs);
+    EXPECT_EQ(f.SearchObjectFileIndex("T"), 2);
+    for (const auto& entry : fs::directory_iterator(dir)) EXPECT_EQ(entry.path().filename(), "c.eld");
+    EXPECT_FALSE(CElementFile((dir / "missing.eld").string()).BeginBatch());
+}
+
 // The chart's element file is the target; the questions are answered from a script.
 class ScriptedImport : public CCometImport {
 public:
@@ -218,6 +298,38 @@ TEST_F(ImportFixture, ObjectsWithoutIdAndUpdatesOfChangedObjects)
     EXPECT_EQ(flags, IMPORT_WROTE_TYPED_ID | IMPORT_SKIP_ALL_BLANK | IMPORT_SKIPPED_ONE);
     CElementFile t((dir / "target.eld").string());
     EXPECT_EQ(t.SearchObjectFileIndex("x1"), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A run answers the same questions as single imports and leaves the same bytes, written at its end.
+TEST_F(ImportFixture, ARunLeavesTheSameFileAsSingleImports)
+{
+    const std::string start = Joined(Group('C', "1P", 1)) + Joined(Group('C', "2P", 1));
+    WriteBytes(dir / "src.eld", Joined(Group('C', "2P", 2, "new")) + Joined(Group('C', "", 1, "blank")) +
+                                    Joined(Group('C', "1p", 1, "new")) + Joined(Group('C', "9P", 1)));
+    const std::string src = (dir / "src.eld").string();
+    std::string results[2];
+    for (int run = 0; run < 2; ++run) {
+        WriteBytes(dir / "target.eld", start);
+        ScriptedImport imp(&chart);
+        imp.answers = {{2, ""}, {2, "2p"}, {2, "X"}, {0, ""}};  // overwrite 2P; "X" for the blank; skip 1P
+        long flags = 0;
+        if (run) imp.BeginRun();
+        std::vector<int> written;
+        for (int i = 0; i < 4; ++i) written.push_back(imp.ImportElement(1, src.c_str(), i, &flags, nullptr));
+        EXPECT_EQ(written, (std::vector<int>{1, 2, -1, 3}));
+        EXPECT_EQ(imp.told, (std::vector<UINT>{13232}));  // "2p" is not free
+        if (run) {
+            EXPECT_EQ(ReadBytes(dir / "target.eld"), start);
+            EXPECT_TRUE(imp.EndRun());
+        }
+        results[run] = ReadBytes(dir / "target.eld");
+    }
+    EXPECT_EQ(results[1], results[0]);
+    EXPECT_EQ(results[0].size(), 5u * 417);
 }
 
 }  // namespace
