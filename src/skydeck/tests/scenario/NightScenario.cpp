@@ -327,9 +327,21 @@ TEST_F(Night, AtTheTelescope)
         if (HasFatalFailure()) return;
     }
     {
+        SCOPED_TRACE("comets");
+        watchdog.Step("comets");
+        UpdateCometsAndShowOne();
+        if (HasFatalFailure()) return;
+    }
+    {
         SCOPED_TRACE("close and restart");
         watchdog.Step("close and restart");
         CloseAndRestart();
+        if (HasFatalFailure()) return;
+    }
+    {
+        SCOPED_TRACE("after the run");
+        watchdog.Step("after the run");
+        AfterTheRun();
     }
 }
 

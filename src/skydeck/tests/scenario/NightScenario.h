@@ -169,6 +169,7 @@ protected:
         CRegistry::Write("Ccd", "EmulationReadDataWaitTime", 0.0);
         data = QString::fromUtf8(qgetenv("XDG_DATA_HOME"));
         config = QString::fromUtf8(qgetenv("XDG_CONFIG_HOME"));
+        WatchTheRun();
     }
     void TearDown() override
     {
@@ -268,6 +269,14 @@ protected:
     void FocusSubArray();
     void TakeDark();
     QString darkPath;
+
+    // Comets and after the run: the element update and a comet on the chart; the files, windows and log
+    // watched from the start (WatchTheRun, from SetUp) and checked at the end.
+    void UpdateCometsAndShowOne();
+    void WatchTheRun();
+    void AfterTheRun();
+    struct RunWatch;
+    std::shared_ptr<RunWatch> runWatch;
 
     std::unique_ptr<CNightApp> app;
     bool splashShown = false;
