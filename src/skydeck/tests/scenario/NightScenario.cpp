@@ -307,6 +307,14 @@ TEST_F(Night, AtTheTelescope)
         if (HasFatalFailure()) return;
     }
     {
+        SCOPED_TRACE("sequence and mosaic");
+        watchdog.Step("sequence and mosaic");
+        RunSequence();
+        if (HasFatalFailure()) return;
+        SetMosaic();
+        if (HasFatalFailure()) return;
+    }
+    {
         SCOPED_TRACE("close and restart");
         watchdog.Step("close and restart");
         CloseAndRestart();

@@ -39,6 +39,7 @@
 #include "DlgExposure.h"
 #include "DlgExposureAutoSave.h"
 #include "DlgObs.h"
+#include "DlgSequential.h"
 #include "DlgSplash.h"
 #include "DlgYesNoAll.h"
 #include "DocManager.h"
@@ -260,6 +261,11 @@ protected:
     void RunSeries();
     void TakeOneFrame(int count);
     void CloseAndRestart();
+
+    // The sequential list and the mosaic after the series (NightSequence.cpp).
+    CString ClickInChart(const char* name, CDlgSequential* list);
+    void RunSequence();
+    void SetMosaic();
 
     std::unique_ptr<CNightApp> app;
     bool splashShown = false;
