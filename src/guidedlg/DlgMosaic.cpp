@@ -1,5 +1,7 @@
 #include "DlgMosaic.h"
 
+#include <cmath>
+
 #include "Cat.h"
 #include "Controls.h"
 #include "DataExchange.h"
@@ -77,7 +79,11 @@ BOOL CDlgMosaic::OnInitDialog()
 {
     CPicDialog::OnInitDialog();
     double ra = 0.0, dec = 0.0;
-    if (m_pCat && m_pCat->TelGetPos(&ra, &dec)) m_Centre = MosaicCentreFromPosition(ra, dec);
+    if (m_pCat && m_pCat->TelGetPos(&ra, &dec)) {
+        m_Centre = MosaicCentreFromPosition(ra, dec);
+        // The mount's minutes to a ten-thousandth (well under an arcsecond), so the field shows them whole.
+        m_Centre.decM = std::round(m_Centre.decM * 1e4) / 1e4;
+    }
     UpdateData(FALSE);
     ApplyMethod();
     return TRUE;
