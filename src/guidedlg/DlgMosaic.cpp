@@ -1,5 +1,7 @@
 #include "DlgMosaic.h"
 
+#include <cmath>
+
 #include "Cat.h"
 #include "Controls.h"
 #include "DataExchange.h"
@@ -77,7 +79,11 @@ BOOL CDlgMosaic::OnInitDialog()
 {
     CPicDialog::OnInitDialog();
     double ra = 0.0, dec = 0.0;
-    if (m_pCat && m_pCat->TelGetPos(&ra, &dec)) m_Centre = MosaicCentreFromPosition(ra, dec);
+    if (m_pCat && m_pCat->TelGetPos(&ra, &dec)) {
+        m_Centre = MosaicCentreFromPosition(ra, dec);
+        // The mount's minutes to a ten-thousandth (well under an arcsecond), so the field shows them whole.
+        m_Centre.decM = std::round(m_Centre.decM * 1e4) / 1e4;
+    }
     UpdateData(FALSE);
     ApplyMethod();
     return TRUE;
@@ -91,15 +97,46 @@ void CDlgMosaic::ApplyMethod()
         if (CWnd* w = GetDlgItem(id)) w->EnableWindow(m_nMethod == 1);
 }
 
+bool CDlgMosaic::FrameArcmin(double* width, double* height) const
+{
+    double w = 0.0, h = 0.0;
+    if (!m_pCat || !m_pCat->CcdGetChipAngle(0, &w, &h) || w <= 0.0 || h <= 0.0) return false;
+    *width = w * 60.0;
+    *height = h * 60.0;
+    return true;
+}
+
+void CDlgMosaic::DeriveLayout(int method)
+{
+    double w = 0.0, h = 0.0;
+    if (!FrameArcmin(&w, &h)) return;
+    if (method == 0) {
+        m_dMinX = MosaicSizeFromFrames(m_nX, w, m_dOverlapX);
+        m_dMinY = MosaicSizeFromFrames(m_nY, h, m_dOverlapY);
+    } else {
+        m_nX = MosaicFramesFromSize(m_dMinX, w, m_dOverlapX);
+        m_nY = MosaicFramesFromSize(m_dMinY, h, m_dOverlapY);
+    }
+}
+
 void CDlgMosaic::OnMosRdNumber()
 {
-    UpdateData(TRUE);
+    const int before = m_nMethod;
+    if (!UpdateData(TRUE)) return;
+    // The newly chosen fields start from the layout entered under the other method.
+    if (m_nMethod != before) {
+        DeriveLayout(before);
+        UpdateData(FALSE);
+    }
     ApplyMethod();
 }
 
 void CDlgMosaic::OnOK()
 {
     if (!UpdateData(TRUE)) return;
+    // The stored layout of the other method agrees with the chosen one.
+    DeriveLayout(m_nMethod);
+    UpdateData(FALSE);
     CPicDialog::OnOK();
 }
 

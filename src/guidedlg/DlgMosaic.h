@@ -52,6 +52,10 @@ protected:
 
 private:
     void ApplyMethod();
+    // The imaging camera's field in arcminutes; false without a controller, a camera or a focal length.
+    bool FrameArcmin(double* width, double* height) const;
+    // Fills the layout of the other method from that of method (0 frames, 1 size) when the field is known.
+    void DeriveLayout(int method);
 
     CCat* m_pCat = nullptr;
 };

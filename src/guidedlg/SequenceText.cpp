@@ -1,5 +1,6 @@
 #include "SequenceText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -61,4 +62,28 @@ bool MosaicReadDegreeText(const CString& text, MosaicCentre* centre)
     centre->decD = int(value);
     centre->decNegative = t[0] == '-';
     return true;
+}
+
+namespace {
+// The part of a frame each further frame adds, 0 to 1.
+double MosaicStep(double overlapPercent)
+{
+    return 1.0 - std::clamp(overlapPercent, 0.0, 100.0) / 100.0;
+}
+constexpr int kMosaicMaxFrames = 9999;
+}  // namespace
+
+double MosaicSizeFromFrames(int frames, double frameArcmin, double overlapPercent)
+{
+    if (frames < 1 || frameArcmin <= 0.0) return 0.0;
+    return frameArcmin * (1.0 + (frames - 1) * MosaicStep(overlapPercent));
+}
+
+int MosaicFramesFromSize(double sizeArcmin, double frameArcmin, double overlapPercent)
+{
+    const double step = frameArcmin * MosaicStep(overlapPercent);
+    if (frameArcmin <= 0.0 || step <= 0.0 || !(sizeArcmin > frameArcmin)) return 1;
+    // A size that the frames reach but for rounding takes no further frame.
+    const double further = std::ceil((sizeArcmin - frameArcmin) / step - 1e-6);
+    return further >= kMosaicMaxFrames ? kMosaicMaxFrames : 1 + int(further);
 }

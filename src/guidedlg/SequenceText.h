@@ -26,3 +26,9 @@ double MosaicCentreDec(const MosaicCentre& centre);
 CString MosaicDegreeText(const MosaicCentre& centre);
 // Reads a degree field's text into decD and decNegative; FALSE (nothing changed) when it is not a whole number.
 bool MosaicReadDegreeText(const CString& text, MosaicCentre* centre);
+
+// The mosaic's layout along one axis: frames of frameArcmin each, neighbours overlapping by overlapPercent
+// (taken between 0 and 100) of a frame. The size is what n frames cover; the frame count is the fewest
+// frames that cover the size (at least 1; 1 when a frame's width is not known or the overlap leaves no step).
+double MosaicSizeFromFrames(int frames, double frameArcmin, double overlapPercent);
+int MosaicFramesFromSize(double sizeArcmin, double frameArcmin, double overlapPercent);

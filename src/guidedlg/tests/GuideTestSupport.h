@@ -6,6 +6,7 @@
 
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <vector>
 
 #include "CatTestSupport.h"
@@ -15,11 +16,30 @@
 class CGuideTestCat : public CTestCat {
 public:
     explicit CGuideTestCat(CWnd* owner) : CTestCat(owner) {}
+    // The worker calls OnIdle below: it stops before this class goes.
+    ~CGuideTestCat() override { End(); }
+
+    // The guide camera as the windows see it while it guides, without a guiding run: while held, the
+    // worker's idle pass marks the auto-guide mode instead of refreshing the camera information. Returns
+    // once a pass has done so.
+    bool HoldGuideMode(bool on)
+    {
+        heldGuideMode = on;
+        return WaitUntil([this, on] { return (CcdIsInAutoGuideMode(1) != 0) == on; }, 10000);
+    }
+    int OnIdle() override
+    {
+        if (!heldGuideMode) return CCat::OnIdle();
+        Locked([](CTestCat& c) { return static_cast<CGuideTestCat&>(c).m_bCcdAutoGuideMode[1] = 1; });
+        return 1;
+    }
+    std::atomic<bool> heldGuideMode{false};
     CCcdAOTest AOTest()
     {
         return Locked([this](CTestCat&) { return m_AOTest; });
     }
     using CCat::m_AOTest;
+    using CCat::m_bCcdAutoGuideMode;
 };
 
 class GuideTest : public CatTest {

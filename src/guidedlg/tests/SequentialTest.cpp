@@ -5,11 +5,13 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <mutex>
 
 #include "ChartQuote.h"
 #include "CommonDialogs.h"
 #include "Controls.h"
 #include "CorVel.h"
+#include "DlgExposureAutoSave.h"
 #include "DlgExposureSched.h"
 #include "DlgMosaic.h"
 #include "DlgSequential.h"
@@ -17,6 +19,7 @@
 #include "SequenceText.h"
 #include "TelSimMount.h"
 #include "TestControls.h"
+#include "VelMessages.h"
 
 namespace {
 
@@ -86,9 +89,51 @@ protected:
         return CString(path.toStdString().c_str());
     }
 
+    // What the owner receives of the frames: their exposure times and where the telescope pointed.
+    struct Frame {
+        double seconds = 0.0;
+        double raHours = 0.0, decDeg = 0.0;
+    };
+    void RecordFrames()
+    {
+        owner.SetHandler([this](UINT message, WPARAM, LPARAM lParam) -> LRESULT {
+            if (message != WM_CAT_NEWIMAGE) return 0;
+            auto* shot = reinterpret_cast<CCatShot*>(lParam);
+            std::lock_guard<std::mutex> lock(mutex);
+            frames.push_back({shot->m_Exposure.m_dExpTime, shot->m_Exposure.m_dRA / 15.0, shot->m_Exposure.m_dDec});
+            delete shot;
+            return 0;
+        });
+    }
+    std::vector<Frame> Frames()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return frames;
+    }
+    // A target of frames exposures of seconds each, as the list holds it after the scheduled-exposure dialog.
+    static CCatBatch Target(double ra, double dec, int count, double seconds)
+    {
+        CCatBatch batch;
+        CCatShot shot;
+        shot.m_Exposure.m_rcImage = CRect(0, 0, 40, 24);
+        shot.m_Exposure.m_dExpTime = seconds;
+        shot.m_Exposure.m_nRepeat = count;
+        batch.Add(&shot);
+        batch.SetGotoTarget(ra, dec, "");
+        return batch;
+    }
+    // The start button's state as the poll timer leaves it.
+    CString StartText()
+    {
+        AfxTestFireTimer(dialog.get(), CDlgSequential::kPollTimer);
+        return ItemText(dialog.get(), IDOK);
+    }
+
     RecordingChart chart;
     std::unique_ptr<CDlgSequential> dialog;
     QTemporaryDir dir;
+    std::mutex mutex;
+    std::vector<Frame> frames;
 };
 
 }  // namespace
@@ -127,6 +172,33 @@ TEST(SequenceText, CoordinatesAndMosaicCentre)
     MosaicCentre untouched;
     EXPECT_FALSE(MosaicReadDegreeText("abc", &untouched));
     EXPECT_FALSE(MosaicReadDegreeText("91", &untouched));
+}
+
+TEST(SequenceText, MosaicFramesAndSize)
+{
+    struct Case {
+        int frames;
+        double frame, overlap, size;
+    };
+    // Frames of 30' with the overlap given: what n frames cover, and n back from that size.
+    const Case cases[] = {
+        {1, 30.0, 0.0, 30.0}, {2, 30.0, 0.0, 60.0}, {2, 30.0, 10.0, 57.0},
+        {3, 30.0, 20.0, 78.0}, {5, 42.5, 50.0, 127.5},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(MosaicSizeFromFrames(c.frames, c.frame, c.overlap), c.size, 1e-9) << c.frames << " " << c.overlap;
+        EXPECT_EQ(MosaicFramesFromSize(c.size, c.frame, c.overlap), c.frames) << c.size << " " << c.overlap;
+    }
+    // A little more than n frames cover takes one frame more; anything up to one frame takes one.
+    EXPECT_EQ(MosaicFramesFromSize(57.1, 30.0, 10.0), 3);
+    EXPECT_EQ(MosaicFramesFromSize(10.0, 30.0, 10.0), 1);
+    EXPECT_EQ(MosaicFramesFromSize(0.0, 30.0, 0.0), 1);
+    // An unknown field or an overlap that leaves no step cannot be counted: one frame.
+    EXPECT_EQ(MosaicFramesFromSize(100.0, 0.0, 0.0), 1);
+    EXPECT_EQ(MosaicFramesFromSize(100.0, 30.0, 100.0), 1);
+    EXPECT_EQ(MosaicSizeFromFrames(3, 30.0, 100.0), 30.0);
+    EXPECT_EQ(MosaicSizeFromFrames(0, 30.0, 0.0), 0.0);
+    EXPECT_EQ(MosaicFramesFromSize(1e12, 1.0, 0.0), 9999) << "a huge size stays a count";
 }
 
 TEST_F(SequentialTest, ClicksCountOnlyWhileShownAndTargetsAreEdited)
@@ -240,6 +312,110 @@ TEST_F(SequentialTest, HostileGotoNameKeepsItsPlaceAndNeverReachesTheChart)
     EXPECT_FALSE(chart.Received("Save Velar"));
 }
 
+TEST_F(SequentialTest, TwoTargetRunAbortThroughTheQuestionAndNoStartWhileGuiding)
+{
+    Watchdog dog(std::chrono::seconds(90));
+    RecordFrames();
+    CTelSimOptions fast;
+    fast.gotoRateDegPerSec = 360.0;
+    CTelSimMount::SetOptions(fast);
+    cat->SetGotoWaitSec(0);
+    ASSERT_EQ(cat->CcdConnect(0, kCatEmulatedType, kCatEmulatedPort), 1);
+    ASSERT_EQ(cat->TelConnect(), 1);
+    double ra = 0.0, dec = 0.0;
+    ASSERT_EQ(cat->TelGetPos(&ra, &dec), 1);
+    const double targets[2][2] = {{std::fmod(ra + 0.2, 24.0), dec > 0 ? dec - 5.0 : dec + 5.0},
+                                  {std::fmod(ra + 23.8, 24.0), dec > 0 ? dec - 8.0 : dec + 8.0}};
+
+    // Auto-save on: the start asks for the room the list's frames take.
+    CRegistry::Write(CDlgExposureAutoSave::kSection, "AutoGenerating", 1, CRegistry::flag);
+    CRegistry::Write(CDlgExposureAutoSave::kSection, "AutoSave", 1, CRegistry::flag);
+    CRegistry::Write(CDlgExposureAutoSave::kSection, "Path", dir.path().toStdString().c_str());
+    unsigned long long askedBytes = 0;
+    const auto previousQuery = CDlgExposureAutoSave::s_freeSpaceQuery;
+    CDlgExposureAutoSave::s_freeSpaceQuery = [&askedBytes](const CString&, unsigned long long* free) {
+        *free = 1ULL << 40;
+        askedBytes += 1;
+        return TRUE;
+    };
+    struct Restore {
+        std::function<BOOL(const CString&, unsigned long long*)> query;
+        ~Restore()
+        {
+            CDlgExposureAutoSave::s_freeSpaceQuery = query;
+            CRegistry::DeleteSection(CRegistry::keyProduct, CDlgExposureAutoSave::kSection);
+        }
+    } restore{previousQuery};
+
+    Open();
+    CCatSequence list;
+    for (int i = 0; i < 2; ++i) {
+        CCatBatch batch = Target(targets[i][0], targets[i][1], 2 + i, 0.1);
+        list.Add(&batch);
+    }
+    dialog->SetSequence(list);
+    const CString start = StartText();
+    ASSERT_TRUE(Enabled(dialog.get(), IDOK)) << "camera, mount and a list: the run can start";
+
+    // Refused while the guide camera guides, with a message; nothing runs.
+    ASSERT_TRUE(Cat()->HoldGuideMode(true));
+    boxes.clear();
+    ASSERT_TRUE(AfxTestClick(dialog.get(), IDOK));
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_FALSE(cat->IsBusy());
+    EXPECT_EQ(StartText(), start);
+    ASSERT_TRUE(Cat()->HoldGuideMode(false));
+
+    // The run: each target goes to its place and takes its frames.
+    boxes.clear();
+    ASSERT_TRUE(AfxTestClick(dialog.get(), IDOK));
+    EXPECT_EQ(askedBytes, 1u) << "the room for the auto-saved frames was checked";
+    EXPECT_TRUE(cat->IsCcdSequenceBusy());
+    EXPECT_NE(ItemText(dialog.get(), IDOK), start) << "the button now stops the run";
+    EXPECT_FALSE(Enabled(dialog.get(), CDlgSequential::IDC_SEQ_BTN_DELETE)) << "the list is not edited while it runs";
+    dog.Step("two-target run");
+    ASSERT_TRUE(WaitUntil([&] { return !cat->IsBusy(); }, 60000));
+    EXPECT_EQ(StartText(), start);
+    const std::vector<Frame> got = Frames();
+    ASSERT_EQ(got.size(), 5u);
+    for (size_t i = 0; i < got.size(); ++i) {
+        const int target = i < 2 ? 0 : 1;
+        EXPECT_NEAR(got[i].raHours, targets[target][0], 1e-3) << i;
+        EXPECT_NEAR(got[i].decDeg, targets[target][1], 1e-3) << i;
+    }
+    EXPECT_TRUE(boxes.empty());
+
+    // Stopped through the question: "go on" keeps the run, OK ends it before the long frames are done.
+    CCatSequence longList;
+    for (int i = 0; i < 2; ++i) {
+        CCatBatch batch = Target(targets[i][0], targets[i][1], 1, 600.0);
+        longList.Add(&batch);
+    }
+    dialog->SetSequence(longList);
+    StartText();
+    ASSERT_TRUE(AfxTestClick(dialog.get(), IDOK));
+    ASSERT_TRUE(cat->IsCcdSequenceBusy());
+    for (int answer : {IDCANCEL, IDOK}) {
+        bool asked = false;
+        AfxTestWhenModal([&](CWnd* question) {
+            asked = true;
+            AfxTestClick(question, answer);
+        });
+        ASSERT_TRUE(AfxTestClick(dialog.get(), IDOK));
+        EXPECT_TRUE(asked);
+        if (answer == IDCANCEL) {
+            EXPECT_TRUE(cat->IsCcdSequenceBusy()) << "the run goes on";
+        }
+    }
+    dog.Step("aborted run");
+    ASSERT_TRUE(WaitUntil([&] { return !cat->IsBusy(); }, 20000)) << "the abort ends the run";
+    const std::vector<Frame> after = Frames();
+    ASSERT_LE(after.size(), 6u) << "at most the interrupted frame is read out";
+    for (size_t i = 5; i < after.size(); ++i)
+        EXPECT_NEAR(after[i].raHours, targets[0][0], 1e-3) << "the second target never started";
+    EXPECT_EQ(StartText(), start);
+}
+
 TEST_F(SequentialTest, DisconnectDestroysTheWindowAndKeepsTheList)
 {
     Open();
@@ -280,4 +456,74 @@ TEST_F(SequentialTest, MosaicKeepsTheDeclinationSignAndTakesTheMountPosition)
     CDlgMosaic withMount(nullptr, cat.get());
     withMount.DoModal();
     EXPECT_EQ(shown, MosaicDegreeText(MosaicCentreFromPosition(ra, dec)));
+}
+
+TEST_F(SequentialTest, MosaicFramesAndSizeFollowEachOtherWithTheCameraField)
+{
+    ASSERT_EQ(cat->CcdConnect(0, kCatEmulatedType, kCatEmulatedPort), 1);
+    cat->CorrectCcdInfo(TRUE);
+    cat->TelSetFocalLen(800, 0);
+    double w = 0.0, h = 0.0;
+    ASSERT_EQ(cat->CcdGetChipAngle(0, &w, &h), 1);
+    w *= 60.0;
+    h *= 60.0;
+
+    // Frames mode: 2 x 3 frames with 10 % and 20 % overlap; the stored size is what they cover.
+    AfxTestWhenModal([](CWnd* d) {
+        AfxTestClick(d, CDlgMosaic::IDC_MOS_RD_NUMBER);
+        AfxTestSetText(d, CDlgMosaic::IDC_MOS_EDT_NX, "2");
+        AfxTestSetText(d, CDlgMosaic::IDC_MOS_EDT_NY, "3");
+        AfxTestSetText(d, CDlgMosaic::IDC_MOS_EDT_OVERLAPX, "10");
+        AfxTestSetText(d, CDlgMosaic::IDC_MOS_EDT_OVERLAPY, "20");
+        AfxTestClick(d, IDOK);
+    });
+    {
+        CDlgMosaic frames(nullptr, cat.get());
+        ASSERT_EQ(frames.DoModal(), IDOK);
+    }
+    CDlgMosaic stored(nullptr);
+    stored.UpdateRegistry(FALSE, nullptr);
+    EXPECT_EQ(stored.m_nMethod, 0);
+    EXPECT_EQ(stored.m_nX, 2);
+    EXPECT_EQ(stored.m_nY, 3);
+    EXPECT_NEAR(stored.m_dMinX, w * 1.9, 1e-6);
+    EXPECT_NEAR(stored.m_dMinY, h * 2.6, 1e-6);
+
+    // Size mode: choosing it shows the size of the frames; a larger size is stored with its frame count.
+    CString shownX;
+    const CString wider = [&] {
+        CString t;
+        t.Format("%.3f", w * 2.5);
+        return t;
+    }();
+    AfxTestWhenModal([&](CWnd* d) {
+        AfxTestClick(d, CDlgMosaic::IDC_MOS_RD_SIZE);
+        d->GetDlgItemText(CDlgMosaic::IDC_MOS_EDT_MINX, shownX);
+        AfxTestSetText(d, CDlgMosaic::IDC_MOS_EDT_MINX, wider);
+        AfxTestClick(d, IDOK);
+    });
+    {
+        CDlgMosaic size(nullptr, cat.get());
+        ASSERT_EQ(size.DoModal(), IDOK);
+    }
+    EXPECT_NEAR(atof(shownX.GetString()), w * 1.9, 1e-3);
+    stored.UpdateRegistry(FALSE, nullptr);
+    EXPECT_EQ(stored.m_nMethod, 1);
+    EXPECT_NEAR(stored.m_dMinX, w * 2.5, 1e-3);
+    EXPECT_EQ(stored.m_nX, 3) << "2.5 frames' width at 10 % overlap takes three frames";
+    EXPECT_EQ(stored.m_nY, 3);
+
+    // Without a camera field nothing is converted: the fields stay as entered.
+    cat->TelSetFocalLen(0, 0);
+    AfxTestWhenModal([](CWnd* d) {
+        AfxTestSetText(d, CDlgMosaic::IDC_MOS_EDT_MINX, "500");
+        AfxTestClick(d, IDOK);
+    });
+    {
+        CDlgMosaic unknown(nullptr, cat.get());
+        ASSERT_EQ(unknown.DoModal(), IDOK);
+    }
+    stored.UpdateRegistry(FALSE, nullptr);
+    EXPECT_EQ(stored.m_dMinX, 500.0);
+    EXPECT_EQ(stored.m_nX, 3);
 }

@@ -327,6 +327,14 @@ TEST_F(Night, AtTheTelescope)
         if (HasFatalFailure()) return;
     }
     {
+        SCOPED_TRACE("sequence and mosaic");
+        watchdog.Step("sequence and mosaic");
+        RunSequence();
+        if (HasFatalFailure()) return;
+        SetMosaic();
+        if (HasFatalFailure()) return;
+    }
+    {
         SCOPED_TRACE("comets");
         watchdog.Step("comets");
         UpdateCometsAndShowOne();

@@ -39,6 +39,7 @@
 #include "DlgExposure.h"
 #include "DlgExposureAutoSave.h"
 #include "DlgObs.h"
+#include "DlgSequential.h"
 #include "DlgSplash.h"
 #include "DlgYesNoAll.h"
 #include "DocManager.h"
@@ -277,6 +278,11 @@ protected:
     void AfterTheRun();
     struct RunWatch;
     std::shared_ptr<RunWatch> runWatch;
+
+    // The sequential list and the mosaic after the series (NightSequence.cpp).
+    CString ClickInChart(const char* name, CDlgSequential* list);
+    void RunSequence();
+    void SetMosaic();
 
     std::unique_ptr<CNightApp> app;
     bool splashShown = false;

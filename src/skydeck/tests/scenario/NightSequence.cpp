@@ -1,0 +1,171 @@
+// A night at the telescope, after the series: a sequential list of two targets clicked in the chart, each
+// with its exposures, run with goto and auto-save and stopped once by Esc, where the observer goes on; then
+// the mosaic settings for a 2 x 2 field around where the mount points.
+#include "NightScenario.h"
+
+#include <cmath>
+
+#include "BarSearch.h"
+#include "ChartCommandIds.h"
+#include "ChartWidget.h"
+#include "DlgExposureSched.h"
+#include "DlgMosaic.h"
+#include "DlgSequential.h"
+#include "SequenceText.h"
+#include "TelSimMount.h"
+
+namespace night {
+
+// The object the search bar centres, clicked in the middle of the chart; the list's target line after it.
+CString Night::ClickInChart(const char* name, CDlgSequential* list)
+{
+    CBarSearch& search = frame->m_wndCorVel.GetSearchBar();
+    search.GetCombo().SetWindowText(name);
+    frame->SendMessage(WM_COMMAND, ID_CORVEL_SEARCH);
+    Pump();
+    chart::ChartWidget* view = frame->m_pCorVel ? frame->m_pCorVel->GetChartWidget() : nullptr;
+    EXPECT_NE(view, nullptr);
+    if (!view) return CString();
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, view->rect().center());
+    Pump();
+    return Text(list, CDlgSequential::IDC_SEQ_STC_TARGET);
+}
+
+// 6 (continued). Two targets from chart clicks, two short frames each, run with goto and quiet auto-save.
+void Night::RunSequence()
+{
+    CCat* cat = frame->m_pCat;
+    const QString folder = data + "/night/sequence";
+    CRegistry::Write(CDlgExposureAutoSave::kSection, "AutoSave", 1, CRegistry::flag);
+    CRegistry::Write(CDlgExposureAutoSave::kSection, "FormatStr", "seq");
+    CRegistry::Write(CDlgExposureAutoSave::kSection, "Path", folder.toUtf8().constData());
+    cat->SetGotoWaitSec(0);
+    // The simulated mount slews fast, so the gotos take little of the run's time.
+    CTelSimOptions fast = CTelSimMount::GetOptions();
+    fast.gotoRateDegPerSec = 60.0;
+    CTelSimMount::SetOptions(fast);
+    struct Restore {
+        ~Restore() { CTelSimMount::SetOptions(CTelSimOptions()); }
+    } restore;
+
+    // The key goes to the frame's window, where the accelerators see it.
+    QTest::keyClick(frame->GetWidget()->windowHandle(), Qt::Key_H, Qt::ControlModifier);
+    Pump();
+    CDlgSequential* list = frame->m_pDlgSequential;
+    ASSERT_TRUE(list && list->GetSafeHwnd() && list->IsWindowVisible()) << "Ctrl+H shows the sequential list";
+
+    // Two objects that never set at the program's northern sites.
+    const char* const objects[] = {"M81", "Polaris"};
+    std::vector<CString> targets;
+    for (const char* object : objects) {
+        const CString target = ClickInChart(object, list);
+        EXPECT_FALSE(target.IsEmpty()) << object << ": the click gave the list no target";
+        targets.push_back(target);
+        ASSERT_TRUE(AfxTestClick(list, CDlgSequential::IDC_SEQ_BTN_ADD)) << object;
+    }
+    EXPECT_NE(targets[0], targets[1]) << "each click picked its own object";
+    auto* entries = static_cast<CListBox*>(list->GetDlgItem(CDlgSequential::IDC_SEQ_LST_TARGET));
+    ASSERT_EQ(entries->GetCount(), 2);
+    Snap(frame->m_wndCorVel.GetWidget()->window(), "sequence_click", "星図で撮影対象をクリック");
+
+    // Each target's exposures in the scheduled-exposure dialog: two frames of 0.1 s.
+    for (int i = 0; i < 2; ++i) {
+        AfxTestSelect(list, CDlgSequential::IDC_SEQ_LST_TARGET, i);
+        bool edited = false;
+        AfxTestWhenModal([&](CWnd* sched) {
+            edited = true;
+            AfxTestSetText(sched, CDlgExposure::IDC_EXP_EDT_TIME, "0.1");
+            AfxTestSetText(sched, CDlgExposure::IDC_EXP_EDT_COUNT, "2");
+            if (i == 0) Snap(sched, "sequence_exposures", "対象ごとの撮影条件");
+            AfxTestClick(sched, IDOK);
+        });
+        ASSERT_TRUE(AfxTestClick(list, CDlgSequential::IDC_SEQ_BTN_EDIT));
+        EXPECT_TRUE(edited) << "the edit button opens the scheduled-exposure dialog";
+    }
+    EXPECT_FALSE(Text(list, CDlgSequential::IDC_SEQ_STC_TOTAL).IsEmpty());
+    Snap(list, "sequence_list", "ｽｹｼﾞｭｰﾙ撮像: 2つの対象");
+
+    // The run; Esc once while it runs, and the observer goes on.
+    AfxTestFireTimer(list, CDlgSequential::kPollTimer);
+    const CString start = Text(list, IDOK);
+    ASSERT_TRUE(list->GetDlgItem(IDOK)->IsWindowEnabled()) << "camera, mount and a list: the run can start";
+    ASSERT_TRUE(AfxTestClick(list, IDOK));
+    EXPECT_TRUE(cat->IsCcdSequenceBusy()) << "the list runs";
+    Snap(list, "sequence_running", "ｽｹｼﾞｭｰﾙ撮像の実行中");
+    int questions = 0;
+    bool escaped = false, running = true;
+    const auto began = std::chrono::steady_clock::now();
+    while (running && std::chrono::steady_clock::now() - began < std::chrono::minutes(2)) {
+        Pump(1);
+        if (!escaped && cat->IsCcdSequenceBusy()) {
+            escaped = true;
+            QTest::keyClick(frame->GetWidget(), Qt::Key_Escape);
+            std::function<void(CWnd*)> goOn = [&](CWnd* ask) {
+                if (++questions == 1) {
+                    Snap(ask, "sequence_abort_question", "Esc: ｽｹｼﾞｭｰﾙ撮像を中断するか");
+                    AfxTestWhenModal(goOn, 300);
+                }
+                AfxTestClick(ask, IDCANCEL);
+            };
+            AfxTestWhenModal(goOn, 2000);
+            AfxTestFireTimer(frame, CMainFrame::TIMER_CAMERA);
+            Pump(20);
+            EXPECT_GE(questions, 1) << "Esc asks whether to stop the list";
+        }
+        AfxTestFireTimer(list, CDlgSequential::kPollTimer);
+        running = Text(list, IDOK) != start;
+    }
+    ASSERT_FALSE(running) << "the list did not end";
+    EXPECT_TRUE(escaped);
+    Pump(20);
+
+    // Every frame was taken and saved, the last where the second target stands.
+    const QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(files.size(), 4) << "two frames of each target, none lost to the question";
+    for (const QString& name : files)
+        EXPECT_EQ(MissingCards((folder + "/" + name).toStdString()), 0) << name.toStdString();
+    EXPECT_EQ(entries->GetCount(), 2) << "the list stays after its run";
+    Snap(list, "sequence_done", "ｽｹｼﾞｭｰﾙ撮像の終了");
+    QTest::keyClick(list->GetWidget(), Qt::Key_Escape);
+    Pump();
+    EXPECT_FALSE(list->IsWindowVisible()) << "Esc closes the list window";
+}
+
+// 6 (end). The mosaic settings from the camera menu: the centre is where the mount points; 2 x 2 frames
+// with 10 % overlap, whose size the camera's field gives.
+void Night::SetMosaic()
+{
+    CCat* cat = frame->m_pCat;
+    double ra = 0.0, dec = 0.0;
+    ASSERT_EQ(cat->TelGetPos(&ra, &dec), 1);
+    const MosaicCentre mount = MosaicCentreFromPosition(ra, dec);
+    CString sizeShown;
+    RunCommandDialog(CMainFrame::ID_CCD_MOSAIC, [&](CWnd* d) {
+        EXPECT_EQ(Text(d, CDlgMosaic::IDC_MOS_EDT_RAH).GetString(), std::to_string(mount.raH));
+        EXPECT_EQ(Text(d, CDlgMosaic::IDC_MOS_EDT_RAM).GetString(), std::to_string(mount.raM));
+        EXPECT_EQ(Text(d, CDlgMosaic::IDC_MOS_EDT_DECD), MosaicDegreeText(mount));
+        AfxTestClick(d, CDlgMosaic::IDC_MOS_RD_NUMBER);
+        AfxTestSetText(d, CDlgMosaic::IDC_MOS_EDT_NX, "2");
+        AfxTestSetText(d, CDlgMosaic::IDC_MOS_EDT_NY, "2");
+        AfxTestSetText(d, CDlgMosaic::IDC_MOS_EDT_OVERLAPX, "10");
+        AfxTestSetText(d, CDlgMosaic::IDC_MOS_EDT_OVERLAPY, "10");
+        // The size the four frames cover, shown when the size is chosen; then back to the frames.
+        AfxTestClick(d, CDlgMosaic::IDC_MOS_RD_SIZE);
+        sizeShown = Text(d, CDlgMosaic::IDC_MOS_EDT_MINX);
+        AfxTestClick(d, CDlgMosaic::IDC_MOS_RD_NUMBER);
+        Snap(d, "mosaic", "ﾓｻﾞｲｸ撮像: 2 x 2");
+        AfxTestClick(d, IDOK);
+    });
+    double w = 0.0, h = 0.0;
+    ASSERT_EQ(cat->CcdGetChipAngle(0, &w, &h), 1) << "the camera's field is known";
+    EXPECT_NEAR(atof(sizeShown.GetString()), MosaicSizeFromFrames(2, w * 60.0, 10.0), 1e-6);
+    int nx = 0, ny = 0, method = -1;
+    CRegistry::Read("DlgMosaic", "Nx", 0, &nx);
+    CRegistry::Read("DlgMosaic", "Ny", 0, &ny);
+    CRegistry::Read("DlgMosaic", "Method", -1, &method);
+    EXPECT_EQ(nx, 2);
+    EXPECT_EQ(ny, 2);
+    EXPECT_EQ(method, 0);
+}
+
+}  // namespace night
