@@ -1,6 +1,7 @@
 // The focus window's share of each focus frame: the emulated camera reads 512 x 512 and 1024 x 1024
 // frames of the simulated mount's star sky, and the window's hand-over handler (WM_MAKE_NEW_FOCUS_IMAGE)
-// is timed up to the painted picture (copy under the lock, levels, mirroring, mapping and paint) at zoom
+// is timed up to the painted picture (copy under the lock, levels, mirroring, mapping and paint of what the
+// handler made invalid, as the event loop paints it) at zoom
 // 1:1 and 4:1. Beside it, measured in the same run: the camera's read of the same frame and imgcore's
 // display mapping of the same pixels. Target: the window's share stays within twice the plain mapping, so
 // the loop is paced by the camera. Medians of the frames after the first two (the first carries the
@@ -146,7 +147,8 @@ int main(int argc, char** argv)
                 const auto t0 = Clock::now();
                 dialog.SendMessage(WM_MAKE_NEW_FOCUS_IMAGE, CCD_FRAME_LIGHT, 0);
                 handler.push_back(Ms(t0));
-                dialog.UpdateWindow();
+                // The paint the event loop runs next: the parts of the window made invalid are painted.
+                QCoreApplication::sendPostedEvents(dialog.GetWidget()->window(), QEvent::UpdateRequest);
                 times.push_back(Ms(t0));
                 QApplication::processEvents();
                 if (i == 0) AfxTestSelect(&dialog, CDlgCcdFocus::IDC_ZOOM, zoom);

@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "AngleMath.h"
 #include "App.h"
@@ -26,6 +30,7 @@
 #include "Registry.h"
 #include "SliderCtl.h"
 #include "VelMessages.h"
+#include "WorkPool.h"
 #include "ui_21211_DlgCcdFocus.h"
 
 AFX_DIALOG_TEMPLATE(21211, Dlg21211)
@@ -40,16 +45,34 @@ constexpr int kSlewButtons[4] = {4164, 4165, 4166, 4167};  // north, east, west,
 // Directions of TelSlew: north 1, south 2, east 3, west 4; in the order north, south, east, west.
 constexpr UINT kDirButtons[4] = {4164, 4167, 4165, 4166};
 
-// Turns every row of every plane left to right where it lies: no second frame is made.
+// Turns every row of every plane left to right where it lies: no second frame is made. The rows are
+// shared among the work pool's threads.
 void MirrorRows(CVelImage& image)
 {
-    const int width = image.GetWidth(), height = image.GetHeight();
-    if (width < 2) return;
-    for (int plane = 0; plane < image.GetPlanes(); ++plane)
-        for (int y = 0; y < height; ++y) {
-            float* row = image.GetRowAdr(y, plane);
-            if (row) std::reverse(row, row + width);
-        }
+    const int width = image.GetWidth(), height = image.GetHeight(), planes = image.GetPlanes();
+    if (width < 2 || height < 1 || planes < 1) return;
+    const bool parallel = static_cast<long long>(width) * height * planes >= (1 << 16);
+    const int half = width / 2;
+    PoolFor(
+        0, height * planes, 16,
+        [&](int i) {
+            float* row = image.GetRowAdr(i % height, i / height);
+            if (!row) return;
+            // Four samples from each end are swapped at a time, each group turned round; an odd middle
+            // sample stays.
+            int k = 0;
+#if defined(__SSE2__)
+            for (; k + 4 <= half; k += 4) {
+                float* a = row + k;
+                float* b = row + width - k - 4;
+                const __m128 front = _mm_loadu_ps(a), back = _mm_loadu_ps(b);
+                _mm_storeu_ps(a, _mm_shuffle_ps(back, back, _MM_SHUFFLE(0, 1, 2, 3)));
+                _mm_storeu_ps(b, _mm_shuffle_ps(front, front, _MM_SHUFFLE(0, 1, 2, 3)));
+            }
+#endif
+            for (; k < half; ++k) std::swap(row[k], row[width - 1 - k]);
+        },
+        parallel);
 }
 
 const char* Suffix(int camera) { return camera ? "_Sub" : "_Main"; }
@@ -502,8 +525,9 @@ void CDlgCcdFocus::UpdateSampleImage(CVelImage* image)
     m_pCat->UnLock();
     InitScroll();
     m_bDrawing = FALSE;
+    // The dialog paints nothing but the picture: the rest of the window keeps its pixels.
     if (CWnd* frame = GetDlgItem(kFrameId)) frame->Invalidate();
-    Invalidate();
+    InvalidateRect(&m_rcFrame, FALSE);
     SetSubArray();
     CRect next = m_Shot.m_Exposure.m_rcImage;
     m_pCat->CcdFocusSetSubArray(&next);
@@ -594,7 +618,7 @@ void CDlgCcdFocus::ApplyLevels()
             m_pSample->SetLevel(p, m_Light.GetLevelMin(p), m_Light.GetLevelMax(p));
     m_pCat->UnLock();
     MakeSampleImage(FALSE);
-    Invalidate();
+    InvalidateRect(&m_rcFrame, FALSE);
 }
 
 void CDlgCcdFocus::ClampLevels()

@@ -37,8 +37,36 @@ void CSubarraySampleDialog::SetCurrentImage(CVelImage* image, BOOL init, BOOL us
     }
     if (init && image) {
         SetSelectionRect(m_rcSampleRect);
-        InitSample();
+        if (KeepsWholeFrameSample(*image))
+            RestartSample();
+        else
+            InitSample();
+        m_bSampleStale = TRUE;
     }
+}
+
+BOOL CSubarraySampleDialog::KeepsWholeFrameSample(const CVelImage& image) const
+{
+    CRect rect = m_rcSampleRect;
+    rect.NormalizeRect();
+    if (m_bUseOffset || !rect.IsRectEmpty() || !m_pSample || !m_pSampleOrg) return FALSE;
+    for (const CVelImage* sample : {m_pSample, m_pSampleOrg})
+        if (sample->IsEmpty() || sample->GetBitsPixel() != image.GetBitsPixel() ||
+            sample->GetWidth() != image.GetWidth() || sample->GetHeight() != image.GetHeight() ||
+            sample->GetPlanes() != image.GetPlanes())
+            return FALSE;
+    return TRUE;
+}
+
+void CSubarraySampleDialog::RestartSample()
+{
+    // What InitSample does for a whole frame, keeping the two images: the next rebuild writes every sample.
+    m_nReserved1 = m_nReserved2 = 0;
+    m_nImageWidth = m_nSampleWidth = m_pSource->GetWidth();
+    m_nImageHeight = m_nSampleHeight = m_pSource->GetHeight();
+    m_rcSelection.NormalizeRect();
+    m_rcSample = CRect(0, 0, m_nSampleWidth, m_nSampleHeight);
+    ScrollToCenter();
 }
 
 void CSubarraySampleDialog::MakeSampleImage(BOOL rebuild)
@@ -62,11 +90,23 @@ void CSubarraySampleDialog::MakeSampleImage(BOOL rebuild)
                         if (x - r.left < m_pSampleOrg->GetWidth()) row[x - r.left] = from[x];
                 }
         }
+        m_bSampleStale = TRUE;
     }
-    for (int plane = 0; plane < std::min(m_pSource->GetPlanes(), 3); ++plane)
+    const int planes = std::min(m_pSource->GetPlanes(), 3);
+    for (int plane = 0; plane < planes; ++plane)
         m_pSampleOrg->SetLevel(plane, m_pSource->GetLevelMin(plane), m_pSource->GetLevelMax(plane));
-    m_pSample->CopyImage(*m_pSampleOrg, nullptr, nullptr);
-    m_bDibReady = m_dib.Create(this, m_pSample->GetWidth(), m_pSample->GetHeight()) ? TRUE : FALSE;
+    if (m_bSampleStale) {
+        m_pSample->CopyImage(*m_pSampleOrg, nullptr, nullptr);
+        m_bSampleStale = FALSE;
+    } else {
+        // The shown image already holds the samples: only the levels change.
+        for (int plane = 0; plane < planes; ++plane)
+            m_pSample->SetLevel(plane, m_pSampleOrg->GetLevelMin(plane), m_pSampleOrg->GetLevelMax(plane));
+    }
+    // The bitmap is drawn anew from the sample before each paint: one of the same size is kept.
+    if (!m_bDibReady || m_dib.IsEmpty() || m_dib.GetWidth() != m_pSample->GetWidth() ||
+        m_dib.GetHeight() != m_pSample->GetHeight())
+        m_bDibReady = m_dib.Create(this, m_pSample->GetWidth(), m_pSample->GetHeight()) ? TRUE : FALSE;
 }
 
 void CSubarraySampleDialog::InitAllImages()
@@ -78,6 +118,7 @@ void CSubarraySampleDialog::InitAllImages()
     CPicSampleDialog::SetCurrentImage(nullptr);
     m_dib.Empty();
     m_bDibReady = FALSE;
+    m_bSampleStale = TRUE;
     if (CWnd* frame = GetDlgItem(kFrameId)) frame->Invalidate();
     Invalidate();
 }
@@ -87,6 +128,7 @@ void CSubarraySampleDialog::FlipSampleImage()
     if (!m_pSampleOrg) return;
     const CVelImage original(*m_pSampleOrg);
     ImgApply<CImgFlip>(*m_pSampleOrg, [&](CImgFlip& flip) { return flip.Do(1, &original, 0); });
+    m_bSampleStale = TRUE;
 }
 
 void CSubarraySampleDialog::FlipScroll()

@@ -29,10 +29,17 @@ public:
     void ResetScrollToCenter();
 
 protected:
+    // Whether a new whole frame fits the sample images as they are (same format and size, no offset and
+    // no part), so that they are kept instead of made afresh.
+    BOOL KeepsWholeFrameSample(const CVelImage& image) const;
+    void RestartSample();
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* dx) override;
 
     CRect m_rcSampleRect;  // source pixels; empty for the whole frame
+    // The shown sample no longer holds the samples of the original copy (a rebuild or a mirroring since
+    // the last copy); until then a new make changes only its levels.
+    BOOL m_bSampleStale = TRUE;
     BOOL m_bUseOffset = FALSE;
     int m_nOffsetX = 0;
     int m_nOffsetY = 0;

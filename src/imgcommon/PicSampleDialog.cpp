@@ -272,9 +272,13 @@ BOOL CPicSampleDialog::DrawSampleImage(CDC* dc)
     CWnd* frame = GetDlgItem(kFrameId);
     if (!frame || !frame->IsWindowEnabled() || !m_bDibReady || !m_pSample) return FALSE;
     RefreshFrameRect();
-    UpdateImageBuffer(&m_dib, nullptr, 0);
     CDC* source = m_dib.GetDC();
     if (!source) return FALSE;
+    // Only the part of the bitmap that reaches the frame is drawn from the sample.
+    const auto render = [&](CRect part) {
+        part.OffsetRect(-m_rcSample.left, -m_rcSample.top);
+        UpdateImageBuffer(&m_dib, &part, 0);
+    };
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
     if (m_dMag == 1.0) {
         CRect shown;
@@ -282,6 +286,7 @@ BOOL CPicSampleDialog::DrawSampleImage(CDC* dc)
             dc->FillSolidRect(&m_rcFrame, face);
             return TRUE;
         }
+        render(shown);
         if (shown != m_rcFrame) {
             const COLORREF background = dc->GetBkColor();
             dc->FillSolidRect(&m_rcFrame, face);
@@ -298,6 +303,7 @@ BOOL CPicSampleDialog::DrawSampleImage(CDC* dc)
         dc->FillSolidRect(&m_rcFrame, face);
         return TRUE;
     }
+    render(from);
     CRect to = from;
     MagnifyRect(centre, &to, m_dMag);
     if (to != m_rcFrame) {

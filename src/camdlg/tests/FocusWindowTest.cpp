@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <chrono>
 #include <cmath>
@@ -18,9 +19,11 @@
 #include "DlgCatMatchingSetting.h"
 #include "DlgCcdFocus.h"
 #include "DlgCcdFocusHistory.h"
+#include "DisplayRender.h"
 #include "FocusArithmetic.h"
 #include "FwClock.h"
 #include "Keys.h"
+#include "MemoryDIB.h"
 #include "MsgBox.h"
 #include "RecordingWnd.h"
 #include "SliderCtl.h"
@@ -29,6 +32,7 @@
 #include "TelSimMount.h"
 #include "TestControls.h"
 #include "UiInbox.h"
+#include "VelMessages.h"
 #include "VelImage.h"
 #include "WaitUntil.h"
 #include "Watchdog.h"
@@ -249,6 +253,82 @@ TEST_F(FocusWindowTest, LevelsZoomAndMirror)
         for (int x = 0; x < w; x += 5, ++checked)
             differences += plain.GetPixelGrayRaw(x, y, 0) != mirrored.GetPixelGrayRaw(w - 1 - x, y, 0);
     EXPECT_EQ(differences, 0) << "of " << checked;
+}
+
+// A frame of stars on a slope, different for each seed.
+CVelImage PatternFrame(int width, int height, int seed)
+{
+    CVelImage frame(-32, width, height, 1, 1.0, 0.0, 1, nullptr, nullptr);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            float v = static_cast<float>(1000 + 3 * x + 2 * y + 40 * seed);
+            if ((x * 7 + y * 13 + seed * 5) % 97 == 0) v += 20000.0f;
+            *static_cast<float*>(frame.GetImageAdr(x, y, 0)) = v;
+        }
+    return frame;
+}
+
+// Each frame handed over is painted as the whole frame rendered and then placed at the zoom would be: after
+// frames of the same size (the sample images kept), a level change, mirroring, a zoom change and frames of
+// new sizes, odd widths and frames smaller than the picture.
+TEST_F(FocusWindowTest, ThePictureIsTheWholeFrameRenderedAndPlaced)
+{
+    CMemoryDIB::SetScreenDepthForTest(32);
+    struct Step {
+        int width, height, seed, zoom;
+        bool mirror;
+        int thumb1;  // -1: the levels as they are
+    };
+    const Step steps[] = {
+        {512, 384, 0, 3, false, -1}, {512, 384, 1, 3, false, -1}, {512, 384, 1, 3, false, 10},
+        {512, 384, 2, 3, true, -1},  {512, 384, 3, 6, true, 40},   {301, 211, 4, 6, true, -1},
+        {301, 211, 5, 3, false, -1}, {1023, 777, 6, 6, false, -1},
+    };
+    CRect frameRect;
+    dialog->GetDlgItem(CPicSampleDialog::kFrameId)->GetWindowRect(&frameRect);
+    dialog->ScreenToClient(&frameRect);
+    const CPoint centre(frameRect.left + frameRect.Width() / 2, frameRect.top + frameRect.Height() / 2);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << step.width << " x " << step.height << " seed " << step.seed);
+        if (dialog->IsMirror() != step.mirror) AfxTestCheck(dialog.get(), Focus::IDC_MIRROR, step.mirror);
+        if (dialog->GetZoomIndex() != step.zoom) AfxTestSelect(dialog.get(), Focus::IDC_ZOOM, step.zoom);
+        cat->Lock();
+        dialog->GetFrame() = PatternFrame(step.width, step.height, step.seed);
+        cat->UnLock();
+        dialog->SendMessage(WM_MAKE_NEW_FOCUS_IMAGE, CCD_FRAME_LIGHT, 0);
+        if (step.thumb1 >= 0) dialog->SendMessage(CUSTOM_SLIDER_THUMB1, step.thumb1, 0);
+        ASSERT_EQ(dialog->GetZoomIndex(), step.zoom);
+
+        // The frame as the window holds it (mirrored by the hand-over, with the window's levels), rendered whole.
+        CVelImage shown(dialog->GetFrame());
+        ASSERT_EQ(shown.GetWidth(), step.width);
+        CMemoryDIB whole;
+        ASSERT_EQ(whole.Create(nullptr, step.width, step.height), 1);
+        RenderDisplay(shown, whole, nullptr, {});
+        const QImage picture = dialog->GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+        // A whole frame sits centred in the picture; at zoom k each sample is a k x k block about the centre.
+        const int k = step.zoom == 6 ? 4 : 1;
+        const int left = centre.x - step.width / 2, top = centre.y - step.height / 2;
+        const auto floorDiv = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+        int checked = 0, wrong = 0;
+        for (int y = frameRect.top + 4; y < frameRect.bottom - 4; ++y)
+            for (int x = frameRect.left + 4; x < frameRect.right - 4; ++x) {
+                const int sx = floorDiv(x - centre.x, k) + centre.x - left;
+                const int sy = floorDiv(y - centre.y, k) + centre.y - top;
+                if (sx < 0 || sy < 0 || sx >= step.width || sy >= step.height) continue;
+                const BYTE* expected = whole.GetImageAdr32(sx, sy);
+                const QRgb got = picture.pixel(x, y);
+                ++checked;
+                if (qRed(got) != expected[2] || qGreen(got) != expected[1] || qBlue(got) != expected[0]) {
+                    if (++wrong <= 3)
+                        ADD_FAILURE() << "at (" << x << ", " << y << ") sample (" << sx << ", " << sy << ")";
+                }
+            }
+        EXPECT_GT(checked, 1000);
+        EXPECT_EQ(wrong, 0) << "of " << checked;
+    }
+    CMemoryDIB::SetScreenDepthForTest(0);
 }
 
 TEST_F(FocusWindowTest, HistoryRingWrapsAndKeepsItsBounds)

@@ -477,15 +477,44 @@ int CImage::Create(const CImage& source, HWND, const char*)
     return 1;
 }
 
+namespace {
+
+// Copies size bytes; large copies go to the work pool in blocks, so a frame-sized copy is not held to one
+// core's share of the memory bandwidth.
+void CopyStoreBytes(BYTE* to, const BYTE* from, std::int64_t size)
+{
+    constexpr std::int64_t kBlock = std::int64_t{1} << 18;
+    if (size < 4 * kBlock) {
+        std::memcpy(to, from, static_cast<size_t>(size));
+        return;
+    }
+    const int blocks = static_cast<int>((size + kBlock - 1) / kBlock);
+    PoolFor(0, blocks, 1, [&](int block) {
+        const std::int64_t first = block * kBlock;
+        std::memcpy(to + first, from + first, static_cast<size_t>(std::min(kBlock, size - first)));
+    });
+}
+
+}  // namespace
+
 CImage& CImage::CopyImage(const CImage& source, HWND, const char*)
 {
     if (&source == this) return *this;
+    const CVmImage* from = source.m_pVmImage;
+    if (from && m_pVmImage && m_pVmImage->GetWidth() == from->GetWidth() &&
+        m_pVmImage->GetHeight() == from->GetHeight() && m_pVmImage->GetPlanes() == from->GetPlanes() &&
+        m_pVmImage->GetBytesPerSample() == from->GetBytesPerSample() && m_pVmImage->GetSize() == from->GetSize()) {
+        // A store of the same shape is written over: a copy of the same size needs no fresh pages.
+        CopyStoreBytes(m_pVmImage->GetData(), from->GetData(), from->GetSize());
+        CopyFieldsFrom(source);
+        return *this;
+    }
     std::unique_ptr<CVmImage> store;
-    if (const CVmImage* from = source.m_pVmImage) {
+    if (from) {
         store = std::make_unique<CVmImage>();
-        if (!store->Alloc(from->GetWidth(), from->GetHeight(), from->GetPlanes(), from->GetBytesPerSample()))
+        if (!store->Alloc(from->GetWidth(), from->GetHeight(), from->GetPlanes(), from->GetBytesPerSample(), false))
             AfxThrowMemoryException();
-        std::memcpy(store->GetData(), from->GetData(), static_cast<size_t>(from->GetSize()));
+        CopyStoreBytes(store->GetData(), from->GetData(), from->GetSize());
     }
     delete m_pVmImage;
     m_pVmImage = store.release();
