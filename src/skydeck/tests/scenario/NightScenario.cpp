@@ -307,6 +307,12 @@ TEST_F(Night, AtTheTelescope)
         if (HasFatalFailure()) return;
     }
     {
+        SCOPED_TRACE("workbench");
+        watchdog.Step("workbench");
+        Workbench();
+        if (HasFatalFailure()) return;
+    }
+    {
         SCOPED_TRACE("close and restart");
         watchdog.Step("close and restart");
         CloseAndRestart();

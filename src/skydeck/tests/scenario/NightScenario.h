@@ -261,6 +261,14 @@ protected:
     void TakeOneFrame(int count);
     void CloseAndRestart();
 
+    // 7. The workbench: batch calibration, the registered stack, photometry, a header card, FITS and TIFF.
+    void Workbench();
+    void TakeDark();
+    void MakeFlat();
+    void AnswerFileDialogs(std::vector<CString> paths);
+    void SaveActiveAs(const QString& path, const QString& snapName);
+    QString darkPath, flatPath;
+
     std::unique_ptr<CNightApp> app;
     bool splashShown = false;
     CMainFrame* frame = nullptr;
