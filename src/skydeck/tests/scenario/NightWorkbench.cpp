@@ -85,8 +85,8 @@ double Fwhm(const Plane& p, QPoint at, int half = 10)
 }
 
 // Up to count stars as a person picks them on the picture: bright, unsaturated, apart from each other and
-// from the edges.
-std::vector<QPoint> PickStars(const Plane& p, int count)
+// from the edges, where the window shows them.
+std::vector<QPoint> PickStars(const Plane& p, int count, const std::function<bool(QPoint)>& shown)
 {
     std::vector<std::pair<float, QPoint>> peaks;
     const int margin = 20;
@@ -98,7 +98,7 @@ std::vector<QPoint> PickStars(const Plane& p, int count)
             for (int dy = -2; dy <= 2 && top; ++dy)
                 for (int dx = -2; dx <= 2 && top; ++dx)
                     if ((dx || dy) && p.At(x + dx, y + dy) >= v) top = false;
-            if (top) peaks.push_back({v, QPoint(int(x), int(y))});
+            if (top && shown(QPoint(int(x), int(y)))) peaks.push_back({v, QPoint(int(x), int(y))});
         }
     std::sort(peaks.begin(), peaks.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     std::vector<QPoint> stars;
@@ -279,7 +279,11 @@ void Night::Workbench()
     SaveActiveAs(stackFits, "");  // read back below to find the stars a person sees
     const Plane stacked = ReadPlane(stackFits);
     ASSERT_FALSE(stacked.pixels.empty());
-    const std::vector<QPoint> stars = PickStars(stacked, 3);
+    const std::vector<QPoint> stars = PickStars(stacked, 3, [&](QPoint at) {
+        CRect cell, client;
+        view->GetClientRect(&client);
+        return view->GetGeometry().ImageToClientCell(at.x(), at.y(), &cell) && client.PtInRect(cell.CenterPoint());
+    });
     ASSERT_EQ(stars.size(), 3u) << "the stack shows three stars";
     {
         // Registration kept the stars sharp: no wider in the stack than in one frame.
