@@ -10,6 +10,8 @@
 #include "CtrlNotify.h"
 #include "DataExchange.h"
 #include "DialogTemplates.h"
+#include "MDIFrame.h"
+#include "View.h"
 #include "Document.h"
 #include "ImgDlgGallery.h"
 #include "ImgDlgStrings.h"
@@ -242,7 +244,13 @@ BOOL CDlgSeparation::ImageProc(CRect*, BOOL final)
         image->SetProgressHandle(AfxGetMainWnd());
         const int component = m_nMode == 1 ? i : 3 + i;
         ImgApply<CImgSeparation>(*image, [&](CImgSeparation& op) { op.Do(m_pImage, component, final); });
-        if (doc) doc->UpdateAllViews(nullptr);
+        if (doc) {
+            doc->UpdateAllViews(nullptr);
+            // The new window is made hidden for its pixels to be filled in; now it shows.
+            POSITION pos = doc->GetFirstViewPosition();
+            if (CView* view = pos ? doc->GetNextView(pos) : nullptr)
+                if (CFrameWnd* frame = view->GetParentFrame()) frame->ActivateFrame();
+        }
     }
     return TRUE;
 }

@@ -144,7 +144,7 @@ class SeparationDialog : public imgdlg_test::DialogFixture, protected MdiTestApp
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(MdiTestApp::Open(RUNTIME_CLASS(CSeparatedDoc), RUNTIME_CLASS(CSeparatedView)));
+        ASSERT_TRUE(MdiTestApp::Open(RUNTIME_CLASS(CSeparatedDoc), RUNTIME_CLASS(CSeparatedView), 640, 480));
         DialogFixture::SetUp();
     }
     void TearDown() override
@@ -189,6 +189,11 @@ TEST_F(SeparationDialog, EachComponentGoesIntoANewWindowAndTheSourceStays)
             EXPECT_TRUE(SameBits(*doc->m_pImage, expected)) << c.titles[i];
             EXPECT_EQ(doc->m_pImage->GetLevelMin(0), expected.GetLevelMin(0));
             EXPECT_EQ(doc->m_pImage->GetLevelMax(0), expected.GetLevelMax(0));
+            // Its window shows once the component is in it.
+            POSITION vp = doc->GetFirstViewPosition();
+            CView* view = vp ? doc->GetNextView(vp) : nullptr;
+            ASSERT_TRUE(view && view->GetParentFrame());
+            EXPECT_TRUE(view->GetParentFrame()->IsWindowVisible()) << c.titles[i];
         }
         made += 3;
         EXPECT_TRUE(SameBits(image, original));

@@ -335,6 +335,12 @@ TEST_F(Night, AtTheTelescope)
         if (HasFatalFailure()) return;
     }
     {
+        SCOPED_TRACE("workbench");
+        watchdog.Step("workbench");
+        Workbench();
+        if (HasFatalFailure()) return;
+    }
+    {
         SCOPED_TRACE("comets");
         watchdog.Step("comets");
         UpdateCometsAndShowOne();

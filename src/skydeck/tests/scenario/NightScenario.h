@@ -284,6 +284,13 @@ protected:
     void RunSequence();
     void SetMosaic();
 
+    // 7. The workbench: batch calibration, the registered stack, photometry, a header card, FITS and TIFF.
+    void Workbench();
+    void MakeFlat();
+    void AnswerFileDialogs(std::vector<CString> paths);
+    void SaveActiveAs(const QString& path, const QString& snapName);
+    QString flatPath;
+
     std::unique_ptr<CNightApp> app;
     bool splashShown = false;
     CMainFrame* frame = nullptr;

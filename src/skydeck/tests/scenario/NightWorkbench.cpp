@@ -1,0 +1,379 @@
+// 7. The workbench after the series: the saved frames calibrated with a dark and a flat in the batch dialog,
+// stacked with star registration, three stars measured by aperture photometry, a header card added, and the
+// stack saved as FITS and TIFF.
+#include "NightScenario.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "DlgBatchComposit.h"
+#include "DlgBatchDarkFlat.h"
+#include "DlgBcpNewImage.h"
+#include "DlgEditHeader.h"
+#include "DlgImageInfo.h"
+#include "DlgPhotometry.h"
+#include "ImageCommands.h"
+#include "PhotometryManager.h"
+#include "VelimgDoc.h"
+#include "VelimgView.h"
+#include "ViewGeometry.h"
+
+namespace night {
+
+namespace {
+
+// The first plane of a FITS file as floats; empty when cfitsio cannot read it.
+struct Plane {
+    long width = 0, height = 0;
+    std::vector<float> pixels;
+    float At(long x, long y) const { return pixels[static_cast<size_t>(y * width + x)]; }
+    double Mean() const
+    {
+        double sum = 0;
+        for (float v : pixels) sum += v;
+        return pixels.empty() ? 0.0 : sum / static_cast<double>(pixels.size());
+    }
+};
+
+Plane ReadPlane(const QString& path)
+{
+    Plane plane;
+    int status = 0;
+    fitsfile* file = nullptr;
+    if (fits_open_file(&file, path.toUtf8().constData(), READONLY, &status)) return plane;
+    long axes[2] = {0, 0};
+    fits_get_img_size(file, 2, axes, &status);
+    if (!status && axes[0] > 0 && axes[1] > 0) {
+        plane.pixels.resize(static_cast<size_t>(axes[0] * axes[1]));
+        long first[2] = {1, 1};
+        fits_read_pix(file, TFLOAT, first, axes[0] * axes[1], nullptr, plane.pixels.data(), nullptr, &status);
+    }
+    fits_close_file(file, &status);
+    if (status) plane.pixels.clear();
+    else plane.width = axes[0], plane.height = axes[1];
+    return plane;
+}
+
+// The brightest pixel within radius of (x, y).
+QPoint PeakNear(const Plane& p, QPoint at, int radius)
+{
+    QPoint best = at;
+    for (int y = std::max(0, at.y() - radius); y <= std::min<int>(p.height - 1, at.y() + radius); ++y)
+        for (int x = std::max(0, at.x() - radius); x <= std::min<int>(p.width - 1, at.x() + radius); ++x)
+            if (p.At(x, y) > p.At(best.x(), best.y())) best = QPoint(x, y);
+    return best;
+}
+
+// The width of a star from the pixels above half its height over the local background (the median of the
+// box's edge): the diameter of a disc of that area.
+double Fwhm(const Plane& p, QPoint at, int half = 10)
+{
+    std::vector<float> edge;
+    for (int d = -half; d <= half; ++d)
+        for (QPoint q : {QPoint(at.x() + d, at.y() - half), QPoint(at.x() + d, at.y() + half),
+                         QPoint(at.x() - half, at.y() + d), QPoint(at.x() + half, at.y() + d)})
+            if (q.x() >= 0 && q.y() >= 0 && q.x() < p.width && q.y() < p.height) edge.push_back(p.At(q.x(), q.y()));
+    if (edge.empty()) return 0;
+    std::nth_element(edge.begin(), edge.begin() + static_cast<long>(edge.size() / 2), edge.end());
+    const float sky = edge[edge.size() / 2];
+    const float halfHeight = sky + (p.At(at.x(), at.y()) - sky) / 2;
+    int above = 0;
+    for (int y = std::max(0, at.y() - half); y <= std::min<int>(p.height - 1, at.y() + half); ++y)
+        for (int x = std::max(0, at.x() - half); x <= std::min<int>(p.width - 1, at.x() + half); ++x)
+            if (p.At(x, y) > halfHeight) ++above;
+    return 2.0 * std::sqrt(above / M_PI);
+}
+
+// Up to count stars as a person picks them on the picture: bright, unsaturated, apart from each other and
+// from the edges, where the window shows them.
+std::vector<QPoint> PickStars(const Plane& p, int count, const std::function<bool(QPoint)>& shown)
+{
+    std::vector<std::pair<float, QPoint>> peaks;
+    const int margin = 20;
+    for (long y = margin; y < p.height - margin; ++y)
+        for (long x = margin; x < p.width - margin; ++x) {
+            const float v = p.At(x, y);
+            if (v >= 60000.0f) continue;
+            bool top = true;
+            for (int dy = -2; dy <= 2 && top; ++dy)
+                for (int dx = -2; dx <= 2 && top; ++dx)
+                    if ((dx || dy) && p.At(x + dx, y + dy) >= v) top = false;
+            if (top && shown(QPoint(int(x), int(y)))) peaks.push_back({v, QPoint(int(x), int(y))});
+        }
+    std::sort(peaks.begin(), peaks.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<QPoint> stars;
+    for (const auto& [v, at] : peaks) {
+        if (static_cast<int>(stars.size()) == count) break;
+        bool apart = true;
+        for (QPoint s : stars)
+            if ((s - at).manhattanLength() < 40) apart = false;
+        if (apart) stars.push_back(at);
+    }
+    return stars;
+}
+
+CVelimgDoc* ActiveImage(CMainFrame* frame)
+{
+    CMDIChildWnd* child = frame->MDIGetActive();
+    return child ? dynamic_cast<CVelimgDoc*>(child->GetActiveDocument()) : nullptr;
+}
+
+}  // namespace
+
+// The answer of the file dialogs of one command: the paths chosen.
+void Night::AnswerFileDialogs(std::vector<CString> paths)
+{
+    AfxSetCommonDialogResponder([paths](const AfxCommonDialogCall&) {
+        AfxCommonDialogAnswer answer;
+        answer.ok = true;
+        answer.paths = paths;
+        return answer;
+    });
+}
+
+// Saves the active image under path from the file menu, the format's options taken as offered.
+void Night::SaveActiveAs(const QString& path, const QString& snapName)
+{
+    AnswerFileDialogs({CString(path.toUtf8().constData())});
+    AfxTestWhenModal([&](CWnd* options) {
+        if (!snapName.isEmpty()) Snap(options, snapName, "保存の設定");
+        AfxTestClick(options, IDOK);
+    }, 1500);
+    frame->SendMessage(WM_COMMAND, ID_FILE_SAVE_AS);
+    AfxSetCommonDialogResponder({});
+    Pump();
+    EXPECT_GT(QFileInfo(path).size(), 0) << path.toStdString();
+}
+
+// The flat: the camera draws the star sky wherever the mount points, so an even field is made on the
+// workbench as a user would: the dark lifted by a constant level ("演算"), saved as the flat.
+void Night::MakeFlat()
+{
+    // The dark of the night, opened from the file menu.
+    const int open = app->GetDocumentCount();
+    AnswerFileDialogs({CString(darkPath.toUtf8().constData())});
+    frame->SendMessage(WM_COMMAND, ID_FILE_OPEN);
+    AfxSetCommonDialogResponder({});
+    Pump(10);
+    ASSERT_EQ(app->GetDocumentCount(), open + 1) << "the dark opens";
+    ASSERT_NE(ActiveImage(frame), nullptr) << "the dark's window is the active one";
+    RunCommandDialog(ID_IMG_CALCULATE, [&](CWnd* d) {
+        AfxTestSetText(d, 1072, "20000");
+        AfxTestSelect(d, 1073, 0);  // add
+        Snap(d, "flat_calculate", "ﾌﾗｯﾄ: 一様な面を作る");
+        AfxTestClick(d, IDOK);
+    });
+    QDir().mkpath(data + "/night/calibration");
+    flatPath = data + "/night/calibration/flat.fts";
+    SaveActiveAs(flatPath, "");
+    const Plane flat = ReadPlane(flatPath), dark = ReadPlane(darkPath);
+    ASSERT_FALSE(flat.pixels.empty());
+    EXPECT_NEAR(flat.Mean() - dark.Mean(), 20000.0, 1.0);
+    frame->SendMessage(WM_COMMAND, ID_FILE_CLOSE);
+    Pump();
+    EXPECT_EQ(app->GetDocumentCount(), 0);
+}
+
+void Night::Workbench()
+{
+    ASSERT_FALSE(seriesFolder.isEmpty()) << "the series ran";
+    ASSERT_FALSE(darkPath.isEmpty()) << "the dark of the focus step";
+    ASSERT_NO_FATAL_FAILURE(MakeFlat());
+
+    // The calibration: the series' files, the dark and the flat, the results into a folder of their own.
+    const QStringList raw = QDir(seriesFolder).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(raw.size(), 50);
+    std::vector<CString> rawPaths;
+    for (const QString& name : raw) rawPaths.push_back(CString((seriesFolder + "/" + name).toUtf8().constData()));
+    const QString calibrated = data + "/night/calibrated";
+    using DF = CDlgBatchDarkFlat;
+    RunCommandDialog(ID_IMG_BATCH_DARK_FLAT2, [&](CWnd* d) {
+        AnswerFileDialogs(rawPaths);
+        EXPECT_TRUE(AfxTestClick(d, DF::IDC_ADD_FILE));
+        EXPECT_EQ(Text(d, DF::IDC_COUNT), "[ 50枚 ]");
+        AfxTestCheck(d, DF::IDC_DARK_CHECK, 1);
+        AfxTestCheck(d, DF::IDC_FLAT_CHECK, 1);
+        AfxTestCheck(d, DF::IDC_FLAT_DARK_CHECK, 0);
+        AnswerFileDialogs({CString(darkPath.toUtf8().constData())});
+        EXPECT_TRUE(AfxTestClick(d, DF::IDC_DARK_BROWSE));
+        AnswerFileDialogs({CString(flatPath.toUtf8().constData())});
+        EXPECT_TRUE(AfxTestClick(d, DF::IDC_FLAT_BROWSE));
+        EXPECT_TRUE(AfxTestClick(d, DF::IDC_RESULT_FOLDER));
+        AnswerFileDialogs({CString(calibrated.toUtf8().constData())});
+        EXPECT_TRUE(AfxTestClick(d, DF::IDC_FOLDER_BROWSE));
+        AfxSetCommonDialogResponder({});
+        Snap(d, "batch_dark_flat", "ﾀﾞｰｸ・ﾌﾗｯﾄ補正: ﾊﾞｯﾁ");
+        boxes.clear();
+        answers = {IDYES, IDOK};  // the folder does not exist yet: create it; then the run's summary
+        AfxTestClick(d, IDOK);
+    });
+    EXPECT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes.empty() ? CString() : boxes.back(), "50枚の画像を処理しました。");
+    answers.clear();
+    const QStringList done = QDir(calibrated).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(done, raw) << "every frame calibrated under its own name";
+    EXPECT_EQ(app->GetDocumentCount(), 0) << "files saved elsewhere open no window";
+    {
+        const Plane before = ReadPlane(seriesFolder + "/" + raw[0]), after = ReadPlane(calibrated + "/" + raw[0]);
+        const Plane dark = ReadPlane(darkPath);
+        ASSERT_FALSE(before.pixels.empty() || after.pixels.empty() || dark.pixels.empty());
+        EXPECT_EQ(after.width, before.width);
+        EXPECT_NEAR(before.Mean() - after.Mean(), dark.Mean(), 0.05 * dark.Mean() + 2)
+            << "the calibrated frame lies below the raw one by the dark";
+        EXPECT_EQ(MissingCards((calibrated + "/" + raw[0]).toStdString()), 0) << "and keeps its header";
+    }
+
+    // The stack: the calibrated frames, registered on their stars by image matching, averaged.
+    std::vector<CString> calibratedPaths;
+    for (const QString& name : done) calibratedPaths.push_back(CString((calibrated + "/" + name).toUtf8().constData()));
+    using BC = CDlgBatchComposit;
+    CString stackTitle;
+    RunCommandDialog(ID_IMG_BATCH_COMPOSIT, [&](CWnd* d) {
+        AnswerFileDialogs(calibratedPaths);
+        EXPECT_TRUE(AfxTestClick(d, BC::IDC_ADD_FILE));
+        AfxSetCommonDialogResponder({});
+        EXPECT_EQ(Text(d, BC::IDC_COUNT), "[ 50枚 ]");
+        AfxTestCheck(d, BC::IDC_POSFIX, 1);
+        AfxTestClick(d, BC::IDC_FIX_MATCHING);
+        AfxTestSelect(d, BC::IDC_METHOD, 1);  // average
+        AfxTestClick(d, BC::IDC_RESULT_NEW);
+        Snap(d, "batch_composite", "ｺﾝﾎﾟｼﾞｯﾄ: ﾊﾞｯﾁ (画像ﾏｯﾁﾝｸﾞで位置合わせ)");
+        AfxTestWhenModal([&](CWnd* title) {
+            AfxTestSetText(title, CDlgBcpNewImage::IDC_TITLE, "M42 stack");
+            stackTitle = Text(title, CDlgBcpNewImage::IDC_TITLE);
+            Snap(title, "stack_title", "新規画像のﾀｲﾄﾙ");
+            AfxTestClick(title, IDOK);
+        });
+        answers = {IDOK};  // the run's summary
+        AfxTestClick(d, IDOK);
+    });
+    EXPECT_TRUE(answers.empty()) << "the stack ends with its summary";
+    answers.clear();
+    CVelimgDoc* stack = ActiveImage(frame);
+    ASSERT_NE(stack, nullptr) << "the stack opens in a window of its own";
+    EXPECT_EQ(stack->GetTitle(), stackTitle);
+    CVelimgView* view = stack->GetFirstImageView();
+    ASSERT_NE(view, nullptr);
+    Pump(10);
+    EXPECT_TRUE(view->GetParentFrame()->IsWindowVisible()) << "the stack's window shows";
+    Snap(frame, "stack", "ｺﾝﾎﾟｼﾞｯﾄの結果");
+
+    // Photometry: two stars of the stack as standards (one of known magnitude), a third as the target.
+    const QString stackFits = data + "/night/saved/m42-stack.fts";
+    QDir().mkpath(data + "/night/saved");
+    SaveActiveAs(stackFits, "");  // read back below to find the stars a person sees
+    const Plane stacked = ReadPlane(stackFits);
+    ASSERT_FALSE(stacked.pixels.empty());
+    const std::vector<QPoint> stars = PickStars(stacked, 3, [&](QPoint at) {
+        CRect cell, client;
+        view->GetClientRect(&client);
+        return view->GetGeometry().ImageToClientCell(at.x(), at.y(), &cell) && client.PtInRect(cell.CenterPoint());
+    });
+    ASSERT_EQ(stars.size(), 3u) << "the stack shows three stars";
+    {
+        // Registration kept the stars sharp: no wider in the stack than in one frame.
+        const Plane single = ReadPlane(calibrated + "/" + done[0]);
+        const QPoint inSingle = PeakNear(single, stars[0], 5);
+        const double one = Fwhm(single, inSingle), all = Fwhm(stacked, stars[0]);
+        EXPECT_GT(one, 0.5);
+        EXPECT_LE(all, one * 1.15 + 0.3) << "FWHM of the brightest star: one frame " << one << ", stack " << all;
+    }
+    CDlgPhotometry& photometry = frame->GetPhotometryManager()->GetWindow();
+    frame->SendMessage(WM_COMMAND, ID_TOOL_PHOTOMETRY);
+    Pump();
+    ASSERT_TRUE(photometry.IsWindowVisible()) << "the photometry tool shows its window";
+    auto clickStar = [&](QPoint star) {
+        CRect cell;
+        ASSERT_TRUE(view->GetGeometry().ImageToClientCell(star.x(), star.y(), &cell));
+        const CPoint p = cell.CenterPoint();
+        view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+        view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+        Pump();
+    };
+    AfxTestClick(&photometry, 11117);  // standard stars
+    clickStar(stars[0]);
+    clickStar(stars[1]);
+    auto* standards = static_cast<CListBox*>(photometry.GetDlgItem(11115));
+    ASSERT_NE(standards, nullptr);
+    ASSERT_EQ(standards->GetCount(), 2) << "two standard stars listed";
+    AfxTestSelect(&photometry, 11115, 0);
+    bool magnitudeAsked = false;
+    AfxTestWhenModal([&](CWnd* mag) {
+        magnitudeAsked = true;
+        AfxTestSetText(mag, 11601, "8.500");
+        Snap(mag, "standard_magnitude", "比較星の等級");
+        AfxTestClick(mag, IDOK);
+    });
+    AfxTestClick(&photometry, 11106);
+    EXPECT_TRUE(magnitudeAsked);
+    AfxTestClick(&photometry, 11118);  // the target
+    clickStar(stars[2]);
+    Pump();
+    CString first;
+    standards->GetText(0, first);
+    EXPECT_NE(first.Find("8.500"), -1) << "the standard star shows its magnitude: " << first.GetString();
+    const CString target = Text(&photometry, 11120);
+    EXPECT_EQ(target.Find("--"), -1) << "the target has a magnitude: " << target.GetString();
+    EXPECT_TRUE(std::isfinite(photometry.m_dTargetMagnitude) && photometry.m_dTargetMagnitude > -99);
+    Snap(&photometry, "photometry", "開口測光: 3つの星");
+    Snap(frame, "photometry_marks", "測光した星");
+
+    // A header card added in the image information's header editor.
+    const CString card = "NIGHTRUN= 'stacked at the telescope'";
+    RunCommandDialog(ID_IMG_IMAGE_INFO, [&](CWnd* info) {
+        AfxTestWhenModal([&](CWnd* editor) {
+            AfxTestWhenModal([&](CWnd* line) {
+                AfxTestSetText(line, CDlgEditHeaderEdit::kValueId, card);
+                Snap(line, "header_card", "ﾍｯﾀﾞの追加");
+                AfxTestClick(line, IDOK);
+            });
+            AfxTestClick(editor, CDlgEditHeader::kNewId);
+            Snap(editor, "header_editor", "FITSﾍｯﾀﾞ");
+            AfxTestClick(editor, IDOK);
+        });
+        AfxTestClick(info, CDlgImageInfo::kHeaderId);
+        Snap(info, "image_info", "画像情報");
+        AfxTestClick(info, IDOK);
+    });
+
+    // The stack saved as FITS and TIFF; the card is in the FITS file, the TIFF opens again.
+    const QString tiff = data + "/night/saved/m42-stack.tif";
+    SaveActiveAs(stackFits, "");
+    SaveActiveAs(tiff, "stack_tiff_options");
+    {
+        int status = 0;
+        fitsfile* file = nullptr;
+        char value[FLEN_VALUE] = {}, comment[FLEN_COMMENT] = {};
+        ASSERT_EQ(fits_open_file(&file, stackFits.toUtf8().constData(), READONLY, &status), 0);
+        fits_read_keyword(file, "NIGHTRUN", value, comment, &status);
+        int closing = 0;
+        fits_close_file(file, &closing);
+        EXPECT_EQ(status, 0) << "the added card is in the saved FITS file";
+        EXPECT_STREQ(value, "'stacked at the telescope'");
+    }
+    // The stack's window closed (its photometry results go with it), and the TIFF file opened again.
+    photometry.ShowWindow(SW_HIDE);
+    frame->SendMessage(WM_COMMAND, ID_TOOL_SELECT);
+    answers = {IDYES};
+    frame->SendMessage(WM_COMMAND, ID_FILE_CLOSE);
+    Pump(10);
+    answers.clear();
+    const int open = app->GetDocumentCount();
+    ASSERT_EQ(open, 0);
+    AnswerFileDialogs({CString(tiff.toUtf8().constData())});
+    frame->SendMessage(WM_COMMAND, ID_FILE_OPEN);
+    AfxSetCommonDialogResponder({});
+    Pump(10);
+    ASSERT_EQ(app->GetDocumentCount(), open + 1) << "the TIFF file opens";
+    CVelimgDoc* reopened = ActiveImage(frame);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->GetImage()->GetWidth(), stacked.width);
+    EXPECT_EQ(reopened->GetImage()->GetHeight(), stacked.height);
+    Snap(frame, "stack_tiff", "TIFFで保存したｺﾝﾎﾟｼﾞｯﾄ");
+
+    frame->SendMessage(WM_COMMAND, ID_FILE_CLOSE);
+    Pump(10);
+    EXPECT_EQ(app->GetDocumentCount(), 0) << "the workbench is put away";
+}
+
+}  // namespace night
