@@ -179,13 +179,40 @@ TEST_F(FocusWindowTest, ContinuousShotsReadOnlyTheVisiblePartAndStopOnRequest)
     EXPECT_FALSE(dialog->GetDlgItem(Focus::IDC_ZOOM_UP)->IsWindowEnabled());
     const CRect visible = dialog->GetDisplayImageRect();
     ASSERT_FALSE(visible.IsRectEmpty());
-    const int seen = history.GetDataSize();
-    ASSERT_TRUE(WaitUntil([&] { return history.GetDataSize() >= seen + 2; }, 8000));
-    const CRect read = dialog->GetShot().m_Exposure.m_rcImage;
-    EXPECT_LE(std::abs(read.left - visible.left), 1);
-    EXPECT_LE(std::abs(read.top - visible.top), 1);
-    EXPECT_LE(std::abs(read.Width() - visible.Width()), 1);
-    EXPECT_LE(std::abs(read.Height() - visible.Height()), 1);
+    auto text = [](const CRect& r) {
+        return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.Width()) + "x" +
+               std::to_string(r.Height());
+    };
+    auto near = [&](const CRect& read) {
+        return std::abs(read.left - visible.left) <= 1 && std::abs(read.top - visible.top) <= 1 &&
+               std::abs(read.Width() - visible.Width()) <= 1 && std::abs(read.Height() - visible.Height()) <= 1;
+    };
+    // The window follows the picture with each frame that arrives; from the first frame read where the
+    // picture shows on, every frame is read there, although the frame before was itself a sub-array.
+    auto lastRead = [&] {
+        CCatShot shot;
+        cat->CcdGetFocusShot(&shot);
+        return shot.m_Exposure.m_rcImage;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return near(lastRead()); }, 8000));
+    int frames = 0;
+    for (int count = history.GetDataSize(); frames < 4;) {
+        ASSERT_TRUE(WaitUntil([&] { return history.GetDataSize() > count; }, 8000));
+        count = history.GetDataSize();
+        ++frames;
+        const CRect read = lastRead(), next = dialog->GetShot().m_Exposure.m_rcImage;
+        EXPECT_TRUE(near(read)) << "frame " << frames << " read " << text(read) << ", shown " << text(visible);
+        EXPECT_TRUE(near(next)) << "after frame " << frames << " next " << text(next) << ", shown " << text(visible);
+    }
+    // The whole frame on screen again: from the next frame on the chip is read in full.
+    AfxTestSelect(dialog.get(), Focus::IDC_ZOOM, 7);
+    CCcdCamera camera;
+    cat->CcdGetCameraInfo(&camera, 0);
+    EXPECT_EQ(dialog->GetDisplayImageRect(), CRect(0, 0, camera.m_nImageWidth, camera.m_nImageHeight));
+    const int shown = history.GetDataSize();
+    ASSERT_TRUE(WaitUntil([&] { return history.GetDataSize() >= shown + 2; }, 8000));
+    EXPECT_TRUE(lastRead().IsRectEmpty());
+    EXPECT_TRUE(dialog->GetShot().m_Exposure.m_rcImage.IsRectEmpty());
     // A stop and a restart, twice, never hang the window or the worker.
     for (int run = 0; run < 2; ++run) {
         AfxTestClick(dialog.get(), IDOK);
