@@ -10,7 +10,14 @@
 class CCat;
 class CVelImage;
 
-// Splits hours or degrees into the whole part and minutes; the sign goes to its own text for declinations.
+// Decimals shown: right-ascension minutes to 0.01 (0.6 s of time), declination minutes to 0.1 (6 arc
+// seconds), the roll to 0.01 degree.
+constexpr int kMatchingRaMinuteDecimals = 2;
+constexpr int kMatchingDecMinuteDecimals = 1;
+constexpr int kMatchingRollDecimals = 2;
+
+// Splits hours or degrees into the whole part and minutes rounded to the decimals shown, a rounding up to
+// 60 carried into the whole part (24 h wraps to 0 h); the sign goes to its own text for declinations.
 void MatchingSplitRa(double hours, int* whole, double* minutes);
 void MatchingSplitDec(double degrees, CString* whole, double* minutes);
 

@@ -463,6 +463,30 @@ TEST_F(FocusWindowTest, MatchingSettingsAreHeldInRangeAndGoToTheControllerOnOk)
     EXPECT_EQ(cat->ImageMatchingGetGscPath(), CString("/tmp/catalogue"));
 }
 
+// The positions and the roll fit their boxes: minutes and roll with fixed decimals; the display rounding
+// never replaces the roll the caller reads back, a typed roll does.
+TEST(MatchingDialog, PositionsAndRollAreShownWithFixedDecimals)
+{
+    CDlgCatImageMatching dlg(nullptr, nullptr);
+    dlg.m_dTelRa = 5.0879111;   // 5 h 5.274666 m
+    dlg.m_dTelDec = -5.6336713;  // -5 deg 38.02 '
+    dlg.m_dResultRa = 5.5161296;
+    dlg.m_dResultDec = 89.999999;
+    dlg.m_dRoll = 123.4567006656;
+    ASSERT_TRUE(dlg.Create(CDlgCatImageMatching::IDD, nullptr));
+    const std::pair<int, const char*> shown[] = {{4224, "5"},   {4225, "5.27"},  {4226, "-5"},
+                                                 {4227, "38.0"}, {4228, "5"},     {4229, "30.97"},
+                                                 {4230, "+90"},  {4231, "0.0"},   {4232, "123.46"}};
+    for (const auto& [id, text] : shown) EXPECT_EQ(Text(&dlg, id), CString(text)) << id;
+    EXPECT_FALSE(dlg.GetDlgItem(4223)->IsWindowEnabled()) << "no image to match";
+    ASSERT_TRUE(dlg.UpdateData(TRUE));
+    EXPECT_DOUBLE_EQ(dlg.m_dRoll, 123.4567006656);
+    dlg.SetDlgItemText(4232, "-12.5");
+    ASSERT_TRUE(dlg.UpdateData(TRUE));
+    EXPECT_DOUBLE_EQ(dlg.m_dRoll, -12.5);
+    dlg.DestroyWindow();
+}
+
 // Image matching of focus frames: the mount points a little away from where it believes, the camera draws
 // the sky where it really points, and a small catalogue holds the same stars.
 class MatchingTest : public FocusWindowTest {
