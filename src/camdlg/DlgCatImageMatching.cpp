@@ -11,6 +11,7 @@
 #include "DlgCatMatchingSetting.h"
 #include "Gallery.h"
 #include "MsgBox.h"
+#include "NumericDDX.h"
 #include "Resources.h"
 #include "VelMessages.h"
 #include "ui_21226_DlgCatImageMatching.h"
@@ -40,12 +41,13 @@ void SplitRounded(double value, int decimals, long long* whole, double* minutes)
     *minutes = static_cast<double>(n % perUnit) / scale;
 }
 
-// A value shown with a fixed number of decimals. It is read back only when the text differs from what was
-// shown, so the rounding of the display never replaces the value.
-void DdxFixed(CDataExchange* dx, int id, double& value, int decimals)
+}  // namespace
+
+void DDX_FixedReal(CDataExchange* dx, int id, double& value, int decimals, BOOL stripZeros)
 {
     CString shown;
     shown.Format("%.*f", decimals, value);
+    if (stripZeros) shown = StripZero(shown);
     if (!dx->m_bSaveAndValidate) {
         if (dx->PrepareEditCtrl(id)) dx->m_pDlgWnd->SetDlgItemText(id, shown);
         return;
@@ -55,7 +57,6 @@ void DdxFixed(CDataExchange* dx, int id, double& value, int decimals)
     if (text.Trim() == shown) return;
     DDX_Text(dx, id, value);
 }
-}  // namespace
 
 void MatchingSplitRa(double hours, int* whole, double* minutes)
 {
@@ -98,14 +99,14 @@ void CDlgCatImageMatching::DoDataExchange(CDataExchange* dx)
 {
     CDialog::DoDataExchange(dx);
     DDX_Text(dx, 4224, m_nTelRaH);
-    DdxFixed(dx, 4225, m_dTelRaM, kMatchingRaMinuteDecimals);
+    DDX_FixedReal(dx, 4225, m_dTelRaM, kMatchingRaMinuteDecimals);
     DDX_Text(dx, 4226, m_strTelDecD);
-    DdxFixed(dx, 4227, m_dTelDecM, kMatchingDecMinuteDecimals);
+    DDX_FixedReal(dx, 4227, m_dTelDecM, kMatchingDecMinuteDecimals);
     DDX_Text(dx, 4228, m_nResRaH);
-    DdxFixed(dx, 4229, m_dResRaM, kMatchingRaMinuteDecimals);
+    DDX_FixedReal(dx, 4229, m_dResRaM, kMatchingRaMinuteDecimals);
     DDX_Text(dx, 4230, m_strResDecD);
-    DdxFixed(dx, 4231, m_dResDecM, kMatchingDecMinuteDecimals);
-    DdxFixed(dx, 4232, m_dRoll, kMatchingRollDecimals);
+    DDX_FixedReal(dx, 4231, m_dResDecM, kMatchingDecMinuteDecimals);
+    DDX_FixedReal(dx, 4232, m_dRoll, kMatchingRollDecimals);
 }
 
 void CDlgCatImageMatching::ShowPositions()

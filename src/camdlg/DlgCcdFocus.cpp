@@ -195,7 +195,7 @@ void CDlgCcdFocus::DoDataExchange(CDataExchange* dx)
     DDX_Check(dx, IDC_MIRROR, m_bMirror);
     DDX_Check(dx, IDC_DRAG, m_bDrag);
     DDX_Slider(dx, IDC_SPEED, m_nSpeed);
-    DDX_Text(dx, IDC_ROLL, m_dRoll);
+    DDX_FixedReal(dx, IDC_ROLL, m_dRoll, kMatchingRollDecimals, TRUE);  // a solved roll fits the box
     DDX_Radio(dx, IDC_EAST, m_nPier);
 }
 
@@ -1161,6 +1161,7 @@ std::unique_ptr<CWnd> GalleryFocus()
     if (!dlg->CSubarraySampleDialog::Create(CDlgCcdFocus::IDD, nullptr)) return nullptr;
     dlg->OnFcsBtnTelescope();  // with the telescope panel
     dlg->SetMaxPixel(18342.0);
+    dlg->SetDlgItemText(CDlgCcdFocus::IDC_ROLL, "-178.46");  // the widest solved roll
     dlg->ShowWindow(SW_SHOW);
     return dlg;
 }

@@ -358,6 +358,16 @@ TEST_F(FocusWindowTest, RollPierAndDragSettingsAreStoredAndTurnTheButtons)
     AfxTestSpin(dialog.get(), Focus::IDC_ROLL_SPIN, -1);
     EXPECT_DOUBLE_EQ(dialog->GetRoll(), 359.0);
     EXPECT_DOUBLE_EQ(cat->CcdGetCameraRoll(), 359.0);
+    EXPECT_EQ(Text(dialog.get(), Focus::IDC_ROLL), CString("359"));
+    // A solved roll fits the box with two decimals and is kept whole when the form is read.
+    cat->CcdSetCameraRoll(123.4567006656);
+    ASSERT_TRUE(dialog->Show(&owner, TRUE));
+    EXPECT_EQ(Text(dialog.get(), Focus::IDC_ROLL), CString("123.46"));
+    ASSERT_TRUE(dialog->UpdateData(TRUE));
+    EXPECT_DOUBLE_EQ(dialog->GetRoll(), 123.4567006656);
+    EXPECT_DOUBLE_EQ(cat->CcdGetCameraRoll(), 123.4567006656);
+    AfxTestSetText(dialog.get(), Focus::IDC_ROLL, "0");
+    AfxTestSpin(dialog.get(), Focus::IDC_ROLL_SPIN, -1);
 
     AfxTestClick(dialog.get(), Focus::IDC_WEST);
     EXPECT_EQ(cat->TelGetTelescopeEast(), 0);
