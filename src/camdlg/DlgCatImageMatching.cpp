@@ -11,6 +11,7 @@
 #include "DlgCatMatchingSetting.h"
 #include "Gallery.h"
 #include "MsgBox.h"
+#include "NumericDDX.h"
 #include "Resources.h"
 #include "VelMessages.h"
 #include "ui_21226_DlgCatImageMatching.h"
@@ -28,18 +29,50 @@ constexpr const char* kErrMatch =
     "3.ﾉｲｽﾞが多い（設定のﾉｲｽﾞ除去を大きくするか自動ﾀﾞｰｸ補正で撮像する）\n4.解像度が低い";
 }  // namespace
 
+namespace {
+// Whole units and minutes of a non-negative value, the minutes rounded to the decimals shown; a rounding
+// up to 60 minutes is carried into the whole part.
+void SplitRounded(double value, int decimals, long long* whole, double* minutes)
+{
+    const double scale = std::pow(10.0, decimals);
+    const long long perUnit = std::llround(60.0 * scale);
+    const long long n = std::llround(value * 60.0 * scale);
+    *whole = n / perUnit;
+    *minutes = static_cast<double>(n % perUnit) / scale;
+}
+
+}  // namespace
+
+void DDX_FixedReal(CDataExchange* dx, int id, double& value, int decimals, BOOL stripZeros)
+{
+    CString shown;
+    shown.Format("%.*f", decimals, value);
+    if (stripZeros) shown = StripZero(shown);
+    if (!dx->m_bSaveAndValidate) {
+        if (dx->PrepareEditCtrl(id)) dx->m_pDlgWnd->SetDlgItemText(id, shown);
+        return;
+    }
+    CString text;
+    dx->m_pDlgWnd->GetDlgItemText(id, text);
+    if (text.Trim() == shown) return;
+    DDX_Text(dx, id, value);
+}
+
 void MatchingSplitRa(double hours, int* whole, double* minutes)
 {
-    *whole = static_cast<int>(std::trunc(hours));
-    *minutes = (hours - *whole) * 60.0;
+    double wrapped = std::fmod(hours, 24.0);
+    if (wrapped < 0) wrapped += 24.0;
+    long long h = 0;
+    SplitRounded(wrapped, kMatchingRaMinuteDecimals, &h, minutes);
+    *whole = static_cast<int>(h % 24);
 }
 
 void MatchingSplitDec(double degrees, CString* whole, double* minutes)
 {
-    const double a = std::fabs(degrees);
-    const int d = static_cast<int>(std::trunc(a));
-    whole->Format("%c%d", degrees < 0 ? '-' : '+', d);
-    *minutes = (a - d) * 60.0;
+    long long d = 0;
+    SplitRounded(std::fabs(degrees), kMatchingDecMinuteDecimals, &d, minutes);
+    const bool south = degrees < 0 && (d != 0 || *minutes != 0.0);
+    whole->Format("%c%lld", south ? '-' : '+', d);
 }
 
 BEGIN_MESSAGE_MAP(CDlgCatImageMatching, CDialog)
@@ -66,14 +99,14 @@ void CDlgCatImageMatching::DoDataExchange(CDataExchange* dx)
 {
     CDialog::DoDataExchange(dx);
     DDX_Text(dx, 4224, m_nTelRaH);
-    DDX_Text(dx, 4225, m_dTelRaM);
+    DDX_FixedReal(dx, 4225, m_dTelRaM, kMatchingRaMinuteDecimals);
     DDX_Text(dx, 4226, m_strTelDecD);
-    DDX_Text(dx, 4227, m_dTelDecM);
+    DDX_FixedReal(dx, 4227, m_dTelDecM, kMatchingDecMinuteDecimals);
     DDX_Text(dx, 4228, m_nResRaH);
-    DDX_Text(dx, 4229, m_dResRaM);
+    DDX_FixedReal(dx, 4229, m_dResRaM, kMatchingRaMinuteDecimals);
     DDX_Text(dx, 4230, m_strResDecD);
-    DDX_Text(dx, 4231, m_dResDecM);
-    DDX_Text(dx, 4232, m_dRoll);
+    DDX_FixedReal(dx, 4231, m_dResDecM, kMatchingDecMinuteDecimals);
+    DDX_FixedReal(dx, 4232, m_dRoll, kMatchingRollDecimals);
 }
 
 void CDlgCatImageMatching::ShowPositions()
@@ -229,11 +262,12 @@ namespace {
 std::unique_ptr<CWnd> GalleryMatching()
 {
     auto dlg = std::make_unique<CDlgCatImageMatching>(nullptr, nullptr);
-    dlg->m_dTelRa = 5.5881;
-    dlg->m_dTelDec = -5.391;
-    dlg->m_dResultRa = 5.5912;
-    dlg->m_dResultDec = -5.402;
-    dlg->m_dRoll = 12.5;
+    // The widest values the boxes take.
+    dlg->m_dTelRa = 23.9881;
+    dlg->m_dTelDec = -35.978;
+    dlg->m_dResultRa = 23.9912;
+    dlg->m_dResultDec = -35.982;
+    dlg->m_dRoll = -178.4625;
     if (!dlg->Create(CDlgCatImageMatching::IDD, nullptr)) return nullptr;
     dlg->ShowWindow(SW_SHOW);
     return dlg;

@@ -218,7 +218,7 @@ void CDlgCcdFocus::DoDataExchange(CDataExchange* dx)
     DDX_Check(dx, IDC_MIRROR, m_bMirror);
     DDX_Check(dx, IDC_DRAG, m_bDrag);
     DDX_Slider(dx, IDC_SPEED, m_nSpeed);
-    DDX_Text(dx, IDC_ROLL, m_dRoll);
+    DDX_FixedReal(dx, IDC_ROLL, m_dRoll, kMatchingRollDecimals, TRUE);  // a solved roll fits the box
     DDX_Radio(dx, IDC_EAST, m_nPier);
 }
 
@@ -450,13 +450,20 @@ void CDlgCcdFocus::SetSubArray()
         e.m_rcImage.SetRectEmpty();
         return;
     }
-    if (m_pSource->GetWidth() != m_Camera.m_nImageWidth / bx && m_pSource->GetHeight() != m_Camera.m_nImageHeight / by) {
+    // The picture is the whole chip even when the last frame was a read-out window (that frame sits at its
+    // place in the picture), so the visible part is in chip pixels either way.
+    const CVelImage* picture = m_pSample ? m_pSample : m_pSource;
+    const int w = m_Camera.m_nImageWidth / bx, h = m_Camera.m_nImageHeight / by;
+    if (picture->GetWidth() != w && picture->GetHeight() != h) {
         e.m_rcImage.SetRectEmpty();
         return;
     }
     CRect r = GetDisplayImageRect();
-    const int w = m_Camera.m_nImageWidth / bx, h = m_Camera.m_nImageHeight / by;
-    if (r.IsRectEmpty() || r == CRect(0, 0, w, h)) return;
+    if (r.IsRectEmpty()) return;
+    if (r == CRect(0, 0, w, h)) {  // all of it on screen: read it all
+        e.m_rcImage.SetRectEmpty();
+        return;
+    }
     const bool single = !m_Camera.m_Binning.empty() && m_nBinningIdx >= 0 &&
                         m_nBinningIdx < static_cast<int>(m_Camera.m_Binning.size()) &&
                         m_Camera.m_Binning[static_cast<size_t>(m_nBinningIdx)].m_nBinning == 1;
@@ -760,8 +767,10 @@ void CDlgCcdFocus::SetZoomIndex(int index)
         }
     } else if (index == 7) {
         if (!m_pSource || m_pSource->IsEmpty()) return;
-        const double f = std::min(static_cast<double>(m_rcFrame.Width()) / m_pSource->GetWidth(),
-                                  static_cast<double>(m_rcFrame.Height()) / m_pSource->GetHeight());
+        // Fits the picture, the whole chip, not a read-out window that was the last frame.
+        const CVelImage* picture = m_pSample ? m_pSample : m_pSource;
+        const double f = std::min(static_cast<double>(m_rcFrame.Width()) / picture->GetWidth(),
+                                  static_cast<double>(m_rcFrame.Height()) / picture->GetHeight());
         SetMag(f);
         if (zoom) {
             CString text;
@@ -1176,6 +1185,7 @@ std::unique_ptr<CWnd> GalleryFocus()
     if (!dlg->CSubarraySampleDialog::Create(CDlgCcdFocus::IDD, nullptr)) return nullptr;
     dlg->OnFcsBtnTelescope();  // with the telescope panel
     dlg->SetMaxPixel(18342.0);
+    dlg->SetDlgItemText(CDlgCcdFocus::IDC_ROLL, "-178.46");  // the widest solved roll
     dlg->ShowWindow(SW_SHOW);
     return dlg;
 }

@@ -91,18 +91,34 @@ TEST(FocusHistoryStore, GraphScale)
     EXPECT_EQ(CDlgCcdFocusHistory::ValueToY(777, 777, 777, 80), 40);
 }
 
-TEST(MatchingPositions, SplitsSignWholeAndMinutes)
+TEST(MatchingPositions, SplitsSignWholeAndMinutesRoundedAsShown)
 {
-    CString d;
-    double m = 0;
-    MatchingSplitDec(-0.5, &d, &m);
-    EXPECT_EQ(d.str(), "-0");
-    EXPECT_NEAR(m, 30.0, 1e-9);
-    MatchingSplitDec(89.25, &d, &m);
-    EXPECT_EQ(d.str(), "+89");
-    EXPECT_NEAR(m, 15.0, 1e-9);
-    int h = 0;
-    MatchingSplitRa(5.75, &h, &m);
-    EXPECT_EQ(h, 5);
-    EXPECT_NEAR(m, 45.0, 1e-9);
+    struct DecCase {
+        double degrees;
+        const char* whole;
+        double minutes;
+    };
+    // Minutes to 0.1: a rounding up to 60 goes to the degrees; a value that rounds to nothing has no sign.
+    for (const DecCase& c : {DecCase{-0.5, "-0", 30.0}, DecCase{89.25, "+89", 15.0}, DecCase{-5.6337, "-5", 38.0},
+                             DecCase{4.99999, "+5", 0.0}, DecCase{-4.99999, "-5", 0.0}, DecCase{-0.0001, "+0", 0.0}}) {
+        CString d;
+        double m = -1;
+        MatchingSplitDec(c.degrees, &d, &m);
+        EXPECT_EQ(d.str(), c.whole) << c.degrees;
+        EXPECT_DOUBLE_EQ(m, c.minutes) << c.degrees;
+    }
+    struct RaCase {
+        double hours;
+        int whole;
+        double minutes;
+    };
+    // Minutes to 0.01; 24 h wraps to 0 h.
+    for (const RaCase& c : {RaCase{5.75, 5, 45.0}, RaCase{5.0879111, 5, 5.27}, RaCase{5.99999, 6, 0.0},
+                            RaCase{23.99999, 0, 0.0}, RaCase{-1.0, 23, 0.0}}) {
+        int h = -1;
+        double m = -1;
+        MatchingSplitRa(c.hours, &h, &m);
+        EXPECT_EQ(h, c.whole) << c.hours;
+        EXPECT_DOUBLE_EQ(m, c.minutes) << c.hours;
+    }
 }

@@ -183,13 +183,40 @@ TEST_F(FocusWindowTest, ContinuousShotsReadOnlyTheVisiblePartAndStopOnRequest)
     EXPECT_FALSE(dialog->GetDlgItem(Focus::IDC_ZOOM_UP)->IsWindowEnabled());
     const CRect visible = dialog->GetDisplayImageRect();
     ASSERT_FALSE(visible.IsRectEmpty());
-    const int seen = history.GetDataSize();
-    ASSERT_TRUE(WaitUntil([&] { return history.GetDataSize() >= seen + 2; }, 8000));
-    const CRect read = dialog->GetShot().m_Exposure.m_rcImage;
-    EXPECT_LE(std::abs(read.left - visible.left), 1);
-    EXPECT_LE(std::abs(read.top - visible.top), 1);
-    EXPECT_LE(std::abs(read.Width() - visible.Width()), 1);
-    EXPECT_LE(std::abs(read.Height() - visible.Height()), 1);
+    auto text = [](const CRect& r) {
+        return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.Width()) + "x" +
+               std::to_string(r.Height());
+    };
+    auto near = [&](const CRect& read) {
+        return std::abs(read.left - visible.left) <= 1 && std::abs(read.top - visible.top) <= 1 &&
+               std::abs(read.Width() - visible.Width()) <= 1 && std::abs(read.Height() - visible.Height()) <= 1;
+    };
+    // The window follows the picture with each frame that arrives; from the first frame read where the
+    // picture shows on, every frame is read there, although the frame before was itself a sub-array.
+    auto lastRead = [&] {
+        CCatShot shot;
+        cat->CcdGetFocusShot(&shot);
+        return shot.m_Exposure.m_rcImage;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return near(lastRead()); }, 8000));
+    int frames = 0;
+    for (int count = history.GetDataSize(); frames < 4;) {
+        ASSERT_TRUE(WaitUntil([&] { return history.GetDataSize() > count; }, 8000));
+        count = history.GetDataSize();
+        ++frames;
+        const CRect read = lastRead(), next = dialog->GetShot().m_Exposure.m_rcImage;
+        EXPECT_TRUE(near(read)) << "frame " << frames << " read " << text(read) << ", shown " << text(visible);
+        EXPECT_TRUE(near(next)) << "after frame " << frames << " next " << text(next) << ", shown " << text(visible);
+    }
+    // The whole frame on screen again: from the next frame on the chip is read in full.
+    AfxTestSelect(dialog.get(), Focus::IDC_ZOOM, 7);
+    CCcdCamera camera;
+    cat->CcdGetCameraInfo(&camera, 0);
+    EXPECT_EQ(dialog->GetDisplayImageRect(), CRect(0, 0, camera.m_nImageWidth, camera.m_nImageHeight));
+    const int shown = history.GetDataSize();
+    ASSERT_TRUE(WaitUntil([&] { return history.GetDataSize() >= shown + 2; }, 8000));
+    EXPECT_TRUE(lastRead().IsRectEmpty());
+    EXPECT_TRUE(dialog->GetShot().m_Exposure.m_rcImage.IsRectEmpty());
     // A stop and a restart, twice, never hang the window or the worker.
     for (int run = 0; run < 2; ++run) {
         AfxTestClick(dialog.get(), IDOK);
@@ -411,6 +438,16 @@ TEST_F(FocusWindowTest, RollPierAndDragSettingsAreStoredAndTurnTheButtons)
     AfxTestSpin(dialog.get(), Focus::IDC_ROLL_SPIN, -1);
     EXPECT_DOUBLE_EQ(dialog->GetRoll(), 359.0);
     EXPECT_DOUBLE_EQ(cat->CcdGetCameraRoll(), 359.0);
+    EXPECT_EQ(Text(dialog.get(), Focus::IDC_ROLL), CString("359"));
+    // A solved roll fits the box with two decimals and is kept whole when the form is read.
+    cat->CcdSetCameraRoll(123.4567006656);
+    ASSERT_TRUE(dialog->Show(&owner, TRUE));
+    EXPECT_EQ(Text(dialog.get(), Focus::IDC_ROLL), CString("123.46"));
+    ASSERT_TRUE(dialog->UpdateData(TRUE));
+    EXPECT_DOUBLE_EQ(dialog->GetRoll(), 123.4567006656);
+    EXPECT_DOUBLE_EQ(cat->CcdGetCameraRoll(), 123.4567006656);
+    AfxTestSetText(dialog.get(), Focus::IDC_ROLL, "0");
+    AfxTestSpin(dialog.get(), Focus::IDC_ROLL_SPIN, -1);
 
     AfxTestClick(dialog.get(), Focus::IDC_WEST);
     EXPECT_EQ(cat->TelGetTelescopeEast(), 0);
@@ -514,6 +551,30 @@ TEST_F(FocusWindowTest, MatchingSettingsAreHeldInRangeAndGoToTheControllerOnOk)
     EXPECT_EQ(cat->ImageMatchingGetStarCountToRemove(), 0);
     EXPECT_EQ(cat->ImageMatchingGetPairing(), 1);
     EXPECT_EQ(cat->ImageMatchingGetGscPath(), CString("/tmp/catalogue"));
+}
+
+// The positions and the roll fit their boxes: minutes and roll with fixed decimals; the display rounding
+// never replaces the roll the caller reads back, a typed roll does.
+TEST(MatchingDialog, PositionsAndRollAreShownWithFixedDecimals)
+{
+    CDlgCatImageMatching dlg(nullptr, nullptr);
+    dlg.m_dTelRa = 5.0879111;   // 5 h 5.274666 m
+    dlg.m_dTelDec = -5.6336713;  // -5 deg 38.02 '
+    dlg.m_dResultRa = 5.5161296;
+    dlg.m_dResultDec = 89.999999;
+    dlg.m_dRoll = 123.4567006656;
+    ASSERT_TRUE(dlg.Create(CDlgCatImageMatching::IDD, nullptr));
+    const std::pair<int, const char*> shown[] = {{4224, "5"},   {4225, "5.27"},  {4226, "-5"},
+                                                 {4227, "38.0"}, {4228, "5"},     {4229, "30.97"},
+                                                 {4230, "+90"},  {4231, "0.0"},   {4232, "123.46"}};
+    for (const auto& [id, text] : shown) EXPECT_EQ(Text(&dlg, id), CString(text)) << id;
+    EXPECT_FALSE(dlg.GetDlgItem(4223)->IsWindowEnabled()) << "no image to match";
+    ASSERT_TRUE(dlg.UpdateData(TRUE));
+    EXPECT_DOUBLE_EQ(dlg.m_dRoll, 123.4567006656);
+    dlg.SetDlgItemText(4232, "-12.5");
+    ASSERT_TRUE(dlg.UpdateData(TRUE));
+    EXPECT_DOUBLE_EQ(dlg.m_dRoll, -12.5);
+    dlg.DestroyWindow();
 }
 
 // Image matching of focus frames: the mount points a little away from where it believes, the camera draws
