@@ -135,6 +135,10 @@ int main(int argc, char** argv)
     engine.Doit(("Solar.MinorPlanet.File = " + quoted).c_str());
     engine.Doit("Solar.MinorPlanet.No1.Visible = TRUE; Solar.MinorPlanet.No2.Visible = TRUE");
     const int count = std::atoi(engine.Doit("? Solar.MinorPlanet.Count"));
+    // Timed for one opening: the dialog's construction, its creation from the template, the filling of both
+    // lists, the showing, one paint of the whole window (QWidget::grab), Cancel, the closing and the
+    // destruction. Each figure printed is the median of five runs; the name queries are timed between the
+    // openings, in the same run.
     auto openList = [&]() {
         return Ms([&]() {
             CCometDialog dialog(0, &engine, nullptr, nullptr);

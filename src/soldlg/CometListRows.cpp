@@ -2,7 +2,8 @@
 
 #include <QListWidget>
 #include <QSignalBlocker>
-#include <QStringList>
+#include <QMetaObject>
+#include <QModelIndex>
 #include <cmath>
 
 #include "CometDialog.h"
@@ -212,11 +213,19 @@ void CCometListBox::AppendIndexes(const std::vector<int>& indexes)
     if (!list || indexes.empty()) return;
     const QSignalBlocker block(list);
     const int first = list->count();
-    list->addItems(QStringList(static_cast<qsizetype>(indexes.size()), QString()));
-    // The rows are new and not drawn yet: their data goes in without a change report per row.
-    const QSignalBlocker quiet(list->model());
-    for (size_t i = 0; i < indexes.size(); ++i)
-        list->item(first + static_cast<int>(i))->setData(Qt::UserRole, QVariant::fromValue<qulonglong>(indexes[i]));
+    {
+        // Each row carries only its index (the rows are drawn by the dialog, their text is empty). The
+        // model inserts them without a report per row; the view then hears of the whole range at once,
+        // as one insertion would tell it. Rows go after the last, so no selection range is split.
+        const QSignalBlocker quiet(list->model());
+        for (size_t i = 0; i < indexes.size(); ++i) {
+            auto* item = new QListWidgetItem;
+            item->setData(Qt::UserRole, QVariant::fromValue<qulonglong>(indexes[i]));
+            list->insertItem(first + static_cast<int>(i), item);
+        }
+    }
+    QMetaObject::invokeMethod(list, "rowsInserted", Qt::DirectConnection, Q_ARG(QModelIndex, QModelIndex()),
+                              Q_ARG(int, first), Q_ARG(int, list->count() - 1));
     list->viewport()->update();
 }
 

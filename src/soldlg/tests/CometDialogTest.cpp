@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QWidget>
 #include <algorithm>
 
 #include "ChartQuote.h"
@@ -195,6 +196,46 @@ TEST_F(CometList, OpensWithTheShownObjectAboveAndAsksNothingPerObject)
               }),
               IDCANCEL);
     EXPECT_TRUE(chart.Statements().empty());  // Cancel sends nothing
+}
+
+// The hidden list is filled in one go at opening: its rows must draw, scroll, hit-test and keep a selection
+// exactly as rows added one at a time do.
+TEST_F(CometList, RowsAppendedTogetherLookAndBehaveAsRowsAddedOneByOne)
+{
+    std::string bytes;
+    for (int i = 1; i <= 80; ++i) bytes += TestRecord('C', std::to_string(i) + "P", "Comet " + std::to_string(i));
+    WriteBytes(path, bytes);
+    Use(path);
+    CCometDialog dialog(1, &chart, nullptr, nullptr);
+    Run(dialog, [&](CCometDialog& d) {
+        CCometListBox& list = d.HiddenList();
+        const std::vector<int> all = Indexes(list);
+        ASSERT_EQ(all.size(), 80u);
+        ASSERT_TRUE(std::is_sorted(all.begin(), all.end()));
+        list.ResetContent();
+        list.AppendIndexes(all);
+        const QImage together = list.GetWidget()->grab().toImage();
+        list.ResetContent();
+        for (int index : all) list.AddIndex(index);
+        EXPECT_EQ(list.GetWidget()->grab().toImage(), together);
+
+        // A selection made before an append stays; the appended rows scroll into view and answer hits.
+        list.ResetContent();
+        for (int i = 0; i < 10; ++i) list.AddIndex(all[i]);
+        list.SetSel(2, TRUE);
+        list.AppendIndexes(std::vector<int>(all.begin() + 10, all.end()));
+        EXPECT_EQ(Indexes(list), all);
+        EXPECT_EQ(list.GetSelCount(), 1);
+        EXPECT_EQ(list.GetSel(2), 1);
+        list.SetTopIndex(79);
+        EXPECT_GT(list.GetTopIndex(), 10);
+        CRect last;
+        ASSERT_NE(list.GetItemRect(79, &last), LB_ERR);
+        BOOL outside = TRUE;
+        EXPECT_EQ(list.ItemFromPoint(last.CenterPoint(), outside), 79u);
+        EXPECT_FALSE(outside);
+        AfxTestClick(&d, 2);
+    });
 }
 
 TEST_F(CometList, AKindWithoutObjectsTakesTheCheckBoxesFromTheRegistry)
