@@ -69,8 +69,15 @@ void CDlgMosaic::DoDataExchange(CDataExchange* dx)
     DDX_Radio(dx, IDC_MOS_RD_NUMBER, m_nMethod);
     DDX_Text(dx, IDC_MOS_EDT_NX, m_nX);
     DDX_Text(dx, IDC_MOS_EDT_NY, m_nY);
-    DDX_Text(dx, IDC_MOS_EDT_MINX, m_dMinX);
-    DDX_Text(dx, IDC_MOS_EDT_MINY, m_dMinY);
+    // The sizes show to a thousandth of an arcminute at most: a size worked out from the camera's field
+    // would otherwise run to fifteen digits, more than the fields hold.
+    if (dx->m_bSaveAndValidate) {
+        DDX_Text(dx, IDC_MOS_EDT_MINX, m_dMinX);
+        DDX_Text(dx, IDC_MOS_EDT_MINY, m_dMinY);
+    } else {
+        SetDlgItemText(IDC_MOS_EDT_MINX, MosaicSizeText(m_dMinX));
+        SetDlgItemText(IDC_MOS_EDT_MINY, MosaicSizeText(m_dMinY));
+    }
     DDX_Text(dx, IDC_MOS_EDT_OVERLAPX, m_dOverlapX);
     DDX_Text(dx, IDC_MOS_EDT_OVERLAPY, m_dOverlapY);
 }

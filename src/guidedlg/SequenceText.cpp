@@ -71,19 +71,34 @@ double MosaicStep(double overlapPercent)
     return 1.0 - std::clamp(overlapPercent, 0.0, 100.0) / 100.0;
 }
 constexpr int kMosaicMaxFrames = 9999;
+// Sizes worked out from frames are given to a hundredth of an arcminute.
+constexpr double kMosaicSizeUnit = 0.01;
+double RoundSize(double arcmin) { return std::round(arcmin / kMosaicSizeUnit) * kMosaicSizeUnit; }
 }  // namespace
 
 double MosaicSizeFromFrames(int frames, double frameArcmin, double overlapPercent)
 {
     if (frames < 1 || frameArcmin <= 0.0) return 0.0;
-    return frameArcmin * (1.0 + (frames - 1) * MosaicStep(overlapPercent));
+    return RoundSize(frameArcmin * (1.0 + (frames - 1) * MosaicStep(overlapPercent)));
 }
 
 int MosaicFramesFromSize(double sizeArcmin, double frameArcmin, double overlapPercent)
 {
     const double step = frameArcmin * MosaicStep(overlapPercent);
     if (frameArcmin <= 0.0 || step <= 0.0 || !(sizeArcmin > frameArcmin)) return 1;
-    // A size that the frames reach but for rounding takes no further frame.
-    const double further = std::ceil((sizeArcmin - frameArcmin) / step - 1e-6);
+    // A size that the frames reach but for its rounding to the field's precision takes no further frame.
+    const double further = std::ceil((sizeArcmin - frameArcmin - kMosaicSizeUnit / 2) / step);
+    if (further <= 0.0) return 1;
     return further >= kMosaicMaxFrames ? kMosaicMaxFrames : 1 + int(further);
+}
+
+CString MosaicSizeText(double sizeArcmin)
+{
+    if (!std::isfinite(sizeArcmin)) sizeArcmin = 0.0;
+    CString text;
+    text.Format("%.3f", sizeArcmin);
+    text.TrimRight('0');
+    text.TrimRight('.');
+    if (text == "-0") text = "0";
+    return text;
 }

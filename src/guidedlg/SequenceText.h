@@ -28,7 +28,12 @@ CString MosaicDegreeText(const MosaicCentre& centre);
 bool MosaicReadDegreeText(const CString& text, MosaicCentre* centre);
 
 // The mosaic's layout along one axis: frames of frameArcmin each, neighbours overlapping by overlapPercent
-// (taken between 0 and 100) of a frame. The size is what n frames cover; the frame count is the fewest
-// frames that cover the size (at least 1; 1 when a frame's width is not known or the overlap leaves no step).
+// (taken between 0 and 100) of a frame. The size is what n frames cover, in arcminutes to a hundredth (the
+// size fields' precision); the frame count is the fewest frames that cover the size, a size within half a
+// hundredth of what n frames cover taking n (at least 1; 1 when a frame's width is not known or the overlap
+// leaves no step).
 double MosaicSizeFromFrames(int frames, double frameArcmin, double overlapPercent);
 int MosaicFramesFromSize(double sizeArcmin, double frameArcmin, double overlapPercent);
+// A size field's text: arcminutes to a thousandth, without trailing zeros ("56.42", "60", "74.233"), so
+// that a size worked out from the field is short and one typed to a thousandth reads back as typed.
+CString MosaicSizeText(double sizeArcmin);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <mutex>
+#include <utility>
 
 #include "ChartQuote.h"
 #include "CommonDialogs.h"
@@ -199,6 +200,23 @@ TEST(SequenceText, MosaicFramesAndSize)
     EXPECT_EQ(MosaicSizeFromFrames(3, 30.0, 100.0), 30.0);
     EXPECT_EQ(MosaicSizeFromFrames(0, 30.0, 0.0), 0.0);
     EXPECT_EQ(MosaicFramesFromSize(1e12, 1.0, 0.0), 9999) << "a huge size stays a count";
+
+    // The emulated camera's field at 800 mm (6.91 x 4.61 mm chip): sizes to a hundredth of an arcminute,
+    // and a size rounded up to that precision still takes the frames it came from.
+    const double fieldX = 29.6933531240426, fieldY = 19.80996094863531;
+    EXPECT_DOUBLE_EQ(MosaicSizeFromFrames(2, fieldX, 10.0), 56.42);
+    EXPECT_DOUBLE_EQ(MosaicSizeFromFrames(2, fieldY, 10.0), 37.64);
+    EXPECT_EQ(MosaicFramesFromSize(56.42, fieldX, 10.0), 2);
+    EXPECT_EQ(MosaicFramesFromSize(37.64, fieldY, 10.0), 2);
+    EXPECT_EQ(MosaicFramesFromSize(56.43, fieldX, 10.0), 3);
+    for (int n = 1; n <= 40; ++n)
+        EXPECT_EQ(MosaicFramesFromSize(MosaicSizeFromFrames(n, fieldX, 15.0), fieldX, 15.0), n) << n;
+
+    const std::pair<double, const char*> texts[] = {
+        {56.417370935680935, "56.417"}, {56.42, "56.42"}, {60.0, "60"}, {1.5, "1.5"},
+        {74.233, "74.233"}, {0.0004, "0"}, {-0.0001, "0"}, {123456.7891, "123456.789"},
+    };
+    for (const auto& [size, text] : texts) EXPECT_EQ(MosaicSizeText(size), CString(text)) << size;
 }
 
 TEST_F(SequentialTest, ClicksCountOnlyWhileShownAndTargetsAreEdited)
@@ -486,8 +504,8 @@ TEST_F(SequentialTest, MosaicFramesAndSizeFollowEachOtherWithTheCameraField)
     EXPECT_EQ(stored.m_nMethod, 0);
     EXPECT_EQ(stored.m_nX, 2);
     EXPECT_EQ(stored.m_nY, 3);
-    EXPECT_NEAR(stored.m_dMinX, w * 1.9, 1e-6);
-    EXPECT_NEAR(stored.m_dMinY, h * 2.6, 1e-6);
+    EXPECT_NEAR(stored.m_dMinX, w * 1.9, 0.005);
+    EXPECT_NEAR(stored.m_dMinY, h * 2.6, 0.005);
 
     // Size mode: choosing it shows the size of the frames; a larger size is stored with its frame count.
     CString shownX;
@@ -506,7 +524,8 @@ TEST_F(SequentialTest, MosaicFramesAndSizeFollowEachOtherWithTheCameraField)
         CDlgMosaic size(nullptr, cat.get());
         ASSERT_EQ(size.DoModal(), IDOK);
     }
-    EXPECT_NEAR(atof(shownX.GetString()), w * 1.9, 1e-3);
+    EXPECT_EQ(shownX, MosaicSizeText(MosaicSizeFromFrames(2, w, 10.0)));
+    EXPECT_LE(shownX.GetLength(), 6) << shownX.GetString() << ": the size shows to a hundredth, whole in its field";
     stored.UpdateRegistry(FALSE, nullptr);
     EXPECT_EQ(stored.m_nMethod, 1);
     EXPECT_NEAR(stored.m_dMinX, w * 2.5, 1e-3);
