@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QImage>
+#include <QScrollBar>
 #include <QWidget>
 #include <algorithm>
 
+#include "Busy.h"
 #include "ChartQuote.h"
 #include "CometDialog.h"
 #include "CommonDialogs.h"
@@ -234,6 +237,39 @@ TEST_F(CometList, RowsAppendedTogetherLookAndBehaveAsRowsAddedOneByOne)
         BOOL outside = TRUE;
         EXPECT_EQ(list.ItemFromPoint(last.CenterPoint(), outside), 79u);
         EXPECT_FALSE(outside);
+        AfxTestClick(&d, 2);
+    });
+}
+
+// The rows are drawn at the header buttons' places, so neither list ever scrolls sideways: its rows are as
+// wide as its client area once the vertical scroll bar has taken its place, at opening and after a refill.
+TEST_F(CometList, ListsWithManyRowsHaveNoHorizontalScrollBar)
+{
+    std::string bytes;
+    for (int i = 1; i <= 80; ++i) bytes += TestRecord('C', std::to_string(i) + "P", "Comet " + std::to_string(i));
+    WriteBytes(path, bytes);
+    Use(path);
+    auto expectFits = [](CCometListBox& list, const char* when) {
+        AfxPumpMessages();
+        auto* area = qobject_cast<QAbstractScrollArea*>(list.GetWidget());
+        ASSERT_TRUE(area);
+        EXPECT_TRUE(area->verticalScrollBar()->isVisible()) << when;
+        EXPECT_FALSE(area->horizontalScrollBar()->isVisible()) << when;
+        EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0) << when;
+        CRect row;
+        ASSERT_NE(list.GetItemRect(0, &row), LB_ERR);
+        EXPECT_EQ(row.Width(), area->viewport()->width()) << when;
+    };
+    CCometDialog dialog(1, &chart, nullptr, nullptr);
+    Run(dialog, [&](CCometDialog& d) {
+        expectFits(d.HiddenList(), "opened");
+        const std::vector<int> all = Indexes(d.HiddenList());
+        d.HiddenList().ResetContent();
+        d.HiddenList().AppendIndexes(all);
+        expectFits(d.HiddenList(), "refilled");
+        SelectRows(d, d.HiddenList(), {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19});
+        AfxTestClick(&d, 1017);
+        expectFits(d.DisplayList(), "shown");
         AfxTestClick(&d, 2);
     });
 }
