@@ -110,9 +110,10 @@ MEASUREITEMSTRUCT ListMeasure(CWnd* wnd, int row)
     mis.CtlID = static_cast<UINT>(wnd->GetDlgCtrlID());
     mis.itemID = static_cast<UINT>(row);
     QWidget* w = wnd->GetWidget();
-    // The row is as wide as the list's client area (inside its frame), so it never asks for a scroll bar.
-    auto* area = qobject_cast<QAbstractScrollArea*>(w);
-    mis.itemWidth = area ? static_cast<UINT>(area->viewport()->width()) : w ? static_cast<UINT>(w->width()) : 0;
+    // A row asks for no width of its own unless its handler gives one, and so spans the list's client area
+    // whatever its width when the rows are laid out: the client width measured before the dialog has its
+    // size, or before the vertical scroll bar takes its place, would give the list a horizontal scroll bar.
+    mis.itemWidth = 0;
     mis.itemHeight = w ? static_cast<UINT>(w->fontMetrics().height()) : 16;
     return mis;
 }
@@ -165,7 +166,7 @@ public:
         if (!box) return QStyledItemDelegate::sizeHint(option, index);
         MEASUREITEMSTRUCT mis = ListMeasure(box, index.row());
         box->MeasureItem(&mis);
-        return QSize(static_cast<int>(mis.itemWidth), std::max(1, static_cast<int>(mis.itemHeight)));
+        return QSize(std::max(1, static_cast<int>(mis.itemWidth)), std::max(1, static_cast<int>(mis.itemHeight)));
     }
 
 private:

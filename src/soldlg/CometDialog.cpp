@@ -273,11 +273,6 @@ void CCometDialog::OnMeasureItem(int id, LPMEASUREITEMSTRUCT mis)
     dc.GetTextMetrics(&metrics);
     // Three quarters of the text height would cut the names; the row keeps the whole text height.
     mis->itemHeight = static_cast<UINT>(std::max(MulDiv(metrics.tmHeight, 3, 4), static_cast<int>(metrics.tmHeight) + 2));
-    // A row asks for no width of its own and so spans the list's client area, whatever its width when the
-    // rows are laid out: a width measured before the dialog has its size, or before the vertical scroll
-    // bar takes its place, would give the list a horizontal scroll bar. The rows are drawn at the header
-    // buttons' places, which do not scroll.
-    mis->itemWidth = 1;
 }
 
 // Changing display items ----------------------------------------------------------------------------

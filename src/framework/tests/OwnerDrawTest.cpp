@@ -114,6 +114,15 @@ TEST(OwnerDraw, ListRowsAreMeasuredAndDrawnThroughTheParent)
     ASSERT_NE(area, nullptr);
     EXPECT_EQ(row.Width(), area->viewport()->width());
     EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+    // Rows measured before the vertical scroll bar takes its place still span the narrower client area.
+    for (int i = 0; i < 60; ++i) list->AddString("row");
+    list->GetWidget()->grab();
+    Settle();
+    list->GetWidget()->grab();
+    EXPECT_TRUE(area->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+    list->GetItemRect(0, &row);
+    EXPECT_EQ(row.Width(), area->viewport()->width());
     dlg.DestroyWindow();
 }
 
