@@ -103,6 +103,8 @@ void MirrorRow(BYTE* row, int n, int bytes)
                          row + static_cast<size_t>(n - 1 - k) * bytes);
 }
 
+constexpr long long kPooledSamples = 1 << 19;  // frames of more samples are taken on the work pool
+
 // Where the rows of a source land in the sample: source row y goes to sample row y + shift for rows
 // first .. last-1, its samples from .. from+count-1 to sample columns to .. to+count-1.
 struct RowPlacing {
@@ -155,7 +157,9 @@ void CSubarraySampleDialog::MakeSample(BOOL rebuild, BOOL mirrorSource)
         const int planes = std::min(source.GetPlanes(), sample.GetPlanes());
         if (copies || mirrorSource) {
             // Each source row is read once: turned where it lies when mirroring, and its part copied out
-            // while it is still in the cache. The rows are shared among the work pool's threads.
+            // while it is still in the cache. Large frames share the rows among the work pool's threads;
+            // up to 512 x 512 the calling thread alone is sooner (no threads to wake) and leaves the sample
+            // in its own cache for the render that follows.
             const int rows = height * source.GetPlanes();
             const long long moved = static_cast<long long>(width) * rows;
             const size_t rowBytes = static_cast<size_t>(place.count) * bytes;
@@ -170,7 +174,7 @@ void CSubarraySampleDialog::MakeSample(BOOL rebuild, BOOL mirrorSource)
                     auto* to = reinterpret_cast<BYTE*>(sample.GetImageAdr(place.to, y + place.shift, plane));
                     if (to) std::memcpy(to, row + static_cast<size_t>(place.from) * bytes, rowBytes);
                 },
-                moved >= (1 << 16));
+                moved >= kPooledSamples);
         }
     }
     if (!m_pSample) return;

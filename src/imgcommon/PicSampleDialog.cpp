@@ -27,6 +27,7 @@ END_MESSAGE_MAP()
 namespace {
 
 constexpr int kPageStep = 5;  // scroll positions per page, whatever the frame's size
+constexpr long long kOneThreadPixels = 1 << 17;  // parts up to this many pixels render on the calling thread
 
 }  // namespace
 
@@ -266,6 +267,11 @@ void CPicSampleDialog::UpdateImageBuffer(CMemoryDIB* dib, CRect* rect, int /*unu
     if (!m_bDibReady || !dib || !m_pSample) return;
     RenderOptions options;
     options.gamma = m_pGamma;
+    // The part a frame shows at a magnification of 1 or more is small and its sample was just written on
+    // this thread: rendered here alone it is done sooner than by the work pool (measured about twice as
+    // fast at 400 x 300). Reduced views take many more samples and keep the pool.
+    if (rect && static_cast<long long>(rect->right - rect->left) * (rect->bottom - rect->top) <= kOneThreadPixels)
+        options.threads = 1;
     RenderDisplay(*m_pSample, *dib, rect, options);
 }
 

@@ -195,9 +195,47 @@ TEST(SubarraySample, AReadOutWindowIsPlacedAtItsOffsetAndASourceCanBeSetWhileOpe
         EXPECT_EQ(At(dlg.m_pSample, 30, 20, 0), -1.0f);
         EXPECT_EQ(At(dlg.m_pSample, 49, 29, 1), -1.0f - 19 - 900);
         EXPECT_EQ(At(dlg.m_pSample, 29, 20, 0), 10 * 29 + 20.0f) << "outside the window: the frame's samples";
+
+        // Mirrored as it is placed: the window itself ends turned, and so does its place in the sample.
+        dlg.MakeSample(TRUE, TRUE);
+        EXPECT_EQ(At(&window, 0, 0, 0), -1.0f - 19);
+        EXPECT_EQ(At(&window, 19, 9, 1), -1.0f - 900);
+        EXPECT_EQ(At(dlg.m_pSample, 30, 20, 0), -1.0f - 19);
+        EXPECT_EQ(At(dlg.m_pSample, 49, 29, 1), -1.0f - 900);
+        EXPECT_EQ(At(dlg.m_pSample, 50, 20, 0), 10 * 50 + 20.0f);
         AfxTestClick(d, IDCANCEL);
     });
     dlg.DoModal();
+}
+
+// A whole frame mirrored while it is copied: the frame and the sample both hold it turned, for widths
+// around the four-sample groups and with an odd middle sample.
+TEST(SubarraySample, AWholeFrameIsMirroredWhereItLiesAndInTheSample)
+{
+    for (const int width : {1, 2, 7, 8, 9, 61}) {
+        SCOPED_TRACE(width);
+        CVelImage frame(-32, width, 3, 2, 1.0, 0.0, 1, nullptr, nullptr);
+        for (int p = 0; p < 2; ++p)
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < width; ++x) *frame.GetImageAdr(x, y, p) = static_cast<float>(1000 * p + 100 * y + x);
+        CTestSample dlg;
+        AfxTestWhenModal([&](CWnd* d) {
+            dlg.SetCurrentImage(&frame, TRUE, FALSE, 0, 0);
+            dlg.MakeSample(TRUE, TRUE);
+            ASSERT_NE(dlg.m_pSample, nullptr);
+            int wrong = 0;
+            for (int p = 0; p < 2; ++p)
+                for (int y = 0; y < 3; ++y)
+                    for (int x = 0; x < width; ++x) {
+                        const float expected = static_cast<float>(1000 * p + 100 * y + (width - 1 - x));
+                        wrong += At(&frame, x, y, p) != expected;
+                        wrong += At(dlg.m_pSample, x, y, p) != expected;
+                    }
+            EXPECT_EQ(wrong, 0);
+            AfxTestClick(d, IDCANCEL);
+        });
+        dlg.DoModal();
+    }
 }
 
 }  // namespace
