@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <utility>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "Controls.h"
 #include "DataExchange.h"
+#include "RowClones.h"
 #include "WorkPool.h"
 #include "VelImage.h"
 
@@ -78,26 +76,32 @@ void CSubarraySampleDialog::NewSample()
 
 namespace {
 
-// Turns a row of n samples of `bytes` bytes each left to right where it lies. Four 4-byte samples from
-// each end are swapped at a time, each group turned round; an odd middle sample stays.
-void MirrorRow(BYTE* row, int n, int bytes)
+typedef float Floats8U __attribute__((vector_size(32), aligned(4), may_alias));
+
+// Turns a row of n floats left to right where it lies: eight from each end are swapped at a time, each
+// group turned round; an odd middle sample stays.
+SKYDECK_ROW_CLONES void MirrorFloats(float* f, int n)
 {
     const int half = n / 2;
+    int k = 0;
+    for (; k + 8 <= half; k += 8) {
+        Floats8U* a = reinterpret_cast<Floats8U*>(f + k);  // spelled out: auto would lose the alignment of 4
+        Floats8U* b = reinterpret_cast<Floats8U*>(f + n - k - 8);
+        const Floats8U front = *a, back = *b;
+        *a = __builtin_shufflevector(back, back, 7, 6, 5, 4, 3, 2, 1, 0);
+        *b = __builtin_shufflevector(front, front, 7, 6, 5, 4, 3, 2, 1, 0);
+    }
+    for (; k < half; ++k) std::swap(f[k], f[n - 1 - k]);
+}
+
+// Turns a row of n samples of `bytes` bytes each left to right where it lies.
+void MirrorRow(BYTE* row, int n, int bytes)
+{
     if (bytes == 4) {
-        auto* f = reinterpret_cast<float*>(row);
-        int k = 0;
-#if defined(__SSE2__)
-        for (; k + 4 <= half; k += 4) {
-            float* a = f + k;
-            float* b = f + n - k - 4;
-            const __m128 front = _mm_loadu_ps(a), back = _mm_loadu_ps(b);
-            _mm_storeu_ps(a, _mm_shuffle_ps(back, back, _MM_SHUFFLE(0, 1, 2, 3)));
-            _mm_storeu_ps(b, _mm_shuffle_ps(front, front, _MM_SHUFFLE(0, 1, 2, 3)));
-        }
-#endif
-        for (; k < half; ++k) std::swap(f[k], f[n - 1 - k]);
+        MirrorFloats(reinterpret_cast<float*>(row), n);
         return;
     }
+    const int half = n / 2;
     for (int k = 0; k < half; ++k)
         std::swap_ranges(row + static_cast<size_t>(k) * bytes, row + static_cast<size_t>(k + 1) * bytes,
                          row + static_cast<size_t>(n - 1 - k) * bytes);

@@ -209,10 +209,10 @@ TEST(SubarraySample, AReadOutWindowIsPlacedAtItsOffsetAndASourceCanBeSetWhileOpe
 }
 
 // A whole frame mirrored while it is copied: the frame and the sample both hold it turned, for widths
-// around the four-sample groups and with an odd middle sample.
+// around the eight-sample groups, rows off the vector alignment, and with an odd middle sample.
 TEST(SubarraySample, AWholeFrameIsMirroredWhereItLiesAndInTheSample)
 {
-    for (const int width : {1, 2, 7, 8, 9, 61}) {
+    for (const int width : {1, 2, 7, 8, 9, 16, 17, 61}) {
         SCOPED_TRACE(width);
         CVelImage frame(-32, width, 3, 2, 1.0, 0.0, 1, nullptr, nullptr);
         for (int p = 0; p < 2; ++p)
