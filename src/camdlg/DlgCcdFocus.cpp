@@ -5,9 +5,6 @@
 #include <cmath>
 #include <memory>
 #include <utility>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "AngleMath.h"
 #include "App.h"
@@ -44,36 +41,6 @@ constexpr const char* kZoomTexts[] = {"33.3%", "50%", "66.6%", "100%", "200%", "
 constexpr int kSlewButtons[4] = {4164, 4165, 4166, 4167};  // north, east, west, south
 // Directions of TelSlew: north 1, south 2, east 3, west 4; in the order north, south, east, west.
 constexpr UINT kDirButtons[4] = {4164, 4167, 4165, 4166};
-
-// Turns every row of every plane left to right where it lies: no second frame is made. The rows are
-// shared among the work pool's threads.
-void MirrorRows(CVelImage& image)
-{
-    const int width = image.GetWidth(), height = image.GetHeight(), planes = image.GetPlanes();
-    if (width < 2 || height < 1 || planes < 1) return;
-    const bool parallel = static_cast<long long>(width) * height * planes >= (1 << 16);
-    const int half = width / 2;
-    PoolFor(
-        0, height * planes, 16,
-        [&](int i) {
-            float* row = image.GetRowAdr(i % height, i / height);
-            if (!row) return;
-            // Four samples from each end are swapped at a time, each group turned round; an odd middle
-            // sample stays.
-            int k = 0;
-#if defined(__SSE2__)
-            for (; k + 4 <= half; k += 4) {
-                float* a = row + k;
-                float* b = row + width - k - 4;
-                const __m128 front = _mm_loadu_ps(a), back = _mm_loadu_ps(b);
-                _mm_storeu_ps(a, _mm_shuffle_ps(back, back, _MM_SHUFFLE(0, 1, 2, 3)));
-                _mm_storeu_ps(b, _mm_shuffle_ps(front, front, _MM_SHUFFLE(0, 1, 2, 3)));
-            }
-#endif
-            for (; k < half; ++k) std::swap(row[k], row[width - 1 - k]);
-        },
-        parallel);
-}
 
 const char* Suffix(int camera) { return camera ? "_Sub" : "_Main"; }
 
@@ -488,15 +455,14 @@ LRESULT CDlgCcdFocus::OnMakeNewFocusImage(WPARAM, LPARAM)
 {
     if (!m_pCat) return 0;
     m_bFrame = TRUE;
-    SetDlgItemText(IDC_MARK, "●");
+    // The mark would read "●" while the frame is made, but nothing paints before this handler returns and
+    // it reads "○" again: only the final text is written, so the mark is not repainted with each frame.
     m_pCat->CcdGetFocusShot(&m_Shot);
     m_Shot.m_pLight = &m_Light;
     m_Shot.m_pDark = &m_Dark;
     m_bSingleShot = FALSE;
-    m_pCat->Lock();
-    if (m_bMirror) MirrorRows(m_Light);
-    m_pCat->UnLock();
-    UpdateSampleImage(&m_Light);
+    // The frame is mirrored where it lies in the same pass that copies it into the sample.
+    UpdateSample(&m_Light, m_bMirror, FALSE);
     if (m_bAutoLevelPending) {
         m_bAutoLevelPending = FALSE;
         OnLevelAutoAdjust();
@@ -516,6 +482,11 @@ LRESULT CDlgCcdFocus::OnMakeNewFocusImage(WPARAM, LPARAM)
 
 void CDlgCcdFocus::UpdateSampleImage(CVelImage* image)
 {
+    UpdateSample(image, FALSE, TRUE);
+}
+
+void CDlgCcdFocus::UpdateSample(CVelImage* image, BOOL mirrorFrame, BOOL status)
+{
     if (!image || !m_pCat) return;
     m_bDrawing = TRUE;
     const BOOL hadSource = m_pSource != nullptr;
@@ -528,7 +499,7 @@ void CDlgCcdFocus::UpdateSampleImage(CVelImage* image)
     } else {
         SetCurrentImage(image, TRUE, FALSE, 0, 0);
     }
-    MakeSampleImage(TRUE);
+    MakeSample(TRUE, mirrorFrame);
     m_pCat->UnLock();
     InitScroll();
     m_bDrawing = FALSE;
@@ -538,7 +509,7 @@ void CDlgCcdFocus::UpdateSampleImage(CVelImage* image)
     SetSubArray();
     CRect next = m_Shot.m_Exposure.m_rcImage;
     m_pCat->CcdFocusSetSubArray(&next);
-    UpdateStatus();
+    if (status) UpdateStatus();
 }
 
 void CDlgCcdFocus::SetMaxPixel(double peak)

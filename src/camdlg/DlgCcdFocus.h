@@ -144,6 +144,9 @@ private:
     void LoadDDXVal();
     void ApplyLevels();
     void SetZoomIndex(int index);
+    // UpdateSampleImage; with mirrorFrame the frame is first turned left to right where it lies (in the
+    // same pass over it), and with status the buttons follow.
+    void UpdateSample(CVelImage* image, BOOL mirrorFrame, BOOL status);
     void StopTimer();
     // Sends the stop of every direction button that is held and forgets them.
     void ReleaseDirections();

@@ -1,6 +1,7 @@
 // The picture base of the camera windows: a part of a camera frame shown as a zoomable, scrollable sample
 // in the frame control of CPicSampleDialog. The source frame is borrowed; a frame that is itself a
-// read-out window is placed at its offset on the chip.
+// read-out window is placed at its offset on the chip. The shown sample is the only copy: it holds the
+// samples as taken (mirrored when asked), so no second, original copy is kept.
 #pragma once
 
 #include "Geometry.h"
@@ -19,7 +20,11 @@ public:
     void SetSampleRect(const CRect& rect) { m_rcSampleRect = rect; }
 
     // rebuild: take the sample from the source again; then levels, display image and bitmap.
-    void MakeSampleImage(BOOL rebuild) override;
+    void MakeSampleImage(BOOL rebuild) override { MakeSample(rebuild, FALSE); }
+    // As MakeSampleImage; with mirrorSource a rebuild also turns every row of the source left to right
+    // where it lies (the source itself ends mirrored, and so does the sample), in the same pass that
+    // copies the rows.
+    void MakeSample(BOOL rebuild, BOOL mirrorSource);
     // Drops the sample and the source and shows an empty picture.
     virtual void InitAllImages();
     // Mirrors the sample left to right.
@@ -33,13 +38,12 @@ protected:
     // no part), so that they are kept instead of made afresh.
     BOOL KeepsWholeFrameSample(const CVelImage& image) const;
     void RestartSample();
+    // A new sample image of the source's format (InitSample without the original copy).
+    void NewSample();
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* dx) override;
 
     CRect m_rcSampleRect;  // source pixels; empty for the whole frame
-    // The shown sample no longer holds the samples of the original copy (a rebuild or a mirroring since
-    // the last copy); until then a new make changes only its levels.
-    BOOL m_bSampleStale = TRUE;
     BOOL m_bUseOffset = FALSE;
     int m_nOffsetX = 0;
     int m_nOffsetY = 0;

@@ -427,14 +427,15 @@ RowFn PickRow(int bits, bool colour, bool gamma)
 // after each of its grabs and at the end, reports each band whose rows are all done. An Esc seen by the
 // progress step is ignored: a display render always completes.
 template <typename GrabFn>
-void RenderRows(CVelImage& image, int rows, int width, GrabFn&& grab)
+void RenderRows(CVelImage& image, int rows, int width, int threads, GrabFn&& grab)
 {
     constexpr int bandRows = kBandRows;
     const int bands = (rows + bandRows - 1) / bandRows;
     const auto bandSize = [&](int band) { return std::min(bandRows, rows - band * bandRows); };
     const auto report = [&](int band) { image.ShowProgress(bandSize(band)); };
 
-    if (static_cast<long long>(rows) * width < kParallelPixels) {
+    threads = threads > 0 ? std::min(threads, PoolThreads()) : PoolThreads();
+    if (static_cast<long long>(rows) * width < kParallelPixels || threads < 2) {
         for (int band = 0; band < bands; ++band) {
             grab(band * bandRows, bandSize(band));
             report(band);
@@ -451,7 +452,7 @@ void RenderRows(CVelImage& image, int rows, int width, GrabFn&& grab)
         return true;
     };
     PoolRun(
-        rows, kGrabRows, PoolThreads(),
+        rows, kGrabRows, threads,
         [&](int first, int count, int) {
             grab(first, count);
             done[first / bandRows].fetch_add(count, std::memory_order_release);
@@ -541,7 +542,7 @@ void RenderDisplay(CVelImage& image, CMemoryDIB& bitmap, const CRect* rect, cons
     job.columns = nullptr;
     if (!row || area.Width() <= 0 || area.Height() <= 0) return;
     const int top = area.top;
-    RenderRows(image, area.Height(), area.Width(), [&](int first, int count) {
+    RenderRows(image, area.Height(), area.Width(), options.threads, [&](int first, int count) {
         for (int r = first; r < first + count; ++r) row(job, top + r, top + r);
     });
 }
@@ -588,7 +589,7 @@ void RenderDisplaySampled(CVelImage& image, CMemoryDIB& bitmap, const std::vecto
     if (!row || i1 <= i0 || height <= 0) return;
     const size_t rowBytes = static_cast<size_t>(i1 - i0) * bitmap.GetBitCount() / 8;
     const int bytesAt = i0 * bitmap.GetBitCount() / 8;
-    RenderRows(image, height, i1 - i0, [&](int first, int count) {
+    RenderRows(image, height, i1 - i0, options.threads, [&](int first, int count) {
         for (int r = first; r < first + count; ++r) {
             const int j = j0 + r;
             // A row showing the same image row as the one above (a zoom above 1) is a copy of it.

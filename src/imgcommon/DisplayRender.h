@@ -19,6 +19,10 @@ struct RenderOptions {
     // Shows the image's progress display with caption and counts rows; a render is never stopped.
     int showProgress = 0;
     const char* caption = nullptr;
+    // Most threads the render may use; 0: as many as the work pool gives. A small area that was just
+    // written on the calling thread renders faster there alone than handed to threads that must wake and
+    // fetch it from that thread's cache.
+    int threads = 0;
 };
 
 // Renders rect of image (image coordinates; null: the whole bitmap) into bitmap. The area is clamped to

@@ -3,6 +3,8 @@
 #include <QLayout>
 #include <QWidget>
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "Controls.h"
 #include "CtrlNotify.h"
@@ -25,6 +27,7 @@ END_MESSAGE_MAP()
 namespace {
 
 constexpr int kPageStep = 5;  // scroll positions per page, whatever the frame's size
+constexpr long long kOneThreadPixels = 1 << 17;  // parts up to this many pixels render on the calling thread
 
 }  // namespace
 
@@ -264,6 +267,11 @@ void CPicSampleDialog::UpdateImageBuffer(CMemoryDIB* dib, CRect* rect, int /*unu
     if (!m_bDibReady || !dib || !m_pSample) return;
     RenderOptions options;
     options.gamma = m_pGamma;
+    // The part a frame shows at a magnification of 1 or more is small and its sample was just written on
+    // this thread: rendered here alone it is done sooner than by the work pool (measured about twice as
+    // fast at 400 x 300). Reduced views take many more samples and keep the pool.
+    if (rect && static_cast<long long>(rect->right - rect->left) * (rect->bottom - rect->top) <= kOneThreadPixels)
+        options.threads = 1;
     RenderDisplay(*m_pSample, *dib, rect, options);
 }
 
@@ -274,6 +282,18 @@ BOOL CPicSampleDialog::DrawSampleImage(CDC* dc)
     RefreshFrameRect();
     CDC* source = m_dib.GetDC();
     if (!source) return FALSE;
+    // Everything drawn lies inside the frame. The clip to it also keeps the blit fast when other parts of
+    // the dialog are painted in the same pass (a label whose text changed): under a clip of several
+    // rectangles the painter copies pixels many times more slowly.
+    const int saved = dc->SaveDC();
+    dc->IntersectClipRect(&m_rcFrame);
+    const BOOL drawn = DrawSampleInFrame(dc, source);
+    if (saved) dc->RestoreDC(saved);
+    return drawn;
+}
+
+BOOL CPicSampleDialog::DrawSampleInFrame(CDC* dc, CDC* source)
+{
     // Only the part of the bitmap that reaches the frame is drawn from the sample.
     const auto render = [&](CRect part) {
         part.OffsetRect(-m_rcSample.left, -m_rcSample.top);
@@ -311,9 +331,43 @@ BOOL CPicSampleDialog::DrawSampleImage(CDC* dc)
         dc->FillSolidRect(&m_rcFrame, face);
         dc->SetBkColor(background);
     }
+    if (BlitMagnified(dc, from, to)) return TRUE;
     dc->SetStretchBltMode(m_dMag >= 1.0 ? WHITEONBLACK : COLORONCOLOR);
     return dc->StretchBlt(to.left, to.top, to.Width(), to.Height(), source, from.left - m_rcSample.left,
                           from.top - m_rcSample.top, from.Width(), from.Height(), SRCCOPY);
+}
+
+BOOL CPicSampleDialog::BlitMagnified(CDC* dc, const CRect& from, const CRect& to)
+{
+    // A whole magnification of 2 or more shows each sample as a k x k block, as the unsmoothed stretch does;
+    // the blocks are written into a bitmap of their own and copied unscaled, which takes a fraction of the
+    // time of the stretch.
+    const int k = static_cast<int>(m_dMag);
+    if (k < 2 || k != m_dMag || m_dib.GetBitCount() != 32 || to.Width() != k * from.Width() ||
+        to.Height() != k * from.Height() || from.Width() <= 0 || from.Height() <= 0)
+        return FALSE;
+    if (m_dibZoom.IsEmpty() || m_dibZoom.GetBitCount() != 32 || m_dibZoom.GetWidth() < to.Width() ||
+        m_dibZoom.GetHeight() < to.Height()) {
+        m_dibZoom.Empty();
+        if (!m_dibZoom.Create(this, std::max(to.Width(), m_rcFrame.Width()), std::max(to.Height(), m_rcFrame.Height())) ||
+            m_dibZoom.GetBitCount() != 32)
+            return FALSE;
+    }
+    CDC* zoom = m_dibZoom.GetDC();
+    if (!zoom) return FALSE;
+    const int x0 = from.left - m_rcSample.left, y0 = from.top - m_rcSample.top;
+    const size_t rowBytes = static_cast<size_t>(to.Width()) * 4;
+    for (int j = 0; j < from.Height(); ++j) {
+        const BYTE* in = m_dib.GetImageAdr32(x0, y0 + j);
+        BYTE* out = m_dibZoom.GetImageAdr32(0, j * k);
+        for (int i = 0; i < from.Width(); ++i) {
+            std::uint32_t pixel;
+            std::memcpy(&pixel, in + 4 * i, 4);
+            for (int c = 0; c < k; ++c) std::memcpy(out + 4 * (i * k + c), &pixel, 4);
+        }
+        for (int r = 1; r < k; ++r) std::memcpy(m_dibZoom.GetImageAdr32(0, j * k + r), out, rowBytes);
+    }
+    return dc->BitBlt(to.left, to.top, to.Width(), to.Height(), zoom, 0, 0, SRCCOPY);
 }
 
 void CPicSampleDialog::OnPaint()

@@ -83,4 +83,11 @@ private:
     static int ScrollTarget(CScrollBar* bar, UINT code, UINT pos, int current);
     // One scroll message of the horizontal or the vertical bar.
     void ScrollAxis(bool horizontal, UINT code, UINT pos, CScrollBar* scrollBar);
+    // The picture inside the frame (DrawSampleImage under the frame's clip).
+    BOOL DrawSampleInFrame(CDC* dc, CDC* source);
+    // The rendered part `from` (dialog coordinates of the sample) blown up to `to` at a whole
+    // magnification through m_dibZoom; FALSE when the magnification or the bitmap does not allow it.
+    BOOL BlitMagnified(CDC* dc, const CRect& from, const CRect& to);
+
+    CMemoryDIB m_dibZoom;  // the magnified picture, for whole magnifications
 };

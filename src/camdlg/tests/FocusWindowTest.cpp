@@ -296,8 +296,8 @@ CVelImage PatternFrame(int width, int height, int seed)
 }
 
 // Each frame handed over is painted as the whole frame rendered and then placed at the zoom would be: after
-// frames of the same size (the sample images kept), a level change, mirroring, a zoom change and frames of
-// new sizes, odd widths and frames smaller than the picture.
+// frames of the same size (the sample images kept), a level change, mirroring, zoom changes (each whole
+// zoom) and frames of new sizes, odd widths and frames smaller than the picture.
 TEST_F(FocusWindowTest, ThePictureIsTheWholeFrameRenderedAndPlaced)
 {
     CMemoryDIB::SetScreenDepthForTest(32);
@@ -309,7 +309,8 @@ TEST_F(FocusWindowTest, ThePictureIsTheWholeFrameRenderedAndPlaced)
     const Step steps[] = {
         {512, 384, 0, 3, false, -1}, {512, 384, 1, 3, false, -1}, {512, 384, 1, 3, false, 10},
         {512, 384, 2, 3, true, -1},  {512, 384, 3, 6, true, 40},   {301, 211, 4, 6, true, -1},
-        {301, 211, 5, 3, false, -1}, {1023, 777, 6, 6, false, -1},
+        {301, 211, 5, 3, false, -1}, {1023, 777, 6, 6, false, -1}, {301, 211, 7, 5, true, -1},
+        {512, 384, 8, 4, false, 40},
     };
     CRect frameRect;
     dialog->GetDlgItem(CPicSampleDialog::kFrameId)->GetWindowRect(&frameRect);
@@ -335,7 +336,7 @@ TEST_F(FocusWindowTest, ThePictureIsTheWholeFrameRenderedAndPlaced)
         const QImage picture = dialog->GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
 
         // A whole frame sits centred in the picture; at zoom k each sample is a k x k block about the centre.
-        const int k = step.zoom == 6 ? 4 : 1;
+        const int k = step.zoom - 2;  // zooms 3 .. 6 are 1:1 .. 4:1
         const int left = centre.x - step.width / 2, top = centre.y - step.height / 2;
         const auto floorDiv = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
         int checked = 0, wrong = 0;

@@ -141,20 +141,21 @@ TEST(SubarraySample, ThePartOfTheFrameIsSampledWithTheFramesLevelsAndMirrored)
     dlg.SetSampleRect(CRect(50, 30, 20, 10));  // the wrong way round: normalised
     dlg.SetCurrentImage(&frame, FALSE, FALSE, 0, 0);
     AfxTestWhenModal([&](CWnd* d) {
-        ASSERT_NE(dlg.m_pSampleOrg, nullptr);
-        EXPECT_EQ(dlg.m_pSampleOrg->GetWidth(), 30);
-        EXPECT_EQ(dlg.m_pSampleOrg->GetHeight(), 20);
+        ASSERT_NE(dlg.m_pSample, nullptr);
+        EXPECT_EQ(dlg.m_pSampleOrg, nullptr) << "the shown sample is the only copy";
+        EXPECT_EQ(dlg.m_pSample->GetWidth(), 30);
+        EXPECT_EQ(dlg.m_pSample->GetHeight(), 20);
         for (int p = 0; p < 2; ++p) {
-            EXPECT_EQ(At(dlg.m_pSampleOrg, 0, 0, p), 1000 * p + 200 + 10);
-            EXPECT_EQ(At(dlg.m_pSampleOrg, 29, 19, p), 1000 * p + 490 + 29);
-            EXPECT_EQ(At(dlg.m_pSample, 29, 19, p), At(dlg.m_pSampleOrg, 29, 19, p)) << "shown as sampled";
+            EXPECT_EQ(At(dlg.m_pSample, 0, 0, p), 1000 * p + 200 + 10);
+            EXPECT_EQ(At(dlg.m_pSample, 29, 19, p), 1000 * p + 490 + 29);
         }
         EXPECT_EQ(dlg.m_pSample->GetLevelMin(1), 1000.0);
         EXPECT_EQ(dlg.m_pSample->GetLevelMax(0), 500.0);
 
         dlg.FlipSampleImage();
-        EXPECT_EQ(At(dlg.m_pSampleOrg, 0, 5, 1), 1000 + 490 + 15);
-        EXPECT_EQ(At(dlg.m_pSampleOrg, 29, 5, 1), 1000 + 200 + 15);
+        EXPECT_EQ(At(dlg.m_pSample, 0, 5, 1), 1000 + 490 + 15);
+        EXPECT_EQ(At(dlg.m_pSample, 29, 5, 1), 1000 + 200 + 15);
+        EXPECT_EQ(At(&frame, 20, 5, 1), 1000 + 200 + 5) << "the source stays as it is";
 
         const int before = dlg.m_nHPos;
         int minimum = 0, maximum = 0;
@@ -184,19 +185,57 @@ TEST(SubarraySample, AReadOutWindowIsPlacedAtItsOffsetAndASourceCanBeSetWhileOpe
         EXPECT_EQ(dlg.m_pSample, nullptr) << "no source yet";
         dlg.SetCurrentImage(&frame, TRUE, FALSE, 0, 0);
         dlg.MakeSampleImage(TRUE);
-        ASSERT_NE(dlg.m_pSampleOrg, nullptr);
-        EXPECT_EQ(dlg.m_pSampleOrg->GetWidth(), 60);
-        EXPECT_EQ(At(dlg.m_pSampleOrg, 7, 3, 0), 73.0f);
+        ASSERT_NE(dlg.m_pSample, nullptr);
+        EXPECT_EQ(dlg.m_pSample->GetWidth(), 60);
+        EXPECT_EQ(At(dlg.m_pSample, 7, 3, 0), 73.0f);
 
         // The window pasted over the whole-frame sample at (30, 20).
         dlg.SetCurrentImage(&window, FALSE, TRUE, 30, 20);
         dlg.MakeSampleImage(TRUE);
-        EXPECT_EQ(At(dlg.m_pSampleOrg, 30, 20, 0), -1.0f);
-        EXPECT_EQ(At(dlg.m_pSampleOrg, 49, 29, 1), -1.0f - 19 - 900);
-        EXPECT_EQ(At(dlg.m_pSampleOrg, 29, 20, 0), 10 * 29 + 20.0f) << "outside the window: the frame's samples";
+        EXPECT_EQ(At(dlg.m_pSample, 30, 20, 0), -1.0f);
+        EXPECT_EQ(At(dlg.m_pSample, 49, 29, 1), -1.0f - 19 - 900);
+        EXPECT_EQ(At(dlg.m_pSample, 29, 20, 0), 10 * 29 + 20.0f) << "outside the window: the frame's samples";
+
+        // Mirrored as it is placed: the window itself ends turned, and so does its place in the sample.
+        dlg.MakeSample(TRUE, TRUE);
+        EXPECT_EQ(At(&window, 0, 0, 0), -1.0f - 19);
+        EXPECT_EQ(At(&window, 19, 9, 1), -1.0f - 900);
+        EXPECT_EQ(At(dlg.m_pSample, 30, 20, 0), -1.0f - 19);
+        EXPECT_EQ(At(dlg.m_pSample, 49, 29, 1), -1.0f - 900);
+        EXPECT_EQ(At(dlg.m_pSample, 50, 20, 0), 10 * 50 + 20.0f);
         AfxTestClick(d, IDCANCEL);
     });
     dlg.DoModal();
+}
+
+// A whole frame mirrored while it is copied: the frame and the sample both hold it turned, for widths
+// around the eight-sample groups, rows off the vector alignment, and with an odd middle sample.
+TEST(SubarraySample, AWholeFrameIsMirroredWhereItLiesAndInTheSample)
+{
+    for (const int width : {1, 2, 7, 8, 9, 16, 17, 61}) {
+        SCOPED_TRACE(width);
+        CVelImage frame(-32, width, 3, 2, 1.0, 0.0, 1, nullptr, nullptr);
+        for (int p = 0; p < 2; ++p)
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < width; ++x) *frame.GetImageAdr(x, y, p) = static_cast<float>(1000 * p + 100 * y + x);
+        CTestSample dlg;
+        AfxTestWhenModal([&](CWnd* d) {
+            dlg.SetCurrentImage(&frame, TRUE, FALSE, 0, 0);
+            dlg.MakeSample(TRUE, TRUE);
+            ASSERT_NE(dlg.m_pSample, nullptr);
+            int wrong = 0;
+            for (int p = 0; p < 2; ++p)
+                for (int y = 0; y < 3; ++y)
+                    for (int x = 0; x < width; ++x) {
+                        const float expected = static_cast<float>(1000 * p + 100 * y + (width - 1 - x));
+                        wrong += At(&frame, x, y, p) != expected;
+                        wrong += At(dlg.m_pSample, x, y, p) != expected;
+                    }
+            EXPECT_EQ(wrong, 0);
+            AfxTestClick(d, IDCANCEL);
+        });
+        dlg.DoModal();
+    }
 }
 
 }  // namespace

@@ -454,6 +454,14 @@ TEST_F(RenderTest, ProgressShowsFinishedBandsInOrderWithTheSameBytes)
     for (int y = area.top; y < area.bottom; ++y)
         ASSERT_EQ(std::memcmp(m_dib.GetImageAdr32(area.left, y), reference[y].data(), rowBytes), 0) << "row " << y;
     EXPECT_EQ(m_dib.GetImageAdr32(area.left - 1, area.top)[0], 0) << "nothing outside the area";
+
+    // Kept to the calling thread: the same bytes.
+    for (int y = 0; y < height; ++y) std::memset(m_dib.GetImageAdr32(0, y), 0, static_cast<size_t>(width) * 4);
+    RenderOptions alone;
+    alone.threads = 1;
+    RenderDisplay(image, m_dib, &area, alone);
+    for (int y = area.top; y < area.bottom; ++y)
+        ASSERT_EQ(std::memcmp(m_dib.GetImageAdr32(area.left, y), reference[y].data(), rowBytes), 0) << "row " << y;
 }
 
 namespace {
