@@ -191,7 +191,10 @@ void CDlgCcdFocus::DoDataExchange(CDataExchange* dx)
 
 BOOL CDlgCcdFocus::OnInitDialog()
 {
+    // The form's first exchange is no user's edit: the roll shown is the controller's (Init), not passed on.
+    m_bWriting = TRUE;
     CSubarraySampleDialog::OnInitDialog();
+    m_bWriting = FALSE;
     if (CFont* font = GetFont()) {
         LOGFONT lf{};
         font->GetLogFont(&lf);
@@ -1041,21 +1044,26 @@ void CDlgCcdFocus::OnTimer(UINT_PTR id)
 
 void CDlgCcdFocus::InitSlewBtnPos()
 {
-    for (int i = 0; i < 4; ++i) {
-        CRect r;
-        if (CWnd* b = GetDlgItem(kSlewButtons[i])) {
-            b->GetWindowRect(&r);
-            ScreenToClient(&r);
-            // The home centre is where the template puts the button, whatever roll turned it since.
-            if (m_ptHome[static_cast<size_t>(i)] == CPoint()) m_ptHome[static_cast<size_t>(i)] = r.CenterPoint();
+    // The home centres are where the template puts the buttons, read once, whatever roll turned them since.
+    if (!m_bHomeKnown) {
+        for (int i = 0; i < 4; ++i) {
+            CRect r;
+            if (CWnd* b = GetDlgItem(kSlewButtons[i])) {
+                b->GetWindowRect(&r);
+                ScreenToClient(&r);
+                m_ptHome[static_cast<size_t>(i)] = r.CenterPoint();
+            }
         }
+        m_ptRotate = CPoint((m_ptHome[1].x + m_ptHome[2].x) / 2, (m_ptHome[0].y + m_ptHome[3].y) / 2);
+        m_bHomeKnown = TRUE;
     }
-    m_ptRotate = CPoint((m_ptHome[1].x + m_ptHome[2].x) / 2, (m_ptHome[0].y + m_ptHome[3].y) / 2);
     MoveSlewBtnPos();
 }
 
 void CDlgCcdFocus::MoveSlewBtnPos()
 {
+    // A roll shown before the homes are known (the form's first exchange) turns nothing yet.
+    if (!m_bHomeKnown) return;
     for (int i = 0; i < 4; ++i) {
         CWnd* b = GetDlgItem(kSlewButtons[i]);
         if (!b) continue;

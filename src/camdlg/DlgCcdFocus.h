@@ -207,6 +207,7 @@ private:
     int m_nZoomIdx = 3;
     std::array<BOOL, 4> m_bPressed{};  // north, south, east, west
     std::array<CPoint, 4> m_ptHome{};  // north, east, west, south: centres at roll 0
+    BOOL m_bHomeKnown = FALSE;          // m_ptHome read from the template; no turn before
     CPoint m_ptRotate;
     COLORREF m_crGrid = 255;
     BOOL m_bDragging = FALSE;

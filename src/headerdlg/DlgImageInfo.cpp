@@ -341,7 +341,12 @@ void CDlgImageInfo::OnInformationHeader()
     CDlgEditHeader editor;
     editor.m_Header = m_pImage->GetFitsHeader();
     editor.m_strTitle = m_strTitle;
-    if (editor.DoModal() == IDOK) m_pImage->GetFitsHeader() = editor.m_Header;
+    if (editor.DoModal() != IDOK) return;
+    const CFitsHeader& before = m_pImage->GetFitsHeader();
+    bool same = before.GetCount() == editor.m_Header.GetCount();
+    for (int i = 0; same && i < before.GetCount(); ++i) same = before.GetAt(i) == editor.m_Header.GetAt(i);
+    m_pImage->GetFitsHeader() = editor.m_Header;
+    if (!same) m_bHeaderChanged = TRUE;
 }
 
 void CDlgImageInfo::OnOK()

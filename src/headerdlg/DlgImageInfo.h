@@ -26,6 +26,8 @@ public:
     CVelImage* m_pImage = nullptr;
     CString m_strTitle;
     HWND m_hProgressWnd = nullptr;
+    // Set when the header editor replaced the image's header with a different one: the document has changed.
+    BOOL m_bHeaderChanged = FALSE;
 
     // The lines the dialog shows for an image; progress of the pixel statistics goes to progress.
     static std::vector<CString> InformationLines(const CVelImage& image, HWND progress);

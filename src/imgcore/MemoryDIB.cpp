@@ -58,8 +58,13 @@ int CMemoryDIB::CreateSurface(CWnd* window, int width, int height, const COLORRE
     if (format == QImage::Format_Invalid) return 0;
     const long long stride = (static_cast<long long>(width) * bits / 8 + 3) & ~3LL;
     if (stride * height > 0x7fffffffLL) return 0;
-    // Zero bytes are black (or colour 0) in every depth, so the store needs no fill of its own.
-    if (!m_Store.Alloc(static_cast<int>(stride), height, 1, 1)) return 0;
+    // Zero bytes are black (or colour 0) at 8, 16 and 24 bits. A 32-bit surface is opaque black instead:
+    // Qt takes the fourth byte of its pixels as alpha wherever the picture meets a surface with an alpha
+    // channel (a grab, a translucent window), and our writers leave that byte as it is.
+    const bool opaque = bits == 32;
+    if (!m_Store.Alloc(static_cast<int>(stride), height, 1, 1, !opaque)) return 0;
+    if (opaque)
+        std::fill_n(reinterpret_cast<std::uint32_t*>(m_Store.GetData()), stride / 4 * height, 0xFF000000u);
     QImage image(m_Store.GetData(), width, height, static_cast<qsizetype>(stride), format);
     if (image.isNull()) {
         m_Store.Free();

@@ -1,7 +1,8 @@
 // An off-screen bitmap in the screen's format that its owner fills pixel by pixel and then draws. The
-// pixels live in a top-down QImage of 8 (indexed), 16 (5-5-5), 24 (bytes B, G, R) or 32 (B, G, R, X) bits:
-// reach a row through the pixel-address members, never by bottom-up arithmetic. CreateHDIB packs it as a
-// device-independent bitmap (header, colour table, rows bottom-up) in a movable block the caller frees.
+// pixels live in a top-down QImage of 8 (indexed), 16 (5-5-5), 24 (bytes B, G, R) or 32 (B, G, R, X) bits;
+// X is 255 from the start, so that Qt sees the picture opaque. Reach a row through the pixel-address
+// members, never by bottom-up arithmetic. CreateHDIB packs it as a device-independent bitmap (header,
+// colour table, rows bottom-up) in a movable block the caller frees.
 #pragma once
 
 #include <QImage>

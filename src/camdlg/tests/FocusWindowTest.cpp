@@ -425,6 +425,7 @@ TEST_F(FocusWindowTest, PanelSlewsWhileHeldAndStopsOnReleaseAndOnHide)
 TEST_F(FocusWindowTest, RollPierAndDragSettingsAreStoredAndTurnTheButtons)
 {
     AfxTestClick(dialog.get(), Focus::IDC_TELESCOPE);
+    AfxTestSetText(dialog.get(), Focus::IDC_ROLL, "0");  // the buttons at their homes
     const CPoint north = dialog->GetSlewButtonCentre(0), south = dialog->GetSlewButtonCentre(3);
     const CPoint east = dialog->GetSlewButtonCentre(1), west = dialog->GetSlewButtonCentre(2);
     AfxTestSetText(dialog.get(), Focus::IDC_ROLL, "90");
@@ -717,3 +718,38 @@ TEST_F(MatchingTest, CancelEndsTheRunOnlyOnceTheWorkerLetGo)
 }
 
 }  // namespace
+
+// A window opened while the controller already holds a roll turns the buttons about the template's
+// centre of the four; none is left at the window's corner.
+TEST(FocusWindowRoll, ButtonsOpenTurnedByTheControllersRoll)
+{
+    CRegistry::DeleteSection(CRegistry::keyProduct, "DlgCcdFocus");
+    CRegistry::Write("CcdEmulation", "Emulation", 1);
+    CRecordingWnd owner;
+    ASSERT_TRUE(owner.CreateRecorder());
+    CCat cat(&owner);
+    cat.Start();
+    ASSERT_EQ(cat.CcdConnect(0, CCD_TYPE_NIL, CCD_PORT_USB1), 1);
+    ASSERT_EQ(cat.TelConnect(), 1);
+    for (double roll : {0.0, 30.0, 359.99}) {
+        SCOPED_TRACE(roll);
+        cat.CcdSetCameraRoll(roll);
+        CDlgCcdFocus dialog(&cat, nullptr, nullptr, &owner);
+        ASSERT_TRUE(dialog.Show(&owner, TRUE));
+        EXPECT_DOUBLE_EQ(dialog.GetRoll(), roll);
+        EXPECT_DOUBLE_EQ(cat.CcdGetCameraRoll(), roll);
+        AfxTestClick(&dialog, Focus::IDC_TELESCOPE);
+        const CPoint centre(740, 108);  // of the template's north (740, 74), east, west and south buttons
+        const CPoint home[4] = {{740, 74}, {706, 108}, {774, 108}, {740, 142}};
+        for (int i = 0; i < 4; ++i) {
+            const CPoint want = FocusRotatePoint(home[i], centre, roll), got = dialog.GetSlewButtonCentre(i);
+            EXPECT_LE(std::abs(got.x - want.x), 1) << "button " << i;
+            EXPECT_LE(std::abs(got.y - want.y), 1) << "button " << i;
+        }
+        dialog.DestroyWindow();
+    }
+    cat.End();
+    fw::DrainUiInbox();
+    owner.DestroyWindow();
+    CRegistry::DeleteSection(CRegistry::keyProduct, "DlgCcdFocus");
+}

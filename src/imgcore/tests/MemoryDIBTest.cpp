@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QPainter>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -131,4 +133,33 @@ TEST(MemoryDIB, DrawsThroughItsContextAndBlitsTheSurface)
     EXPECT_FALSE(source.BitBlt(nullptr, 0, 0));
     source.Empty();
     EXPECT_EQ(source.GetDC(), nullptr);
+}
+
+// A 32-bit surface is opaque black from the start, also in a reused large block that held other pixels:
+// drawn onto a picture with an alpha channel (a window grab) it shows its pixels, not a transparent hole.
+TEST(MemoryDIB, ThirtyTwoBitSurfaceIsOpaque)
+{
+    const DepthScope depth(32);
+    for (int round = 0; round < 2; ++round) {
+        CMemoryDIB dib;
+        ASSERT_EQ(dib.Create(nullptr, 1024, 512), 1);
+        const QImage& surface = dib.GetImage();
+        bool opaque = true;
+        for (int y = 0; y < surface.height() && opaque; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(surface.constScanLine(y));
+            for (int x = 0; x < surface.width(); ++x)
+                if (row[x] != 0xFF000000u) opaque = false;
+        }
+        EXPECT_TRUE(opaque) << "round " << round;
+        // The next round's block may be this one: leave bytes a fresh surface must not show.
+        std::memset(dib.GetImageAdr32(0, 0), 0x11, static_cast<size_t>(dib.GetStride()) * dib.GetHeight());
+    }
+    CMemoryDIB dib;
+    ASSERT_EQ(dib.Create(nullptr, 4, 3), 1);
+    dib.SetPixel(1, 1, RGB(10, 20, 30));
+    QImage grab(4, 3, QImage::Format_ARGB32);
+    grab.fill(Qt::transparent);
+    QPainter(&grab).drawImage(0, 0, dib.GetImage());
+    EXPECT_EQ(grab.pixel(1, 1), qRgba(10, 20, 30, 255));
+    EXPECT_EQ(grab.pixel(0, 0), qRgba(0, 0, 0, 255));
 }

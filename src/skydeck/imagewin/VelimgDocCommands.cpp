@@ -482,6 +482,8 @@ void CVelimgDoc::OnImageInfo()
     CWnd* main = AfxGetMainWnd();
     dlg.m_hProgressWnd = main ? main->GetSafeHwnd() : nullptr;
     dlg.DoModal();
+    // An edited header is a change of the document: closing asks to save it.
+    if (dlg.m_bHeaderChanged) SetModifiedFlag(TRUE);
 }
 
 void CVelimgDoc::OnBatchNoiseCut()

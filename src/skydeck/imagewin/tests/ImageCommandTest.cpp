@@ -28,6 +28,7 @@
 #include "DlgFalseColor.h"
 #include "DlgFlat.h"
 #include "DlgGeometry.h"
+#include "DlgEditHeader.h"
 #include "DlgImageInfo.h"
 #include "DlgLaplacian.h"
 #include "DlgLevel.h"
@@ -234,6 +235,36 @@ TEST_F(ImageCommand, EveryDialogCommandOpensItsDialogAndUndoRestoresTheImage)
         doc->OnCloseDocument();
         Deliver();
     }
+}
+
+// A card added in the image information's header editor changes the document, so that closing asks to
+// save it; looking at the header and closing the editor without a change does not.
+TEST_F(ImageCommand, AHeaderEditedFromTheImageInformationMarksTheDocumentModified)
+{
+    CVelimgDoc* doc = OpenFixture();
+    ASSERT_NE(doc, nullptr);
+    const auto runEditor = [&](bool addCard) {
+        RunWithDialog(doc, ID_IMG_IMAGE_INFO, [&](CWnd* info) {
+            AfxTestWhenModal([&](CWnd* editor) {
+                if (addCard) {
+                    AfxTestWhenModal([&](CWnd* line) {
+                        AfxTestSetText(line, CDlgEditHeaderEdit::kValueId, "OBSNOTE = 'edited'");
+                        AfxTestClick(line, IDOK);
+                    });
+                    AfxTestClick(editor, CDlgEditHeader::kNewId);
+                }
+                AfxTestClick(editor, IDOK);
+            });
+            AfxTestClick(info, CDlgImageInfo::kHeaderId);
+            AfxTestClick(info, IDOK);
+        });
+    };
+    const int cards = doc->GetImage()->GetFitsHeader().GetCount();
+    runEditor(false);
+    EXPECT_FALSE(doc->IsModified()) << "an unchanged header";
+    runEditor(true);
+    EXPECT_EQ(doc->GetImage()->GetFitsHeader().GetCount(), cards + 1);
+    EXPECT_TRUE(doc->IsModified()) << "the edited header is a change to save";
 }
 
 TEST_F(ImageCommand, CancelAfterAPreviewRestoresAndCancelBeforeOneLeavesNoUndo)

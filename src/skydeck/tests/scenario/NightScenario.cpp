@@ -106,6 +106,9 @@ void Night::Focus()
     EXPECT_GT(history->GetHistory().GetMaxOfMax(), 0) << "the star field shows a peak";
     EXPECT_FALSE(Text(focus, CDlgCcdFocus::IDC_PEAK).IsEmpty());
     Snap(focus, "focus", "ピント合わせ");
+    EXPECT_EQ(PictureCentre(focus->GetDlgItem(CPicSampleDialog::kFrameId)->GetWidget()).alpha(), 255)
+        << "the focus picture shows the frame";
+    for (int i = 0; i < 4; ++i) EXPECT_GT(focus->GetSlewButtonCentre(i).x, 0) << "direction button " << i;
     Snap(history, "focus_history", "ピントの履歴");
     focus->ShowWindow(SW_HIDE);
     history->ShowWindow(SW_HIDE);
@@ -242,6 +245,7 @@ void Night::CloseAndRestart()
         Pump(20);
         EXPECT_TRUE(view->GetParentFrame()->IsWindowVisible()) << "the frame's image window shows";
         EXPECT_TRUE(doc->IsModified()) << "a camera frame is an unsaved image";
+        EXPECT_EQ(PictureCentre(view->GetWidget()).alpha(), 255) << "the frame's picture shows";
     }
     Snap(frame, "unsaved_frame", "保存していない画像");
 

@@ -97,6 +97,17 @@ inline QImage WithCaption(QWidget* widget)
     return image;
 }
 
+// The colour at the centre of part in the picture of its window as Snap takes it (under the caption bar).
+inline QColor PictureCentre(QWidget* part)
+{
+    QWidget* window = part->window();
+    const QImage picture = WithCaption(window);
+    const qreal ratio = picture.devicePixelRatio();
+    const QPointF centre = QPointF(part->mapTo(window, part->rect().center())) +
+                           QPointF(0, picture.height() / ratio - window->height());
+    return picture.pixelColor((centre * ratio).toPoint());
+}
+
 // The camera type's entry of a device dialog combo box, chosen as the user chooses it.
 inline bool SelectByData(CWnd* dialog, int id, int data)
 {

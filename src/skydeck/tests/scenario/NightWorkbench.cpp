@@ -257,6 +257,7 @@ void Night::Workbench()
     Pump(10);
     EXPECT_TRUE(view->GetParentFrame()->IsWindowVisible()) << "the stack's window shows";
     Snap(frame, "stack", "ｺﾝﾎﾟｼﾞｯﾄの結果");
+    EXPECT_EQ(PictureCentre(view->GetWidget()).alpha(), 255) << "the stack's picture shows";
 
     // Photometry: two stars of the stack as standards (one of known magnitude), a third as the target.
     const QString stackFits = data + "/night/saved/m42-stack.fts";
@@ -335,6 +336,7 @@ void Night::Workbench()
         Snap(info, "image_info", "画像情報");
         AfxTestClick(info, IDOK);
     });
+    EXPECT_TRUE(stack->IsModified()) << "the edited header is a change to save";
 
     // The stack saved as FITS and TIFF; the card is in the FITS file, the TIFF opens again.
     const QString tiff = data + "/night/saved/m42-stack.tif";
