@@ -321,9 +321,21 @@ TEST_F(Night, AtTheTelescope)
         if (HasFatalFailure()) return;
     }
     {
+        SCOPED_TRACE("guide");
+        watchdog.Step("guide");
+        Guide();
+        if (HasFatalFailure()) return;
+    }
+    {
         SCOPED_TRACE("series");
         watchdog.Step("series");
         RunSeries();
+        if (HasFatalFailure()) return;
+    }
+    {
+        SCOPED_TRACE("stop guiding");
+        watchdog.Step("stop guiding");
+        StopGuiding();
         if (HasFatalFailure()) return;
     }
     {

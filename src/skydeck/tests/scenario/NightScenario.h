@@ -291,6 +291,14 @@ protected:
     void SaveActiveAs(const QString& path, const QString& snapName);
     QString flatPath;
 
+    // Guiding: the SBIG camera's tracking chip guides from before the series until just after it.
+    void Guide();
+    void StopGuiding();
+    int guideCamera = -1;
+    double guideRms = 0.0;
+    int guideFramesBeforeSeries = 0;
+    int guideHistorySeen = 0;
+
     std::unique_ptr<CNightApp> app;
     bool splashShown = false;
     CMainFrame* frame = nullptr;
