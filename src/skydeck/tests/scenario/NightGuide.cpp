@@ -11,6 +11,7 @@
 #include "BarAOGuideStatus.h"
 #include "DlgAOGuide.h"
 #include "DlgAutoGuideHistory.h"
+#include "DlgCatWaiting.h"
 #include "SbigSimulator.h"
 
 namespace night {
@@ -132,13 +133,25 @@ void Night::Guide()
     for (size_t i = 2; i < samples.size(); ++i, ++used) sum += samples[i].dX * samples[i].dX + samples[i].dY * samples[i].dY;
     guideRms = std::sqrt(sum / static_cast<double>(used));
     EXPECT_LE(guideRms, 0.5) << "guiding RMS in pixels over " << used << " frames";
+    // The status bar's on/off repetition works an AO unit of the imaging camera; the emulated camera has
+    // none, so relay guiding offers no such cycle.
+    EXPECT_FALSE(bar->GetDlgItem(CBarAOGuideStatus::IDC_DITHER)->IsWindowEnabled());
     EXPECT_FALSE(Text(bar, CBarAOGuideStatus::IDC_DX).IsEmpty());
     EXPECT_FALSE(Text(bar, CBarAOGuideStatus::IDC_DY).IsEmpty());
     Snap(bar, "guiding", "オートガイド中");
     Snap(history, "guide_history", "ガイドの履歴");
 
-    // The series runs on the program's own time; guiding goes on.
+    // The series runs on the program's own time; guiding goes on. Between the frames of a series the
+    // controller lets guiding settle (ten seconds unless set); the night's guiding is steady, so the
+    // observer shortens that wait in the waiting dialog.
     SbigCameras().SetTimeScale(1.0);
+    RunCommandDialog(CMainFrame::ID_CAT_WAITING, [&](CWnd* d) {
+        EXPECT_EQ(Text(d, CDlgCatWaiting::IDC_WTG_EDT_AG), "10.0");
+        AfxTestSetText(d, CDlgCatWaiting::IDC_WTG_EDT_AG, "0.5");
+        Snap(d, "guide_settle_wait", "ガイド時の撮影待機時間");
+        AfxTestClick(d, IDOK);
+    });
+    EXPECT_DOUBLE_EQ(cat->GetWaitingAutoGuideSteady(), 0.5);
     guideFramesBeforeSeries = static_cast<int>(samples.size());
     guideHistorySeen = seen;
 }
@@ -155,7 +168,14 @@ void Night::StopGuiding()
     EXPECT_EQ(cat->CcdIsInAutoGuide(1), 1);
     EXPECT_NE(history->GetData().GetCount(), guideHistorySeen) << "guide frames came in during the series";
     Snap(bar, "guiding_after_series", "連続撮影の後もガイド中");
-    AfxTestClick(bar, CBarAOGuideStatus::IDC_CLOSE);
+    // The window closes only while guiding is paused.
+    using B = CBarAOGuideStatus;
+    EXPECT_FALSE(bar->GetDlgItem(B::IDC_CLOSE)->IsWindowEnabled()) << "no closing while guiding";
+    ASSERT_TRUE(AfxTestClick(bar, B::IDC_STOP_START));
+    Pump(5);
+    EXPECT_EQ(Text(bar, B::IDC_STOP_START), "開始(&S)") << "guiding paused";
+    ASSERT_TRUE(bar->GetDlgItem(B::IDC_CLOSE)->IsWindowEnabled()) << "a paused guide can be closed";
+    ASSERT_TRUE(AfxTestClick(bar, B::IDC_CLOSE));  // the night's confirmations are off: no question
     Pump(5);
     EXPECT_FALSE(bar->IsShown()) << "the status bar closes";
     EXPECT_EQ(cat->CcdIsInAutoGuide(1), 0) << "guiding ended";

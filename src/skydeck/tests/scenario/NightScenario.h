@@ -200,6 +200,14 @@ protected:
         if (!app) return;
         if (frame && frame->m_pCat) {
             CCat* cat = frame->m_pCat;
+            // A job a failed step left running ends first, so that the disconnects ask nothing.
+            if (cat->IsBusy()) {
+                cat->CcdAbortSequence(0);
+                WaitUntil([&] {
+                    Pump(1);
+                    return !cat->IsBusy();
+                }, 10000);
+            }
             if (cat->TelIsConnected()) cat->TelDisconnect();
             for (int camera : {1, 0})
                 if (cat->CcdIsConnected(camera)) cat->CcdDisconnect(camera);
