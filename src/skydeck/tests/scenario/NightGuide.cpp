@@ -6,6 +6,7 @@
 #include "NightScenario.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "AGDataList.h"
 #include "BarAOGuideStatus.h"
@@ -17,10 +18,6 @@
 namespace night {
 
 namespace {
-
-// How much faster the simulated camera's clock runs while the night guides.
-constexpr double kGuideTimeScale = 20.0;
-constexpr std::int64_t kGuideWatchMs = 5 * 60 * 1000;
 
 CSbigSimulator& SbigCameras() { return CSbigSimulator::Process(); }
 
@@ -46,7 +43,7 @@ void Night::Guide()
         sky.m_dPeriodSec = 240.0;
         sky.m_dNoise = 15.0;
     });
-    SbigCameras().SetTimeScale(kGuideTimeScale);
+    SbigCameras().SetTimeScale(nightLength.guideTimeScale);
 
     // The device dialog: the SBIG camera's tracking chip on the sub port beside the emulated camera.
     RunCommandDialog(CMainFrame::ID_CAT_CONFIG, [&](CWnd* d) {
@@ -120,10 +117,12 @@ void Night::Guide()
         if (data.GetCount() < seen) seen = 0;  // the history starts again when full
         for (; seen < data.GetCount(); ++seen) samples.push_back(data.GetAt(seen));
     };
+    const auto watchMs = static_cast<std::int64_t>(nightLength.guideMinutes * 60000.0);
+    const int realLimitMs = 60000 + static_cast<int>(3.0 * static_cast<double>(watchMs) / nightLength.guideTimeScale);
     ASSERT_TRUE(WaitUntil([&] {
         collect();
-        return SbigCameras().TimeMs() - begin >= kGuideWatchMs;
-    }, 60000)) << "five minutes of guiding";
+        return SbigCameras().TimeMs() - begin >= watchMs;
+    }, realLimitMs)) << nightLength.guideMinutes << " minutes of guiding";
     collect();
     EXPECT_TRUE(bar->IsGuiding());
     ASSERT_GE(samples.size(), 10u) << "guide frames in five minutes";
@@ -132,6 +131,7 @@ void Night::Guide()
     size_t used = 0;
     for (size_t i = 2; i < samples.size(); ++i, ++used) sum += samples[i].dX * samples[i].dX + samples[i].dY * samples[i].dY;
     guideRms = std::sqrt(sum / static_cast<double>(used));
+    guideSamples = static_cast<int>(used);
     EXPECT_LE(guideRms, 0.5) << "guiding RMS in pixels over " << used << " frames";
     // The status bar's on/off repetition works an AO unit of the imaging camera; the emulated camera has
     // none, so relay guiding offers no such cycle.
@@ -147,11 +147,11 @@ void Night::Guide()
     SbigCameras().SetTimeScale(1.0);
     RunCommandDialog(CMainFrame::ID_CAT_WAITING, [&](CWnd* d) {
         EXPECT_EQ(Text(d, CDlgCatWaiting::IDC_WTG_EDT_AG), "10.0");
-        AfxTestSetText(d, CDlgCatWaiting::IDC_WTG_EDT_AG, "0.5");
+        AfxTestSetText(d, CDlgCatWaiting::IDC_WTG_EDT_AG, nightLength.guideSettle);
         Snap(d, "guide_settle_wait", "ガイド時の撮影待機時間");
         AfxTestClick(d, IDOK);
     });
-    EXPECT_DOUBLE_EQ(cat->GetWaitingAutoGuideSteady(), 0.5);
+    EXPECT_DOUBLE_EQ(cat->GetWaitingAutoGuideSteady(), std::atof(nightLength.guideSettle));
     guideFramesBeforeSeries = static_cast<int>(samples.size());
     guideHistorySeen = seen;
 }

@@ -62,6 +62,17 @@
 
 namespace night {
 
+// How long the night is: the scenario's short night, or the long one of the benchmark (bench/night), which
+// sets these before the run.
+struct NightLength {
+    int seriesFrames = 50;
+    double guideMinutes = 5.0;      // of the guide camera's time
+    double guideTimeScale = 20.0;   // how much faster the guide camera's clock runs while the night guides
+    const char* guideSettle = "0.5";  // seconds guiding settles between the frames of a series
+    std::chrono::minutes limit{4};  // the whole run
+};
+inline NightLength nightLength;
+
 inline const QString kOut = QStringLiteral(SCENARIO_OUT);
 
 inline void Pump(int rounds = 5)
@@ -306,6 +317,7 @@ protected:
     double guideRms = 0.0;
     int guideFramesBeforeSeries = 0;
     int guideHistorySeen = 0;
+    int guideSamples = 0;  // guide frames measured while guiding was watched
 
     std::unique_ptr<CNightApp> app;
     bool splashShown = false;
@@ -315,7 +327,7 @@ protected:
     std::vector<Shot> shots;
     QString data, config;
     QString seriesFolder;
-    Watchdog watchdog{std::chrono::minutes(4)};
+    Watchdog watchdog{nightLength.limit};
 };
 
 }  // namespace night
