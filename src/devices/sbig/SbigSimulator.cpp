@@ -1,6 +1,7 @@
 #include "SbigSimulator.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "FwCheck.h"
 #include "FwClock.h"
@@ -41,6 +42,34 @@ CSbigSimulator& CSbigSimulator::Process()
 {
     static CSbigSimulator simulator;
     return simulator;
+}
+
+std::int64_t CSbigSimulator::NowLocked() const
+{
+    const std::int64_t tick = AfxTickCount64();
+    if (m_dTimeScale == 1.0) return m_nTimeBase + (tick - m_nTickBase);
+    return m_nTimeBase + std::llround(static_cast<double>(tick - m_nTickBase) * m_dTimeScale);
+}
+
+void CSbigSimulator::SetTimeScale(double scale)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!(scale > 0.0) || !std::isfinite(scale)) scale = 1.0;
+    m_nTimeBase = NowLocked();
+    m_nTickBase = AfxTickCount64();
+    m_dTimeScale = scale;
+}
+
+double CSbigSimulator::TimeScale() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_dTimeScale;
+}
+
+std::int64_t CSbigSimulator::TimeMs() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return NowLocked();
 }
 
 int CSbigSimulator::AttachCamera(const CSbigSimCameraSpec& spec, std::uint16_t link)
@@ -209,7 +238,7 @@ std::uint16_t CSbigSimulator::Dispatch(std::int16_t command, void* parameters, v
     }
     if (camera.m_bLinkLost) return CE_LINK_LOST;
     if (!camera.m_bLinked) return CE_NO_LINK;
-    return camera.Handle(command, parameters, results, AfxTickCount64());
+    return camera.Handle(command, parameters, results, NowLocked());
 }
 
 std::int16_t CSbigSimulator::Command(std::int16_t command, void* parameters, void* results)

@@ -48,6 +48,13 @@ public:
     void LoseLink(int id, bool lost = true);           // the camera stops answering
     void SetNeverFinish(bool on);                      // exposures and wheel turns never end
 
+    // The cameras' own clock: from this call on it runs scale times as fast as the framework clock (1 by
+    // default), without a jump, so a run can put minutes of exposures, relay pulses, drift and periodic
+    // error into seconds. TimeMs is that clock now (framework milliseconds while the scale has been 1).
+    void SetTimeScale(double scale);
+    double TimeScale() const;
+    std::int64_t TimeMs() const;
+
     // Trace of the calls.
     std::vector<Call> Calls() const;
     void ClearCalls();
@@ -85,6 +92,7 @@ private:
     std::uint16_t OpenDevice(const OpenDeviceParams& p);
     int FindCamera(std::uint16_t deviceType) const;
     Instance* Current();
+    std::int64_t NowLocked() const;
 
     mutable std::mutex m_mutex;
     std::vector<Place> m_Places;
@@ -95,4 +103,8 @@ private:
     int m_nFailCommand = -1;
     std::uint16_t m_nLastLpt = 0;
     std::vector<Call> m_Calls;
+    // The cameras' clock is m_nTimeBase + (framework tick - m_nTickBase) * m_dTimeScale.
+    double m_dTimeScale = 1.0;
+    std::int64_t m_nTimeBase = 0;
+    std::int64_t m_nTickBase = 0;
 };

@@ -174,6 +174,31 @@ TEST_F(SbigSimulatorTest, ExposureStatusAdvancesWithTheClockAndReadOutShowsTheSt
     EXPECT_EQ(Call(CC_READOUT_LINE, &line, rows.data()), CE_NO_READOUT);
 }
 
+// The cameras' clock runs faster without a jump: a ten-second exposure is over after a sixth of a second,
+// and the clock goes on from where it was when the scale is put back.
+TEST_F(SbigSimulatorTest, TimeScaleSpeedsUpTheCamerasClockWithoutAJump)
+{
+    sim.AttachCamera(CSbigSimCameraSpec::ST7(), DEV_USB);
+    Connect(DEV_USB1);
+    AfxAdvanceTestClock(5000);
+    const std::int64_t start = sim.TimeMs();
+    EXPECT_EQ(start, AfxTickCount64());
+    sim.SetTimeScale(60.0);
+    EXPECT_EQ(sim.TimeMs(), start);
+    StartExposureParams imaging{0, 1000, 0, SC_OPEN_SHUTTER};
+    ASSERT_EQ(Call(CC_START_EXPOSURE, &imaging), CE_NO_ERROR);
+    AfxAdvanceTestClock(150);
+    EXPECT_EQ(ExposureStatus() & 3, CS_INTEGRATING);
+    AfxAdvanceTestClock(20);
+    EXPECT_EQ(ExposureStatus() & 3, CS_INTEGRATION_COMPLETE);
+    EXPECT_EQ(sim.TimeMs(), start + 170 * 60);
+    sim.SetTimeScale(1.0);
+    AfxAdvanceTestClock(1000);
+    EXPECT_EQ(sim.TimeMs(), start + 170 * 60 + 1000);
+    sim.SetTimeScale(0.0);  // refused: the clock never stops or runs back
+    EXPECT_EQ(sim.TimeScale(), 1.0);
+}
+
 TEST_F(SbigSimulatorTest, RelaysAndTiltsMoveTheStarAndReportTheirState)
 {
     const int id = sim.AttachCamera(CSbigSimCameraSpec::ST7(), DEV_USB);

@@ -134,15 +134,20 @@ void Night::RunSeries()
     ASSERT_TRUE(d && d->GetSafeHwnd() && d->IsWindowVisible()) << "Ctrl+T shows the exposure window";
     using Exp = CDlgExposure;
     AfxTestSetText(d, Exp::IDC_EXP_EDT_TIME, "0.1");
-    AfxTestSetText(d, Exp::IDC_EXP_EDT_COUNT, "50");
-    ASSERT_TRUE(AfxTestClick(d, Exp::IDC_EXP_BTN_ADDBATCH));
+    // The count field takes two digits: a longer series is a batch of lines of 50 frames.
+    const int frames = nightLength.seriesFrames;
+    for (int left = frames; left > 0; left -= 50) {
+        AfxTestSetText(d, Exp::IDC_EXP_EDT_COUNT, std::to_string(std::min(left, 50)).c_str());
+        ASSERT_TRUE(AfxTestClick(d, Exp::IDC_EXP_BTN_ADDBATCH));
+    }
     ASSERT_TRUE(AfxTestClick(d, Exp::IDC_EXP_BTN_RUNBATCH));
     Snap(d, "series_running", "50枚の連続撮影");
     const auto start = std::chrono::steady_clock::now();
     bool running = true;
     int questions = 0;
     bool escaped = false;
-    while (running && std::chrono::steady_clock::now() - start < std::chrono::minutes(2)) {
+    const auto limit = std::chrono::minutes(2) + std::chrono::seconds(frames);
+    while (running && std::chrono::steady_clock::now() - start < limit) {
         Pump(1);
         // Once the series is under way: Esc, the abort question, and "go on" (the series resumes).
         if (!escaped && QDir(seriesFolder).entryList(QDir::Files).size() >= 5) {
@@ -167,7 +172,7 @@ void Night::RunSeries()
     ASSERT_FALSE(running) << "the series did not end";
     Pump(20);
     const QStringList files = QDir(seriesFolder).entryList(QDir::Files, QDir::Name);
-    EXPECT_EQ(files.size(), 50);
+    EXPECT_EQ(files.size(), frames);
     int unreadable = 0, missing = 0;
     for (const QString& name : files) {
         const int m = MissingCards((seriesFolder + "/" + name).toStdString());
@@ -325,9 +330,21 @@ TEST_F(Night, AtTheTelescope)
         if (HasFatalFailure()) return;
     }
     {
+        SCOPED_TRACE("guide");
+        watchdog.Step("guide");
+        Guide();
+        if (HasFatalFailure()) return;
+    }
+    {
         SCOPED_TRACE("series");
         watchdog.Step("series");
         RunSeries();
+        if (HasFatalFailure()) return;
+    }
+    {
+        SCOPED_TRACE("stop guiding");
+        watchdog.Step("stop guiding");
+        StopGuiding();
         if (HasFatalFailure()) return;
     }
     {

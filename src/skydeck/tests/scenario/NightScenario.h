@@ -62,6 +62,17 @@
 
 namespace night {
 
+// How long the night is: the scenario's short night, or the long one of the benchmark (bench/night), which
+// sets these before the run.
+struct NightLength {
+    int seriesFrames = 50;
+    double guideMinutes = 5.0;      // of the guide camera's time
+    double guideTimeScale = 20.0;   // how much faster the guide camera's clock runs while the night guides
+    const char* guideSettle = "0.5";  // seconds guiding settles between the frames of a series
+    std::chrono::minutes limit{4};  // the whole run
+};
+inline NightLength nightLength;
+
 inline const QString kOut = QStringLiteral(SCENARIO_OUT);
 
 inline void Pump(int rounds = 5)
@@ -211,6 +222,14 @@ protected:
         if (!app) return;
         if (frame && frame->m_pCat) {
             CCat* cat = frame->m_pCat;
+            // A job a failed step left running ends first, so that the disconnects ask nothing.
+            if (cat->IsBusy()) {
+                cat->CcdAbortSequence(0);
+                WaitUntil([&] {
+                    Pump(1);
+                    return !cat->IsBusy();
+                }, 10000);
+            }
             if (cat->TelIsConnected()) cat->TelDisconnect();
             for (int camera : {1, 0})
                 if (cat->CcdIsConnected(camera)) cat->CcdDisconnect(camera);
@@ -302,6 +321,15 @@ protected:
     void SaveActiveAs(const QString& path, const QString& snapName);
     QString flatPath;
 
+    // Guiding: the SBIG camera's tracking chip guides from before the series until just after it.
+    void Guide();
+    void StopGuiding();
+    int guideCamera = -1;
+    double guideRms = 0.0;
+    int guideFramesBeforeSeries = 0;
+    int guideHistorySeen = 0;
+    int guideSamples = 0;  // guide frames measured while guiding was watched
+
     std::unique_ptr<CNightApp> app;
     bool splashShown = false;
     CMainFrame* frame = nullptr;
@@ -310,7 +338,7 @@ protected:
     std::vector<Shot> shots;
     QString data, config;
     QString seriesFolder;
-    Watchdog watchdog{std::chrono::minutes(4)};
+    Watchdog watchdog{nightLength.limit};
 };
 
 }  // namespace night

@@ -1,0 +1,185 @@
+// A night at the telescope: guiding. The emulated camera has no guide chip and no relay output, so the
+// observer plugs in the simulated SBIG camera and connects its tracking chip as the guide camera on the sub
+// port; the emulated camera stays the main camera for the series. The SBIG camera's own sky holds the guide
+// star with the mount's drift, periodic error and read noise, and its clock runs faster than the program's,
+// so five minutes of guiding take seconds.
+#include "NightScenario.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "AGDataList.h"
+#include "BarAOGuideStatus.h"
+#include "DlgAOGuide.h"
+#include "DlgAutoGuideHistory.h"
+#include "DlgCatWaiting.h"
+#include "SbigSimulator.h"
+
+namespace night {
+
+namespace {
+
+CSbigSimulator& SbigCameras() { return CSbigSimulator::Process(); }
+
+}  // namespace
+
+// 5. A guide frame, the relay calibration, and five minutes of guiding with drift, periodic error and noise;
+// guiding goes on into the series.
+void Night::Guide()
+{
+    CCat* cat = frame->m_pCat;
+    CRegistry::Write("AutoGuide", "ThreadInterval", 1);
+    CRegistry::Write("AutoGuide", "UsePseudoStar", 0);
+    CRegistry::Write("AutoGuide", "OutputLog", 0);
+
+    // The camera is plugged in; its mount is a little off the pole and its worm has a period of four minutes.
+    guideCamera = SbigCameras().AttachCamera(CSbigSimCameraSpec::ST7(), DEV_USB);
+    SbigCameras().WithCamera(guideCamera, [](CSbigSimCamera& c) {
+        CSbigSky& sky = c.Sky();
+        sky.Place(96.3, 82.6);
+        sky.m_dDriftX = 0.004;  // pixels per second
+        sky.m_dDriftY = -0.003;
+        sky.m_dPeriodicX = 0.4;  // pixels
+        sky.m_dPeriodSec = 240.0;
+        sky.m_dNoise = 15.0;
+    });
+    SbigCameras().SetTimeScale(nightLength.guideTimeScale);
+
+    // The device dialog: the SBIG camera's tracking chip on the sub port beside the emulated camera.
+    RunCommandDialog(CMainFrame::ID_CAT_CONFIG, [&](CWnd* d) {
+        EXPECT_TRUE(SelectByData(d, CDlgCatConfig::IDC_CCD_SUB, CCD_TYPE_SBIG_TRACKING));
+        EXPECT_TRUE(SelectByData(d, CDlgCatConfig::IDC_PORT_SUB, CCD_PORT_USB1));
+        AfxTestClick(d, CDlgCatConfig::IDC_CONNECT_SUB);
+        Snap(d, "guide_camera", "ガイド用 CCD の接続");
+        QTest::keyClick(d->GetWidget(), Qt::Key_Escape);
+    });
+    ASSERT_EQ(cat->CcdIsConnected(0), 1) << "the imaging camera";
+    ASSERT_EQ(cat->CcdIsConnected(1), 1) << "the tracking chip";
+
+    // The guide window: a guide frame and its star.
+    frame->SendMessage(WM_COMMAND, CMainFrame::ID_AUTO_GUIDE);
+    CDlgAOGuide* guide = frame->m_pDlgAOGuide;
+    ASSERT_TRUE(guide && guide->GetSafeHwnd() && guide->IsWindowVisible()) << "the guide command shows the window";
+    using G = CDlgAOGuide;
+    AfxTestClick(guide, G::IDC_RELAY_ONLY);
+    AfxTestSetText(guide, G::IDC_EXPOSURE, "0.5");
+    AfxTestSetText(guide, G::IDC_INTERVAL, "0.5");
+    ASSERT_TRUE(AfxTestClick(guide, G::IDC_SHOOT));
+    Pump(10);
+    ASSERT_TRUE(guide->IsStarChosen()) << "the guide frame shows a star: " << Text(guide, G::IDC_PROGRESS_TEXT).GetString();
+    EXPECT_NEAR(guide->GetStarX(), 96.3, 1.0);
+    EXPECT_NEAR(guide->GetStarY(), 82.6, 1.0);
+    EXPECT_FALSE(Text(guide, G::IDC_STAR_X).IsEmpty());
+    Snap(guide, "guide_frame", "ガイド星");
+
+    // The relay calibration at the mount's declination.
+    AfxTestClick(guide, G::IDC_CALIB_PANEL);
+    double ra = 0, dec = 0;
+    cat->TelGetPos(&ra, &dec);
+    CString declination;
+    declination.Format("%.0f", dec);
+    AfxTestSetText(guide, G::IDC_DECLINATION, declination);
+    ASSERT_TRUE(AfxTestClick(guide, G::IDC_CALIB_START));
+    ASSERT_TRUE(guide->IsCalibrating()) << "the calibration starts";
+    Snap(guide, "guide_calibrating", "リレーのキャリブレーション");
+    ASSERT_TRUE(WaitUntil([&] {
+        AfxTestFireTimer(guide, G::kTimer);
+        return !guide->IsCalibrating();
+    }, 120000)) << "the calibration never ended";
+    Pump(5);
+    const CGuideCalibData& calib = guide->GetCalibData();
+    ASSERT_TRUE(calib.m_bCalibrated) << Text(guide, G::IDC_CALIB_STATE).GetString();
+    for (double speed : {calib.m_dPpsRAplus, calib.m_dPpsRAminus, calib.m_dPpsDECplus, calib.m_dPpsDECminus})
+        EXPECT_GT(speed, 0.0) << "every relay moves the star";
+    Snap(guide, "guide_calibrated", "キャリブレーション完了");
+
+    // Guiding from the window's start: the status bar takes over and guides.
+    AfxTestClick(guide, IDOK);
+    Pump(5);
+    CBarAOGuideStatus* bar = frame->m_pBarAOGuideStatus;
+    CDlgAutoGuideHistory* history = frame->m_pDlgAutoGuideHistory;
+    ASSERT_TRUE(bar && bar->IsShown() && bar->IsGuiding()) << "the guide status bar guides";
+    EXPECT_FALSE(guide->IsWindowVisible()) << "the guide window makes way for the status bar";
+    ASSERT_TRUE(WaitUntil([&] {
+        Pump(1);
+        return cat->CcdIsInAutoGuide(1) == 1;
+    }, 10000)) << "the guide camera guides";
+    AfxTestClick(bar, CBarAOGuideStatus::IDC_HISTORY);
+    ASSERT_TRUE(history && history->GetSafeHwnd() && history->IsWindowVisible()) << "the guide history";
+
+    // Five minutes of the camera's time, the deviations read as the history shows them.
+    const std::int64_t begin = SbigCameras().TimeMs();
+    std::vector<CAGData> samples;
+    int seen = 0;
+    const auto collect = [&] {
+        AfxTestFireTimer(bar, CBarAOGuideStatus::kStatusTimer);
+        const CAGDataList& data = history->GetData();
+        if (data.GetCount() < seen) seen = 0;  // the history starts again when full
+        for (; seen < data.GetCount(); ++seen) samples.push_back(data.GetAt(seen));
+    };
+    const auto watchMs = static_cast<std::int64_t>(nightLength.guideMinutes * 60000.0);
+    const int realLimitMs = 60000 + static_cast<int>(3.0 * static_cast<double>(watchMs) / nightLength.guideTimeScale);
+    ASSERT_TRUE(WaitUntil([&] {
+        collect();
+        return SbigCameras().TimeMs() - begin >= watchMs;
+    }, realLimitMs)) << nightLength.guideMinutes << " minutes of guiding";
+    collect();
+    EXPECT_TRUE(bar->IsGuiding());
+    ASSERT_GE(samples.size(), 10u) << "guide frames in five minutes";
+    // The first frames pull the star back after the calibration's last pulse.
+    double sum = 0;
+    size_t used = 0;
+    for (size_t i = 2; i < samples.size(); ++i, ++used) sum += samples[i].dX * samples[i].dX + samples[i].dY * samples[i].dY;
+    guideRms = std::sqrt(sum / static_cast<double>(used));
+    guideSamples = static_cast<int>(used);
+    EXPECT_LE(guideRms, 0.5) << "guiding RMS in pixels over " << used << " frames";
+    // The status bar's on/off repetition works an AO unit of the imaging camera; the emulated camera has
+    // none, so relay guiding offers no such cycle.
+    EXPECT_FALSE(bar->GetDlgItem(CBarAOGuideStatus::IDC_DITHER)->IsWindowEnabled());
+    EXPECT_FALSE(Text(bar, CBarAOGuideStatus::IDC_DX).IsEmpty());
+    EXPECT_FALSE(Text(bar, CBarAOGuideStatus::IDC_DY).IsEmpty());
+    Snap(bar, "guiding", "オートガイド中");
+    Snap(history, "guide_history", "ガイドの履歴");
+
+    // The series runs on the program's own time; guiding goes on. Between the frames of a series the
+    // controller lets guiding settle (ten seconds unless set); the night's guiding is steady, so the
+    // observer shortens that wait in the waiting dialog.
+    SbigCameras().SetTimeScale(1.0);
+    RunCommandDialog(CMainFrame::ID_CAT_WAITING, [&](CWnd* d) {
+        EXPECT_EQ(Text(d, CDlgCatWaiting::IDC_WTG_EDT_AG), "10.0");
+        AfxTestSetText(d, CDlgCatWaiting::IDC_WTG_EDT_AG, nightLength.guideSettle);
+        Snap(d, "guide_settle_wait", "ガイド時の撮影待機時間");
+        AfxTestClick(d, IDOK);
+    });
+    EXPECT_DOUBLE_EQ(cat->GetWaitingAutoGuideSteady(), std::atof(nightLength.guideSettle));
+    guideFramesBeforeSeries = static_cast<int>(samples.size());
+    guideHistorySeen = seen;
+}
+
+// After the series: guiding went on all the while, and now ends from the status bar.
+void Night::StopGuiding()
+{
+    CCat* cat = frame->m_pCat;
+    CBarAOGuideStatus* bar = frame->m_pBarAOGuideStatus;
+    CDlgAutoGuideHistory* history = frame->m_pDlgAutoGuideHistory;
+    ASSERT_TRUE(bar && bar->IsShown());
+    AfxTestFireTimer(bar, CBarAOGuideStatus::kStatusTimer);
+    EXPECT_TRUE(bar->IsGuiding()) << "the series left guiding alone";
+    EXPECT_EQ(cat->CcdIsInAutoGuide(1), 1);
+    EXPECT_NE(history->GetData().GetCount(), guideHistorySeen) << "guide frames came in during the series";
+    Snap(bar, "guiding_after_series", "連続撮影の後もガイド中");
+    // The window closes only while guiding is paused.
+    using B = CBarAOGuideStatus;
+    EXPECT_FALSE(bar->GetDlgItem(B::IDC_CLOSE)->IsWindowEnabled()) << "no closing while guiding";
+    ASSERT_TRUE(AfxTestClick(bar, B::IDC_STOP_START));
+    Pump(5);
+    EXPECT_EQ(Text(bar, B::IDC_STOP_START), "開始(&S)") << "guiding paused";
+    ASSERT_TRUE(bar->GetDlgItem(B::IDC_CLOSE)->IsWindowEnabled()) << "a paused guide can be closed";
+    ASSERT_TRUE(AfxTestClick(bar, B::IDC_CLOSE));  // the night's confirmations are off: no question
+    Pump(5);
+    EXPECT_FALSE(bar->IsShown()) << "the status bar closes";
+    EXPECT_EQ(cat->CcdIsInAutoGuide(1), 0) << "guiding ended";
+    if (history->GetSafeHwnd()) history->ShowWindow(SW_HIDE);
+}
+
+}  // namespace night
