@@ -197,8 +197,6 @@ private:
     QTcpServer m_server;
 };
 
-double Number(const CString& reply) { return std::atof(reply.GetString()); }
-
 }  // namespace
 
 // The chart widget's picture, without the bar around it.

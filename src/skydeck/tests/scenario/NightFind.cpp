@@ -11,6 +11,7 @@
 #include "DlgCatImageMatching.h"
 #include "NightScenario.h"
 #include "SimStarSky.h"
+#include "TelCtrl.h"
 #include "TelSimMount.h"
 
 namespace night {
@@ -25,8 +26,6 @@ double Apart(double ra1, double dec1, double ra2, double dec2)
                      std::cos(dec1 * d) * std::cos(dec2 * d) * std::cos((ra1 - ra2) * 15.0 * d);
     return std::acos(std::min(1.0, std::max(-1.0, c))) / d;
 }
-
-double Number(const CString& reply) { return std::atof(reply.GetString()); }
 
 // A key pressed on the main frame's window, where the frame's shortcuts are read.
 void FrameKey(CWnd* frame, int key, Qt::KeyboardModifiers modifiers)
@@ -75,8 +74,12 @@ void Night::FindGotoAndSync()
     mount.gotoRateDegPerSec = 2000.0;
     CTelSimMount::SetOptions(mount);
 
-    // The search bar: the typed name, Enter. An object below the horizon is refused with a message; the
-    // night then takes the next of the list (the last is circumpolar from the northern sites).
+    // The search bar: the typed name, Enter. An object below the horizon is refused with a message, and one
+    // low in the sky is passed over as an observer would; the night then takes the next of the list (the
+    // last is circumpolar from the northern sites and never lower than 14 degrees there).
+    CTelSky sky;
+    ASSERT_TRUE(cat->TelGetCtrl() && cat->TelGetCtrl()->GetLastClock(&sky)) << "date and place were sent";
+    sky.jdUt = TelClockJd();
     CBarSearch& bar = frame->m_wndCorVel.GetSearchBar();
     ASSERT_TRUE(bar.GetSafeHwnd());
     CString found, name;
@@ -88,9 +91,17 @@ void Night::FindGotoAndSync()
         Pump();
         answers.clear();
         if (!frame->m_wndCorVel.GetClickDataObject().IsEmpty() && boxes.empty()) {
-            found = frame->m_wndCorVel.GetClickDataObject();
-            name = object;
-            break;
+            const CString ref = frame->m_wndCorVel.GetClickDataObject();
+            double altitude = 0, azimuth = 0;
+            TelHorizontal(Number(frame->ChartDoit("? " + ref + ".Position.RA")),
+                          Number(frame->ChartDoit("? " + ref + ".Position.Dec")), sky, &altitude, &azimuth);
+            if (altitude > 10.0) {
+                found = ref;
+                name = object;
+                break;
+            }
+            RecordProperty(std::string("low_") + object, std::to_string(altitude));
+            continue;
         }
         ASSERT_EQ(boxes.size(), 1u) << object << ": neither found nor refused";
         // Below the horizon at this hour: the night goes on with the next object of the list.

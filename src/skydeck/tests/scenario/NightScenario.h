@@ -22,6 +22,7 @@
 #include <QTextStream>
 #include <QWidget>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <set>
@@ -128,6 +129,9 @@ inline bool SelectByData(CWnd* dialog, int id, int data)
         if (static_cast<int>(combo->GetItemData(i)) == data) return AfxTestSelect(dialog, id, i);
     return false;
 }
+
+// A number of the chart engine's reply.
+inline double Number(const CString& reply) { return std::atof(reply.GetString()); }
 
 inline CString Text(CWnd* dialog, int id)
 {
