@@ -38,46 +38,30 @@ double Since(std::chrono::steady_clock::time_point start)
 
 TEST_F(Night, LongNight)
 {
-    {
-        SCOPED_TRACE("start and site");
-        watchdog.Step("start and site");
-        StartAndChooseSite();
-        if (HasFatalFailure()) return;
-    }
-    {
-        SCOPED_TRACE("devices");
-        watchdog.Step("devices");
-        ConnectDevices();
-        if (HasFatalFailure()) return;
-    }
-    {
-        SCOPED_TRACE("guide");
-        watchdog.Step("guide");
-        const auto start = std::chrono::steady_clock::now();
-        Guide();
-        figures.guideSeconds = Since(start);
-        figures.rms = guideRms;
-        figures.guideSamples = guideSamples;
-        if (HasFatalFailure()) return;
-    }
-    {
-        SCOPED_TRACE("series");
-        watchdog.Step("series");
-        figures.asked = nightLength.seriesFrames;
-        const auto start = std::chrono::steady_clock::now();
-        RunSeries();
-        figures.seriesSeconds = Since(start);
-        figures.saved = static_cast<int>(QDir(seriesFolder).entryList(QDir::Files).size());
-        for (const CString& box : boxes)
-            if (std::strstr(box.GetString(), "撮像されていません") || std::strstr(box.GetString(), "失われました"))
-                ++figures.reportedLost;  // the controller's word for a frame it did not start or read
-        if (HasFatalFailure()) return;
-    }
-    {
-        SCOPED_TRACE("stop guiding");
-        watchdog.Step("stop guiding");
-        StopGuiding();
-    }
+    RunNight({{"start and site", [this] { StartAndChooseSite(); }},
+              {"devices", [this] { ConnectDevices(); }},
+              {"guide",
+               [this] {
+                   const auto start = std::chrono::steady_clock::now();
+                   Guide();
+                   figures.guideSeconds = Since(start);
+                   figures.rms = guideRms;
+                   figures.guideSamples = guideSamples;
+               }},
+              {"series",
+               [this] {
+                   figures.asked = nightLength.seriesFrames;
+                   const auto start = std::chrono::steady_clock::now();
+                   RunSeries();
+                   figures.seriesSeconds = Since(start);
+                   figures.saved = static_cast<int>(QDir(seriesFolder).entryList(QDir::Files).size());
+                   // The controller's word for a frame it did not start or read.
+                   for (const CString& box : boxes)
+                       if (std::strstr(box.GetString(), "撮像されていません") ||
+                           std::strstr(box.GetString(), "失われました"))
+                           ++figures.reportedLost;
+               }},
+              {"stop guiding", [this] { StopGuiding(); }}});
     figures.passed = !HasFailure();
 }
 

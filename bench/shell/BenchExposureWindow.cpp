@@ -31,8 +31,7 @@
 #include "VelimgDoc.h"
 #include "VelimgView.h"
 
-#define LONGLONG_TYPE
-#include <fitsio.h>
+#include "SavedFrameCheck.h"
 
 namespace {
 
@@ -43,26 +42,7 @@ const char* const kCards[] = {"DATA_TYP", "DATE-OBS", "UT", "TIMESYS", "EXPTIME"
                               "DETPXSZ1", "DETPXSZ2", "BIN-FCT1", "BIN-FCT2", "PRD-MIN1", "PRD-MIN2",
                               "PRD-RNG1", "PRD-RNG2", "FOC-LEN", "F-RATIO", "CDELT1", "CDELT2", "OBSERVER"};
 
-// Missing cards of one file, or -1 when the file or its image cannot be read.
-int CheckFile(const std::string& path)
-{
-    int status = 0;
-    fitsfile* file = nullptr;
-    if (fits_open_file(&file, path.c_str(), READONLY, &status)) return -1;
-    int missing = 0;
-    for (const char* key : kCards) {
-        char card[FLEN_CARD] = {};
-        int s = 0;
-        if (fits_read_card(file, key, card, &s)) ++missing;
-    }
-    long axes[2] = {0, 0};
-    fits_get_img_size(file, 2, axes, &status);
-    std::vector<float> row(static_cast<size_t>(axes[0] > 0 ? axes[0] : 1));
-    long first[2] = {1, axes[1] > 0 ? axes[1] : 1};
-    fits_read_pix(file, TFLOAT, first, axes[0], nullptr, row.data(), nullptr, &status);
-    fits_close_file(file, &status);
-    return status || axes[0] <= 0 || axes[1] <= 0 ? -1 : missing;
-}
+int CheckFile(const std::string& path) { return MissingFitsCards(path, kCards); }
 
 CString Text(CWnd* dialog, int id)
 {

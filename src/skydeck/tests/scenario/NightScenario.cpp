@@ -291,93 +291,22 @@ void Night::CloseAndRestart()
 
 TEST_F(Night, AtTheTelescope)
 {
-    {
-        SCOPED_TRACE("start and site");
-        watchdog.Step("start and site");
-        StartAndChooseSite();
-        if (HasFatalFailure()) return;
-    }
-    {
-        SCOPED_TRACE("devices");
-        watchdog.Step("devices");
-        ConnectDevices();
-        if (HasFatalFailure()) return;
-    }
-    {
-        SCOPED_TRACE("tracking chip");
-        watchdog.Step("tracking chip");
-        TrackingChipRefused();
-        if (HasFatalFailure()) return;
-    }
-    {
-        SCOPED_TRACE("find, goto and sync");
-        watchdog.Step("find, goto and sync");
-        FindGotoAndSync();
-        if (HasFatalFailure()) return;
-    }
-    {
-        SCOPED_TRACE("focus");
-        watchdog.Step("focus");
-        Focus();
-        if (HasFatalFailure()) return;
-    }
-    {
-        SCOPED_TRACE("focus on a sub-array and the dark");
-        watchdog.Step("focus on a sub-array and the dark");
-        FocusSubArray();
-        if (HasFatalFailure()) return;
-        TakeDark();
-        if (HasFatalFailure()) return;
-    }
-    {
-        SCOPED_TRACE("guide");
-        watchdog.Step("guide");
-        Guide();
-        if (HasFatalFailure()) return;
-    }
-    {
-        SCOPED_TRACE("series");
-        watchdog.Step("series");
-        RunSeries();
-        if (HasFatalFailure()) return;
-    }
-    {
-        SCOPED_TRACE("stop guiding");
-        watchdog.Step("stop guiding");
-        StopGuiding();
-        if (HasFatalFailure()) return;
-    }
-    {
-        SCOPED_TRACE("sequence and mosaic");
-        watchdog.Step("sequence and mosaic");
-        RunSequence();
-        if (HasFatalFailure()) return;
-        SetMosaic();
-        if (HasFatalFailure()) return;
-    }
-    {
-        SCOPED_TRACE("workbench");
-        watchdog.Step("workbench");
-        Workbench();
-        if (HasFatalFailure()) return;
-    }
-    {
-        SCOPED_TRACE("comets");
-        watchdog.Step("comets");
-        UpdateCometsAndShowOne();
-        if (HasFatalFailure()) return;
-    }
-    {
-        SCOPED_TRACE("close and restart");
-        watchdog.Step("close and restart");
-        CloseAndRestart();
-        if (HasFatalFailure()) return;
-    }
-    {
-        SCOPED_TRACE("after the run");
-        watchdog.Step("after the run");
-        AfterTheRun();
-    }
+    RunNight({{"start and site", [this] { StartAndChooseSite(); }},
+              {"devices", [this] { ConnectDevices(); }},
+              {"tracking chip", [this] { TrackingChipRefused(); }},
+              {"find, goto and sync", [this] { FindGotoAndSync(); }},
+              {"focus", [this] { Focus(); }},
+              {"focus on a sub-array", [this] { FocusSubArray(); }},
+              {"the dark", [this] { TakeDark(); }},
+              {"guide", [this] { Guide(); }},
+              {"series", [this] { RunSeries(); }},
+              {"stop guiding", [this] { StopGuiding(); }},
+              {"sequence", [this] { RunSequence(); }},
+              {"mosaic", [this] { SetMosaic(); }},
+              {"workbench", [this] { Workbench(); }},
+              {"comets", [this] { UpdateCometsAndShowOne(); }},
+              {"close and restart", [this] { CloseAndRestart(); }},
+              {"after the run", [this] { AfterTheRun(); }}});
 }
 
 }  // namespace night

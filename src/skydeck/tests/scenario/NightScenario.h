@@ -24,10 +24,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
+#include <utility>
 
 #include "Cat.h"
 #include "CcdRecords.h"
@@ -58,8 +60,7 @@
 #include "WaitUntil.h"
 #include "Watchdog.h"
 
-#define LONGLONG_TYPE
-#include <fitsio.h>
+#include "SavedFrameCheck.h"
 
 namespace night {
 
@@ -144,22 +145,7 @@ inline CString Text(CWnd* dialog, int id)
 inline int MissingCards(const std::string& path)
 {
     static const char* const kCards[] = {"DATE-OBS", "EXPTIME", "DETECTOR", "BIN-FCT1", "FOC-LEN", "OBSERVER"};
-    int status = 0;
-    fitsfile* file = nullptr;
-    if (fits_open_file(&file, path.c_str(), READONLY, &status)) return -1;
-    int missing = 0;
-    for (const char* key : kCards) {
-        char card[FLEN_CARD] = {};
-        int s = 0;
-        if (fits_read_card(file, key, card, &s)) ++missing;
-    }
-    long axes[2] = {0, 0};
-    fits_get_img_size(file, 2, axes, &status);
-    std::vector<float> row(static_cast<size_t>(axes[0] > 0 ? axes[0] : 1));
-    long first[2] = {1, 1};
-    if (!status && axes[0] > 0) fits_read_pix(file, TFLOAT, first, axes[0], nullptr, row.data(), nullptr, &status);
-    fits_close_file(file, &status);
-    return status || axes[0] <= 0 || axes[1] <= 0 ? -1 : missing;
+    return MissingFitsCards(path, kCards);
 }
 
 // The program's application object; the splash window is looked at while the frame is being made, the
@@ -277,6 +263,18 @@ protected:
             s << "<figure><img src=\"" << shot.file.toHtmlEscaped() << "\"><figcaption>" << shot.caption.toHtmlEscaped()
               << "</figcaption></figure>\n";
         s << "</body></html>\n";
+    }
+    // The steps of a night in their order, each named in the failure trace and to the watchdog; the night
+    // ends at the first step that fails fatally.
+    using NightStep = std::pair<const char*, std::function<void()>>;
+    void RunNight(std::initializer_list<NightStep> steps)
+    {
+        for (const NightStep& step : steps) {
+            SCOPED_TRACE(step.first);
+            watchdog.Step(step.first);
+            step.second();
+            if (HasFatalFailure()) return;
+        }
     }
     // A modal dialog opened by a frame command, driven by step while it is up.
     void RunCommandDialog(UINT command, std::function<void(CWnd*)> step)
