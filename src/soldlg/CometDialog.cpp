@@ -510,7 +510,7 @@ void CCometDialog::Search(bool forward)
     for (int row = start; row >= 0 && row < count; row += step) {
         const int number = m_HiddenList.IndexAt(row) + 1;
         CString id = Ask("? Solar.%s.no%d.id", number);
-        CString name = Ask(m_nLanguage ? "? Solar.%s.no%d.japanesename" : "? Solar.%s.no%d.englishname", number);
+        CString name = m_Painter.Name(number - 1);
         id.MakeUpper();
         name.MakeUpper();
         if (id.Find(upper) < 0 && name.Find(upper) < 0) continue;

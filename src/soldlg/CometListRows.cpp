@@ -111,14 +111,25 @@ void CCometRowPainter::DrawTickBox(CDC* dc, const CRect& item, int id, bool tick
     dc->RestoreDC(saved);
 }
 
+CString CCometRowPainter::Name(int index) const
+{
+    if (!chart) return CString();
+    CString query;
+    query.Format("? Solar.%s.no%d.%s", KindWord(), index + 1, japanese ? "japanesename" : "englishname");
+    CString name = chart->Doit(query);
+    if (!CString(name).Trim().IsEmpty()) return name;
+    query.Format("? Solar.%s.no%d.%s", KindWord(), index + 1, japanese ? "englishname" : "japanesename");
+    CString other = chart->Doit(query);
+    return CString(other).Trim().IsEmpty() ? name : other;
+}
+
 void CCometRowPainter::DrawRow(CDC* dc, const CRect& item, int index, bool displayList)
 {
     dc->FillSolidRect(&item, dc->GetBkColor());
     CString query;
     query.Format("? Solar.%s.no%d.id", KindWord(), index + 1);
     const CString id = chart ? chart->Doit(query) : CString();
-    query.Format("? Solar.%s.no%d.%s", KindWord(), index + 1, japanese ? "japanesename" : "englishname");
-    const CString name = chart ? chart->Doit(query) : CString();
+    const CString name = Name(index);
     const int mode = FillMode(index, displayList);
 
     const int bx = baseUnitX;

@@ -73,6 +73,9 @@ public:
 
     // The draw-item entry of lists 1027 and 1028; false for any other id.
     bool DrawItem(int id, LPDRAWITEMSTRUCT dis);
+    // The name a row shows: the one in the chosen language, or the other one when the object has none in
+    // that language, so that every row says which object it is.
+    CString Name(int index) const;
     // One row in the DC's present colours.
     void DrawRow(CDC* dc, const CRect& item, int index, bool displayList);
     // The word of index, filled first when not yet known: from the engine for the display list, the

@@ -111,6 +111,40 @@ TEST_F(Rows, AShownRowAsksTheEngineOnceAndTicksItsColumns)
     EXPECT_EQ(OutlineOf(1032), COLORREF(0x808080));
 }
 
+TEST_F(Rows, ARowWithoutANameInTheChosenLanguageShowsTheOtherName)
+{
+    // Ink between the identification column and the first header button: where the name goes.
+    const auto nameInk = [&] {
+        int n = 0;
+        const COLORREF back = dc.GetPixel(110, 0);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 104; x < 164; ++x) n += dc.GetPixel(x, y) != back;
+        return n;
+    };
+    chart.Script("? Solar.COMET.no2.japanesename", "");
+    chart.Script("? Solar.COMET.no2.englishname", "Nightwatch");
+    Draw(IDC_COMET_HIDDEN_LIST, 1);
+    EXPECT_GT(nameInk(), 0) << "an object with only an English name shows it in a Japanese list";
+
+    const struct {
+        bool japanese;
+        const char *jp, *en, *shown;
+    } cases[] = {
+        {true, "", "Nightwatch", "Nightwatch"},
+        {true, "    ", "Nightwatch", "Nightwatch"},
+        {false, "ナイトウォッチ", "", "ナイトウォッチ"},
+        {true, "ナイトウォッチ", "Nightwatch", "ナイトウォッチ"},  // both: the chosen language
+        {false, "ナイトウォッチ", "Nightwatch", "Nightwatch"},
+        {true, "", "", ""},
+    };
+    for (const auto& c : cases) {
+        chart.Script("? Solar.COMET.no3.japanesename", c.jp);
+        chart.Script("? Solar.COMET.no3.englishname", c.en);
+        painter.japanese = c.japanese;
+        EXPECT_STREQ(painter.Name(2), c.shown) << c.japanese << " '" << c.jp << "' '" << c.en << "'";
+    }
+}
+
 TEST_F(Rows, AMinorPlanetRowHasFiveColumns)
 {
     painter.comet = false;
@@ -406,7 +440,7 @@ TEST_F(CometList, SearchRunsOverTheHiddenListAndEnterInTheFieldSearches)
                   EXPECT_TRUE(d.GetDlgItem(1021)->IsWindowEnabled());
                   AfxTestClick(&d, 1020);
                   EXPECT_EQ(d.HiddenList().GetSel(0), 1);
-                  AfxTestSetText(&d, 1018, "29");  // Japanese names: the English ones are not searched
+                  AfxTestSetText(&d, 1018, "29");
                   d.GetDlgItem(1018)->SetFocus();
                   AfxTestClick(&d, 1);  // searches instead of closing
                   EXPECT_EQ(d.HiddenList().GetSel(2), 1);
@@ -420,6 +454,25 @@ TEST_F(CometList, SearchRunsOverTheHiddenListAndEnterInTheFieldSearches)
     CString first;
     CRegistry::Read("Dialog\\Comet", "SearchString1", "", &first);
     EXPECT_STREQ(first, "encke");
+}
+
+TEST_F(CometList, SearchFindsTheNameARowShows)
+{
+    // Japanese names: Halley has one, so its English name is not searched; Tempel has none, so its row
+    // shows the English name and the search finds it by that.
+    chart.Script("? Solar.COMET.no1.japanesename", "ハレー");
+    CCometDialog dialog(1, &chart, nullptr, nullptr);
+    EXPECT_EQ(Run(dialog, [&](CCometDialog& d) {
+                  AfxTestSetText(&d, 1018, "halley");
+                  AfxTestClick(&d, 1019);
+                  EXPECT_EQ(d.HiddenList().GetSelCount(), 0);
+                  AfxTestSetText(&d, 1018, "tempel");
+                  AfxTestClick(&d, 1019);
+                  EXPECT_EQ(d.HiddenList().GetSel(1), 1);  // 9P
+                  AfxTestClick(&d, IDOK);
+              }),
+              IDOK);
+    EXPECT_EQ(messages, (std::vector<CString>{"一致する天体はありません。"}));
 }
 
 TEST_F(CometList, SwitchingTheElementFileSendsTheQuotedPathAndRefills)

@@ -272,6 +272,11 @@ void Night::UpdateCometsAndShowOne()
         AfxTestSetText(d, 1003, statement);
         AfxTestClick(d, IDOK);
     });
+    // The bar's header shows the new view angle by the clock's next tick.
+    EXPECT_TRUE(WaitUntil([&] {
+        Pump(1);
+        return Text(&frame->m_wndCorVel, CBarCorVel::IDC_STATUS).Find(" 20.0度 ") >= 0;
+    }, 3000)) << Text(&frame->m_wndCorVel, CBarCorVel::IDC_STATUS).GetString();
     frame->ChartDoit("Show Velar");
     const QImage without = ChartPicture(frame);
 

@@ -48,6 +48,7 @@
 #include "DocManager.h"
 #include "DocTemplate.h"
 #include "Document.h"
+#include "Idle.h"
 #include "MainFrame.h"
 #include "MsgBox.h"
 #include "Profile.h"
@@ -77,11 +78,15 @@ inline NightLength nightLength;
 
 inline const QString kOut = QStringLiteral(SCENARIO_OUT);
 
+// Runs what is pending, then the idle pass as the program's event loop runs it before it waits (never while
+// a modal dialog or a popup menu is open): the bars' update-UI, the chart bar's re-query of the chart and
+// the image windows' band-wise redraws happen only there, and processEvents with a time limit never waits.
 inline void Pump(int rounds = 5)
 {
     for (int i = 0; i < rounds; ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         fw::DrainUiInbox();
+        if (!QApplication::activeModalWidget() && !QApplication::activePopupWidget()) AfxTestRunIdle();
     }
 }
 
