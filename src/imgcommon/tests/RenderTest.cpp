@@ -421,7 +421,14 @@ TEST_F(RenderTest, ProgressShowsFinishedBandsInOrderWithTheSameBytes)
         const BYTE* p = m_dib.GetImageAdr32(area.left, y);
         reference[y].assign(p, p + rowBytes);
     }
-    for (int y = 0; y < height; ++y) std::memset(m_dib.GetImageAdr32(0, y), 0, static_cast<size_t>(width) * 4);
+    // Back to a fresh surface: opaque black (the renderers leave the fourth byte as they find it).
+    const auto clear = [&] {
+        for (int y = 0; y < height; ++y) {
+            BYTE* row = m_dib.GetImageAdr32(0, y);
+            for (int x = 0; x < width; ++x) row[4 * x] = row[4 * x + 1] = row[4 * x + 2] = 0, row[4 * x + 3] = 255;
+        }
+    };
+    clear();
 
     // At every step the rows it counts are finished, whatever the workers are doing; an Esc changes nothing.
     CRecordingWnd gauge;
@@ -456,7 +463,7 @@ TEST_F(RenderTest, ProgressShowsFinishedBandsInOrderWithTheSameBytes)
     EXPECT_EQ(m_dib.GetImageAdr32(area.left - 1, area.top)[0], 0) << "nothing outside the area";
 
     // Kept to the calling thread: the same bytes.
-    for (int y = 0; y < height; ++y) std::memset(m_dib.GetImageAdr32(0, y), 0, static_cast<size_t>(width) * 4);
+    clear();
     RenderOptions alone;
     alone.threads = 1;
     RenderDisplay(image, m_dib, &area, alone);
