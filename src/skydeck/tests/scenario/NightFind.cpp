@@ -38,9 +38,9 @@ void FrameKey(CWnd* frame, int key, Qt::KeyboardModifiers modifiers)
 
 }  // namespace
 
-// 2, the tracking chip: it belongs to an SBIG imaging camera, so beside the emulated camera the device
-// dialog refuses it with a message, and nothing is left half-connected.
-void Night::TrackingChipRefused()
+// 2, the tracking chip before its SBIG camera is plugged in: the connection fails with a message that names
+// it, and nothing is left half-connected (the guide step plugs the camera in and connects the chip).
+void Night::TrackingChipWithoutItsCamera()
 {
     CCat* cat = frame->m_pCat;
     ASSERT_NE(cat, nullptr);
@@ -49,12 +49,12 @@ void Night::TrackingChipRefused()
         boxes.clear();
         answers.push_back(IDOK);
         AfxTestClick(d, CDlgCatConfig::IDC_CONNECT_SUB);
-        ASSERT_EQ(boxes.size(), 1u) << "the refusal is told";
+        ASSERT_EQ(boxes.size(), 1u) << "the failure is told";
         EXPECT_NE(boxes[0].Find("ﾄﾗｯｷﾝｸﾞ"), -1) << boxes[0].GetString();
         EXPECT_NE(boxes[0].Find("SBIG"), -1) << boxes[0].GetString();
         EXPECT_EQ(cat->CcdIsConnected(1), 0) << "no sub camera";
         EXPECT_EQ(cat->CcdIsConnected(0), 1) << "the emulated camera stays";
-        Snap(d, "tracking_refused", "ﾄﾗｯｷﾝｸﾞ CCD はメインの SBIG カメラにだけ");
+        Snap(d, "tracking_without_camera", "SBIG カメラが無いとき: ﾄﾗｯｷﾝｸﾞ CCD の接続に失敗");
         EXPECT_TRUE(SelectByData(d, CDlgCatConfig::IDC_CCD_SUB, CCD_TYPE_SUB_NONE));
         QTest::keyClick(d->GetWidget(), Qt::Key_Escape);
     });

@@ -293,7 +293,7 @@ TEST_F(Night, AtTheTelescope)
 {
     RunNight({{"start and site", [this] { StartAndChooseSite(); }},
               {"devices", [this] { ConnectDevices(); }},
-              {"tracking chip", [this] { TrackingChipRefused(); }},
+              {"tracking chip without its camera", [this] { TrackingChipWithoutItsCamera(); }},
               {"find, goto and sync", [this] { FindGotoAndSync(); }},
               {"focus", [this] { Focus(); }},
               {"focus on a sub-array", [this] { FocusSubArray(); }},

@@ -1,9 +1,11 @@
 // A night at the telescope in the real program: the application object starts offscreen on fresh settings
 // and data folders (the test main's), and the night is driven as an observer drives it, by menu command,
-// key and control id: the site from the city list, the cameras and the mount in the device dialog, a
-// series with auto-save, and the close that asks about the unsaved image and stores the layout for the
-// next start. The devices are the emulated camera, the simulated SBIG tracking chip and the simulated
-// mount (whose sky the simulated cameras draw). Each step leaves a picture of the windows it used in
+// key and control id: the site from the city list, the cameras and the mount in the device dialog, the
+// search, goto and sync after an image match, focus and the dark, guiding, a series with auto-save while
+// guiding, a sequential list and a mosaic, the workbench, a comet update, and the close that asks about the
+// unsaved image and stores the layout for the next start. The devices are the emulated camera, the
+// simulated SBIG camera's tracking chip (guiding) and the simulated mount (whose sky the simulated cameras
+// draw). Each step leaves a picture of the windows it used in
 // build/scenario/ with an index page.
 //
 // This is the night's fixture: the program, the devices, the pictures and the answers to the message
@@ -300,9 +302,9 @@ protected:
     void TakeOneFrame(int count);
     void CloseAndRestart();
 
-    // Find and focus: the tracking chip refused (2), the search, goto and sync after an image match (3),
+    // Find and focus: the tracking chip before its camera is plugged in (2), the search, goto and sync after an image match (3),
     // focus on a sub-array and the dark for the series (4). darkPath is the saved dark frame.
-    void TrackingChipRefused();
+    void TrackingChipWithoutItsCamera();
     void FindGotoAndSync();
     void FocusSubArray();
     void TakeDark();
