@@ -364,18 +364,22 @@ int CElementFile::WriteElement(int index, const std::vector<std::string>& record
     for (const std::string& r : records)
         if (r.size() != size_t(kElementRecordBytes)) return -1;
     const std::string bytes = Joined(records);
-
-    if (index < 0 && m_batch) {
-        m_image += bytes;
-        m_batchChanged = true;
+    // A new object at offset, its records appended there.
+    const auto appended = [&](long offset) {
         Object o;
-        o.offset = long(m_image.size() - bytes.size());
+        o.offset = offset;
         o.records = int(records.size());
         o.key = ElementIdKey(ElementColumns(records[0], kElementIdColumn, kElementIdWidth));
         o.marked = records[0][kElementMarkColumn] == '*';
         m_objects.push_back(std::move(o));
         IndexKey(int(m_objects.size()) - 1);
         return int(m_objects.size()) - 1;
+    };
+
+    if (index < 0 && m_batch) {
+        m_image += bytes;
+        m_batchChanged = true;
+        return appended(long(m_image.size() - bytes.size()));
     }
     if (index < 0) {
         const int fd = WriteFd();
@@ -389,14 +393,7 @@ int CElementFile::WriteElement(int index, const std::vector<std::string>& record
             Load();
             return -1;
         }
-        Object o;
-        o.offset = long(oldSize);
-        o.records = int(records.size());
-        o.key = ElementIdKey(ElementColumns(records[0], kElementIdColumn, kElementIdWidth));
-        o.marked = records[0][kElementMarkColumn] == '*';
-        m_objects.push_back(std::move(o));
-        IndexKey(int(m_objects.size()) - 1);
-        return int(m_objects.size()) - 1;
+        return appended(long(oldSize));
     }
 
     if (size_t(index) >= m_objects.size()) return -1;
