@@ -161,8 +161,8 @@ void BM_Registration1024(benchmark::State& state)
     }
     state.counters["dx"] = x;
     state.counters["dy"] = y;
-    // Evaluations: 11 x 11 coarse, 8 neighbours, 2 x 24 fractional; each compares about the whole frame.
-    Rate(state, (121.0 + 8 + 48) * kSize * kSize);
+    // Evaluations: 21 x 21 whole offsets, 2 x 24 fractional; each compares about the whole frame.
+    Rate(state, (441.0 + 48) * kSize * kSize);
 }
 
 void BM_Rotate17_4096(benchmark::State& state)

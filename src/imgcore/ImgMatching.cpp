@@ -78,7 +78,7 @@ double CImgMatching::CalcValue(const CVelImage* templ, double x, double y, const
 int CImgMatching::Do(const CVelImage* templ, double& x, double& y, int maxGap, int subpixel, int final)
 {
     if (!templ || templ->IsEmpty() || IsEmpty()) return 0;
-    ShowProgressInit(final, IDS_MATCHING, maxGap * maxGap / 4 + 9 + (subpixel ? 288 : 0));
+    ShowProgressInit(final, IDS_MATCHING, (maxGap / 2 * 2 + 1) * (maxGap / 2 * 2 + 1) + (subpixel ? 288 : 0));
     double gains[3] = {1.0, 1.0, 1.0};
     const int gainPlanes = IsColor() && templ->IsColor() ? 3 : 1;
     for (int p = 0; p < gainPlanes; ++p) {
@@ -114,22 +114,16 @@ int CImgMatching::Do(const CVelImage* templ, double& x, double& y, int maxGap, i
         }
     };
 
+    // Every whole offset of the square: a star a pixel or two wide makes the squared difference dip only
+    // within a pixel of the true offset, so a coarser grid can step over it and settle anywhere.
     const int half = maxGap / 2;
     const int x0 = static_cast<int>(x - half), x1 = static_cast<int>(x + half);
     const int y0 = static_cast<int>(y - half), y1 = static_cast<int>(y + half);
-    std::vector<Offset> coarse;
-    for (int yy = y0; yy <= y1; yy += 2)
-        for (int xx = x0; xx <= x1; xx += 2) coarse.push_back({static_cast<double>(xx), static_cast<double>(yy)});
-    search(coarse, false, 1);
+    std::vector<Offset> whole;
+    for (int yy = y0; yy <= y1; ++yy)
+        for (int xx = x0; xx <= x1; ++xx) whole.push_back({static_cast<double>(xx), static_cast<double>(yy)});
+    search(whole, false, 1);
 
-    if (best < kNoOverlap) {
-        const int cx = static_cast<int>(bestX), cy = static_cast<int>(bestY);
-        std::vector<Offset> around;
-        for (int oy = -1; oy <= 1; ++oy)
-            for (int ox = -1; ox <= 1; ++ox)
-                if (ox || oy) around.push_back({static_cast<double>(cx + ox), static_cast<double>(cy + oy)});
-        search(around, false, 1);
-    }
     if (best < kNoOverlap && subpixel) {
         for (const double stepSize : {0.3, 0.1}) {
             const double cx = bestX, cy = bestY;

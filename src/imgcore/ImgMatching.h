@@ -1,5 +1,5 @@
-// Finds where a template lies on a reference image by the least mean squared difference: a coarse
-// two-pixel grid around a guess, then single pixels, optionally tenths of a pixel. The object is the
+// Finds where a template lies on a reference image by the least mean squared difference: every whole
+// pixel of a square around a guess, then optionally tenths of a pixel. The object is the
 // reference and is only read.
 #pragma once
 

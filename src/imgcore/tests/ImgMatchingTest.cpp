@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "ImgCrop.h"
@@ -96,4 +97,38 @@ TEST(ImgMatching, NoOverlapLeavesTheGuessAndBrightnessIsScaledAway)
     ASSERT_EQ(same.Do(&bright, bx, by, 4, 0, 0), 1);
     EXPECT_EQ(bx, 10);
     EXPECT_EQ(by, 10);
+}
+
+TEST(ImgMatching, SharpStarsAreFoundAtEveryWholeOffsetOfTheSquare)
+{
+    // Stars about a pixel wide on a noisy sky: the squared difference dips only within a pixel of the
+    // true offset, so every whole offset of the searched square must be tried, the guess's own included.
+    auto sky = [](int shiftX, int shiftY, unsigned seed) {
+        CVelImage image = MakeFlat(120, 100, 0);
+        const int stars[][3] = {{30, 20, 900}, {70, 45, 500}, {52, 60, 1500}, {20, 70, 700}, {95, 80, 1100}};
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 120; ++x) {
+                seed = seed * 1103515245u + 12345u;
+                double v = std::max(0.0, static_cast<double>((seed >> 16) % 21) - 10.0);
+                for (const auto& s : stars) {
+                    const double dx = x - s[0] - shiftX, dy = y - s[1] - shiftY;
+                    v += s[2] * std::exp(-(dx * dx + dy * dy) / 0.4);
+                }
+                image.SetPixelGrayRaw(x, y, static_cast<float>(v), 0);
+            }
+        return image;
+    };
+    const CVelImage base = sky(0, 0, 1);
+    struct Case {
+        int dx, dy;  // where the template lies on the reference
+    };
+    for (const Case c : {Case{0, 0}, Case{2, -2}, Case{-3, 1}, Case{4, 4}, Case{-5, 5}}) {
+        // The same sky, its stars moved so that the template's top-left sits at (dx, dy) of the reference.
+        const CVelImage templ = sky(-c.dx, -c.dy, 7);
+        CImgMatching ref = Reference(base);
+        double x = 0, y = 0;
+        ASSERT_EQ(ref.Do(&templ, x, y, 10, 0, 0), 1);
+        EXPECT_EQ(x, c.dx) << c.dx << "," << c.dy;
+        EXPECT_EQ(y, c.dy) << c.dx << "," << c.dy;
+    }
 }

@@ -84,6 +84,40 @@ double Fwhm(const Plane& p, QPoint at, int half = 10)
     return 2.0 * std::sqrt(above / M_PI);
 }
 
+// The median of the edge of the box of side 2 half + 1 around at: the sky beside a star.
+float SkyAround(const Plane& p, QPoint at, int half)
+{
+    std::vector<float> edge;
+    for (int d = -half; d <= half; ++d)
+        for (QPoint q : {QPoint(at.x() + d, at.y() - half), QPoint(at.x() + d, at.y() + half),
+                         QPoint(at.x() - half, at.y() + d), QPoint(at.x() + half, at.y() + d)})
+            if (q.x() >= 0 && q.y() >= 0 && q.x() < p.width && q.y() < p.height) edge.push_back(p.At(q.x(), q.y()));
+    if (edge.empty()) return 0;
+    std::nth_element(edge.begin(), edge.begin() + static_cast<long>(edge.size() / 2), edge.end());
+    return edge[edge.size() / 2];
+}
+
+// The peaks within radius of a star (its own core of three pixels left out) that rise above a third of
+// its height over the sky: a fainter copy of the star where frames were stacked out of place, or a
+// neighbour of its own.
+std::vector<QPoint> SecondPeaks(const Plane& p, QPoint star, int radius)
+{
+    const float sky = SkyAround(p, star, radius + 2);
+    const float third = sky + (p.At(star.x(), star.y()) - sky) / 3;
+    std::vector<QPoint> peaks;
+    for (int y = std::max(1, star.y() - radius); y <= std::min<int>(p.height - 2, star.y() + radius); ++y)
+        for (int x = std::max(1, star.x() - radius); x <= std::min<int>(p.width - 2, star.x() + radius); ++x) {
+            if (std::abs(x - star.x()) <= 3 && std::abs(y - star.y()) <= 3) continue;
+            const float v = p.At(x, y);
+            bool top = v > third;
+            for (int dy = -1; dy <= 1 && top; ++dy)
+                for (int dx = -1; dx <= 1 && top; ++dx)
+                    if ((dx || dy) && p.At(x + dx, y + dy) > v) top = false;
+            if (top) peaks.push_back(QPoint(x, y));
+        }
+    return peaks;
+}
+
 // Up to count stars as a person picks them on the picture: bright, unsaturated, apart from each other and
 // from the edges, where the window shows them.
 std::vector<QPoint> PickStars(const Plane& p, int count, const std::function<bool(QPoint)>& shown)
@@ -280,6 +314,29 @@ void Night::Workbench()
         const double one = Fwhm(single, inSingle), all = Fwhm(stacked, stars[0]);
         EXPECT_GT(one, 0.5);
         EXPECT_LE(all, one + 1.0) << "FWHM of the brightest star: one frame " << one << ", stack " << all;
+    }
+    {
+        // Every frame registered on the first, the stack's base: its brightest stars lie where the first
+        // frame shows them (the base's own faint copy stays behind where the others are moved wrongly), and
+        // no star is doubled: no second peak above a third of the star's height nearby that the first frame
+        // does not show as well (a neighbour of its own).
+        const Plane single = ReadPlane(calibrated + "/" + done[0]);
+        const std::vector<QPoint> brightest = PickStars(stacked, 8, [](QPoint) { return true; });
+        ASSERT_GE(brightest.size(), 5u);
+        for (QPoint star : brightest) {
+            const QPoint inSingle = PeakNear(single, star, 6);
+            EXPECT_LE(std::max(std::abs(inSingle.x() - star.x()), std::abs(inSingle.y() - star.y())), 1)
+                << "the star at " << star.x() << "," << star.y() << " of the stack lies at " << inSingle.x() << ","
+                << inSingle.y() << " in the first frame";
+            const std::vector<QPoint> own = SecondPeaks(single, inSingle, 17);
+            for (QPoint peak : SecondPeaks(stacked, star, 15)) {
+                const bool neighbour = std::any_of(own.begin(), own.end(), [&](QPoint q) {
+                    return (q - (peak - star + inSingle)).manhattanLength() <= 3;
+                });
+                EXPECT_TRUE(neighbour) << "the star at " << star.x() << "," << star.y() << " of the stack has a copy at "
+                                       << peak.x() << "," << peak.y() << " that one frame does not show";
+            }
+        }
     }
     CDlgPhotometry& photometry = frame->GetPhotometryManager()->GetWindow();
     frame->SendMessage(WM_COMMAND, ID_TOOL_PHOTOMETRY);
