@@ -306,14 +306,12 @@ void Night::Workbench()
     });
     ASSERT_EQ(stars.size(), 3u) << "the stack shows three stars";
     {
-        // Registration kept the stars sharp. The frames moved a little under guiding, and registration moves
-        // them by whole pixels (sub-pixel matching is off), so a star a pixel and a half wide may come out up
-        // to a pixel wider; without registration it would be smeared by the frames' whole spread.
+        // Registration kept the stars sharp: no wider in the stack than in one frame.
         const Plane single = ReadPlane(calibrated + "/" + done[0]);
         const QPoint inSingle = PeakNear(single, stars[0], 5);
         const double one = Fwhm(single, inSingle), all = Fwhm(stacked, stars[0]);
         EXPECT_GT(one, 0.5);
-        EXPECT_LE(all, one + 1.0) << "FWHM of the brightest star: one frame " << one << ", stack " << all;
+        EXPECT_LE(all, one * 1.15 + 0.3) << "FWHM of the brightest star: one frame " << one << ", stack " << all;
     }
     {
         // Every frame registered on the first, the stack's base: its brightest stars lie where the first
