@@ -59,6 +59,7 @@ function(skydeck_library name)
       target_link_libraries(${name}_tests PRIVATE ${name} skydeck_testing ${ARG_TEST_LINKS}
                             GTest::gtest GTest::gmock)
       target_include_directories(${name}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+      skydeck_test_options(${name}_tests)
       file(GLOB test_ui_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/res/*.ui)
       if(test_ui_files)
         set_target_properties(${name}_tests PROPERTIES AUTOUIC ON
@@ -70,6 +71,15 @@ function(skydeck_library name)
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SKYDECK_SHARE_DIR=${SKYDECK_SHARE_DIR}"
                    TIMEOUT 300)
     endif()
+  endif()
+endfunction()
+
+# The test programs' own code is compiled with less optimisation than the libraries it tests: it is mostly
+# GoogleTest's macros and set-up, whose optimisation took about a fifth of each test compile and gains
+# nothing. The libraries under test keep the build type's flags.
+function(skydeck_test_options target)
+  if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo" OR CMAKE_BUILD_TYPE STREQUAL "Release")
+    target_compile_options(${target} PRIVATE -O1)
   endif()
 endfunction()
 
