@@ -43,21 +43,6 @@ void SplitRounded(double value, int decimals, long long* whole, double* minutes)
 
 }  // namespace
 
-void DDX_FixedReal(CDataExchange* dx, int id, double& value, int decimals, BOOL stripZeros)
-{
-    CString shown;
-    shown.Format("%.*f", decimals, value);
-    if (stripZeros) shown = StripZero(shown);
-    if (!dx->m_bSaveAndValidate) {
-        if (dx->PrepareEditCtrl(id)) dx->m_pDlgWnd->SetDlgItemText(id, shown);
-        return;
-    }
-    CString text;
-    dx->m_pDlgWnd->GetDlgItemText(id, text);
-    if (text.Trim() == shown) return;
-    DDX_Text(dx, id, value);
-}
-
 void MatchingSplitRa(double hours, int* whole, double* minutes)
 {
     double wrapped = std::fmod(hours, 24.0);

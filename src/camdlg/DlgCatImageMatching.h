@@ -17,10 +17,6 @@ constexpr int kMatchingRaMinuteDecimals = 2;
 constexpr int kMatchingDecMinuteDecimals = 1;
 constexpr int kMatchingRollDecimals = 2;
 
-// A real shown with a fixed number of decimals (trailing zeros dropped with stripZeros). It is read back
-// only when the text differs from what was shown, so the rounding of the display never replaces the value.
-void DDX_FixedReal(CDataExchange* dx, int id, double& value, int decimals, BOOL stripZeros = FALSE);
-
 // Splits hours or degrees into the whole part and minutes rounded to the decimals shown, a rounding up to
 // 60 carried into the whole part (24 h wraps to 0 h); the sign goes to its own text for declinations.
 void MatchingSplitRa(double hours, int* whole, double* minutes);

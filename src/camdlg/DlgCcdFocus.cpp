@@ -15,6 +15,7 @@
 #include "Dc.h"
 #include "DialogTemplates.h"
 #include "DlgCatImageMatching.h"
+#include "NumericDDX.h"
 #include "DlgCcdFocusHistory.h"
 #include "FocusArithmetic.h"
 #include "Font.h"

@@ -197,6 +197,21 @@ void DDX_DoubleFmt(CDataExchange* dx, int controlId, double& value, const char* 
     edit->SetWindowText(text);
 }
 
+void DDX_FixedReal(CDataExchange* dx, int id, double& value, int decimals, BOOL stripZeros)
+{
+    CString shown;
+    shown.Format("%.*f", decimals, value);
+    if (stripZeros) shown = StripZero(shown);
+    if (!dx->m_bSaveAndValidate) {
+        if (dx->PrepareEditCtrl(id)) dx->m_pDlgWnd->SetDlgItemText(id, shown);
+        return;
+    }
+    CString text;
+    dx->m_pDlgWnd->GetDlgItemText(id, text);
+    if (text.Trim() == shown) return;
+    DDX_Text(dx, id, value);
+}
+
 int CFltPtrCtrl::Decimals(double step)
 {
     if (!(step > 0)) return 0;

@@ -12,6 +12,9 @@ void DDX_Uint(CDataExchange* dx, int controlId, UINT& value, UINT maxChars);
 void DDX_Double(CDataExchange* dx, int controlId, double& value, BOOL allowNegative, UINT maxChars);
 // Written with format on loading; read unfiltered on saving.
 void DDX_DoubleFmt(CDataExchange* dx, int controlId, double& value, const char* format, UINT maxChars);
+// A real shown with a fixed number of decimals (trailing zeros dropped with stripZeros). It is read back
+// only when the text differs from what was shown, so the rounding of the display never replaces the value.
+void DDX_FixedReal(CDataExchange* dx, int id, double& value, int decimals, BOOL stripZeros = FALSE);
 
 // Removes trailing zeros after a point, and the point when nothing follows it ("1.500000" -> "1.5").
 void StripZero(char* text);
