@@ -74,11 +74,14 @@ function(skydeck_library name)
   endif()
 endfunction()
 
-# The test programs' own code is compiled with less optimisation than the libraries it tests: it is mostly
-# GoogleTest's macros and set-up, whose optimisation took about a fifth of each test compile and gains
-# nothing. The libraries under test keep the build type's flags.
+# The test programs' own code is compiled with less optimisation and debug information than the libraries
+# it tests: it is mostly GoogleTest's macros and set-up, whose optimisation took about a fifth of each test
+# compile and gains nothing, and whose full debug information took another third. Line tables stay, so a
+# crash's backtrace still names the test's lines. The libraries under test keep the build type's flags.
 function(skydeck_test_options target)
-  if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo" OR CMAKE_BUILD_TYPE STREQUAL "Release")
+  if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+    target_compile_options(${target} PRIVATE -O1 -g1)
+  elseif(CMAKE_BUILD_TYPE STREQUAL "Release")
     target_compile_options(${target} PRIVATE -O1)
   endif()
 endfunction()

@@ -6,6 +6,5 @@ AFX_REGISTER_RESOURCES("batchdlg")
 
 CString BatchString(UINT id)
 {
-    (void)fw_resourcesRegistered;
     return AfxLoadString(id);
 }

@@ -40,7 +40,7 @@ AFX_DIALOG_TEMPLATE(11039, Dlg11039)
 
 namespace {
 
-constexpr const char* kSection = "DlgBatchComposit";
+constexpr const char* kBatchCompositSection = "DlgBatchComposit";
 constexpr double kZoom[] = {1.0, 2.0, 3.0, 4.0};
 constexpr int kZoomLast = 3;
 constexpr UINT kCompositeCaption = 6107;  // the image library's "composite" progress caption
@@ -177,14 +177,14 @@ BOOL CDlgBatchComposit::OnInitDialog()
 
 void CDlgBatchComposit::UpdateRegistry(BOOL save, const char* /*section*/)
 {
-    CPicSampleDialog::UpdateRegistry(save, kSection);
-    UpdateReg(kSection, "PosFix", 1, m_bPosFix, CRegistry::flag, save);
-    UpdateReg(kSection, "Result", 0, m_nResult, CRegistry::integer, save);
-    UpdateReg(kSection, "FixMethod", 0, m_nFixMethod, CRegistry::integer, save);
-    UpdateReg(kSection, "Method", 0, m_nMethod, CRegistry::integer, save);
-    UpdateReg(kSection, "Shift", 0, m_bShift, CRegistry::flag, save);
-    UpdateReg(kSection, "Magnitude", 0, m_nZoom, CRegistry::integer, save);
-    UpdateReg(kSection, "DlgExtend", 0, m_bSampleShown, CRegistry::flag, save);
+    CPicSampleDialog::UpdateRegistry(save, kBatchCompositSection);
+    UpdateReg(kBatchCompositSection, "PosFix", 1, m_bPosFix, CRegistry::flag, save);
+    UpdateReg(kBatchCompositSection, "Result", 0, m_nResult, CRegistry::integer, save);
+    UpdateReg(kBatchCompositSection, "FixMethod", 0, m_nFixMethod, CRegistry::integer, save);
+    UpdateReg(kBatchCompositSection, "Method", 0, m_nMethod, CRegistry::integer, save);
+    UpdateReg(kBatchCompositSection, "Shift", 0, m_bShift, CRegistry::flag, save);
+    UpdateReg(kBatchCompositSection, "Magnitude", 0, m_nZoom, CRegistry::integer, save);
+    UpdateReg(kBatchCompositSection, "DlgExtend", 0, m_bSampleShown, CRegistry::flag, save);
     if (save) WritePosition();
 }
 
@@ -202,13 +202,13 @@ void CDlgBatchComposit::WritePosition()
     text.Format("%d,%d,%d,%d,%d,%d", static_cast<int>(rc.left), static_cast<int>(rc.top),
                 static_cast<int>(rc.right - rc.left), static_cast<int>(rc.bottom - rc.top), maximised ? 1 : 0,
                 minimised ? 1 : 0);
-    CRegistry::Write(kSection, "Position", text.GetString());
+    CRegistry::Write(kBatchCompositSection, "Position", text.GetString());
 }
 
 void CDlgBatchComposit::OnDestroy()
 {
     m_pWork.reset();
-    UpdateRegistry(TRUE, kSection);
+    UpdateRegistry(TRUE, kBatchCompositSection);
     CDialog::OnDestroy();
 }
 
@@ -427,7 +427,7 @@ void CDlgBatchComposit::OnOK()
         return ImageProc(nullptr, TRUE);
     });
     if (done) {
-        UpdateRegistry(TRUE, kSection);
+        UpdateRegistry(TRUE, kBatchCompositSection);
         EndDialog(IDOK);
         return;
     }
@@ -749,7 +749,7 @@ BOOL CDlgBatchComposit::Stack(int method, BOOL final)
 
 AFX_GALLERY_WINDOW("batchdlg", CDlgBatchComposit::IDD, CDlgBatchComposit, AFX_GALLERY_ONE_LOOK, []() {
     int shown = 1;
-    CRegistry::UpdateReg(kSection, "DlgExtend", 0, shown, CRegistry::flag, TRUE);
+    CRegistry::UpdateReg(kBatchCompositSection, "DlgExtend", 0, shown, CRegistry::flag, TRUE);
     CDlgBatchComposit dialog;
     dialog.DoModal();
     return std::unique_ptr<CWnd>();

@@ -19,7 +19,7 @@
 AFX_DIALOG_TEMPLATE(11040, Dlg11040)
 
 namespace {
-constexpr const char* kSection = "DlgBatchDarkFlat";
+constexpr const char* kDarkFlatSection = "DlgBatchDarkFlat";
 constexpr const char* kFrameSection = "DarkFlat";  // shared with the single-image dark/flat dialog
 }  // namespace
 
@@ -73,17 +73,17 @@ void CDlgBatchDarkFlat::UpdateRegistry(BOOL save, const char* /*section*/)
     m_Dark.UpdateReg(kFrameSection, "DarkFile", save);
     m_Flat.UpdateReg(kFrameSection, "FlatFile", save);
     m_DarkForFlat.UpdateReg(kFrameSection, "DarkFileForFlat", save);
-    m_Folder.UpdateReg(kSection, "Directory", save);
-    UpdateReg(kSection, "DarkFileCheck", 1, m_bDark, CRegistry::flag, save);
-    UpdateReg(kSection, "FlatFileCheck", 1, m_bFlat, CRegistry::flag, save);
-    UpdateReg(kSection, "DarkFileForFlatCheck", 0, m_bDarkForFlat, CRegistry::flag, save);
-    UpdateReg(kSection, "Result", 0, m_nResult, CRegistry::integer, save);
-    CPicDialog::UpdateRegistry(save, kSection);
+    m_Folder.UpdateReg(kDarkFlatSection, "Directory", save);
+    UpdateReg(kDarkFlatSection, "DarkFileCheck", 1, m_bDark, CRegistry::flag, save);
+    UpdateReg(kDarkFlatSection, "FlatFileCheck", 1, m_bFlat, CRegistry::flag, save);
+    UpdateReg(kDarkFlatSection, "DarkFileForFlatCheck", 0, m_bDarkForFlat, CRegistry::flag, save);
+    UpdateReg(kDarkFlatSection, "Result", 0, m_nResult, CRegistry::integer, save);
+    CPicDialog::UpdateRegistry(save, kDarkFlatSection);
 }
 
 void CDlgBatchDarkFlat::OnDestroy()
 {
-    UpdateRegistry(TRUE, kSection);
+    UpdateRegistry(TRUE, kDarkFlatSection);
     CDialog::OnDestroy();
 }
 

@@ -40,7 +40,7 @@ END_MESSAGE_MAP()
 
 namespace {
 
-constexpr const char* kSection = "DlgBatchDarkFlat2";
+constexpr const char* kDarkFlat2Section = "DlgBatchDarkFlat2";
 constexpr const char* kCellName = "DarkFlat";
 constexpr UINT IDS_BATCH_MISSING_FILES = 11173;  // %s: the files, one a line
 constexpr UINT kBrowseFlags = 4;
@@ -95,10 +95,10 @@ BOOL CDlgBatchDarkFlat2::OnInitDialog()
 
 void CDlgBatchDarkFlat2::UpdateRegistry(BOOL save, const char*)
 {
-    UpdateReg(kSection, "Method", 0, m_nResult, CRegistry::integer, save);
-    UpdateReg(kSection, "Dir", CString(), m_strDir, save);
-    CPicDialog::UpdateRegistry(save, kSection);
-    RegDarkFlat(kSection, kCellName, save);
+    UpdateReg(kDarkFlat2Section, "Method", 0, m_nResult, CRegistry::integer, save);
+    UpdateReg(kDarkFlat2Section, "Dir", CString(), m_strDir, save);
+    CPicDialog::UpdateRegistry(save, kDarkFlat2Section);
+    RegDarkFlat(kDarkFlat2Section, kCellName, save);
 }
 
 void CDlgBatchDarkFlat2::RegDarkFlat(const char* section, const char* name, BOOL save)
@@ -377,7 +377,7 @@ void CDlgBatchDarkFlat2::OnOK()
         return ImageProc(nullptr, TRUE);
     });
     if (!done) return;
-    UpdateRegistry(TRUE, kSection);
+    UpdateRegistry(TRUE, kDarkFlat2Section);
     EndDialog(IDOK);
 }
 

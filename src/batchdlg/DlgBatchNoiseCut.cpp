@@ -18,7 +18,7 @@
 AFX_DIALOG_TEMPLATE(11082, Dlg11082)
 
 namespace {
-constexpr const char* kSection = "DlgBatchNoiseCut";
+constexpr const char* kNoiseCutSection = "DlgBatchNoiseCut";
 constexpr double kMaxThreshold = 100.0;  // percent
 }  // namespace
 
@@ -59,15 +59,15 @@ BOOL CDlgBatchNoiseCut::OnInitDialog()
 
 void CDlgBatchNoiseCut::UpdateRegistry(BOOL save, const char* /*section*/)
 {
-    CPicDialog::UpdateRegistry(save, kSection);
-    UpdateReg(kSection, "Threshold", 10.0, m_dThreshold, save);
-    UpdateReg(kSection, "CoolPixel", 1, m_bCool, CRegistry::flag, save);
-    UpdateReg(kSection, "CoolHot", 1, m_bHot, CRegistry::flag, save);
+    CPicDialog::UpdateRegistry(save, kNoiseCutSection);
+    UpdateReg(kNoiseCutSection, "Threshold", 10.0, m_dThreshold, save);
+    UpdateReg(kNoiseCutSection, "CoolPixel", 1, m_bCool, CRegistry::flag, save);
+    UpdateReg(kNoiseCutSection, "CoolHot", 1, m_bHot, CRegistry::flag, save);
 }
 
 void CDlgBatchNoiseCut::OnDestroy()
 {
-    UpdateRegistry(TRUE, kSection);
+    UpdateRegistry(TRUE, kNoiseCutSection);
     CDialog::OnDestroy();
 }
 
@@ -125,7 +125,7 @@ void CDlgBatchNoiseCut::OnOK()
     UpdateData(TRUE);
     m_bError = FALSE;
     if (m_Run.Execute(this, [this] { return ImageProc(nullptr, TRUE); })) {
-        UpdateRegistry(TRUE, kSection);
+        UpdateRegistry(TRUE, kNoiseCutSection);
         EndDialog(IDOK);
         return;
     }

@@ -18,7 +18,7 @@
 AFX_DIALOG_TEMPLATE(11081, Dlg11081)
 
 namespace {
-constexpr const char* kSection = "DlgBatchPosition";
+constexpr const char* kPositionSection = "DlgBatchPosition";
 }
 
 BEGIN_MESSAGE_MAP(CDlgBatchPosition, CPicDialog)
@@ -50,13 +50,13 @@ BOOL CDlgBatchPosition::OnInitDialog()
 
 void CDlgBatchPosition::UpdateRegistry(BOOL save, const char* /*section*/)
 {
-    UpdateReg(kSection, "Pixel", 10, m_nPixel, CRegistry::integer, save);
-    CPicDialog::UpdateRegistry(save, kSection);
+    UpdateReg(kPositionSection, "Pixel", 10, m_nPixel, CRegistry::integer, save);
+    CPicDialog::UpdateRegistry(save, kPositionSection);
 }
 
 void CDlgBatchPosition::OnDestroy()
 {
-    UpdateRegistry(TRUE, kSection);
+    UpdateRegistry(TRUE, kPositionSection);
     CDialog::OnDestroy();
 }
 

@@ -6,7 +6,7 @@
 #include "Registry.h"
 
 namespace {
-constexpr const char* kSection = "PrcShift";
+constexpr const char* kShiftSection = "PrcShift";
 constexpr const char* kMeasureSection = "DlgMeasure";
 constexpr double kDegToRad = 0.017453292522222223;  // pi taken as 3.141592654, as the stored angles expect
 }  // namespace
@@ -25,19 +25,19 @@ CPrcShift::~CPrcShift() { UpdateRegistry(true); }
 void CPrcShift::UpdateRegistry(bool save)
 {
     const BOOL s = save ? TRUE : FALSE;
-    CRegistry::UpdateReg(kSection, "UnitTime", UNIT_MINUTE, m_nUnitTime, CRegistry::integer, s);
-    CRegistry::UpdateReg(kSection, "MotionRa", 0.0, m_dMotionRa, s);
-    CRegistry::UpdateReg(kSection, "MotionDc", 0.0, m_dMotionDc, s);
-    CRegistry::UpdateReg(kSection, "PosDc", 0.0, m_dPosDc, s);
-    CRegistry::UpdateReg(kSection, "UnitRa", RA_MINUTES, m_nUnitRa, CRegistry::integer, s);
-    CRegistry::UpdateReg(kSection, "UnitDc", DC_ARCMIN, m_nUnitDc, CRegistry::integer, s);
+    CRegistry::UpdateReg(kShiftSection, "UnitTime", UNIT_MINUTE, m_nUnitTime, CRegistry::integer, s);
+    CRegistry::UpdateReg(kShiftSection, "MotionRa", 0.0, m_dMotionRa, s);
+    CRegistry::UpdateReg(kShiftSection, "MotionDc", 0.0, m_dMotionDc, s);
+    CRegistry::UpdateReg(kShiftSection, "PosDc", 0.0, m_dPosDc, s);
+    CRegistry::UpdateReg(kShiftSection, "UnitRa", RA_MINUTES, m_nUnitRa, CRegistry::integer, s);
+    CRegistry::UpdateReg(kShiftSection, "UnitDc", DC_ARCMIN, m_nUnitDc, CRegistry::integer, s);
     // The geometry read above from the measurement settings is the default of the stored one.
     const double x = m_dPixelArcSecX, y = m_dPixelArcSecY, angle = m_dImageAngle;
     const int flip = m_nImageFlip;
-    CRegistry::UpdateReg(kSection, "PixelArcSecX", x, m_dPixelArcSecX, s);
-    CRegistry::UpdateReg(kSection, "PixelArcSecY", y, m_dPixelArcSecY, s);
-    CRegistry::UpdateReg(kSection, "ImageAngle", angle, m_dImageAngle, s);
-    CRegistry::UpdateReg(kSection, "ImageFlip", flip, m_nImageFlip, CRegistry::integer, s);
+    CRegistry::UpdateReg(kShiftSection, "PixelArcSecX", x, m_dPixelArcSecX, s);
+    CRegistry::UpdateReg(kShiftSection, "PixelArcSecY", y, m_dPixelArcSecY, s);
+    CRegistry::UpdateReg(kShiftSection, "ImageAngle", angle, m_dImageAngle, s);
+    CRegistry::UpdateReg(kShiftSection, "ImageFlip", flip, m_nImageFlip, CRegistry::integer, s);
 }
 
 int CPrcShift::Dialog()

@@ -21,7 +21,7 @@
 
 namespace {
 
-const char* const kTextMaking = "ｶﾞｲﾄﾞ星画像作成中...";
+const char* const kTextAoMaking = "ｶﾞｲﾄﾞ星画像作成中...";
 constexpr int kAcquireHalfBox = 10;
 constexpr BYTE kCalibAborted = 8;
 
@@ -163,7 +163,7 @@ int CCcdCtrl::StepAO()
             m_pCcd->GetImageSize(size, 0);
             g.ReadRect = CRect(0, 0, size[0] / std::max(1, g.BinningX), size[1] / std::max(1, g.BinningY));
             CVelImage frame;
-            const int read = complete ? Read(&frame, nullptr, m_pCat, nullptr, kTextMaking, 0) : 4;
+            const int read = complete ? Read(&frame, nullptr, m_pCat, nullptr, kTextAoMaking, 0) : 4;
             m_pCcd->FinishTracking();
             CGuideStar star;
             star.framed = read == 0 ? 1 : 0;

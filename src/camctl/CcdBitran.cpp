@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "BitranText.h"
 #include "CamStrings.h"
 #include "Ccdlist.h"
 #include "FwPaths.h"
@@ -16,7 +17,7 @@ namespace {
 
 constexpr int kBandPixels = 1048576;  // pixels per band of a band read
 
-bool Contains(const CString& text, const char* part) { return text.Find(part) >= 0; }
+using bitran::Contains;
 
 int RectWidth(const RECT& r) { return r.right - r.left; }
 int RectHeight(const RECT& r) { return r.bottom - r.top; }

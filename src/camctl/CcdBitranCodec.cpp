@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "BitranText.h"
+
 namespace {
 
-bool Contains(const CString& text, const char* part) { return text.Find(part) >= 0; }
+using bitran::Contains;
 
 // Decimal cuts of a time: a value that is a whole number of steps in decimal but falls a hair short of it
 // in binary (0.29 x 100 = 28.999...) keeps its step.

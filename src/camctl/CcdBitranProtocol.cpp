@@ -4,12 +4,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "BitranText.h"
 #include "CcdBitranCodec.h"
 #include "Sync.h"
 
 namespace {
 
-bool Contains(const CString& text, const char* part) { return text.Find(part) >= 0; }
+using bitran::Contains;
 
 using Codec = CCcdBitranCodec;
 

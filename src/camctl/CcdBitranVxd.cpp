@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "BitranDriver.h"
+#include "BitranText.h"
 #include "CcdBitranCodec.h"
 #include "FwClock.h"
 #include "FwTrace.h"
@@ -15,7 +16,7 @@ const char kVxdSignature[] = "BITRAN CCD Camera PCI Virtual Device";
 
 enum : BYTE { STATUS_WORD_READY = 0x04, STATUS_BLOCK_BUSY = 0x08 };
 
-bool Contains(const CString& text, const char* part) { return text.Find(part) >= 0; }
+using bitran::Contains;
 
 CString SystemErrorText(DWORD error)
 {

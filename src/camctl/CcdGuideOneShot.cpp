@@ -16,9 +16,9 @@
 
 namespace {
 
-const char* const kTextGuideStar = "ｶﾞｲﾄﾞ星撮像中...";
+const char* const kTextOneShotStar = "ｶﾞｲﾄﾞ星撮像中...";
 const char* const kTextDarkOf = "ﾀﾞｰｸ撮像中 (%d/%d) ...";
-const char* const kTextMaking = "ｶﾞｲﾄﾞ星画像作成中...";
+const char* const kTextOneShotMaking = "ｶﾞｲﾄﾞ星画像作成中...";
 
 
 }  // namespace
@@ -57,7 +57,7 @@ int CCcdCtrl::DoOneShotGuideStar(CCcdAutoGuide* rec, CVelImage* image, int darkF
 {
     if (!image) return 1;
     if (!rec->DarkFrame) {
-        if (!DoDoOneShot(rec, image, showProgress, kTextGuideStar)) return 0;
+        if (!DoDoOneShot(rec, image, showProgress, kTextOneShotStar)) return 0;
         int calibrating = 0, pseudo = 0;
         {
             CCcdWorkerLock lock(this);
@@ -132,7 +132,7 @@ int CCcdCtrl::DoDoOneShot(CCcdAutoGuide* rec, CVelImage* image, int showProgress
         CCcdWorkerLock worker(this);
         CCcdFrameLock frame(m_pGuideLock);
         image->Empty();
-        if (complete) read = Read(image, &param, m_pCat, nullptr, kTextMaking, 0);
+        if (complete) read = Read(image, &param, m_pCat, nullptr, kTextOneShotMaking, 0);
         m_pCcd->FinishTracking();
         if (read == 0 && GetCcdVender() == VENDOR_BITRAN) CBitran::Conversion(image, &param, nullptr, nullptr);
         // A frame that could not be read is left empty, never half-filled.

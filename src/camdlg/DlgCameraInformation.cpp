@@ -22,7 +22,7 @@ namespace {
 
 constexpr double kNoVersion = -1.0;
 constexpr LONG kListFontHeight = 14;
-constexpr BYTE kFixedPitchModern = 0x31;  // fixed pitch, modern family
+constexpr BYTE kListPitchAndFamily = 0x31;  // fixed pitch, modern family
 
 void AddVersion(std::vector<CString>& lines, const char* format, double version)
 {
@@ -100,7 +100,7 @@ BOOL CDlgCameraInformation::OnInitDialog()
     font.lfHeight = kListFontHeight;
     font.lfWeight = FW_NORMAL;
     font.lfCharSet = SHIFTJIS_CHARSET;
-    font.lfPitchAndFamily = kFixedPitchModern;
+    font.lfPitchAndFamily = kListPitchAndFamily;
     std::snprintf(font.lfFaceName, sizeof font.lfFaceName, "%s", "ＭＳ ゴシック");
     if (m_ListFont.CreateFontIndirect(&font)) list->SetFont(&m_ListFont);
     for (const CString& line : InformationLines(m_pCat)) list->AddString(line);

@@ -26,7 +26,7 @@
 AFX_DIALOG_TEMPLATE(21219, Dlg21219)
 
 namespace {
-constexpr const char* kSection = "DlgCatConfig";
+constexpr const char* kCatConfigSection = "DlgCatConfig";
 constexpr const char* kTelSection = "Telescope";
 constexpr int kFocalMax = 9999;
 constexpr double kFratioMax = 999.9;
@@ -105,7 +105,7 @@ CDlgCatConfig::CDlgCatConfig(CCat* cat, CCorVelEx* chart, CWnd* parent)
 
 void CDlgCatConfig::UpdateRegistry(BOOL save, const char* section)
 {
-    if (!section) section = kSection;
+    if (!section) section = kCatConfigSection;
     CPicDialog::UpdateRegistry(save, section);
     CRegistry::UpdateReg(section, "MainCCD", 0, m_nCcdMain, CRegistry::integer, save);
     CRegistry::UpdateReg(section, "SubCCD", 10, m_nCcdSub, CRegistry::integer, save);

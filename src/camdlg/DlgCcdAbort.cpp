@@ -9,7 +9,7 @@ AFX_REGISTER_RESOURCES("camdlg")
 AFX_DIALOG_TEMPLATE(4018, Dlg4018)
 
 namespace {
-constexpr const char* kSection = "DlgCcdAbort";
+constexpr const char* kAbortSection = "DlgCcdAbort";
 }
 
 BEGIN_MESSAGE_MAP(CDlgCcdAbort, CPicDialog)
@@ -20,7 +20,7 @@ CDlgCcdAbort::CDlgCcdAbort(CWnd* parent) : CPicDialog(IDD, parent) {}
 
 void CDlgCcdAbort::UpdateRegistry(BOOL save, const char* section)
 {
-    if (!section) section = kSection;
+    if (!section) section = kAbortSection;
     CPicDialog::UpdateRegistry(save, section);
     int transfer = m_bTransfer ? 1 : 0;
     UpdateReg(section, "Transfer", 1, transfer, CRegistry::flag, save);

@@ -35,7 +35,7 @@ AFX_DIALOG_TEMPLATE(21211, Dlg21211)
 
 namespace {
 
-constexpr const char* kSection = "DlgCcdFocus";
+constexpr const char* kFocusSection = "DlgCcdFocus";
 constexpr const char* kTransferring = "転送中...";
 constexpr const char* kNoPosition = "座標データが無いので解析ができません。\n望遠鏡を接続した状態で撮像してください。";
 constexpr const char* kZoomTexts[] = {"33.3%", "50%", "66.6%", "100%", "200%", "300%", "400%", "ﾌﾙﾌﾚｰﾑ"};
@@ -151,8 +151,8 @@ void CDlgCcdFocus::ReleaseDirections()
 
 void CDlgCcdFocus::UpdateRegistry(BOOL save, const char* section)
 {
-    CSubarraySampleDialog::UpdateRegistry(save, section ? section : kSection);
-    const char* s = kSection;
+    CSubarraySampleDialog::UpdateRegistry(save, section ? section : kFocusSection);
+    const char* s = kFocusSection;
     UpdateReg(s, "Camera", 0, m_nCameraIdx, CRegistry::integer, save);
     for (int c = 0; c < 2; ++c) {
         UpdateReg(s, Name("Time", c), 1.0, m_Set[c].time, save);

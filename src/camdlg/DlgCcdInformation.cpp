@@ -18,7 +18,7 @@ AFX_DIALOG_TEMPLATE(21216, Dlg21216)
 
 namespace {
 
-constexpr const char* kSection = "DlgCcdInformation";
+constexpr const char* kInformationSection = "DlgCcdInformation";
 constexpr int kRadioList = 146, kRadioSize = 147;
 constexpr int kList = 148;
 constexpr int kPixelW = 1006, kPixelH = 1007, kPixelWSpin = 1012, kPixelHSpin = 1009;
@@ -101,11 +101,11 @@ void CDlgCcdInformation::WriteControls()
 
 void CDlgCcdInformation::UpdateRegistry(BOOL save, const char*)
 {
-    CPicDialog::UpdateRegistry(save, kSection);
-    UpdateReg(kSection, "Select", 0, m_nMethod, CRegistry::integer, save);
-    UpdateReg(kSection, "CcdList", 0, m_nListSel, CRegistry::integer, save);
-    UpdateReg(kSection, "FovUnit", 0, m_nFovUnit, CRegistry::integer, save);
-    UpdateReg(kSection, "ScaleUnit", 1, m_nScaleUnit, CRegistry::integer, save);
+    CPicDialog::UpdateRegistry(save, kInformationSection);
+    UpdateReg(kInformationSection, "Select", 0, m_nMethod, CRegistry::integer, save);
+    UpdateReg(kInformationSection, "CcdList", 0, m_nListSel, CRegistry::integer, save);
+    UpdateReg(kInformationSection, "FovUnit", 0, m_nFovUnit, CRegistry::integer, save);
+    UpdateReg(kInformationSection, "ScaleUnit", 1, m_nScaleUnit, CRegistry::integer, save);
 }
 
 BOOL CDlgCcdInformation::OnInitDialog()

@@ -13,7 +13,7 @@
 AFX_DIALOG_TEMPLATE(21230, Dlg21230)
 
 namespace {
-constexpr const char* kSection = "DlgPole";
+constexpr const char* kPoleSection = "DlgPole";
 }
 
 BEGIN_MESSAGE_MAP(CDlgPole, CPicDialog)
@@ -38,9 +38,9 @@ void CDlgPole::DoDataExchange(CDataExchange* dx)
 
 void CDlgPole::UpdateRegistry(BOOL save, const char* section)
 {
-    CPicDialog::UpdateRegistry(save, section ? section : kSection);
-    UpdateReg(kSection, "Pattern", 0, m_nPattern, CRegistry::integer, save);
-    UpdateReg(kSection, "Zoom", 0, m_bZoom, CRegistry::flag, save);
+    CPicDialog::UpdateRegistry(save, section ? section : kPoleSection);
+    UpdateReg(kPoleSection, "Pattern", 0, m_nPattern, CRegistry::integer, save);
+    UpdateReg(kPoleSection, "Zoom", 0, m_bZoom, CRegistry::flag, save);
 }
 
 BOOL CDlgPole::OnInitDialog()

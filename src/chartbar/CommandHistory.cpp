@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr const char* kSection = "Commands";
+constexpr const char* kCommandsSection = "Commands";
 constexpr const char* kValue = "Command";
 constexpr const char* kEnable = "Enable";
 
@@ -63,13 +63,13 @@ void CCommandHistory::Load()
     if (m_arrCommand.GetSize() != kCount) m_arrCommand.SetSize(kCount);
     for (int i = 0; i < kCount; ++i) {
         CString value;
-        if (CRegistry::Read(kSection, ValueName(i), "", &value)) m_arrCommand[i] = value;
+        if (CRegistry::Read(kCommandsSection, ValueName(i), "", &value)) m_arrCommand[i] = value;
     }
-    m_bEnable = CRegistry::Read(kSection, kEnable, 1) != 0;
+    m_bEnable = CRegistry::Read(kCommandsSection, kEnable, 1) != 0;
 }
 
 void CCommandHistory::Save() const
 {
-    for (int i = 0; i < kCount && i < m_arrCommand.GetSize(); ++i) CRegistry::Write(kSection, ValueName(i), m_arrCommand[i]);
-    CRegistry::Write(kSection, kEnable, m_bEnable ? 1 : 0, CRegistry::flag);
+    for (int i = 0; i < kCount && i < m_arrCommand.GetSize(); ++i) CRegistry::Write(kCommandsSection, ValueName(i), m_arrCommand[i]);
+    CRegistry::Write(kCommandsSection, kEnable, m_bEnable ? 1 : 0, CRegistry::flag);
 }

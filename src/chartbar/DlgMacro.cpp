@@ -19,7 +19,7 @@ AFX_DIALOG_TEMPLATE(2420, Dlg2420)
 
 namespace {
 
-constexpr const char* kSection = "DlgMacro";
+constexpr const char* kMacroSection = "DlgMacro";
 constexpr const char* kPosition = "Position";
 
 // The properties a macro keeps, in the order they are replayed.
@@ -61,14 +61,14 @@ CString CDlgMacro::GetMacroFileName(int n) const
 BOOL CDlgMacro::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    CRegistry::Read(kSection, kPosition, static_cast<CWnd*>(this));
+    CRegistry::Read(kMacroSection, kPosition, static_cast<CWnd*>(this));
     for (int n = 1; n <= 3; ++n) m_strPath[n - 1] = GetMacroPath(n);
     return TRUE;
 }
 
 void CDlgMacro::OnOK()
 {
-    CRegistry::Write(kSection, kPosition, static_cast<CWnd*>(this));
+    CRegistry::Write(kMacroSection, kPosition, static_cast<CWnd*>(this));
     CDialog::OnOK();
 }
 

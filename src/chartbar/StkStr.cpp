@@ -2,14 +2,11 @@
 
 #include <cstdlib>
 
+#include "ChartBarText.h"
+
 namespace {
 
-CString Upper(const CString& s)
-{
-    CString u = s;
-    u.MakeUpper();
-    return u;
-}
+using chartbar::Upper;
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include "AngleMath.h"
 #include "ChartBarLog.h"
+#include "ChartBarText.h"
 #include "ChartQuote.h"
 #include "CorVel.h"
 #include "EphCalc.h"
@@ -32,11 +33,7 @@ namespace {
 
 const char* const kCrLf = "\r\n";
 
-bool StartsNoCase(const CString& text, const char* prefix)
-{
-    const CString p(prefix);
-    return text.GetLength() >= p.GetLength() && text.Left(p.GetLength()).CompareNoCase(p) == 0;
-}
+using chartbar::StartsNoCase;
 
 }  // namespace
 

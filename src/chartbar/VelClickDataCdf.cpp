@@ -1,20 +1,12 @@
 // The one-line short form of a clicked object and whether a comment may go with it.
+#include "ChartBarText.h"
 #include "CorVel.h"
 #include "VelClickData.h"
 
 namespace {
 
-bool StartsNoCase(const CString& text, const char* prefix)
-{
-    const CString p(prefix);
-    return text.GetLength() >= p.GetLength() && text.Left(p.GetLength()).CompareNoCase(p) == 0;
-}
-
-CString Upper(CString s)
-{
-    s.MakeUpper();
-    return s;
-}
+using chartbar::StartsNoCase;
+using chartbar::Upper;
 
 }  // namespace
 

@@ -256,8 +256,8 @@ UINT EluMergeComets(CCorVel* chart, CCorVel* secondChart, const std::string& sou
 namespace {
 constexpr UINT IDS_TEMP_FILE = 30148;
 constexpr UINT IDS_TEMP_FOLDER = 30172;
-constexpr UINT IDS_BAD_DATA_URL = 30174;
-constexpr UINT IDS_WRITE_FAILED = 30176;
+constexpr UINT IDS_UPDATE_BAD_DATA_URL = 30174;
+constexpr UINT IDS_UPDATE_WRITE_FAILED = 30176;
 constexpr UINT IDS_NOTHING_TICKED = 30170;
 
 void RemoveFolder(const std::string& folder, std::vector<CUpdateObject>& sections)
@@ -294,7 +294,7 @@ UINT EluRunUpdate(const EluRunSettings& run, const EluNetwork& net, std::vector<
     for (size_t i = 0; i < sections.size(); ++i) {
         const CUpdateObject& s = sections[i];
         if (!isTicked(i) || s.IsComet() || (s.file.Find("CORVEL2") < 0 && s.file.Find("SKYDECK1") < 0)) continue;
-        if (EluTargetFile(s.file, run.elementFolder).empty()) return IDS_WRITE_FAILED;
+        if (EluTargetFile(s.file, run.elementFolder).empty()) return IDS_UPDATE_WRITE_FAILED;
     }
 
     std::string folder;
@@ -318,7 +318,7 @@ UINT EluRunUpdate(const EluRunSettings& run, const EluNetwork& net, std::vector<
         } else {
             const size_t slash = run.controlFile.find_last_of('/');
             const std::string dir = slash == std::string::npos ? "." : run.controlFile.substr(0, slash);
-            if (!EluIsDataFileName(data) || IsSymlink(dir + "/" + data)) why = IDS_BAD_DATA_URL;
+            if (!EluIsDataFileName(data) || IsSymlink(dir + "/" + data)) why = IDS_UPDATE_BAD_DATA_URL;
             else s.localFile = dir + "/" + data;
         }
     }
@@ -338,7 +338,7 @@ UINT EluRunUpdate(const EluRunSettings& run, const EluNetwork& net, std::vector<
             if (s.file.Find("CORVEL2") < 0 && s.file.Find("SKYDECK1") < 0) continue;
             const std::string target = EluTargetFile(s.file, run.elementFolder);
             if (target.empty() || !EluInstallFile(s.localFile, target)) {
-                why = IDS_WRITE_FAILED;
+                why = IDS_UPDATE_WRITE_FAILED;
                 break;
             }
             EluRecordDate(s, EluDate8(s.date));

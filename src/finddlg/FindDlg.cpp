@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr const char* kSection = "Dialog\\Find";
+constexpr const char* kFindSection = "Dialog\\Find";
 
 // The kinds in ObjectType order: radio, list (0: the kind has its own controls), label, word.
 struct Kind {
@@ -213,7 +213,7 @@ BOOL CFindDlg::OnInitDialog()
     SetObjectType();
     // Placed after the other kinds' controls are hidden: with all of them shown the layout would make the
     // window as tall as every list together.
-    CRegistry::Read(kSection, "WindowPos", this);
+    CRegistry::Read(kFindSection, "WindowPos", this);
     FitToContents();
     return TRUE;
 }
@@ -509,7 +509,7 @@ void CFindDlg::OnOK()
 
 void CFindDlg::OnDestroy()
 {
-    CRegistry::Write(kSection, "WindowPos", this);
+    CRegistry::Write(kFindSection, "WindowPos", this);
     m_pCons.reset();
     m_StarNames.clear();
     m_StarIndex.clear();

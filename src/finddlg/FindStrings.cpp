@@ -6,7 +6,6 @@ AFX_REGISTER_RESOURCES("finddlg")
 
 CString FindString(UINT id)
 {
-    (void)fw_resourcesRegistered;
     return AfxLoadString(id);
 }
 

@@ -65,7 +65,7 @@ void SetupTemplate(QWidget* root)
 #define FW_TEMPLATE_CAT(a, b) FW_TEMPLATE_CAT2(a, b)
 #define AFX_DIALOG_TEMPLATE(templateId, uiClass)                                                       \
     namespace {                                                                                       \
-    const bool FW_TEMPLATE_CAT(fw_dialogTemplate_, __LINE__) = ::fw::RegisterDialogTemplate(          \
+    const bool FW_TEMPLATE_CAT(fw_dialogTemplate_, __COUNTER__) = ::fw::RegisterDialogTemplate(          \
         (templateId), #uiClass, &::fw::SetupTemplate<Ui::uiClass>,                                    \
         std::is_same_v<::fw::TemplateRoot<Ui::uiClass>, QDialog>);                                    \
     }

@@ -53,7 +53,7 @@ AfxGalleryOutcome AfxTakeGalleryOutcome();
 #define FW_GALLERY_CAT(a, b) FW_GALLERY_CAT2(a, b)
 #define AFX_GALLERY_WINDOW(library, templateId, className, looks, ...)                                   \
     namespace {                                                                                         \
-    const bool FW_GALLERY_CAT(fw_galleryEntry_, __LINE__) = ::AfxRegisterGalleryEntry(                  \
+    const bool FW_GALLERY_CAT(fw_galleryEntry_, __COUNTER__) = ::AfxRegisterGalleryEntry(               \
         {(library), static_cast<UINT>(templateId), #className, (looks),                                 \
          std::function<std::unique_ptr<CWnd>()>(__VA_ARGS__)});                                         \
     }

@@ -75,10 +75,13 @@ private:
     mutable std::vector<std::pair<CString, std::shared_ptr<Table>>> m_tables;
 };
 
+#define FW_RESOURCES_CAT2(a, b) a##b
+#define FW_RESOURCES_CAT(a, b) FW_RESOURCES_CAT2(a, b)
 // Registers a library's resources when the library is loaded: write once in one of its .cpp files.
 #define AFX_REGISTER_RESOURCES(libraryName)                                                     \
     namespace {                                                                                 \
-    const bool fw_resourcesRegistered = (CResourceRegistry::Instance().RegisterLibrary(libraryName), true); \
+    const bool FW_RESOURCES_CAT(fw_resourcesRegistration_, __COUNTER__) =                       \
+        (CResourceRegistry::Instance().RegisterLibrary(libraryName), true);                    \
     }
 
 BOOL LoadString(UINT id, CString& text);

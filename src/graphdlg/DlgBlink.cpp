@@ -26,7 +26,7 @@ AFX_DIALOG_TEMPLATE(10081, Dlg10081)
 
 namespace {
 
-constexpr const char* kSection = "DlgBlink";
+constexpr const char* kBlinkSection = "DlgBlink";
 constexpr UINT kIntervalChars = 6;
 
 int HoldInterval(int interval) { return std::clamp(interval, CDlgBlink::kMinInterval, CDlgBlink::kMaxInterval); }
@@ -54,12 +54,12 @@ CDlgBlink::CDlgBlink(CWnd* parent) : CPicDialog(IDD, parent) {}
 
 void CDlgBlink::UpdateRegistry(BOOL save, const char*)
 {
-    CPicDialog::UpdateRegistry(save, kSection);
+    CPicDialog::UpdateRegistry(save, kBlinkSection);
     int align = m_bAlign ? 1 : 0;
-    UpdateReg(kSection, "PosFix", 1, align, CRegistry::flag, save);
+    UpdateReg(kBlinkSection, "PosFix", 1, align, CRegistry::flag, save);
     m_bAlign = align ? TRUE : FALSE;
-    UpdateReg(kSection, "FixMethod", 0, m_nMethod, CRegistry::integer, save);
-    UpdateReg(kSection, "BlinkTime", 300, m_nInterval, CRegistry::integer, save);
+    UpdateReg(kBlinkSection, "FixMethod", 0, m_nMethod, CRegistry::integer, save);
+    UpdateReg(kBlinkSection, "BlinkTime", 300, m_nInterval, CRegistry::integer, save);
     // A stored interval outside the range is held to it, so no step ever waits too long or not at all.
     m_nInterval = HoldInterval(m_nInterval);
 }

@@ -20,10 +20,10 @@ AFX_DIALOG_TEMPLATE(10043, Dlg10043)
 
 namespace {
 
-constexpr const char* kSection = "DlgGraph2D";
-constexpr double kMaxMag = 50.0;
-constexpr double kMinMag = 0.1;
-constexpr UINT kValueChars = 7;
+constexpr const char* kGraph2DSection = "DlgGraph2D";
+constexpr double kGraph2DMaxMag = 50.0;
+constexpr double kGraph2DMinMag = 0.1;
+constexpr UINT kGraph2DChars = 7;
 
 // The setup dialog's edits and their spins, per plane: minimum edit, its spin, maximum edit, its spin.
 constexpr int kFixedIds[3][4] = {{1330, 1331, 1332, 1333}, {1336, 1337, 1338, 1339}, {1340, 1342, 1343, 1344}};
@@ -73,8 +73,8 @@ void CDlgGraph2DSetup::DoDataExchange(CDataExchange* dx)
         for (int i = 0; i < 3; ++i) CheckDlgButton(ids[i], i == std::clamp(m_nScale, 0, 2) ? 1 : 0);
     }
     for (int p = 0; p < 3; ++p) {
-        DDX_Double(dx, kFixedIds[p][0], m_dMin[p], TRUE, kValueChars);
-        DDX_Double(dx, kFixedIds[p][2], m_dMax[p], TRUE, kValueChars);
+        DDX_Double(dx, kFixedIds[p][0], m_dMin[p], TRUE, kGraph2DChars);
+        DDX_Double(dx, kFixedIds[p][2], m_dMax[p], TRUE, kGraph2DChars);
     }
 }
 
@@ -133,7 +133,7 @@ void CDlgGraph2D::DoDataExchange(CDataExchange* dx)
 {
     CPicDialog::DoDataExchange(dx);
     DDX_Text(dx, IDC_COORD, m_strCoord);
-    DDX_Double(dx, IDC_HRZMAG, m_dHrzMag, FALSE, kValueChars);
+    DDX_Double(dx, IDC_HRZMAG, m_dHrzMag, FALSE, kGraph2DChars);
     for (int p = 0; p < 3; ++p) {
         DDX_Text(dx, kUpperIds[p], m_strUpper[p]);
         DDX_Text(dx, kLowerIds[p], m_strLower[p]);
@@ -142,19 +142,19 @@ void CDlgGraph2D::DoDataExchange(CDataExchange* dx)
 
 void CDlgGraph2D::UpdateRegistry(BOOL save, const char*)
 {
-    CPicDialog::UpdateRegistry(save, kSection);
+    CPicDialog::UpdateRegistry(save, kGraph2DSection);
     int gray = m_bGray ? 1 : 0;
-    UpdateReg(kSection, "GRAY", 0, gray, CRegistry::flag, save);
+    UpdateReg(kGraph2DSection, "GRAY", 0, gray, CRegistry::flag, save);
     m_bGray = gray ? TRUE : FALSE;
     if (m_dHrzMag == 0.0) m_dHrzMag = 1.0;
-    UpdateReg(kSection, "HRZMAG", 1.0, m_dHrzMag, save);
+    UpdateReg(kGraph2DSection, "HRZMAG", 1.0, m_dHrzMag, save);
     if (m_dHrzMag == 0.0) m_dHrzMag = 1.0;
-    UpdateReg(kSection, "VRTSCALE", 1, m_nVrtScale, CRegistry::integer, save);
+    UpdateReg(kGraph2DSection, "VRTSCALE", 1, m_nVrtScale, CRegistry::integer, save);
     const char* minNames[3] = {"MIN_R", "MIN_G", "MIN_B"};
     const char* maxNames[3] = {"MAX_R", "MAX_G", "MAX_B"};
     for (int p = 0; p < 3; ++p) {
-        UpdateReg(kSection, minNames[p], 0.0, m_dMin[p], save);
-        UpdateReg(kSection, maxNames[p], 1000.0, m_dMax[p], save);
+        UpdateReg(kGraph2DSection, minNames[p], 0.0, m_dMin[p], save);
+        UpdateReg(kGraph2DSection, maxNames[p], 1000.0, m_dMax[p], save);
     }
 }
 
@@ -280,7 +280,7 @@ void CDlgGraph2D::OnChangeHrzMag()
         m_dHrzMag = before;  // a field being typed ("0.") changes nothing yet
         return;
     }
-    m_dHrzMag = std::min(m_dHrzMag, kMaxMag);
+    m_dHrzMag = std::min(m_dHrzMag, kGraph2DMaxMag);
     UpdateGraph();
 }
 
@@ -292,7 +292,7 @@ void CDlgGraph2D::OnDeltaposHrzMag(NMHDR* header, LRESULT* result)
     UpdateData(TRUE);
     m_bInUpdate = false;
     m_dHrzMag += updown->iDelta <= 0 ? 0.1 : -0.1;
-    m_dHrzMag = std::clamp(std::round(m_dHrzMag * 10.0) / 10.0, kMinMag, kMaxMag);
+    m_dHrzMag = std::clamp(std::round(m_dHrzMag * 10.0) / 10.0, kGraph2DMinMag, kGraph2DMaxMag);
     UpdateGraph();
 }
 

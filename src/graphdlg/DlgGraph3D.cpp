@@ -19,10 +19,10 @@ AFX_DIALOG_TEMPLATE(10045, Dlg10045)
 
 namespace {
 
-constexpr const char* kSection = "DlgGraph3D";
-constexpr double kMaxMag = 10.0;
-constexpr double kMinMag = 0.1;
-constexpr UINT kValueChars = 7;
+constexpr const char* kGraph3DSection = "DlgGraph3D";
+constexpr double kGraph3DMaxMag = 10.0;
+constexpr double kGraph3DMinMag = 0.1;
+constexpr UINT kGraph3DChars = 7;
 
 constexpr int kMinId = 1357, kMinSpinId = 1358, kMaxId = 1359, kMaxSpinId = 1360;
 constexpr int kScaleIds[3] = {1362, 1363, 1364};
@@ -75,8 +75,8 @@ void CDlgGraph3DSetup::DoDataExchange(CDataExchange* dx)
         CheckOne(this, kScaleIds, std::clamp(m_nScale, 0, 2));
         CheckOne(this, kValueIds, std::clamp(m_nValue, 0, 2));
     }
-    DDX_Double(dx, kMaxId, m_dMax, TRUE, kValueChars);
-    DDX_Double(dx, kMinId, m_dMin, TRUE, kValueChars);
+    DDX_Double(dx, kMaxId, m_dMax, TRUE, kGraph3DChars);
+    DDX_Double(dx, kMinId, m_dMin, TRUE, kGraph3DChars);
 }
 
 void CDlgGraph3DSetup::EnableFixed()
@@ -145,26 +145,26 @@ void CDlgGraph3D::OnDestroy()
 void CDlgGraph3D::DoDataExchange(CDataExchange* dx)
 {
     CPicDialog::DoDataExchange(dx);
-    DDX_Double(dx, IDC_VMAG, m_dVmag, FALSE, kValueChars);
+    DDX_Double(dx, IDC_VMAG, m_dVmag, FALSE, kGraph3DChars);
     DDX_Text(dx, IDC_COORD, m_strCoord);
-    DDX_Double(dx, IDC_MAG, m_dMag, FALSE, kValueChars);
+    DDX_Double(dx, IDC_MAG, m_dMag, FALSE, kGraph3DChars);
 }
 
 void CDlgGraph3D::UpdateRegistry(BOOL save, const char*)
 {
-    CPicDialog::UpdateRegistry(save, kSection);
+    CPicDialog::UpdateRegistry(save, kGraph3DSection);
     for (double* mag : {&m_dVmag, &m_dMag})
         if (*mag == 0.0) *mag = 1.0;
-    UpdateReg(kSection, "Vmag", 1.0, m_dVmag, save);
-    UpdateReg(kSection, "Mag", 1.0, m_dMag, save);
+    UpdateReg(kGraph3DSection, "Vmag", 1.0, m_dVmag, save);
+    UpdateReg(kGraph3DSection, "Mag", 1.0, m_dMag, save);
     for (double* mag : {&m_dVmag, &m_dMag})
         if (*mag == 0.0) *mag = 1.0;
-    UpdateReg(kSection, "Roll", 45.0, m_dRoll, save);
-    UpdateReg(kSection, "Pitch", 45.0, m_dPitch, save);
-    UpdateReg(kSection, "Min", 0.0, m_dMin, save);
-    UpdateReg(kSection, "Max", 1000.0, m_dMax, save);
-    UpdateReg(kSection, "Level", 0, m_nLevel, CRegistry::integer, save);
-    UpdateReg(kSection, "Value", 2, m_nValue, CRegistry::integer, save);
+    UpdateReg(kGraph3DSection, "Roll", 45.0, m_dRoll, save);
+    UpdateReg(kGraph3DSection, "Pitch", 45.0, m_dPitch, save);
+    UpdateReg(kGraph3DSection, "Min", 0.0, m_dMin, save);
+    UpdateReg(kGraph3DSection, "Max", 1000.0, m_dMax, save);
+    UpdateReg(kGraph3DSection, "Level", 0, m_nLevel, CRegistry::integer, save);
+    UpdateReg(kGraph3DSection, "Value", 2, m_nValue, CRegistry::integer, save);
 }
 
 void CDlgGraph3D::Show(CDocument* doc, CVelImage* image, CPoint p1, CPoint p2)
@@ -294,8 +294,8 @@ void CDlgGraph3D::OnChangeMag()
         if (m_dVmag == 0.0) m_dVmag = vmag;
         return;
     }
-    m_dMag = std::min(m_dMag, kMaxMag);
-    m_dVmag = std::min(m_dVmag, kMaxMag);
+    m_dMag = std::min(m_dMag, kGraph3DMaxMag);
+    m_dVmag = std::min(m_dVmag, kGraph3DMaxMag);
     UpdateGraph();
     Refresh();
 }
@@ -308,7 +308,7 @@ void CDlgGraph3D::OnDeltaposMag(NMHDR* header, LRESULT* result)
     const auto* updown = reinterpret_cast<NMUPDOWN*>(header);
     double& value = static_cast<int>(header->idFrom) == IDC_MAG_SPIN ? m_dMag : m_dVmag;
     value += updown->iDelta <= 0 ? 0.1 : -0.1;
-    value = std::clamp(std::round(value * 10.0) / 10.0, kMinMag, kMaxMag);
+    value = std::clamp(std::round(value * 10.0) / 10.0, kGraph3DMinMag, kGraph3DMaxMag);
     UpdateData(FALSE);
     m_bInUpdate = false;
     UpdateGraph();

@@ -6,6 +6,5 @@ AFX_REGISTER_RESOURCES("graphdlg")
 
 CString GraphString(UINT id)
 {
-    (void)fw_resourcesRegistered;
     return AfxLoadString(id);
 }

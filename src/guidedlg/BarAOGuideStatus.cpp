@@ -36,7 +36,7 @@ AFX_DIALOG_TEMPLATE(1779, Dlg1779)
 
 namespace {
 
-constexpr const char* kSection = "BarAOGuideStatus";
+constexpr const char* kStatusBarSection = "BarAOGuideStatus";
 constexpr const char* kLostStar = "ガイド星を見失いました。オートガイドを停止します。";
 constexpr const char* kCorrectionOver = "オートガイドの補正値が上限を超えました。オートガイドを停止します。";
 constexpr const char* kAborted = "ｵｰﾄｶﾞｲﾄﾞ中止";
@@ -127,13 +127,13 @@ BOOL CBarAOGuideStatus::Show(CWnd* parent, BOOL show)
 BOOL CBarAOGuideStatus::OnInitDialog()
 {
     CPicSampleDialog::OnInitDialog();
-    UpdateRegistry(FALSE, kSection);
+    UpdateRegistry(FALSE, kStatusBarSection);
     return TRUE;
 }
 
 void CBarAOGuideStatus::UpdateRegistry(BOOL save, const char* section)
 {
-    CPicSampleDialog::UpdateRegistry(save, section ? section : kSection);
+    CPicSampleDialog::UpdateRegistry(save, section ? section : kStatusBarSection);
 }
 
 // ---- levels
@@ -552,7 +552,7 @@ BOOL CBarAOGuideStatus::BeforeClose()
     delete m_pSampleOrg;
     m_pSampleOrg = nullptr;
     m_bDibReady = FALSE;
-    UpdateRegistry(TRUE, kSection);
+    UpdateRegistry(TRUE, kStatusBarSection);
     if (m_pHistory) m_pHistory->Show(FALSE);
     m_bClosed = TRUE;
     return TRUE;
@@ -576,7 +576,7 @@ void CBarAOGuideStatus::OnDestroy()
         SetCurrentImage(nullptr);
         m_pGuideImage.reset();
     }
-    UpdateRegistry(TRUE, kSection);
+    UpdateRegistry(TRUE, kStatusBarSection);
     CPicSampleDialog::OnDestroy();
 }
 

@@ -44,7 +44,7 @@ AFX_DIALOG_TEMPLATE(9777, Dlg9777)
 
 namespace {
 
-constexpr const char* kSection = "AutoGuide";
+constexpr const char* kAutoGuideSection = "AutoGuide";
 constexpr const char* kAOSection = "AOGuide";
 constexpr const char* kShotFailed = "ガイド星撮像に失敗しました。";
 constexpr const char* kNoStar = "ｶﾞｲﾄﾞ星を撮像して下さい。";
@@ -63,7 +63,7 @@ constexpr UINT kDirectionIds[4] = {CDlgAOGuide::IDC_NORTH, CDlgAOGuide::IDC_SOUT
                                    CDlgAOGuide::IDC_WEST};
 constexpr int kSpeedRange = 4;  // the mount's slow .. fast
 
-void Enable(CWnd* dlg, UINT id, BOOL enable)
+void EnableItem(CWnd* dlg, UINT id, BOOL enable)
 {
     if (CWnd* w = dlg->GetDlgItem(static_cast<int>(id))) w->EnableWindow(enable);
 }
@@ -191,7 +191,7 @@ BOOL CDlgAOGuide::Show(CWnd* parent, BOOL show)
 
 void CDlgAOGuide::UpdateRegistry(BOOL save, const char* section)
 {
-    CPicSampleDialog::UpdateRegistry(save, section ? section : kSection);
+    CPicSampleDialog::UpdateRegistry(save, section ? section : kAutoGuideSection);
     UpdateReg(kAOSection, "Aggressiveness", 0.5, m_dAggressiveness, save);
     UpdateReg(kAOSection, "RelayThreshold", 50, m_nRelayThreshold, CRegistry::integer, save);
     UpdateReg(kAOSection, "SlewRate", 500, m_nSlewRate, CRegistry::integer, save);
@@ -208,7 +208,7 @@ void CDlgAOGuide::UpdateRegistry(BOOL save, const char* section)
         {"Threshold", 1, &m_nThreshold}, {"AbortIfLost", 1, &m_nAbortIfLost}, {"CompMethod", 0, &m_nMethod},
         {"IsMinInSecond", 0, &m_nIsMinInSecond}, {"IsMaxInSecond", 0, &m_nIsMaxInSecond}, {"OutputLog", 0, &m_nOutputLog},
     };
-    for (const auto& v : ints) UpdateReg(kSection, v.name, v.def, *v.value, CRegistry::integer, save);
+    for (const auto& v : ints) UpdateReg(kAutoGuideSection, v.name, v.def, *v.value, CRegistry::integer, save);
     const struct {
         const char* name;
         double def;
@@ -222,12 +222,12 @@ void CDlgAOGuide::UpdateRegistry(BOOL save, const char* section)
         {"MaxSenseX", 10.0, &m_dMaxSenseX}, {"MaxSenseY", 10.0, &m_dMaxSenseY}, {"SenseX", 0.5, &m_dSenseX},
         {"SenseY", 0.5, &m_dSenseY}, {"CountLimit", 0.1, &m_dCountLimit},
     };
-    for (const auto& v : doubles) UpdateReg(kSection, v.name, v.def, *v.value, save);
+    for (const auto& v : doubles) UpdateReg(kAutoGuideSection, v.name, v.def, *v.value, save);
     CString here = QDir::currentPath().toUtf8().constData();
     if (!here.IsEmpty() && here[here.GetLength() - 1] != '/') here += "/";
-    UpdateReg(kSection, "LogPath", here, m_strLogPath, save);
+    UpdateReg(kAutoGuideSection, "LogPath", here, m_strLogPath, save);
     int direction = m_Calib.m_byCameraDir;
-    UpdateReg(kSection, "CameraDirection", 0, direction, CRegistry::integer, save);
+    UpdateReg(kAutoGuideSection, "CameraDirection", 0, direction, CRegistry::integer, save);
     if (!save) {
         m_Calib.m_byCameraDir = static_cast<BYTE>(direction & 7);
         if (m_nMethod != 0 && m_nMethod != 1) m_nMethod = 0;
@@ -239,9 +239,9 @@ void CDlgAOGuide::UpdateRegistry(BOOL save, const char* section)
 BOOL CDlgAOGuide::OnInitDialog()
 {
     CPicSampleDialog::OnInitDialog();
-    UpdateRegistry(FALSE, kSection);
+    UpdateRegistry(FALSE, kAutoGuideSection);
     int mag = 3;
-    CRegistry::Read(kSection, "Magnification", 3, &mag);
+    CRegistry::Read(kAutoGuideSection, "Magnification", 3, &mag);
     m_nMagnification = mag >= 0 && mag < 7 ? mag : 3;
     if (CComboBox* combo = Combo(this, IDC_MAG)) {
         combo->ResetContent();
@@ -300,7 +300,7 @@ void CDlgAOGuide::Init()
     ForgetFrames();
     SetProgressMsg("");
     Invalidate(FALSE);
-    m_bPseudoStar = CRegistry::Read(kSection, "UsePseudoStar", 0) ? TRUE : FALSE;
+    m_bPseudoStar = CRegistry::Read(kAutoGuideSection, "UsePseudoStar", 0) ? TRUE : FALSE;
     Check(this, IDC_RELAY_ONLY, m_nMethod == 0);
     Check(this, IDC_AO_RELAY, m_nMethod == 1);
     Check(this, IDC_EAST_SIDE, m_nPierSide == 0);
@@ -324,7 +324,7 @@ void CDlgAOGuide::DeInit()
         std::fill(std::begin(m_bPressed), std::end(m_bPressed), FALSE);
     }
     ReadFields();
-    UpdateRegistry(TRUE, kSection);
+    UpdateRegistry(TRUE, kAutoGuideSection);
     m_Calib.UpdateCalibRegistry(TRUE, nullptr, nullptr, nullptr);
 }
 
@@ -338,7 +338,7 @@ void CDlgAOGuide::OnDestroy()
 {
     KillTimer(kTimer);
     if (m_pCat) m_pCat->RemoveEventHandler(GetSafeHwnd());
-    if (m_bShown) UpdateRegistry(TRUE, kSection);
+    if (m_bShown) UpdateRegistry(TRUE, kAutoGuideSection);
     SetCurrentImage(nullptr);
     m_pFrame.reset();
     m_pDark.reset();
@@ -872,7 +872,7 @@ void CDlgAOGuide::OnSelchangeMag()
     const int sel = Combo(this, IDC_MAG) ? Combo(this, IDC_MAG)->GetCurSel() : -1;
     if (sel < 0 || sel >= 7) return;
     m_nMagnification = sel;
-    CRegistry::Write(kSection, "Magnification", sel);
+    CRegistry::Write(kAutoGuideSection, "Magnification", sel);
     SetMag(kMagnifications[sel]);
     if (m_pSample) InitScroll();
     Invalidate(FALSE);
@@ -1193,36 +1193,37 @@ void CDlgAOGuide::UpdateControls()
     const BOOL idle = !busy;
     const BOOL frame = m_pSample != nullptr && m_pFrame && !m_pFrame->IsEmpty();
     const BOOL ao = m_nMethod == 1;
-    Enable(this, IDOK, m_Calib.m_bCalibrated && idle);
+    EnableItem(this, IDOK, m_Calib.m_bCalibrated && idle);
     for (UINT id : {UINT(IDC_STAR_X), UINT(IDC_STAR_Y), UINT(IDC_STAR_COUNT), UINT(IDC_STAR_LABELS),
                     UINT(IDC_STAR_LABELS + 1), UINT(IDC_STAR_LABELS + 2), UINT(IDC_PICTURE), UINT(kHScrollId),
                     UINT(kVScrollId), UINT(IDC_LEVEL_GROUP), UINT(IDC_LEVEL_AUTO), UINT(IDC_MAG), UINT(IDC_MAG_LABEL),
                     UINT(IDC_LEVEL_SLIDER), UINT(IDC_LEVEL_MIN), UINT(IDC_LEVEL_MAX), UINT(IDC_LEVEL_MIN_SPIN),
                     UINT(IDC_LEVEL_MAX_SPIN)})
-        Enable(this, id, frame && idle);
-    Enable(this, IDC_CALIB_START, idle || calibrating);
-    Enable(this, IDC_SAVE, m_Calib.m_bCalibrated && idle);
+        EnableItem(this, id, frame && idle);
+    EnableItem(this, IDC_CALIB_START, idle || calibrating);
+    EnableItem(this, IDC_SAVE, m_Calib.m_bCalibrated && idle);
     for (UINT id : {UINT(IDC_LOAD), UINT(IDCANCEL), UINT(IDC_EXPOSURE), UINT(IDC_EXPOSURE_SPIN),
                     UINT(IDC_EXPOSURE_LABEL), UINT(IDC_AG_DETAIL), UINT(IDC_DARK), UINT(IDC_SHOOT),
                     UINT(IDC_EAST_SIDE), UINT(IDC_WEST_SIDE), UINT(IDC_NORTH), UINT(IDC_SOUTH), UINT(IDC_EAST),
                     UINT(IDC_WEST), UINT(IDC_SPEED), UINT(IDC_SYNC), UINT(IDC_RELAY)})
-        Enable(this, id, idle);
+        EnableItem(this, id, idle);
     for (UINT id : {UINT(IDC_DECLINATION), UINT(IDC_PPS_RA_PLUS), UINT(IDC_PPS_RA_MINUS), UINT(IDC_PPS_DEC_PLUS),
                     UINT(IDC_PPS_DEC_MINUS)})
         m_Fields.Enable(this, id, !calibrating);
-    for (UINT id : {UINT(IDC_DIR_SWAP), UINT(IDC_DIR_INV_RA), UINT(IDC_DIR_INV_DEC)}) Enable(this, id, !calibrating);
+    for (UINT id : {UINT(IDC_DIR_SWAP), UINT(IDC_DIR_INV_RA), UINT(IDC_DIR_INV_DEC)})
+        EnableItem(this, id, !calibrating);
     const BOOL backlash = !calibrating && m_nBacklashComp;
-    Enable(this, IDC_BACKLASH_GROUP, backlash);
-    for (UINT i = 0; i < 4; ++i) Enable(this, IDC_BACKLASH_LABELS + i, backlash);
+    EnableItem(this, IDC_BACKLASH_GROUP, backlash);
+    for (UINT i = 0; i < 4; ++i) EnableItem(this, IDC_BACKLASH_LABELS + i, backlash);
     for (UINT id : {UINT(IDC_BACK_RA_PLUS), UINT(IDC_BACK_RA_MINUS), UINT(IDC_BACK_DEC_PLUS), UINT(IDC_BACK_DEC_MINUS)})
         m_Fields.Enable(this, id, backlash);
-    Enable(this, IDC_AO_DETAIL, ao && idle);
-    Enable(this, IDC_AO_CALIB, ao && idle);
+    EnableItem(this, IDC_AO_DETAIL, ao && idle);
+    EnableItem(this, IDC_AO_CALIB, ao && idle);
     for (UINT id : {UINT(IDC_INTERVAL), UINT(IDC_INTERVAL_SPIN), UINT(IDC_INTERVAL_LABEL), UINT(IDC_INTERVAL_UNIT),
                     UINT(IDC_BINNING), UINT(IDC_BINNING_LABEL)})
-        Enable(this, id, !ao && idle);
-    Enable(this, IDC_RELAY_ONLY, m_bAOInstalled && idle);
-    Enable(this, IDC_AO_RELAY, m_bAOInstalled && idle);
+        EnableItem(this, id, !ao && idle);
+    EnableItem(this, IDC_RELAY_ONLY, m_bAOInstalled && idle);
+    EnableItem(this, IDC_AO_RELAY, m_bAOInstalled && idle);
 }
 
 // ---- gallery

@@ -18,7 +18,7 @@ AFX_DIALOG_TEMPLATE(1771, Dlg1771)
 
 namespace {
 
-constexpr const char* kSection = "DlgAutoGuideDetail";
+constexpr const char* kDetailSection = "DlgAutoGuideDetail";
 
 // The folder chooser with this library's texts; it lists folders only.
 class CGuideSelectDir : public CDlgSelectDir {
@@ -92,7 +92,7 @@ double CDlgAutoGuideDetail::Round1(double v) { return std::floor(v * 10.0 + 0.5)
 
 void CDlgAutoGuideDetail::UpdateRegistry(BOOL save, const char* section)
 {
-    CPicDialog::UpdateRegistry(save, section ? section : kSection);
+    CPicDialog::UpdateRegistry(save, section ? section : kDetailSection);
 }
 
 BOOL CDlgAutoGuideDetail::OnInitDialog()

@@ -17,7 +17,7 @@ AFX_REGISTER_RESOURCES("guidedlg")
 AFX_DIALOG_TEMPLATE(1773, Dlg1773)
 
 namespace {
-constexpr const char* kSection = "AutoGuideHistory";
+constexpr const char* kHistorySection = "AutoGuideHistory";
 constexpr int kRadius = 3;
 }  // namespace
 
@@ -67,7 +67,7 @@ void CDlgAutoGuideHistory::OnCancel() { ShowWindow(SW_HIDE); }
 
 void CDlgAutoGuideHistory::UpdateRegistry(BOOL save, const char* section)
 {
-    CHistoryDialog::UpdateRegistry(save, section ? section : kSection);
+    CHistoryDialog::UpdateRegistry(save, section ? section : kHistorySection);
 }
 
 void CDlgAutoGuideHistory::Add(const CAGData& data)

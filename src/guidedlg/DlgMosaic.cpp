@@ -14,7 +14,7 @@ AFX_REGISTER_RESOURCES("guidedlg")
 AFX_DIALOG_TEMPLATE(1768, Dlg1768)
 
 namespace {
-constexpr const char* kSection = "DlgMosaic";
+constexpr const char* kMosaicSection = "DlgMosaic";
 // The frame-count fields with their spins and labels, and the size fields with theirs.
 constexpr UINT kFrameControls[] = {218, 219, 220, 221, 222, 312};
 constexpr UINT kSizeControls[] = {245, 246, 247, 248, 249, 313};
@@ -31,7 +31,7 @@ CDlgMosaic::CDlgMosaic(CWnd* parent, CCat* cat) : CPicDialog(IDD, parent), m_pCa
 
 void CDlgMosaic::UpdateRegistry(BOOL save, const char* section)
 {
-    if (!section) section = kSection;
+    if (!section) section = kMosaicSection;
     CPicDialog::UpdateRegistry(save, section);
     UpdateReg(section, "RAh", 0, m_Centre.raH, CRegistry::integer, save);
     UpdateReg(section, "RAm", 0, m_Centre.raM, CRegistry::integer, save);

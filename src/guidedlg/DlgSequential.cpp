@@ -24,7 +24,7 @@ AFX_REGISTER_RESOURCES("guidedlg")
 AFX_DIALOG_TEMPLATE(1767, Dlg1767)
 
 namespace {
-constexpr const char* kSection = "DlgSequential";
+constexpr const char* kSequentialSection = "DlgSequential";
 constexpr const char* kSaveFilter = "CSV (*.csv)|*.csv||";
 constexpr const char* kLoadFilter = "CSV (*.csv)|*.csv|すべてのファイル (*.*)|*.*||";
 
@@ -63,7 +63,7 @@ BOOL CDlgSequential::Create(CWnd* parent, CCat* cat, CCorVel* chart)
 
 void CDlgSequential::UpdateRegistry(BOOL save, const char* section)
 {
-    CPicDialog::UpdateRegistry(save, section ? section : kSection);
+    CPicDialog::UpdateRegistry(save, section ? section : kSequentialSection);
 }
 
 BOOL CDlgSequential::OnInitDialog()

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr const char* kSection = "AutoGuide";
+constexpr const char* kCalibDataSection = "AutoGuide";
 constexpr const char* kFileSection = "AutoGuideCalibration";
 constexpr const char* kOwner = "Orbivane";
 constexpr const char* kStateCalibrated = "OK [計測済]";
@@ -115,19 +115,19 @@ void CGuideCalibData::SwapScopePos()
 
 void CGuideCalibData::UpdateCalibRegistry(BOOL save, int* focalLength, int* binning, int* pierSide)
 {
-    CPicDialog::UpdateReg(kSection, "PpsRAplus", 1.0, m_dPpsRAplus, save);
-    CPicDialog::UpdateReg(kSection, "PpsRAminus", 1.0, m_dPpsRAminus, save);
-    CPicDialog::UpdateReg(kSection, "PpsDECplus", 1.0, m_dPpsDECplus, save);
-    CPicDialog::UpdateReg(kSection, "PpsDECminus", 1.0, m_dPpsDECminus, save);
-    CPicDialog::UpdateReg(kSection, "BackRAplus", 0.0, m_dBackRAplus, save);
-    CPicDialog::UpdateReg(kSection, "BackRAminus", 0.0, m_dBackRAminus, save);
-    CPicDialog::UpdateReg(kSection, "BackDECplus", 0.0, m_dBackDECplus, save);
-    CPicDialog::UpdateReg(kSection, "BackDECminus", 0.0, m_dBackDECminus, save);
+    CPicDialog::UpdateReg(kCalibDataSection, "PpsRAplus", 1.0, m_dPpsRAplus, save);
+    CPicDialog::UpdateReg(kCalibDataSection, "PpsRAminus", 1.0, m_dPpsRAminus, save);
+    CPicDialog::UpdateReg(kCalibDataSection, "PpsDECplus", 1.0, m_dPpsDECplus, save);
+    CPicDialog::UpdateReg(kCalibDataSection, "PpsDECminus", 1.0, m_dPpsDECminus, save);
+    CPicDialog::UpdateReg(kCalibDataSection, "BackRAplus", 0.0, m_dBackRAplus, save);
+    CPicDialog::UpdateReg(kCalibDataSection, "BackRAminus", 0.0, m_dBackRAminus, save);
+    CPicDialog::UpdateReg(kCalibDataSection, "BackDECplus", 0.0, m_dBackDECplus, save);
+    CPicDialog::UpdateReg(kCalibDataSection, "BackDECminus", 0.0, m_dBackDECminus, save);
     int fl = m_nFocalLength, bin = m_nBinning, pier = m_nPierSide, dir = m_byCameraDir;
-    CPicDialog::UpdateReg(kSection, "FLengthForCalibData", 1000, fl, CRegistry::integer, save);
-    CPicDialog::UpdateReg(kSection, "BinningForCalibData", 1, bin, CRegistry::integer, save);
-    CPicDialog::UpdateReg(kSection, "ScopePosForCalibData", 0, pier, CRegistry::integer, save);
-    CPicDialog::UpdateReg(kSection, "CameraDir", 0, dir, CRegistry::integer, save);
+    CPicDialog::UpdateReg(kCalibDataSection, "FLengthForCalibData", 1000, fl, CRegistry::integer, save);
+    CPicDialog::UpdateReg(kCalibDataSection, "BinningForCalibData", 1, bin, CRegistry::integer, save);
+    CPicDialog::UpdateReg(kCalibDataSection, "ScopePosForCalibData", 0, pier, CRegistry::integer, save);
+    CPicDialog::UpdateReg(kCalibDataSection, "CameraDir", 0, dir, CRegistry::integer, save);
     if (save) return;
     m_byCameraDir = static_cast<BYTE>(dir);
     if (focalLength) *focalLength = fl;
@@ -141,12 +141,12 @@ void CGuideCalibData::UpdateAOCalibRegistry(BOOL save, int* focalLength, int* bi
         CString x, y;
         x.Format("AOPoint%dX", i);
         y.Format("AOPoint%dY", i);
-        CPicDialog::UpdateReg(kSection, x, 0.0, m_AOPoint[i][0], save);
-        CPicDialog::UpdateReg(kSection, y, 0.0, m_AOPoint[i][1], save);
+        CPicDialog::UpdateReg(kCalibDataSection, x, 0.0, m_AOPoint[i][0], save);
+        CPicDialog::UpdateReg(kCalibDataSection, y, 0.0, m_AOPoint[i][1], save);
     }
     int fl = m_nFocalLength, bin = m_nBinning;
-    CPicDialog::UpdateReg(kSection, "FLengthForAOCalibData", 1000, fl, CRegistry::integer, save);
-    CPicDialog::UpdateReg(kSection, "BinningForAOCalibData", 1, bin, CRegistry::integer, save);
+    CPicDialog::UpdateReg(kCalibDataSection, "FLengthForAOCalibData", 1000, fl, CRegistry::integer, save);
+    CPicDialog::UpdateReg(kCalibDataSection, "BinningForAOCalibData", 1, bin, CRegistry::integer, save);
     if (save) return;
     if (focalLength) *focalLength = fl;
     if (binning) *binning = bin;

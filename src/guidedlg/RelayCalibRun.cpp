@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr const char* kRunning = "ｷｬﾘﾌﾞﾚｰｼｮﾝ中... (%d%%)";
+constexpr const char* kRunningPercent = "ｷｬﾘﾌﾞﾚｰｼｮﾝ中... (%d%%)";
 constexpr const char* kAborting = "ｷｬﾘﾌﾞﾚｰｼｮﾝ中止処理中...";
 
 struct Guard {
@@ -83,7 +83,7 @@ void CRelayCalibRun::Start(CVelImage* dark, BOOL starChosen)
         return;
     }
     CString text;
-    text.Format(kRunning, 0);
+    text.Format(kRunningPercent, 0);
     m_pView->SetProgressMsg(text);
     m_pView->InitProgress(m_Record.CalibResult * 10);
     m_bCalibrating = TRUE;
@@ -136,7 +136,7 @@ void CRelayCalibRun::Poll()
         const int step = m_Record.CameraDirection;  // the moves done while the calibration runs
         m_pView->SetProgressVal(step * 10);
         CString text;
-        text.Format(kRunning, steps > 0 ? MulDiv(step, 100, steps) : 0);
+        text.Format(kRunningPercent, steps > 0 ? MulDiv(step, 100, steps) : 0);
         m_pView->SetProgressMsg(text);
     }
     if (GetAsyncKeyState(VK_ESCAPE) & 1) {

@@ -27,7 +27,7 @@ namespace {
 
 constexpr const char* kEditorSection = "DlgEditHeader";
 constexpr const char* kCardSection = "DlgEditHeaderEdit";
-constexpr LONG kListFontHeight = 12;
+constexpr LONG kCardListFontHeight = 12;
 constexpr COLORREF kSplitLineColour = RGB(192, 192, 192);
 
 UINT FaultText(FitsCardFault fault)
@@ -120,7 +120,7 @@ BOOL CDlgEditHeader::OnInitDialog()
     AppendTitleToCaption(this, m_strTitle);
     CListBox* list = List();
     if (list) {
-        SetFixedListFont(list, m_ListFont, kListFontHeight);
+        SetFixedListFont(list, m_ListFont, kCardListFontHeight);
         list->ResetContent();
         for (int i = 0; i < m_Header.GetCount(); ++i) list->AddString("");
     }

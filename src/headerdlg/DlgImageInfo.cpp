@@ -36,8 +36,8 @@ END_MESSAGE_MAP()
 
 namespace {
 
-constexpr const char* kSection = "DlgImageInfo";
-constexpr LONG kListFontHeight = 14;
+constexpr const char* kImageInfoSection = "DlgImageInfo";
+constexpr LONG kInfoListFontHeight = 14;
 constexpr std::uint64_t kKiB = 1024;
 constexpr std::uint64_t kMiB = 1024 * 1024;
 
@@ -312,11 +312,11 @@ std::vector<CString> CDlgImageInfo::InformationLines(const CVelImage& image, HWN
 BOOL CDlgImageInfo::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    CRegistry::Read(kSection, "Position", this);
+    CRegistry::Read(kImageInfoSection, "Position", this);
     AppendTitleToCaption(this, m_strTitle);
     auto* list = dynamic_cast<CListBox*>(GetDlgItem(kListId));
     if (!list) return TRUE;
-    SetFixedListFont(list, m_ListFont, kListFontHeight);
+    SetFixedListFont(list, m_ListFont, kInfoListFontHeight);
     if (m_pImage)
         for (const CString& line : InformationLines(*m_pImage, m_hProgressWnd)) list->AddString(line);
     return TRUE;
@@ -357,7 +357,7 @@ void CDlgImageInfo::OnOK()
 
 void CDlgImageInfo::OnDestroy()
 {
-    CRegistry::Write(kSection, "Position", this);
+    CRegistry::Write(kImageInfoSection, "Position", this);
     CDialog::OnDestroy();
 }
 

@@ -19,7 +19,7 @@ END_MESSAGE_MAP()
 
 namespace {
 
-constexpr const char* kSection = "DlgTextBox";
+constexpr const char* kTextBoxSection = "DlgTextBox";
 constexpr const char* kCaption = "ﾃｷｽﾄ指定";
 constexpr int kTextId = 1082;
 constexpr int kAntialiasId = 1000;
@@ -50,7 +50,7 @@ BOOL CDlgTextBox::OnInitDialog()
 {
     CFontDialog::OnInitDialog();
     SetWindowText(kCaption);  // the font dialog's own caption gives way to the template's
-    CRegistry::Read(kSection, "Position", this);
+    CRegistry::Read(kTextBoxSection, "Position", this);
     if (CWnd* edit = GetDlgItem(kTextId)) edit->SetWindowText(m_strText);
     if (auto* check = dynamic_cast<CButton*>(GetDlgItem(kAntialiasId))) check->SetCheck(m_bAntialias ? 1 : 0);
     return TRUE;
@@ -75,7 +75,7 @@ void CDlgTextBox::OnOK()
 void CDlgTextBox::OnDestroy()
 {
     ReadControls();
-    CRegistry::Write(kSection, "Position", this);
+    CRegistry::Write(kTextBoxSection, "Position", this);
     CFontDialog::OnDestroy();
 }
 

@@ -6,6 +6,5 @@ AFX_REGISTER_RESOURCES("headerdlg")
 
 CString HeaderString(UINT id)
 {
-    (void)fw_resourcesRegistered;
     return AfxLoadString(id);
 }

@@ -18,19 +18,19 @@ END_MESSAGE_MAP()
 
 namespace {
 
-constexpr const char* kSection = "DlgCreateNew";
-constexpr int kTitleId = 1046;
-constexpr int kColorId = 1026;
-constexpr int kMonoId = 1027;
-constexpr int kWidthId = 1028;
-constexpr int kHeightId = 1029;
-constexpr int kMinSize = 1;
-constexpr int kMaxSize = 10000;
+constexpr const char* kCreateNewSection = "DlgCreateNew";
+constexpr int kCreateTitleId = 1046;
+constexpr int kCreateColorId = 1026;
+constexpr int kCreateMonoId = 1027;
+constexpr int kCreateWidthId = 1028;
+constexpr int kCreateHeightId = 1029;
+constexpr int kCreateMinSize = 1;
+constexpr int kCreateMaxSize = 10000;
 
 CString SizeText(int value)
 {
     CString text;
-    text.Format("%d", std::clamp(value, kMinSize, kMaxSize));
+    text.Format("%d", std::clamp(value, kCreateMinSize, kCreateMaxSize));
     return text;
 }
 
@@ -41,39 +41,39 @@ CDlgCreateNew::CDlgCreateNew(CWnd* parent) : CDialog(IDD, parent) {}
 BOOL CDlgCreateNew::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    CRegistry::Read(kSection, "Position", this);
-    SetDlgItemText(kTitleId, m_strTitle);
-    SetDlgItemText(kWidthId, SizeText(m_nWidth));
-    SetDlgItemText(kHeightId, SizeText(m_nHeight));
-    CheckRadioButton(kColorId, kMonoId, m_bColor ? kColorId : kMonoId);
+    CRegistry::Read(kCreateNewSection, "Position", this);
+    SetDlgItemText(kCreateTitleId, m_strTitle);
+    SetDlgItemText(kCreateWidthId, SizeText(m_nWidth));
+    SetDlgItemText(kCreateHeightId, SizeText(m_nHeight));
+    CheckRadioButton(kCreateColorId, kCreateMonoId, m_bColor ? kCreateColorId : kCreateMonoId);
     return TRUE;
 }
 
 void CDlgCreateNew::OnOK()
 {
-    GetDlgItemText(kTitleId, m_strTitle);
+    GetDlgItemText(kCreateTitleId, m_strTitle);
     if (!CPicDoc::IsUniqueTitle(m_strTitle)) {
         AfxMessageBox(IDS_PIC_TITLE_EXISTS, MB_OK | MB_ICONINFORMATION);
         return;
     }
     CString width, height;
-    GetDlgItemText(kWidthId, width);
-    GetDlgItemText(kHeightId, height);
+    GetDlgItemText(kCreateWidthId, width);
+    GetDlgItemText(kCreateHeightId, height);
     const int w = NumericTextToInt(width);
     const int h = NumericTextToInt(height);
-    if (w < kMinSize || h < kMinSize) {
+    if (w < kCreateMinSize || h < kCreateMinSize) {
         AfxMessageBox(IDS_PIC_SIZE_POSITIVE, MB_OK | MB_ICONINFORMATION);
         return;
     }
     m_nWidth = w;
     m_nHeight = h;
-    m_bColor = IsDlgButtonChecked(kColorId) ? TRUE : FALSE;
+    m_bColor = IsDlgButtonChecked(kCreateColorId) ? TRUE : FALSE;
     EndDialog(IDOK);
 }
 
 void CDlgCreateNew::OnDestroy()
 {
-    CRegistry::Write(kSection, "Position", this);
+    CRegistry::Write(kCreateNewSection, "Position", this);
     CDialog::OnDestroy();
 }
 

@@ -7,7 +7,7 @@ IMPLEMENT_DYNAMIC(CDlgPicColor, CColorDialog)
 
 namespace {
 
-constexpr const char* kSection = "Color";
+constexpr const char* kPicColorSection = "Color";
 // The letters as the stored names have always had them: N before M.
 constexpr const char* kLetters = "ABCDEFGHIJKLNMOP";
 constexpr COLORREF kWhite = RGB(255, 255, 255);
@@ -24,7 +24,7 @@ CString CDlgPicColor::CustomColorName(int index)
 
 CDlgPicColor::CDlgPicColor(COLORREF initial, DWORD flags, CWnd* parent) : CColorDialog(initial, flags, parent)
 {
-    for (int i = 0; i < 16; ++i) CRegistry::Read(kSection, CustomColorName(i), kWhite, &m_CustomColors[i]);
+    for (int i = 0; i < 16; ++i) CRegistry::Read(kPicColorSection, CustomColorName(i), kWhite, &m_CustomColors[i]);
     m_cc.lpCustColors = m_CustomColors;
     m_cc.Flags |= CC_RGBINIT | kShowHelp;
 }
@@ -33,7 +33,7 @@ INT_PTR CDlgPicColor::DoModal()
 {
     const INT_PTR result = CColorDialog::DoModal();
     if (result == IDOK)
-        for (int i = 0; i < 16; ++i) CRegistry::Write(kSection, CustomColorName(i), m_CustomColors[i]);
+        for (int i = 0; i < 16; ++i) CRegistry::Write(kPicColorSection, CustomColorName(i), m_CustomColors[i]);
     return result;
 }
 

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr const char* kSection = "Gamma";
+constexpr const char* kGammaSection = "Gamma";
 constexpr const char* kColourNames[3] = {"Red", "Green", "Blue"};
 constexpr const char* kBlackNames[3] = {"RedMIN", "GreenMIN", "BlueMIN"};
 constexpr const char* kWhiteNames[3] = {"RedMAX", "GreenMAX", "BlueMAX"};
@@ -72,25 +72,25 @@ void CGamma::Init()
 
 void CGamma::Load()
 {
-    CRegistry::Read(kSection, "Gray", 1.0, &m_dGamma);
+    CRegistry::Read(kGammaSection, "Gray", 1.0, &m_dGamma);
     for (int c = 0; c < 3; ++c) {
-        CRegistry::Read(kSection, kColourNames[c], 1.0, &m_dColor[c]);
-        CRegistry::Read(kSection, kBlackNames[c], 0.0, &m_dBlack[c]);
-        CRegistry::Read(kSection, kWhiteNames[c], 255.0, &m_dWhite[c]);
+        CRegistry::Read(kGammaSection, kColourNames[c], 1.0, &m_dColor[c]);
+        CRegistry::Read(kGammaSection, kBlackNames[c], 0.0, &m_dBlack[c]);
+        CRegistry::Read(kGammaSection, kWhiteNames[c], 255.0, &m_dWhite[c]);
     }
-    CRegistry::Read(kSection, "ON", 0, &m_nState, CRegistry::integer);
+    CRegistry::Read(kGammaSection, "ON", 0, &m_nState, CRegistry::integer);
     Calc();
 }
 
 void CGamma::Save() const
 {
     if (m_nState == 1) {
-        CRegistry::Write(kSection, "Gray", m_dGamma);
-        for (int c = 0; c < 3; ++c) CRegistry::Write(kSection, kColourNames[c], m_dColor[c]);
-        for (int c = 0; c < 3; ++c) CRegistry::Write(kSection, kBlackNames[c], m_dBlack[c]);
-        for (int c = 0; c < 3; ++c) CRegistry::Write(kSection, kWhiteNames[c], m_dWhite[c]);
+        CRegistry::Write(kGammaSection, "Gray", m_dGamma);
+        for (int c = 0; c < 3; ++c) CRegistry::Write(kGammaSection, kColourNames[c], m_dColor[c]);
+        for (int c = 0; c < 3; ++c) CRegistry::Write(kGammaSection, kBlackNames[c], m_dBlack[c]);
+        for (int c = 0; c < 3; ++c) CRegistry::Write(kGammaSection, kWhiteNames[c], m_dWhite[c]);
     }
-    CRegistry::Write(kSection, "ON", m_nState, CRegistry::integer);
+    CRegistry::Write(kGammaSection, "ON", m_nState, CRegistry::integer);
 }
 
 double CGamma::Convert(double x, int component) const

@@ -6,6 +6,5 @@ AFX_REGISTER_RESOURCES("imgcommon")
 
 CString PicLoadString(UINT id)
 {
-    (void)fw_resourcesRegistered;
     return AfxLoadString(id);
 }

@@ -5,28 +5,28 @@
 
 namespace {
 
-constexpr const char* kSection = "PrcAutoLevel";
+constexpr const char* kAutoLevelSection = "PrcAutoLevel";
 constexpr double kLevelSteps = 1024.0;
 
 }  // namespace
 
 void CPrcAutoLevel::ReadReg(double* low, double* high, int* separate)
 {
-    if (low) CRegistry::Read(kSection, "Min", 3.0, low);
-    if (high) CRegistry::Read(kSection, "Max", 3.0, high);
-    if (separate) CRegistry::Read(kSection, "Plane", 0, separate, CRegistry::integer);
+    if (low) CRegistry::Read(kAutoLevelSection, "Min", 3.0, low);
+    if (high) CRegistry::Read(kAutoLevelSection, "Max", 3.0, high);
+    if (separate) CRegistry::Read(kAutoLevelSection, "Plane", 0, separate, CRegistry::integer);
 }
 
 void CPrcAutoLevel::WriteReg(double low, double high)
 {
-    CRegistry::Write(kSection, "Min", low);
-    CRegistry::Write(kSection, "Max", high);
+    CRegistry::Write(kAutoLevelSection, "Min", low);
+    CRegistry::Write(kAutoLevelSection, "Max", high);
 }
 
 void CPrcAutoLevel::WriteReg(double low, double high, int separate)
 {
     WriteReg(low, high);
-    CRegistry::Write(kSection, "Plane", separate, CRegistry::integer);
+    CRegistry::Write(kAutoLevelSection, "Plane", separate, CRegistry::integer);
 }
 
 void CPrcAutoLevel::Do(CRect* rect)

@@ -7,20 +7,20 @@
 
 namespace {
 
-constexpr const char* kSection = "PrcMatching";
+constexpr const char* kMatchingSection = "PrcMatching";
 
 }  // namespace
 
 CPrcMatching::CPrcMatching()
 {
-    CRegistry::Read(kSection, "CalcSubpixel", 1, &m_bSubpixel, CRegistry::flag);
-    CRegistry::Read(kSection, "MaxGap", 10, &m_nMaxGap, CRegistry::integer);
+    CRegistry::Read(kMatchingSection, "CalcSubpixel", 1, &m_bSubpixel, CRegistry::flag);
+    CRegistry::Read(kMatchingSection, "MaxGap", 10, &m_nMaxGap, CRegistry::integer);
 }
 
 CPrcMatching::~CPrcMatching()
 {
-    CRegistry::Write(kSection, "CalcSubpixel", m_bSubpixel, CRegistry::flag);
-    CRegistry::Write(kSection, "MaxGap", m_nMaxGap, CRegistry::integer);
+    CRegistry::Write(kMatchingSection, "CalcSubpixel", m_bSubpixel, CRegistry::flag);
+    CRegistry::Write(kMatchingSection, "MaxGap", m_nMaxGap, CRegistry::integer);
 }
 
 BOOL CPrcMatching::Calc(CVelImage* image, CVelImage* other, double* dx, double* dy, BOOL progress)

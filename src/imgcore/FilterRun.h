@@ -4,11 +4,18 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "FilterWindow.h"
 #include "ImgStrings.h"
 #include "VelImage.h"
+
+// The half width of a disc mask of the given size: the size rounded up, at least 1.
+inline int DiscHalf(double size)
+{
+    return std::max(static_cast<int>(std::ceil(size)), 1);
+}
 
 // Runs rowFn(plane, y, left, right, out) for every row; out points at sample (left, y) of the
 // destination. planeFn(plane) runs first for each plane (kernels are built there). Returns 0 when the

@@ -8,7 +8,7 @@
 namespace {
 
 constexpr UINT IDS_MEAN = 6119;
-constexpr UINT IDS_MEDIAN = 6120;
+constexpr UINT IDS_MEDIAN_FILTER = 6120;
 constexpr UINT IDS_GAUSSIAN = 6131;
 
 inline int HalfOf(double size)
@@ -91,7 +91,7 @@ void CImgFilterBlur::MedianFilter(const double* size, const CVelImage* source, c
 {
     CFilterKernel mask;
     RunWindowFilter(
-        *this, FILTER_ROWS, source, rect, final, IDS_MEDIAN, GetPlanes(),
+        *this, FILTER_ROWS, source, rect, final, IDS_MEDIAN_FILTER, GetPlanes(),
         [&](int p) { mask.MakeDiscMask(HalfOf(size[p]), size[p]); },
         [&](int p, int y, int left, int right, float* out) {
             FilterRankQuery query;

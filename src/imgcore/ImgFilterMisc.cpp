@@ -14,12 +14,7 @@ constexpr UINT IDS_BKG_SMOOTH = 6123;
 constexpr UINT IDS_NOISE_CUT = 6164;
 constexpr UINT IDS_CONTOUR = 6171;
 constexpr UINT IDS_CUSTOM = 6175;
-constexpr UINT IDS_MINMAX = 6153;
-
-inline int DiscHalf(double size)
-{
-    return std::max(static_cast<int>(std::ceil(size)), 1);
-}
+constexpr UINT IDS_MINMAX_FILTER = 6153;
 
 // The noise cut's rank selection works on order keys: a bijection from float bits onto signed integers
 // that keeps the float order (and puts -0 just below +0), so the k-th smallest key gives back exactly the
@@ -160,7 +155,7 @@ void CImgFilterMisc::MinMaxFilter(double size, int rank, const CVelImage* source
     CFilterKernel mask;
     mask.MakeDiscMask(DiscHalf(size), size);
     RunWindowFilter(
-        *this, FILTER_ROWS, source, rect, final, IDS_MINMAX, GetPlanes(), [](int) {},
+        *this, FILTER_ROWS, source, rect, final, IDS_MINMAX_FILTER, GetPlanes(), [](int) {},
         [&](int p, int y, int left, int right, float* out) {
             FilterRankQuery query;
             query.ranks = &rank;

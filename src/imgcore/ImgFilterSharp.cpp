@@ -9,7 +9,7 @@
 namespace {
 
 constexpr UINT IDS_SHARP = 6121;
-constexpr UINT IDS_UNSHARP = 6122;
+constexpr UINT IDS_UNSHARP_FILTER = 6122;
 
 }  // namespace
 
@@ -90,7 +90,7 @@ void CImgFilterSharp::UnSharpMask(const double* size, const double* weight, cons
     CFilterKernel kernel;
     int half = 1;
     RunWindowFilter(
-        *this, FILTER_ROWS, source, rect, final, IDS_UNSHARP, GetPlanes(),
+        *this, FILTER_ROWS, source, rect, final, IDS_UNSHARP_FILTER, GetPlanes(),
         [&](int p) {
             half = std::max(2 * static_cast<int>(size[p]), 1);
             kernel.MakeGaussian(half, size[p]);

@@ -18,11 +18,6 @@ constexpr UINT IDS_NEBULA_SMOOTH = 6174;
 const float kLaplacianTable[9] = {-1, -1, -1, -1, 8, -1, -1, -1, -1};
 constexpr float kMark = FLT_MAX;
 
-inline int DiscHalf(double size)
-{
-    return std::max(static_cast<int>(std::ceil(size)), 1);
-}
-
 bool SameSize(const CVelImage& dst, const CVelImage* source)
 {
     return source && !dst.IsEmpty() && !source->IsEmpty() && source->GetWidth() == dst.GetWidth() &&

@@ -14,25 +14,25 @@
 
 namespace {
 
-constexpr UINT IDS_NO_MEMORY = 6150;
-constexpr UINT IDS_CANCELLED = 6151;
-constexpr UINT IDS_PREPARING = 6158;
-constexpr UINT IDS_PREPARING_PLANE = 6159;
-constexpr UINT IDS_PASS = 6160;
-constexpr UINT IDS_PASS_PLANE = 6161;
-constexpr UINT IDS_SETUP = 6162;
-constexpr UINT IDS_SETUP_PLANE = 6163;
+constexpr UINT IDS_MEM_NO_MEMORY = 6150;
+constexpr UINT IDS_MEM_CANCELLED = 6151;
+constexpr UINT IDS_MEM_PREPARING = 6158;
+constexpr UINT IDS_MEM_PREPARING_PLANE = 6159;
+constexpr UINT IDS_MEM_PASS = 6160;
+constexpr UINT IDS_MEM_PASS_PLANE = 6161;
+constexpr UINT IDS_MEM_SETUP = 6162;
+constexpr UINT IDS_MEM_SETUP_PLANE = 6163;
 
-constexpr int kPsfSize = 63;  // the Gaussian's centre (31.5, 31.5) lies between four elements
-constexpr int kPsfHalf = 31;
+constexpr int kMemPsfSize = 63;  // the Gaussian's centre (31.5, 31.5) lies between four elements
+constexpr int kMemPsfHalf = 31;
 
 // Result codes of a plane; a code may carry notes in its higher digits (56: limited step and floor).
-enum Code { kOk = 0, kBadSize = 1, kConvolution = 3, kLimited = 5, kFloor = 6, kMemory = 7, kStopped = 8 };
+enum Code { kOk = 0, kBadSize = 1, kConvolution = 3, kLimited = 5, kFloor = 6, kMemory = 7, kCancelled = 8 };
 
 constexpr double kFloorValue = 1e-10;
 
 // Grids below this are not worth waking the worker threads for.
-constexpr size_t kParallelGrid = 65536;
+constexpr size_t kMemParallelGrid = 65536;
 
 // Sums of k per-element terms over n elements: terms(begin, end, t) writes the k terms of each element i
 // of a block to t[(i - begin) x k + j]; the terms are made on all threads into `store` (n x k values), then
@@ -43,7 +43,7 @@ void OrderedSums(size_t n, int k, double* out, std::vector<double>& store,
                  const std::function<void(size_t, size_t, double*)>& terms)
 {
     double* t = store.data();
-    FftParallelFor(n, kParallelGrid,
+    FftParallelFor(n, kMemParallelGrid,
                    [&](size_t begin, size_t end) { terms(begin, end, t + begin * static_cast<size_t>(k)); });
     std::fill_n(out, k, 0.0);
     for (size_t i = 0; i < n; ++i)
@@ -103,7 +103,7 @@ struct MemPlane {
 
     int Convolve(float* out, const float* in, const float* kernel, int status, int from, int to)
     {
-        const int code = ConvolvePsf(out, in, kernel, store.data(), W, H, kPsfHalf, kPsfHalf, status,
+        const int code = ConvolvePsf(out, in, kernel, store.data(), W, H, kMemPsfHalf, kMemPsfHalf, status,
                                      report->Image(), from, to);
         switch (code) {
         case 0:
@@ -113,7 +113,7 @@ struct MemPlane {
         case 7:
             return kMemory;
         case 8:
-            return kStopped;
+            return kCancelled;
         default:
             return kConvolution;
         }
@@ -122,7 +122,7 @@ struct MemPlane {
 
 #define MEM_STEP(position)                              \
     do {                                                \
-        if (!report.At(position)) return kStopped;      \
+        if (!report.At(position)) return kCancelled;    \
     } while (0)
 #define MEM_CALL(expression)                            \
     do {                                                \
@@ -207,9 +207,9 @@ int MemCore(MemPlane& g, double noiseVariance, double measures[4], int planeNumb
     bool limited = false;
     int k = 0;
     for (k = 1;; ++k) {
-        report.Begin(PlaneText(IDS_PASS, IDS_PASS_PLANE, planeNumber, k));
+        report.Begin(PlaneText(IDS_MEM_PASS, IDS_MEM_PASS_PLANE, planeNumber, k));
         MEM_STEP(0);
-        FftParallelFor(N, kParallelGrid, [&](size_t begin, size_t end) {
+        FftParallelFor(N, kMemParallelGrid, [&](size_t begin, size_t end) {
             for (size_t i = begin; i < end; ++i) {
                 const double fi = f[i];
                 d[i] = static_cast<float>((q[i] + lambda * std::log(fi)) / (lambda / fi + c[i]));
@@ -231,7 +231,7 @@ int MemCore(MemPlane& g, double noiseVariance, double measures[4], int planeNumb
             const double bottom = lambda * l2 + m;
             double beta = bottom != 0.0 ? -(lambda * ld + dh / s) / bottom : 0.0;
             if (!std::isfinite(beta)) beta = 0.0;
-            FftParallelFor(N, kParallelGrid, [&](size_t begin, size_t end) {
+            FftParallelFor(N, kMemParallelGrid, [&](size_t begin, size_t end) {
                 for (size_t i = begin; i < end; ++i) l[i] = static_cast<float>(beta * l[i] + d[i]);
             });
         }
@@ -261,7 +261,7 @@ int MemCore(MemPlane& g, double noiseVariance, double measures[4], int planeNumb
         }
         const double a0 = -(g1 + lambda * lnf) / m;
         std::atomic<bool> anyLimited{false};
-        FftParallelFor(N, kParallelGrid, [&](size_t begin, size_t end) {
+        FftParallelFor(N, kMemParallelGrid, [&](size_t begin, size_t end) {
             bool hit = false;
             for (size_t i = begin; i < end; ++i)
                 if (f[i] + a0 * l[i] < 0.1 * f[i]) {
@@ -275,7 +275,7 @@ int MemCore(MemPlane& g, double noiseVariance, double measures[4], int planeNumb
         if (limited) MEM_CALL(blurDirection(55, 70));
         MEM_STEP(70);
         MEM_STEP(75);
-        FftParallelFor(N, kParallelGrid, [&](size_t begin, size_t end) {
+        FftParallelFor(N, kMemParallelGrid, [&](size_t begin, size_t end) {
             for (size_t i = begin; i < end; ++i) t[i] = w[i] * b[i];
         });
         MEM_CALL(g.Correlate(h, t, g.psf, 1, 75, 95));
@@ -349,7 +349,7 @@ int MemCore(MemPlane& g, double noiseVariance, double measures[4], int planeNumb
         if (!std::isfinite(a)) a = 0.0;
 
         // Update the model, chi-square and gradient.
-        FftParallelFor(N, kParallelGrid, [&](size_t begin, size_t end) {
+        FftParallelFor(N, kMemParallelGrid, [&](size_t begin, size_t end) {
             for (size_t i = begin; i < end; ++i) {
                 f[i] = static_cast<float>(std::max(f[i] + a * l[i], kFloorValue));
                 q[i] = static_cast<float>(q[i] + (a / s) * h[i]);
@@ -395,7 +395,7 @@ int RestorePlane(const float* input, float* output, int w, int h, const std::vec
                  CVelImage* progress)
 {
     Report report(progress);
-    report.Begin(PlaneText(IDS_PREPARING, IDS_PREPARING_PLANE, planeNumber, 0));
+    report.Begin(PlaneText(IDS_MEM_PREPARING, IDS_MEM_PREPARING_PLANE, planeNumber, 0));
     ConvolvePsf(nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0, -1, nullptr, 0, 0);
     MemPlane g;
     g.W = 1, g.H = 1;
@@ -417,7 +417,7 @@ int RestorePlane(const float* input, float* output, int w, int h, const std::vec
     for (int y = 0; y < h; ++y)
         std::copy_n(input + static_cast<size_t>(y) * w, w, g.data.begin() + static_cast<size_t>(y + oy) * g.W + ox);
     std::fill(g.weight.begin(), g.weight.end(), 1.0f);
-    report.Begin(PlaneText(IDS_SETUP, IDS_SETUP_PLANE, planeNumber, 0));
+    report.Begin(PlaneText(IDS_MEM_SETUP, IDS_MEM_SETUP_PLANE, planeNumber, 0));
     double measures[4] = {0.5, 1.0, 0.05, static_cast<double>(iterations)};
     const int code = MemCore(g, noiseVariance, measures, planeNumber);
     report.End();
@@ -451,7 +451,7 @@ int CImgMem::Do(double sigma, double noise, int iterations, const CRect* rect, i
     // Input and output of the area, plane after plane; written back only when every plane is done.
     std::vector<float> input, output, psfSquared;
     if (!ImgRestoreAlloc(input, area * planes) || !ImgRestoreAlloc(output, area * planes)) return 0;
-    const std::vector<float> psf = MakeGauss(sigma, kPsfSize, kPsfSize);
+    const std::vector<float> psf = MakeGauss(sigma, kMemPsfSize, kMemPsfSize);
     if (psf.empty() || !ImgRestoreAlloc(psfSquared, psf.size())) return 0;
     for (size_t i = 0; i < psf.size(); ++i) psfSquared[i] = psf[i] * psf[i];
     for (int p = 0; p < planes; ++p)
@@ -464,12 +464,12 @@ int CImgMem::Do(double sigma, double noise, int iterations, const CRect* rect, i
                                       psfSquared, noise * noise, iterations, planes > 1 ? p + 1 : 0, progress);
         for (int rest = code; rest > 0; rest /= 10) {
             const int digit = rest % 10;
-            if (digit == kStopped) {
-                AfxMessageBox(static_cast<const char*>(ImgLoadString(IDS_CANCELLED)), MB_OK | MB_ICONINFORMATION);
+            if (digit == kCancelled) {
+                AfxMessageBox(static_cast<const char*>(ImgLoadString(IDS_MEM_CANCELLED)), MB_OK | MB_ICONINFORMATION);
                 return 0;
             }
             if (digit == 1 || digit == 2 || digit == 3 || digit == 4 || digit == kMemory) {
-                AfxMessageBox(static_cast<const char*>(ImgLoadString(IDS_NO_MEMORY)), MB_OK);
+                AfxMessageBox(static_cast<const char*>(ImgLoadString(IDS_MEM_NO_MEMORY)), MB_OK);
                 return 0;
             }
         }

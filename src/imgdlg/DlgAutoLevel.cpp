@@ -22,7 +22,7 @@ constexpr int kUpperId = 1163;
 constexpr int kUpperSpinId = 1164;
 constexpr int kPerPlaneId = 1392;
 constexpr int kApplyId = 1469;
-constexpr UINT kValueChars = 7;
+constexpr UINT kAutoLevelChars = 7;
 constexpr double kStep = 0.1;
 constexpr double kLowest = 0.1;
 constexpr double kLowerMax = 3.0;
@@ -44,8 +44,8 @@ void CDlgAutoLevel::UpdateRegistry(BOOL save, const char*) { CPicDialog::UpdateR
 void CDlgAutoLevel::DoDataExchange(CDataExchange* dx)
 {
     CPicDialog::DoDataExchange(dx);
-    DDX_Double(dx, kLowerId, m_dLower, FALSE, kValueChars);
-    DDX_Double(dx, kUpperId, m_dUpper, FALSE, kValueChars);
+    DDX_Double(dx, kLowerId, m_dLower, FALSE, kAutoLevelChars);
+    DDX_Double(dx, kUpperId, m_dUpper, FALSE, kAutoLevelChars);
     DDX_Radio(dx, kPerPlaneId, m_nColor);
 }
 

@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kLevelId = 1014;
 constexpr int kLevelSpinId = 1068;
-constexpr UINT kValueChars = 7;
+constexpr UINT kBkgSmoothChars = 7;
 const CTrackedValue kStrength{1017, 1067, 1066, 0.0, 5.0, 0.1, 100.0, 0.0};
 
 }  // namespace
@@ -43,8 +43,8 @@ void CDlgBkgSmooth::UpdateRegistry(BOOL save, const char*)
 void CDlgBkgSmooth::DoDataExchange(CDataExchange* dx)
 {
     CPicHstDialog::DoDataExchange(dx);
-    DDX_Double(dx, kLevelId, m_dLevel, TRUE, kValueChars);
-    DDX_Double(dx, kStrength.editId, m_dStrength, FALSE, kValueChars);
+    DDX_Double(dx, kLevelId, m_dLevel, TRUE, kBkgSmoothChars);
+    DDX_Double(dx, kStrength.editId, m_dStrength, FALSE, kBkgSmoothChars);
 }
 
 CVelImage* CDlgBkgSmooth::HistogramSource()

@@ -26,7 +26,7 @@ constexpr int kFilterId = 1575;
 constexpr int kChannelFirstId = 1015;
 constexpr int kResetId = 1019;
 constexpr UINT kFilterStrings[] = {8192, 8193, 8194, 8195};
-constexpr UINT kChars = 7;
+constexpr UINT kBlurChars = 7;
 const CTrackedValue kSize{1589, 1590, 1591, 0.1, 50.0, 0.1, 10.0, 0.0};
 const CTrackedValue kWeight{1582, 1583, 1585, 0.0, 5.0, 0.1, 100.0, 0.0};
 const int kWeightControls[] = {1026, 1582, 1583, 1585};
@@ -78,8 +78,8 @@ void CDlgBlur::DoDataExchange(CDataExchange* dx)
     CPicPreviewDialog::DoDataExchange(dx);
     DDX_CBIndex(dx, kFilterId, m_nFilter);
     DDX_Radio(dx, kChannelFirstId, m_nChannel);
-    DDX_Double(dx, kSize.editId, m_dSize, FALSE, kChars);
-    DDX_Double(dx, kWeight.editId, m_dWeight, FALSE, kChars);
+    DDX_Double(dx, kSize.editId, m_dSize, FALSE, kBlurChars);
+    DDX_Double(dx, kWeight.editId, m_dWeight, FALSE, kBlurChars);
 }
 
 BOOL CDlgBlur::ImageProc(CRect* rect, BOOL final)

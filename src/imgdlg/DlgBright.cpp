@@ -11,7 +11,7 @@ AFX_DIALOG_TEMPLATE(8012, Dlg8012)
 
 namespace {
 
-constexpr UINT kValueChars = 7;
+constexpr UINT kBrightChars = 7;
 const CTrackedValue kBright{1102, 1103, 1104, -100.0, 100.0, 1.0, 1.0, 100.0};
 const CTrackedValue kContrast{1105, 1106, 1107, -100.0, 100.0, 1.0, 1.0, 100.0};
 
@@ -28,8 +28,8 @@ void CDlgBright::UpdateRegistry(BOOL save, const char*) { CPicPreviewDialog::Upd
 void CDlgBright::DoDataExchange(CDataExchange* dx)
 {
     CPicPreviewDialog::DoDataExchange(dx);
-    DDX_Double(dx, kBright.editId, m_dBright, TRUE, kValueChars);
-    DDX_Double(dx, kContrast.editId, m_dContrast, TRUE, kValueChars);
+    DDX_Double(dx, kBright.editId, m_dBright, TRUE, kBrightChars);
+    DDX_Double(dx, kContrast.editId, m_dContrast, TRUE, kBrightChars);
 }
 
 BOOL CDlgBright::OnInitDialog()

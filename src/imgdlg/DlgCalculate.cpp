@@ -20,7 +20,7 @@ namespace {
 constexpr int kValueId = 1072;
 constexpr int kOperationId = 1073;
 constexpr int kCutMinusId = 1181;
-constexpr UINT kValueChars = 7;
+constexpr UINT kCalculateChars = 7;
 constexpr UINT IDS_DIVIDE_BY_ZERO = 8105;
 constexpr int kSubtract = 1;
 constexpr int kDivide = 3;
@@ -50,7 +50,7 @@ void CDlgCalculate::UpdateRegistry(BOOL save, const char*)
 void CDlgCalculate::DoDataExchange(CDataExchange* dx)
 {
     CPicDialog::DoDataExchange(dx);
-    DDX_Double(dx, kValueId, m_dValue, TRUE, kValueChars);
+    DDX_Double(dx, kValueId, m_dValue, TRUE, kCalculateChars);
     auto* combo = dynamic_cast<CComboBox*>(GetDlgItem(kOperationId));
     if (combo && combo->GetCount() > 0) DDX_CBIndex(dx, kOperationId, m_nOperation);
     DDX_Check(dx, kCutMinusId, m_bCutMinus);

@@ -11,7 +11,7 @@ AFX_DIALOG_TEMPLATE(8018, Dlg8018)
 
 namespace {
 
-constexpr UINT kValueChars = 7;
+constexpr UINT kBalanceChars = 7;
 const CTrackedValue kRed{1141, 1142, 1143, -100.0, 100.0, 1.0, 1.0, 100.0};
 const CTrackedValue kGreen{1145, 1146, 1144, -100.0, 100.0, 1.0, 1.0, 100.0};
 const CTrackedValue kBlue{1147, 1148, 1149, -100.0, 100.0, 1.0, 1.0, 100.0};
@@ -33,9 +33,9 @@ void CDlgColorBalance::UpdateRegistry(BOOL save, const char*)
 void CDlgColorBalance::DoDataExchange(CDataExchange* dx)
 {
     CPicPreviewDialog::DoDataExchange(dx);
-    DDX_Double(dx, kRed.editId, m_dRed, TRUE, kValueChars);
-    DDX_Double(dx, kGreen.editId, m_dGreen, TRUE, kValueChars);
-    DDX_Double(dx, kBlue.editId, m_dBlue, TRUE, kValueChars);
+    DDX_Double(dx, kRed.editId, m_dRed, TRUE, kBalanceChars);
+    DDX_Double(dx, kGreen.editId, m_dGreen, TRUE, kBalanceChars);
+    DDX_Double(dx, kBlue.editId, m_dBlue, TRUE, kBalanceChars);
 }
 
 BOOL CDlgColorBalance::OnInitDialog()

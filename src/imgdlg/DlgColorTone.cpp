@@ -36,7 +36,7 @@ AFX_DIALOG_TEMPLATE(8028, Dlg8028)
 
 namespace {
 
-constexpr UINT kChars = 7;
+constexpr UINT kColorToneChars = 7;
 constexpr double kLabStep = 0.05;
 constexpr double kLabMax = 2.0;
 // Edit, spin and trackbar of red, green, yellow and blue.
@@ -68,10 +68,10 @@ void CDlgLabColorEnhance::FreeLab()
 void CDlgLabColorEnhance::DoDataExchange(CDataExchange* dx)
 {
     CPicValueDialog::DoDataExchange(dx);
-    DDX_Double(dx, 1218, m_dRed, TRUE, kChars);
-    DDX_Double(dx, 1221, m_dGreen, TRUE, kChars);
-    DDX_Double(dx, 1230, m_dYellow, TRUE, kChars);
-    DDX_Double(dx, 1224, m_dBlue, TRUE, kChars);
+    DDX_Double(dx, 1218, m_dRed, TRUE, kColorToneChars);
+    DDX_Double(dx, 1221, m_dGreen, TRUE, kColorToneChars);
+    DDX_Double(dx, 1230, m_dYellow, TRUE, kColorToneChars);
+    DDX_Double(dx, 1224, m_dBlue, TRUE, kColorToneChars);
 }
 
 BOOL CDlgLabColorEnhance::OnInitDialog()
@@ -120,7 +120,7 @@ CDlgReduceTone::CDlgReduceTone(CWnd* parent) : CPicPreviewDialog(IDD, parent) {}
 void CDlgReduceTone::DoDataExchange(CDataExchange* dx)
 {
     CPicPreviewDialog::DoDataExchange(dx);
-    DDX_Int(dx, 1390, m_nTone, FALSE, kChars);
+    DDX_Int(dx, 1390, m_nTone, FALSE, kColorToneChars);
 }
 
 BOOL CDlgReduceTone::OnInitDialog()

@@ -28,12 +28,12 @@ AFX_DIALOG_TEMPLATE(8042, Dlg8042)
 
 namespace {
 
-constexpr int kImageId = 1031, kMethodId = 1041, kRateId = 1178, kRateSpinId = 1459, kRateLabelId = 1180;
+constexpr int kImageId = 1031, kCompositMethodId = 1041, kRateId = 1178, kRateSpinId = 1459, kRateLabelId = 1180;
 constexpr int kXId = 1225, kYId = 1226, kDirectionId = 1035, kRotationId = 1042, kRotationSpinId = 1038;
 constexpr int kUseLevelId = 1167, kCutMinusId = 1179, kSaturationId = 1563, kSaturationSpinId = 1564;
-constexpr int kDarkBandId = 1561, kDarkBandSpinId = 1562, kAutoLevelId = 1227, kMatchingId = 1228;
-constexpr UINT kChars = 7;
-constexpr UINT kMethodStrings[] = {8110, 8106, 8123, 8107, 8108, 8109, 8130, 8148, 8149, 8220};
+constexpr int kDarkBandId = 1561, kDarkBandSpinId = 1562, kCompositAutoLevelId = 1227, kMatchingId = 1228;
+constexpr UINT kCompositChars = 7;
+constexpr UINT kCompositMethodStrings[] = {8110, 8106, 8123, 8107, 8108, 8109, 8130, 8148, 8149, 8220};
 constexpr UINT IDS_DARK_BAND_RANGE = 8187;
 
 bool WideRate(int method) { return method == 2 || method == 9; }
@@ -58,7 +58,7 @@ double Days(const tagADATE& d)
 
 BEGIN_MESSAGE_MAP(CDlgComposit, CPicPreviewDialog)
     ON_CBN_SELCHANGE(kImageId, OnSelchangeImage)
-    ON_CBN_SELCHANGE(kMethodId, OnSelchangeMethod)
+    ON_CBN_SELCHANGE(kCompositMethodId, OnSelchangeMethod)
     ON_EN_CHANGE(kRateId, OnChanged)
     ON_EN_CHANGE(kXId, OnChanged)
     ON_EN_CHANGE(kYId, OnChanged)
@@ -71,7 +71,7 @@ BEGIN_MESSAGE_MAP(CDlgComposit, CPicPreviewDialog)
     ON_NOTIFY(UDN_DELTAPOS, kRotationSpinId, OnDeltaposRotation)
     ON_NOTIFY(UDN_DELTAPOS, kSaturationSpinId, OnDeltaposSaturation)
     ON_NOTIFY(UDN_DELTAPOS, kDarkBandSpinId, OnDeltaposDarkBand)
-    ON_BN_CLICKED(kAutoLevelId, OnAutoLevel)
+    ON_BN_CLICKED(kCompositAutoLevelId, OnAutoLevel)
     ON_BN_CLICKED(kMatchingId, OnMatching)
     ON_MESSAGE(CUSTOM_DIRECTION_BUTTON, OnDirection)
 END_MESSAGE_MAP()
@@ -95,15 +95,15 @@ void CDlgComposit::UpdateRegistry(BOOL save, const char*)
 void CDlgComposit::DoDataExchange(CDataExchange* dx)
 {
     CPicPreviewDialog::DoDataExchange(dx);
-    DDX_CBIndex(dx, kMethodId, m_nMethod);
-    DDX_Double(dx, kRateId, m_dRate, FALSE, kChars);
-    DDX_Double(dx, kXId, m_dX, TRUE, kChars);
-    DDX_Double(dx, kYId, m_dY, TRUE, kChars);
-    DDX_Double(dx, kRotationId, m_dRotation, TRUE, kChars);
+    DDX_CBIndex(dx, kCompositMethodId, m_nMethod);
+    DDX_Double(dx, kRateId, m_dRate, FALSE, kCompositChars);
+    DDX_Double(dx, kXId, m_dX, TRUE, kCompositChars);
+    DDX_Double(dx, kYId, m_dY, TRUE, kCompositChars);
+    DDX_Double(dx, kRotationId, m_dRotation, TRUE, kCompositChars);
     DDX_Check(dx, kUseLevelId, m_bUseLevel);
     DDX_Check(dx, kCutMinusId, m_bCutMinus);
-    DDX_Double(dx, kSaturationId, m_dLevelNBR, FALSE, kChars);
-    DDX_Int(dx, kDarkBandId, m_nPixelNBR, FALSE, kChars);
+    DDX_Double(dx, kSaturationId, m_dLevelNBR, FALSE, kCompositChars);
+    DDX_Int(dx, kDarkBandId, m_nPixelNBR, FALSE, kCompositChars);
 }
 
 CVelImage* CDlgComposit::Source(CVelImage* chosen) const { return !chosen || chosen == m_pImage ? m_pUndo : chosen; }
@@ -150,9 +150,9 @@ BOOL CDlgComposit::OnInitDialog()
     m_dX = m_dY = m_dRotation = 0.0;
     m_Image.CollectImage(m_pDoc);
     m_pOther = m_pUndo;
-    auto* combo = static_cast<CComboBox*>(GetDlgItem(kMethodId));
+    auto* combo = static_cast<CComboBox*>(GetDlgItem(kCompositMethodId));
     combo->ResetContent();
-    for (UINT id : kMethodStrings) combo->AddString(ImgDlgString(id));
+    for (UINT id : kCompositMethodStrings) combo->AddString(ImgDlgString(id));
     m_nMethod = std::clamp(m_nMethod, 0, 9);
     UpdateData(FALSE);
     m_bWriting = false;
@@ -348,9 +348,9 @@ void CDlgCmyComposit::DoDataExchange(CDataExchange* dx)
 {
     CPicPreviewDialog::DoDataExchange(dx);
     for (int k = 0; k < 3; ++k) {
-        DDX_Double(dx, kGroupBase[k] + 2, m_Group[k].x, TRUE, kChars);
-        DDX_Double(dx, kGroupBase[k] + 3, m_Group[k].y, TRUE, kChars);
-        DDX_Double(dx, kGroupBase[k] + 4, m_Group[k].rotation, TRUE, kChars);
+        DDX_Double(dx, kGroupBase[k] + 2, m_Group[k].x, TRUE, kCompositChars);
+        DDX_Double(dx, kGroupBase[k] + 3, m_Group[k].y, TRUE, kCompositChars);
+        DDX_Double(dx, kGroupBase[k] + 4, m_Group[k].rotation, TRUE, kCompositChars);
     }
 }
 

@@ -21,7 +21,7 @@ constexpr int kStepSpinId = 1583;
 constexpr int kOutOfLevelId = 1581;
 constexpr int kStepMin = 1;
 constexpr int kStepMax = 256;
-constexpr UINT kValueChars = 7;
+constexpr UINT kContourChars = 7;
 
 }  // namespace
 
@@ -45,7 +45,7 @@ void CDlgContour::UpdateRegistry(BOOL save, const char*)
 void CDlgContour::DoDataExchange(CDataExchange* dx)
 {
     CPicPreviewDialog::DoDataExchange(dx);
-    DDX_Int(dx, kStepId, m_nStep, FALSE, kValueChars);
+    DDX_Int(dx, kStepId, m_nStep, FALSE, kContourChars);
     DDX_Check(dx, kOutOfLevelId, m_bOutOfLevel);
 }
 

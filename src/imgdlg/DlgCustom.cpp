@@ -26,10 +26,10 @@ constexpr int kNormalizeId = 1730;
 constexpr int kInitializeId = 1731;
 constexpr int kLoadId = 1725;
 constexpr int kSaveId = 1726;
-constexpr UINT kChars = 7;
+constexpr UINT kCustomChars = 7;
 constexpr UINT IDS_DIVIDE_BY_ZERO = 8105;
 constexpr UINT IDS_FILTER_FILTER = 8221;
-constexpr const char* kSection = "DlgCustom";
+constexpr const char* kCustomSection = "DlgCustom";
 constexpr const char* kFileId = "CustomFilter";
 constexpr const char* kFileVersion = "4.0";
 
@@ -68,18 +68,18 @@ CString CDlgCustom::CellName(int row, int column)
 
 void CDlgCustom::UpdateRegistry(BOOL save, const char*)
 {
-    CPicPreviewDialog::UpdateRegistry(save, kSection);
+    CPicPreviewDialog::UpdateRegistry(save, kCustomSection);
     for (int r = 0; r < kSide; ++r)
-        for (int c = 0; c < kSide; ++c) UpdateReg(kSection, CellName(r, c), 0.0, m_Kernel[r * kSide + c], save);
-    UpdateReg(kSection, "Scale", 1.0, m_dScale, save);
-    UpdateReg(kSection, "Regularize", 0, m_bNormalize, CRegistry::flag, save);
+        for (int c = 0; c < kSide; ++c) UpdateReg(kCustomSection, CellName(r, c), 0.0, m_Kernel[r * kSide + c], save);
+    UpdateReg(kCustomSection, "Scale", 1.0, m_dScale, save);
+    UpdateReg(kCustomSection, "Regularize", 0, m_bNormalize, CRegistry::flag, save);
 }
 
 void CDlgCustom::DoDataExchange(CDataExchange* dx)
 {
     CPicPreviewDialog::DoDataExchange(dx);
-    for (int i = 0; i < kSide * kSide; ++i) DDX_Double(dx, kFirstCellId + i, m_Kernel[i], TRUE, kChars);
-    DDX_Double(dx, kScaleId, m_dScale, TRUE, kChars);
+    for (int i = 0; i < kSide * kSide; ++i) DDX_Double(dx, kFirstCellId + i, m_Kernel[i], TRUE, kCustomChars);
+    DDX_Double(dx, kScaleId, m_dScale, TRUE, kCustomChars);
     DDX_Check(dx, kNormalizeId, m_bNormalize);
     if (!dx->m_bSaveAndValidate) {
         CString sum;

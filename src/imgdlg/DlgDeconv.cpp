@@ -26,21 +26,21 @@ AFX_DIALOG_TEMPLATE(8064, Dlg8064)
 
 namespace {
 
-constexpr int kMethodId = 1609;
+constexpr int kDeconvMethodId = 1609;
 constexpr int kSigmaId = 1611, kGammaId = 1615, kVarianceId = 1616, kIterationId = 1617;
-constexpr int kAduId = 1420, kNoiseId = 1421, kAutoLevelId = 1618;
+constexpr int kAduId = 1420, kNoiseId = 1421, kDeconvAutoLevelId = 1618;
 constexpr int kZoomInId = 1031, kZoomOutId = 1032, kMagTextId = 1021;
 constexpr int kShowId = 1623, kUndoId = 1624, kCameraId = 1622;
 constexpr int kListId = 1528;
-constexpr UINT kChars = 7;
-constexpr UINT kMethodStrings[] = {8196, 8197, 8198};
+constexpr UINT kDeconvChars = 7;
+constexpr UINT kDeconvMethodStrings[] = {8196, 8197, 8198};
 constexpr UINT IDS_RADIUS_GAMMA = 8132, IDS_NOISE = 8150, IDS_ITERATIONS = 8151, IDS_CAMERA_VALUES = 8144;
 constexpr UINT IDS_MAKING_UNDO = 8191;
 
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgDeconv, CPicSampleDialog)
-    ON_CBN_SELCHANGE(kMethodId, OnSelchangeMethod)
+    ON_CBN_SELCHANGE(kDeconvMethodId, OnSelchangeMethod)
     ON_BN_CLICKED(kShowId, OnShow)
     ON_BN_CLICKED(kUndoId, OnUndo)
     ON_BN_CLICKED(kZoomInId, OnZoomIn)
@@ -67,14 +67,14 @@ void CDlgDeconv::UpdateRegistry(BOOL save, const char*)
 void CDlgDeconv::DoDataExchange(CDataExchange* dx)
 {
     CPicSampleDialog::DoDataExchange(dx);
-    DDX_CBIndex(dx, kMethodId, m_nMethod);
-    DDX_Double(dx, kSigmaId, m_dSigma, FALSE, kChars);
-    DDX_Double(dx, kGammaId, m_dGamma, FALSE, kChars);
-    DDX_Double(dx, kVarianceId, m_dVariance, FALSE, kChars);
+    DDX_CBIndex(dx, kDeconvMethodId, m_nMethod);
+    DDX_Double(dx, kSigmaId, m_dSigma, FALSE, kDeconvChars);
+    DDX_Double(dx, kGammaId, m_dGamma, FALSE, kDeconvChars);
+    DDX_Double(dx, kVarianceId, m_dVariance, FALSE, kDeconvChars);
     DDX_Int(dx, kIterationId, m_nIteration, FALSE, 4);
-    DDX_Double(dx, kAduId, m_dAdu, FALSE, kChars);
-    DDX_Double(dx, kNoiseId, m_dNoise, FALSE, kChars);
-    DDX_Check(dx, kAutoLevelId, m_bAutoLevel);
+    DDX_Double(dx, kAduId, m_dAdu, FALSE, kDeconvChars);
+    DDX_Double(dx, kNoiseId, m_dNoise, FALSE, kDeconvChars);
+    DDX_Check(dx, kDeconvAutoLevelId, m_bAutoLevel);
 }
 
 BOOL CDlgDeconv::CheckValue()
@@ -134,9 +134,9 @@ BOOL CDlgDeconv::ImageProc(CRect* rect, BOOL final)
 BOOL CDlgDeconv::OnInitDialog()
 {
     CPicSampleDialog::OnInitDialog();
-    auto* combo = static_cast<CComboBox*>(GetDlgItem(kMethodId));
+    auto* combo = static_cast<CComboBox*>(GetDlgItem(kDeconvMethodId));
     combo->ResetContent();
-    for (UINT id : kMethodStrings) combo->AddString(ImgDlgString(id));
+    for (UINT id : kDeconvMethodStrings) combo->AddString(ImgDlgString(id));
     m_nMethod = std::clamp(m_nMethod, 0, 2);
     m_nMag = 0;
     SetMag(kMags[m_nMag]);

@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kHighlightId = 1011;
 constexpr int kHighlightSpinId = 1058;
-constexpr UINT kValueChars = 7;
+constexpr UINT kDvlpChars = 7;
 const CTrackedValue kEdge{1009, 1056, 1057, 0.0, 2.0, 0.1, 100.0, 0.0};
 // The first radio button of each row (R, G, B); a row's four buttons are r, g, b, s.
 constexpr int kMaskRows[3] = {1063, 1066, 1069};
@@ -59,8 +59,8 @@ void CDlgDigitalDvlp::UpdateRegistry(BOOL save, const char*)
 void CDlgDigitalDvlp::DoDataExchange(CDataExchange* dx)
 {
     CPicHstDialog::DoDataExchange(dx);
-    DDX_Double(dx, kHighlightId, m_dHighlight, TRUE, kValueChars);
-    DDX_Double(dx, kEdge.editId, m_dEdge, FALSE, kValueChars);
+    DDX_Double(dx, kHighlightId, m_dHighlight, TRUE, kDvlpChars);
+    DDX_Double(dx, kEdge.editId, m_dEdge, FALSE, kDvlpChars);
     for (int row = 0; row < 3; ++row) DDX_Radio(dx, kMaskRows[row], m_nMask[row]);
 }
 

@@ -21,7 +21,7 @@
 AFX_DIALOG_TEMPLATE(8030, Dlg8030)
 
 namespace {
-constexpr UINT kChars = 7;
+constexpr UINT kExpansionChars = 7;
 constexpr int kThumbnailId = 1311;
 constexpr int kRatioCombo = 1322;
 }  // namespace
@@ -50,11 +50,11 @@ CDlgExpansion::CDlgExpansion(CWnd* parent) : CPicPreviewDialog(IDD, parent) {}
 void CDlgExpansion::DoDataExchange(CDataExchange* dx)
 {
     CPicPreviewDialog::DoDataExchange(dx);
-    DDX_Double(dx, 1312, m_dX, TRUE, kChars);
-    DDX_Double(dx, 1314, m_dY, TRUE, kChars);
-    DDX_Double(dx, 1323, m_dRadius, TRUE, kChars);
-    DDX_Double(dx, 1319, m_dLatitude, TRUE, kChars);
-    DDX_Double(dx, 1316, m_dRotation, TRUE, kChars);
+    DDX_Double(dx, 1312, m_dX, TRUE, kExpansionChars);
+    DDX_Double(dx, 1314, m_dY, TRUE, kExpansionChars);
+    DDX_Double(dx, 1323, m_dRadius, TRUE, kExpansionChars);
+    DDX_Double(dx, 1319, m_dLatitude, TRUE, kExpansionChars);
+    DDX_Double(dx, 1316, m_dRotation, TRUE, kExpansionChars);
     DDX_Check(dx, 1310, m_bGrid);
 }
 

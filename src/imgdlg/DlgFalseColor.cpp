@@ -19,30 +19,30 @@ AFX_DIALOG_TEMPLATE(8017, Dlg8017)
 
 namespace {
 
-constexpr int kMinId = 1131;
-constexpr int kMinSpinId = 1132;
-constexpr int kMaxId = 1133;
-constexpr int kMaxSpinId = 1134;
+constexpr int kPaletteMinId = 1131;
+constexpr int kPaletteMinSpinId = 1132;
+constexpr int kPaletteMaxId = 1133;
+constexpr int kPaletteMaxSpinId = 1134;
 constexpr int kPaletteId = 1136;
 constexpr int kRepeatId = 1137;
 constexpr int kRepeatSpinId = 1138;
-constexpr int kEnlargeId = 1139;
+constexpr int kPaletteEnlargeId = 1139;
 constexpr int kReduceId = 1140;
-constexpr UINT kValueChars = 7;
+constexpr UINT kFalseColorChars = 7;
 // The palettes in combo order.
 constexpr UINT kPalettes[] = {8117, 8118, 8119, 8218, 8219, 8120};
 
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgFalseColor, CPicHstDialog)
-    ON_EN_CHANGE(kMinId, OnChangeRange)
-    ON_EN_CHANGE(kMaxId, OnChangeRange)
+    ON_EN_CHANGE(kPaletteMinId, OnChangeRange)
+    ON_EN_CHANGE(kPaletteMaxId, OnChangeRange)
     ON_EN_CHANGE(kRepeatId, OnChanged)
     ON_CBN_SELCHANGE(kPaletteId, OnChanged)
-    ON_NOTIFY(UDN_DELTAPOS, kMinSpinId, OnSpinMin)
-    ON_NOTIFY(UDN_DELTAPOS, kMaxSpinId, OnSpinMax)
+    ON_NOTIFY(UDN_DELTAPOS, kPaletteMinSpinId, OnSpinMin)
+    ON_NOTIFY(UDN_DELTAPOS, kPaletteMaxSpinId, OnSpinMax)
     ON_NOTIFY(UDN_DELTAPOS, kRepeatSpinId, OnSpinRepeat)
-    ON_BN_CLICKED(kEnlargeId, OnEnlarge)
+    ON_BN_CLICKED(kPaletteEnlargeId, OnEnlarge)
     ON_BN_CLICKED(kReduceId, OnReduce)
     ON_BN_CLICKED(CPicPreviewDialog::kPreviewCheckId, OnPreviewCheck)
 END_MESSAGE_MAP()
@@ -57,11 +57,11 @@ void CDlgFalseColor::UpdateRegistry(BOOL save, const char*)
 void CDlgFalseColor::DoDataExchange(CDataExchange* dx)
 {
     CPicHstDialog::DoDataExchange(dx);
-    DDX_Double(dx, kMinId, m_dMin, TRUE, kValueChars);
-    DDX_Double(dx, kMaxId, m_dMax, TRUE, kValueChars);
+    DDX_Double(dx, kPaletteMinId, m_dMin, TRUE, kFalseColorChars);
+    DDX_Double(dx, kPaletteMaxId, m_dMax, TRUE, kFalseColorChars);
     auto* combo = dynamic_cast<CComboBox*>(GetDlgItem(kPaletteId));
     if (combo && combo->GetCount() > 0) DDX_CBIndex(dx, kPaletteId, m_nPalette);
-    DDX_Int(dx, kRepeatId, m_nRepeat, FALSE, kValueChars);
+    DDX_Int(dx, kRepeatId, m_nRepeat, FALSE, kFalseColorChars);
 }
 
 CVelImage* CDlgFalseColor::HistogramSource()
@@ -104,7 +104,7 @@ void CDlgFalseColor::HistogramPainted()
     StartPreView();
 }
 
-void CDlgFalseColor::EnableButtons() { EnableRangeButtons(kEnlargeId, kReduceId, m_dMin, m_dMax); }
+void CDlgFalseColor::EnableButtons() { EnableRangeButtons(kPaletteEnlargeId, kReduceId, m_dMin, m_dMax); }
 
 void CDlgFalseColor::RangeChanged()
 {

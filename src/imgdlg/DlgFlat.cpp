@@ -23,8 +23,8 @@
 AFX_DIALOG_TEMPLATE(8029, Dlg8029)
 
 namespace {
-constexpr UINT kChars = 7;
-constexpr const char* kSection = "DlgFlat";
+constexpr UINT kFlatChars = 7;
+constexpr const char* kFlatSection = "DlgFlat";
 constexpr const char* kFileId = "Flat";
 constexpr const char* kFileVersion = "4.0";
 constexpr int kMethodCombo = 1577;
@@ -54,19 +54,19 @@ void CDlgFlat::DoDataExchange(CDataExchange* dx)
     CPicPreviewDialog::DoDataExchange(dx);
     DDX_Radio(dx, 1301, m_nDirection);
     DDX_Check(dx, 1580, m_bContour);
-    DDX_Int(dx, 1585, m_nContourStep, FALSE, kChars);
+    DDX_Int(dx, 1585, m_nContourStep, FALSE, kFlatChars);
 }
 
 void CDlgFlat::UpdateRegistry(BOOL save, const char*)
 {
-    CPicPreviewDialog::UpdateRegistry(save, kSection);
-    UpdateReg(kSection, "Method", 0, m_nMethod, CRegistry::integer, save);
-    UpdateReg(kSection, "Direction", 0, m_nDirection, CRegistry::integer, save);
-    UpdateReg(kSection, "Contour", 0, m_bContour, CRegistry::flag, save);
-    UpdateReg(kSection, "ContourStep", 10, m_nContourStep, CRegistry::integer, save);
+    CPicPreviewDialog::UpdateRegistry(save, kFlatSection);
+    UpdateReg(kFlatSection, "Method", 0, m_nMethod, CRegistry::integer, save);
+    UpdateReg(kFlatSection, "Direction", 0, m_nDirection, CRegistry::integer, save);
+    UpdateReg(kFlatSection, "Contour", 0, m_bContour, CRegistry::flag, save);
+    UpdateReg(kFlatSection, "ContourStep", 10, m_nContourStep, CRegistry::integer, save);
     int parabolic = static_cast<int>(m_ParabolicColor), linear = static_cast<int>(m_LinearColor);
-    UpdateReg(kSection, "ParabolicColor", 255, parabolic, CRegistry::integer, save);
-    UpdateReg(kSection, "LinearColor", 65280, linear, CRegistry::integer, save);
+    UpdateReg(kFlatSection, "ParabolicColor", 255, parabolic, CRegistry::integer, save);
+    UpdateReg(kFlatSection, "LinearColor", 65280, linear, CRegistry::integer, save);
     m_ParabolicColor = static_cast<COLORREF>(parabolic);
     m_LinearColor = static_cast<COLORREF>(linear);
 }

@@ -24,13 +24,13 @@ AFX_DIALOG_TEMPLATE(8021, Dlg8021)
 
 namespace {
 
-constexpr UINT kChars = 7;
+constexpr UINT kGammaChars = 7;
 constexpr UINT kPreviewMessage = WM_USER + 5;
 constexpr int kBandFactor = 100;
 constexpr int kGammaEdit = 1168, kGammaSpin = 1169, kGammaBar = 1170;
 constexpr int kCheck = 1196;
 // Edit, spin and trackbar of red, green and blue.
-constexpr int kChannelIds[3][3] = {{1183, 1197, 1182}, {1189, 1198, 1188}, {1186, 1199, 1185}};
+constexpr int kGammaChannelIds[3][3] = {{1183, 1197, 1182}, {1189, 1198, 1188}, {1186, 1199, 1185}};
 constexpr int kRangeMessage = 8240;
 // Every control that follows the correction check.
 constexpr int kStateIds[] = {kGammaEdit, kGammaSpin, kGammaBar, 1183, 1197, 1182, 1189, 1198, 1188, 1186, 1199, 1185,
@@ -68,10 +68,10 @@ CDlgGamma::CDlgGamma(CWnd* parent) : CDialog(IDD, parent) {}
 void CDlgGamma::DoDataExchange(CDataExchange* dx)
 {
     CDialog::DoDataExchange(dx);
-    DDX_Int(dx, kGammaEdit, m_nGamma, TRUE, kChars);
-    DDX_Int(dx, 1183, m_nRed, FALSE, kChars);
-    DDX_Int(dx, 1189, m_nGreen, FALSE, kChars);
-    DDX_Int(dx, 1186, m_nBlue, FALSE, kChars);
+    DDX_Int(dx, kGammaEdit, m_nGamma, TRUE, kGammaChars);
+    DDX_Int(dx, 1183, m_nRed, FALSE, kGammaChars);
+    DDX_Int(dx, 1189, m_nGreen, FALSE, kGammaChars);
+    DDX_Int(dx, 1186, m_nBlue, FALSE, kGammaChars);
     DDX_Radio(dx, 1192, m_nMode);
     DDX_Check(dx, kCheck, m_bCorrection);
 }
@@ -90,7 +90,7 @@ BOOL CDlgGamma::OnInitDialog()
         bar->SetRange(0, 200);
         bar->SetTicFreq(100);
     }
-    for (const auto& ids : kChannelIds)
+    for (const auto& ids : kGammaChannelIds)
         if (auto* bar = static_cast<CSliderCtrl*>(GetDlgItem(ids[2]))) {
             bar->SetRange(0, 255);
             bar->SetTicFreq(128);
@@ -157,7 +157,7 @@ void CDlgGamma::Refresh()
     if (auto* bar = static_cast<CSliderCtrl*>(GetDlgItem(kGammaBar))) bar->SetPos(m_nGamma + 100);
     const int values[3] = {m_nRed, m_nGreen, m_nBlue};
     for (int i = 0; i < 3; ++i)
-        if (auto* bar = static_cast<CSliderCtrl*>(GetDlgItem(kChannelIds[i][2]))) bar->SetPos(values[i]);
+        if (auto* bar = static_cast<CSliderCtrl*>(GetDlgItem(kGammaChannelIds[i][2]))) bar->SetPos(values[i]);
     m_bUpdating = was;
 }
 
@@ -236,9 +236,9 @@ void CDlgGamma::OnSpin(NMHDR* header, LRESULT* result)
     const int id = static_cast<int>(header->idFrom);
     const int lowest = m_nMode == MODE_COLOR ? 1 : 0;
     if (id == kGammaSpin) m_nGamma = std::clamp(m_nGamma + step, kGammaMin, kGammaMax);
-    if (id == kChannelIds[0][1]) m_nRed = std::clamp(m_nRed + step, lowest, 255);
-    if (id == kChannelIds[1][1]) m_nGreen = std::clamp(m_nGreen + step, lowest, 255);
-    if (id == kChannelIds[2][1]) m_nBlue = std::clamp(m_nBlue + step, lowest, 255);
+    if (id == kGammaChannelIds[0][1]) m_nRed = std::clamp(m_nRed + step, lowest, 255);
+    if (id == kGammaChannelIds[1][1]) m_nGreen = std::clamp(m_nGreen + step, lowest, 255);
+    if (id == kGammaChannelIds[2][1]) m_nBlue = std::clamp(m_nBlue + step, lowest, 255);
     Changed();
     *result = 0;
 }
@@ -251,9 +251,9 @@ void CDlgGamma::OnHScroll(UINT code, UINT, CScrollBar* bar)
     const int pos = slider->GetPos();
     const int lowest = m_nMode == MODE_COLOR ? 1 : 0;
     if (id == kGammaBar) m_nGamma = std::max(pos - 100, kGammaMin);
-    if (id == kChannelIds[0][2]) m_nRed = std::max(pos, lowest);
-    if (id == kChannelIds[1][2]) m_nGreen = std::max(pos, lowest);
-    if (id == kChannelIds[2][2]) m_nBlue = std::max(pos, lowest);
+    if (id == kGammaChannelIds[0][2]) m_nRed = std::max(pos, lowest);
+    if (id == kGammaChannelIds[1][2]) m_nGreen = std::max(pos, lowest);
+    if (id == kGammaChannelIds[2][2]) m_nBlue = std::max(pos, lowest);
     Changed();
 }
 

@@ -35,7 +35,7 @@ AFX_DIALOG_TEMPLATE(8024, Dlg8024)
 
 namespace {
 
-constexpr UINT kChars = 7;
+constexpr UINT kGeometryChars = 7;
 constexpr double kSt6Factor = 1.174;
 constexpr double kSt6Inverse = 0.8517887563884157;
 
@@ -82,8 +82,8 @@ CDlgResize::CDlgResize(CWnd* parent) : CPicDialog(IDD, parent) {}
 void CDlgResize::DoDataExchange(CDataExchange* dx)
 {
     CPicDialog::DoDataExchange(dx);
-    DDX_Int(dx, 1074, m_nWidth, FALSE, kChars);
-    DDX_Int(dx, 1076, m_nHeight, FALSE, kChars);
+    DDX_Int(dx, 1074, m_nWidth, FALSE, kGeometryChars);
+    DDX_Int(dx, 1076, m_nHeight, FALSE, kGeometryChars);
 }
 
 BOOL CDlgResize::OnInitDialog()
@@ -161,10 +161,10 @@ CDlgResolution::CDlgResolution(CWnd* parent) : CPicDialog(IDD, parent) {}
 void CDlgResolution::DoDataExchange(CDataExchange* dx)
 {
     CPicDialog::DoDataExchange(dx);
-    DDX_Int(dx, 1006, m_nWidth, FALSE, kChars);
-    DDX_Int(dx, 1047, m_nHeight, FALSE, kChars);
-    DDX_Double(dx, 1007, m_dWidthPercent, FALSE, kChars);
-    DDX_Double(dx, 1052, m_dHeightPercent, FALSE, kChars);
+    DDX_Int(dx, 1006, m_nWidth, FALSE, kGeometryChars);
+    DDX_Int(dx, 1047, m_nHeight, FALSE, kGeometryChars);
+    DDX_Double(dx, 1007, m_dWidthPercent, FALSE, kGeometryChars);
+    DDX_Double(dx, 1052, m_dHeightPercent, FALSE, kGeometryChars);
 }
 
 BOOL CDlgResolution::OnInitDialog()
@@ -343,7 +343,7 @@ CDlgRotate::CDlgRotate(CWnd* parent) : CPicDialog(IDD, parent) {}
 void CDlgRotate::DoDataExchange(CDataExchange* dx)
 {
     CPicDialog::DoDataExchange(dx);
-    DDX_Double(dx, 1116, m_dAngle, TRUE, kChars);
+    DDX_Double(dx, 1116, m_dAngle, TRUE, kGeometryChars);
     DDX_Radio(dx, 1118, m_nClock);
     DDX_Check(dx, 1224, m_bSizeFixed);
 }
@@ -405,7 +405,7 @@ void CDlgScroll::DoDataExchange(CDataExchange* dx)
     } else {
         for (int i = 0; i < 4; ++i) CheckDlgButton(kScrollIds[i], i == m_nDirection ? BST_CHECKED : BST_UNCHECKED);
     }
-    DDX_Int(dx, 1418, m_nShift, FALSE, kChars);
+    DDX_Int(dx, 1418, m_nShift, FALSE, kGeometryChars);
 }
 
 void CDlgScroll::UpdateRegistry(BOOL save, const char*)
@@ -447,8 +447,8 @@ CDlgSoftBinning::CDlgSoftBinning(CWnd* parent) : CPicDialog(IDD, parent) {}
 void CDlgSoftBinning::DoDataExchange(CDataExchange* dx)
 {
     CPicDialog::DoDataExchange(dx);
-    DDX_Int(dx, 1212, m_nBinX, FALSE, kChars);
-    DDX_Int(dx, 1213, m_nBinY, FALSE, kChars);
+    DDX_Int(dx, 1212, m_nBinX, FALSE, kGeometryChars);
+    DDX_Int(dx, 1213, m_nBinY, FALSE, kGeometryChars);
     DDX_Check(dx, 1215, m_bLevel);
 }
 

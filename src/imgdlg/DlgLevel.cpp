@@ -21,30 +21,30 @@ AFX_DIALOG_TEMPLATE(8004, Dlg8004)
 
 namespace {
 
-constexpr int kMinId = 1001;
+constexpr int kLevelMinId = 1001;
 constexpr int kShownId = 1003;
-constexpr int kMinSpinId = 1018;
-constexpr int kMaxSpinId = 1020;
-constexpr int kEnlargeId = 1012;
+constexpr int kLevelMinSpinId = 1018;
+constexpr int kLevelMaxSpinId = 1020;
+constexpr int kLevelEnlargeId = 1012;
 constexpr int kShrinkId = 1015;
 constexpr int kAutoLevelId = 1150;
 constexpr int kUseRangeId = 1447;
 constexpr int kCaptionId = 1449;
 constexpr int kChannelGroupId = 1210;
-constexpr int kChannelIds[4] = {1052, 1053, 1054, 1055};
-constexpr UINT kValueChars = 10;
+constexpr int kLevelChannelIds[4] = {1052, 1053, 1054, 1055};
+constexpr UINT kLevelChars = 10;
 constexpr UINT IDS_CAPTION_MAX = 8154;
 constexpr UINT IDS_CAPTION_RANGE = 8155;
 
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgLevel, CPicHstDialog)
-    ON_EN_CHANGE(kMinId, OnChangeMin)
+    ON_EN_CHANGE(kLevelMinId, OnChangeMin)
     ON_EN_CHANGE(kShownId, OnChangeShown)
-    ON_NOTIFY(UDN_DELTAPOS, kMinSpinId, OnSpinMin)
-    ON_NOTIFY(UDN_DELTAPOS, kMaxSpinId, OnSpinMax)
+    ON_NOTIFY(UDN_DELTAPOS, kLevelMinSpinId, OnSpinMin)
+    ON_NOTIFY(UDN_DELTAPOS, kLevelMaxSpinId, OnSpinMax)
     ON_BN_CLICKED(kUseRangeId, OnUseRange)
-    ON_BN_CLICKED(kEnlargeId, OnEnlarge)
+    ON_BN_CLICKED(kLevelEnlargeId, OnEnlarge)
     ON_BN_CLICKED(kShrinkId, OnShrink)
     ON_BN_CLICKED(kAutoLevelId, OnAutoLevel)
     ON_BN_CLICKED(1052, OnChannel)
@@ -66,9 +66,9 @@ void CDlgLevel::UpdateRegistry(BOOL save, const char*)
 void CDlgLevel::DoDataExchange(CDataExchange* dx)
 {
     CPicHstDialog::DoDataExchange(dx);
-    DDX_Radio(dx, kChannelIds[0], m_nChannel);
-    DDX_Double(dx, kMinId, m_dMin, TRUE, kValueChars);
-    DDX_Double(dx, kShownId, m_dShown, TRUE, kValueChars);
+    DDX_Radio(dx, kLevelChannelIds[0], m_nChannel);
+    DDX_Double(dx, kLevelMinId, m_dMin, TRUE, kLevelChars);
+    DDX_Double(dx, kShownId, m_dShown, TRUE, kLevelChars);
     DDX_Check(dx, kUseRangeId, m_bUseRange);
     DDX_Text(dx, kCaptionId, m_strCaption);
 }
@@ -101,7 +101,7 @@ BOOL CDlgLevel::OnInitDialog()
     if (!colour) {
         m_nChannel = 0;
         if (CWnd* group = GetDlgItem(kChannelGroupId)) group->EnableWindow(FALSE);
-        for (int id : kChannelIds)
+        for (int id : kLevelChannelIds)
             if (CWnd* radio = GetDlgItem(id)) radio->EnableWindow(FALSE);
     }
     for (int p = 0; p < m_pImage->GetPlanes() && p < 3; ++p) {
@@ -157,7 +157,7 @@ void CDlgLevel::Refresh(BOOL preview)
     }
     ShowThumbs();
     m_dGap = m_Axis.MinimumGap();
-    EnableRangeButtons(kEnlargeId, kShrinkId, m_dMin, m_dMax);
+    EnableRangeButtons(kLevelEnlargeId, kShrinkId, m_dMin, m_dMax);
     if (preview) StartPreView();
 }
 
@@ -225,13 +225,13 @@ void CDlgLevel::OnUseRange()
 void CDlgLevel::OnEnlarge()
 {
     EnlargeAround(m_dMin, m_dMax);
-    EnableRangeButtons(kEnlargeId, kShrinkId, m_dMin, m_dMax);
+    EnableRangeButtons(kLevelEnlargeId, kShrinkId, m_dMin, m_dMax);
 }
 
 void CDlgLevel::OnShrink()
 {
     Shrink();
-    EnableRangeButtons(kEnlargeId, kShrinkId, m_dMin, m_dMax);
+    EnableRangeButtons(kLevelEnlargeId, kShrinkId, m_dMin, m_dMax);
 }
 
 void CDlgLevel::OnAutoLevel()

@@ -27,8 +27,8 @@ AFX_DIALOG_TEMPLATE(8038, Dlg8038)
 AFX_DIALOG_TEMPLATE(8061, Dlg8061)
 
 namespace {
-constexpr UINT kChars = 7;
-constexpr const char* kSection = "DlgLrgbCmpst";
+constexpr UINT kLrgbChars = 7;
+constexpr const char* kLrgbSection = "DlgLrgbCmpst";
 constexpr int kSizeButton = 1428;
 
 BOOL HasTwoReferencePoints(const CVelImage* image) { return image && image->GetStdPtNum() == 2; }
@@ -82,25 +82,25 @@ void CDlgLrgbCmpst::OnDestroy()
 void CDlgLrgbCmpst::DoDataExchange(CDataExchange* dx)
 {
     CPicPreviewDialog::DoDataExchange(dx);
-    DDX_Double(dx, 1228, m_dLX, TRUE, kChars);
-    DDX_Double(dx, 1229, m_dLY, TRUE, kChars);
-    DDX_Double(dx, 1001, m_dLAngle, TRUE, kChars);
-    DDX_Double(dx, 1230, m_dRX, TRUE, kChars);
-    DDX_Double(dx, 1231, m_dRY, TRUE, kChars);
-    DDX_Double(dx, 1007, m_dRAngle, TRUE, kChars);
-    DDX_Double(dx, 1010, m_dMag, TRUE, kChars);
+    DDX_Double(dx, 1228, m_dLX, TRUE, kLrgbChars);
+    DDX_Double(dx, 1229, m_dLY, TRUE, kLrgbChars);
+    DDX_Double(dx, 1001, m_dLAngle, TRUE, kLrgbChars);
+    DDX_Double(dx, 1230, m_dRX, TRUE, kLrgbChars);
+    DDX_Double(dx, 1231, m_dRY, TRUE, kLrgbChars);
+    DDX_Double(dx, 1007, m_dRAngle, TRUE, kLrgbChars);
+    DDX_Double(dx, 1010, m_dMag, TRUE, kLrgbChars);
     DDX_Check(dx, 1071, m_bAddView);
     DDX_Check(dx, 1560, m_bLevelCut);
 }
 
 void CDlgLrgbCmpst::UpdateRegistry(BOOL save, const char*)
 {
-    CPicPreviewDialog::UpdateRegistry(save, kSection);
-    UpdateReg(kSection, "PosFix", 0, m_bAddView, CRegistry::flag, save);
-    UpdateReg(kSection, "AutoSize", 0, m_nAutoSize, CRegistry::flag, save);
-    UpdateReg(kSection, "Mag", 1.0, m_dMag, save);
-    UpdateReg(kSection, "LevelCut", 1, m_bLevelCut, CRegistry::flag, save);
-    UpdateReg(kSection, "Gauusse", 3.0, m_dBlur, save);
+    CPicPreviewDialog::UpdateRegistry(save, kLrgbSection);
+    UpdateReg(kLrgbSection, "PosFix", 0, m_bAddView, CRegistry::flag, save);
+    UpdateReg(kLrgbSection, "AutoSize", 0, m_nAutoSize, CRegistry::flag, save);
+    UpdateReg(kLrgbSection, "Mag", 1.0, m_dMag, save);
+    UpdateReg(kLrgbSection, "LevelCut", 1, m_bLevelCut, CRegistry::flag, save);
+    UpdateReg(kLrgbSection, "Gauusse", 3.0, m_dBlur, save);
 }
 
 void CDlgLrgbCmpst::Show()
@@ -319,7 +319,7 @@ CDlgLrgbCmpstBlur::CDlgLrgbCmpstBlur(CWnd* parent) : CPicDialog(IDD, parent) {}
 void CDlgLrgbCmpstBlur::DoDataExchange(CDataExchange* dx)
 {
     CPicDialog::DoDataExchange(dx);
-    DDX_Double(dx, 1505, m_dRadius, FALSE, kChars);
+    DDX_Double(dx, 1505, m_dRadius, FALSE, kLrgbChars);
 }
 
 void CDlgLrgbCmpstBlur::UpdateRegistry(BOOL save, const char*)

@@ -23,15 +23,15 @@ AFX_DIALOG_TEMPLATE(8054, Dlg8054)
 
 namespace {
 
-constexpr UINT kChars = 7;
+constexpr UINT kLrgbLevelChars = 7;
 constexpr int kComboId = 1451;
 constexpr int kRgbThumbId = 1453;
 constexpr int kLThumbId = 1454;
 constexpr int kSliderId = 1455;
-constexpr int kMinId = 1456;
-constexpr int kMaxId = 1457;
-constexpr int kMinSpinId = 1458;
-constexpr int kMaxSpinId = 1459;
+constexpr int kLrgbMinId = 1456;
+constexpr int kLrgbMaxId = 1457;
+constexpr int kLrgbMinSpinId = 1458;
+constexpr int kLrgbMaxSpinId = 1459;
 constexpr int kCurveId = 1487;
 constexpr int kScaleStep = 100;
 
@@ -55,10 +55,10 @@ CVelImage* GreyPicture(CVelImage* image, std::unique_ptr<CVelImage>& kept)
 BEGIN_MESSAGE_MAP(CDlgLrgbCmpstLevel, CPicDialog)
     ON_WM_DESTROY()
     ON_CBN_SELCHANGE(kComboId, OnSelectRgb)
-    ON_EN_CHANGE(kMinId, OnChangeValue)
-    ON_EN_CHANGE(kMaxId, OnChangeValue)
-    ON_NOTIFY(UDN_DELTAPOS, kMinSpinId, OnSpin)
-    ON_NOTIFY(UDN_DELTAPOS, kMaxSpinId, OnSpin)
+    ON_EN_CHANGE(kLrgbMinId, OnChangeValue)
+    ON_EN_CHANGE(kLrgbMaxId, OnChangeValue)
+    ON_NOTIFY(UDN_DELTAPOS, kLrgbMinSpinId, OnSpin)
+    ON_NOTIFY(UDN_DELTAPOS, kLrgbMaxSpinId, OnSpin)
     ON_MESSAGE(CUSTOM_SLIDER_THUMB1, OnThumb1)
     ON_MESSAGE(CUSTOM_SLIDER_THUMB2, OnThumb2)
 END_MESSAGE_MAP()
@@ -99,8 +99,8 @@ void CDlgLrgbCmpstLevel::OnDestroy()
 void CDlgLrgbCmpstLevel::DoDataExchange(CDataExchange* dx)
 {
     CPicDialog::DoDataExchange(dx);
-    DDX_Double(dx, kMinId, m_dMin, TRUE, kChars);
-    DDX_Double(dx, kMaxId, m_dMax, TRUE, kChars);
+    DDX_Double(dx, kLrgbMinId, m_dMin, TRUE, kLrgbLevelChars);
+    DDX_Double(dx, kLrgbMaxId, m_dMax, TRUE, kLrgbLevelChars);
 }
 
 int CDlgLrgbCmpstLevel::Planes() const { return m_pL && m_pL->GetPlanes() > 1 ? 4 : 1; }
@@ -241,8 +241,8 @@ void CDlgLrgbCmpstLevel::OnSpin(NMHDR* header, LRESULT* result)
     UpdateData(TRUE);
     const double step = ModifierStep();
     const double delta = reinterpret_cast<NMUPDOWN*>(header)->iDelta <= 0 ? step : -step;
-    if (header->idFrom == kMinSpinId) m_dMin += delta;
-    if (header->idFrom == kMaxSpinId) m_dMax += delta;
+    if (header->idFrom == kLrgbMinSpinId) m_dMin += delta;
+    if (header->idFrom == kLrgbMaxSpinId) m_dMax += delta;
     Show();
     UpdateL();
     *result = 0;

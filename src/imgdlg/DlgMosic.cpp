@@ -24,11 +24,11 @@ AFX_DIALOG_TEMPLATE(8041, Dlg8041)
 AFX_DIALOG_TEMPLATE(8051, Dlg8051)
 
 namespace {
-constexpr UINT kChars = 7;
+constexpr UINT kMosicChars = 7;
 constexpr int kImageCombo = 1262;
 constexpr int kMethodCombo = 1425;
 constexpr double kRadPerDeg = 0.017453292522222223;
-constexpr const char* kSection = "DlgMosic";
+constexpr const char* kMosicSection = "DlgMosic";
 
 // An edge moved to a whole number away from zero.
 double AwayFromZero(double v) { return v >= 0 ? std::ceil(v) : std::floor(v); }
@@ -53,20 +53,20 @@ CDlgMosic::CDlgMosic(CWnd* parent) : CPicPreviewDialog(IDD, parent) {}
 void CDlgMosic::DoDataExchange(CDataExchange* dx)
 {
     CPicPreviewDialog::DoDataExchange(dx);
-    DDX_Double(dx, 1264, m_dX, TRUE, kChars);
-    DDX_Double(dx, 1265, m_dY, TRUE, kChars);
-    DDX_Double(dx, 1266, m_dAngle, TRUE, kChars);
+    DDX_Double(dx, 1264, m_dX, TRUE, kMosicChars);
+    DDX_Double(dx, 1265, m_dY, TRUE, kMosicChars);
+    DDX_Double(dx, 1266, m_dAngle, TRUE, kMosicChars);
     DDX_Check(dx, 1269, m_bUseLevel);
     DDX_Check(dx, 1270, m_bAddView);
 }
 
 void CDlgMosic::UpdateRegistry(BOOL save, const char*)
 {
-    CPicPreviewDialog::UpdateRegistry(save, kSection);
-    UpdateReg(kSection, "UseLevel", 1, m_bUseLevel, CRegistry::flag, save);
-    UpdateReg(kSection, "TcolorR", 0.0, m_dTransparent[0], save);
-    UpdateReg(kSection, "TcolorG", 0.0, m_dTransparent[1], save);
-    UpdateReg(kSection, "TcolorB", 0.0, m_dTransparent[2], save);
+    CPicPreviewDialog::UpdateRegistry(save, kMosicSection);
+    UpdateReg(kMosicSection, "UseLevel", 1, m_bUseLevel, CRegistry::flag, save);
+    UpdateReg(kMosicSection, "TcolorR", 0.0, m_dTransparent[0], save);
+    UpdateReg(kMosicSection, "TcolorG", 0.0, m_dTransparent[1], save);
+    UpdateReg(kMosicSection, "TcolorB", 0.0, m_dTransparent[2], save);
 }
 
 BOOL CDlgMosic::OnInitDialog()
@@ -242,9 +242,9 @@ CDlgMosicSetTcolor::CDlgMosicSetTcolor(CWnd* parent) : CDialog(IDD, parent) {}
 void CDlgMosicSetTcolor::DoDataExchange(CDataExchange* dx)
 {
     CDialog::DoDataExchange(dx);
-    DDX_Double(dx, 1431, m_dR, TRUE, kChars);
-    DDX_Double(dx, 1432, m_dG, TRUE, kChars);
-    DDX_Double(dx, 1433, m_dB, TRUE, kChars);
+    DDX_Double(dx, 1431, m_dR, TRUE, kMosicChars);
+    DDX_Double(dx, 1432, m_dG, TRUE, kMosicChars);
+    DDX_Double(dx, 1433, m_dB, TRUE, kMosicChars);
 }
 
 BOOL CDlgMosicSetTcolor::OnInitDialog()

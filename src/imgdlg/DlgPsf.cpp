@@ -14,7 +14,7 @@ AFX_DIALOG_TEMPLATE(8059, Dlg8059)
 namespace {
 
 constexpr UINT IDS_PSF_SET = 8167;
-constexpr const char* kSection = "DlgPsf";
+constexpr const char* kPsfSection = "DlgPsf";
 const char* const kRestorations[] = {"DlgWienerFilter", "DlgLucyMethod", "DlgMem", "DlgDeconv"};
 
 }  // namespace
@@ -38,13 +38,13 @@ void CDlgPsf::DoDataExchange(CDataExchange* dx)
 BOOL CDlgPsf::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    CRegistry::Read(kSection, "Position", this);
+    CRegistry::Read(kPsfSection, "Position", this);
     return TRUE;
 }
 
 void CDlgPsf::OnDestroy()
 {
-    CRegistry::Write(kSection, "Position", this);
+    CRegistry::Write(kPsfSection, "Position", this);
     CDialog::OnDestroy();
 }
 

@@ -16,7 +16,7 @@
 AFX_DIALOG_TEMPLATE(8006, Dlg8006)
 
 namespace {
-constexpr UINT kChars = 7;
+constexpr UINT kRgbChars = 7;
 // Per colour: image list, x, y, angle, angle spin, direction button.
 constexpr int kIds[3][6] = {{1000, 1231, 1232, 1004, 1007, 1002},
                             {1013, 1233, 1234, 1019, 1021, 1016},
@@ -37,9 +37,9 @@ void CDlgRgbCmpst::DoDataExchange(CDataExchange* dx)
 {
     CPicPreviewDialog::DoDataExchange(dx);
     for (int c = 0; c < 3; ++c) {
-        DDX_Double(dx, kIds[c][kX], m_dX[c], TRUE, kChars);
-        DDX_Double(dx, kIds[c][kY], m_dY[c], TRUE, kChars);
-        DDX_Double(dx, kIds[c][kAngle], m_dAngle[c], TRUE, kChars);
+        DDX_Double(dx, kIds[c][kX], m_dX[c], TRUE, kRgbChars);
+        DDX_Double(dx, kIds[c][kY], m_dY[c], TRUE, kRgbChars);
+        DDX_Double(dx, kIds[c][kAngle], m_dAngle[c], TRUE, kRgbChars);
     }
 }
 

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr UINT kChars = 7;
+constexpr UINT kFilterChars = 7;
 
 }  // namespace
 
@@ -26,7 +26,7 @@ void CFilterDialog::AddValue(double* value, const CTrackedValue& track, BOOL all
 void CFilterDialog::DoDataExchange(CDataExchange* dx)
 {
     CPicValueDialog::DoDataExchange(dx);
-    for (Value& v : m_Values) DDX_Double(dx, v.track.editId, *v.value, v.allowNegative, kChars);
+    for (Value& v : m_Values) DDX_Double(dx, v.track.editId, *v.value, v.allowNegative, kFilterChars);
 }
 
 BOOL CFilterDialog::OnInitDialog()

@@ -6,6 +6,5 @@ AFX_REGISTER_RESOURCES("imgdlg")
 
 CString ImgDlgString(UINT id)
 {
-    (void)fw_resourcesRegistered;
     return AfxLoadString(id);
 }

@@ -6,6 +6,5 @@ AFX_REGISTER_RESOURCES("imgio")
 
 CString IoLoadString(UINT id)
 {
-    (void)fw_resourcesRegistered;
     return AfxLoadString(id);
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr const char* kSection = "IO";
+constexpr const char* kIoDialogSection = "IO";
 
 CString JoinStrings(UINT first, UINT last)
 {
@@ -44,9 +44,9 @@ int CVelImageIO::GetOpenImageFileName(char* buffer, int length, int mode, int wi
     const char* folderValue = unsignedFits ? "FileIODirUSFits" : "FileOpenDir";
     const char* indexValue = unsignedFits ? "OpenFilterIndexUSFits" : "OpenFilterIndex";
     CString folder;
-    CRegistry::Read(kSection, folderValue, "", &folder);
+    CRegistry::Read(kIoDialogSection, folderValue, "", &folder);
     int index = 1;
-    CRegistry::Read(kSection, indexValue, 1, &index, CRegistry::integer);
+    CRegistry::Read(kIoDialogSection, indexValue, 1, &index, CRegistry::integer);
 
     CDlgFileOpen dlg(TRUE, nullptr, nullptr,
                      OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT |
@@ -73,8 +73,8 @@ int CVelImageIO::GetOpenImageFileName(char* buffer, int length, int mode, int wi
         *separator = '\0';
         out[first + 1] = '\0';
     }
-    CRegistry::Write(kSection, folderValue, out);
-    CRegistry::Write(kSection, indexValue, dlg.m_nFilterIndex, CRegistry::integer);
+    CRegistry::Write(kIoDialogSection, folderValue, out);
+    CRegistry::Write(kIoDialogSection, indexValue, dlg.m_nFilterIndex, CRegistry::integer);
     if (withType && type) *type = TypeOfFilter(filter, dlg.m_nFilterIndex);
     return 1;
 }
@@ -111,11 +111,11 @@ int CVelImageIO::GetSaveImageFileName(char* path, int length, int preselect)
     int index = GetFilterIndex(filter, GetExtension(proposed).Mid(1)) + 1;
     if (index < 1) {
         const int fits = GetFilterIndex(filter, "fts") + 1;
-        CRegistry::Read(kSection, "SaveFilterIndex", fits, &index, CRegistry::integer);
+        CRegistry::Read(kIoDialogSection, "SaveFilterIndex", fits, &index, CRegistry::integer);
     }
     dlg.m_ofn.nFilterIndex = static_cast<DWORD>(std::max(index, 1));
     CString folder = GetPathName(proposed);
-    if (folder.IsEmpty()) CRegistry::Read(kSection, "FileSaveDir", "", &folder);
+    if (folder.IsEmpty()) CRegistry::Read(kIoDialogSection, "FileSaveDir", "", &folder);
     dlg.m_ofn.lpstrInitialDir = folder.IsEmpty() ? nullptr : folder.GetString();
     if (dlg.DoModal() != IDOK) return 0;
 
@@ -123,9 +123,9 @@ int CVelImageIO::GetSaveImageFileName(char* path, int length, int preselect)
     // A path longer than the caller's buffer is cut, but the text always ends inside it.
     std::strncpy(path, chosen.GetString(), static_cast<size_t>(length - 1));
     path[length - 1] = '\0';
-    CRegistry::Write(kSection, "FileSaveDir", GetPathName(chosen));
+    CRegistry::Write(kIoDialogSection, "FileSaveDir", GetPathName(chosen));
     const int chosenIndex = GetFilterIndex(filter, GetExtension(chosen).Mid(1));
-    if (chosenIndex >= 0) CRegistry::Write(kSection, "SaveFilterIndex", chosenIndex + 1, CRegistry::integer);
+    if (chosenIndex >= 0) CRegistry::Write(kIoDialogSection, "SaveFilterIndex", chosenIndex + 1, CRegistry::integer);
     return 1;
 }
 

@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr const char* kSection = "IO";
+constexpr const char* kIoWriteSection = "IO";
 
 // Depths a writer without its dialog takes from the bits an image was read with. An image read from another
 // format may remember a depth the target cannot hold (24 from a JPEG, 1 or 4 from a bitmap, 0 when it never
@@ -112,14 +112,14 @@ void RecordFile(CImage* image, const char* path, const char* format, int bits, i
 int OverflowMode()
 {
     int stored = -1;
-    CRegistry::Read(kSection, "SaveFitsLevelExpansion", -1, &stored, CRegistry::integer);
+    CRegistry::Read(kIoWriteSection, "SaveFitsLevelExpansion", -1, &stored, CRegistry::integer);
     if (stored >= 0) return stored;
     CDlgChangeBits dlg;
     int answer = 0;
-    CRegistry::Read(kSection, "ChangeBitsMode", 0, &answer, CRegistry::integer);
+    CRegistry::Read(kIoWriteSection, "ChangeBitsMode", 0, &answer, CRegistry::integer);
     dlg.m_nAnswer = answer;
     if (dlg.DoModal() != IDOK) return -1;
-    CRegistry::Write(kSection, "ChangeBitsMode", dlg.m_nAnswer, CRegistry::integer);
+    CRegistry::Write(kIoWriteSection, "ChangeBitsMode", dlg.m_nAnswer, CRegistry::integer);
     return dlg.m_nAnswer == 1 ? 3 : 0;
 }
 
@@ -154,10 +154,11 @@ int CVelImageIO::WriteFitsFile(CImage* image, const char* path, int withDialog)
     int bits = FitsBitsFor(image->GetOrgBitsPixel());
     if (withDialog) {
         CDlgSaveFits dlg;
-        CRegistry::Read(kSection, "SaveFitsBitsPixel", image->GetBitsPixel(), &dlg.m_nBitsPixel, CRegistry::integer);
+        CRegistry::Read(kIoWriteSection, "SaveFitsBitsPixel", image->GetBitsPixel(), &dlg.m_nBitsPixel,
+                        CRegistry::integer);
         if (dlg.DoModal() != IDOK) return 0;
         bits = dlg.m_nBitsPixel;
-        CRegistry::Write(kSection, "SaveFitsBitsPixel", bits, CRegistry::integer);
+        CRegistry::Write(kIoWriteSection, "SaveFitsBitsPixel", bits, CRegistry::integer);
     }
     CWaitCursor wait;
     std::unique_ptr<CImage> temporary;
@@ -191,16 +192,16 @@ int CVelImageIO::WriteTiffFile(CVelImage* image, const char* path, int withDialo
     int byteOrder = CTiff::GetByteOrderType(format);
     if (withDialog) {
         CDlgSaveTiff dlg;
-        CRegistry::Read(kSection, "SaveTiffBitsPixel", 8, &dlg.m_nBitsPixel, CRegistry::integer);
-        CRegistry::Read(kSection, "SaveTiffCompress", 0, &dlg.m_nCompress, CRegistry::integer);
-        CRegistry::Read(kSection, "SaveTiffByteOrder", 0, &dlg.m_nByteOrder, CRegistry::integer);
+        CRegistry::Read(kIoWriteSection, "SaveTiffBitsPixel", 8, &dlg.m_nBitsPixel, CRegistry::integer);
+        CRegistry::Read(kIoWriteSection, "SaveTiffCompress", 0, &dlg.m_nCompress, CRegistry::integer);
+        CRegistry::Read(kIoWriteSection, "SaveTiffByteOrder", 0, &dlg.m_nByteOrder, CRegistry::integer);
         if (dlg.DoModal() != IDOK) return 0;
         bits = dlg.m_nBitsPixel;
         compression = dlg.m_nCompress;
         byteOrder = dlg.m_nByteOrder;
-        CRegistry::Write(kSection, "SaveTiffBitsPixel", bits, CRegistry::integer);
-        CRegistry::Write(kSection, "SaveTiffCompress", compression, CRegistry::integer);
-        CRegistry::Write(kSection, "SaveTiffByteOrder", byteOrder, CRegistry::integer);
+        CRegistry::Write(kIoWriteSection, "SaveTiffBitsPixel", bits, CRegistry::integer);
+        CRegistry::Write(kIoWriteSection, "SaveTiffCompress", compression, CRegistry::integer);
+        CRegistry::Write(kIoWriteSection, "SaveTiffByteOrder", byteOrder, CRegistry::integer);
     }
     CWaitCursor wait;
     std::unique_ptr<CImage> temporary;
@@ -249,9 +250,9 @@ int CVelImageIO::WriteSbigFile(CVelImage* image, const char* path, int withDialo
     } else if (type != 1) {
         CDlgSaveSbig dlg;
         dlg.m_strCameraName = CDlgSaveSbig::CameraName(type);
-        CRegistry::Read(kSection, "SaveSbigCompression", 0, &dlg.m_nCompression, CRegistry::flag);
+        CRegistry::Read(kIoWriteSection, "SaveSbigCompression", 0, &dlg.m_nCompression, CRegistry::flag);
         if (dlg.DoModal() != IDOK) return 0;
-        CRegistry::Write(kSection, "SaveSbigCompression", dlg.m_nCompression, CRegistry::flag);
+        CRegistry::Write(kIoWriteSection, "SaveSbigCompression", dlg.m_nCompression, CRegistry::flag);
         if (dlg.m_nCompression) type |= kSbigTypeCompressed;
     }
     const int bits = (type & kSbigType8Bit) ? 8 : 16;
@@ -283,17 +284,17 @@ int CVelImageIO::WriteSbigFile(CVelImage* image, const char* path, int withDialo
 int CVelImageIO::WriteJpegFile(CVelImage* image, const char* path, int withDialog)
 {
     int quality = 7;
-    CRegistry::Read(kSection, "SaveJpegQuality", 7, &quality, CRegistry::integer);
+    CRegistry::Read(kIoWriteSection, "SaveJpegQuality", 7, &quality, CRegistry::integer);
     int progressive = CJpeg::GetProgressiveMode(image->GetOrgFileFormat());
     if (withDialog) {
         CDlgSaveJpeg dlg;
         dlg.m_nQuality = quality;
-        CRegistry::Read(kSection, "SaveJpegProgressive", 0, &dlg.m_nProgressive, CRegistry::flag);
+        CRegistry::Read(kIoWriteSection, "SaveJpegProgressive", 0, &dlg.m_nProgressive, CRegistry::flag);
         if (dlg.DoModal() != IDOK) return 0;
         quality = dlg.m_nQuality;
         progressive = dlg.m_nProgressive;
-        CRegistry::Write(kSection, "SaveJpegQuality", quality, CRegistry::integer);
-        CRegistry::Write(kSection, "SaveJpegProgressive", progressive, CRegistry::flag);
+        CRegistry::Write(kIoWriteSection, "SaveJpegQuality", quality, CRegistry::integer);
+        CRegistry::Write(kIoWriteSection, "SaveJpegProgressive", progressive, CRegistry::flag);
     }
     CWaitCursor wait;
     std::unique_ptr<CImage> temporary;
@@ -317,21 +318,21 @@ int CVelImageIO::WriteJpegFile(CVelImage* image, const char* path, int withDialo
 int CVelImageIO::WritePngFile(CVelImage* image, const char* path, int withDialog)
 {
     int compression = 5;
-    CRegistry::Read(kSection, "SavePngCompression", 5, &compression, CRegistry::integer);
+    CRegistry::Read(kIoWriteSection, "SavePngCompression", 5, &compression, CRegistry::integer);
     int interlace = CPng::GetInterlaceMode(image->GetOrgFileFormat());
     int depth = PngDepthFor(image->GetOrgBitsPixel());
     if (withDialog) {
         CDlgSavePng dlg;
         dlg.m_nCompression = compression;
-        CRegistry::Read(kSection, "SavePngInterlace", 0, &dlg.m_nInterlace, CRegistry::flag);
-        CRegistry::Read(kSection, "SavePngBitDepth", 0, &dlg.m_nBitDepth, CRegistry::integer);
+        CRegistry::Read(kIoWriteSection, "SavePngInterlace", 0, &dlg.m_nInterlace, CRegistry::flag);
+        CRegistry::Read(kIoWriteSection, "SavePngBitDepth", 0, &dlg.m_nBitDepth, CRegistry::integer);
         if (dlg.DoModal() != IDOK) return 0;
         compression = dlg.m_nCompression;
         interlace = dlg.m_nInterlace;
         depth = dlg.m_nBitDepth == 1 ? 16 : 8;
-        CRegistry::Write(kSection, "SavePngCompression", compression, CRegistry::integer);
-        CRegistry::Write(kSection, "SavePngInterlace", interlace, CRegistry::flag);
-        CRegistry::Write(kSection, "SavePngBitDepth", dlg.m_nBitDepth, CRegistry::integer);
+        CRegistry::Write(kIoWriteSection, "SavePngCompression", compression, CRegistry::integer);
+        CRegistry::Write(kIoWriteSection, "SavePngInterlace", interlace, CRegistry::flag);
+        CRegistry::Write(kIoWriteSection, "SavePngBitDepth", dlg.m_nBitDepth, CRegistry::integer);
     }
     CWaitCursor wait;
     std::unique_ptr<CImage> temporary;
@@ -358,10 +359,10 @@ int CVelImageIO::WriteBmpFile(CVelImage* image, const char* path, int withDialog
     int bits = BmpBitsFor(image->GetOrgBitsPixel());
     if (withDialog) {
         CDlgSaveBmp dlg;
-        CRegistry::Read(kSection, "SaveBmpBits", 24, &dlg.m_nBitsPixel, CRegistry::integer);
+        CRegistry::Read(kIoWriteSection, "SaveBmpBits", 24, &dlg.m_nBitsPixel, CRegistry::integer);
         if (dlg.DoModal() != IDOK) return 0;
         bits = dlg.m_nBitsPixel;
-        CRegistry::Write(kSection, "SaveBmpBits", bits, CRegistry::integer);
+        CRegistry::Write(kIoWriteSection, "SaveBmpBits", bits, CRegistry::integer);
     }
     CWaitCursor wait;
     const int code = CBmp::Write(image, path, bits, AfxGetMainWnd(), IoLoadString(IDS_IO_SAVING));

@@ -6,7 +6,6 @@ AFX_REGISTER_RESOURCES("jpegio")
 
 CString JpegLoadString(UINT id)
 {
-    (void)fw_resourcesRegistered;
     if (CString text = AfxLoadString(id); !text.IsEmpty()) return text;
     switch (id) {
     case IDS_JPEG_FORMAT: return "JPEG";

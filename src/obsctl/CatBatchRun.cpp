@@ -28,8 +28,6 @@ enum : int {
     BATCH_EXPOSE = 8,         // the shot
 };
 
-constexpr double kSecondsPerDay = 86400.0;
-
 }  // namespace
 
 // One call of the batch job: what it read under the lock on entry, and the step it moves.

@@ -18,7 +18,7 @@
 
 namespace {
 
-bool IsIndex(int index) { return index == 0 || index == 1; }
+bool IsCameraIndex(int index) { return index == 0 || index == 1; }
 
 constexpr int kBuiltInFilters = 6;
 
@@ -146,7 +146,7 @@ CCcdFturret CCat::LoadFilterWheel(int type, int index)
 
 int CCat::CcdUpdateFilterReg(int index, BOOL save)
 {
-    if (!IsIndex(index)) return 0;
+    if (!IsCameraIndex(index)) return 0;
     if (save) {
         CCcdFturret stored;
         CcdGetFturretInfo(&stored, index);
@@ -198,7 +198,7 @@ CCcdFturret CCat::MakeFilterTurn(int filter, int index)
 
 void CCat::CcdSetFilter(int filter, int index)
 {
-    if (!IsIndex(index)) return;
+    if (!IsCameraIndex(index)) return;
     CCatLock lock(this);
     if (m_nSideJob != CAT_SIDE_NONE || !m_pCcdCtrl[index]) return;
     m_FturretWork = MakeFilterTurn(filter, index);
@@ -209,7 +209,7 @@ void CCat::CcdSetFilter(int filter, int index)
 
 void CCat::CcdInitFTurret(int filter, int index)
 {
-    if (!IsIndex(index)) return;
+    if (!IsCameraIndex(index)) return;
     for (int i = 0; i < kInitWaitChecks; ++i) {
         {
             CCatLock lock(this);
@@ -229,7 +229,7 @@ void CCat::CcdInitFTurret(int filter, int index)
 
 int CCat::CcdSetFturret(CCcdFturret* wheel, int index)
 {
-    if (!wheel || !IsIndex(index)) return 0;
+    if (!wheel || !IsCameraIndex(index)) return 0;
     CCatLock lock(this);
     if (m_nSideJob == CAT_SIDE_NONE && m_pCcdCtrl[index]) {
         m_FturretWork = *wheel;
@@ -242,7 +242,7 @@ int CCat::CcdSetFturret(CCcdFturret* wheel, int index)
 
 int CCat::CcdSetFilterDirect(int filter, int index)
 {
-    if (!IsIndex(index)) return 0;
+    if (!IsCameraIndex(index)) return 0;
     int result = 0;
     {
         // A record of its own: a filter request still pending keeps its work record.
@@ -273,14 +273,14 @@ int CCat::CcdFilterCmd()
 
 int CCat::CcdGetFilter(int index)
 {
-    if (!IsIndex(index)) return 0;
+    if (!IsCameraIndex(index)) return 0;
     CCatLock lock(this);
     return m_CcdFturret[index].m_nSlot;
 }
 
 int CCat::CcdGetFilterItem(CFilterItem* item, int index)
 {
-    if (!item || !IsIndex(index)) return 0;
+    if (!item || !IsCameraIndex(index)) return 0;
     CCatLock lock(this);
     const CCcdFturret& wheel = m_CcdFturret[index];
     const int filter = wheel.m_nSlot;
@@ -291,7 +291,7 @@ int CCat::CcdGetFilterItem(CFilterItem* item, int index)
 
 int CCat::CcdGetFturretInfo(CCcdFturret* out, int camera)
 {
-    if (!out || !IsIndex(camera)) return 0;
+    if (!out || !IsCameraIndex(camera)) return 0;
     CCatLock lock(this);
     *out = m_CcdFturret[camera];
     return 1;
@@ -299,7 +299,7 @@ int CCat::CcdGetFturretInfo(CCcdFturret* out, int camera)
 
 int CCat::CcdGetFilterCount(int index)
 {
-    if (!IsIndex(index)) return 0;
+    if (!IsCameraIndex(index)) return 0;
     CCatLock lock(this);
     return m_CcdFturret[index].m_nReserved;
 }
@@ -311,7 +311,7 @@ int CCat::CcdIsFilterMoving(int index)
 
 int CCat::CcdIsFilterInstalled(int camera)
 {
-    if (!IsIndex(camera)) return 0;
+    if (!IsCameraIndex(camera)) return 0;
     CCatLock lock(this);
     return m_CcdCamera[camera].m_bFilterWheel;
 }
@@ -325,7 +325,7 @@ CString CCat::CcdGetFilterStr(int filter, int index)
 {
     CString fallback;
     fallback.Format("Filter%d", filter);
-    if (!IsIndex(index) || filter <= 0) return fallback;
+    if (!IsCameraIndex(index) || filter <= 0) return fallback;
     CCatLock lock(this);
     const std::vector<CFilterItem>& filters = m_CcdFturret[index].m_Filters;
     if (filter > static_cast<int>(filters.size())) return fallback;
@@ -375,7 +375,7 @@ int CCat::CcdCoolingCmd()
 
 int CCat::CcdGetCoolingInfo(CCcdCooling* out, int index)
 {
-    if (!out || !IsIndex(index)) return 0;
+    if (!out || !IsCameraIndex(index)) return 0;
     CCatLock lock(this);
     *out = m_CcdCoolingState[index];
     return 1;
@@ -398,7 +398,7 @@ CString CCat::FormatCcdStatus(const CCcdCooling& cooling, int showVoltage)
 
 CString CCat::CcdOnCcdTimer(int index)
 {
-    if (!IsIndex(index)) return "-----";
+    if (!IsCameraIndex(index)) return "-----";
     CCcdCooling cooling;
     int showVoltage = 0, wheel = 0;
     {

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kRecordBytes = 20;
+constexpr int kStarRecordBytes = 20;
 // Lower magnitude bound (hundredths) of layers 2..8; layer 1 takes everything brighter than 8.00.
 constexpr int kLayerLower[8] = {-9900, 800, 900, 1000, 1100, 1200, 1300, 1400};
 
@@ -71,19 +71,19 @@ int CCatGscWriter::Write(const char* folder, const std::vector<CCatGscWriterStar
             return a.region != b.region ? a.region < b.region : a.mag < b.mag;
         });
         QByteArray dat, idx;
-        dat.reserve(static_cast<qsizetype>(list.size()) * kRecordBytes);
+        dat.reserve(static_cast<qsizetype>(list.size()) * kStarRecordBytes);
         size_t next = 0;
         for (int m = 0; m <= GSC_SMALL_REGIONS; ++m) {
             PutLe32(idx, static_cast<std::uint32_t>(dat.size()));
             for (; m < GSC_SMALL_REGIONS && next < list.size() && list[next].region == m; ++next) {
-                unsigned char rec[kRecordBytes] = {};
+                unsigned char rec[kStarRecordBytes] = {};
                 const tagAD ad{degmal(list[next].star->ra), std::clamp(list[next].star->dec, -90.0, 90.0)};
                 AdToFx(&ad, rec);
                 const auto mag = static_cast<std::uint16_t>(static_cast<std::int16_t>(list[next].mag));
                 rec[12] = static_cast<unsigned char>(mag & 0xFF);
                 rec[13] = static_cast<unsigned char>(mag >> 8);
                 rec[15] = static_cast<unsigned char>(list[next].star->classFlags);
-                dat.append(reinterpret_cast<const char*>(rec), kRecordBytes);
+                dat.append(reinterpret_cast<const char*>(rec), kStarRecordBytes);
             }
         }
         const QString base = dir + QString("/VELGSC%1.").arg(layer + 1);

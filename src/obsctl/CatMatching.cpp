@@ -14,7 +14,7 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kRad = kPi / 180.0;
+constexpr double kRadPerDeg = kPi / 180.0;
 
 // [0, 360)
 double Normalize360(double deg)
@@ -34,19 +34,19 @@ void OffsetOnSphere(double ra, double dec, double a, double d, double* raOut, do
         *decOut = dec;
         return;
     }
-    const double dr = d * kRad, ar = a * kRad, decr = dec * kRad;
+    const double dr = d * kRadPerDeg, ar = a * kRadPerDeg, decr = dec * kRadPerDeg;
     const double x = std::cos(dr) * std::cos(decr) - std::sin(dr) * std::cos(ar) * std::sin(decr);
     const double delta = std::atan2(std::sin(dr) * std::sin(ar), x);
     double dec2 = decr;
     if (x != 0.0 && std::cos(delta) != 0.0)
         dec2 = std::atan((std::cos(decr) * std::cos(ar) * std::sin(dr) + std::cos(dr) * std::sin(decr)) /
                          (x / std::cos(delta)));
-    double ra2 = Normalize360(delta / kRad + ra);
+    double ra2 = Normalize360(delta / kRadPerDeg + ra);
     const double aNorm = Normalize360(a);
     // Straight over a pole the right ascension is not defined; keep the start's.
-    if ((aNorm == 0.0 || aNorm == 180.0) && std::fabs(std::fabs(dec2 / kRad) - 90.0) <= 1e-6) ra2 = ra;
+    if ((aNorm == 0.0 || aNorm == 180.0) && std::fabs(std::fabs(dec2 / kRadPerDeg) - 90.0) <= 1e-6) ra2 = ra;
     *raOut = ra2;
-    *decOut = dec2 / kRad;
+    *decOut = dec2 / kRadPerDeg;
 }
 
 // Image offset (degrees on the sky) of a pixel from the image centre, as distance and position angle.
@@ -54,7 +54,7 @@ void PixelToOffset(CPoint p, int w, int h, double fieldW, double fieldH, double 
 {
     const double dy = (h / 2.0 - p.y) / h * fieldH;
     const double dx = (p.x - w / 2.0) / w * fieldW;
-    *angle = Normalize360(roll + std::atan2(dy, dx) / kRad - 90.0);
+    *angle = Normalize360(roll + std::atan2(dy, dx) / kRadPerDeg - 90.0);
     *dist = std::sqrt(dx * dx + dy * dy);
 }
 

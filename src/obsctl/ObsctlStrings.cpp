@@ -6,6 +6,5 @@ AFX_REGISTER_RESOURCES("obsctl")
 
 CString ObsctlString(UINT id)
 {
-    (void)fw_resourcesRegistered;
     return AfxLoadString(id);
 }

@@ -14,7 +14,7 @@
 AFX_DIALOG_TEMPLATE(14035, Dlg14035)
 
 namespace {
-constexpr const char* kSection = "Dialog\\ASat";
+constexpr const char* kASatSection = "Dialog\\ASat";
 constexpr int IDC_LIST = 12002, IDC_NAME = 12003, IDC_NUMBER = 12004, IDC_ALL_ON = 3, IDC_ALL_OFF = 4, IDC_FONT = 12011;
 }  // namespace
 
@@ -43,7 +43,7 @@ BOOL CDlgASat::OnInitDialog()
     m_btnFont.Attach(IDC_FONT, this, VEL_FACE, VEL_TEXT, VEL_DISABLED_TEXT, VEL_TEXT, 1);
     m_btnOn.Attach(IDC_ALL_ON, this, VEL_FACE, VEL_TEXT, VEL_DISABLED_TEXT, VEL_TEXT, 1);
     m_btnOff.Attach(IDC_ALL_OFF, this, VEL_FACE, VEL_TEXT, VEL_DISABLED_TEXT, VEL_TEXT, 1);
-    ChartSettingsRestorePlacement(this, kSection);
+    ChartSettingsRestorePlacement(this, kASatSection);
 
     m_nName = AskIsTrueAnyCase(m_pCorVel, "? ArtificialSatellite.Name.Visible");
     m_nNumber = AskIsTrueAnyCase(m_pCorVel, "? ArtificialSatellite.Number.Visible");
@@ -90,5 +90,5 @@ void CDlgASat::OnOK()
         path.Format("ArtificialSatellite.No%d.Visible", i + 1);
         DoitBool(path, m_list.GetCheck(i) == 1);
     }
-    ChartSettingsAccept(this, m_pCorVel, kSection);
+    ChartSettingsAccept(this, m_pCorVel, kASatSection);
 }

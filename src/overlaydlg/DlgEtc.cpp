@@ -12,7 +12,7 @@ AFX_DIALOG_TEMPLATE(12001, Dlg12001)
 
 namespace {
 
-constexpr const char* kSection = "Dialog\\Etc";
+constexpr const char* kEtcSection = "Dialog\\Etc";
 struct Row {
     int show, name;  // name 0: a single-box row
     const char* cls;
@@ -36,7 +36,7 @@ BOOL CDlgEtc::OnInitDialog()
     CVelDialog::OnInitDialog();
     AttachControls();
     for (int i = 0; i < kRows; ++i) m_groups[i].Attach(kGroups[i], this);
-    ChartSettingsRestorePlacement(this, kSection);
+    ChartSettingsRestorePlacement(this, kEtcSection);
 
     CString query;
     for (int i = 0; i < kRows; ++i) {
@@ -87,5 +87,5 @@ void CDlgEtc::OnOK()
         text.Format("%s.Visible = %s; %s.Name.Visible = %s", r.cls, TrueFalse(show), r.cls, TrueFalse(show));
         if (m_pCorVel) m_pCorVel->Doit(text);
     }
-    ChartSettingsAccept(this, m_pCorVel, kSection);
+    ChartSettingsAccept(this, m_pCorVel, kEtcSection);
 }

@@ -14,7 +14,7 @@ AFX_DIALOG_TEMPLATE(14023, Dlg14023)
 
 namespace {
 
-constexpr const char* kSection = "Dialog\\Grid";
+constexpr const char* kGridSection = "Dialog\\Grid";
 // In the order the chart is asked and told.
 struct Line {
     int show, number;
@@ -73,7 +73,7 @@ BOOL CDlgGrid::OnInitDialog()
     int g = 0;
     for (int id : {1050, 1055, 1047, 12030, 12031}) m_groups[g++].Attach(id, this);
     m_btnColor.Attach(IDC_COLOR, this, VEL_FACE, VEL_TEXT, VEL_DISABLED_TEXT, VEL_TEXT, 1);
-    ChartSettingsRestorePlacement(this, kSection);
+    ChartSettingsRestorePlacement(this, kGridSection);
 
     CString query;
     for (int i = 0; i < kLines; ++i) {
@@ -145,5 +145,5 @@ void CDlgGrid::OnOK()
         text.Format("CoordinatesLine.%s.Interval = %d", grid, interval);
         if (m_pCorVel) m_pCorVel->Doit(text);
     }
-    ChartSettingsAccept(this, m_pCorVel, kSection);
+    ChartSettingsAccept(this, m_pCorVel, kGridSection);
 }

@@ -23,11 +23,11 @@ AFX_DIALOG_TEMPLATE(14034, Dlg14034)
 
 namespace {
 
-constexpr const char* kSection = "Dialog\\Vcircle";
+constexpr const char* kVcircleSection = "Dialog\\Vcircle";
 enum : int {
     IDC_FOV = 1120, IDC_ANGLE = 1121, IDC_AOF = 1122, IDC_FOCAL = 1123, IDC_LIST_MODE = 1011, IDC_SIZE_MODE = 1012,
-    IDC_LIST = 1124, IDC_WIDTH = 1126, IDC_HEIGHT = 1125, IDC_GUIDE = 12009, IDC_GUIDE_W = 1128, IDC_GUIDE_H = 1127,
-    IDC_DISTANCE = 1131, IDC_MOSAIC = 12035, IDC_ROW = 12036, IDC_COLUMN = 12038, IDC_OVERLAP = 12040, IDC_COLOR = 1006,
+    IDC_CAMERAS = 1124, IDC_WIDTH = 1126, IDC_HEIGHT = 1125, IDC_GUIDE = 12009, IDC_GUIDE_W = 1128, IDC_GUIDE_H = 1127,
+    IDC_DISTANCE = 1131, IDC_MOSAIC = 12035, IDC_ROW = 12036, IDC_COLUMN = 12038, IDC_OVERLAP = 12040, IDC_FOV_COLOR = 1006,
     IDC_SPIN_ANGLE = 1018, IDC_SPIN_FOCAL = 1022,
 };
 // The size steppers and their edits; the distance may be 0.
@@ -49,8 +49,8 @@ constexpr int kAngleChars = 6, kFocalChars = 8, kSizeChars = 6;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgVcircle, CVelDialog)
-    ON_LBN_SELCHANGE(IDC_LIST, OnCameraChosen)
-    ON_BN_CLICKED(IDC_COLOR, OnColor)
+    ON_LBN_SELCHANGE(IDC_CAMERAS, OnCameraChosen)
+    ON_BN_CLICKED(IDC_FOV_COLOR, OnColor)
     ON_NOTIFY(UDN_DELTAPOS, IDC_SPIN_ANGLE, OnSpinAngle)
     ON_NOTIFY(UDN_DELTAPOS, IDC_SPIN_FOCAL, OnSpinFocal)
     ON_NOTIFY(UDN_DELTAPOS, 1019, OnSpinSize)
@@ -74,7 +74,7 @@ void CDlgVcircle::DoDataExchange(CDataExchange* pDX)
     DDX_Check(pDX, IDC_AOF, m_nAof);
     DDX_Text(pDX, IDC_FOCAL, m_nFocal);
     DDX_Radio(pDX, IDC_LIST_MODE, m_nCameraMode);
-    DDX_LBIndex(pDX, IDC_LIST, m_nCamera);
+    DDX_LBIndex(pDX, IDC_CAMERAS, m_nCamera);
     DDX_Text(pDX, IDC_WIDTH, m_dWidth);
     DDX_Text(pDX, IDC_HEIGHT, m_dHeight);
     DDX_Check(pDX, IDC_GUIDE, m_nGuide);
@@ -128,9 +128,9 @@ BOOL CDlgVcircle::OnInitDialog()
     int e = 0;
     for (int id : {IDC_ANGLE, IDC_FOCAL, IDC_HEIGHT, IDC_WIDTH, IDC_GUIDE_H, IDC_GUIDE_W, IDC_DISTANCE})
         m_edits[e++].Attach(id, this);
-    m_list.Attach(IDC_LIST, this);
-    m_btnColor.Attach(IDC_COLOR, this, VEL_FACE, VEL_TEXT, VEL_DISABLED_TEXT, VEL_TEXT, 1);
-    ChartSettingsRestorePlacement(this, kSection);
+    m_list.Attach(IDC_CAMERAS, this);
+    m_btnColor.Attach(IDC_FOV_COLOR, this, VEL_FACE, VEL_TEXT, VEL_DISABLED_TEXT, VEL_TEXT, 1);
+    ChartSettingsRestorePlacement(this, kVcircleSection);
     static_cast<CEdit*>(GetDlgItem(IDC_ANGLE))->LimitText(kAngleChars);
     static_cast<CEdit*>(GetDlgItem(IDC_FOCAL))->LimitText(kFocalChars);
     for (int id : {IDC_HEIGHT, IDC_WIDTH, IDC_GUIDE_H, IDC_GUIDE_W, IDC_DISTANCE})
@@ -354,5 +354,5 @@ void CDlgVcircle::OnOK()
     doit(text);
     text.Format("MosaicOfField.VerticalSize = %f", height);
     doit(text);
-    ChartSettingsAccept(this, m_pCorVel, kSection);
+    ChartSettingsAccept(this, m_pCorVel, kVcircleSection);
 }

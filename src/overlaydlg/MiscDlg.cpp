@@ -25,7 +25,7 @@ AFX_DIALOG_TEMPLATE(14014, Dlg14014)
 namespace {
 
 constexpr const char* kListSection = "General\\ADF";
-enum : int { IDC_LIST = 1214, IDC_ADD = 1217, IDC_DELETE = 1218, IDC_UP = 1307, IDC_DOWN = 1308, IDC_NAMES = 1001 };
+enum : int { IDC_MISC_LIST = 1214, IDC_ADD = 1217, IDC_DELETE = 1218, IDC_UP = 1307, IDC_DOWN = 1308, IDC_NAMES = 1001 };
 enum : int { IDS_TOO_MANY = 13925, IDS_DELETE_FAILED = 13926, IDS_NOT_QUOTABLE = 13927, IDS_CONFIRM_DELETE = 13928 };
 
 CString Formatted(UINT id, const CString& argument)
@@ -50,7 +50,7 @@ CString CanonicalPath(const CString& path)
 
 BEGIN_MESSAGE_MAP(CMiscDlg, CVelDialog)
     ON_WM_DESTROY()
-    ON_LBN_SELCHANGE(IDC_LIST, OnSelect)
+    ON_LBN_SELCHANGE(IDC_MISC_LIST, OnSelect)
     ON_BN_CLICKED(IDC_ADD, OnAdd)
     ON_BN_CLICKED(IDC_DELETE, OnDelete)
     ON_BN_CLICKED(IDC_UP, OnUp)
@@ -86,7 +86,7 @@ BOOL CMiscDlg::OnInitDialog()
 {
     CVelDialog::OnInitDialog();
     AttachControls();
-    m_list.Attach(IDC_LIST, this);
+    m_list.Attach(IDC_MISC_LIST, this);
     int b = 0;
     for (int id : {IDC_ADD, IDC_DELETE, IDC_UP, IDC_DOWN})
         m_buttons[b++].Attach(id, this, VEL_FACE, VEL_TEXT, VEL_DISABLED_TEXT, VEL_TEXT, 1);

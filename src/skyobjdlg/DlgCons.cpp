@@ -14,7 +14,7 @@
 AFX_DIALOG_TEMPLATE(12002, Dlg12002)
 
 namespace {
-constexpr const char* kSection = "Dialog\\Cons";
+constexpr const char* kConsSection = "Dialog\\Cons";
 constexpr int IDC_JNAME = 1089, IDC_ENAME = 1090, IDC_ABBR = 1091, IDC_LINE = 1092, IDC_BOUNDARY = 1093;
 constexpr int IDC_PICTURE = 1094, IDC_DETAILED = 1026, IDC_OUTLINE = 1027;
 constexpr int IDC_ASTERISM = 1139, IDC_ASTERISM_NAME = 1141, IDC_CHINESE = 1143, IDC_CHINESE_NAME = 1144;
@@ -50,7 +50,7 @@ BOOL CDlgCons::OnInitDialog()
     m_themes.Groups(this, {1132, 1140, 1142, 1145});
     m_themes.Buttons(this, {IDC_SELECT, IDC_COLOR});
     AttachControls();
-    ChartSettingsRestorePlacement(this, kSection);
+    ChartSettingsRestorePlacement(this, kConsSection);
 
     CString query;
     for (int n = 1; n <= kConstellations; ++n) {
@@ -150,5 +150,5 @@ void CDlgCons::OnOK()
     DoitBool("ChineseConstellation.Name.Visible", m_nChineseName);
     DoitBool("JapaneseCalendar.Visible", m_nCalendar);
     DoitBool("JapaneseCalendar.Name.Visible", m_nCalendarName);
-    ChartSettingsAccept(this, m_pCorVel, kSection);
+    ChartSettingsAccept(this, m_pCorVel, kConsSection);
 }

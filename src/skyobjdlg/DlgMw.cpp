@@ -14,17 +14,17 @@
 AFX_DIALOG_TEMPLATE(12006, Dlg12006)
 
 namespace {
-constexpr const char* kSection = "Dialog\\Milkyway";
-constexpr int IDC_SHOW = 1003, IDC_DETAILED = 1004, IDC_OUTLINE = 1005, IDC_GROUP = 1255;
-constexpr int IDC_BRIGHTNESS = 10024, IDC_BRIGHTNESS_SPIN = 10025, IDC_BRIGHTNESS_LABEL = 10026, IDC_COLOR = 1226;
+constexpr const char* kMwSection = "Dialog\\Milkyway";
+constexpr int IDC_SHOW = 1003, IDC_MW_DETAILED = 1004, IDC_MW_OUTLINE = 1005, IDC_GROUP = 1255;
+constexpr int IDC_BRIGHTNESS = 10024, IDC_BRIGHTNESS_SPIN = 10025, IDC_BRIGHTNESS_LABEL = 10026, IDC_MW_COLOR = 1226;
 constexpr int kLowCount = 1, kHighCount = 50;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgMw, CVelDialog)
     ON_BN_CLICKED(IDC_SHOW, OnShow)
-    ON_BN_CLICKED(IDC_DETAILED, OnStyle)
-    ON_BN_CLICKED(IDC_OUTLINE, OnStyle)
-    ON_BN_CLICKED(IDC_COLOR, OnColor)
+    ON_BN_CLICKED(IDC_MW_DETAILED, OnStyle)
+    ON_BN_CLICKED(IDC_MW_OUTLINE, OnStyle)
+    ON_BN_CLICKED(IDC_MW_COLOR, OnColor)
     ON_NOTIFY(UDN_DELTAPOS, IDC_BRIGHTNESS_SPIN, OnDeltaposBrightness)
 END_MESSAGE_MAP()
 
@@ -37,11 +37,11 @@ CDlgMw::CDlgMw(CCorVel* fullChart, CCorVel* subChart, CWnd* parent) : CVelDialog
 BOOL CDlgMw::OnInitDialog()
 {
     CVelDialog::OnInitDialog();
-    m_themes.Buttons(this, {IDC_COLOR});
+    m_themes.Buttons(this, {IDC_MW_COLOR});
     m_themes.Groups(this, {IDC_GROUP});
     m_themes.Edits(this, {IDC_BRIGHTNESS});
     AttachControls();
-    ChartSettingsRestorePlacement(this, kSection);
+    ChartSettingsRestorePlacement(this, kMwSection);
     static_cast<CEdit*>(GetDlgItem(IDC_BRIGHTNESS))->LimitText(5);
     PrepareTenthsStepper(this, IDC_BRIGHTNESS_SPIN);
 
@@ -60,26 +60,26 @@ void CDlgMw::DoDataExchange(CDataExchange* pDX)
 {
     CVelDialog::DoDataExchange(pDX);
     DDX_Check(pDX, IDC_SHOW, m_nShow);
-    DDX_Radio(pDX, IDC_DETAILED, m_nStyle);
+    DDX_Radio(pDX, IDC_MW_DETAILED, m_nStyle);
     DDX_TextFormat(pDX, IDC_BRIGHTNESS, m_dBrightness, "%.1f");
 }
 
 void CDlgMw::OnShow()
 {
     if (IsChecked(this, IDC_SHOW)) {
-        EnableItems(this, {IDC_GROUP, IDC_DETAILED, IDC_OUTLINE}, true);
+        EnableItems(this, {IDC_GROUP, IDC_MW_DETAILED, IDC_MW_OUTLINE}, true);
         OnStyle();
     } else {
-        EnableItems(this, {IDC_GROUP, IDC_DETAILED, IDC_OUTLINE, IDC_COLOR, IDC_BRIGHTNESS_LABEL, IDC_BRIGHTNESS,
-                           IDC_BRIGHTNESS_SPIN},
+        EnableItems(this, {IDC_GROUP, IDC_MW_DETAILED, IDC_MW_OUTLINE, IDC_MW_COLOR, IDC_BRIGHTNESS_LABEL,
+                           IDC_BRIGHTNESS, IDC_BRIGHTNESS_SPIN},
                     false);
     }
 }
 
 void CDlgMw::OnStyle()
 {
-    const bool detailed = IsChecked(this, IDC_DETAILED);
-    EnableItems(this, {IDC_COLOR}, !detailed);
+    const bool detailed = IsChecked(this, IDC_MW_DETAILED);
+    EnableItems(this, {IDC_MW_COLOR}, !detailed);
     EnableItems(this, {IDC_BRIGHTNESS_LABEL, IDC_BRIGHTNESS, IDC_BRIGHTNESS_SPIN}, detailed);
 }
 
@@ -132,5 +132,5 @@ void CDlgMw::OnOK()
                         "MagellanicCloud.Image.Visible = FALSE ; MagellanicCloud.Outline.Visible = TRUE ; ");
         m_pCorVel->Doit(command + kChartRedraw);
     }
-    ChartSettingsClose(this, kSection);
+    ChartSettingsClose(this, kMwSection);
 }

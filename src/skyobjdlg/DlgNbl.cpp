@@ -13,11 +13,11 @@
 AFX_DIALOG_TEMPLATE(12007, Dlg12007)
 
 namespace {
-constexpr const char* kSection = "Dialog\\Nebula";
+constexpr const char* kNblSection = "Dialog\\Nebula";
 constexpr int IDC_MARK = 1199, IDC_NAME = 1201, IDC_NUMBER = 1200, IDC_MAGNITUDE = 1038;
 constexpr int IDC_LIMIT = 1039, IDC_BRIGHT = 1034, IDC_BRIGHT_SPIN = 1035, IDC_FAINT = 1032, IDC_FAINT_SPIN = 1033;
-constexpr int IDC_OUTLINE = 1206, IDC_IMAGE = 10006, IDC_IMAGE_BRIGHTNESS = 10028, IDC_IMAGE_SPIN = 10030;
-constexpr int IDC_IMAGE_LABEL = 10029, IDC_RESET = 10032, IDC_COLOR = 1209;
+constexpr int IDC_NBL_OUTLINE = 1206, IDC_IMAGE = 10006, IDC_IMAGE_BRIGHTNESS = 10028, IDC_IMAGE_SPIN = 10030;
+constexpr int IDC_IMAGE_LABEL = 10029, IDC_RESET = 10032, IDC_NBL_COLOR = 1209;
 constexpr int kMagLow = -20, kMagHigh = 180, kImageLow = 2, kImageHigh = 13;
 constexpr const char* kLabelSuffixes[] = {".Mark.Visible", ".Name.Visible", ".Number.Visible", ".Magnitude.Visible"};
 constexpr const char* kCatalogues[] = {"DeepSky.Messier", "DeepSky.NGC", "DeepSky.IC"};
@@ -32,10 +32,10 @@ BEGIN_MESSAGE_MAP(CDlgNbl, CVelDialog)
     ON_BN_CLICKED(IDC_NUMBER, OnLabels)
     ON_BN_CLICKED(IDC_MAGNITUDE, OnLabels)
     ON_BN_CLICKED(IDC_LIMIT, OnLimit)
-    ON_BN_CLICKED(IDC_OUTLINE, OnOutline)
+    ON_BN_CLICKED(IDC_NBL_OUTLINE, OnOutline)
     ON_BN_CLICKED(IDC_IMAGE, OnImage)
     ON_BN_CLICKED(IDC_RESET, OnReset)
-    ON_BN_CLICKED(IDC_COLOR, OnColor)
+    ON_BN_CLICKED(IDC_NBL_COLOR, OnColor)
     ON_NOTIFY_RANGE(UDN_DELTAPOS, IDC_FAINT_SPIN, IDC_IMAGE_SPIN, OnDeltapos)
 END_MESSAGE_MAP()
 
@@ -59,9 +59,9 @@ BOOL CDlgNbl::OnInitDialog()
     CVelDialog::OnInitDialog();
     m_themes.Groups(this, {1009, 1250, 1253, 1251, 1252, 10031});
     m_themes.Edits(this, {IDC_BRIGHT, IDC_FAINT, IDC_IMAGE_BRIGHTNESS});
-    m_themes.Buttons(this, {IDC_COLOR, IDC_RESET});
+    m_themes.Buttons(this, {IDC_NBL_COLOR, IDC_RESET});
     AttachControls();
-    ChartSettingsRestorePlacement(this, kSection);
+    ChartSettingsRestorePlacement(this, kNblSection);
     static_cast<CEdit*>(GetDlgItem(IDC_BRIGHT))->LimitText(5);
     static_cast<CEdit*>(GetDlgItem(IDC_FAINT))->LimitText(5);
     static_cast<CEdit*>(GetDlgItem(IDC_IMAGE_BRIGHTNESS))->LimitText(3);
@@ -115,7 +115,7 @@ void CDlgNbl::DoDataExchange(CDataExchange* pDX)
     DDX_Check(pDX, IDC_LIMIT, m_nLimit);
     DDX_TextFormat(pDX, IDC_BRIGHT, m_dBright, "%-4.1f");
     DDX_TextFormat(pDX, IDC_FAINT, m_dFaint, "%-4.1f");
-    DDX_Check(pDX, IDC_OUTLINE, m_nOutline);
+    DDX_Check(pDX, IDC_NBL_OUTLINE, m_nOutline);
     DDX_Check(pDX, IDC_IMAGE, m_nImage);
     DDX_TextFormat(pDX, IDC_IMAGE_BRIGHTNESS, m_dImageBrightness, "%-4.1f");
 }
@@ -140,7 +140,7 @@ void CDlgNbl::OnLabels()
 
 void CDlgNbl::OnLimit() { EnableItems(this, {1032, 1033, 1034, 1035, 1254, 1084}, IsChecked(this, IDC_LIMIT)); }
 
-void CDlgNbl::OnOutline() { EnableItems(this, {IDC_COLOR}, AnyLabel() || IsChecked(this, IDC_OUTLINE)); }
+void CDlgNbl::OnOutline() { EnableItems(this, {IDC_NBL_COLOR}, AnyLabel() || IsChecked(this, IDC_NBL_OUTLINE)); }
 
 void CDlgNbl::OnImage()
 {
@@ -233,5 +233,5 @@ void CDlgNbl::OnOK()
         brightness.Format("DeepSky.Image.Brightness = %.1f", m_dImageBrightness);
         m_pCorVel->Doit(brightness);
     }
-    ChartSettingsAccept(this, m_pCorVel, kSection);
+    ChartSettingsAccept(this, m_pCorVel, kNblSection);
 }

@@ -13,7 +13,7 @@
 AFX_DIALOG_TEMPLATE(12010, Dlg12010)
 
 namespace {
-constexpr const char* kSection = "Dialog\\SelCons";
+constexpr const char* kSelConsSection = "Dialog\\SelCons";
 constexpr int IDC_LIST = 1238, IDC_CLEAR = 8;
 constexpr int kCount = 88;
 }  // namespace
@@ -46,7 +46,7 @@ BOOL CDlgSelCons::OnInitDialog()
     m_list.Attach(IDC_LIST, this);
     m_themes.Buttons(this, {3, 4, 5, 6, 7, 8});
     AttachControls();
-    ChartSettingsRestorePlacement(this, kSection);
+    ChartSettingsRestorePlacement(this, kSelConsSection);
 
     CString query;
     for (int n = 1; n <= kCount; ++n) {
@@ -100,5 +100,5 @@ void CDlgSelCons::OnOK()
         }
         if (!any) std::fill(m_pSelCons, m_pSelCons + kCount, 1);
     }
-    ChartSettingsClose(this, kSection);
+    ChartSettingsClose(this, kSelConsSection);
 }

@@ -16,7 +16,7 @@
 AFX_DIALOG_TEMPLATE(12011, Dlg12011)
 
 namespace {
-constexpr const char* kSection = "Dialog\\Star";
+constexpr const char* kStarSection = "Dialog\\Star";
 constexpr int IDC_VISIBLE = 1025, IDC_LINKED = 1026, IDC_FIXED = 1027;
 constexpr int IDC_AUTO_MIN = 1028, IDC_FIXED_MAX = 1032, IDC_FIXED_MIN = 1030, IDC_SIZE = 10018;
 constexpr int IDC_SIZE_SPIN = 1229, IDC_MAG_RESET = 1227, IDC_SIZE_RESET = 1230, IDC_FONT = 1231;
@@ -90,7 +90,7 @@ BOOL CDlgStar::OnInitDialog()
     m_themes.Edits(this, {1028, 1032, 1030, 10018, 1021, 1039});
     m_themes.Buttons(this, {IDC_MAG_RESET, IDC_SIZE_RESET, IDC_FONT});
     AttachControls();
-    ChartSettingsRestorePlacement(this, kSection);
+    ChartSettingsRestorePlacement(this, kStarSection);
     for (int id : {1028, 1032, 1030, 10018, 1021, 1039}) static_cast<CEdit*>(GetDlgItem(id))->LimitText(5);
     for (int id : {1029, 1031, 1033, 1229, 1232, 1040}) PrepareTenthsStepper(this, id);
 
@@ -465,5 +465,5 @@ void CDlgStar::OnOK()
     DoitBool("NearbyStars.Name.Visible", m_nNearbyName);
     DoitBool("JapaneseStarNames.Visible", m_nJapaneseStar);
     DoitBool("JapaneseStarNames.Name.Visible", m_nJapaneseStarName);
-    ChartSettingsAccept(this, m_pCorVel, kSection);
+    ChartSettingsAccept(this, m_pCorVel, kStarSection);
 }

@@ -8,7 +8,7 @@
 
 AFX_REGISTER_RESOURCES("skyobjdlg")
 
-CSkyObjThemes::CSkyObjThemes() { (void)fw_resourcesRegistered; }
+CSkyObjThemes::CSkyObjThemes() = default;
 CSkyObjThemes::~CSkyObjThemes() = default;
 
 void CSkyObjThemes::Buttons(CWnd* dialog, std::initializer_list<int> ids)

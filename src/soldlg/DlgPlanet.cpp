@@ -18,7 +18,7 @@ AFX_DIALOG_TEMPLATE(13008, Dlg13008)
 
 namespace {
 
-constexpr const char* kSection = "Dialog\\Planet";
+constexpr const char* kPlanetSection = "Dialog\\Planet";
 constexpr const char* kWords[CDlgPlanet::kBodies] = {"mercury", "venus",   "mars",  "jupiter", "saturn",
                                                      "uranus",  "neptune", "pluto", "earth"};
 constexpr int kCells[CDlgPlanet::kBodies][CDlgPlanet::kColumns] = {
@@ -32,7 +32,7 @@ constexpr int kCells[CDlgPlanet::kBodies][CDlgPlanet::kColumns] = {
     {1089, 1093, 1096, 1097, 1094, 1095, 1121, 1129, 1098, 1122},
     {1099, 1102, 1103, 1104, 0, 1106, 0, 0, 1107, 1123},
 };
-constexpr int IDC_VECTOR = 1153, IDC_MULTIPLIER = 1151, IDC_SPIN = 1152, IDC_COLOR = 1150;
+constexpr int IDC_VECTOR = 1153, IDC_PLANET_MULTIPLIER = 1151, IDC_SPIN = 1152, IDC_PLANET_COLOR = 1150;
 constexpr int kMultiplierLabels[] = {1151, 1152, 1257, 1258};
 
 // The buttons for all planets: id, column, value (for the language columns: the language chosen).
@@ -53,7 +53,7 @@ constexpr AllButton kAllButtons[] = {
 BEGIN_MESSAGE_MAP(CDlgPlanet, CVelDialog)
     ON_NOTIFY(UDN_DELTAPOS, IDC_SPIN, OnSpin)
     ON_BN_CLICKED(IDC_VECTOR, OnVector)
-    ON_BN_CLICKED(IDC_COLOR, OnColor)
+    ON_BN_CLICKED(IDC_PLANET_COLOR, OnColor)
 END_MESSAGE_MAP()
 
 CDlgPlanet::CDlgPlanet(CWnd* parent) : CVelDialog(IDD, parent) {}
@@ -97,12 +97,12 @@ BOOL CDlgPlanet::OnInitDialog()
     AttachControls();
     int n = 0;
     for (const AllButton& b : kAllButtons) m_buttons[n++].Attach(b.id, this, VEL_FACE, VEL_TEXT, VEL_DISABLED_TEXT, VEL_TEXT, 1);
-    for (int id : {IDC_VECTOR, IDC_COLOR})
+    for (int id : {IDC_VECTOR, IDC_PLANET_COLOR})
         m_buttons[n++].Attach(id, this, VEL_FACE, VEL_TEXT, VEL_DISABLED_TEXT, VEL_TEXT, 1);
-    m_editMultiplier.Attach(IDC_MULTIPLIER, this);
+    m_editMultiplier.Attach(IDC_PLANET_MULTIPLIER, this);
 
     ReadEngine();
-    CRegistry::Read(kSection, "WindowPos", this);
+    CRegistry::Read(kPlanetSection, "WindowPos", this);
     for (int c = 0; c < kColumns; ++c)
         for (int b = 0; b < kBodies; ++b)
             if (kCells[b][c]) m_focus[c][b].SubclassDlgItem(kCells[b][c], this);
@@ -115,11 +115,11 @@ BOOL CDlgPlanet::OnInitDialog()
     for (int id : {1010, 1011, 1261}) GetDlgItem(id)->EnableWindow(TRUE);
     for (int id : kMultiplierLabels) GetDlgItem(id)->EnableWindow(!m_bSolarSystem);
 
-    static_cast<CEdit*>(GetDlgItem(IDC_MULTIPLIER))->LimitText(3);
+    static_cast<CEdit*>(GetDlgItem(IDC_PLANET_MULTIPLIER))->LimitText(3);
     CSpinButtonCtrl* spin = static_cast<CSpinButtonCtrl*>(GetDlgItem(IDC_SPIN));
     spin->SetRange32(m_nMultiplierMin, m_nMultiplierMax);
     spin->SetPos32(m_nMultiplier);
-    SetDlgItemInt(IDC_MULTIPLIER, static_cast<UINT>(m_nMultiplier), TRUE);
+    SetDlgItemInt(IDC_PLANET_MULTIPLIER, static_cast<UINT>(m_nMultiplier), TRUE);
 
     GetDlgItem(IDC_VECTOR)->EnableWindow(!m_bSolarSystem);
     if (!m_bSolarSystem) {
@@ -222,10 +222,10 @@ BOOL CDlgPlanet::OnCommand(WPARAM wParam, LPARAM lParam)
 
 void CDlgPlanet::OnSpin(NMHDR* header, LRESULT* result)
 {
-    int value = static_cast<int>(GetDlgItemInt(IDC_MULTIPLIER, nullptr, TRUE));
+    int value = static_cast<int>(GetDlgItemInt(IDC_PLANET_MULTIPLIER, nullptr, TRUE));
     value += reinterpret_cast<NMUPDOWN*>(header)->iDelta > 0 ? 1 : -1;
     value = std::clamp(value, m_nMultiplierMin, m_nMultiplierMax);
-    SetDlgItemInt(IDC_MULTIPLIER, static_cast<UINT>(value), TRUE);
+    SetDlgItemInt(IDC_PLANET_MULTIPLIER, static_cast<UINT>(value), TRUE);
     *result = 1;
 }
 
@@ -251,7 +251,7 @@ void CDlgPlanet::OnColor()
 void CDlgPlanet::OnOK()
 {
     CString text;
-    GetDlgItemText(IDC_MULTIPLIER, text);
+    GetDlgItemText(IDC_PLANET_MULTIPLIER, text);
     const int multiplier = ReplyInt(text);
     if (multiplier < m_nMultiplierMin || multiplier > m_nMultiplierMax) {
         text.Format(AfxLoadString(13526), m_nMultiplierMin, m_nMultiplierMax);
@@ -259,7 +259,7 @@ void CDlgPlanet::OnOK()
         return;
     }
     m_nMultiplier = multiplier;
-    CRegistry::Write(kSection, "WindowPos", this);
+    CRegistry::Write(kPlanetSection, "WindowPos", this);
     TakeValues();
     for (int b = 0; b < kBodies; ++b) {
         if (b == kEarth && !m_bSolarSystem) break;

@@ -13,9 +13,9 @@ AFX_DIALOG_TEMPLATE(13009, Dlg13009)
 
 namespace {
 
-constexpr const char* kSection = "Dialog\\JoviSat";
+constexpr const char* kSatSection = "Dialog\\JoviSat";
 constexpr int IDC_LIST = 11004, IDC_NAME = 1167, IDC_JAPANESE = 1222, IDC_ENGLISH = 1223, IDC_NUMBER = 1169;
-constexpr int IDC_COLOR = 1173;
+constexpr int IDC_SAT_COLOR = 1173;
 
 struct Moon {
     const char* path;
@@ -52,7 +52,7 @@ constexpr int kFirstText = 13527;
 
 BEGIN_MESSAGE_MAP(CDlgSat, CVelDialog)
     ON_BN_CLICKED(IDC_NAME, OnName)
-    ON_BN_CLICKED(IDC_COLOR, OnColor)
+    ON_BN_CLICKED(IDC_SAT_COLOR, OnColor)
 END_MESSAGE_MAP()
 
 CDlgSat::CDlgSat(CWnd* parent) : CVelDialog(IDD, parent) {}
@@ -66,8 +66,8 @@ BOOL CDlgSat::OnInitDialog()
     AttachControls();
     m_list.Attach(IDC_LIST, this);
     m_group.Attach(1263, this);
-    m_btnColor.Attach(IDC_COLOR, this, VEL_FACE, VEL_TEXT, VEL_DISABLED_TEXT, VEL_TEXT, 1);
-    CRegistry::Read(kSection, "WindowPos", this);
+    m_btnColor.Attach(IDC_SAT_COLOR, this, VEL_FACE, VEL_TEXT, VEL_DISABLED_TEXT, VEL_TEXT, 1);
+    CRegistry::Read(kSatSection, "WindowPos", this);
 
     for (int i = 0; i < kMoons; ++i) {
         const int at = m_list.AddString(AfxLoadString(kFirstText + i));
@@ -130,6 +130,6 @@ void CDlgSat::OnOK()
         send(p + ".number.visible", m_nNumber);
     }
     if (m_pCorVel) m_pCorVel->Doit("Show Velar");
-    CRegistry::Write(kSection, "WindowPos", this);
+    CRegistry::Write(kSatSection, "WindowPos", this);
     EndDialog(IDOK);
 }

@@ -12,19 +12,19 @@ AFX_DIALOG_TEMPLATE(13012, Dlg13012)
 
 namespace {
 
-constexpr const char* kSection = "Dialog\\SunMoon";
+constexpr const char* kSunSection = "Dialog\\SunMoon";
 constexpr const char* kSun = "solar.sun";
 constexpr const char* kMoon = "solar.planet.earth.satellite.moon";
 // display, surface, outline, name, Japanese, English, date, real size, halo or umbra
 enum { kDisplay, kSurface, kOutline, kName, kJapanese, kEnglish, kDate, kRealSize, kExtra, kIds };
 constexpr int kSunIds[kIds] = {1102, 1104, 1103, 1105, 1120, 1121, 1106, 1108, 1107};
 constexpr int kMoonIds[kIds] = {1112, 1114, 1113, 1115, 1122, 1123, 1116, 1110, 1117};
-constexpr int IDC_COLOR = 1118, IDC_MOON_GROUP = 1256;
+constexpr int IDC_SUN_COLOR = 1118, IDC_MOON_GROUP = 1256;
 
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgSun, CVelDialog)
-    ON_BN_CLICKED(IDC_COLOR, OnColor)
+    ON_BN_CLICKED(IDC_SUN_COLOR, OnColor)
 END_MESSAGE_MAP()
 
 CDlgSun::CDlgSun(CWnd* parent) : CVelDialog(IDD, parent) {}
@@ -36,7 +36,7 @@ BOOL CDlgSun::OnInitDialog()
     AttachControls();
     m_groups[0].Attach(1124, this);
     m_groups[1].Attach(IDC_MOON_GROUP, this);
-    m_btnColor.Attach(IDC_COLOR, this, VEL_FACE, VEL_TEXT, VEL_DISABLED_TEXT, VEL_TEXT, 1);
+    m_btnColor.Attach(IDC_SUN_COLOR, this, VEL_FACE, VEL_TEXT, VEL_DISABLED_TEXT, VEL_TEXT, 1);
 
     auto on = [this](const CString& path) { return AskIsTrueAnyCase(m_pCorVel, "? " + path) ? 1 : 0; };
     m_bSolarSystem = AskChart(m_pCorVel, "? View.Projection").Left(11).CompareNoCase("SolarSystem") == 0;
@@ -58,7 +58,7 @@ BOOL CDlgSun::OnInitDialog()
 
     Show(m_sun, kSunIds);
     Show(m_moon, kMoonIds);
-    CRegistry::Read(kSection, "WindowPos", this);
+    CRegistry::Read(kSunSection, "WindowPos", this);
     Enable();
     return TRUE;
 }
@@ -129,7 +129,7 @@ void CDlgSun::OnColor()
 
 void CDlgSun::OnOK()
 {
-    CRegistry::Write(kSection, "WindowPos", this);
+    CRegistry::Write(kSunSection, "WindowPos", this);
     Take(m_sun, kSunIds);
     Take(m_moon, kMoonIds);
     auto send = [this](const CString& path, bool on) {

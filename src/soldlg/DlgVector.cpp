@@ -17,7 +17,7 @@ namespace {
 constexpr int IDC_VISIBLE = 11014, IDC_SPAN = 11015, IDC_SPAN_SPIN = 11016, IDC_MULTIPLIER = 11017;
 constexpr int IDC_MULTIPLIER_SPIN = 11018, IDC_COLOR = 11019;
 constexpr int kDependents[] = {11020, 11015, 11016, 11021, 11022, 11017, 11018, 11023, 11019};
-constexpr const char* kSection = "Dialog\\Vector";
+constexpr const char* kVectorSection = "Dialog\\Vector";
 constexpr int kLow = 1, kHigh = 100;
 }  // namespace
 
@@ -32,7 +32,7 @@ BOOL CDlgVector::OnInitDialog()
 {
     CVelDialog::OnInitDialog();
     AttachControls();
-    CRegistry::Read(kSection, "WindowPos", this);
+    CRegistry::Read(kVectorSection, "WindowPos", this);
     for (int id : {IDC_SPAN, IDC_MULTIPLIER}) static_cast<CEdit*>(GetDlgItem(id))->LimitText(4);
     const std::pair<int, int> spins[] = {{IDC_SPAN_SPIN, m_nSpan}, {IDC_MULTIPLIER_SPIN, m_nMultiplier}};
     for (const auto& [id, pos] : spins) {
@@ -74,7 +74,7 @@ void CDlgVector::OnVectorColor()
 
 void CDlgVector::OnOK()
 {
-    CRegistry::Write(kSection, "WindowPos", this);
+    CRegistry::Write(kVectorSection, "WindowPos", this);
     if (!UpdateData(TRUE)) return;
     CString text;
     if (m_nSpan < kLow || m_nSpan > kHigh) {

@@ -19,7 +19,7 @@ namespace {
 
 constexpr int IDC_PAGES = 1053, IDC_ADD_PAGE = 1002, IDC_DELETE_PAGE = 1006;
 constexpr int IDC_RADIO_T = 1028, IDC_RADIO_EPOCH = 1026, IDC_RADIO_Q = 1027, IDC_RADIO_A = 1022;
-constexpr int IDC_ID = 1020, IDC_E = 1008, IDC_Q = 1057;
+constexpr int IDC_OBJECT_ID = 1020;
 constexpr int IDC_K_LABEL = 1033, IDC_PERMANENT_LABEL = 1061;
 constexpr UINT IDS_LAST_PAGE = 13229, IDS_PERMANENT = 13250, IDS_K = 13256, IDS_G = 13257;
 constexpr int kTailControls[] = {1062, 1063, 1064, 1065, 1066, 1067, 1029, 1007, 1005};
@@ -148,7 +148,7 @@ void CElmDialog::ShowPage(int page)
     });
     ShowModes();
     ElmShowPeriod(form, m_nDistMode);
-    static_cast<CEdit*>(GetDlgItem(IDC_ID))->SetReadOnly(page != 0);
+    static_cast<CEdit*>(GetDlgItem(IDC_OBJECT_ID))->SetReadOnly(page != 0);
 }
 
 void CElmDialog::TimeUpdate(CElementForm& form)

@@ -17,7 +17,7 @@ AFX_DIALOG_TEMPLATE(13026, Dlg13026)
 
 namespace {
 
-constexpr UINT IDS_ENTER_ID = 13242;
+constexpr UINT IDS_ENTER_IMPORT_ID = 13242;
 constexpr int kIdLength = 15;
 
 // Asks for an id when the choice needs one; false keeps the dialog open.
@@ -26,7 +26,7 @@ bool HasTypedId(CDialog* dialog, const CString& id, int editId)
     CString trimmed = id;
     trimmed.Trim();
     if (!trimmed.IsEmpty()) return true;
-    AfxMessageBox(IDS_ENTER_ID, MB_OK | MB_ICONINFORMATION);
+    AfxMessageBox(IDS_ENTER_IMPORT_ID, MB_OK | MB_ICONINFORMATION);
     dialog->GotoDlgCtrl(dialog->GetDlgItem(editId));
     return false;
 }

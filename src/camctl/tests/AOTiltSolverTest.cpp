@@ -23,7 +23,7 @@ CCcdAutoGuide Record()
     return g;
 }
 
-CCcdCamera GuideChip()
+CCcdCamera OblongGuideChip()
 {
     CCcdCamera c;
     c.m_dPixelWidth = 9.0;
@@ -35,7 +35,7 @@ CCcdCamera GuideChip()
 
 TEST(AOTiltSolver, BandAndScaleFromTheRecord)
 {
-    CAOTiltSolver solver(Record(), GuideChip());
+    CAOTiltSolver solver(Record(), OblongGuideChip());
     EXPECT_EQ(solver.GetBandLow(), 1024);
     EXPECT_EQ(solver.GetBandHigh(), 3072);
     EXPECT_NEAR(solver.GetPixelsPerArcsecX(), 1e6 / (9.0 * 57.29577950560105 * 3600), 1e-12);
@@ -43,7 +43,7 @@ TEST(AOTiltSolver, BandAndScaleFromTheRecord)
 
     CCcdAutoGuide g = Record();
     g.RelayThreshold = 100;
-    CAOTiltSolver wide(g, GuideChip());
+    CAOTiltSolver wide(g, OblongGuideChip());
     EXPECT_EQ(wide.GetBandLow(), 0);
     EXPECT_EQ(wide.GetBandHigh(), 4096);
 }
@@ -72,7 +72,7 @@ TEST(AOTiltSolver, OffsetsBecomeTiltsWithinTheBand)
         SCOPED_TRACE(c.name);
         CCcdAutoGuide g = Record();
         g.Aggressiveness = c.aggressiveness;
-        CAOTiltSolver solver(g, GuideChip());
+        CAOTiltSolver solver(g, OblongGuideChip());
         int x = c.tiltX, y = c.tiltY;
         EXPECT_EQ(solver.Solve(c.dX, c.dY, &x, &y, 0.0), c.result);
         EXPECT_EQ(x, c.expectedX);
@@ -82,7 +82,7 @@ TEST(AOTiltSolver, OffsetsBecomeTiltsWithinTheBand)
 
 TEST(AOTiltSolver, SlewRateLimitsTheStepOnlyWhenTheRateIsKnown)
 {
-    CAOTiltSolver solver(Record(), GuideChip());
+    CAOTiltSolver solver(Record(), OblongGuideChip());
     // 10 arcsec/s at 2 steps/s, limited by the coarser Y scale.
     const double limit = 10 * solver.GetPixelsPerArcsecY() / 2.0;
     ASSERT_LT(limit, 5.0);
@@ -102,7 +102,7 @@ TEST(AOTiltSolver, FullBandIsLimitedOnlyByTheTiltRange)
 {
     CCcdAutoGuide g = Record();
     g.RelayThreshold = 100;
-    CAOTiltSolver solver(g, GuideChip());
+    CAOTiltSolver solver(g, OblongGuideChip());
     int x = 3584, y = 512;
     ASSERT_EQ(solver.Solve(-2.5, 2.5, &x, &y, 0.0), 1);  // 4096 and 0
     EXPECT_EQ(x, 4095);
@@ -133,7 +133,7 @@ TEST(AOTiltSolver, BrokenCalibrationFailsLikeAnOutOfBandStep)
             g.AOPoint[i][0] = c.points[i][0];
             g.AOPoint[i][1] = c.points[i][1];
         }
-        CAOTiltSolver solver(g, GuideChip());
+        CAOTiltSolver solver(g, OblongGuideChip());
         int x = 2000, y = 2100;
         EXPECT_EQ(solver.Solve(c.dX, c.dY, &x, &y, 0.0), 0);
         EXPECT_EQ(x, 2048);

@@ -1,14 +1,17 @@
-// Helpers of the camera tests: a worker whose insides the tests may look at, and a real-time wait that
-// keeps the user-interface inbox served.
+// Helpers of the camera tests: a worker whose insides the tests may look at, a real-time wait that keeps
+// the user-interface inbox served, a fixed test clock and a look at an exposed frame.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "CcdCtrl.h"
 #include "CcdCtrlLock.h"
 #include "CcdEmulation.h"
+#include "FwClock.h"
 #include "Registry.h"
 #include "UiInbox.h"
 #include "WaitUntil.h"
@@ -68,4 +71,17 @@ inline int ConnectEmulation(CCcdCtrl& worker)
     link.m_nMainType = CCD_TYPE_NIL;
     link.m_nMainPort = CCD_PORT_USB1;
     return worker.Connection(0, &link, 1);
+}
+
+// The test clock, set to a fixed moment for the life of the object.
+struct TestClock {
+    TestClock() { AfxSetTestClock(1.7e9, 0); }
+    ~TestClock() { AfxClearTestClock(); }
+};
+
+// The row of the first saturated pixel (32767) of a frame width pixels wide; -1 when there is none.
+inline int BrightRow(const std::vector<WORD>& frame, int width)
+{
+    auto it = std::find(frame.begin(), frame.end(), WORD(32767));
+    return it == frame.end() ? -1 : static_cast<int>(it - frame.begin()) / width;
 }

@@ -15,11 +15,6 @@
 
 namespace {
 
-struct TestClock {
-    TestClock() { AfxSetTestClock(1.7e9, 0); }
-    ~TestClock() { AfxClearTestClock(); }
-};
-
 bool Signalled(CEvent& e, int ms = 5000)
 {
     return WaitUntil([&] { return e.Lock(0) == TRUE; }, ms);
@@ -67,12 +62,6 @@ bool ExposeAndTransfer(TestCcdCtrl& worker, double seconds, std::vector<WORD>& b
     if (!worker.Image(IMAGE_READ, &image, 1, &transferred) || !Signalled(transferred)) return false;
     int done = 0, total = 0;
     return WaitUntil([&] { return worker.QueueSize() == 0 && !worker.IsInGetImage(done, total); });
-}
-
-int BrightRow(const std::vector<WORD>& frame, int width)
-{
-    auto it = std::find(frame.begin(), frame.end(), WORD(32767));
-    return it == frame.end() ? -1 : static_cast<int>(it - frame.begin()) / width;
 }
 
 }  // namespace

@@ -3,25 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "CamTestUtil.h"
 #include "CcdEmulation.h"
 #include "FwClock.h"
 #include "Registry.h"
-
-namespace {
-
-struct TestClock {
-    TestClock() { AfxSetTestClock(1.7e9, 0); }
-    ~TestClock() { AfxClearTestClock(); }
-};
-
-int BrightRow(const std::vector<WORD>& frame, int width)
-{
-    for (size_t i = 0; i < frame.size(); ++i)
-        if (frame[i] == 32767) return static_cast<int>(i) / width;
-    return -1;
-}
-
-}  // namespace
 
 TEST(CcdEmulation, OpensAsOneHeadNilCamera)
 {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "CamDlgTestItems.h"
 #include "Cat.h"
 #include "CcdRecords.h"
 #include "Clipboard.h"
@@ -21,13 +22,6 @@
 #include "WaitUntil.h"
 
 namespace {
-
-CString Text(CWnd* dialog, int id)
-{
-    CString text;
-    dialog->GetDlgItemText(id, text);
-    return text;
-}
 
 std::vector<CString> ListLines(CWnd* dialog)
 {

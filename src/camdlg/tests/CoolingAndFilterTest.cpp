@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "BitranSimDriver.h"
+#include "CamDlgTestItems.h"
 #include "Cat.h"
 #include "Controls.h"
 #include "DlgCcdCooling.h"
@@ -36,15 +37,6 @@ double RegDouble(const char* section, const char* name)
     CRegistry::Read(section, name, -1.0, &value);
     return value;
 }
-
-CString Text(CWnd* dialog, int id)
-{
-    CString text;
-    dialog->GetDlgItemText(id, text);
-    return text;
-}
-
-BOOL Enabled(CWnd* dialog, int id) { return dialog->GetDlgItem(id)->IsWindowEnabled(); }
 
 std::vector<CString> ComboItems(CWnd* dialog, int id)
 {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "CamDlgTestItems.h"
 #include "Cat.h"
 #include "CcdRecords.h"
 #include "Controls.h"
@@ -23,13 +24,6 @@
 #include "VelMessages.h"
 
 namespace {
-
-CString Text(CWnd* dlg, int id)
-{
-    CString text;
-    dlg->GetDlgItemText(id, text);
-    return text;
-}
 
 // Esc as the user presses it: the dialog runs its Cancel path.
 void PressEsc(CWnd* dlg)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "App.h"
+#include "CamDlgTestItems.h"
 #include "Cat.h"
 #include "Controls.h"
 #include "DlgCcdAbort.h"
@@ -32,15 +33,6 @@
 namespace {
 
 using Exp = CDlgExposure;
-
-CString Text(CWnd* dialog, int id)
-{
-    CString text;
-    dialog->GetDlgItemText(id, text);
-    return text;
-}
-
-BOOL Enabled(CWnd* dialog, int id) { return dialog->GetDlgItem(id)->IsWindowEnabled(); }
 
 std::vector<CString> Items(CWnd* dialog, int id)
 {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <thread>
 
+#include "CamDlgTestItems.h"
 #include "Cat.h"
 #include "CcdRecords.h"
 #include "Controls.h"
@@ -40,13 +41,6 @@
 namespace {
 
 using Focus = CDlgCcdFocus;
-
-CString Text(CWnd* dialog, int id)
-{
-    CString text;
-    dialog->GetDlgItemText(id, text);
-    return text;
-}
 
 const char* const kSections[] = {"Setting", "Location", "Matching", "DlgCcdFocus", "DlgExposure", "Telescope"};
 

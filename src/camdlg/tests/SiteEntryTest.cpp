@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "CamDlgTestItems.h"
 #include "DlgCatObsItem.h"
 #include "DlgCity.h"
 #include "DlgObs.h"
@@ -12,13 +13,6 @@
 #include "TestControls.h"
 
 namespace {
-
-CString Text(CWnd* dlg, int id)
-{
-    CString text;
-    dlg->GetDlgItemText(id, text);
-    return text;
-}
 
 TEST(SiteFields, SplitRoundsTheMinutesAndCarriesIntoTheDegrees)
 {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "CamDlgTestItems.h"
 #include "Cat.h"
 #include "CommonDialogs.h"
 #include "Controls.h"
@@ -18,15 +19,6 @@
 #include "TestControls.h"
 
 namespace {
-
-CString Text(CWnd* dialog, int id)
-{
-    CString text;
-    dialog->GetDlgItemText(id, text);
-    return text;
-}
-
-BOOL Enabled(CWnd* dialog, int id) { return dialog->GetDlgItem(id)->IsWindowEnabled(); }
 
 CString UserList() { return AfxGetUserDataDir() + "/sound.lst"; }
 

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "CamDlgTestItems.h"
 #include "Controls.h"
 #include "DialogTemplates.h"
 #include "DlgExposureSubarray.h"
@@ -16,15 +17,6 @@ constexpr UINT IDD_SUBARRAYSAMPLETEST = 9932;
 AFX_DIALOG_TEMPLATE(IDD_SUBARRAYSAMPLETEST, SubarraySampleTestDlg)
 
 namespace {
-
-CString Text(CWnd* dialog, int id)
-{
-    CString text;
-    dialog->GetDlgItemText(id, text);
-    return text;
-}
-
-BOOL Enabled(CWnd* dialog, int id) { return dialog->GetDlgItem(id)->IsWindowEnabled(); }
 
 using Sub = CDlgExposureSubarray;
 

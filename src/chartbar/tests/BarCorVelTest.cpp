@@ -58,12 +58,6 @@ BEGIN_MESSAGE_MAP(CTestMainFrame, CMDIFrameWnd)
     ON_MESSAGE(WM_CHARTBAR_CLOSE, OnBarClose)
 END_MESSAGE_MAP()
 
-void Deliver()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 CString Text(CWnd& w)
 {
     CString s;

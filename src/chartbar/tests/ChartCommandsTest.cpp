@@ -29,12 +29,6 @@
 
 namespace {
 
-void Deliver()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 // A frame with the chart bar and the five chart toolbars, as the main frame has them.
 class CommandFrame : public CMDIFrameWnd {
 public:

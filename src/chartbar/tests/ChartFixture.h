@@ -2,6 +2,7 @@
 // the sky does not give at that moment. Every statement sent is recorded.
 #pragma once
 
+#include <QCoreApplication>
 #include <map>
 #include <string>
 #include <vector>
@@ -43,3 +44,10 @@ public:
     std::map<std::string, std::string> replies;
     std::vector<std::string> sent;
 };
+
+// Runs the posted events and the deletions they queued, as the event loop would between two user actions.
+inline void Deliver()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}

@@ -16,11 +16,6 @@
 
 namespace {
 
-void Settle()
-{
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
-}
-
 // The chart bar's side of the dialog: its variables, its date display, and the window that hears the dialog.
 struct DateDialog : testing::Test {
     DateDialog()

@@ -1,6 +1,7 @@
 // Shared steps of the chart dialog tests: running a modal dialog through a step and answering boxes.
 #pragma once
 
+#include <QApplication>
 #include <functional>
 #include <string>
 #include <vector>
@@ -49,4 +50,10 @@ inline bool Enabled(CWnd* dialog, int id)
 {
     CWnd* item = dialog->GetDlgItem(id);
     return item && item->IsWindowEnabled();
+}
+
+// Lets the events the last step queued run.
+inline void Settle()
+{
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
 }

@@ -10,11 +10,6 @@
 
 namespace {
 
-void Settle()
-{
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
-}
-
 QListWidget* List(CWnd* dialog) { return qobject_cast<QListWidget*>(dialog->GetDlgItem(1291)->GetWidget()); }
 
 // A press at a point in the list's coordinates.

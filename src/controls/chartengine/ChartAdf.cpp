@@ -12,8 +12,6 @@ namespace chart {
 
 namespace {
 
-constexpr long long kMaxAdfFileBytes = 16LL * 1024 * 1024;
-
 // "12.5" or "12:30:00.0" (also with a sign); nullopt for anything else.
 std::optional<double> Sexagesimal(std::string_view text)
 {

@@ -10,6 +10,7 @@
 
 namespace chart {
 
+constexpr long long kMaxAdfFileBytes = 16LL * 1024 * 1024;
 constexpr size_t kMaxAdfObjects = 100000;
 constexpr size_t kMaxAdfLineBytes = 1024;
 

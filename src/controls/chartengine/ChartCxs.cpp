@@ -1,6 +1,7 @@
 #include "ChartCxs.h"
 
 #include "ChartState.h"
+#include "ChartStateValue.h"
 #include "ChartValue.h"
 #include "FxConv.h"
 #include "PropertyRegistry.h"
@@ -28,13 +29,6 @@ std::optional<double> Magnitude(const unsigned char* p)
     const int v = I16(p);
     if (v == kCxsNoMagnitude) return std::nullopt;
     return v / 1000.0;
-}
-
-const ChartValue* StateValue(const ChartState& state, std::string_view key)
-{
-    const int row = PropertyRegistry::Instance().Find(key);
-    if (row < 0 || size_t(row) >= state.values.size() || state.values[size_t(row)].empty()) return nullptr;
-    return &state.values[size_t(row)][0];
 }
 
 }  // namespace

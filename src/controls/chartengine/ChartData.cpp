@@ -133,7 +133,7 @@ const MeteorShowerName kShowers[] = {
     {"Ursids", "こぐま座β"},
 };
 
-const std::string_view kLabels[] = {"Mark", "Name", "Number", "Magnitude"};
+const std::string_view kDeepSkyLabels[] = {"Mark", "Name", "Number", "Magnitude"};
 const std::string_view kCatalogues[] = {"Messier", "NGC", "IC"};
 const std::string_view kKinds[] = {"PlanetaryNebula", "DiffuseNebula", "OpenCluster", "GlobularCluster",
                                    "Galaxy",          "Compound",      "SupernovaRemnant"};
@@ -153,7 +153,7 @@ std::span<const SolarBodyName> SolarBodies() { return kSolarBodies; }
 std::span<const std::string_view> PlanetWords() { return kPlanetWords; }
 std::span<const PlanetMoonName> PlanetMoons() { return kMoons; }
 std::span<const MeteorShowerName> MeteorShowers() { return kShowers; }
-std::span<const std::string_view> DeepSkyLabels() { return kLabels; }
+std::span<const std::string_view> DeepSkyLabels() { return kDeepSkyLabels; }
 std::span<const std::string_view> DeepSkyCatalogues() { return kCatalogues; }
 std::span<const std::string_view> DeepSkyKinds() { return kKinds; }
 

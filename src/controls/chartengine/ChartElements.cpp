@@ -13,7 +13,6 @@ namespace chart {
 namespace {
 
 constexpr size_t kFullRecord = 417;
-constexpr long long kMaxElementFileBytes = 256LL * 1024 * 1024;
 
 std::string Field(const std::string& rec, size_t first, size_t last)
 {

@@ -12,6 +12,8 @@
 
 namespace chart {
 
+constexpr long long kMaxElementFileBytes = 256LL * 1024 * 1024;
+
 struct ElementRecord {
     char kind = ' ';            // 'C', 'M', '+', 'N'
     std::string id;             // identification text, columns 188-202 (trimmed)

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "ChartAdf.h"
 #include "ChartCatalogs.h"
 #include "ChartCxs.h"
 
@@ -31,8 +32,6 @@ Q_LOGGING_CATEGORY(chartDataLog, "chart.data")
 
 namespace {
 
-constexpr long long kMaxElementFileBytes = 256LL * 1024 * 1024;
-constexpr long long kMaxAdfFileBytes = 16LL * 1024 * 1024;
 constexpr double kStandardCatalogueLimit = 10.5;  // faintest magnitude of the standard star data
 
 std::string JoinFolded(const std::vector<RefSegment>& segs, size_t from)

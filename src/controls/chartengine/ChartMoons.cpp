@@ -13,7 +13,7 @@ namespace chart {
 
 namespace {
 
-constexpr double kDeg = M_PI / 180.0;
+constexpr double kMoonDeg = M_PI / 180.0;
 constexpr double kAuKm = 149597870.7;
 constexpr double kLightDaysPerAu = 0.0057755183;
 constexpr double kLightKmPerDay = 299792.458 * 86400.0;
@@ -27,8 +27,8 @@ double Norm(const Vec3& a) { return std::sqrt(Dot(a, a)); }
 Vec3 Scale(const Vec3& a, double k) { return {a[0] * k, a[1] * k, a[2] * k}; }
 Vec3 Add(const Vec3& a, const Vec3& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
 Vec3 Sub(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-double SinD(double d) { return std::sin(d * kDeg); }
-double CosD(double d) { return std::cos(d * kDeg); }
+double SinD(double d) { return std::sin(d * kMoonDeg); }
+double CosD(double d) { return std::cos(d * kMoonDeg); }
 
 Vec3 Spherical(double lonDeg, double latDeg, double r = 1.0)
 {
@@ -40,7 +40,7 @@ Vec3 PrecessToJ2000(const Vec3& v, double fromJd)
 {
     const double r = Norm(v);
     if (r == 0.0) return v;
-    ln_equ_posn in{std::atan2(v[1], v[0]) / kDeg, std::asin(v[2] / r) / kDeg}, out{};
+    ln_equ_posn in{std::atan2(v[1], v[0]) / kMoonDeg, std::asin(v[2] / r) / kMoonDeg}, out{};
     ln_get_equ_prec2(&in, fromJd, JD2000, &out);
     return Spherical(out.ra, out.dec, r);
 }
@@ -122,7 +122,7 @@ GalileanXY Galilean(int moon, double jde, bool fromSun)
     const double R = 1.00014 - 0.01671 * CosD(M) - 0.00014 * CosD(2 * M);
     const double r = 5.20872 - 0.25208 * CosD(N) - 0.00611 * CosD(2 * N);
     const double delta = std::sqrt(r * r + R * R - 2 * r * R * CosD(K));
-    const double psi = std::asin(R / delta * SinD(K)) / kDeg;
+    const double psi = std::asin(R / delta * SinD(K)) / kMoonDeg;
     const double t = d - delta / 173.0;
     // Seen from the Sun the angle Sun-Jupiter-Earth drops out.
     const double turn = (fromSun ? 0.0 : psi) - B;
@@ -169,21 +169,21 @@ Vec3 SaturnOrbitPoint(double lambda, double r, double gamma, double omega)
 // perihelion p, inclination i and node omega there; turned onto Saturn's equator.
 Vec3 SaturnOuterPoint(double lambdaP, double e, double p, double a, double i, double omega)
 {
-    const double M = (lambdaP - p) * kDeg;
+    const double M = (lambdaP - p) * kMoonDeg;
     const double e2 = e * e, e3 = e2 * e, e4 = e3 * e, e5 = e4 * e;
     const double C = ((2 * e - 0.25 * e3 + 0.0520833333 * e5) * std::sin(M) + (1.25 * e2 - 0.458333333 * e4) * std::sin(2 * M) +
                       (1.083333333 * e3 - 0.671875 * e5) * std::sin(3 * M) + 1.072917 * e4 * std::sin(4 * M) +
-                      1.142708 * e5 * std::sin(5 * M)) / kDeg;
-    const double r = a * (1 - e2) / (1 + e * std::cos(M + C * kDeg));
+                      1.142708 * e5 * std::sin(5 * M)) / kMoonDeg;
+    const double r = a * (1 - e2) / (1 + e * std::cos(M + C * kMoonDeg));
     const double g = omega - kSaturnEquatorNode;
     const double s1 = SinD(kSaturnEquatorIncl), c1 = CosD(kSaturnEquatorIncl);
     const double a1 = SinD(i) * SinD(g);
     const double a2 = c1 * SinD(i) * CosD(g) - s1 * CosD(i);
-    const double gamma = std::asin(std::min(1.0, std::hypot(a1, a2))) / kDeg;
-    const double u = std::atan2(a1, a2) / kDeg;
+    const double gamma = std::asin(std::min(1.0, std::hypot(a1, a2))) / kMoonDeg;
+    const double u = std::atan2(a1, a2) / kMoonDeg;
     const double w = kSaturnEquatorNode + u;
     const double h = c1 * SinD(i) - s1 * CosD(i) * CosD(g);
-    const double psi = std::atan2(s1 * SinD(g), h) / kDeg;
+    const double psi = std::atan2(s1 * SinD(g), h) / kMoonDeg;
     const double lambda = lambdaP + C + u - g - psi;
     return SaturnOrbitPoint(lambda, r, gamma, w);
 }
@@ -233,7 +233,7 @@ Vec3 SaturnMoon(int k, double jde)
         const double lambdaP = 359.244 + 79.69004720 * t1 + 0.086754 * SinD(N);
         const double i = 28.0362 + 0.346898 * CosD(N) + 0.01930 * CosD(W3);
         const double omega = 168.8034 + 0.736936 * SinD(N) + 0.041 * SinD(W3);
-        return SaturnOuterPoint(lambdaP, std::hypot(a1, a2), std::atan2(a1, a2) / kDeg, 8.725924, i, omega);
+        return SaturnOuterPoint(lambdaP, std::hypot(a1, a2), std::atan2(a1, a2) / kMoonDeg, 8.725924, i, omega);
     }
     case 5: {  // Titan
         const double L = 261.1582 + 22.57697855 * t4 + 0.074025 * SinD(W3);
@@ -242,7 +242,7 @@ Vec3 SaturnMoon(int k, double jde)
         const double a1 = SinD(W7) * SinD(omegaP - W8);
         const double a2 = CosD(W7) * SinD(iP) - SinD(W7) * CosD(iP) * CosD(omegaP - W8);
         const double g0 = 102.8623;
-        const double psi = std::atan2(a1, a2) / kDeg;
+        const double psi = std::atan2(a1, a2) / kMoonDeg;
         const double s = std::hypot(a1, a2);
         double g = W4 - omegaP - psi, varpi = W4;
         for (int n = 0; n < 3; ++n) {
@@ -253,7 +253,7 @@ Vec3 SaturnMoon(int k, double jde)
         const double q = 2 * (W5 - varpi);
         const double b1 = SinD(iP) * SinD(omegaP - W8);
         const double b2 = CosD(W7) * SinD(iP) * CosD(omegaP - W8) - SinD(W7) * CosD(iP);
-        const double theta = std::atan2(b1, b2) / kDeg + W8;
+        const double theta = std::atan2(b1, b2) / kMoonDeg + W8;
         const double e = eP + 0.002778797 * eP * CosD(q);
         const double p = varpi + 0.159215 * SinD(q);
         const double u = 2 * W5 - 2 * theta + psi;
@@ -321,7 +321,7 @@ Vec3 PoleOf(const PlanetData& p) { return Spherical(p.poleRa, p.poleDec); }
 // node of the planet's equator on the Earth's equator.
 Vec3 MeanOrbitPoint(const MoonData& m, const PlanetData& planet, double jde)
 {
-    double M = std::fmod(m.m0 + 360.0 / m.periodDays * (jde - 2451545.0), 360.0) * kDeg;
+    double M = std::fmod(m.m0 + 360.0 / m.periodDays * (jde - 2451545.0), 360.0) * kMoonDeg;
     double E = M;
     for (int i = 0; i < 30; ++i) {
         const double dE = (E - m.e * std::sin(E) - M) / (1 - m.e * std::cos(E));
@@ -331,12 +331,12 @@ Vec3 MeanOrbitPoint(const MoonData& m, const PlanetData& planet, double jde)
     const double xv = m.aKm * (std::cos(E) - m.e), yv = m.aKm * std::sqrt(1 - m.e * m.e) * std::sin(E);
     const double nu = std::atan2(yv, xv), r = std::hypot(xv, yv);
     // In the equator frame: x to the equator's node on the Earth's equator, z the pole.
-    const double u = nu + m.peri * kDeg, node = m.node * kDeg, inc = m.incl * kDeg;
+    const double u = nu + m.peri * kMoonDeg, node = m.node * kMoonDeg, inc = m.incl * kMoonDeg;
     const Vec3 local{r * (std::cos(node) * std::cos(u) - std::sin(node) * std::sin(u) * std::cos(inc)),
                      r * (std::sin(node) * std::cos(u) + std::cos(node) * std::sin(u) * std::cos(inc)),
                      r * std::sin(u) * std::sin(inc)};
     const Vec3 z = PoleOf(planet);
-    const Vec3 x{-std::sin(planet.poleRa * kDeg), std::cos(planet.poleRa * kDeg), 0.0};  // RA of pole + 90 deg
+    const Vec3 x{-std::sin(planet.poleRa * kMoonDeg), std::cos(planet.poleRa * kMoonDeg), 0.0};  // RA of pole + 90 deg
     const Vec3 y{z[1] * x[2] - z[2] * x[1], z[2] * x[0] - z[0] * x[2], z[0] * x[1] - z[1] * x[0]};
     return Add(Add(Scale(x, local[0]), Scale(y, local[1])), Scale(z, local[2]));
 }
@@ -419,8 +419,8 @@ std::optional<MoonPlace> PlanetMoonPlace(int index, double jde)
     out.eastArcsec = Dot(v, east) / seenFrom * kArcsecPerRad;
     out.northArcsec = Dot(v, north) / seenFrom * kArcsecPerRad;
     out.distanceKm = Norm(v);
-    out.poleAngleDeg = P / kDeg;
-    out.earthLatitudeDeg = -std::asin(std::clamp(Dot(pole, los), -1.0, 1.0)) / kDeg;
+    out.poleAngleDeg = P / kMoonDeg;
+    out.earthLatitudeDeg = -std::asin(std::clamp(Dot(pole, los), -1.0, 1.0)) / kMoonDeg;
     out.planetRadiusArcsec = R / deltaKm * kArcsecPerRad;
     const double r = Norm(helio), delta = Norm(geo);
     out.magnitude = m.v0 + 5.0 * std::log10(r * delta / (planet.orbitAu * (planet.orbitAu - 1.0)));

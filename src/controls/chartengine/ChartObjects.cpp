@@ -6,6 +6,7 @@
 #include "ChartShowers.h"
 #include "ChartSmallClasses.h"
 #include "ChartStars.h"
+#include "ChartStateValue.h"
 #include "PropertyRegistry.h"
 
 #include <algorithm>
@@ -70,13 +71,6 @@ const char* ListPrefix(ObjectKind k)
     }
 }
 
-
-const ChartValue* StateValue(const ChartState& state, std::string_view key)
-{
-    const int row = PropertyRegistry::Instance().Find(key);
-    if (row < 0 || size_t(row) >= state.values.size() || state.values[size_t(row)].empty()) return nullptr;
-    return &state.values[size_t(row)][0];
-}
 
 // A star's J2000 place at the chart's epoch (proper motion from epoch 2000).
 SkyPoint StarPlaceNow(const CatalogStar& s, const ChartState& state)

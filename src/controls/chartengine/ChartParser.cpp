@@ -9,7 +9,6 @@ namespace chart {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool IsNameChar(char c)
 {
     const unsigned char u = static_cast<unsigned char>(c);

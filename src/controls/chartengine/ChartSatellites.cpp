@@ -13,7 +13,7 @@ namespace chart {
 
 namespace {
 
-constexpr double kDeg = M_PI / 180.0;
+constexpr double kSatelliteDeg = M_PI / 180.0;
 constexpr double kEarthEquator = 6378.137;          // km, WGS-84
 constexpr double kEarthFlattening = 1.0 / 298.257223563;
 
@@ -31,8 +31,8 @@ struct SiteFrame {
 
 SiteFrame SiteAt(const ObserverSite& site, double jdUt)
 {
-    const double phi = site.latitude * kDeg;
-    const double theta = Sgp4SiderealAngle(jdUt) + site.longitude * kDeg;
+    const double phi = site.latitude * kSatelliteDeg;
+    const double theta = Sgp4SiderealAngle(jdUt) + site.longitude * kSatelliteDeg;
     const double e2 = kEarthFlattening * (2.0 - kEarthFlattening);
     const double sinPhi = std::sin(phi), cosPhi = std::cos(phi);
     const double n = kEarthEquator / std::sqrt(1.0 - e2 * sinPhi * sinPhi);
@@ -51,7 +51,7 @@ std::optional<double> AltitudeAt(const Sgp4Orbit& orbit, const ObserverSite& sit
     if (!s) return std::nullopt;
     const SiteFrame f = SiteAt(site, jd);
     const Vec rho = Vec{s->r[0], s->r[1], s->r[2]} - f.position;
-    return std::asin(std::clamp(Dot(rho, f.up) / Norm(rho), -1.0, 1.0)) / kDeg;
+    return std::asin(std::clamp(Dot(rho, f.up) / Norm(rho), -1.0, 1.0)) / kSatelliteDeg;
 }
 
 bool Blank(const std::string& line) { return line.find_first_not_of(" \t\r") == std::string::npos; }
@@ -140,12 +140,12 @@ std::optional<SatelliteLook> LookAt(const Sgp4Orbit& orbit, const ObserverSite& 
     const double range = Norm(rho);
     SatelliteLook look;
     look.rangeKm = range;
-    look.raDeg = std::atan2(rho.y, rho.x) / kDeg;
+    look.raDeg = std::atan2(rho.y, rho.x) / kSatelliteDeg;
     if (look.raDeg < 0) look.raDeg += 360.0;
-    look.decDeg = std::asin(std::clamp(rho.z / range, -1.0, 1.0)) / kDeg;
-    look.altitudeDeg = std::asin(std::clamp(Dot(rho, f.up) / range, -1.0, 1.0)) / kDeg;
+    look.decDeg = std::asin(std::clamp(rho.z / range, -1.0, 1.0)) / kSatelliteDeg;
+    look.altitudeDeg = std::asin(std::clamp(Dot(rho, f.up) / range, -1.0, 1.0)) / kSatelliteDeg;
     const double north = Dot(rho, f.north), east = Dot(rho, f.east);
-    look.azimuthDeg = std::fmod(std::atan2(-east, -north) / kDeg + 360.0, 360.0);  // 0 = south, 90 = west
+    look.azimuthDeg = std::fmod(std::atan2(-east, -north) / kSatelliteDeg + 360.0, 360.0);  // 0 = south, 90 = west
 
     // Lit unless behind the Earth within its shadow cylinder.
     tagOBS obs{};
@@ -154,7 +154,7 @@ std::optional<SatelliteLook> LookAt(const Sgp4Orbit& orbit, const ObserverSite& 
     SetATimeJd(jdUt, 0.0, &obs, &rec);
     tagSUN sun{};
     CalcSun(&rec, &sun);
-    const double ra = sun.ra * kDeg, dec = sun.dec * kDeg;
+    const double ra = sun.ra * kSatelliteDeg, dec = sun.dec * kSatelliteDeg;
     const Vec toSun{std::cos(dec) * std::cos(ra), std::cos(dec) * std::sin(ra), std::sin(dec)};
     const double along = Dot(r, toSun);
     const Vec across{r.x - along * toSun.x, r.y - along * toSun.y, r.z - along * toSun.z};

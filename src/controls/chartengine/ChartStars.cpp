@@ -430,7 +430,7 @@ const MessierObject kMessier[] = {
 };
 
 // Where each constellation's name is written, in the chart's numbering (RA hours, Dec degrees, J2000).
-const LabelPoint kLabels[] = {
+const LabelPoint kConstellationLabels[] = {
     {1.3333, 41.000},  // And
     {7.0000, -6.000},  // Mon
     {18.6667, -31.000},  // Sgr
@@ -553,6 +553,6 @@ int NamedBrightStarCount()
 
 std::span<const MessierObject> MessierObjects() { return kMessier; }
 
-std::span<const LabelPoint> ConstellationLabelPoints() { return kLabels; }
+std::span<const LabelPoint> ConstellationLabelPoints() { return kConstellationLabels; }
 
 }  // namespace chart

@@ -73,6 +73,8 @@ std::string FormatColor(const ChartColor& c);
 std::string FoldAscii(std::string_view s);
 bool EqualsFolded(std::string_view a, std::string_view b);
 std::string_view Trim(std::string_view s);
+// Space, tab, CR or LF: what Trim removes.
+inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // A constructor call "name(arg, arg, ...)": name and trimmed arguments. Arguments may be quoted texts
 // (commas inside quotes do not split). Nested parentheses are not part of the language.

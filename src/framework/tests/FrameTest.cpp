@@ -55,14 +55,14 @@ namespace {
 
 constexpr UINT IDR_MAIN = 7000;
 constexpr UINT IDR_TOOLS = 7100;
-constexpr UINT ID_OPEN = 32901;     // the frame handles it
-constexpr UINT ID_NOBODY = 32902;   // nobody handles it
-constexpr UINT ID_CHECKED = 32903;  // the frame's update handler checks it and enables it by a flag
-constexpr UINT ID_BOTH = 32904;     // the frame and the application handle it
-constexpr UINT ID_CLOCK = 32950;    // a status indicator
-constexpr UINT ID_MORE = 1101;      // the dialog bar's button
+constexpr UINT ID_OPEN = 32901;       // the frame handles it
+constexpr UINT ID_UNHANDLED = 32902;  // nobody handles it
+constexpr UINT ID_CHECKED = 32903;    // the frame's update handler checks it and enables it by a flag
+constexpr UINT ID_BOTH = 32904;       // the frame and the application handle it
+constexpr UINT ID_CLOCK = 32950;      // a status indicator
+constexpr UINT ID_MORE = 1101;        // the dialog bar's button
 
-std::vector<CString> g_log;
+std::vector<CString> g_frameLog;
 
 class CFrameApp : public CWinApp {
 public:
@@ -75,8 +75,8 @@ public:
         CWinApp::OnIdle(count);
         return count < moreUntil;
     }
-    void OnBoth() { g_log.push_back("app both"); }
-    void OnRecent(UINT id) { g_log.push_back(CString("recent ") + CString(std::to_string(id).c_str())); }
+    void OnBoth() { g_frameLog.push_back("app both"); }
+    void OnRecent(UINT id) { g_frameLog.push_back(CString("recent ") + CString(std::to_string(id).c_str())); }
     DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(CFrameApp, CWinApp)
@@ -90,11 +90,11 @@ public:
     BOOL moreEnabled = TRUE;
     int escQuestions = 0;
     std::vector<CString> dropped;
-    void OnOpen() { g_log.push_back("open"); }
-    void OnChecked() { g_log.push_back("checked"); }
-    void OnBoth() { g_log.push_back("frame both"); }
-    void OnMore() { g_log.push_back("more"); }
-    void OnOk() { g_log.push_back("ok"); }
+    void OnOpen() { g_frameLog.push_back("open"); }
+    void OnChecked() { g_frameLog.push_back("checked"); }
+    void OnBoth() { g_frameLog.push_back("frame both"); }
+    void OnMore() { g_frameLog.push_back("more"); }
+    void OnOk() { g_frameLog.push_back("ok"); }
     void OnUpdateChecked(CCmdUI* ui)
     {
         ui->Enable(checkedEnabled);
@@ -102,8 +102,8 @@ public:
     }
     void OnUpdateMore(CCmdUI* ui) { ui->Enable(moreEnabled); }
     void OnUpdateClock(CCmdUI* ui) { ui->SetText("12:00"); }
-    void OnEnterMenuLoop(BOOL) { g_log.push_back("enter loop"); }
-    void OnExitMenuLoop(BOOL) { g_log.push_back("exit loop"); }
+    void OnEnterMenuLoop(BOOL) { g_frameLog.push_back("enter loop"); }
+    void OnExitMenuLoop(BOOL) { g_frameLog.push_back("exit loop"); }
     void OnDropFiles(HDROP drop)
     {
         char path[MAX_PATH];
@@ -177,7 +177,7 @@ class Frame : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_log.clear();
+        g_frameLog.clear();
         ASSERT_TRUE(dir.isValid());
         Write("menus.txt",
               "MENU 7000\n"
@@ -277,12 +277,12 @@ TEST_F(Frame, MenuBarUpdatesItsItemsWhenAPopupOpens)
     EXPECT_EQ(host->menuBar()->actions().at(0)->text(), QString("ﾌｧｲﾙ(&F)"));
     QMenu* file = Popup(0);
     emit file->aboutToShow();
-    EXPECT_EQ(g_log, std::vector<CString>{"enter loop"});
+    EXPECT_EQ(g_frameLog, std::vector<CString>{"enter loop"});
     QAction* open = Item(file, ID_OPEN);
     ASSERT_NE(open, nullptr);
     EXPECT_TRUE(open->isEnabled()) << "a handler on the route enables the item";
     EXPECT_EQ(open->text(), QString("開く(&O)...\tCtrl+O"));
-    EXPECT_FALSE(Item(file, ID_NOBODY)->isEnabled()) << "no handler: greyed";
+    EXPECT_FALSE(Item(file, ID_UNHANDLED)->isEnabled()) << "no handler: greyed";
     QAction* recent = Item(file, 57616);
     ASSERT_NE(recent, nullptr);
     EXPECT_FALSE(recent->isEnabled()) << "an empty recent-file list leaves its placeholder greyed";
@@ -296,7 +296,7 @@ TEST_F(Frame, MenuBarUpdatesItsItemsWhenAPopupOpens)
     EXPECT_EQ(Pane0(status), CString("ファイルを開きます"));
     open->trigger();
     emit file->aboutToHide();
-    EXPECT_EQ(g_log, (std::vector<CString>{"enter loop", "open", "exit loop"}));
+    EXPECT_EQ(g_frameLog, (std::vector<CString>{"enter loop", "open", "exit loop"}));
     CString idle;
     LoadString(AFX_IDS_IDLEMESSAGE, idle);
     EXPECT_EQ(Pane0(status), idle);
@@ -318,10 +318,10 @@ TEST_F(Frame, MenuBarUpdatesItsItemsWhenAPopupOpens)
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->text(), QString("&1 m42.fts"));
     EXPECT_TRUE(first->isEnabled());
-    g_log.clear();
+    g_frameLog.clear();
     first->trigger();
     emit file->aboutToHide();
-    EXPECT_EQ(g_log.front(), CString("recent 57616"));
+    EXPECT_EQ(g_frameLog.front(), CString("recent 57616"));
     AfxGetDocManager().LoadStdProfileSettings(0);
 
     // Update handlers check and enable; a command both the frame and the application handle goes to the
@@ -331,40 +331,40 @@ TEST_F(Frame, MenuBarUpdatesItsItemsWhenAPopupOpens)
     QAction* checked = Item(settings, ID_CHECKED);
     EXPECT_TRUE(checked->isChecked());
     EXPECT_FALSE(checked->isEnabled());
-    g_log.clear();
+    g_frameLog.clear();
     Item(settings, ID_BOTH)->trigger();
-    EXPECT_EQ(g_log, std::vector<CString>{"frame both"});
+    EXPECT_EQ(g_frameLog, std::vector<CString>{"frame both"});
     emit settings->aboutToHide();
 }
 
 TEST_F(Frame, AcceleratorsRunOnlyEnabledCommands)
 {
     Key(Qt::Key_O, Qt::ControlModifier);
-    EXPECT_EQ(g_log, std::vector<CString>{"open"});
+    EXPECT_EQ(g_frameLog, std::vector<CString>{"open"});
 
-    g_log.clear();
+    g_frameLog.clear();
     Key(Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
-    EXPECT_TRUE(g_log.empty()) << "the update handler disables it";
+    EXPECT_TRUE(g_frameLog.empty()) << "the update handler disables it";
     frame->checkedEnabled = TRUE;
     Key(Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
-    EXPECT_EQ(g_log, std::vector<CString>{"checked"});
+    EXPECT_EQ(g_frameLog, std::vector<CString>{"checked"});
 
     // The keypad plus is its own key; plain O without Ctrl is no accelerator.
-    g_log.clear();
+    g_frameLog.clear();
     Key(Qt::Key_Plus, Qt::NoModifier);
     Key(Qt::Key_O, Qt::NoModifier);
-    EXPECT_TRUE(g_log.empty());
+    EXPECT_TRUE(g_frameLog.empty());
     Key(Qt::Key_Plus, Qt::KeypadModifier);
-    EXPECT_EQ(g_log, std::vector<CString>{"frame both"});
+    EXPECT_EQ(g_frameLog, std::vector<CString>{"frame both"});
 
     // A modeless window of its own is outside the frame's table.
     CDialog dlg(IDD_FWTEST);
     ASSERT_TRUE(dlg.Create(IDD_FWTEST, frame));
     dlg.ShowWindow(SW_SHOW);
-    g_log.clear();
+    g_frameLog.clear();
     QKeyEvent ev(QEvent::KeyPress, Qt::Key_O, Qt::ControlModifier);
     QCoreApplication::sendEvent(dlg.GetWidget()->windowHandle(), &ev);
-    EXPECT_TRUE(g_log.empty());
+    EXPECT_TRUE(g_frameLog.empty());
     dlg.DestroyWindow();
 }
 
@@ -394,7 +394,7 @@ TEST_F(Frame, ToolBarButtonsSendCommandsAndUpdateInTheIdlePass)
     EXPECT_FALSE(own.GetButtonAction(0)->isEnabled()) << "the toolbar's own update handler answers first";
 
     open->trigger();
-    EXPECT_EQ(g_log, std::vector<CString>{"open"});
+    EXPECT_EQ(g_frameLog, std::vector<CString>{"open"});
     // The command's own update runs right after it.
     frame->checkedEnabled = TRUE;
     open->trigger();
@@ -567,7 +567,7 @@ TEST_F(Frame, AToolBarInsideABarIsTheBarsToPlaceButItsCommandsGoToTheFrame)
     EXPECT_TRUE(inside.GetButtonAction(0)->isEnabled());
     EXPECT_FALSE(inside.GetButtonAction(1)->isEnabled());
     inside.GetButtonAction(0)->trigger();
-    EXPECT_EQ(g_log, std::vector<CString>{"open"});
+    EXPECT_EQ(g_frameLog, std::vector<CString>{"open"});
 
     // Docked on a side, the bar takes the width it keeps for that side.
     bar.EnableDocking(CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT);
@@ -618,7 +618,7 @@ TEST_F(Frame, DialogBarCommandsGoToTheFrame)
     ASSERT_TRUE(bar.Create(frame, IDD_FWFORM, WS_VISIBLE | CBRS_TOP, 7200));
     ASSERT_NE(bar.GetDlgItem(ID_MORE), nullptr);
     EXPECT_TRUE(AfxTestClick(&bar, ID_MORE));
-    EXPECT_EQ(g_log, std::vector<CString>{"more"});
+    EXPECT_EQ(g_frameLog, std::vector<CString>{"more"});
 
     frame->moreEnabled = FALSE;
     AfxTestRunIdle();
@@ -630,7 +630,7 @@ TEST_F(Frame, DialogBarCommandsGoToTheFrame)
     enter.message = WM_KEYDOWN;
     enter.wParam = VK_RETURN;
     EXPECT_TRUE(bar.PreTranslateMessage(&enter));
-    EXPECT_EQ(g_log.back(), CString("ok"));
+    EXPECT_EQ(g_frameLog.back(), CString("ok"));
 }
 
 TEST_F(Frame, DroppedFilesArriveAsOneDrop)

@@ -31,7 +31,7 @@ bool Pumped(const std::function<bool()>& pred, int limitMs)
     }, limitMs);
 }
 
-void Tick(CWnd* bar) { bar->SendMessage(WM_TIMER, CBarAOGuideStatus::kStatusTimer, 0); }
+void TickStatus(CWnd* bar) { bar->SendMessage(WM_TIMER, CBarAOGuideStatus::kStatusTimer, 0); }
 
 }  // namespace
 
@@ -96,7 +96,7 @@ TEST_F(GuideTest, StatusWordValuesPauseGuidingWithTheirSoundsAndMessages)
         sounds.clear();
         boxes.clear();
         bar.m_nStatus = c.status;
-        for (int i = 0; i < 3; ++i) Tick(&bar);
+        for (int i = 0; i < 3; ++i) TickStatus(&bar);
         EXPECT_EQ(bar.m_nStatus, 0) << c.status;
         EXPECT_EQ(sounds, c.sounds) << c.status;
         ASSERT_EQ(boxes.size(), c.message ? 1u : 0u) << c.status;
@@ -123,10 +123,10 @@ TEST_F(GuideTest, FirstUpdateIsSkippedAndSamplesNeedAHistory)
     EXPECT_EQ(r.Width(), CBarAOGuideStatus::kWidthRelay);
     // Without a history the samples go nowhere and the button does nothing.
     bar.m_nStatus = 1;
-    Tick(&bar);
+    TickStatus(&bar);
     EXPECT_EQ(ItemText(&bar, CBarAOGuideStatus::IDC_DX), "") << "the first update after the start is skipped";
     bar.m_nStatus = 1;
-    Tick(&bar);
+    TickStatus(&bar);
     EXPECT_EQ(ItemText(&bar, CBarAOGuideStatus::IDC_DX), "+0.00");
     bar.SendMessage(WM_COMMAND, CBarAOGuideStatus::IDC_HISTORY, 0);
 
@@ -135,7 +135,7 @@ TEST_F(GuideTest, FirstUpdateIsSkippedAndSamplesNeedAHistory)
     ASSERT_TRUE(bar.Show(&owner, TRUE));
     for (int i = 0; i < 3; ++i) {
         bar.m_nStatus = 1;
-        Tick(&bar);
+        TickStatus(&bar);
     }
     EXPECT_EQ(history.GetData().GetCount(), 2);
     bar.SendMessage(WM_COMMAND, CBarAOGuideStatus::IDC_HISTORY, 0);

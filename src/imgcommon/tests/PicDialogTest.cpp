@@ -13,6 +13,7 @@
 #include "MsgBox.h"
 #include "NumericDDX.h"
 #include "PicDialog.h"
+#include "PicTestImage.h"
 #include "PrivateProfile.h"
 #include "RecordingWnd.h"
 #include "TestControls.h"
@@ -99,8 +100,6 @@ std::unique_ptr<CVelImage> Ramp(int width, int height)
         for (int x = 0; x < width; ++x) *image->GetImageAdr(x, y, 0) = static_cast<float>(y * width + x);
     return image;
 }
-
-float At(const CVelImage& image, int x, int y) { return *image.GetImageAdr(x, y, 0); }
 
 class PicDialog : public ::testing::Test {
 protected:

@@ -18,6 +18,7 @@
 #include "MsgBox.h"
 #include "NumericDDX.h"
 #include "PicPreviewDialog.h"
+#include "PicTestImage.h"
 #include "RecordingWnd.h"
 #include "TestControls.h"
 #include "VelImage.h"
@@ -116,8 +117,6 @@ bool SameBits(const CVelImage& a, const CVelImage& b)
         if (std::memcmp(a.GetRowAdr(y, 0), b.GetRowAdr(y, 0), sizeof(float) * a.GetWidth()) != 0) return false;
     return true;
 }
-
-float At(const CVelImage& image, int x, int y) { return *image.GetImageAdr(x, y, 0); }
 
 // A key pressed and released on the dialog's window, as the keyboard delivers it.
 void SendKey(QWindow* window, Qt::Key key, Qt::KeyboardModifiers mods, const QString& text = QString())

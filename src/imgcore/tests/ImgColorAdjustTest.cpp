@@ -8,18 +8,6 @@
 #include "ImgReduceTone.h"
 #include "ImgSeparation.h"
 
-namespace {
-
-template <typename T>
-T As(const CVelImage& image)
-{
-    T op;
-    static_cast<CVelImage&>(op) = image;
-    return op;
-}
-
-}  // namespace
-
 TEST(ImgColorBalance, OffsetsPlanesThroughPlaneZeroLevel)
 {
     CVelImage src = MakeImage(2, 1, {0, 1000, 5, 6, 7, 8}, 3);

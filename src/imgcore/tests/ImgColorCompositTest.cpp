@@ -10,14 +10,6 @@
 
 namespace {
 
-template <typename T>
-T As(const CVelImage& image)
-{
-    T op;
-    static_cast<CVelImage&>(op) = image;
-    return op;
-}
-
 CVelImage WithLevel(CVelImage image, double low, double high)
 {
     image.CImage::SetLevel(0, low, high);

@@ -5,18 +5,6 @@
 #include "ImgComposit.h"
 #include "ImgTestUtil.h"
 
-namespace {
-
-template <typename T>
-T As(const CVelImage& image)
-{
-    T op;
-    static_cast<CVelImage&>(op) = image;
-    return op;
-}
-
-}  // namespace
-
 TEST(ImgComposit, ModesInRawUnits)
 {
     // a: 10, 20 / 30, 40   b: 2, 0 / 50, 5

@@ -8,14 +8,6 @@
 
 namespace {
 
-template <typename T>
-T As(const CVelImage& image)
-{
-    T op;
-    static_cast<CVelImage&>(op) = image;
-    return op;
-}
-
 std::set<std::pair<int, int>> Lit(const CVelImage& image, float background)
 {
     std::set<std::pair<int, int>> lit;

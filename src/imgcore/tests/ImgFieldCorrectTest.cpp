@@ -6,14 +6,6 @@
 
 namespace {
 
-template <typename T>
-T As(const CVelImage& image)
-{
-    T op;
-    static_cast<CVelImage&>(op) = image;
-    return op;
-}
-
 CVelImage Field(int w, int h, CPoint centre, double level, double coefficient)
 {
     CVelImage image = MakeFlat(w, h, 0);

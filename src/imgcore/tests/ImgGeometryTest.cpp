@@ -11,14 +11,6 @@
 
 namespace {
 
-template <typename T>
-T As(const CVelImage& image)
-{
-    T op;
-    static_cast<CVelImage&>(op) = image;
-    return op;
-}
-
 // Samples 0, 1, 2, ... in row order.
 CVelImage Ramp(int width, int height, int planes = 1)
 {

@@ -6,18 +6,6 @@
 #include "ImgHstEql.h"
 #include "ImgTestUtil.h"
 
-namespace {
-
-template <typename T>
-T As(const CVelImage& image)
-{
-    T op;
-    static_cast<CVelImage&>(op) = image;
-    return op;
-}
-
-}  // namespace
-
 TEST(ImgHstEql, RanksSpreadOverTheRangeAndTiesTakeDistinctValues)
 {
     CVelImage src = MakeImage(2, 2, {10, 20, 20, 30});

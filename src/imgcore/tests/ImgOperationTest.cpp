@@ -17,14 +17,6 @@ CVelImage MeanThousand()
     return MakeImage(2, 2, {900, 1100, 900, 1100});
 }
 
-template <typename T>
-T As(const CVelImage& image)
-{
-    T op;
-    static_cast<CVelImage&>(op) = image;
-    return op;
-}
-
 }  // namespace
 
 TEST(ImgAutoLevel, SetsLevelsFromMeanAndDeviationAndInvertsWithGet)

@@ -9,14 +9,6 @@
 
 namespace {
 
-template <typename T>
-T As(const CVelImage& image)
-{
-    T op;
-    static_cast<CVelImage&>(op) = image;
-    return op;
-}
-
 CVelImage Ramp(int width, int height, int planes = 1)
 {
     std::vector<float> v(static_cast<size_t>(width) * height * planes);

@@ -1,4 +1,5 @@
-// Small float images for tests: build one from a list of samples, read the samples back.
+// Small float images for tests: build one from a list of samples, read the samples back, wrap one in an
+// operation.
 #pragma once
 
 #include <vector>
@@ -34,4 +35,13 @@ inline std::vector<float> Samples(const CVelImage& image, int plane = -1)
         for (int y = 0; y < image.GetHeight(); ++y)
             for (int x = 0; x < image.GetWidth(); ++x) out.push_back(image.GetPixelGrayRaw(x, y, p));
     return out;
+}
+
+// The operation class T working on a copy of image.
+template <typename T>
+T As(const CVelImage& image)
+{
+    T op;
+    static_cast<CVelImage&>(op) = image;
+    return op;
 }

@@ -9,14 +9,6 @@
 
 namespace {
 
-template <typename T>
-T As(const CVelImage& image)
-{
-    T op;
-    static_cast<CVelImage&>(op) = image;
-    return op;
-}
-
 struct ToneCurveProbe : CImgToneCurve {
     using CImgToneCurve::CalcToneCurve;
 };

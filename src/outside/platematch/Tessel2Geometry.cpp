@@ -3,28 +3,28 @@
 #include <cmath>
 
 namespace {
-constexpr double kRad = 3.14159265358979323846 / 180.0;
+constexpr double kProjectionRad = 3.14159265358979323846 / 180.0;
 }
 
 bool Tessel2Project(double ra0, double dec0, double ra, double dec, double* xi, double* eta)
 {
-    const double d0 = dec0 * kRad, d = dec * kRad, da = (ra - ra0) * kRad;
+    const double d0 = dec0 * kProjectionRad, d = dec * kProjectionRad, da = (ra - ra0) * kProjectionRad;
     const double denom = std::sin(d0) * std::sin(d) + std::cos(d0) * std::cos(d) * std::cos(da);
     if (denom <= 1e-6) return false;
-    *xi = std::cos(d) * std::sin(da) / denom / kRad;
-    *eta = (std::cos(d0) * std::sin(d) - std::sin(d0) * std::cos(d) * std::cos(da)) / denom / kRad;
+    *xi = std::cos(d) * std::sin(da) / denom / kProjectionRad;
+    *eta = (std::cos(d0) * std::sin(d) - std::sin(d0) * std::cos(d) * std::cos(da)) / denom / kProjectionRad;
     return true;
 }
 
 void Tessel2Deproject(double ra0, double dec0, double xi, double eta, double* ra, double* dec)
 {
-    const double x = xi * kRad, y = eta * kRad, d0 = dec0 * kRad;
+    const double x = xi * kProjectionRad, y = eta * kProjectionRad, d0 = dec0 * kProjectionRad;
     const double denom = std::cos(d0) - y * std::sin(d0);
-    double a = ra0 + std::atan2(x, denom) / kRad;
+    double a = ra0 + std::atan2(x, denom) / kProjectionRad;
     a = std::fmod(a, 360.0);
     if (a < 0) a += 360.0;
     *ra = a;
-    *dec = std::atan2(std::sin(d0) + y * std::cos(d0), std::hypot(x, denom)) / kRad;
+    *dec = std::atan2(std::sin(d0) + y * std::cos(d0), std::hypot(x, denom)) / kProjectionRad;
 }
 
 Tessel2Affine Tessel2Affine::Inverse() const

@@ -9,6 +9,7 @@
 #include "CommonDialogs.h"
 #include "MiscDlg.h"
 #include "MsgBox.h"
+#include "OverlayTestSteps.h"
 #include "RecordingChart.h"
 #include "Registry.h"
 #include "TestControls.h"
@@ -17,15 +18,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-template <class Dialog>
-INT_PTR RunModal(Dialog& dialog, std::function<void(CWnd*)> step, int button = IDOK)
-{
-    AfxTestWhenModal([step, button](CWnd* d) {
-        if (step) step(d);
-        if (button) d->SendMessage(WM_COMMAND, button, 0);
-    });
-    return dialog.DoModal();
-}
+using overlaytest::RunModal;
 
 struct Boxes {
     std::vector<std::string> texts;

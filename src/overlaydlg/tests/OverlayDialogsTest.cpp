@@ -12,6 +12,7 @@
 #include "DlgGrid.h"
 #include "DlgVcircle.h"
 #include "MsgBox.h"
+#include "OverlayTestSteps.h"
 #include "RecordingChart.h"
 #include "Registry.h"
 #include "TestControls.h"
@@ -21,26 +22,19 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-template <class Dialog>
-INT_PTR RunModal(Dialog& dialog, std::function<void(CWnd*)> step, int button = IDOK)
-{
-    AfxTestWhenModal([step, button](CWnd* d) {
-        if (step) step(d);
-        if (button) d->SendMessage(WM_COMMAND, button, 0);
-    });
-    return dialog.DoModal();
-}
+using overlaytest::RunModal;
 
-struct Boxes {
+// Answers every box with OK and keeps their texts.
+struct OkBoxes {
     std::vector<std::string> texts;
-    Boxes()
+    OkBoxes()
     {
         AfxSetMessageBoxResponder([this](const AfxMessageBoxCall& call) {
             texts.push_back(call.text.GetString());
             return IDOK;
         });
     }
-    ~Boxes() { AfxSetMessageBoxResponder({}); }
+    ~OkBoxes() { AfxSetMessageBoxResponder({}); }
 };
 
 bool Checked(CWnd* d, int id) { return static_cast<CButton*>(d->GetDlgItem(id))->GetCheck() == 1; }
@@ -228,7 +222,7 @@ TEST(DlgGrid, FlagsAreExactTrueAndAnUnknownIntervalKeepsTheLines)
     chart.Script("? CoordinatesLine.Ecliptic.Visible", "true");
     chart.Script("? CoordinatesLine.EquatorialGrid.Interval", "15");
     chart.Script("? CoordinatesLine.GalacticGrid.Visible", "TRUE");
-    Boxes boxes;
+    OkBoxes boxes;
     CDlgGrid dialog(&chart, nullptr);
     RunModal(dialog, [](CWnd* d) {
         EXPECT_FALSE(Checked(d, 1061));
@@ -325,7 +319,7 @@ TEST(DlgVcircle, SteppersClampAndOkRefusesOutOfRangeValues)
 {
     CameraList cameras("");
     RecordingChart chart;
-    Boxes boxes;
+    OkBoxes boxes;
     CDlgVcircle dialog(&chart, nullptr);
     RunModal(dialog, [&](CWnd* d) {
         AfxTestCheck(d, 1120, 1);
@@ -410,7 +404,7 @@ TEST(DlgVcircle, ACameraNameThatCannotBeQuotedIsRefusedAndNothingSent)
 {
     CameraList cameras("Maker,Bad\"Name,,1,16,80000,1000,800,9.0,7.2,9,9,2.5,15,-1,0,0\n");
     RecordingChart chart;
-    Boxes boxes;
+    OkBoxes boxes;
     CDlgVcircle dialog(&chart, nullptr);
     RunModal(dialog, [&](CWnd* d) {
         AfxTestClick(d, 1122);

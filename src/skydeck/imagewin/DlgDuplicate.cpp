@@ -19,7 +19,7 @@ END_MESSAGE_MAP()
 
 namespace {
 
-constexpr const char* kSection = "DlgDuplicate";
+constexpr const char* kDuplicateSection = "DlgDuplicate";
 constexpr int kTitleId = 10200;
 constexpr UINT IDS_SAME_AS_SOURCE = 1346;
 constexpr UINT IDS_ALREADY_OPEN = 1347;
@@ -40,7 +40,7 @@ CDlgDuplicate::CDlgDuplicate(CWnd* parent) : CDialog(IDD, parent)
 BOOL CDlgDuplicate::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    CRegistry::Read(kSection, "Position", this);
+    CRegistry::Read(kDuplicateSection, "Position", this);
     SetDlgItemText(kTitleId, m_strTitle);
     return TRUE;
 }
@@ -76,7 +76,7 @@ void CDlgDuplicate::OnOK()
 
 void CDlgDuplicate::OnDestroy()
 {
-    CRegistry::Write(kSection, "Position", this);
+    CRegistry::Write(kDuplicateSection, "Position", this);
     CDialog::OnDestroy();
 }
 

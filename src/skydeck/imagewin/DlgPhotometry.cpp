@@ -32,7 +32,7 @@ AFX_DIALOG_TEMPLATE(1023, Dlg1023)
 
 namespace {
 
-constexpr const char* kSection = "DlgPhotometry";
+constexpr const char* kPhotometrySection = "DlgPhotometry";
 constexpr UINT kRadioTarget = 11118, kRadioReject = 11116, kRadioStandard = 11117;
 constexpr UINT kSetting = 11109, kTextOutput = 11121, kTargetDetail = 11107, kRejectDetail = 11102,
                kRejectDelete = 11100, kRejectDeleteAll = 11101, kMagnitude = 11106, kStandardDetail = 11105,
@@ -93,7 +93,7 @@ BOOL CDlgPhotometry::OnInitDialog()
     m_bRefreshing = TRUE;  // the exposure edits announce the first values written into them
     CDialog::OnInitDialog();
     m_bRefreshing = FALSE;
-    CRegistry::Read(kSection, "Position", this);
+    CRegistry::Read(kPhotometrySection, "Position", this);
     m_TargetImage.SubclassDlgItem(kTargetImage, this);
     m_StandardImage.SubclassDlgItem(kStandardImage, this);
     m_TargetFont.Create(GetDlgItem(kTargetText));
@@ -104,7 +104,7 @@ BOOL CDlgPhotometry::OnInitDialog()
 
 void CDlgPhotometry::OnDestroy()
 {
-    CRegistry::Write(kSection, "Position", this);
+    CRegistry::Write(kPhotometrySection, "Position", this);
     CDialog::OnDestroy();
 }
 

@@ -15,7 +15,7 @@ BEGIN_MESSAGE_MAP(CDlgPhotometryDetail, CDialog)
 END_MESSAGE_MAP()
 
 namespace {
-constexpr const char* kSection = "DlgPhotometry";
+constexpr const char* kDetailSection = "DlgPhotometry";
 }  // namespace
 
 CDlgPhotometryDetail::CDlgPhotometryDetail() : CDialog(IDD, nullptr)
@@ -26,7 +26,7 @@ CDlgPhotometryDetail::CDlgPhotometryDetail() : CDialog(IDD, nullptr)
 BOOL CDlgPhotometryDetail::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    CRegistry::Read(kSection, "PositionDetail", this);
+    CRegistry::Read(kDetailSection, "PositionDetail", this);
     int high = 0;
     CRegistry::Read("Photometry", "HighPrecision", 0, &high, CRegistry::flag);
     const char* meanFormat = high ? "%.6f" : "%.1f";
@@ -75,7 +75,7 @@ BOOL CDlgPhotometryDetail::OnInitDialog()
 
 void CDlgPhotometryDetail::OnDestroy()
 {
-    CRegistry::Write(kSection, "PositionDetail", this);
+    CRegistry::Write(kDetailSection, "PositionDetail", this);
     CDialog::OnDestroy();
 }
 

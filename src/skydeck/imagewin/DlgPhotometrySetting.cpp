@@ -14,7 +14,7 @@
 AFX_DIALOG_TEMPLATE(1026, Dlg1026)
 
 namespace {
-constexpr const char* kSection = "DlgPhotometry";
+constexpr const char* kSettingSection = "DlgPhotometry";
 constexpr UINT kSemi = 11306, kAuto = 11305, kSearchCheck = 11300;
 constexpr UINT kStarEdit = 11304, kSkyInnerEdit = 11303, kSkyWidthEdit = 11302, kSearchEdit = 11301;
 constexpr UINT kStarSpin = 11310, kSkyInnerSpin = 11309, kSkyWidthSpin = 11308, kSearchSpin = 11307;
@@ -40,7 +40,7 @@ CDlgPhotometrySetting::CDlgPhotometrySetting() : CDialog(IDD, nullptr)
 BOOL CDlgPhotometrySetting::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    CRegistry::Read(kSection, "PositionSetting", this);
+    CRegistry::Read(kSettingSection, "PositionSetting", this);
     EnableControls();
     return TRUE;
 }
@@ -107,7 +107,7 @@ void CDlgPhotometrySetting::OnSpinSearch(NMHDR* header, LRESULT* result)
 
 void CDlgPhotometrySetting::OnDestroy()
 {
-    CRegistry::Write(kSection, "PositionSetting", this);
+    CRegistry::Write(kSettingSection, "PositionSetting", this);
     CDialog::OnDestroy();
 }
 

@@ -34,7 +34,7 @@ namespace {
 
 constexpr UINT IDR_PIXELINFO_MENU = 1104;
 constexpr UINT kTitleId = 10418;
-constexpr int kEditChars = 10;
+constexpr int kPixelInfoChars = 10;
 
 // Control ids per plane (R, G, B) of each column.
 constexpr UINT kMaxIds[3] = {10422, 10414, 10407};
@@ -91,12 +91,12 @@ void CDlgPixelInfo::DoDataExchange(CDataExchange* dx)
     CDialog::DoDataExchange(dx);
     DDX_Text(dx, kTitleId, m_strTitle);
     for (int p = 0; p < 3; ++p) {
-        DDX_DoubleFmt(dx, kMaxIds[p], m_dMax[p], "%.1f", kEditChars);
-        DDX_DoubleFmt(dx, kMinIds[p], m_dMin[p], "%.1f", kEditChars);
-        DDX_DoubleFmt(dx, kMeanIds[p], m_dMean[p], m_strMeanFormat.GetString(), kEditChars);
-        DDX_DoubleFmt(dx, kDeviationIds[p], m_dDeviation[p], "%.1f", kEditChars);
-        DDX_DoubleFmt(dx, kMedianIds[p], m_dMedian[p], "%.1f", kEditChars);
-        DDX_DoubleFmt(dx, kTotalIds[p], m_dTotal[p], "%.1f", kEditChars);
+        DDX_DoubleFmt(dx, kMaxIds[p], m_dMax[p], "%.1f", kPixelInfoChars);
+        DDX_DoubleFmt(dx, kMinIds[p], m_dMin[p], "%.1f", kPixelInfoChars);
+        DDX_DoubleFmt(dx, kMeanIds[p], m_dMean[p], m_strMeanFormat.GetString(), kPixelInfoChars);
+        DDX_DoubleFmt(dx, kDeviationIds[p], m_dDeviation[p], "%.1f", kPixelInfoChars);
+        DDX_DoubleFmt(dx, kMedianIds[p], m_dMedian[p], "%.1f", kPixelInfoChars);
+        DDX_DoubleFmt(dx, kTotalIds[p], m_dTotal[p], "%.1f", kPixelInfoChars);
     }
 }
 

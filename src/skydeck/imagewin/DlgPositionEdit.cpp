@@ -25,7 +25,7 @@ constexpr UINT kButton1 = 11003, kButton2 = 11004;
 constexpr UINT kMoveLabels[2] = {11001, 11002};
 constexpr UINT kXLabels[2] = {11009, 11010};
 constexpr UINT kYLabels[2] = {11011, 11012};
-constexpr int kEditChars = 7;
+constexpr int kPositionChars = 7;
 }  // namespace
 
 CDlgPositionEdit::CDlgPositionEdit(CWnd* parent) : CPicDialog(IDD, parent)
@@ -49,11 +49,11 @@ void CDlgPositionEdit::DoDataExchange(CDataExchange* dx)
 {
     CPicDialog::DoDataExchange(dx);
     DDX_Check(dx, kCheck1, m_bPoint1);
-    DDX_Double(dx, kX1, m_dX1, FALSE, kEditChars);
-    DDX_Double(dx, kY1, m_dY1, FALSE, kEditChars);
+    DDX_Double(dx, kX1, m_dX1, FALSE, kPositionChars);
+    DDX_Double(dx, kY1, m_dY1, FALSE, kPositionChars);
     DDX_Check(dx, kCheck2, m_bPoint2);
-    DDX_Double(dx, kX2, m_dX2, FALSE, kEditChars);
-    DDX_Double(dx, kY2, m_dY2, FALSE, kEditChars);
+    DDX_Double(dx, kX2, m_dX2, FALSE, kPositionChars);
+    DDX_Double(dx, kY2, m_dY2, FALSE, kPositionChars);
 }
 
 BOOL CDlgPositionEdit::OnInitDialog()

@@ -18,7 +18,7 @@ END_MESSAGE_MAP()
 
 namespace {
 constexpr UINT kOverId = 11704, kUnderId = 11705, kMedianId = 11702, kDeviationId = 11703;
-constexpr int kEditChars = 10;
+constexpr int kSetPixelChars = 10;
 }  // namespace
 
 CDlgSetPixelInfo::CDlgSetPixelInfo(CWnd* parent) : CPicDialog(IDD, parent)
@@ -45,8 +45,8 @@ BOOL CDlgSetPixelInfo::OnInitDialog()
 void CDlgSetPixelInfo::DoDataExchange(CDataExchange* dx)
 {
     CPicDialog::DoDataExchange(dx);
-    DDX_DoubleFmt(dx, kOverId, m_dOverCount, "%.1f", kEditChars);
-    DDX_DoubleFmt(dx, kUnderId, m_dUnderCount, "%.1f", kEditChars);
+    DDX_DoubleFmt(dx, kOverId, m_dOverCount, "%.1f", kSetPixelChars);
+    DDX_DoubleFmt(dx, kUnderId, m_dUnderCount, "%.1f", kSetPixelChars);
     DDX_Check(dx, kMedianId, m_bMedian);
     DDX_Check(dx, kDeviationId, m_bDeviation);
 }

@@ -17,9 +17,9 @@ BEGIN_MESSAGE_MAP(CDlgStandardMag, CDialog)
 END_MESSAGE_MAP()
 
 namespace {
-constexpr const char* kSection = "DlgPhotometry";
+constexpr const char* kStdMagSection = "DlgPhotometry";
 constexpr UINT kMagnitudeId = 11601;
-constexpr int kEditChars = 7;
+constexpr int kStdMagChars = 7;
 }  // namespace
 
 CDlgStandardMag::CDlgStandardMag() : CDialog(IDD, nullptr)
@@ -30,7 +30,7 @@ CDlgStandardMag::CDlgStandardMag() : CDialog(IDD, nullptr)
 BOOL CDlgStandardMag::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    CRegistry::Read(kSection, "PositionStdMag", this);
+    CRegistry::Read(kStdMagSection, "PositionStdMag", this);
     return TRUE;
 }
 
@@ -39,7 +39,7 @@ void CDlgStandardMag::DoDataExchange(CDataExchange* dx)
     CDialog::DoDataExchange(dx);
     if (!dx->m_bSaveAndValidate && m_dMagnitude == CPhotometryAperture::kNoMagnitude) {
         // No magnitude: an empty field (with the limit the numeric exchange would set).
-        if (auto* edit = static_cast<CEdit*>(GetDlgItem(kMagnitudeId))) edit->LimitText(kEditChars);
+        if (auto* edit = static_cast<CEdit*>(GetDlgItem(kMagnitudeId))) edit->LimitText(kStdMagChars);
         SetDlgItemText(kMagnitudeId, "");
         return;
     }
@@ -48,12 +48,12 @@ void CDlgStandardMag::DoDataExchange(CDataExchange* dx)
         GetDlgItemText(kMagnitudeId, text);
         if (text.IsEmpty()) return;  // nothing entered: the magnitude stays
     }
-    DDX_Double(dx, kMagnitudeId, m_dMagnitude, TRUE, kEditChars);
+    DDX_Double(dx, kMagnitudeId, m_dMagnitude, TRUE, kStdMagChars);
 }
 
 void CDlgStandardMag::OnDestroy()
 {
-    CRegistry::Write(kSection, "PositionStdMag", this);
+    CRegistry::Write(kStdMagSection, "PositionStdMag", this);
     CDialog::OnDestroy();
 }
 

@@ -8,7 +8,7 @@
 #include "SystemMetrics.h"
 
 namespace {
-constexpr const char* kSection = "PixelInfo";
+constexpr const char* kPixelInfoSection = "PixelInfo";
 constexpr int kCascadeStep = 10;  // pixels between the first-run places of the windows
 }  // namespace
 
@@ -23,13 +23,13 @@ int CPixelInfoManager::Create(CWnd* parent)
 
 void CPixelInfoManager::LoadSettings(BOOL save)
 {
-    CRegistry::UpdateReg(kSection, "Scope", 1, m_nSquareSize, CRegistry::integer, save);
-    CRegistry::UpdateReg(kSection, "Median", 0, m_bMedian, CRegistry::flag, save);
-    CRegistry::UpdateReg(kSection, "Stddev", 0, m_bDeviation, CRegistry::flag, save);
-    CRegistry::UpdateReg(kSection, "OverCountColor", RGB(255, 0, 0), m_OverColour, save);
-    CRegistry::UpdateReg(kSection, "OverCount", 65535.0, m_dOverCount, save);
-    CRegistry::UpdateReg(kSection, "UnderCountColor", RGB(0, 0, 255), m_UnderColour, save);
-    CRegistry::UpdateReg(kSection, "UnderCount", 0.0, m_dUnderCount, save);
+    CRegistry::UpdateReg(kPixelInfoSection, "Scope", 1, m_nSquareSize, CRegistry::integer, save);
+    CRegistry::UpdateReg(kPixelInfoSection, "Median", 0, m_bMedian, CRegistry::flag, save);
+    CRegistry::UpdateReg(kPixelInfoSection, "Stddev", 0, m_bDeviation, CRegistry::flag, save);
+    CRegistry::UpdateReg(kPixelInfoSection, "OverCountColor", RGB(255, 0, 0), m_OverColour, save);
+    CRegistry::UpdateReg(kPixelInfoSection, "OverCount", 65535.0, m_dOverCount, save);
+    CRegistry::UpdateReg(kPixelInfoSection, "UnderCountColor", RGB(0, 0, 255), m_UnderColour, save);
+    CRegistry::UpdateReg(kPixelInfoSection, "UnderCount", 0.0, m_dUnderCount, save);
     if (!save) SetSquareSize(m_nSquareSize);
 }
 
@@ -40,7 +40,7 @@ void CPixelInfoManager::SaveSettings()
         if (!m_Windows[i].GetSafeHwnd()) continue;
         CString name;
         name.Format("Dialog%02d", i);
-        CRegistry::UpdateReg(kSection, name.GetString(), &m_Windows[i], TRUE);
+        CRegistry::UpdateReg(kPixelInfoSection, name.GetString(), &m_Windows[i], TRUE);
     }
 }
 
@@ -55,7 +55,7 @@ void CPixelInfoManager::RestorePlace(int i)
     CString name, text;
     name.Format("Dialog%02d", i);
     int x = 0, y = 0;
-    if (!CRegistry::Read(kSection, name.GetString(), "", &text) || text.IsEmpty() ||
+    if (!CRegistry::Read(kPixelInfoSection, name.GetString(), "", &text) || text.IsEmpty() ||
         std::sscanf(text.GetString(), "%d,%d", &x, &y) != 2) {
         x = centreX + kCascadeStep * i;
         y = centreY + kCascadeStep * i;

@@ -61,7 +61,6 @@
 
 namespace {
 
-constexpr UINT IDS_NO_MEMORY = 1314;
 constexpr UINT IDS_EXPANSION_TITLE = 1303;
 constexpr UINT IDS_RGB_TITLE = 1304;
 constexpr UINT IDS_CMY_TITLE = 1305;
@@ -122,7 +121,7 @@ void RefreshActiveTitle(CDocument* fallback)
 BOOL CVelimgDoc::PrepareUndoOrSay(int mode)
 {
     if (PrepareUndoBuf(mode)) return TRUE;
-    AfxMessageBox(ImageWinString(IDS_NO_MEMORY), MB_OK);
+    AfxMessageBox(ImageWinString(IDS_IMAGEWIN_NO_MEMORY), MB_OK);
     return FALSE;
 }
 
@@ -277,7 +276,7 @@ void CVelimgDoc::OnFalseColor()
     } else {
         if (!PrepareUndoOrSay(UNDOBUF_SWAP)) return;
         if (!m_pImage->ToColor(m_pUndoImage, TRUE)) {
-            AfxMessageBox(ImageWinString(IDS_NO_MEMORY), MB_OK);
+            AfxMessageBox(ImageWinString(IDS_IMAGEWIN_NO_MEMORY), MB_OK);
             Undo(FALSE);
             return;
         }

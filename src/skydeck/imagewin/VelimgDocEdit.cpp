@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr UINT IDS_NO_MEMORY = 1314;
 constexpr UINT IDS_UNDO = 1310;
 constexpr UINT IDS_REDO = 1311;
 constexpr const char* kResultExtension = "fts";
@@ -101,7 +100,7 @@ void CVelimgDoc::OnUpdateEditUndo(CCmdUI* cmdUI)
 void CVelimgDoc::OnImageCrop()
 {
     if (!PrepareUndoBuf(UNDOBUF_COPY)) {
-        AfxMessageBox(IDS_NO_MEMORY, MB_OK);
+        AfxMessageBox(IDS_IMAGEWIN_NO_MEMORY, MB_OK);
         return;
     }
     CRect selection;
@@ -113,7 +112,7 @@ void CVelimgDoc::OnImageCrop()
         // A crop that failed or was stopped leaves the image as it was and nothing to undo.
         m_pImage->Swap(*m_pUndoImage);
         m_pUndoImage->Empty();
-        if (AfxOutOfMemoryCount() != memoryBefore) AfxMessageBox(IDS_NO_MEMORY, MB_OK);
+        if (AfxOutOfMemoryCount() != memoryBefore) AfxMessageBox(IDS_IMAGEWIN_NO_MEMORY, MB_OK);
         return;
     }
     SetModifiedFlag(TRUE);
@@ -162,11 +161,11 @@ int CVelimgDoc::ChooseColorTarget(CString suffix, CVelImage* reference, CVelImag
 
     if (name.IsEmpty()) {
         if (!PrepareUndoBuf(m_pImage->IsColor() ? UNDOBUF_DEFAULT : UNDOBUF_SWAP)) {
-            AfxMessageBox(IDS_NO_MEMORY, MB_OK);
+            AfxMessageBox(IDS_IMAGEWIN_NO_MEMORY, MB_OK);
             return 0;
         }
         if (!m_pImage->ToColor(m_pUndoImage, TRUE)) {
-            AfxMessageBox(IDS_NO_MEMORY, MB_OK);
+            AfxMessageBox(IDS_IMAGEWIN_NO_MEMORY, MB_OK);
             Undo(FALSE);
             return 0;
         }

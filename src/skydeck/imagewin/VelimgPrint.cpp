@@ -15,6 +15,7 @@
 #include "DialogTemplates.h"
 #include "DiskRecords.h"
 #include "Document.h"
+#include "DrawingTools.h"
 #include "Gallery.h"
 #include "GdiObject.h"
 #include "ImageWindowGallery.h"
@@ -35,7 +36,6 @@ AFX_DIALOG_TEMPLATE(1008, Dlg1008)
 namespace {
 
 constexpr UINT IDD_PREVIEW_BAR = 1001;
-constexpr UINT IDS_NO_MEMORY = 1314;
 constexpr UINT IDS_PAGE_SETUP = 1315;
 constexpr UINT IDS_PAGE_SIZE = 1356;     // "横 %.1f × 縦 %.1f mm"
 constexpr UINT IDS_SCALE_BELOW_ONE = 1357;
@@ -57,7 +57,7 @@ constexpr int kResolutionText = 10901;
 constexpr int kPortrait = 1056;
 constexpr int kLandscape = 1057;
 
-constexpr const char* kSection = "Print";
+constexpr const char* kPrintSection = "Print";
 constexpr const char* kBrightValue = "LowLevelAdjust";
 constexpr int kMaxBright = 70;
 
@@ -97,7 +97,7 @@ BOOL CVelimgView::OnPreparePrinting(CPrintInfo* info)
 {
     delete info->m_pPD;
     info->m_pPD = nullptr;
-    CRegistry::Read(kSection, kBrightValue, m_nPrintBright, &m_nPrintBright);
+    CRegistry::Read(kPrintSection, kBrightValue, m_nPrintBright, &m_nPrintBright);
     auto* dialog = new CVelimgPrintDialog(FALSE, PD_ALLPAGES | PD_USEDEVMODECOPIES | PD_NOPAGENUMS | PD_NOSELECTION |
                                                      PD_HIDEPRINTTOFILE);
     info->m_pPD = dialog;
@@ -109,7 +109,7 @@ BOOL CVelimgView::OnPreparePrinting(CPrintInfo* info)
     if (!DoPreparePrinting(info)) return FALSE;
     m_nPrintScale = dialog->m_nPrintScale;
     m_nPrintBright = dialog->m_nPrintBright;
-    CRegistry::Write(kSection, kBrightValue, m_nPrintBright);
+    CRegistry::Write(kPrintSection, kBrightValue, m_nPrintBright);
     return TRUE;
 }
 
@@ -159,7 +159,7 @@ BOOL CVelimgView::PrintImage(CDC* dc, const CRect& dest)
     try {
         packed.assign(sizeof(BITMAPINFOHEADER) + rowBytes * height, 0);
     } catch (const std::bad_alloc&) {
-        AfxMessageBox(IDS_NO_MEMORY, MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(IDS_IMAGEWIN_NO_MEMORY, MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
     auto* header = reinterpret_cast<BITMAPINFOHEADER*>(packed.data());

@@ -17,7 +17,7 @@
 AFX_DIALOG_TEMPLATE(1003, Dlg1003)
 
 namespace {
-constexpr const char* kSection = "DlgEnvironment";
+constexpr const char* kEnvironmentSection = "DlgEnvironment";
 constexpr UINT IDS_DISK_TOO_SMALL = 1584;
 constexpr DWORD kBlockSizes[] = {128, 256, 512, 1024};
 constexpr DWORD kReserves[] = {20, 25, 30, 35, 40, 45, 50};
@@ -55,7 +55,7 @@ CDlgEnvironment::CDlgEnvironment(CWnd* parent) : CPicDialog(IDD, parent) {}
 
 void CDlgEnvironment::UpdateRegistry(BOOL save, const char*)
 {
-    CPicDialog::UpdateRegistry(save, kSection);
+    CPicDialog::UpdateRegistry(save, kEnvironmentSection);
 }
 
 std::int64_t CDlgEnvironment::SwapMB() { return CVmManager::GetCurrentSwapSize() / kMB; }

@@ -9,6 +9,7 @@
 #include "DlgStar.h"
 #include "MsgBox.h"
 #include "RecordingChart.h"
+#include "SkyObjTestUtil.h"
 #include "TestControls.h"
 
 namespace {
@@ -34,12 +35,7 @@ struct StarRun {
     }
 };
 
-std::string Text(CWnd* d, int id)
-{
-    CString text;
-    d->GetDlgItemText(id, text);
-    return text.GetString();
-}
+using skyobjtest::Text;
 
 bool Has(const Texts& texts, const std::string& s) { return std::find(texts.begin(), texts.end(), s) != texts.end(); }
 

@@ -13,6 +13,7 @@
 #include "DlgStar.h"
 #include "MsgBox.h"
 #include "RecordingChart.h"
+#include "SkyObjTestUtil.h"
 #include "Registry.h"
 #include "TestControls.h"
 
@@ -41,12 +42,7 @@ struct ModalRun {
     }
 };
 
-std::string Text(CWnd* d, int id)
-{
-    CString text;
-    d->GetDlgItemText(id, text);
-    return text.GetString();
-}
+using skyobjtest::Text;
 
 TEST(DlgCons, OpensInOrderAndSendsEveryStatementOnOk)
 {

@@ -25,7 +25,7 @@ namespace {
 
 constexpr double kArcsec = 1.0 / 3600.0;
 
-double Num(ChartEngine& e, const std::string& query)
+double ReplyNumber(ChartEngine& e, const std::string& query)
 {
     const std::string r = e.Doit(query);
     EXPECT_FALSE(r.empty()) << query;
@@ -41,7 +41,7 @@ TEST(ChartReference, StarsMoveByTheirProperMotionAsTheReferenceSays)
     for (const StarMotionCase& c : kStarMotionCases) {
         engine.Doit("Time.JD = " + FormatReal(c.jd));
         const std::string star = "? Star.NoH" + std::to_string(c.hip) + ".Position.";
-        const double ra = 15.0 * Num(engine, star + "RA"), dec = Num(engine, star + "Dec");
+        const double ra = 15.0 * ReplyNumber(engine, star + "RA"), dec = ReplyNumber(engine, star + "Dec");
         // Replies carry 6 decimals of hours: 0.05 arcsec in right ascension.
         EXPECT_LT(Separation(ra, dec, c.ra, c.dec), 0.2 * kArcsec) << c.hip << " at " << c.jd;
     }
@@ -59,7 +59,7 @@ TEST(ChartReference, PlanetsStandWhereTheReferenceSays)
     for (const PlanetCase& c : kPlanetCases) {
         engine.Doit("Time.JD = " + FormatReal(c.jd));
         const std::string planet = std::string("? Solar.Planet.") + c.name + ".position.EquatorialDateApp.";
-        const double ra = 15.0 * Num(engine, planet + "RA"), dec = Num(engine, planet + "DEC");
+        const double ra = 15.0 * ReplyNumber(engine, planet + "RA"), dec = ReplyNumber(engine, planet + "DEC");
         EXPECT_LT(Separation(ra, dec, c.ra, c.dec), tolerance.at(c.name) * kArcsec) << c.name << " at " << c.jd;
     }
 }
@@ -243,15 +243,15 @@ TEST(ChartReference, TheMoonStandsWhereTheSiteSeesIt)
     const std::string moon = "? Solar.Moon.";
     for (const TopocentricMoonCase& c : kTopocentricMoonCases) {
         SetSiteAndTime(engine, c.longitude, c.latitude, c.heightM, c.year, c.month, c.day, c.hour, c.minute);
-        const double ra = 15.0 * Num(engine, moon + "Position.EquatorialDateApp.RA");
-        const double dec = Num(engine, moon + "Position.EquatorialDateApp.DEC");
+        const double ra = 15.0 * ReplyNumber(engine, moon + "Position.EquatorialDateApp.RA");
+        const double dec = ReplyNumber(engine, moon + "Position.EquatorialDateApp.DEC");
         // The engine's lunar theory and the reference's agree to a few arcseconds; the parallax left out is
         // up to a degree.
         EXPECT_LT(Separation(ra, dec, c.ra, c.dec), 20 * kArcsec) << c.label;
-        const double az = Num(engine, moon + "Position.Azimuth"), alt = Num(engine, moon + "Position.Altitude");
+        const double az = ReplyNumber(engine, moon + "Position.Azimuth"), alt = ReplyNumber(engine, moon + "Position.Altitude");
         EXPECT_LT(Separation(az, alt, c.azimuth, c.altitude), 20 * kArcsec) << c.label;
         // The distances differ by the lunar theories' few tens of kilometres; the site moves it by thousands.
-        EXPECT_NEAR(Num(engine, moon + "TopocentricDistance"), c.distanceKm, 60.0) << c.label;
+        EXPECT_NEAR(ReplyNumber(engine, moon + "TopocentricDistance"), c.distanceKm, 60.0) << c.label;
     }
 }
 
@@ -260,12 +260,12 @@ TEST(ChartReference, EclipseMagnitudesAnswerTheSitesView)
     ChartEngine engine;
     for (const EclipseCase& c : kSolarEclipseCases) {
         SetSiteAndTime(engine, c.longitude, c.latitude, c.heightM, c.year, c.month, c.day, c.hour, c.minute);
-        const double magnitude = Num(engine, "? Solar.Sun.EclipsMagnitude");
+        const double magnitude = ReplyNumber(engine, "? Solar.Sun.EclipsMagnitude");
         if (c.magnitude < 0) EXPECT_LT(magnitude, 0.0) << c.label;
         else EXPECT_NEAR(magnitude, c.magnitude, 0.01) << c.label;
         const auto place = [&](const std::string& body) {
-            return std::pair{15.0 * Num(engine, "? " + body + ".Position.EquatorialDateApp.RA"),
-                             Num(engine, "? " + body + ".Position.EquatorialDateApp.DEC")};
+            return std::pair{15.0 * ReplyNumber(engine, "? " + body + ".Position.EquatorialDateApp.RA"),
+                             ReplyNumber(engine, "? " + body + ".Position.EquatorialDateApp.DEC")};
         };
         const auto [sunRa, sunDec] = place("Solar.Sun");
         const auto [moonRa, moonDec] = place("Solar.Moon");
@@ -273,7 +273,7 @@ TEST(ChartReference, EclipseMagnitudesAnswerTheSitesView)
     }
     for (const EclipseCase& c : kLunarEclipseCases) {
         SetSiteAndTime(engine, 135.0, 35.0, 0.0, c.year, c.month, c.day, c.hour, c.minute);
-        const double magnitude = Num(engine, "? Solar.Moon.EclipsMagnitude");
+        const double magnitude = ReplyNumber(engine, "? Solar.Moon.EclipsMagnitude");
         if (c.magnitude < 0) EXPECT_LT(magnitude, 0.0) << c.label;
         else EXPECT_NEAR(magnitude, c.magnitude, 0.01) << c.label;
     }

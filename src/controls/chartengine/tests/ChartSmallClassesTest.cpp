@@ -34,7 +34,7 @@ double WhenSunAt(double lambda)
     return lo;
 }
 
-RenderSnapshot Frame(ChartEngine& engine)
+RenderSnapshot Frame800x600(ChartEngine& engine)
 {
     return engine.WithLock([&](ChartExecutor& e) { return BuildSnapshot(e, 800, 600); });
 }
@@ -83,10 +83,10 @@ TEST(ChartShowers, AVisibleRadiantIsDrawnAndPicked)
             if (m.reference == "meteor.swarm.Perseids.radiant") return &m;
         return nullptr;
     };
-    EXPECT_FALSE(radiant(Frame(engine)));
+    EXPECT_FALSE(radiant(Frame800x600(engine)));
     engine.Doit("meteor.swarm.Perseids.radiant.visible = TRUE");
     EXPECT_EQ(engine.Doit("? meteor.swarm.Perseids.radiant.Visible"), "TRUE");
-    const RenderSnapshot s = Frame(engine);
+    const RenderSnapshot s = Frame800x600(engine);
     const RenderMark* m = radiant(s);
     ASSERT_TRUE(m);
     EXPECT_EQ(m->label, "ペルセウス座γ");
@@ -150,11 +150,11 @@ TEST(ChartSmallClasses, DrawnWhenSwitchedOnWithTheirNames)
     engine.Doit("Time.JD = 2461389.5; View.Mode = Mode(EQT); View.Center = EQT(19.8, 30); View.Angle = 50");
     auto labels = [&] {
         std::vector<std::string> out;
-        for (const RenderMark& m : Frame(engine).marks) out.push_back(m.label);
+        for (const RenderMark& m : Frame800x600(engine).marks) out.push_back(m.label);
         return out;
     };
     auto has = [](const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); };
-    const size_t lines = Frame(engine).lines.size();
+    const size_t lines = Frame800x600(engine).lines.size();
     EXPECT_FALSE(has(labels(), "夏の大三角"));
     engine.Doit("Asterism.Visible = TRUE; Asterism.Name.Visible = TRUE; Nova.Visible = TRUE; Nova.Name.Visible = TRUE;"
                 "Pulsar.Visible = TRUE");
@@ -162,7 +162,7 @@ TEST(ChartSmallClasses, DrawnWhenSwitchedOnWithTheirNames)
     EXPECT_TRUE(has(shown, "夏の大三角"));
     EXPECT_TRUE(has(shown, "はくちょう座V1500 (1975)"));
     EXPECT_FALSE(has(shown, "PSR B1919+21"));  // pulsars without their names
-    EXPECT_GT(Frame(engine).lines.size(), lines);
+    EXPECT_GT(Frame800x600(engine).lines.size(), lines);
 }
 
 TEST(ChartSmallClasses, CalendarMarksSitOnTheEclipticAtTheirLongitude)
@@ -171,7 +171,7 @@ TEST(ChartSmallClasses, CalendarMarksSitOnTheEclipticAtTheirLongitude)
     ChartEngine engine;
     engine.Doit("Time.JD = 2461389.5; View.Mode = Mode(EQT); View.Center = Ecl(90, 0); View.Angle = 40;"
                 "JapaneseCalendar.Visible = TRUE; JapaneseCalendar.Name.Visible = TRUE");
-    const RenderSnapshot s = Frame(engine);
+    const RenderSnapshot s = Frame800x600(engine);
     const RenderMark* solstice = nullptr;
     int marks = 0;
     for (const RenderMark& m : s.marks) {

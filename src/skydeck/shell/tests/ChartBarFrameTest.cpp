@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
@@ -22,17 +21,14 @@
 #include "MainFrame.h"
 #include "MsgBox.h"
 #include "Registry.h"
+#include "ShellTestEvents.h"
 #include "TelCtrl.h"
 #include "TestControls.h"
 #include "VelMessages.h"
 
 namespace {
 
-void Deliver()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using shelltest::Deliver;
 
 TEST(ChartBarSize, SeventyByseventyFivePercentOfTheClientArea)
 {

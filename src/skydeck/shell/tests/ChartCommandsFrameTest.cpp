@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QToolBar>
 #include <cstdlib>
 #include <memory>
@@ -35,15 +34,12 @@
 #include "MainFrame.h"
 #include "MsgBox.h"
 #include "Registry.h"
+#include "ShellTestEvents.h"
 #include "TestControls.h"
 
 namespace {
 
-void Deliver()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using shelltest::Deliver;
 
 class ChartCommandsFrame : public ::testing::Test {
 protected:
