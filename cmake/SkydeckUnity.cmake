@@ -73,6 +73,11 @@ function(skydeck_unity_target target)
   endforeach()
   set_source_files_properties(${members} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
   target_sources(${target} PRIVATE ${batches})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC takes a batched source for a header, and a test fixture in its anonymous namespace for a type
+    # that every includer would see.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
 endfunction()
 
 # Batches every target defined under the directory and its subdirectories; called once, after them all.

@@ -105,6 +105,7 @@ int main(int argc, char** argv)
     std::printf("chart view %d x %d\n", width, height);
     std::printf("engine frame (build and paint off screen): %.3f ms\n", frameMs);
     std::printf("the same pan sent straight to the engine and painted by the view: %.3f ms\n", direct);
+    std::printf("the view's own paint of the frame: %.3f ms\n", viewPaint);
     std::printf("pan through the scroll bar until painted: %.3f ms\n", pan);
     std::printf("the bar's own work per pan: %.4f ms, %.2f %% of the engine frame (target < 15 %%)\n", own,
                 100.0 * own / frameMs);

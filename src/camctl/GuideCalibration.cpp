@@ -76,7 +76,7 @@ void CGuideCalibration::OnDirectionTest(const CGuideCalibMeasurement& m)
     m_byResult = m.result;
     if (!m.moved) {
         // The test ends with the moves done in place of a direction.
-        Fail(m_byResult ? m_byResult : CALIB_RA_MISSED, static_cast<BYTE>(m_nMovesDone), false);
+        Fail(m_byResult ? m_byResult : static_cast<BYTE>(CALIB_RA_MISSED), static_cast<BYTE>(m_nMovesDone), false);
         return;
     }
     Advance(m);

@@ -110,8 +110,12 @@ TEST(BatchCalibration, GivesThePlainLoopsValuesBitForBit)
                     EXPECT_TRUE(Same(image.GetLevelMax(0), 4000.0 - shift));
                     // The image's own calibration steps give the same values one after the other.
                     CVelImage stepped(light, nullptr, nullptr);
-                    if (d) EXPECT_TRUE(stepped.DarkClbrtn(d, 0));
-                    if (f) EXPECT_TRUE(stepped.FlatClbrtn(f, 0));
+                    if (d) {
+                        EXPECT_TRUE(stepped.DarkClbrtn(d, 0));
+                    }
+                    if (f) {
+                        EXPECT_TRUE(stepped.FlatClbrtn(f, 0));
+                    }
                     EXPECT_TRUE(SameBits(stepped, expected));
                 }
     }

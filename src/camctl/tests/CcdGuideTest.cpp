@@ -314,7 +314,9 @@ TEST_F(CcdGuideTest, AbortRequestedBeforeTheCalibrationStartsIsKept)
             CCcdWorkerLock hold(&worker);
             ASSERT_EQ(worker.AutoGuide(20, nullptr, nullptr, nullptr, nullptr, nullptr), 1) << "stale abort";
             ASSERT_EQ(worker.AutoGuide(c.start, &g, nullptr, &dark, nullptr, nullptr), 1);
-            if (c.abortAfter) ASSERT_EQ(worker.AutoGuide(20, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
+            if (c.abortAfter) {
+                ASSERT_EQ(worker.AutoGuide(20, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
+            }
         }
         ASSERT_TRUE(WaitUntil([&] { return Fetch(worker).CalibState == 2 && worker.QueueSize() == 0; }, kLongMs));
         const CCcdAutoGuide r = Fetch(worker);

@@ -116,7 +116,9 @@ protected:
     void ConnectEmulated(int cameras = 1)
     {
         ASSERT_EQ(cat->CcdConnect(0, CCD_TYPE_NIL, CCD_PORT_USB1), 1);
-        if (cameras > 1) ASSERT_EQ(cat->CcdConnect(1, CCD_TYPE_NIL, CCD_PORT_USB1 + 1), 1);
+        if (cameras > 1) {
+            ASSERT_EQ(cat->CcdConnect(1, CCD_TYPE_NIL, CCD_PORT_USB1 + 1), 1);
+        }
     }
     // The window made and shown by the frame's way.
     CTestExposure* Open()

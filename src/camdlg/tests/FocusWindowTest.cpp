@@ -695,7 +695,9 @@ TEST_F(MatchingTest, CancelEndsTheRunOnlyOnceTheWorkerLetGo)
                 busyAtCancel = cat->ImageMatchingIsBusy() != 0;
                 AfxTestClick(progress, IDCANCEL);
                 stopping = static_cast<CDlgCatMatchingProgress*>(progress)->IsStopping() != FALSE;
-                if (busyAtCancel) EXPECT_TRUE(progress->GetSafeHwnd()) << "still up while the worker holds the image";
+                if (busyAtCancel) {
+                    EXPECT_TRUE(progress->GetSafeHwnd()) << "still up while the worker holds the image";
+                }
             },
             10000);
         AfxTestClick(d, 4223);

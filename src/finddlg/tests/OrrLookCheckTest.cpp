@@ -59,7 +59,9 @@ TEST_F(OrrLookCheckTest, NeverRisingObjectsAreReportedWithTheUsersAnswer)
         EXPECT_EQ(COrrLookCheck().DoModal(nullptr, &chart, "Deepsky.No1", "M42"), IDCANCEL) << c.declination;
         EXPECT_EQ(boxes.size(), c.neverRises ? 1u : 0u) << c.declination;
         EXPECT_EQ(graphOpened, !c.neverRises) << "below the horizon at the chart's time: the graph opens";
-        if (c.neverRises) EXPECT_EQ(boxes[0], "M42 は、現在設定されている緯度では見ることができません。");
+        if (c.neverRises) {
+            EXPECT_EQ(boxes[0], "M42 は、現在設定されている緯度では見ることができません。");
+        }
     }
 }
 

@@ -147,9 +147,11 @@ TEST_F(DlgTextBoxTest, TheDialogShowsTheTemplatesLabelsSampleAndHelp)
     EXPECT_EQ(sample, QStringLiteral("AaBbYyZz"));
     EXPECT_EQ(help, QStringLiteral("ﾍﾙﾌﾟ(&H)"));
     ASSERT_FALSE(families.isEmpty());
-    if (!QFontDatabase::families(QFontDatabase::Japanese).isEmpty())
-        for (const QString& family : families)
+    if (!QFontDatabase::families(QFontDatabase::Japanese).isEmpty()) {
+        for (const QString& family : families) {
             EXPECT_TRUE(QFontDatabase::writingSystems(family).contains(QFontDatabase::Japanese)) << family.toStdString();
+        }
+    }
 }
 
 }  // namespace

@@ -71,7 +71,9 @@ TEST_F(WriteRights, AReplacedFileKeepsItsModeAndOwner)
         const std::string path = PathOf(std::string("private.") + ext);
         ASSERT_TRUE(Save(path, 10.0f));
         ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
-        if (root) ASSERT_EQ(::chown(path.c_str(), 4321, 4322), 0);
+        if (root) {
+            ASSERT_EQ(::chown(path.c_str(), 4321, 4322), 0);
+        }
         ASSERT_TRUE(Save(path, 200.0f));
         EXPECT_NEAR(LevelOf(path), 200.0f, 2.0f);
         const struct stat st = StatOf(path);

@@ -8,8 +8,8 @@
 
 #include "CommonDialogs.h"
 #include "MiscDlg.h"
+#include "ModalSteps.h"
 #include "MsgBox.h"
-#include "OverlayTestSteps.h"
 #include "RecordingChart.h"
 #include "Registry.h"
 #include "TestControls.h"
@@ -18,7 +18,6 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-using overlaytest::RunModal;
 
 struct Boxes {
     std::vector<std::string> texts;

@@ -11,8 +11,8 @@
 #include "DlgEtc.h"
 #include "DlgGrid.h"
 #include "DlgVcircle.h"
+#include "ModalSteps.h"
 #include "MsgBox.h"
-#include "OverlayTestSteps.h"
 #include "RecordingChart.h"
 #include "Registry.h"
 #include "TestControls.h"
@@ -22,7 +22,6 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-using overlaytest::RunModal;
 
 // Answers every box with OK and keeps their texts.
 struct OkBoxes {

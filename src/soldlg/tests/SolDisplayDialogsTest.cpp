@@ -10,6 +10,7 @@
 #include "DlgSat.h"
 #include "DlgSun.h"
 #include "FocusButton.h"
+#include "ModalSteps.h"
 #include "MsgBox.h"
 #include "RecordingChart.h"
 #include "Registry.h"
@@ -19,17 +20,6 @@
 namespace {
 
 using Strings = std::vector<std::string>;
-
-// Runs dialog modally; step acts on it once it is up, then button closes it (0: step closes it).
-template <class Dialog>
-INT_PTR RunModal(Dialog& dialog, std::function<void(CWnd*)> step, int button = IDOK)
-{
-    AfxTestWhenModal([step, button](CWnd* d) {
-        if (step) step(d);
-        if (button) d->SendMessage(WM_COMMAND, button, 0);
-    });
-    return dialog.DoModal();
-}
 
 // Records every message box and answers it with OK.
 struct Boxes {
@@ -255,7 +245,9 @@ TEST(DlgSat, MoonsOfAHiddenPlanetAreGreyAndLabelsFollowTheFirstLabelledMoon)
         const std::string p = CDlgSat::MoonPath(i);
         const bool ticked = chart.Count(p + ".visible = TRUE") == 1;
         EXPECT_EQ(chart.Count(p + ".englishname.visible = TRUE"), ticked ? 1 : 0) << p;
-        if (!ticked) EXPECT_FALSE(Stated(chart, p + ".japanesename")) << p;
+        if (!ticked) {
+            EXPECT_FALSE(Stated(chart, p + ".japanesename")) << p;
+        }
     }
 }
 

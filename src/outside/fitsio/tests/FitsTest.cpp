@@ -399,9 +399,14 @@ TEST_F(FitsFile, BadFilesGiveCodesAndLeaveTheImage)
         // A refusal for size names the size the header claims, for the memory message.
         int w = -1, h = -1;
         CFits::GetRefusedSize(&w, &h);
-        if (c.code == 6) EXPECT_EQ(w, std::string(c.what) == "huge header" ? 100000 : 70000) << c.what;
-        else EXPECT_EQ(w, 0) << c.what;
-        if (c.code == 6) EXPECT_EQ(h, std::string(c.what) == "huge header" ? 100000 : 1) << c.what;
+        if (c.code == 6) {
+            EXPECT_EQ(w, std::string(c.what) == "huge header" ? 100000 : 70000) << c.what;
+        } else {
+            EXPECT_EQ(w, 0) << c.what;
+        }
+        if (c.code == 6) {
+            EXPECT_EQ(h, std::string(c.what) == "huge header" ? 100000 : 1) << c.what;
+        }
         EXPECT_EQ(img.GetWidth(), 3) << c.what;
         EXPECT_EQ(img.GetBitsPixel(), -32) << c.what;
     }

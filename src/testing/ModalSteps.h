@@ -1,14 +1,12 @@
-// Shared step of the overlay dialog tests: running a modal dialog through a step.
+// Running a modal dialog in a test: a step acts on it once it is up, then a button ends it.
 #pragma once
 
 #include <functional>
 
-#include "TestControls.h"
 #include "MsgBox.h"
+#include "TestControls.h"
 
-namespace overlaytest {
-
-// Runs dialog modally; step acts on it once it is up, then button (none when 0) ends it.
+// Runs dialog modally; step acts on it once it is up, then button ends it (0: the step ends it itself).
 template <class Dialog>
 INT_PTR RunModal(Dialog& dialog, std::function<void(CWnd*)> step, int button = IDOK)
 {
@@ -18,5 +16,3 @@ INT_PTR RunModal(Dialog& dialog, std::function<void(CWnd*)> step, int button = I
     });
     return dialog.DoModal();
 }
-
-}  // namespace overlaytest
