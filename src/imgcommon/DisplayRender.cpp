@@ -577,7 +577,8 @@ void RenderDisplaySampled(CVelImage& image, CMemoryDIB& bitmap, const std::vecto
         return std::pair<int, int>(static_cast<int>(a - samples.begin()), static_cast<int>(b - samples.begin()));
     };
     const auto [i0, i1] = span(columns, want.left, want.right, bitmap.GetWidth());
-    const auto [j0, j1] = span(rows, want.top, want.bottom, bitmap.GetHeight());
+    const std::pair<int, int> rowSpan = span(rows, want.top, want.bottom, bitmap.GetHeight());
+    const int j0 = rowSpan.first, j1 = rowSpan.second;  // plain names: the row lambda captures j0
     const int height = want.IsRectEmpty() ? 0 : j1 - j0;
     RenderProgress progress(image, options, height);
 

@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__x86_64__)
+// The vector readers are GCC's: they ask the processor for whole architecture levels ("x86-64-v4"), which
+// clang does not know; clang builds (the fuzzers) and the thread sanitizer's read with the plain loop.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#define RESAMPLE_UNITS 1
 #include <immintrin.h>
 #endif
 
@@ -114,7 +117,7 @@ float CVelImage::GetPixelGrayRaw(int x, int y, double dx, double dy, double sine
 
 namespace {
 
-#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+#ifdef RESAMPLE_UNITS
 // GetRowGrayRaw's bilinear reading of one plane, four pixels at a time: the same double operations in the
 // same order as MapToSource and Bilinear (no fused multiply-add), so each value is the scalar one. Returns
 // the first pixel not done.
@@ -326,7 +329,7 @@ void RowGrayRawIn(PlaneData planeData, Bilinear bilinear, bool colour, int width
     const double cx = centre.fx;
     const double cy = centre.fy;
     int i = 0;
-#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+#ifdef RESAMPLE_UNITS
     static const bool avx512 = __builtin_cpu_supports("x86-64-v4"), avx2 = __builtin_cpu_supports("avx2");
     if (avx512 && !bright && width >= 2 && rows >= 2)
         i = RowBilinearAvx512(data[0], width, height, first, rows, x0, count, y, dx, dy, sine, cosine, cx, cy, turned,
