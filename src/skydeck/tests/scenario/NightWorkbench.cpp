@@ -64,26 +64,6 @@ QPoint PeakNear(const Plane& p, QPoint at, int radius)
     return best;
 }
 
-// The width of a star from the pixels above half its height over the local background (the median of the
-// box's edge): the diameter of a disc of that area.
-double Fwhm(const Plane& p, QPoint at, int half = 10)
-{
-    std::vector<float> edge;
-    for (int d = -half; d <= half; ++d)
-        for (QPoint q : {QPoint(at.x() + d, at.y() - half), QPoint(at.x() + d, at.y() + half),
-                         QPoint(at.x() - half, at.y() + d), QPoint(at.x() + half, at.y() + d)})
-            if (q.x() >= 0 && q.y() >= 0 && q.x() < p.width && q.y() < p.height) edge.push_back(p.At(q.x(), q.y()));
-    if (edge.empty()) return 0;
-    std::nth_element(edge.begin(), edge.begin() + static_cast<long>(edge.size() / 2), edge.end());
-    const float sky = edge[edge.size() / 2];
-    const float halfHeight = sky + (p.At(at.x(), at.y()) - sky) / 2;
-    int above = 0;
-    for (int y = std::max(0, at.y() - half); y <= std::min<int>(p.height - 1, at.y() + half); ++y)
-        for (int x = std::max(0, at.x() - half); x <= std::min<int>(p.width - 1, at.x() + half); ++x)
-            if (p.At(x, y) > halfHeight) ++above;
-    return 2.0 * std::sqrt(above / M_PI);
-}
-
 // The median of the edge of the box of side 2 half + 1 around at: the sky beside a star.
 float SkyAround(const Plane& p, QPoint at, int half)
 {
@@ -95,6 +75,19 @@ float SkyAround(const Plane& p, QPoint at, int half)
     if (edge.empty()) return 0;
     std::nth_element(edge.begin(), edge.begin() + static_cast<long>(edge.size() / 2), edge.end());
     return edge[edge.size() / 2];
+}
+
+// The width of a star from the pixels above half its height over the local background (the median of the
+// box's edge): the diameter of a disc of that area.
+double Fwhm(const Plane& p, QPoint at, int half = 10)
+{
+    const float sky = SkyAround(p, at, half);
+    const float halfHeight = sky + (p.At(at.x(), at.y()) - sky) / 2;
+    int above = 0;
+    for (int y = std::max(0, at.y() - half); y <= std::min<int>(p.height - 1, at.y() + half); ++y)
+        for (int x = std::max(0, at.x() - half); x <= std::min<int>(p.width - 1, at.x() + half); ++x)
+            if (p.At(x, y) > halfHeight) ++above;
+    return 2.0 * std::sqrt(above / M_PI);
 }
 
 // The peaks within radius of a star (its own core of three pixels left out) that rise above a third of
