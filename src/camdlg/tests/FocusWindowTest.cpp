@@ -242,7 +242,9 @@ TEST_F(FocusWindowTest, LevelsZoomAndMirror)
     // Typed levels are held inside the slider's reach and below the other level.
     AfxTestSetText(dialog.get(), Focus::IDC_LEVEL_MAX, "99999999");
     EXPECT_EQ(dialog->GetLevelMax(), static_cast<int>(FocusPosToLevel(a0, a1, 150)));
-    EXPECT_GE(dialog->GetThumb(2), 149) << "the level is whole, the position truncated";
+    // The level is whole and the position truncated, so the thumb may fall back by one level's worth of steps.
+    EXPECT_EQ(dialog->GetThumb(2), FocusLevelToPos(a0, a1, dialog->GetLevelMax()));
+    EXPECT_GE(dialog->GetThumb(2), 150 - static_cast<int>(std::ceil(100.0 / (a1 - a0))) - 1);
     AfxTestSetText(dialog.get(), Focus::IDC_LEVEL_MIN, std::to_string(static_cast<int>(a1) + 10).c_str());
     EXPECT_LT(dialog->GetLevelMin(), dialog->GetLevelMax());
     AfxTestClick(dialog.get(), Focus::IDC_LEVEL_AUTO);
