@@ -44,13 +44,6 @@ const char* const kCards[] = {"DATA_TYP", "DATE-OBS", "UT", "TIMESYS", "EXPTIME"
 
 int CheckFile(const std::string& path) { return MissingFitsCards(path, kCards); }
 
-CString Text(CWnd* dialog, int id)
-{
-    CString text;
-    dialog->GetDlgItemText(id, text);
-    return text;
-}
-
 void Pump()
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -134,7 +127,7 @@ int main(int argc, char** argv)
             AfxTestFireTimer(d, Exp::kStatusTimer);
             const int line = cat->CcdGetCurrentBatch();
             if (line != lastLine) ++lineChanges, lastLine = line;
-            running = Text(d, Exp::IDC_EXP_BTN_RUNBATCH) != "実行(&R)";
+            running = AfxTestText(d, Exp::IDC_EXP_BTN_RUNBATCH) != "実行(&R)";
         }
         if (now - start > std::chrono::minutes(40)) {
             std::fprintf(stderr, "the batch did not end\n");

@@ -57,6 +57,13 @@ BOOL AfxTestSetText(CWnd* dialog, int id, LPCSTR text)
     return FALSE;
 }
 
+CString AfxTestText(CWnd* dialog, int id)
+{
+    CString text;
+    dialog->GetDlgItemText(id, text);
+    return text;
+}
+
 BOOL AfxTestSelect(CWnd* dialog, int id, int index)
 {
     QWidget* w = ControlOf(dialog, id);

@@ -12,6 +12,8 @@
 BOOL AfxTestClick(CWnd* dialog, int id);
 // Typing a text into an edit or an editable combo box (replacing what was there).
 BOOL AfxTestSetText(CWnd* dialog, int id, LPCSTR text);
+// The text a control shows, as GetDlgItemText reads it (empty when the control does not exist).
+CString AfxTestText(CWnd* dialog, int id);
 // Choosing an item of a combo box or list box (a list box's other selections are cleared).
 BOOL AfxTestSelect(CWnd* dialog, int id, int index);
 // Pressing the up arrow of a spin control delta times (the down arrow for a negative delta).

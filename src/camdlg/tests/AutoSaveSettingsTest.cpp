@@ -45,7 +45,7 @@ protected:
         CRegistry::Write(kSection, "QuietMode", quiet, CRegistry::flag);
         CRegistry::Write(kSection, "WarnDiskShortage", warn, CRegistry::flag);
     }
-    static CString Text(CWnd* d, int id)
+    static CString AfxTestText(CWnd* d, int id)
     {
         CString text;
         d->GetDlgItemText(id, text);
@@ -136,12 +136,12 @@ TEST_F(AutoSaveSettings, DialogShowsTheSampleAndKeepsQuietModeFromAsking)
     CRegistry::Write(kSection, "Path", dir.path().toUtf8().constData());
     Dlg dlg;
     AfxTestWhenModal([&](CWnd* d) {
-        CString sample = Text(d, Dlg::IDC_SAMPLE);
+        CString sample = AfxTestText(d, Dlg::IDC_SAMPLE);
         EXPECT_EQ(sample, CTime::GetCurrentTime().Format("%Y%m%d") + "-0001.fts");
         // The free space is that of the folder's file system, named by its mount point.
         const CString mount(QStorageInfo(dir.path()).rootPath().toUtf8().constData());
         ASSERT_FALSE(mount.IsEmpty());
-        const CString space = Text(d, Dlg::IDC_FREE_SPACE);
+        const CString space = AfxTestText(d, Dlg::IDC_FREE_SPACE);
         EXPECT_EQ(space.Left(mount.GetLength() + 2), mount + ": ") << space.GetString();
         EXPECT_NE(space.Find("MB利用可能"), -1);
         EXPECT_EQ(Dlg::GetMountPoint(CString(dir.path().toUtf8().constData()) + "/not/yet/made"), mount);
@@ -154,10 +154,10 @@ TEST_F(AutoSaveSettings, DialogShowsTheSampleAndKeepsQuietModeFromAsking)
         // The token menu appends to the format; "$(I)" is empty for the sample frame.
         AfxSetPopupMenuResponder([](const AfxPopupMenuCall&) { return 32791u; });
         EXPECT_TRUE(AfxTestClick(d, Dlg::IDC_TOKENS));
-        EXPECT_EQ(Text(d, Dlg::IDC_SAMPLE), CTime::GetCurrentTime().Format("%Y%m%d") + "-0001.fts");
+        EXPECT_EQ(AfxTestText(d, Dlg::IDC_SAMPLE), CTime::GetCurrentTime().Format("%Y%m%d") + "-0001.fts");
         AfxSetPopupMenuResponder([](const AfxPopupMenuCall&) { return 32790u; });
         EXPECT_TRUE(AfxTestClick(d, Dlg::IDC_TOKENS));
-        EXPECT_EQ(Text(d, Dlg::IDC_SAMPLE), CTime::GetCurrentTime().Format("%Y%m%d") + "-dark-0001.fts");
+        EXPECT_EQ(AfxTestText(d, Dlg::IDC_SAMPLE), CTime::GetCurrentTime().Format("%Y%m%d") + "-dark-0001.fts");
         EXPECT_TRUE(AfxTestSetText(d, Dlg::IDC_START, "57"));
         EXPECT_TRUE(AfxTestClick(d, IDOK));
     });
@@ -195,10 +195,10 @@ TEST_F(AutoSaveSettings, FolderComboKeepsTheFoldersChosenBefore)
     AfxTestWhenModal([&](CWnd* d) {
         auto* combo = static_cast<CComboBox*>(d->GetDlgItem(Dlg::IDC_FOLDER));
         ASSERT_EQ(combo->GetCount(), 1);
-        EXPECT_EQ(Text(d, Dlg::IDC_FOLDER), chosen);  // the save folder, not the history's first entry
+        EXPECT_EQ(AfxTestText(d, Dlg::IDC_FOLDER), chosen);  // the save folder, not the history's first entry
         EXPECT_TRUE(AfxTestClick(d, Dlg::IDC_BROWSE));
         EXPECT_EQ(combo->GetCount(), 2);
-        EXPECT_EQ(Text(d, Dlg::IDC_FOLDER), chosen + "/");
+        EXPECT_EQ(AfxTestText(d, Dlg::IDC_FOLDER), chosen + "/");
         EXPECT_TRUE(AfxTestClick(d, IDOK));
     });
     const INT_PTR result = dlg.DoModal();
@@ -266,10 +266,10 @@ TEST_F(AutoSaveSettings, FormatEditDialogRefusesBadFormats)
 {
     CDlgFileNameFormat dlg("$(O)", 4, 1, 1, Dlg::SampleExposure());
     AfxTestWhenModal([&](CWnd* d) {
-        EXPECT_EQ(Text(d, CDlgFileNameFormat::IDC_SAMPLE), CString("AlphaCMa-0001.fts"));
-        EXPECT_EQ(Text(d, CDlgFileNameFormat::IDC_DESCRIPTION), CString("天体名"));
+        EXPECT_EQ(AfxTestText(d, CDlgFileNameFormat::IDC_SAMPLE), CString("AlphaCMa-0001.fts"));
+        EXPECT_EQ(AfxTestText(d, CDlgFileNameFormat::IDC_DESCRIPTION), CString("天体名"));
         AfxTestSetText(d, CDlgFileNameFormat::IDC_TEXT, "$(C9)");
-        EXPECT_EQ(Text(d, CDlgFileNameFormat::IDC_SAMPLE), CString());
+        EXPECT_EQ(AfxTestText(d, CDlgFileNameFormat::IDC_SAMPLE), CString());
         AfxTestClick(d, IDOK);
         AfxTestSetText(d, CDlgFileNameFormat::IDC_TEXT, "");
         AfxTestClick(d, IDOK);

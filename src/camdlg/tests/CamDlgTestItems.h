@@ -1,15 +1,8 @@
 // What the camera dialog tests read back from a dialog's items.
 #pragma once
 
-#include "FwString.h"
+#include "TestControls.h"
 #include "Wnd.h"
 
-// The text of item id of dialog.
-inline CString Text(CWnd* dialog, int id)
-{
-    CString text;
-    dialog->GetDlgItemText(id, text);
-    return text;
-}
-
+// Whether item id of dialog takes input (its text is read with AfxTestText).
 inline BOOL Enabled(CWnd* dialog, int id) { return dialog->GetDlgItem(id)->IsWindowEnabled(); }

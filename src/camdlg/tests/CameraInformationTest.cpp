@@ -65,13 +65,13 @@ TEST_F(CcdInformation, FieldAndPixelScaleFollowTheSizesTheFocalLengthAndTheUnits
     CPrcCcdInformation record;  // the defaults: chip 13.8 x 9.2 mm, pixels 9 um, no tracking chip
     EXPECT_EQ(record.m_bTrkCcd, 0);
     AfxTestWhenModal([](CWnd* d) {
-        EXPECT_EQ(Text(d, 154), CString("13.8"));
+        EXPECT_EQ(AfxTestText(d, 154), CString("13.8"));
         struct Case { int combo, index, text; const char* shown; };
         const Case cases[] = {{1578, 0, 1577, "0.8 x 0.5"}, {1578, 1, 1577, "47.4 x 31.6"},
                               {1579, 0, 1556, "0.03 x 0.03"}, {1579, 1, 1556, "1.86 x 1.86"}};
         for (const Case& c : cases) {
             AfxTestSelect(d, c.combo, c.index);
-            EXPECT_EQ(Text(d, c.text), CString(c.shown)) << c.combo << " " << c.index;
+            EXPECT_EQ(AfxTestText(d, c.text), CString(c.shown)) << c.combo << " " << c.index;
         }
         EXPECT_FALSE(d->GetDlgItem(1128)->IsWindowEnabled()) << "no tracking chip: its sizes are off";
         AfxTestClick(d, IDOK);
@@ -93,13 +93,13 @@ TEST_F(CcdInformation, SpinsStepAndClampWhileTypedValuesWaitForThem)
                 AfxTestSetKeyState(VK_SHIFT, s.shift);
                 AfxTestSetKeyState(VK_CONTROL, s.ctrl);
                 AfxTestSpin(d, 145, 1);
-                EXPECT_EQ(Text(d, 144), [&] { CString t; t.Format("%d", s.focal); return t; }());
+                EXPECT_EQ(AfxTestText(d, 144), [&] { CString t; t.Format("%d", s.focal); return t; }());
             }
             AfxTestClearKeyStates();
             AfxTestSetText(d, 154, "150");
-            EXPECT_EQ(Text(d, 154), CString("150"));
+            EXPECT_EQ(AfxTestText(d, 154), CString("150"));
             AfxTestSpin(d, 155, 1);  // any spin applies the limits
-            EXPECT_EQ(atof(Text(d, 154)), 100.0);
+            EXPECT_EQ(atof(AfxTestText(d, 154)), 100.0);
             AfxTestCheck(d, 1014);
             EXPECT_TRUE(d->GetDlgItem(1128)->IsWindowEnabled());
             AfxTestSetText(d, 1131, "12.5");

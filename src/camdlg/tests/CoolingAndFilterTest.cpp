@@ -120,16 +120,16 @@ TEST_F(CameraDialogTest, CoolingTheOneImagingCameraWithModesAndClampedTemperatur
         AfxTestCheck(d, Cool::IDC_CCL_CHK_COOLING, 1);
         EXPECT_TRUE(Enabled(d, Cool::IDC_CCL_EDT_TEMP));
         EXPECT_EQ(static_cast<CButton*>(d->GetDlgItem(Cool::IDC_CCL_RD_SLOW))->GetCheck(), 1) << "stored: slow";
-        EXPECT_EQ(Text(d, Cool::IDC_CCL_EDT_SWITCH), CString("0"));
+        EXPECT_EQ(AfxTestText(d, Cool::IDC_CCL_EDT_SWITCH), CString("0"));
         EXPECT_FALSE(Enabled(d, Cool::IDC_CCL_EDT_SWITCH));
 
         struct Typed { const char* text; const char* shown; };
         for (const Typed t : {Typed{"-60", "-50"}, Typed{"35", "30"}, Typed{"-12", "-12"}}) {
             AfxTestSetText(d, Cool::IDC_CCL_EDT_TEMP, t.text);
-            EXPECT_EQ(Text(d, Cool::IDC_CCL_EDT_TEMP), CString(t.shown)) << t.text;
+            EXPECT_EQ(AfxTestText(d, Cool::IDC_CCL_EDT_TEMP), CString(t.shown)) << t.text;
         }
         AfxTestSpin(d, Cool::IDC_CCL_SPN_TEMP, -3);
-        EXPECT_EQ(Text(d, Cool::IDC_CCL_EDT_TEMP), CString("-15"));
+        EXPECT_EQ(AfxTestText(d, Cool::IDC_CCL_EDT_TEMP), CString("-15"));
         AfxTestClick(d, Cool::IDC_CCL_RD_RAPID_TO_SLOW);  // without typing: 0 °C
         EXPECT_TRUE(Enabled(d, Cool::IDC_CCL_EDT_SWITCH));
         AfxTestClick(d, IDOK);
@@ -143,7 +143,7 @@ TEST_F(CameraDialogTest, CoolingTheOneImagingCameraWithModesAndClampedTemperatur
     // While cooling is on, the controller's values are shown; rapid cooling throughout is stored as such.
     AfxTestWhenModal([](CWnd* d) {
         EXPECT_EQ(static_cast<CButton*>(d->GetDlgItem(Cool::IDC_CCL_CHK_COOLING))->GetCheck(), 1);
-        EXPECT_EQ(Text(d, Cool::IDC_CCL_EDT_TEMP), CString("-15"));
+        EXPECT_EQ(AfxTestText(d, Cool::IDC_CCL_EDT_TEMP), CString("-15"));
         EXPECT_EQ(static_cast<CButton*>(d->GetDlgItem(Cool::IDC_CCL_RD_RAPID_TO_SLOW))->GetCheck(), 1);
         AfxTestClick(d, Cool::IDC_CCL_RD_RAPID);
         EXPECT_FALSE(Enabled(d, Cool::IDC_CCL_EDT_SWITCH));
@@ -220,13 +220,13 @@ TEST_F(CameraDialogTest, CoolingABitranAndAnSbigCameraEachWithItsOwnValues)
         AfxTestSetText(d, Cool::IDC_CCL_EDT_TEMP, "-5");
         AfxTestSelect(d, Cool::IDC_CCL_CMB_CAMERA, 0);
         EXPECT_EQ(static_cast<CButton*>(d->GetDlgItem(Cool::IDC_CCL_CHK_COOLING))->GetCheck(), 0);
-        EXPECT_EQ(Text(d, Cool::IDC_CCL_EDT_TEMP), CString("0"));
+        EXPECT_EQ(AfxTestText(d, Cool::IDC_CCL_EDT_TEMP), CString("0"));
         AfxTestCheck(d, Cool::IDC_CCL_CHK_COOLING, 1);
         AfxTestSetText(d, Cool::IDC_CCL_EDT_TEMP, "-25");
         AfxTestClick(d, Cool::IDC_CCL_RD_RAPID_TO_SLOW);
         AfxTestSetText(d, Cool::IDC_CCL_EDT_SWITCH, "-10");
         AfxTestSelect(d, Cool::IDC_CCL_CMB_CAMERA, 1);
-        EXPECT_EQ(Text(d, Cool::IDC_CCL_EDT_TEMP), CString("-5"));
+        EXPECT_EQ(AfxTestText(d, Cool::IDC_CCL_EDT_TEMP), CString("-5"));
         AfxTestClick(d, IDOK);
     });
     CDlgCcdCooling dialog(cat.get());
@@ -240,14 +240,14 @@ using Fil = CDlgCcdFilter;
 std::vector<CString> Rows(CWnd* d, UINT first)
 {
     std::vector<CString> rows;
-    for (int i = 0; i < Fil::kRows; ++i) rows.push_back(Text(d, int(first) + i));
+    for (int i = 0; i < Fil::kRows; ++i) rows.push_back(AfxTestText(d, int(first) + i));
     return rows;
 }
 
 std::vector<double> Factors(CWnd* d)
 {
     std::vector<double> factors;
-    for (int i = 0; i < Fil::kRows; ++i) factors.push_back(atof(Text(d, int(Fil::IDC_FIL_EDT_FACTOR1) + i)));
+    for (int i = 0; i < Fil::kRows; ++i) factors.push_back(atof(AfxTestText(d, int(Fil::IDC_FIL_EDT_FACTOR1) + i)));
     return factors;
 }
 
@@ -273,9 +273,9 @@ TEST_F(CameraDialogTest, FilterNamesAreKeptPerWheelModel)
         AfxTestSetText(d, Fil::IDC_FIL_EDT_NAME1, "Ha");
         AfxTestSetText(d, Fil::IDC_FIL_EDT_LABEL1, "Ha_1");
         AfxTestSpin(d, Fil::IDC_FIL_SPN_FACTOR1 + 1, 2);
-        EXPECT_EQ(Text(d, Fil::IDC_FIL_EDT_FACTOR1 + 1), CString("6.0"));
+        EXPECT_EQ(AfxTestText(d, Fil::IDC_FIL_EDT_FACTOR1 + 1), CString("6.0"));
         AfxTestSetText(d, Fil::IDC_FIL_EDT_FACTOR1 + 2, "-3");
-        EXPECT_EQ(Text(d, Fil::IDC_FIL_EDT_FACTOR1 + 2), CString("0.0"));
+        EXPECT_EQ(AfxTestText(d, Fil::IDC_FIL_EDT_FACTOR1 + 2), CString("0.0"));
 
         AfxTestSelect(d, Fil::IDC_FIL_CMB_WHEEL, 1);
         EXPECT_EQ(Rows(d, Fil::IDC_FIL_EDT_NAME1)[0], CString("Clear"));

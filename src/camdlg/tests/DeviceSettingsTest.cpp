@@ -163,8 +163,8 @@ TEST_F(DeviceSettings, ConnectBothWithoutConfirmationsEndsWithBothInTheSameState
     Run([&](CWnd* d) {
         AfxTestClick(d, CDlgCatConfig::IDC_CONNECT_BOTH);
         states.push_back(cat->CcdIsConnected(0) * 10 + cat->CcdIsConnected(1));
-        bothText = Text(d, CDlgCatConfig::IDC_CONNECT_BOTH);
-        mainText = Text(d, CDlgCatConfig::IDC_CONNECT_MAIN);
+        bothText = AfxTestText(d, CDlgCatConfig::IDC_CONNECT_BOTH);
+        mainText = AfxTestText(d, CDlgCatConfig::IDC_CONNECT_MAIN);
         AfxTestClick(d, CDlgCatConfig::IDC_CONNECT_BOTH);
         states.push_back(cat->CcdIsConnected(0) * 10 + cat->CcdIsConnected(1));
         AfxTestClick(d, CDlgCatConfig::IDC_CONNECT_MAIN);  // main only
@@ -230,7 +230,7 @@ TEST_F(DeviceSettings, TheSimulatedMountConnectsAndTakesDateAndPlace)
     BOOL sendEnabled = FALSE;
     Run([&](CWnd* d) {
         AfxTestClick(d, CDlgCatConfig::IDC_CONNECT_TELE);
-        teleText = Text(d, CDlgCatConfig::IDC_CONNECT_TELE);
+        teleText = AfxTestText(d, CDlgCatConfig::IDC_CONNECT_TELE);
         sendEnabled = d->GetDlgItem(CDlgCatConfig::IDC_SEND_DATE)->IsWindowEnabled();
     });
     ASSERT_EQ(cat->TelIsConnected(), 1);
@@ -258,7 +258,7 @@ TEST_F(DeviceSettings, EscAppliesTheClampedOpticsAndAFullWidthObserverIsRefused)
         AfxTestSetText(d, CDlgCatConfig::IDC_FRATIO, "-1");
         AfxTestCheck(d, CDlgCatConfig::IDC_SUB_SCOPE, 0);
         AfxTestSpin(d, CDlgCatConfig::IDC_FRATIO_SPIN, 1);
-        shown = {Text(d, CDlgCatConfig::IDC_FOCALLEN), Text(d, CDlgCatConfig::IDC_FRATIO)};
+        shown = {AfxTestText(d, CDlgCatConfig::IDC_FOCALLEN), AfxTestText(d, CDlgCatConfig::IDC_FRATIO)};
         AfxTestSetText(d, CDlgCatConfig::IDC_OBSERVER, "山田");
         PressEsc(d);  // refused: the dialog stays
         AfxTestSetText(d, CDlgCatConfig::IDC_OBSERVER, "Yamada T.");
@@ -328,7 +328,7 @@ TEST_F(DeviceSettings, TheIpAddressIsStoredAtEveryChangeAndTheSendButtonTakesThe
     cat->SetShowMsgBox(0);
     CString shownIp;
     Run([&](CWnd* d) {
-        shownIp = Text(d, CDlgCatConfig::IDC_IP);
+        shownIp = AfxTestText(d, CDlgCatConfig::IDC_IP);
         AfxTestSelect(d, CDlgCatConfig::IDC_TEL_LIST, 0);
         EXPECT_FALSE(AfxTestSetText(d, CDlgCatConfig::IDC_IP, "1.2.3.4")) << "the simulator takes a COM port";
         AfxTestSelect(d, CDlgCatConfig::IDC_TEL_LIST, 1);  // the network mount of the list file

@@ -138,7 +138,7 @@ protected:
         return WaitUntil(
             [this] {
                 AfxTestFireTimer(dialog.get(), Exp::kStatusTimer);
-                return !cat->IsBusy() && Text(dialog.get(), Exp::IDC_EXP_BTN_EXPOSE) == "撮像(&E)";
+                return !cat->IsBusy() && AfxTestText(dialog.get(), Exp::IDC_EXP_BTN_EXPOSE) == "撮像(&E)";
             },
             limitMs);
     }
@@ -193,7 +193,7 @@ TEST_F(ExposureWindow, EachCheckRefusesItsStartWithItsMessage)
         ASSERT_EQ(boxes.size(), 1u) << c.time;
         EXPECT_EQ(boxes[0], CString(c.message)) << c.time;
         EXPECT_FALSE(cat->IsBusy()) << c.time;
-        EXPECT_EQ(Text(d, Exp::IDC_EXP_EDT_TIME), CString(c.time)) << "values stay as typed";
+        EXPECT_EQ(AfxTestText(d, Exp::IDC_EXP_EDT_TIME), CString(c.time)) << "values stay as typed";
     }
 
     // A 256 window unbinned passes, and the series of two frames arrives at the main window.
@@ -204,7 +204,7 @@ TEST_F(ExposureWindow, EachCheckRefusesItsStartWithItsMessage)
     AfxTestSetText(d, Exp::IDC_EXP_EDT_COUNT, "2");
     Start(d);
     EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(Text(d, Exp::IDC_EXP_BTN_EXPOSE), CString("中止(&E)"));
+    EXPECT_EQ(AfxTestText(d, Exp::IDC_EXP_BTN_EXPOSE), CString("中止(&E)"));
     EXPECT_FALSE(Enabled(d, Exp::IDC_EXP_CMB_BINNING)) << "the form is locked while the series runs";
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(Frames(), 2);
@@ -216,8 +216,8 @@ TEST_F(ExposureWindow, EachCheckRefusesItsStartWithItsMessage)
     AfxTestSetText(d, Exp::IDC_EXP_EDT_COUNT, "7");
     ASSERT_TRUE(dialog->Show(nullptr, FALSE));
     ASSERT_TRUE(dialog->Show(nullptr, TRUE));
-    EXPECT_EQ(Text(d, Exp::IDC_EXP_CMB_CENTER), CString("2048x2048"));
-    EXPECT_EQ(Text(d, Exp::IDC_EXP_EDT_COUNT), CString("7"));
+    EXPECT_EQ(AfxTestText(d, Exp::IDC_EXP_CMB_CENTER), CString("2048x2048"));
+    EXPECT_EQ(AfxTestText(d, Exp::IDC_EXP_EDT_COUNT), CString("7"));
 }
 
 TEST_F(ExposureWindow, TheStartButtonAbortsThroughTheQuestionWithAndWithoutTransfer)
@@ -260,13 +260,13 @@ TEST_F(ExposureWindow, ABatchIsEditedRunAndFollowedLineByLine)
     AfxTestSetText(d, Exp::IDC_EXP_EDT_COUNT, "2");
     AfxTestClick(d, Exp::IDC_EXP_BTN_ADDBATCH);
     EXPECT_EQ(Items(d, Exp::IDC_EXP_LST_BATCH), (std::vector<CString>{"  0.1秒 なし 1枚", "  0.1秒 2x2  2枚"}));
-    EXPECT_EQ(Text(d, Exp::IDC_EXP_STC_TOTAL), CString("総露出時間 0分1秒"));
+    EXPECT_EQ(AfxTestText(d, Exp::IDC_EXP_STC_TOTAL), CString("総露出時間 0分1秒"));
     EXPECT_EQ(d->SelectedLines(), std::vector<int>{1}) << "the new line is selected";
 
     // Editing the first line: the form follows the line and the line the form.
     AfxTestSelect(d, Exp::IDC_EXP_LST_BATCH, 0);
     AfxTestClick(d, Exp::IDC_EXP_CHK_EDITBATCH);
-    EXPECT_EQ(Text(d, Exp::IDC_EXP_EDT_COUNT), CString("1"));
+    EXPECT_EQ(AfxTestText(d, Exp::IDC_EXP_EDT_COUNT), CString("1"));
     EXPECT_EQ(d->m_nBinningIdx, 0);
     EXPECT_FALSE(Enabled(d, Exp::IDC_EXP_BTN_ADDBATCH));
     AfxTestSetText(d, Exp::IDC_EXP_EDT_COUNT, "3");
@@ -277,11 +277,11 @@ TEST_F(ExposureWindow, ABatchIsEditedRunAndFollowedLineByLine)
     AfxTestClick(d, Exp::IDC_EXP_BTN_RUNBATCH);
     ASSERT_TRUE(cat->IsCcdBatchBusy());
     AfxTestFireTimer(d, Exp::kStatusTimer);
-    EXPECT_EQ(Text(d, Exp::IDC_EXP_BTN_RUNBATCH), CString("中止(&E)"));
+    EXPECT_EQ(AfxTestText(d, Exp::IDC_EXP_BTN_RUNBATCH), CString("中止(&E)"));
     EXPECT_FALSE(Enabled(d, Exp::IDC_EXP_BTN_EXPOSE));
     ASSERT_TRUE(WaitUntil([&] {
         AfxTestFireTimer(d, Exp::kStatusTimer);
-        return !cat->IsBusy() && Text(d, Exp::IDC_EXP_BTN_RUNBATCH) == "実行(&R)";
+        return !cat->IsBusy() && AfxTestText(d, Exp::IDC_EXP_BTN_RUNBATCH) == "実行(&R)";
     }));
     EXPECT_EQ(Frames(), 5);
 
@@ -289,7 +289,7 @@ TEST_F(ExposureWindow, ABatchIsEditedRunAndFollowedLineByLine)
     d->SelectLines({0, 1});
     AfxTestClick(d, Exp::IDC_EXP_BTN_DELBATCH);
     EXPECT_TRUE(Items(d, Exp::IDC_EXP_LST_BATCH).empty());
-    EXPECT_EQ(Text(d, Exp::IDC_EXP_STC_TOTAL), CString("総露出時間 0分0秒"));
+    EXPECT_EQ(AfxTestText(d, Exp::IDC_EXP_STC_TOTAL), CString("総露出時間 0分0秒"));
     AfxTestFireTimer(d, Exp::kStatusTimer);
     EXPECT_FALSE(Enabled(d, Exp::IDC_EXP_BTN_RUNBATCH));
     EXPECT_FALSE(Enabled(d, Exp::IDC_EXP_BTN_DELBATCH));
@@ -332,14 +332,14 @@ TEST_F(ExposureWindow, TheSpinsStepByTheTimeAndHoldTheirRanges)
         AfxTestSelect(d, Exp::IDC_EXP_CMB_UNIT, c.unit);
         AfxTestSetText(d, Exp::IDC_EXP_EDT_TIME, c.from);
         AfxTestSpin(d, Exp::IDC_EXP_SPN_TIME, c.presses);
-        EXPECT_EQ(Text(d, Exp::IDC_EXP_EDT_TIME), CString(c.to)) << c.unit << " " << c.from << " " << c.presses;
+        EXPECT_EQ(AfxTestText(d, Exp::IDC_EXP_EDT_TIME), CString(c.to)) << c.unit << " " << c.from << " " << c.presses;
     }
     AfxTestSetText(d, Exp::IDC_EXP_EDT_COUNT, "99");
     AfxTestSpin(d, Exp::IDC_EXP_SPN_COUNT, 1);
-    EXPECT_EQ(Text(d, Exp::IDC_EXP_EDT_COUNT), CString("99"));
+    EXPECT_EQ(AfxTestText(d, Exp::IDC_EXP_EDT_COUNT), CString("99"));
     AfxTestSetText(d, Exp::IDC_EXP_EDT_COUNT, "1");
     AfxTestSpin(d, Exp::IDC_EXP_SPN_COUNT, -1);
-    EXPECT_EQ(Text(d, Exp::IDC_EXP_EDT_COUNT), CString("1"));
+    EXPECT_EQ(AfxTestText(d, Exp::IDC_EXP_EDT_COUNT), CString("1"));
 
     // Half a minute typed is above the shortest exposure and is taken as 30 s.
     AfxTestSelect(d, Exp::IDC_EXP_CMB_UNIT, 1);
@@ -358,11 +358,11 @@ TEST_F(ExposureWindow, TheCameraChoiceMakesItActiveAndEachCameraKeepsItsValues)
     EXPECT_EQ(owner.Messages(WM_CAT_ACTIVECAMERA)[0].wParam, 1u);
     EXPECT_EQ(cat->CcdGetActive(), 1);
     EXPECT_EQ(dialog->m_nCcd, 1);
-    EXPECT_EQ(Text(d, Exp::IDC_EXP_EDT_TIME), CString("1"));
+    EXPECT_EQ(AfxTestText(d, Exp::IDC_EXP_EDT_TIME), CString("1"));
     AfxTestSetText(d, Exp::IDC_EXP_EDT_TIME, "3");
     AfxTestSelect(d, Exp::IDC_EXP_CMB_CAMERA, 0);
     EXPECT_EQ(owner.Messages(WM_CAT_ACTIVECAMERA).back().wParam, 0u);
-    EXPECT_EQ(Text(d, Exp::IDC_EXP_EDT_TIME), CString("7"));
+    EXPECT_EQ(AfxTestText(d, Exp::IDC_EXP_EDT_TIME), CString("7"));
 
     // Closing stores both cameras' values; a new window reads them back.
     AfxTestSetText(d, Exp::IDC_EXP_EDT_COUNT, "4");
@@ -373,8 +373,8 @@ TEST_F(ExposureWindow, TheCameraChoiceMakesItActiveAndEachCameraKeepsItsValues)
     EXPECT_DOUBLE_EQ(subTime, 3.0);
     EXPECT_EQ(CRegistry::Read("DlgExposure", "FrameCount_Main", 0), 4);
     d = Open();
-    EXPECT_EQ(Text(d, Exp::IDC_EXP_EDT_TIME), CString("7"));
-    EXPECT_EQ(Text(d, Exp::IDC_EXP_EDT_COUNT), CString("4"));
+    EXPECT_EQ(AfxTestText(d, Exp::IDC_EXP_EDT_TIME), CString("7"));
+    EXPECT_EQ(AfxTestText(d, Exp::IDC_EXP_EDT_COUNT), CString("4"));
 }
 
 TEST_F(ExposureWindow, ASubArrayBeyondTheBinnedChipIsTakenOnlyToBeRefused)
@@ -397,7 +397,7 @@ TEST_F(ExposureWindow, ASubArrayBeyondTheBinnedChipIsTakenOnlyToBeRefused)
     AfxTestClick(d, Exp::IDC_EXP_BTN_SUBARRAY);
     CString shown;
     shown.Format("(10,20), %dx41", selection.right - 10 + 1);
-    EXPECT_EQ(Text(d, Exp::IDC_EXP_STC_SUBARRAY), shown);
+    EXPECT_EQ(AfxTestText(d, Exp::IDC_EXP_STC_SUBARRAY), shown);
     boxes.clear();
     Start(d);
     ASSERT_EQ(boxes.size(), 1u);
@@ -406,7 +406,7 @@ TEST_F(ExposureWindow, ASubArrayBeyondTheBinnedChipIsTakenOnlyToBeRefused)
 
     // Another binning puts the whole binned chip back, switched off.
     AfxTestSelect(d, Exp::IDC_EXP_CMB_BINNING, 0);
-    EXPECT_EQ(Text(d, Exp::IDC_EXP_STC_SUBARRAY), CString("なし"));
+    EXPECT_EQ(AfxTestText(d, Exp::IDC_EXP_STC_SUBARRAY), CString("なし"));
     EXPECT_EQ(CRect(d->m_nX1, d->m_nY1, d->m_nX2, d->m_nY2), CRect(0, 0, w - 1, h - 1));
     CRect image;
     d->GetImageRect(&image);
@@ -438,7 +438,7 @@ TEST_F(ExposureWindow, AShortSeriesWithAutoSaveStartsFromTheWindow)
     CRegistry::Write(section, "QuietMode", 1, CRegistry::flag);
     CRegistry::Write(section, "Path", "/tmp");
     CWnd* d = Open();
-    EXPECT_EQ(Text(d, Exp::IDC_EXP_STC_AUTOSAVE), CString("表示せず保存"));
+    EXPECT_EQ(AfxTestText(d, Exp::IDC_EXP_STC_AUTOSAVE), CString("表示せず保存"));
     AfxTestSetText(d, Exp::IDC_EXP_EDT_TIME, "0.1");
     AfxTestSetText(d, Exp::IDC_EXP_EDT_COUNT, "3");
     Start(d);
@@ -485,13 +485,13 @@ TEST_F(ScheduledEntry, OneLineOpensInEditingAndATimeTomorrowComesBackIntoTheBatc
     Sched dlg(cat.get(), nullptr);
     dlg.SetBatchData(&batch);
     AfxTestWhenModal([&](CWnd* d) {
-        EXPECT_EQ(Text(d, Exp::IDC_EXP_CHK_EDITBATCH).IsEmpty(), false);
+        EXPECT_EQ(AfxTestText(d, Exp::IDC_EXP_CHK_EDITBATCH).IsEmpty(), false);
         EXPECT_EQ(static_cast<CButton*>(d->GetDlgItem(Exp::IDC_EXP_CHK_EDITBATCH))->GetCheck(), BST_CHECKED);
-        EXPECT_EQ(Text(d, Exp::IDC_EXP_EDT_TIME), CString("20"));
-        EXPECT_EQ(Text(d, Sched::IDC_SCH_STC_TARGET), CString("M42"));
+        EXPECT_EQ(AfxTestText(d, Exp::IDC_EXP_EDT_TIME), CString("20"));
+        EXPECT_EQ(AfxTestText(d, Sched::IDC_SCH_STC_TARGET), CString("M42"));
         CString year;
         year.Format("%d", tomorrow.m_nValue[CSchedTimeFields::Year]);
-        EXPECT_EQ(Text(d, Sched::IDC_SCH_EDT_YEAR), year) << "this year is within the fields' range";
+        EXPECT_EQ(AfxTestText(d, Sched::IDC_SCH_EDT_YEAR), year) << "this year is within the fields' range";
         EXPECT_TRUE(Enabled(d, Sched::IDC_SCH_EDT_DAY));
         EXPECT_FALSE(Enabled(d, Exp::IDC_EXP_BTN_DELBATCH)) << "a single line stays";
         AfxTestSetText(d, Exp::IDC_EXP_EDT_COUNT, "6");  // edits the line directly
@@ -520,16 +520,16 @@ TEST_F(ScheduledEntry, APastStartIsRefusedOnlyWhenTheTimeIsGiven)
     dlg.SetBatchData(&batch);
     AfxTestWhenModal([&](CWnd* d) {
         EXPECT_EQ(static_cast<CButton*>(d->GetDlgItem(Exp::IDC_EXP_CHK_EDITBATCH))->GetCheck(), BST_UNCHECKED);
-        EXPECT_EQ(Text(d, Exp::IDC_EXP_EDT_TIME), CString("5")) << "the first line is in the form";
+        EXPECT_EQ(AfxTestText(d, Exp::IDC_EXP_EDT_TIME), CString("5")) << "the first line is in the form";
         EXPECT_TRUE(Enabled(d, Exp::IDC_EXP_BTN_DELBATCH));
         EXPECT_FALSE(Enabled(d, Sched::IDC_SCH_EDT_YEAR));
         AfxTestClick(d, Sched::IDC_SCH_CHK_TIME);
         ASSERT_TRUE(Enabled(d, Sched::IDC_SCH_EDT_YEAR));
         AfxTestSetText(d, Sched::IDC_SCH_EDT_YEAR, "2100");
-        EXPECT_EQ(Text(d, Sched::IDC_SCH_EDT_YEAR), CString("2099"));
+        EXPECT_EQ(AfxTestText(d, Sched::IDC_SCH_EDT_YEAR), CString("2099"));
         AfxTestSetText(d, Sched::IDC_SCH_EDT_YEAR, "2004");
         AfxTestSpin(d, Sched::IDC_SCH_SPN_YEAR, -1);
-        EXPECT_EQ(Text(d, Sched::IDC_SCH_EDT_YEAR), CString("2004"));
+        EXPECT_EQ(AfxTestText(d, Sched::IDC_SCH_EDT_YEAR), CString("2004"));
         AfxTestClick(d, IDOK);
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0], CString("指定した時刻はすでに過ぎています。"));

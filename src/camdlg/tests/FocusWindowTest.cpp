@@ -149,7 +149,7 @@ TEST_F(FocusWindowTest, SingleShotShowsTheStarFieldPeakAndFeedsTheHistory)
     EXPECT_GT(peak, static_cast<int>(SimSkyGetLook().background * 0.05 * 2)) << "stars above the sky";
     CString expected;
     expected.Format("%.1f", static_cast<double>(peak));
-    EXPECT_EQ(Text(dialog.get(), Focus::IDC_PEAK), expected);
+    EXPECT_EQ(AfxTestText(dialog.get(), Focus::IDC_PEAK), expected);
     ASSERT_EQ(history.GetDataSize(), 1);
     EXPECT_EQ(history.GetHistory().GetAt(0), peak);
     EXPECT_EQ(history.GetHistory().GetMaxOfMax(), peak);
@@ -169,7 +169,7 @@ TEST_F(FocusWindowTest, ContinuousShotsReadOnlyTheVisiblePartAndStopOnRequest)
     Watchdog watchdog(std::chrono::seconds(40));
     AfxTestClick(dialog.get(), IDOK);
     ASSERT_TRUE(dialog->IsContinuous());
-    EXPECT_EQ(Text(dialog.get(), IDOK), CString("停止(&S)"));
+    EXPECT_EQ(AfxTestText(dialog.get(), IDOK), CString("停止(&S)"));
     ASSERT_TRUE(WaitUntil([&] { return history.GetDataSize() >= 1; }, 8000));
     // Zoom 4:1: the next frames are read out only where the picture shows.
     for (int i = 0; i < 3; ++i) AfxTestClick(dialog.get(), Focus::IDC_ZOOM_UP);
@@ -225,7 +225,7 @@ TEST_F(FocusWindowTest, ContinuousShotsReadOnlyTheVisiblePartAndStopOnRequest)
     const int final = history.GetDataSize();
     WaitUntil([] { return false; }, 300);
     EXPECT_EQ(history.GetDataSize(), final);
-    EXPECT_EQ(Text(dialog.get(), IDOK), CString("開始(&S)"));
+    EXPECT_EQ(AfxTestText(dialog.get(), IDOK), CString("開始(&S)"));
 }
 
 TEST_F(FocusWindowTest, LevelsZoomAndMirror)
@@ -236,7 +236,7 @@ TEST_F(FocusWindowTest, LevelsZoomAndMirror)
     // The thumbs map to levels a quarter of the span beyond the automatic ones at the ends.
     dialog->SendMessage(CUSTOM_SLIDER_THUMB1, 0, 0);
     EXPECT_EQ(dialog->GetLevelMin(), static_cast<int>(FocusPosToLevel(a0, a1, 0)));
-    EXPECT_EQ(Text(dialog.get(), Focus::IDC_LEVEL_MIN).GetString(), std::to_string(dialog->GetLevelMin()));
+    EXPECT_EQ(AfxTestText(dialog.get(), Focus::IDC_LEVEL_MIN).GetString(), std::to_string(dialog->GetLevelMin()));
     dialog->SendMessage(CUSTOM_SLIDER_THUMB2, 150, 0);
     EXPECT_EQ(dialog->GetLevelMax(), static_cast<int>(FocusPosToLevel(a0, a1, 150)));
     // Typed levels are held inside the slider's reach and below the other level.
@@ -436,11 +436,11 @@ TEST_F(FocusWindowTest, RollPierAndDragSettingsAreStoredAndTurnTheButtons)
     AfxTestSpin(dialog.get(), Focus::IDC_ROLL_SPIN, -1);
     EXPECT_DOUBLE_EQ(dialog->GetRoll(), 359.0);
     EXPECT_DOUBLE_EQ(cat->CcdGetCameraRoll(), 359.0);
-    EXPECT_EQ(Text(dialog.get(), Focus::IDC_ROLL), CString("359"));
+    EXPECT_EQ(AfxTestText(dialog.get(), Focus::IDC_ROLL), CString("359"));
     // A solved roll fits the box with two decimals and is kept whole when the form is read.
     cat->CcdSetCameraRoll(123.4567006656);
     ASSERT_TRUE(dialog->Show(&owner, TRUE));
-    EXPECT_EQ(Text(dialog.get(), Focus::IDC_ROLL), CString("123.46"));
+    EXPECT_EQ(AfxTestText(dialog.get(), Focus::IDC_ROLL), CString("123.46"));
     ASSERT_TRUE(dialog->UpdateData(TRUE));
     EXPECT_DOUBLE_EQ(dialog->GetRoll(), 123.4567006656);
     EXPECT_DOUBLE_EQ(cat->CcdGetCameraRoll(), 123.4567006656);
@@ -565,7 +565,7 @@ TEST(MatchingDialog, PositionsAndRollAreShownWithFixedDecimals)
     const std::pair<int, const char*> shown[] = {{4224, "5"},   {4225, "5.27"},  {4226, "-5"},
                                                  {4227, "38.0"}, {4228, "5"},     {4229, "30.97"},
                                                  {4230, "+90"},  {4231, "0.0"},   {4232, "123.46"}};
-    for (const auto& [id, text] : shown) EXPECT_EQ(Text(&dlg, id), CString(text)) << id;
+    for (const auto& [id, text] : shown) EXPECT_EQ(AfxTestText(&dlg, id), CString(text)) << id;
     EXPECT_FALSE(dlg.GetDlgItem(4223)->IsWindowEnabled()) << "no image to match";
     ASSERT_TRUE(dlg.UpdateData(TRUE));
     EXPECT_DOUBLE_EQ(dlg.m_dRoll, 123.4567006656);

@@ -70,7 +70,7 @@ TEST_F(SiteEntry, AddModeShowsTheDefaultsAndTheGivenName)
     std::vector<CString> shown;
     bool mapEnabled = false;
     AfxTestWhenModal([&](CWnd* d) {
-        for (int id : {4199, 7015, 7016, 7021, 7023, 7025, 7031, 7033}) shown.push_back(Text(d, id));
+        for (int id : {4199, 7015, 7016, 7021, 7023, 7025, 7031, 7033}) shown.push_back(AfxTestText(d, id));
         shown.push_back(d->IsDlgButtonChecked(7013) && d->IsDlgButtonChecked(7019) && d->IsDlgButtonChecked(7027)
                             ? "E N +" : "other");
         mapEnabled = d->GetDlgItem(CDlgCatObsItem::IDC_MAP)->IsWindowEnabled();
@@ -105,7 +105,7 @@ TEST_F(SiteEntry, EditKeepsHemispheresAndValuesThroughOk)
         std::vector<CString> shown;
         int west = -1, south = -1, minus = -1;
         AfxTestWhenModal([&](CWnd* d) {
-            for (int id : {7015, 7016, 7031, 7033}) shown.push_back(Text(d, id));
+            for (int id : {7015, 7016, 7031, 7033}) shown.push_back(AfxTestText(d, id));
             west = d->IsDlgButtonChecked(7014);
             south = d->IsDlgButtonChecked(7020);
             minus = d->IsDlgButtonChecked(7028);
@@ -134,7 +134,7 @@ TEST_F(SiteEntry, TypedValuesAreClampedAndSpinsStepOneField)
         AfxTestSetText(d, 7025, "-500");
         AfxTestSpin(d, CDlgCatObsItem::IDC_LAT_MIN_SPIN, 1);
         AfxTestSpin(d, CDlgCatObsItem::IDC_LNG_MIN_SPIN, -1);  // down from 0 stays at 0
-        for (int id : {7021, 7031, 7025, 7023, 7016, 7015}) shown.push_back(Text(d, id));
+        for (int id : {7021, 7031, 7025, 7023, 7016, 7015}) shown.push_back(AfxTestText(d, id));
         AfxTestClick(d, IDOK);
     });
     ASSERT_EQ(dlg.DoModal(), IDOK);
@@ -149,11 +149,11 @@ TEST_F(SiteEntry, NameIsLimitedTo80BytesAndRequired)
     CString afterLong, afterKanji;
     AfxTestWhenModal([&](CWnd* d) {
         AfxTestSetText(d, 4199, CString('a', 81));
-        afterLong = Text(d, 4199);
+        afterLong = AfxTestText(d, 4199);
         CString kanji;
         for (int i = 0; i < 40; ++i) kanji += "漢";
         AfxTestSetText(d, 4199, kanji);
-        afterKanji = Text(d, 4199);
+        afterKanji = AfxTestText(d, 4199);
         AfxTestSetText(d, 4199, "");
         AfxTestClick(d, IDOK);  // refused: the dialog stays
         AfxTestSetText(d, 4199, "Kept");
@@ -183,9 +183,9 @@ TEST_F(SiteEntry, MapAndCityButtonsTakeTheFieldsAsShownAndGiveThePlaceBack)
             AfxTestClick(m, IDOK);
         });
         AfxTestClick(d, CDlgCatObsItem::IDC_MAP);
-        EXPECT_EQ(Text(d, 7015), "100");
+        EXPECT_EQ(AfxTestText(d, 7015), "100");
         EXPECT_TRUE(d->IsDlgButtonChecked(7014));
-        EXPECT_EQ(Text(d, 7023), "1.00");
+        EXPECT_EQ(AfxTestText(d, 7023), "1.00");
         AfxTestWhenModal([&](CWnd* c) {
             auto* city = dynamic_cast<CDlgCity*>(c);
             ASSERT_NE(city, nullptr);
@@ -201,7 +201,7 @@ TEST_F(SiteEntry, MapAndCityButtonsTakeTheFieldsAsShownAndGiveThePlaceBack)
             AfxTestClick(c, IDOK);
         });
         AfxTestClick(d, CDlgCatObsItem::IDC_CITY);
-        cityName = Text(d, 4199);
+        cityName = AfxTestText(d, 4199);
         AfxTestClick(d, IDOK);
     });
     ASSERT_EQ(dlg.DoModal(), IDOK);

@@ -87,7 +87,7 @@ TEST_F(CatSoundDialog, ListsTheEventsAndSwitchingSoundsOffDisablesAllButTheCheck
         EXPECT_EQ(title, CString("ﾊﾞｯﾁ終了"));
         EXPECT_FALSE(Enabled(d, Sound::IDC_SND_BTN_PLAY)) << "nothing chosen: no file to play";
         AfxTestSelect(d, Sound::IDC_SND_LST_EVENT, 0);
-        EXPECT_EQ(Text(d, Sound::IDC_SND_EDT_FILE), CString("./start.wav"));
+        EXPECT_EQ(AfxTestText(d, Sound::IDC_SND_EDT_FILE), CString("./start.wav"));
         EXPECT_TRUE(Enabled(d, Sound::IDC_SND_BTN_PLAY));
         AfxTestSelect(d, Sound::IDC_SND_LST_EVENT, 1);
         EXPECT_FALSE(Enabled(d, Sound::IDC_SND_BTN_PLAY)) << "an event without a file";
@@ -122,10 +122,10 @@ TEST_F(CatSoundDialog, AChosenWaveFileIsStoredRelativeInTheSoundFolderAndTried)
         AfxTestCheck(d, Sound::IDC_SND_CHK_PLAY, 1);
         AfxTestSelect(d, Sound::IDC_SND_LST_EVENT, 0);
         AfxTestClick(d, Sound::IDC_SND_BTN_REF);
-        EXPECT_EQ(Text(d, Sound::IDC_SND_EDT_FILE), CString("./chime.wav"));
+        EXPECT_EQ(AfxTestText(d, Sound::IDC_SND_EDT_FILE), CString("./chime.wav"));
         AfxTestSelect(d, Sound::IDC_SND_LST_EVENT, 1);
         AfxTestClick(d, Sound::IDC_SND_BTN_REF);
-        EXPECT_EQ(Text(d, Sound::IDC_SND_EDT_FILE), CString(wave.toUtf8().constData()));
+        EXPECT_EQ(AfxTestText(d, Sound::IDC_SND_EDT_FILE), CString(wave.toUtf8().constData()));
         ASSERT_TRUE(Enabled(d, Sound::IDC_SND_BTN_PLAY));
         AfxTestClick(d, Sound::IDC_SND_BTN_PLAY);
         AfxTestClick(d, IDOK);
@@ -177,9 +177,9 @@ TEST_F(CatWaitingDialog, ShowsAndStoresTheControllersTimes)
     cat->SetGotoWaitSec(20);
     cat->SetShowMsgBox(0);
     AfxTestWhenModal([](CWnd* d) {
-        EXPECT_EQ(Text(d, Waiting::IDC_WTG_EDT_AG), CString("7.5"));
-        EXPECT_EQ(Text(d, Waiting::IDC_WTG_EDT_FILTER), CString("3.0"));
-        EXPECT_EQ(Text(d, Waiting::IDC_WTG_EDT_GOTO), CString("20.0"));
+        EXPECT_EQ(AfxTestText(d, Waiting::IDC_WTG_EDT_AG), CString("7.5"));
+        EXPECT_EQ(AfxTestText(d, Waiting::IDC_WTG_EDT_FILTER), CString("3.0"));
+        EXPECT_EQ(AfxTestText(d, Waiting::IDC_WTG_EDT_GOTO), CString("20.0"));
         EXPECT_EQ(static_cast<CButton*>(d->GetDlgItem(Waiting::IDC_WTG_CHK_MSGBOX))->GetCheck(), 0);
         AfxTestSetText(d, Waiting::IDC_WTG_EDT_AG, "12.7");
         AfxTestSetText(d, Waiting::IDC_WTG_EDT_FILTER, "4.9");
@@ -195,7 +195,7 @@ TEST_F(CatWaitingDialog, ShowsAndStoresTheControllersTimes)
     EXPECT_EQ(cat->GetShowMsgBox(), 1);
 
     AfxTestWhenModal([](CWnd* d) {
-        EXPECT_EQ(Text(d, Waiting::IDC_WTG_EDT_GOTO), CString("12.0"));
+        EXPECT_EQ(AfxTestText(d, Waiting::IDC_WTG_EDT_GOTO), CString("12.0"));
         AfxTestSetText(d, Waiting::IDC_WTG_EDT_GOTO, "30");
         AfxTestClick(d, IDCANCEL);
     });
@@ -215,14 +215,14 @@ TEST_F(CatWaitingDialog, TypedAndSpunTimesStayWithinAnHour)
                                {Waiting::IDC_WTG_EDT_GOTO, "3600", "3600"}};
         for (const Typed& t : typed) {
             AfxTestSetText(d, t.id, t.text);
-            EXPECT_EQ(Text(d, t.id), CString(t.shown)) << t.text;
+            EXPECT_EQ(AfxTestText(d, t.id), CString(t.shown)) << t.text;
         }
         AfxTestSpin(d, Waiting::IDC_WTG_SPN_GOTO, 1);
-        EXPECT_EQ(Text(d, Waiting::IDC_WTG_EDT_GOTO), CString("3600.0"));
+        EXPECT_EQ(AfxTestText(d, Waiting::IDC_WTG_EDT_GOTO), CString("3600.0"));
         AfxTestSpin(d, Waiting::IDC_WTG_SPN_FILTER, -1);
-        EXPECT_EQ(Text(d, Waiting::IDC_WTG_EDT_FILTER), CString("0.0"));
+        EXPECT_EQ(AfxTestText(d, Waiting::IDC_WTG_EDT_FILTER), CString("0.0"));
         AfxTestSpin(d, Waiting::IDC_WTG_SPN_FILTER, 2);
-        EXPECT_EQ(Text(d, Waiting::IDC_WTG_EDT_FILTER), CString("2.0"));
+        EXPECT_EQ(AfxTestText(d, Waiting::IDC_WTG_EDT_FILTER), CString("2.0"));
         AfxTestClick(d, IDOK);
     });
     CDlgCatWaiting dialog(cat.get());

@@ -51,15 +51,15 @@ TEST_F(SubarrayDialog, CornersFollowTheCheckAndStayOnTheBinnedChip)
         EXPECT_FALSE(Enabled(d, Sub::IDC_SUB_BTN_SELECTION)) << "no selection to take";
 
         AfxTestSpin(d, Sub::IDC_SUB_SPN_X2, 1);
-        EXPECT_EQ(Text(d, Sub::IDC_SUB_EDT_X2), CString("382"));
+        EXPECT_EQ(AfxTestText(d, Sub::IDC_SUB_EDT_X2), CString("382"));
         AfxTestSpin(d, Sub::IDC_SUB_SPN_Y1, -1);
-        EXPECT_EQ(Text(d, Sub::IDC_SUB_EDT_Y1), CString("0"));
+        EXPECT_EQ(AfxTestText(d, Sub::IDC_SUB_EDT_Y1), CString("0"));
         AfxTestSpin(d, Sub::IDC_SUB_SPN_Y1, 3);
-        EXPECT_EQ(Text(d, Sub::IDC_SUB_EDT_Y1), CString("3"));
+        EXPECT_EQ(AfxTestText(d, Sub::IDC_SUB_EDT_Y1), CString("3"));
         AfxTestSetText(d, Sub::IDC_SUB_EDT_Y2, "999");
-        EXPECT_EQ(Text(d, Sub::IDC_SUB_EDT_Y2), CString("254"));
+        EXPECT_EQ(AfxTestText(d, Sub::IDC_SUB_EDT_Y2), CString("254"));
         AfxTestSetText(d, Sub::IDC_SUB_EDT_X1, "120");
-        EXPECT_EQ(Text(d, Sub::IDC_SUB_EDT_X1), CString("120"));
+        EXPECT_EQ(AfxTestText(d, Sub::IDC_SUB_EDT_X1), CString("120"));
         AfxTestClick(d, IDOK);
     });
     ASSERT_EQ(dialog.DoModal(), IDOK);

@@ -47,7 +47,7 @@ struct DateDialog : testing::Test {
             if (s.rfind("Time.Lock = ", 0) == 0) out.push_back(s);
         return out;
     }
-    CString Field(int id) { return ItemText(dialog.get(), id); }
+    CString Field(int id) { return AfxTestText(dialog.get(), id); }
 
     RecordingChart chart;  // 2024-03-15 21:00 at +9, 35.5 N 139.5 E
     CRecordingWnd owner;

@@ -39,13 +39,6 @@ struct BoxAnswers {
     std::vector<int> next;  // answers to give first, in order
 };
 
-inline CString ItemText(CWnd* dialog, int id)
-{
-    CString text;
-    dialog->GetDlgItemText(id, text);
-    return text;
-}
-
 inline bool Enabled(CWnd* dialog, int id)
 {
     CWnd* item = dialog->GetDlgItem(id);

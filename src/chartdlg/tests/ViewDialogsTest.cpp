@@ -142,7 +142,7 @@ TEST(ViewDlg, SliderScaleAndTheLargestAngle)
         RunModal(dialog, [&](CDialog* d) {
             auto* view = static_cast<CViewDlg*>(d);
             EXPECT_EQ(view->m_nMinSlider, largest == 180.0 ? 0 : 80);
-            EXPECT_EQ(ItemText(d, 1072).Trim(), "60.0");
+            EXPECT_EQ(AfxTestText(d, 1072).Trim(), "60.0");
             auto* slider = dynamic_cast<CSliderCtrl*>(d->GetDlgItem(1071));
             ASSERT_NE(slider, nullptr);
             EXPECT_EQ(slider->GetPos(), 121);
@@ -150,7 +150,7 @@ TEST(ViewDlg, SliderScaleAndTheLargestAngle)
             slider->SetPos(0);
             d->SendMessage(WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, 0), reinterpret_cast<LPARAM>(slider));
             EXPECT_EQ(slider->GetPos(), largest == 180.0 ? 0 : 80);
-            EXPECT_EQ(ItemText(d, 1072).Trim(), largest == 180.0 ? "180.0" : "60.0");
+            EXPECT_EQ(AfxTestText(d, 1072).Trim(), largest == 180.0 ? "180.0" : "60.0");
             AfxTestClick(d, IDCANCEL);
         });
     }
@@ -176,7 +176,7 @@ TEST(ViewDlg, SpinSteps)
             change.hdr.code = UDN_DELTAPOS;
             change.iDelta = c.delta;
             d->SendMessage(WM_NOTIFY, 1073, reinterpret_cast<LPARAM>(&change));
-            EXPECT_EQ(ItemText(d, 1072).Trim(), c.shown) << c.typed << " " << c.delta;
+            EXPECT_EQ(AfxTestText(d, 1072).Trim(), c.shown) << c.typed << " " << c.delta;
         }
         AfxTestClick(d, IDCANCEL);
     });

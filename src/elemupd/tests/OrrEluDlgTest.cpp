@@ -13,13 +13,6 @@
 
 namespace {
 
-CString Text(CWnd& d, int id)
-{
-    CString s;
-    d.GetDlgItemText(id, s);
-    return s;
-}
-
 TEST(OrrEluDlg, ScansTheServerAndInstallsOnlyWhatItMay)
 {
     LoopbackServer server;
@@ -53,10 +46,10 @@ TEST(OrrEluDlg, ScansTheServerAndInstallsOnlyWhatItMay)
         EXPECT_FALSE(list->IsEnabled(1));  // not newer than the last update
         EXPECT_FALSE(dialog.GetDlgItem(30002)->IsWindowEnabled());
         AfxTestClick(&dialog, 30006);  // the bad target refuses the whole run
-        EXPECT_STRNE(Text(dialog, 30011).GetString(), "更新が完了しました");
+        EXPECT_STRNE(AfxTestText(&dialog, 30011).GetString(), "更新が完了しました");
         list->SetCheck(2, 0);
         AfxTestClick(&dialog, 30006);
-        EXPECT_STREQ(Text(dialog, 30011).GetString(), "更新が完了しました");
+        EXPECT_STREQ(AfxTestText(&dialog, 30011).GetString(), "更新が完了しました");
         AfxTestClick(&dialog, 2);
     });
     dialog.DoModal();

@@ -17,7 +17,7 @@ using C = CDlgAOCalib;
 namespace {
 CString Trimmed(CWnd* d, int id)
 {
-    CString t = ItemText(d, id);
+    CString t = AfxTestText(d, id);
     t.Trim();
     return t;
 }
@@ -63,7 +63,7 @@ TEST_F(GuideTest, AOCalibStartWithoutAStarOnlyAsksForOne)
         ASSERT_TRUE(AfxTestClick(d, C::IDC_START));
         d->SendMessage(WM_TIMER, C::kPollTimer);
         EXPECT_FALSE(dlg.IsCalibrating());
-        EXPECT_EQ(ItemText(d, C::IDC_START), "計測開始(&B)");
+        EXPECT_EQ(AfxTestText(d, C::IDC_START), "計測開始(&B)");
         AfxTestClick(d, IDCANCEL);
     });
     ASSERT_EQ(dlg.DoModal(), IDCANCEL);
@@ -198,7 +198,7 @@ TEST_F(GuideSbigTest, AOCalibrationMeasuresTheMirrorThroughTheDialog)
         dog.Step("AO calibration");
         ASSERT_TRUE(AfxTestClick(d, C::IDC_START));
         ASSERT_TRUE(dlg.IsCalibrating());
-        EXPECT_EQ(ItemText(d, C::IDC_START), "計測中止(&B)");
+        EXPECT_EQ(AfxTestText(d, C::IDC_START), "計測中止(&B)");
         EXPECT_FALSE(Enabled(d, IDOK));
         EXPECT_FALSE(Enabled(d, C::IDC_AMP_XPLUS));
         // The poll timer's ticks, as the dialog's timer gives them.

@@ -23,26 +23,26 @@ TEST_F(GuideTest, AODetailRoundTripClampsTypedValuesAndStepsBySpin)
     dlg.m_nCalibTilt = 60;
     dlg.m_nTrackBox = 2;
     AfxTestWhenModal([](CWnd* d) {
-        EXPECT_EQ(ItemText(d, A::IDC_AGGRESSIVE), "0.9");
-        EXPECT_EQ(ItemText(d, A::IDC_SLEWRATE), "120");
-        EXPECT_EQ(ItemText(d, A::IDC_CALIB_TIME), "2.5");
-        EXPECT_EQ(ItemText(d, A::IDC_TRACKBOX), "16x16");
-        EXPECT_EQ(ItemText(d, A::IDC_TEST_X), "2048");
-        EXPECT_EQ(ItemText(d, A::IDC_TEST_PERIOD), "1.0");
+        EXPECT_EQ(AfxTestText(d, A::IDC_AGGRESSIVE), "0.9");
+        EXPECT_EQ(AfxTestText(d, A::IDC_SLEWRATE), "120");
+        EXPECT_EQ(AfxTestText(d, A::IDC_CALIB_TIME), "2.5");
+        EXPECT_EQ(AfxTestText(d, A::IDC_TRACKBOX), "16x16");
+        EXPECT_EQ(AfxTestText(d, A::IDC_TEST_X), "2048");
+        EXPECT_EQ(AfxTestText(d, A::IDC_TEST_PERIOD), "1.0");
         struct Typed { UINT id; const char* text; const char* shown; };
         const Typed cases[] = {{A::IDC_TEST_X, "5000", "4095"}, {A::IDC_TEST_Y, "-3", "0"},
                                {A::IDC_SLEWRATE, "1500", "1000"}, {A::IDC_RELAY_THRESHOLD, "40", "40"},
                                {A::IDC_CALIB_TIME, "0", "0"}};  // the exposure is kept in range by its spin only
         for (const Typed& t : cases) {
             ASSERT_TRUE(AfxTestSetText(d, t.id, t.text));
-            EXPECT_EQ(ItemText(d, t.id), t.shown) << t.id;
+            EXPECT_EQ(AfxTestText(d, t.id), t.shown) << t.id;
         }
         ASSERT_TRUE(AfxTestSpin(d, A::IDC_AGGRESSIVE_SPIN, 1));
-        EXPECT_EQ(ItemText(d, A::IDC_AGGRESSIVE), "1.0");
+        EXPECT_EQ(AfxTestText(d, A::IDC_AGGRESSIVE), "1.0");
         ASSERT_TRUE(AfxTestSpin(d, A::IDC_AGGRESSIVE_SPIN, 1));
-        EXPECT_EQ(ItemText(d, A::IDC_AGGRESSIVE), "1.0") << "the top of the range holds";
+        EXPECT_EQ(AfxTestText(d, A::IDC_AGGRESSIVE), "1.0") << "the top of the range holds";
         ASSERT_TRUE(AfxTestSpin(d, A::IDC_CALIB_TIME_SPIN, 1));
-        EXPECT_EQ(ItemText(d, A::IDC_CALIB_TIME), "0.1") << "the spin brings the exposure into its range";
+        EXPECT_EQ(AfxTestText(d, A::IDC_CALIB_TIME), "0.1") << "the spin brings the exposure into its range";
         ASSERT_TRUE(AfxTestSelect(d, A::IDC_TRACKBOX, 0));
         AfxTestClick(d, IDOK);
     });
@@ -71,7 +71,7 @@ TEST_F(GuideTest, AODetailMirrorTestDrivesTheUnitAndStopsOnOK)
         ASSERT_TRUE(AfxTestSetText(d, A::IDC_TEST_PERIOD, "2.5"));
         ASSERT_TRUE(AfxTestClick(d, A::IDC_TEST));
         EXPECT_EQ(Cat()->AOTest().m_nPeriod, 2500u);
-        EXPECT_EQ(ItemText(d, A::IDC_TEST), "ﾃｽﾄ終了(&T)");
+        EXPECT_EQ(AfxTestText(d, A::IDC_TEST), "ﾃｽﾄ終了(&T)");
         for (int id : {A::IDC_TEST_X, A::IDC_TEST_Y, A::IDC_TEST_PERIOD, A::IDC_TEST_X_SPIN, A::IDC_XY_SET,
                        A::IDC_MIRROR_CENTRE})
             EXPECT_FALSE(Enabled(d, id)) << id;
@@ -85,7 +85,7 @@ TEST_F(GuideTest, AODetailMirrorTestDrivesTheUnitAndStopsOnOK)
     CDlgAODetail centre(cat.get());
     AfxTestWhenModal([](CWnd* d) {
         ASSERT_TRUE(AfxTestClick(d, A::IDC_MIRROR_CENTRE));
-        EXPECT_EQ(ItemText(d, A::IDC_TEST_X), "2048");
+        EXPECT_EQ(AfxTestText(d, A::IDC_TEST_X), "2048");
         AfxTestClick(d, IDCANCEL);
     });
     centre.m_nTestX = 10;
@@ -117,26 +117,26 @@ TEST_F(GuideTest, AutoGuideDetailConvertsMovesWithTheSpeeds)
     dlg.m_dTMaxMoveY = 1.0;
     dlg.m_nLostDimming = 90;
     AfxTestWhenModal([](CWnd* d) {
-        EXPECT_EQ(ItemText(d, D::IDC_MIN_SEC_RA), "0.1");
-        EXPECT_EQ(ItemText(d, D::IDC_MIN_SEC_DEC), "0.3");
-        EXPECT_EQ(ItemText(d, D::IDC_MAX_PX_RA), "8.0");
-        EXPECT_EQ(ItemText(d, D::IDC_MAX_PX_DEC), "2.0");
+        EXPECT_EQ(AfxTestText(d, D::IDC_MIN_SEC_RA), "0.1");
+        EXPECT_EQ(AfxTestText(d, D::IDC_MIN_SEC_DEC), "0.3");
+        EXPECT_EQ(AfxTestText(d, D::IDC_MAX_PX_RA), "8.0");
+        EXPECT_EQ(AfxTestText(d, D::IDC_MAX_PX_DEC), "2.0");
         EXPECT_FALSE(Enabled(d, D::IDC_MIN_SEC_RA));
         EXPECT_TRUE(Enabled(d, D::IDC_MIN_PX_RA));
         EXPECT_TRUE(Enabled(d, D::IDC_MAX_SEC_RA));
         EXPECT_FALSE(Enabled(d, D::IDC_MAX_PX_RA + D::kSpinOffset));
         // Typing in one unit gives the other; out of range is clamped.
         ASSERT_TRUE(AfxTestSetText(d, D::IDC_MIN_PX_RA, "2"));
-        EXPECT_EQ(ItemText(d, D::IDC_MIN_SEC_RA), "0.5");
+        EXPECT_EQ(AfxTestText(d, D::IDC_MIN_SEC_RA), "0.5");
         ASSERT_TRUE(AfxTestSetText(d, D::IDC_MIN_PX_DEC, "25"));
-        EXPECT_EQ(ItemText(d, D::IDC_MIN_PX_DEC), "10.0");
-        EXPECT_EQ(ItemText(d, D::IDC_MIN_SEC_DEC), "5.0");
+        EXPECT_EQ(AfxTestText(d, D::IDC_MIN_PX_DEC), "10.0");
+        EXPECT_EQ(AfxTestText(d, D::IDC_MIN_SEC_DEC), "5.0");
         ASSERT_TRUE(AfxTestSpin(d, D::IDC_MAX_SEC_RA + D::kSpinOffset, 1));
-        EXPECT_EQ(ItemText(d, D::IDC_MAX_SEC_RA), "2.1");
-        EXPECT_EQ(ItemText(d, D::IDC_MAX_PX_RA), "8.4");
+        EXPECT_EQ(AfxTestText(d, D::IDC_MAX_SEC_RA), "2.1");
+        EXPECT_EQ(AfxTestText(d, D::IDC_MAX_PX_RA), "8.4");
         // Switching a unit changes no value, only which fields are open.
         ASSERT_TRUE(AfxTestClick(d, D::IDC_MIN_IN_SEC));
-        EXPECT_EQ(ItemText(d, D::IDC_MIN_SEC_RA), "0.5");
+        EXPECT_EQ(AfxTestText(d, D::IDC_MIN_SEC_RA), "0.5");
         EXPECT_TRUE(Enabled(d, D::IDC_MIN_SEC_RA));
         EXPECT_FALSE(Enabled(d, D::IDC_MIN_PX_RA));
         // Right ascension only closes the declination column.
@@ -148,7 +148,7 @@ TEST_F(GuideTest, AutoGuideDetailConvertsMovesWithTheSpeeds)
         EXPECT_FALSE(Enabled(d, D::IDC_LOG_PATH));
         ASSERT_TRUE(AfxTestClick(d, D::IDC_LOG));
         ASSERT_TRUE(AfxTestSetText(d, D::IDC_LOG_PATH, "/data/logs"));
-        EXPECT_EQ(ItemText(d, D::IDC_LOST_DIMMING), "90");
+        EXPECT_EQ(AfxTestText(d, D::IDC_LOST_DIMMING), "90");
         AfxTestClick(d, IDOK);
     });
     ASSERT_EQ(dlg.DoModal(), IDOK);
@@ -170,11 +170,11 @@ TEST_F(GuideTest, AutoGuideDetailWithoutSpeedsKeepsTheDerivedField)
     dlg.m_dTMinMoveX = 0.3;
     dlg.m_dSenseX = 1.0;
     AfxTestWhenModal([](CWnd* d) {
-        EXPECT_EQ(ItemText(d, D::IDC_MIN_SEC_RA), "0.3") << "a speed of 0 derives nothing";
+        EXPECT_EQ(AfxTestText(d, D::IDC_MIN_SEC_RA), "0.3") << "a speed of 0 derives nothing";
         ASSERT_TRUE(AfxTestSetText(d, D::IDC_MIN_PX_RA, "4"));
-        EXPECT_EQ(ItemText(d, D::IDC_MIN_SEC_RA), "0.3");
+        EXPECT_EQ(AfxTestText(d, D::IDC_MIN_SEC_RA), "0.3");
         ASSERT_TRUE(AfxTestSpin(d, D::IDC_MIN_PX_RA + D::kSpinOffset, -1));
-        EXPECT_EQ(ItemText(d, D::IDC_MIN_SEC_RA), "0.3");
+        EXPECT_EQ(AfxTestText(d, D::IDC_MIN_SEC_RA), "0.3");
         AfxTestClick(d, IDOK);
     });
     ASSERT_EQ(dlg.DoModal(), IDOK);

@@ -37,7 +37,7 @@ void Press(CWnd* dlg, UINT id, BOOL down) { static_cast<CButton*>(dlg->GetDlgIte
 
 void Type(CWnd* dlg, UINT id, const char* text) { dlg->SetDlgItemText(static_cast<int>(id), text); }
 
-double Field(CWnd* dlg, UINT id) { return std::strtod(ItemText(dlg, static_cast<int>(id)).GetString(), nullptr); }
+double Field(CWnd* dlg, UINT id) { return std::strtod(AfxTestText(dlg, static_cast<int>(id)).GetString(), nullptr); }
 
 }  // namespace
 
@@ -162,10 +162,10 @@ TEST_F(GuideSbigTest, GuideFrameStarAndGuidingFromTheSettings)
     ASSERT_TRUE(dlg.IsStarChosen()) << (boxes.empty() ? "" : boxes.back().text.GetString());
     EXPECT_NEAR(dlg.GetStarX(), 96.3, 0.5);
     EXPECT_NEAR(dlg.GetStarY(), 82.6, 0.5);
-    EXPECT_EQ(ItemText(&dlg, CDlgAOGuide::IDC_PROGRESS_TEXT), "OK （ﾏｳｽで再選択）");
+    EXPECT_EQ(AfxTestText(&dlg, CDlgAOGuide::IDC_PROGRESS_TEXT), "OK （ﾏｳｽで再選択）");
     CString x;
     x.Format("%.2f", dlg.GetStarX());
-    EXPECT_EQ(ItemText(&dlg, CDlgAOGuide::IDC_STAR_X), x);
+    EXPECT_EQ(AfxTestText(&dlg, CDlgAOGuide::IDC_STAR_X), x);
     EXPECT_GT(Field(&dlg, CDlgAOGuide::IDC_STAR_COUNT), 1000.0);
     EXPECT_TRUE(Enabled(&dlg, CDlgAOGuide::IDC_LEVEL_SLIDER));
 
@@ -189,7 +189,7 @@ TEST_F(GuideSbigTest, GuideFrameStarAndGuidingFromTheSettings)
         AfxPumpMessages();
         return history.GetData().GetCount() >= 1;
     }, 30000));
-    EXPECT_FALSE(ItemText(&bar, CBarAOGuideStatus::IDC_DX).IsEmpty());
+    EXPECT_FALSE(AfxTestText(&bar, CBarAOGuideStatus::IDC_DX).IsEmpty());
 
     dog.Step("end");
     // The window going away while guiding runs ends guiding before its word and picture go.

@@ -104,10 +104,10 @@ TEST_F(GuideTest, StatusWordValuesPauseGuidingWithTheirSoundsAndMessages)
             EXPECT_EQ(boxes[0].text, c.message);
         }
         EXPECT_EQ(bar.IsGuiding(), !c.paused) << c.status;
-        EXPECT_EQ(ItemText(&bar, CBarAOGuideStatus::IDC_STOP_START), c.paused ? "開始(&S)" : "停止(&S)");
+        EXPECT_EQ(AfxTestText(&bar, CBarAOGuideStatus::IDC_STOP_START), c.paused ? "開始(&S)" : "停止(&S)");
         EXPECT_EQ(Enabled(&bar, CBarAOGuideStatus::IDC_CLOSE), c.paused);
         if (c.status == -1 || c.status == -2) {
-            EXPECT_EQ(ItemText(&bar, CBarAOGuideStatus::IDC_PROGRESS_TEXT), "ｵｰﾄｶﾞｲﾄﾞ中止");
+            EXPECT_EQ(AfxTestText(&bar, CBarAOGuideStatus::IDC_PROGRESS_TEXT), "ｵｰﾄｶﾞｲﾄﾞ中止");
         }
         EXPECT_TRUE(bar.Show(nullptr, FALSE));
         EXPECT_FALSE(bar.IsShown());
@@ -124,10 +124,10 @@ TEST_F(GuideTest, FirstUpdateIsSkippedAndSamplesNeedAHistory)
     // Without a history the samples go nowhere and the button does nothing.
     bar.m_nStatus = 1;
     TickStatus(&bar);
-    EXPECT_EQ(ItemText(&bar, CBarAOGuideStatus::IDC_DX), "") << "the first update after the start is skipped";
+    EXPECT_EQ(AfxTestText(&bar, CBarAOGuideStatus::IDC_DX), "") << "the first update after the start is skipped";
     bar.m_nStatus = 1;
     TickStatus(&bar);
-    EXPECT_EQ(ItemText(&bar, CBarAOGuideStatus::IDC_DX), "+0.00");
+    EXPECT_EQ(AfxTestText(&bar, CBarAOGuideStatus::IDC_DX), "+0.00");
     bar.SendMessage(WM_COMMAND, CBarAOGuideStatus::IDC_HISTORY, 0);
 
     CDlgAutoGuideHistory history(&owner);
@@ -151,8 +151,8 @@ TEST_F(GuideTest, ThumbsBeforeTheFirstGuideFrameLeaveTheLevelsAlone)
     EXPECT_FALSE(Enabled(&bar, CBarAOGuideStatus::IDC_LEVEL_SLIDER));
     bar.SendMessage(CUSTOM_SLIDER_THUMB1, 80, CBarAOGuideStatus::IDC_LEVEL_SLIDER);
     bar.SendMessage(CUSTOM_SLIDER_THUMB2, 140, CBarAOGuideStatus::IDC_LEVEL_SLIDER);
-    EXPECT_EQ(ItemText(&bar, CBarAOGuideStatus::IDC_LEVEL_MIN), "");
-    EXPECT_EQ(ItemText(&bar, CBarAOGuideStatus::IDC_LEVEL_MAX), "");
+    EXPECT_EQ(AfxTestText(&bar, CBarAOGuideStatus::IDC_LEVEL_MIN), "");
+    EXPECT_EQ(AfxTestText(&bar, CBarAOGuideStatus::IDC_LEVEL_MAX), "");
     EXPECT_FALSE(bar.HasLevelReference());
     bar.Show(nullptr, FALSE);
 }
@@ -229,7 +229,7 @@ TEST_F(GuideSbigTest, GuidingShowsTheStarUntilItIsLost)
     bar.SetDlgAutoGuideHistory(&history);
     ASSERT_TRUE(bar.Show(&owner, TRUE));
     ASSERT_TRUE(Pumped([&] { return history.GetData().GetCount() >= 2; }, 30000));
-    const CString dx = ItemText(&bar, CBarAOGuideStatus::IDC_DX);
+    const CString dx = AfxTestText(&bar, CBarAOGuideStatus::IDC_DX);
     ASSERT_FALSE(dx.IsEmpty());
     EXPECT_TRUE(dx[0] == '+' || dx[0] == '-') << dx.GetString();
     EXPECT_NEAR(std::strtod(dx.GetString(), nullptr), history.GetData().GetAt(history.GetData().GetCount() - 1).dX,
@@ -237,12 +237,12 @@ TEST_F(GuideSbigTest, GuidingShowsTheStarUntilItIsLost)
     ASSERT_TRUE(Pumped([&] { return Enabled(&bar, CBarAOGuideStatus::IDC_LEVEL_SLIDER); }, 30000))
         << "a guide frame arrived";
     EXPECT_TRUE(bar.HasLevelReference());
-    EXPECT_FALSE(ItemText(&bar, CBarAOGuideStatus::IDC_LEVEL_MAX).IsEmpty());
+    EXPECT_FALSE(AfxTestText(&bar, CBarAOGuideStatus::IDC_LEVEL_MAX).IsEmpty());
     // A thumb moved after the first frame sets its level from the frame's reference.
-    const CString before = ItemText(&bar, CBarAOGuideStatus::IDC_LEVEL_MAX);
+    const CString before = AfxTestText(&bar, CBarAOGuideStatus::IDC_LEVEL_MAX);
     bar.SendMessage(CUSTOM_SLIDER_THUMB2, 75, CBarAOGuideStatus::IDC_LEVEL_SLIDER);
-    EXPECT_NE(ItemText(&bar, CBarAOGuideStatus::IDC_LEVEL_MAX), before);
-    EXPECT_NE(ItemText(&bar, CBarAOGuideStatus::IDC_LEVEL_MAX), "0");
+    EXPECT_NE(AfxTestText(&bar, CBarAOGuideStatus::IDC_LEVEL_MAX), before);
+    EXPECT_NE(AfxTestText(&bar, CBarAOGuideStatus::IDC_LEVEL_MAX), "0");
 
     dog.Step("pause and resume");
     bar.SendMessage(WM_COMMAND, CBarAOGuideStatus::IDC_STOP_START, 0);
@@ -250,7 +250,7 @@ TEST_F(GuideSbigTest, GuidingShowsTheStarUntilItIsLost)
     EXPECT_TRUE(Enabled(&bar, CBarAOGuideStatus::IDC_CLOSE));
     bar.SendMessage(WM_COMMAND, CBarAOGuideStatus::IDC_STOP_START, 0);
     EXPECT_TRUE(bar.IsGuiding());
-    EXPECT_EQ(ItemText(&bar, CBarAOGuideStatus::IDC_STOP_START), "停止(&S)");
+    EXPECT_EQ(AfxTestText(&bar, CBarAOGuideStatus::IDC_STOP_START), "停止(&S)");
 
     dog.Step("lost star");
     sounds.clear();
@@ -320,12 +320,12 @@ TEST_F(GuideSbigTest, AOGuidingShowsTheMirrorAndSwitchesTheFan)
     EXPECT_TRUE(Enabled(&bar, CBarAOGuideStatus::IDC_DITHER)) << "an AO unit is installed";
     EXPECT_TRUE(WaitUntil([&] { return !fanOn(); }, 5000)) << "the fan rests while the mirror works";
     ASSERT_TRUE(Pumped([&] { return history.GetData().GetCount() >= 2; }, 30000));
-    const CString mirror = ItemText(&bar, CBarAOGuideStatus::IDC_MIRROR_X);
+    const CString mirror = AfxTestText(&bar, CBarAOGuideStatus::IDC_MIRROR_X);
     ASSERT_FALSE(mirror.IsEmpty());
     const int percent = std::atoi(mirror.GetString());
     EXPECT_TRUE(percent >= 0 && percent <= 100) << mirror.GetString();
-    EXPECT_FALSE(ItemText(&bar, CBarAOGuideStatus::IDC_RATE).IsEmpty());
-    EXPECT_FALSE(ItemText(&bar, CBarAOGuideStatus::IDC_RMS).IsEmpty());
+    EXPECT_FALSE(AfxTestText(&bar, CBarAOGuideStatus::IDC_RATE).IsEmpty());
+    EXPECT_FALSE(AfxTestText(&bar, CBarAOGuideStatus::IDC_RMS).IsEmpty());
     EXPECT_FALSE(Enabled(&bar, CBarAOGuideStatus::IDC_LEVEL_SLIDER)) << "the worker draws the AO picture";
 
     dog.Step("dither");

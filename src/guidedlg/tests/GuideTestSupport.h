@@ -11,6 +11,7 @@
 
 #include "CatTestSupport.h"
 #include "GuideSound.h"
+#include "TestControls.h"
 #include "Wnd.h"
 
 class CGuideTestCat : public CTestCat {
@@ -65,13 +66,6 @@ protected:
 
     std::vector<int> sounds;
 };
-
-inline CString ItemText(CWnd* dlg, int id)
-{
-    CString text;
-    dlg->GetDlgItemText(id, text);
-    return text;
-}
 
 inline bool Enabled(CWnd* dlg, int id) { return dlg->GetDlgItem(id)->IsWindowEnabled(); }
 

@@ -127,7 +127,7 @@ protected:
     CString StartText()
     {
         AfxTestFireTimer(dialog.get(), CDlgSequential::kPollTimer);
-        return ItemText(dialog.get(), IDOK);
+        return AfxTestText(dialog.get(), IDOK);
     }
 
     RecordingChart chart;
@@ -389,7 +389,7 @@ TEST_F(SequentialTest, TwoTargetRunAbortThroughTheQuestionAndNoStartWhileGuiding
     ASSERT_TRUE(AfxTestClick(dialog.get(), IDOK));
     EXPECT_EQ(askedBytes, 1u) << "the room for the auto-saved frames was checked";
     EXPECT_TRUE(cat->IsCcdSequenceBusy());
-    EXPECT_NE(ItemText(dialog.get(), IDOK), start) << "the button now stops the run";
+    EXPECT_NE(AfxTestText(dialog.get(), IDOK), start) << "the button now stops the run";
     EXPECT_FALSE(Enabled(dialog.get(), CDlgSequential::IDC_SEQ_BTN_DELETE)) << "the list is not edited while it runs";
     dog.Step("two-target run");
     ASSERT_TRUE(WaitUntil([&] { return !cat->IsBusy(); }, 60000));

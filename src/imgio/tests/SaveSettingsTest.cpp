@@ -34,13 +34,6 @@ INT_PTR RunWith(CDialog& dlg, const Step& step)
     return dlg.DoModal();
 }
 
-CString TextOf(CWnd* d, int id)
-{
-    CString text;
-    d->GetDlgItemText(id, text);
-    return text;
-}
-
 int SliderPos(CWnd* d, int id) { return static_cast<CSliderCtrl*>(d->GetDlgItem(id))->GetPos(); }
 
 void MoveSlider(CWnd* d, int id, QAbstractSlider::SliderAction action)
@@ -97,14 +90,14 @@ TEST_F(SaveSettings, JpegEditAndSliderFollowEachOther)
     std::vector<int> positions;
     std::vector<CString> texts;
     ASSERT_EQ(RunWith(dlg, [&](CDialog* d) {
-                  texts.push_back(TextOf(d, 1004));
+                  texts.push_back(AfxTestText(d, 1004));
                   positions.push_back(SliderPos(d, 1001));
                   AfxTestSetText(d, 1004, "9");
                   positions.push_back(SliderPos(d, 1001));
                   AfxTestSetText(d, 1004, "12");  // out of range: the slider stays
                   positions.push_back(SliderPos(d, 1001));
                   MoveSlider(d, 1001, QAbstractSlider::SliderSingleStepSub);
-                  texts.push_back(TextOf(d, 1004));
+                  texts.push_back(AfxTestText(d, 1004));
                   AfxTestCheck(d, 1003);
                   AfxTestClick(d, IDOK);
               }),
@@ -192,7 +185,7 @@ TEST_F(SaveSettings, TiffBmpAndSbigShowAndReturnTheirValues)
     sbig.m_strCameraName = CDlgSaveSbig::CameraName(16);
     CString shown;
     ASSERT_EQ(RunWith(sbig, [&](CDialog* d) {
-                  shown = TextOf(d, 1023);
+                  shown = AfxTestText(d, 1023);
                   AfxTestCheck(d, 1022);
                   AfxTestClick(d, IDOK);
               }),

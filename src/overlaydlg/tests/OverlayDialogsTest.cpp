@@ -38,13 +38,6 @@ struct OkBoxes {
 
 bool Checked(CWnd* d, int id) { return static_cast<CButton*>(d->GetDlgItem(id))->GetCheck() == 1; }
 bool Enabled(CWnd* d, int id) { return d->GetDlgItem(id)->IsWindowEnabled(); }
-CString Text(CWnd* d, int id)
-{
-    CString t;
-    d->GetDlgItemText(id, t);
-    return t;
-}
-
 // A recording chart whose engine reads one published element set of the space station.
 class SatelliteChart : public RecordingChart {
 public:
@@ -250,13 +243,13 @@ TEST(DlgVcircle, CameraFromTheListWithAndWithoutAGuideChip)
         EXPECT_STREQ(name, "Alpha ");  // cut before "(HighRes)", the blank kept
         EXPECT_TRUE(Checked(d, 1011));
         EXPECT_EQ(list->GetCurSel(), 1);
-        EXPECT_EQ(atof(Text(d, 1128)), 2.4);
-        EXPECT_EQ(atof(Text(d, 1131)), 6.5);
+        EXPECT_EQ(atof(AfxTestText(d, 1128)), 2.4);
+        EXPECT_EQ(atof(AfxTestText(d, 1131)), 6.5);
         EXPECT_TRUE(Enabled(d, 1124));
         EXPECT_FALSE(Enabled(d, 1126));
         AfxTestSelect(d, 1124, 0);  // Alpha: guide offset 0 gives no guide area
-        EXPECT_EQ(atof(Text(d, 1128)), 0.0);
-        EXPECT_EQ(atof(Text(d, 1126)), 9.0);
+        EXPECT_EQ(atof(AfxTestText(d, 1128)), 0.0);
+        EXPECT_EQ(atof(AfxTestText(d, 1126)), 9.0);
     });
     EXPECT_EQ(chart.Count("AngleOfField.Camera = \"Alpha \""), 1);
     EXPECT_EQ(chart.Count("AngleOfField.HorizontalSize = 9.0"), 1);
@@ -303,14 +296,14 @@ TEST(DlgVcircle, SizeModeStatementsAndRoundTrip)
     CDlgVcircle again(&chart, nullptr);
     RunModal(again, [](CWnd* d) {
         EXPECT_TRUE(Checked(d, 1120));
-        EXPECT_EQ(atof(Text(d, 1121)), 1.25);
-        EXPECT_EQ(atoi(Text(d, 1123)), 800);
+        EXPECT_EQ(atof(AfxTestText(d, 1121)), 1.25);
+        EXPECT_EQ(atoi(AfxTestText(d, 1123)), 800);
         EXPECT_TRUE(Checked(d, 1012));
-        EXPECT_EQ(atof(Text(d, 1126)), 22.5);
+        EXPECT_EQ(atof(AfxTestText(d, 1126)), 22.5);
         EXPECT_TRUE(Checked(d, 12009));
-        EXPECT_EQ(atof(Text(d, 1131)), 12.5);
-        EXPECT_EQ(atoi(Text(d, 12036)), 3);
-        EXPECT_EQ(atoi(Text(d, 12040)), 20);
+        EXPECT_EQ(atof(AfxTestText(d, 1131)), 12.5);
+        EXPECT_EQ(atoi(AfxTestText(d, 12036)), 3);
+        EXPECT_EQ(atoi(AfxTestText(d, 12040)), 20);
     }, IDCANCEL);
 }
 
@@ -326,17 +319,17 @@ TEST(DlgVcircle, SteppersClampAndOkRefusesOutOfRangeValues)
         AfxTestCheck(d, 12035, 1);
         AfxTestSetText(d, 1121, "0.2");
         AfxTestSpin(d, 1018, -5);
-        EXPECT_STREQ(Text(d, 1121), " 0.10");  // the stepper stops at 0.1
+        EXPECT_STREQ(AfxTestText(d, 1121), " 0.10");  // the stepper stops at 0.1
         AfxTestSetText(d, 1123, "999999");
         AfxTestSpin(d, 1022, 3);
-        EXPECT_STREQ(Text(d, 1123), " 1000000");
+        EXPECT_STREQ(AfxTestText(d, 1123), " 1000000");
         AfxTestCheck(d, 12009, 1);
         AfxTestSetText(d, 1131, "0.1");
         AfxTestSpin(d, 1024, -3);
-        EXPECT_STREQ(Text(d, 1131), "0.0");
+        EXPECT_STREQ(AfxTestText(d, 1131), "0.0");
         AfxTestSetText(d, 12036, "1");
         AfxTestSpin(d, 12037, -3);  // stops at 0 instead of wrapping
-        EXPECT_STREQ(Text(d, 12036), "0");
+        EXPECT_STREQ(AfxTestText(d, 12036), "0");
         // angle 0.01 is accepted although the stepper stops at 0.1; the focal length of the stepper is not
         AfxTestSetText(d, 1121, "0.01");
         AfxTestSetText(d, 1126, "0.5");

@@ -25,13 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-CString Text(CWnd* dlg, int id)
-{
-    CString text;
-    dlg->GetDlgItemText(id, text);
-    return text;
-}
-
 std::string ReadBytes(const fs::path& path)
 {
     std::ifstream f(path, std::ios::binary);
@@ -122,7 +115,7 @@ TEST_F(SiteDialogs, SiteDialogShowsThePlaceAndAClickAtHundredWestGivesMinusHundr
     dlg.m_dTimezone = 5.75;
     std::vector<CString> shown;
     AfxTestWhenModal([&](CWnd* d) {
-        for (int id : {7015, 7016, 7021, 7023, 7025, 7031, 7033}) shown.push_back(Text(d, id));
+        for (int id : {7015, 7016, 7021, 7023, 7025, 7031, 7033}) shown.push_back(AfxTestText(d, id));
         shown.push_back(d->IsDlgButtonChecked(7013) && d->IsDlgButtonChecked(7020) && d->IsDlgButtonChecked(7027) ? "E S +" : "?");
         EXPECT_EQ(dlg.GetSliderPos(), 32);
         EXPECT_DOUBLE_EQ(dlg.GetScale(), 3.236);
@@ -132,12 +125,12 @@ TEST_F(SiteDialogs, SiteDialogShowsThePlaceAndAClickAtHundredWestGivesMinusHundr
         // Centre the map on 100 degrees west and click its middle.
         map->CentreOn(-100.0, 40.0);
         QTest::mouseClick(map, Qt::LeftButton, {}, QPoint(map->width() / 2, map->height() / 2));
-        EXPECT_EQ(Text(d, 7015), CString("100"));
-        EXPECT_EQ(Text(d, 7016), CString("0"));
+        EXPECT_EQ(AfxTestText(d, 7015), CString("100"));
+        EXPECT_EQ(AfxTestText(d, 7016), CString("0"));
         EXPECT_TRUE(d->IsDlgButtonChecked(7014)) << "西経";
-        EXPECT_EQ(Text(d, 7031), CString("7")) << "the nautical zone of 100 degrees west";
+        EXPECT_EQ(AfxTestText(d, 7031), CString("7")) << "the nautical zone of 100 degrees west";
         EXPECT_TRUE(d->IsDlgButtonChecked(7028));
-        EXPECT_EQ(Text(d, 7025), CString("40")) << "no terrain height: the typed altitude stays";
+        EXPECT_EQ(AfxTestText(d, 7025), CString("40")) << "no terrain height: the typed altitude stays";
         EXPECT_DOUBLE_EQ(map->Marker().longitude, 260.0);
         AfxTestClick(d, IDOK);
     });
@@ -171,22 +164,22 @@ TEST_F(SiteDialogs, SiteDialogFieldsAreCheckedSpunAndZoomed)
     dlg.m_dLatitude = 89.0;
     AfxTestWhenModal([&](CWnd* d) {
         AfxTestSetText(d, 7015, "181");
-        EXPECT_EQ(Text(d, 7015), CString("180"));
+        EXPECT_EQ(AfxTestText(d, 7015), CString("180"));
         AfxTestSetText(d, 7015, "135");
         AfxTestSetText(d, 7016, "12.");
-        EXPECT_EQ(Text(d, 7016), CString("12.")) << "nothing until a digit follows";
+        EXPECT_EQ(AfxTestText(d, 7016), CString("12.")) << "nothing until a digit follows";
         AfxTestSetText(d, 7016, "12.5");
-        EXPECT_EQ(Text(d, 7016), CString("12.5"));
+        EXPECT_EQ(AfxTestText(d, 7016), CString("12.5"));
         EXPECT_NEAR(dlg.Map().Control()->Marker().longitude, 135.0 + 12.5 / 60, 1e-9);
         AfxTestSetText(d, 7025, "-250");
-        EXPECT_EQ(Text(d, 7025), CString("-100"));
+        EXPECT_EQ(AfxTestText(d, 7025), CString("-100"));
         AfxTestSetText(d, 7031, "0x3");
-        EXPECT_EQ(Text(d, 7031), CString("3")) << "digits only";
+        EXPECT_EQ(AfxTestText(d, 7031), CString("3")) << "digits only";
         // The latitude spin stops at 89, though 90 can be typed.
         AfxTestSpin(d, 7022, 1);
-        EXPECT_EQ(Text(d, 7021), CString("89"));
+        EXPECT_EQ(AfxTestText(d, 7021), CString("89"));
         AfxTestSetText(d, 7021, "90");
-        EXPECT_EQ(Text(d, 7021), CString("90"));
+        EXPECT_EQ(AfxTestText(d, 7021), CString("90"));
         // The zoom: the first move to 32 makes the scale 5.84.
         auto* slider = static_cast<CSliderCtrl*>(d->GetDlgItem(7001));
         slider->SetPos(32);
@@ -233,13 +226,13 @@ TEST_F(SiteDialogs, TheFrontEndShowsAndHidesItsOwnDialog)
     ASSERT_NE(dlg->GetSafeHwnd(), nullptr);
     EXPECT_TRUE(dlg->IsWindowVisible());
     EXPECT_EQ(setting.GetOpened(), 1);
-    EXPECT_EQ(Text(dlg, CDlgObs::IDC_LNG_DEG), CString("70"));
+    EXPECT_EQ(AfxTestText(dlg, CDlgObs::IDC_LNG_DEG), CString("70"));
     setting.Show(0);
     EXPECT_FALSE(dlg->IsWindowVisible());
     EXPECT_EQ(setting.GetOpened(), 0);
     dlg->m_dLongitude = 10.0;
     setting.Show(1);
-    EXPECT_EQ(Text(dlg, CDlgObs::IDC_LNG_DEG), CString("10")) << "shown again with the public values";
+    EXPECT_EQ(AfxTestText(dlg, CDlgObs::IDC_LNG_DEG), CString("10")) << "shown again with the public values";
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -275,9 +268,9 @@ TEST_F(CityDialog, PickingACityShowsItAndOkReturnsIt)
         CTreeCtrl* tree = dlg.Tree();
         EXPECT_EQ(tree->GetItemText(tree->GetRootItem()), CString("場所"));
         tree->SelectItem(Find(tree, tree->GetRootItem(), "Kathmandu"));
-        EXPECT_EQ(Text(d, 1054), CString("5"));
-        EXPECT_EQ(Text(d, 1055), CString("45"));
-        EXPECT_EQ(Text(d, 1056), CString("19.4"));
+        EXPECT_EQ(AfxTestText(d, 1054), CString("5"));
+        EXPECT_EQ(AfxTestText(d, 1055), CString("45"));
+        EXPECT_EQ(AfxTestText(d, 1056), CString("19.4"));
         EXPECT_TRUE(d->GetDlgItem(1048)->IsWindowEnabled());
         tree->SelectItem(Find(tree, tree->GetRootItem(), "St. John's"));
         EXPECT_TRUE(d->IsDlgButtonChecked(1060) && d->IsDlgButtonChecked(1065)) << "west and minus";

@@ -132,13 +132,6 @@ EditorRun RunEditor(CElmDialog& dialog, std::function<void(CElmDialog&)> session
     return run;
 }
 
-CString Text(CWnd& d, int id)
-{
-    CString s;
-    d.GetDlgItemText(id, s);
-    return s;
-}
-
 TEST(ElmDialog, PagesAreStoredAddedAndDeleted)
 {
     CElmDialog dialog;
@@ -151,7 +144,7 @@ TEST(ElmDialog, PagesAreStoredAddedAndDeleted)
         AfxTestSetText(&d, 1047, "Pons-Winnecke");
         AfxTestClick(&d, 1006);  // deletes the first page: the former second shows as "1"
         EXPECT_EQ(d.GetCurrentPage(), 0);
-        EXPECT_STREQ(Text(d, 1057).GetString(), "2.00000000");
+        EXPECT_STREQ(AfxTestText(&d, 1057).GetString(), "2.00000000");
         AfxTestSelect(&d, 1053, 1);
         AfxTestClick(&d, 1006);  // the last page: the one before it becomes current
         EXPECT_EQ(d.GetCurrentPage(), 0);
@@ -161,7 +154,7 @@ TEST(ElmDialog, PagesAreStoredAddedAndDeleted)
         AfxTestClick(&d, 1002);  // adding keeps the shown page's edits
         EXPECT_EQ(d.GetCurrentPage(), 1);
         EXPECT_FALSE(AfxTestSetText(&d, 1020, "other"));  // read-only after the first page
-        EXPECT_STREQ(Text(d, 1020).GetString(), "7P");
+        EXPECT_STREQ(AfxTestText(&d, 1020).GetString(), "7P");
         AfxTestClick(&d, 1);
     });
     EXPECT_EQ(run.result, IDOK);
@@ -188,7 +181,7 @@ TEST(ElmDialog, AMinorPlanetOpensInEpochAndAModeAndAPlusRecordIsRefused)
         EXPECT_EQ(d.GetDistanceMode(), 0);
         EXPECT_FALSE(d.GetDlgItem(1057)->IsWindowEnabled());
         EXPECT_FALSE(d.GetDlgItem(1029)->IsWindowEnabled());  // no tails
-        EXPECT_NEAR(std::atof(Text(d, 1001)), 2.5535 / (1 - 0.0785), 1e-6);
+        EXPECT_NEAR(std::atof(AfxTestText(&d, 1001)), 2.5535 / (1 - 0.0785), 1e-6);
         AfxTestClick(&d, 2);
     });
     EXPECT_EQ(run.result, IDCANCEL);

@@ -13,13 +13,6 @@ namespace {
 
 QPushButton* Button(CDlgTelPad& pad, UINT id) { return qobject_cast<QPushButton*>(pad.GetDlgItem(id)->GetWidget()); }
 
-CString Text(CDlgTelPad& pad, UINT id)
-{
-    CString s;
-    pad.GetDlgItemText(id, s);
-    return s;
-}
-
 int Busy(CTelCtrl& control)
 {
     CTelStatus status;
@@ -44,8 +37,8 @@ TEST(DlgTelPad, ShownAndHiddenThroughTheControlAndClosedByTheUser)
         ASSERT_NE(pad.GetSafeHwnd(), nullptr);
         EXPECT_TRUE(pad.IsWindowVisible());
         EXPECT_EQ(PadShown(control), 1);
-        EXPECT_EQ(Text(pad, CDlgTelPad::IDC_STATE), CString("未接続"));
-        EXPECT_EQ(Text(pad, CDlgTelPad::IDC_RA), CString("---"));
+        EXPECT_EQ(AfxTestText(&pad, CDlgTelPad::IDC_STATE), CString("未接続"));
+        EXPECT_EQ(AfxTestText(&pad, CDlgTelPad::IDC_RA), CString("---"));
 
         EXPECT_TRUE(AfxTestClick(&pad, IDCANCEL));
         EXPECT_FALSE(pad.IsWindowVisible());
@@ -71,8 +64,8 @@ TEST(DlgTelPad, HeldButtonsSlewAtTheChosenSpeedAndStopAbortsAGoto)
     ASSERT_EQ(speed->count(), control.TelGetSlewSpeedMax());
     EXPECT_EQ(speed->currentIndex(), CTelCtrl::kDefaultSlewSpeed);
     EXPECT_EQ(speed->itemText(0), QString("速度 1"));
-    EXPECT_NE(Text(pad, CDlgTelPad::IDC_RA), CString("---"));
-    EXPECT_EQ(Text(pad, CDlgTelPad::IDC_STATE), CString("停止中"));
+    EXPECT_NE(AfxTestText(&pad, CDlgTelPad::IDC_RA), CString("---"));
+    EXPECT_EQ(AfxTestText(&pad, CDlgTelPad::IDC_STATE), CString("停止中"));
 
     const UINT buttons[] = {CDlgTelPad::IDC_NORTH, CDlgTelPad::IDC_SOUTH, CDlgTelPad::IDC_EAST, CDlgTelPad::IDC_WEST};
     for (int i = 0; i < 4; ++i) {
@@ -81,7 +74,7 @@ TEST(DlgTelPad, HeldButtonsSlewAtTheChosenSpeedAndStopAbortsAGoto)
         EXPECT_EQ(Busy(control), 1) << "slewing while held";
         EXPECT_TRUE(AfxTestFireTimer(&pad, CDlgTelPad::kRepeatTimer));
         EXPECT_EQ(Busy(control), 1);
-        EXPECT_EQ(Text(pad, CDlgTelPad::IDC_STATE), CString("移動中"));
+        EXPECT_EQ(AfxTestText(&pad, CDlgTelPad::IDC_STATE), CString("移動中"));
         QTest::mouseRelease(Button(pad, buttons[i]), Qt::LeftButton);
         EXPECT_EQ(pad.HeldDirection(), 0);
         EXPECT_EQ(Busy(control), 0) << "the release stops that direction";
@@ -105,8 +98,8 @@ TEST(DlgTelPad, HeldButtonsSlewAtTheChosenSpeedAndStopAbortsAGoto)
     // Losing the connection shows on the next refresh.
     control.Connection(1, nullptr);
     EXPECT_TRUE(AfxTestFireTimer(&pad, CDlgTelPad::kPositionTimer));
-    EXPECT_EQ(Text(pad, CDlgTelPad::IDC_DEC), CString("---"));
-    EXPECT_EQ(Text(pad, CDlgTelPad::IDC_STATE), CString("未接続"));
+    EXPECT_EQ(AfxTestText(&pad, CDlgTelPad::IDC_DEC), CString("---"));
+    EXPECT_EQ(AfxTestText(&pad, CDlgTelPad::IDC_STATE), CString("未接続"));
 }
 
 }  // namespace

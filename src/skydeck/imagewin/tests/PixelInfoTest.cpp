@@ -7,15 +7,9 @@
 #include "PixelInfoManager.h"
 #include "SysColors.h"
 #include "SystemMetrics.h"
+#include "TestControls.h"
 
 namespace {
-
-CString Text(CWnd* window, UINT id)
-{
-    CString text;
-    window->GetDlgItemText(id, text);
-    return text;
-}
 
 BOOL Shown(CWnd* window, UINT id) { return window->GetDlgItem(id)->IsWindowVisible(); }
 
@@ -37,13 +31,13 @@ TEST(DlgPixelInfo, StatisticsLayoutAndThresholdColours)
     EXPECT_FALSE(window.IsShown());
     window.ShowRect(nullptr, &image, CRect(0, 0, 2, 2), TRUE, TRUE);
     EXPECT_TRUE(window.IsShown());
-    EXPECT_EQ(Text(&window, 10418), CString(" (0, 0)-(1, 1) 4 ﾋﾟｸｾﾙ"));
-    EXPECT_EQ(Text(&window, 10422), CString("4.0"));
-    EXPECT_EQ(Text(&window, 10424), CString("1.0"));
-    EXPECT_EQ(Text(&window, 10420), CString("2.5"));
-    EXPECT_EQ(Text(&window, 10423), CString("3.0"));  // the upper of the two middle values
-    EXPECT_EQ(Text(&window, 10425), CString("1.1"));  // population deviation 1.118
-    EXPECT_EQ(Text(&window, 10419), CString("10.0"));
+    EXPECT_EQ(AfxTestText(&window, 10418), CString(" (0, 0)-(1, 1) 4 ﾋﾟｸｾﾙ"));
+    EXPECT_EQ(AfxTestText(&window, 10422), CString("4.0"));
+    EXPECT_EQ(AfxTestText(&window, 10424), CString("1.0"));
+    EXPECT_EQ(AfxTestText(&window, 10420), CString("2.5"));
+    EXPECT_EQ(AfxTestText(&window, 10423), CString("3.0"));  // the upper of the two middle values
+    EXPECT_EQ(AfxTestText(&window, 10425), CString("1.1"));  // population deviation 1.118
+    EXPECT_EQ(AfxTestText(&window, 10419), CString("10.0"));
     // A grey image: no R label, no G and B rows; median and deviation columns shown as asked.
     EXPECT_FALSE(Shown(&window, 10421));
     EXPECT_FALSE(Shown(&window, 10414));
@@ -74,8 +68,8 @@ TEST(DlgPixelInfo, StatisticsLayoutAndThresholdColours)
                           {1, 1, 1, " (1, 1)", "4.0"}};
     for (const Case& c : cases) {
         window.ShowPoint(nullptr, &image, c.x, c.y, c.size, FALSE, FALSE);
-        EXPECT_EQ(Text(&window, 10418), CString(c.title)) << c.x << "," << c.y << " size " << c.size;
-        EXPECT_EQ(Text(&window, 10419), CString(c.total)) << c.x << "," << c.y << " size " << c.size;
+        EXPECT_EQ(AfxTestText(&window, 10418), CString(c.title)) << c.x << "," << c.y << " size " << c.size;
+        EXPECT_EQ(AfxTestText(&window, 10419), CString(c.total)) << c.x << "," << c.y << " size " << c.size;
     }
     window.DestroyWindow();
 }
@@ -91,7 +85,7 @@ TEST(DlgPixelInfo, ColourImageShowsAllRows)
     EXPECT_TRUE(Shown(&window, 10421));
     EXPECT_TRUE(Shown(&window, 10404));
     EXPECT_FALSE(Shown(&window, 10415));  // the G median with the median hidden
-    EXPECT_EQ(Text(&window, 10405), CString("21.0"));  // the mean of B
+    EXPECT_EQ(AfxTestText(&window, 10405), CString("21.0"));  // the mean of B
     EXPECT_EQ(window.GetColorEdit(0, TRUE).GetTextColour(), RGB(0, 0, 255));  // R minimum 0 at the default threshold
     window.DestroyWindow();
 }
@@ -128,7 +122,7 @@ TEST_F(PixelInfoManagerTest, ShiftClicksOpenTheNextFreeWindowAndClosingTheImageH
     m.Create(main);
     EXPECT_EQ(Click(m, a, 3, 4, FALSE), 10);  // window 0, a click
     EXPECT_EQ(Click(m, a, 5, 5, FALSE), 10);  // a plain click reuses window 0
-    EXPECT_EQ(Text(&m.GetWindow(0), 10418), CString(" (5, 5)"));
+    EXPECT_EQ(AfxTestText(&m.GetWindow(0), 10418), CString(" (5, 5)"));
     for (int i = 1; i < CPixelInfoManager::kWindows; ++i) EXPECT_EQ(Click(m, i < 5 ? a : b, i, i, TRUE), 10 + i);
     EXPECT_EQ(Click(m, a, 1, 1, TRUE), -1);  // all ten in use: nothing starts
     EXPECT_EQ(m.GetCurrent(), 0);
@@ -158,7 +152,7 @@ TEST_F(PixelInfoManagerTest, MedianChangeRemeasuresOnlyTheWindowsOfThatDocument)
     m.ResetTracker();
     m.ShowRect(b, ViewOf(b), b->GetImage(), CRect(0, 0, 4, 1));
     m.SetMedianShown(a, TRUE);
-    EXPECT_EQ(Text(&m.GetWindow(0), 10423), CString("3.0"));
+    EXPECT_EQ(AfxTestText(&m.GetWindow(0), 10423), CString("3.0"));
     EXPECT_TRUE(Shown(&m.GetWindow(0), 10423));
     EXPECT_FALSE(Shown(&m.GetWindow(1), 10423));  // b's window keeps its layout until it measures again
     EXPECT_TRUE(m.GetMedianShown());
@@ -176,7 +170,7 @@ TEST_F(PixelInfoManagerTest, WindowsFollowAReplacedImage)
     ASSERT_TRUE(m.BeginTrack(ViewOf(doc), 0, 0, TRUE));
     m.ResetTracker();
     m.ShowRect(doc, ViewOf(doc), doc->GetImage(), CRect(0, 0, 2, 2));
-    EXPECT_EQ(Text(&m.GetWindow(1), 10420), CString("0.5"));
+    EXPECT_EQ(AfxTestText(&m.GetWindow(1), 10420), CString("0.5"));
     // The document's image becomes a 3 x 3 image of 7s (the old one is deleted).
     auto* replacement = new CVelImage(-32, 3, 3, 1, 1.0, 0.0, 1, nullptr, nullptr);
     for (int y = 0; y < 3; ++y)
@@ -185,7 +179,7 @@ TEST_F(PixelInfoManagerTest, WindowsFollowAReplacedImage)
     m.DocumentImageReplaced(doc);
     EXPECT_FALSE(m.GetWindow(0).IsShown());  // its rectangle lies outside the new image
     EXPECT_TRUE(m.GetWindow(1).IsShown());
-    EXPECT_EQ(Text(&m.GetWindow(1), 10420), CString("7.0"));
+    EXPECT_EQ(AfxTestText(&m.GetWindow(1), 10420), CString("7.0"));
 }
 
 TEST_F(PixelInfoManagerTest, SettingsAndPlacesSurviveARestart)

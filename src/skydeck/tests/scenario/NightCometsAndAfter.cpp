@@ -249,8 +249,9 @@ void Night::UpdateCometsAndShowOne()
         // The file in use is confirmed when it is not the registered one.
         answers.push_back(IDOK);
         ASSERT_TRUE(AfxTestClick(d, 30006)) << "update";
-        ASSERT_TRUE(WaitUntil([&] { return Text(d, 30011) == "更新が完了しました"; }, 20000)) << Text(d, 30011).GetString();
-        done = Text(d, 30011);
+        ASSERT_TRUE(WaitUntil([&] { return AfxTestText(d, 30011) == "更新が完了しました"; }, 20000))
+            << AfxTestText(d, 30011).GetString();
+        done = AfxTestText(d, 30011);
         Snap(d, "element_update_done", "軌道要素の更新: 完了");
         AfxTestClick(d, IDCANCEL);
     });
@@ -275,8 +276,8 @@ void Night::UpdateCometsAndShowOne()
     // The bar's header shows the new view angle by the clock's next tick.
     EXPECT_TRUE(WaitUntil([&] {
         Pump(1);
-        return Text(&frame->m_wndCorVel, CBarCorVel::IDC_STATUS).Find(" 20.0度 ") >= 0;
-    }, 3000)) << Text(&frame->m_wndCorVel, CBarCorVel::IDC_STATUS).GetString();
+        return AfxTestText(&frame->m_wndCorVel, CBarCorVel::IDC_STATUS).Find(" 20.0度 ") >= 0;
+    }, 3000)) << AfxTestText(&frame->m_wndCorVel, CBarCorVel::IDC_STATUS).GetString();
     frame->ChartDoit("Show Velar");
     const QImage without = ChartPicture(frame);
 

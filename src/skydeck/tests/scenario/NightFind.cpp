@@ -171,7 +171,7 @@ void Night::FindGotoAndSync()
         EXPECT_FALSE(m->GetDlgItem(4234)->IsWindowEnabled()) << "nothing to sync before a result";
         AfxTestClick(m, 4223);  // start: the progress window runs until the worker is done
         matched = m->GetDlgItem(4234)->IsWindowEnabled();
-        solved = Text(m, 4234);
+        solved = AfxTestText(m, 4234);
         Snap(m, "matching", "画像マッチングの結果");
         if (matched) {
             answers.push_back(IDOK);  // "再同期します"
@@ -255,7 +255,7 @@ void Night::FocusSubArray()
     EXPECT_LT(peaks.front(), peak * 0.8);
     EXPECT_LT(peaks.back(), peak * 0.8);
     EXPECT_GE(history->GetHistory().GetMaxOfMax(), peak);
-    EXPECT_EQ(Text(focus, CDlgCcdFocus::IDC_PEAK), CString(std::to_string(peaks.back()).c_str()) + ".0");
+    EXPECT_EQ(AfxTestText(focus, CDlgCcdFocus::IDC_PEAK), CString(std::to_string(peaks.back()).c_str()) + ".0");
     Snap(focus, "focus_subarray", "サブアレイでピント合わせ");
     Snap(history, "focus_peak", "ピントの履歴: 山を越えた");
     focus->ShowWindow(SW_HIDE);

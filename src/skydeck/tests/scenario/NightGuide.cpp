@@ -66,10 +66,11 @@ void Night::Guide()
     AfxTestSetText(guide, G::IDC_INTERVAL, "0.5");
     ASSERT_TRUE(AfxTestClick(guide, G::IDC_SHOOT));
     Pump(10);
-    ASSERT_TRUE(guide->IsStarChosen()) << "the guide frame shows a star: " << Text(guide, G::IDC_PROGRESS_TEXT).GetString();
+    ASSERT_TRUE(guide->IsStarChosen())
+        << "the guide frame shows a star: " << AfxTestText(guide, G::IDC_PROGRESS_TEXT).GetString();
     EXPECT_NEAR(guide->GetStarX(), 96.3, 1.0);
     EXPECT_NEAR(guide->GetStarY(), 82.6, 1.0);
-    EXPECT_FALSE(Text(guide, G::IDC_STAR_X).IsEmpty());
+    EXPECT_FALSE(AfxTestText(guide, G::IDC_STAR_X).IsEmpty());
     Snap(guide, "guide_frame", "ガイド星");
 
     // The relay calibration at the mount's declination.
@@ -88,7 +89,7 @@ void Night::Guide()
     }, 120000)) << "the calibration never ended";
     Pump(5);
     const CGuideCalibData& calib = guide->GetCalibData();
-    ASSERT_TRUE(calib.m_bCalibrated) << Text(guide, G::IDC_CALIB_STATE).GetString();
+    ASSERT_TRUE(calib.m_bCalibrated) << AfxTestText(guide, G::IDC_CALIB_STATE).GetString();
     for (double speed : {calib.m_dPpsRAplus, calib.m_dPpsRAminus, calib.m_dPpsDECplus, calib.m_dPpsDECminus})
         EXPECT_GT(speed, 0.0) << "every relay moves the star";
     Snap(guide, "guide_calibrated", "キャリブレーション完了");
@@ -136,8 +137,8 @@ void Night::Guide()
     // The status bar's on/off repetition works an AO unit of the imaging camera; the emulated camera has
     // none, so relay guiding offers no such cycle.
     EXPECT_FALSE(bar->GetDlgItem(CBarAOGuideStatus::IDC_DITHER)->IsWindowEnabled());
-    EXPECT_FALSE(Text(bar, CBarAOGuideStatus::IDC_DX).IsEmpty());
-    EXPECT_FALSE(Text(bar, CBarAOGuideStatus::IDC_DY).IsEmpty());
+    EXPECT_FALSE(AfxTestText(bar, CBarAOGuideStatus::IDC_DX).IsEmpty());
+    EXPECT_FALSE(AfxTestText(bar, CBarAOGuideStatus::IDC_DY).IsEmpty());
     Snap(bar, "guiding", "オートガイド中");
     Snap(history, "guide_history", "ガイドの履歴");
 
@@ -146,7 +147,7 @@ void Night::Guide()
     // observer shortens that wait in the waiting dialog.
     SbigCameras().SetTimeScale(1.0);
     RunCommandDialog(CMainFrame::ID_CAT_WAITING, [&](CWnd* d) {
-        EXPECT_EQ(Text(d, CDlgCatWaiting::IDC_WTG_EDT_AG), "10.0");
+        EXPECT_EQ(AfxTestText(d, CDlgCatWaiting::IDC_WTG_EDT_AG), "10.0");
         AfxTestSetText(d, CDlgCatWaiting::IDC_WTG_EDT_AG, nightLength.guideSettle);
         Snap(d, "guide_settle_wait", "ガイド時の撮影待機時間");
         AfxTestClick(d, IDOK);
@@ -173,7 +174,7 @@ void Night::StopGuiding()
     EXPECT_FALSE(bar->GetDlgItem(B::IDC_CLOSE)->IsWindowEnabled()) << "no closing while guiding";
     ASSERT_TRUE(AfxTestClick(bar, B::IDC_STOP_START));
     Pump(5);
-    EXPECT_EQ(Text(bar, B::IDC_STOP_START), "開始(&S)") << "guiding paused";
+    EXPECT_EQ(AfxTestText(bar, B::IDC_STOP_START), "開始(&S)") << "guiding paused";
     ASSERT_TRUE(bar->GetDlgItem(B::IDC_CLOSE)->IsWindowEnabled()) << "a paused guide can be closed";
     ASSERT_TRUE(AfxTestClick(bar, B::IDC_CLOSE));  // the night's confirmations are off: no question
     Pump(5);

@@ -104,7 +104,7 @@ void Night::Focus()
     }
     Pump(10);
     EXPECT_GT(history->GetHistory().GetMaxOfMax(), 0) << "the star field shows a peak";
-    EXPECT_FALSE(Text(focus, CDlgCcdFocus::IDC_PEAK).IsEmpty());
+    EXPECT_FALSE(AfxTestText(focus, CDlgCcdFocus::IDC_PEAK).IsEmpty());
     Snap(focus, "focus", "ピント合わせ");
     EXPECT_EQ(PictureCentre(focus->GetDlgItem(CPicSampleDialog::kFrameId)->GetWidget()).alpha(), 255)
         << "the focus picture shows the frame";
@@ -167,7 +167,7 @@ void Night::RunSeries()
             EXPECT_GE(questions, 1) << "Esc asks whether to stop the series";
         }
         AfxTestFireTimer(d, Exp::kStatusTimer);
-        running = Text(d, Exp::IDC_EXP_BTN_RUNBATCH) != "実行(&R)";
+        running = AfxTestText(d, Exp::IDC_EXP_BTN_RUNBATCH) != "実行(&R)";
     }
     ASSERT_FALSE(running) << "the series did not end";
     Pump(20);
@@ -199,7 +199,7 @@ void Night::TakeOneFrame(int count)
     ASSERT_TRUE(WaitUntil([&] { return app->GetDocumentCount() == count; }, 30000)) << "the frame opened no window";
     ASSERT_TRUE(WaitUntil([&] {
         AfxTestFireTimer(d, CDlgExposure::kStatusTimer);
-        return Text(d, CDlgExposure::IDC_EXP_BTN_RUNBATCH) == "実行(&R)";
+        return AfxTestText(d, CDlgExposure::IDC_EXP_BTN_RUNBATCH) == "実行(&R)";
     }, 30000));
     d->ShowWindow(SW_HIDE);
 }
@@ -260,7 +260,7 @@ void Night::CloseAndRestart()
     boxes.clear();
     CString question;
     AfxTestWhenModal([&](CWnd* ask) {
-        question = Text(ask, CDlgYesNoAll::IDC_MESSAGE);
+        question = AfxTestText(ask, CDlgYesNoAll::IDC_MESSAGE);
         Snap(ask, "save_question", "終了時: 保存していない画像の確認");
         AfxTestClick(ask, IDNO);
     });

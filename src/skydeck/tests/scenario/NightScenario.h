@@ -141,13 +141,6 @@ inline bool SelectByData(CWnd* dialog, int id, int data)
 // A number of the chart engine's reply.
 inline double Number(const CString& reply) { return std::atof(reply.GetString()); }
 
-inline CString Text(CWnd* dialog, int id)
-{
-    CString text;
-    dialog->GetDlgItemText(id, text);
-    return text;
-}
-
 // Missing header cards of one saved frame, or -1 when cfitsio cannot read the file or its image.
 inline int MissingCards(const std::string& path)
 {

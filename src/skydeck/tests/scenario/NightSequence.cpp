@@ -28,7 +28,7 @@ CString Night::ClickInChart(const char* name, CDlgSequential* list)
     if (!view) return CString();
     QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, view->rect().center());
     Pump();
-    return Text(list, CDlgSequential::IDC_SEQ_STC_TARGET);
+    return AfxTestText(list, CDlgSequential::IDC_SEQ_STC_TARGET);
 }
 
 // 6 (continued). Two targets from chart clicks, two short frames each, run with goto and quiet auto-save.
@@ -82,12 +82,12 @@ void Night::RunSequence()
         ASSERT_TRUE(AfxTestClick(list, CDlgSequential::IDC_SEQ_BTN_EDIT));
         EXPECT_TRUE(edited) << "the edit button opens the scheduled-exposure dialog";
     }
-    EXPECT_FALSE(Text(list, CDlgSequential::IDC_SEQ_STC_TOTAL).IsEmpty());
+    EXPECT_FALSE(AfxTestText(list, CDlgSequential::IDC_SEQ_STC_TOTAL).IsEmpty());
     Snap(list, "sequence_list", "ｽｹｼﾞｭｰﾙ撮像: 2つの対象");
 
     // The run; Esc once while it runs, and the observer goes on.
     AfxTestFireTimer(list, CDlgSequential::kPollTimer);
-    const CString start = Text(list, IDOK);
+    const CString start = AfxTestText(list, IDOK);
     ASSERT_TRUE(list->GetDlgItem(IDOK)->IsWindowEnabled()) << "camera, mount and a list: the run can start";
     ASSERT_TRUE(AfxTestClick(list, IDOK));
     EXPECT_TRUE(cat->IsCcdSequenceBusy()) << "the list runs";
@@ -113,7 +113,7 @@ void Night::RunSequence()
             EXPECT_GE(questions, 1) << "Esc asks whether to stop the list";
         }
         AfxTestFireTimer(list, CDlgSequential::kPollTimer);
-        running = Text(list, IDOK) != start;
+        running = AfxTestText(list, IDOK) != start;
     }
     ASSERT_FALSE(running) << "the list did not end";
     EXPECT_TRUE(escaped);
@@ -141,9 +141,9 @@ void Night::SetMosaic()
     const MosaicCentre mount = MosaicCentreFromPosition(ra, dec);
     CString sizeShown;
     RunCommandDialog(CMainFrame::ID_CCD_MOSAIC, [&](CWnd* d) {
-        EXPECT_EQ(Text(d, CDlgMosaic::IDC_MOS_EDT_RAH).GetString(), std::to_string(mount.raH));
-        EXPECT_EQ(Text(d, CDlgMosaic::IDC_MOS_EDT_RAM).GetString(), std::to_string(mount.raM));
-        EXPECT_EQ(Text(d, CDlgMosaic::IDC_MOS_EDT_DECD), MosaicDegreeText(mount));
+        EXPECT_EQ(AfxTestText(d, CDlgMosaic::IDC_MOS_EDT_RAH).GetString(), std::to_string(mount.raH));
+        EXPECT_EQ(AfxTestText(d, CDlgMosaic::IDC_MOS_EDT_RAM).GetString(), std::to_string(mount.raM));
+        EXPECT_EQ(AfxTestText(d, CDlgMosaic::IDC_MOS_EDT_DECD), MosaicDegreeText(mount));
         AfxTestClick(d, CDlgMosaic::IDC_MOS_RD_NUMBER);
         AfxTestSetText(d, CDlgMosaic::IDC_MOS_EDT_NX, "2");
         AfxTestSetText(d, CDlgMosaic::IDC_MOS_EDT_NY, "2");
@@ -151,7 +151,7 @@ void Night::SetMosaic()
         AfxTestSetText(d, CDlgMosaic::IDC_MOS_EDT_OVERLAPY, "10");
         // The size the four frames cover, shown when the size is chosen; then back to the frames.
         AfxTestClick(d, CDlgMosaic::IDC_MOS_RD_SIZE);
-        sizeShown = Text(d, CDlgMosaic::IDC_MOS_EDT_MINX);
+        sizeShown = AfxTestText(d, CDlgMosaic::IDC_MOS_EDT_MINX);
         AfxTestClick(d, CDlgMosaic::IDC_MOS_RD_NUMBER);
         Snap(d, "mosaic", "ﾓｻﾞｲｸ撮像: 2 x 2");
         AfxTestClick(d, IDOK);

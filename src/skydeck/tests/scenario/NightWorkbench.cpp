@@ -217,7 +217,7 @@ void Night::Workbench()
     RunCommandDialog(ID_IMG_BATCH_DARK_FLAT2, [&](CWnd* d) {
         AnswerFileDialogs(rawPaths);
         EXPECT_TRUE(AfxTestClick(d, DF::IDC_ADD_FILE));
-        EXPECT_EQ(Text(d, DF::IDC_COUNT), "[ 50枚 ]");
+        EXPECT_EQ(AfxTestText(d, DF::IDC_COUNT), "[ 50枚 ]");
         AfxTestCheck(d, DF::IDC_DARK_CHECK, 1);
         AfxTestCheck(d, DF::IDC_FLAT_CHECK, 1);
         AfxTestCheck(d, DF::IDC_FLAT_DARK_CHECK, 0);
@@ -259,7 +259,7 @@ void Night::Workbench()
         AnswerFileDialogs(calibratedPaths);
         EXPECT_TRUE(AfxTestClick(d, BC::IDC_ADD_FILE));
         AfxSetCommonDialogResponder({});
-        EXPECT_EQ(Text(d, BC::IDC_COUNT), "[ 50枚 ]");
+        EXPECT_EQ(AfxTestText(d, BC::IDC_COUNT), "[ 50枚 ]");
         AfxTestCheck(d, BC::IDC_POSFIX, 1);
         AfxTestClick(d, BC::IDC_FIX_MATCHING);
         AfxTestSelect(d, BC::IDC_METHOD, 1);  // average
@@ -267,7 +267,7 @@ void Night::Workbench()
         Snap(d, "batch_composite", "ｺﾝﾎﾟｼﾞｯﾄ: ﾊﾞｯﾁ (画像ﾏｯﾁﾝｸﾞで位置合わせ)");
         AfxTestWhenModal([&](CWnd* title) {
             AfxTestSetText(title, CDlgBcpNewImage::IDC_TITLE, "M42 stack");
-            stackTitle = Text(title, CDlgBcpNewImage::IDC_TITLE);
+            stackTitle = AfxTestText(title, CDlgBcpNewImage::IDC_TITLE);
             Snap(title, "stack_title", "新規画像のﾀｲﾄﾙ");
             AfxTestClick(title, IDOK);
         });
@@ -363,7 +363,7 @@ void Night::Workbench()
     CString first;
     standards->GetText(0, first);
     EXPECT_NE(first.Find("8.500"), -1) << "the standard star shows its magnitude: " << first.GetString();
-    const CString target = Text(&photometry, 11120);
+    const CString target = AfxTestText(&photometry, 11120);
     EXPECT_EQ(target.Find("--"), -1) << "the target has a magnitude: " << target.GetString();
     EXPECT_TRUE(std::isfinite(photometry.m_dTargetMagnitude) && photometry.m_dTargetMagnitude > -99);
     Snap(&photometry, "photometry", "開口測光: 3つの星");
