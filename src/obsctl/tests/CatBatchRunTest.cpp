@@ -19,6 +19,7 @@
 #include "SyntheticSky.h"
 #include "TelCtrl.h"
 #include "TelSimMount.h"
+#include "TestClockPump.h"
 #include "VelImage.h"
 #include "VelMessages.h"
 
@@ -27,29 +28,9 @@ namespace {
 // 2024-01-01 01:59:50 in the site's zone (UTC+9).
 constexpr double kStartUnix = 1704041990.0;
 
-// Moves the test clock on by stepMs every 0.2 ms of real time (by default a hundred times faster than
-// real).
-class BatchClockPump {
-public:
-    explicit BatchClockPump(int stepMs = 20)
-    {
-        m_thread = std::thread([this, stepMs] {
-            while (!m_stop) {
-                AfxAdvanceTestClock(stepMs);
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-            }
-        });
-    }
-    ~BatchClockPump()
-    {
-        m_stop = true;
-        m_thread.join();
-    }
-
-private:
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
+// The test clock's pace for these runs: twenty times real time, so a camera request's ten-second time-out
+// still leaves the camera thread half a second of real time on a loaded machine.
+constexpr int kPumpStepMs = 4;
 
 // A chart under which every position stands 45 degrees high, or below the horizon when told.
 class BatchSky : public CCorVelEx {
@@ -238,7 +219,7 @@ TEST_F(CatBatchRunTest, BatchExposesItsShotsInOrderAndEnds)
     cat->CcdBatch(&empty);
     EXPECT_FALSE(cat->IsBusy()) << "a batch without shots does not start";
 
-    BatchClockPump pump;
+    TestClockPump pump(kPumpStepMs);
     CCatBatch batch = Batch({Shot(2, 1.0), Shot(1, 3.0)});
     batch.m_nCurrent = 1;  // the job starts from the first shot whatever the plan says
     cat->CcdBatch(&batch);
@@ -266,7 +247,7 @@ TEST_F(CatBatchRunTest, GotoWaitsForTheTelescopeAndItsSettleTime)
     const double ra = MeridianRaPlus(0.5), dec = 20.0;
     CCatBatch batch = Batch({Shot(1, 1.0)});
     batch.SetGotoTarget(ra, dec, "DeepSky.M42");
-    BatchClockPump pump;
+    TestClockPump pump(kPumpStepMs);
     cat->CcdBatch(&batch);
     dog.Step("goto batch");
     ASSERT_TRUE(WaitJobEnd());
@@ -301,7 +282,7 @@ TEST_F(CatBatchRunTest, FailedGotoEndsTheBatchWithAMessage)
         boxes.clear();
         CCatBatch batch = Batch({Shot(1, 1.0)});
         batch.SetGotoTarget(MeridianRaPlus(0.0), 30.0, "DeepSky.M42");
-        BatchClockPump pump;
+        TestClockPump pump(kPumpStepMs);
         cat->CcdBatch(&batch);
         ASSERT_TRUE(WaitJobEnd()) << c.name;
         EXPECT_TRUE(Frames().empty()) << c.name;
@@ -348,7 +329,7 @@ TEST_F(CatBatchRunTest, TimedSequenceStartsAtItsTime)
     ASSERT_TRUE(WaitUntil(
         [this] { return bcat->Locked([this](CTestCat&) { return bcat->m_nExposeStep == 4; }); }));
 
-    BatchClockPump pump(5);
+    TestClockPump pump(5);
     dog.Step("sequence");
     ASSERT_TRUE(WaitJobEnd());
     const auto got = Frames();
@@ -377,7 +358,7 @@ TEST_F(CatBatchRunTest, AbortingABatchSkipsItAndAbortingTheSequenceEndsIt)
 
     dog.Step("second batch");
     {
-        BatchClockPump pump;
+        TestClockPump pump(kPumpStepMs);
         ASSERT_TRUE(WaitUntil([this] { return cat->CcdGetCurrentSequence() == 2; }));
     }
     ASSERT_TRUE(WaitUntil(exposing));
@@ -394,10 +375,10 @@ TEST_F(CatBatchRunTest, AbortingABatchSkipsItAndAbortingTheSequenceEndsIt)
     EXPECT_EQ(SoundsPlayed("snd_done"), donesBefore) << "no end-of-sequence sound after an abort";
     // The camera was stopped: a new exposure runs at once.
     CCatShot shot = Shot(1, 0.5);
-    BatchClockPump pump;
+    TestClockPump pump(kPumpStepMs);
     cat->CcdExposure(&shot);
     ASSERT_TRUE(WaitJobEnd());
-    EXPECT_EQ(Frames().size(), 3u);
+    EXPECT_EQ(Frames().size(), 3u) << (boxes.empty() ? "" : boxes.back().text.GetString());
 }
 
 TEST_F(CatBatchRunTest, BatchAbortedWhileWaitingLeavesTheNextBatchWhole)
@@ -414,7 +395,7 @@ TEST_F(CatBatchRunTest, BatchAbortedWhileWaitingLeavesTheNextBatchWhole)
     ASSERT_TRUE(WaitUntil([this] { return TextIndex("開始時刻の待機中...") >= 0; }));
     // No exposure runs: the abort meant for this batch must not stop the next one's first frame.
     cat->CcdAbortBatch(0);
-    BatchClockPump pump;
+    TestClockPump pump(kPumpStepMs);
     dog.Step("the next batch");
     ASSERT_TRUE(WaitJobEnd());
     ASSERT_EQ(Frames().size(), 1u);
@@ -483,7 +464,7 @@ TEST_F(CatBatchRunTest, SolvedOffsetSyncsTheTelescopeAndGoesToTheTargetAgain)
     CCatBatch batch = Batch({Shot(1, 1.0)});
     batch.SetGotoTarget(targetRa, targetDec, "DeepSky.M42");
     batch.m_bAutoMatching = 1;
-    BatchClockPump pump;
+    TestClockPump pump(kPumpStepMs);
     cat->CcdBatch(&batch);
     dog.Step("goto, test frame and solve");
     // The second goto never arrives, so the controller is caught right after the sync. (The solve takes

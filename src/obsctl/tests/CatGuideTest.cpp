@@ -8,35 +8,13 @@
 #include <thread>
 
 #include "GuideFixtures.h"
+#include "TestClockPump.h"
 #include "CatTestSupport.h"
 #include "CcdCtrl.h"
 #include "VelMessages.h"
 #include "VelImage.h"
 
 namespace {
-
-// Moves the test clock on while guiding runs, so the guide frames and intervals pass quickly.
-class CatClockPump {
-public:
-    CatClockPump()
-    {
-        m_thread = std::thread([this] {
-            while (!m_stop) {
-                AfxAdvanceTestClock(3);
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-            }
-        });
-    }
-    ~CatClockPump()
-    {
-        m_stop = true;
-        m_thread.join();
-    }
-
-private:
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
 
 struct GuideCall {
     const char* name;
@@ -167,7 +145,7 @@ protected:
 TEST_F(CatGuideSbigTest, GuidingStartsAndStopsThroughTheFacade)
 {
     Watchdog dog(std::chrono::seconds(60));
-    CatClockPump pump;
+    TestClockPump pump(3);  // guide frames and intervals pass quickly
     StartGuiding(dog);
     CCcdAutoGuide result;
     EXPECT_EQ(cat->CcdGetAutoGuideResult(&result, nullptr, 1), 1);
@@ -193,7 +171,7 @@ TEST_F(CatGuideSbigTest, LaterShotsOfABatchWaitForGuidingToSettle)
         }
         return 0;
     });
-    CatClockPump pump;
+    TestClockPump pump(3);  // guide frames and intervals pass quickly
     StartGuiding(dog);
     cat->CcdSetActive(0);
 
