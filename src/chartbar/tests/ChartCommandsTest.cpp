@@ -39,11 +39,17 @@ public:
     CBarTool tool;
 };
 
+// The chart's moment in the fixture: 2024-03-15 12:00:00 UT.
+constexpr double kChartMomentUnix = 1710504000.0;
+
 class ChartCommands : public ::testing::Test {
 protected:
     void SetUp() override
     {
         QFile::remove(QString::fromUtf8(CBarCorVel::GetStateFilePath().GetString()));
+        // The bar's clock stands five seconds after the chart's moment: it sends the time only on whole tens of
+        // seconds, so the computer's clock never moves the sky the tests look at.
+        AfxSetTestClock(kChartMomentUnix + 5.0, 540);
         app = std::make_unique<CWinApp>("Skytest");
         frame = new CommandFrame;
         ASSERT_TRUE(frame->LoadFrame(0, WS_OVERLAPPEDWINDOW));
