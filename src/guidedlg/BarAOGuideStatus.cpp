@@ -19,6 +19,7 @@
 #include "Gallery.h"
 #include "GdiObject.h"
 #include "GuideDlgStrings.h"
+#include "GuideFields.h"
 #include "GuideSound.h"
 #include "ImgOpClass.h"
 #include "MsgBox.h"
@@ -49,11 +50,6 @@ constexpr UINT kAOGroup[] = {
     CBarAOGuideStatus::IDC_RMS_LABEL,   CBarAOGuideStatus::IDC_RMS,          CBarAOGuideStatus::IDC_RMS_UNIT,
     CBarAOGuideStatus::IDC_COUNT_LABEL, CBarAOGuideStatus::IDC_COUNT_RATIO,  CBarAOGuideStatus::IDC_DITHER,
 };
-
-void Enable(CWnd* dlg, UINT id, BOOL enable)
-{
-    if (CWnd* w = dlg->GetDlgItem(static_cast<int>(id))) w->EnableWindow(enable);
-}
 
 HWND Slider(CWnd* dlg)
 {
@@ -249,12 +245,12 @@ void CBarAOGuideStatus::EnableLevels(BOOL enable)
 {
     for (UINT id : {UINT(IDC_LEVEL_SLIDER), UINT(IDC_LEVEL_MIN), UINT(IDC_LEVEL_MAX), UINT(IDC_LEVEL_MIN_SPIN),
                     UINT(IDC_LEVEL_MAX_SPIN), UINT(IDC_LEVEL_AUTO)})
-        Enable(this, id, enable);
+        EnableGuideItem(this, id, enable);
 }
 
 void CBarAOGuideStatus::EnableAOGroup(BOOL enable)
 {
-    for (UINT id : kAOGroup) Enable(this, id, enable);
+    for (UINT id : kAOGroup) EnableGuideItem(this, id, enable);
 }
 
 // ---- start and status
@@ -305,7 +301,7 @@ void CBarAOGuideStatus::Init()
     m_dStarY = m_Record.CoordY - m_Record.ReadRect.top;
 
     SetDlgItemText(IDC_STOP_START, GuideDlgString(IDS_GUIDEDLG_STOP));
-    Enable(this, IDC_CLOSE, FALSE);
+    EnableGuideItem(this, IDC_CLOSE, FALSE);
     EnableAOGroup(m_pCat && m_pCat->CcdIsAOInstalled(0) ? TRUE : FALSE);
     if (m_pHistory) m_pHistory->Clear();
     if (m_Record.AOMode && m_pCat) m_pCat->CcdDisableFan(&m_Record, 1);
@@ -415,8 +411,8 @@ void CBarAOGuideStatus::UpdateStatus()
             SetDlgItemText(IDC_MIRROR_X, text);
             text.Format("%d", m_Record.TiltY * 100 / 4095);
             SetDlgItemText(IDC_MIRROR_Y, text);
-            Enable(this, IDC_MIRROR_X, m_bAORunning);
-            Enable(this, IDC_MIRROR_Y, m_bAORunning);
+            EnableGuideItem(this, IDC_MIRROR_X, m_bAORunning);
+            EnableGuideItem(this, IDC_MIRROR_Y, m_bAORunning);
             if (m_Record.AOStepCount > 0) {
                 text.Format("%.2f", std::sqrt(m_Record.AOErrorSum / m_Record.AOStepCount));
                 SetDlgItemText(IDC_RMS, text);
@@ -467,7 +463,7 @@ void CBarAOGuideStatus::Pause()
     KillTimer(kStatusTimer);
     SetDlgItemText(IDC_STOP_START, GuideDlgString(IDS_GUIDEDLG_START));
     if (m_pCat) m_pCat->CcdAutoGuidePause(&m_Record, 1);
-    Enable(this, IDC_CLOSE, TRUE);
+    EnableGuideItem(this, IDC_CLOSE, TRUE);
 }
 
 void CBarAOGuideStatus::OnBaoBtnStopStart()
@@ -486,7 +482,7 @@ void CBarAOGuideStatus::OnBaoBtnStopStart()
         m_pCat->CcdAutoGuideResume(&m_Record, 1);
     }
     SetTimer(kStatusTimer, static_cast<UINT>(m_nStatusInterval), nullptr);
-    Enable(this, IDC_CLOSE, FALSE);
+    EnableGuideItem(this, IDC_CLOSE, FALSE);
 }
 
 void CBarAOGuideStatus::OnBaoBtnHistory()
@@ -713,7 +709,7 @@ public:
         CRect client;
         GetClientRect(&client);
         SetWindowPos(nullptr, 0, 0, kWidthAO, client.Height(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        for (UINT id : kAOGroup) Enable(this, id, TRUE);
+        for (UINT id : kAOGroup) EnableGuideItem(this, id, TRUE);
         const std::pair<UINT, const char*> texts[] = {
             {IDC_DX, "+0.42"}, {IDC_DY, "-0.17"}, {IDC_PROGRESS_TEXT, "AO稼動中..."}, {IDC_MIRROR_X, "52"},
             {IDC_MIRROR_Y, "47"}, {IDC_RATE, "4.85"}, {IDC_RMS, "0.21"}, {IDC_COUNT_RATIO, "0.97"},

@@ -63,11 +63,6 @@ constexpr UINT kDirectionIds[4] = {CDlgAOGuide::IDC_NORTH, CDlgAOGuide::IDC_SOUT
                                    CDlgAOGuide::IDC_WEST};
 constexpr int kSpeedRange = 4;  // the mount's slow .. fast
 
-void EnableItem(CWnd* dlg, UINT id, BOOL enable)
-{
-    if (CWnd* w = dlg->GetDlgItem(static_cast<int>(id))) w->EnableWindow(enable);
-}
-
 BOOL Checked(CWnd* dlg, UINT id)
 {
     auto* b = static_cast<CButton*>(dlg->GetDlgItem(static_cast<int>(id)));
@@ -1193,37 +1188,37 @@ void CDlgAOGuide::UpdateControls()
     const BOOL idle = !busy;
     const BOOL frame = m_pSample != nullptr && m_pFrame && !m_pFrame->IsEmpty();
     const BOOL ao = m_nMethod == 1;
-    EnableItem(this, IDOK, m_Calib.m_bCalibrated && idle);
+    EnableGuideItem(this, IDOK, m_Calib.m_bCalibrated && idle);
     for (UINT id : {UINT(IDC_STAR_X), UINT(IDC_STAR_Y), UINT(IDC_STAR_COUNT), UINT(IDC_STAR_LABELS),
                     UINT(IDC_STAR_LABELS + 1), UINT(IDC_STAR_LABELS + 2), UINT(IDC_PICTURE), UINT(kHScrollId),
                     UINT(kVScrollId), UINT(IDC_LEVEL_GROUP), UINT(IDC_LEVEL_AUTO), UINT(IDC_MAG), UINT(IDC_MAG_LABEL),
                     UINT(IDC_LEVEL_SLIDER), UINT(IDC_LEVEL_MIN), UINT(IDC_LEVEL_MAX), UINT(IDC_LEVEL_MIN_SPIN),
                     UINT(IDC_LEVEL_MAX_SPIN)})
-        EnableItem(this, id, frame && idle);
-    EnableItem(this, IDC_CALIB_START, idle || calibrating);
-    EnableItem(this, IDC_SAVE, m_Calib.m_bCalibrated && idle);
+        EnableGuideItem(this, id, frame && idle);
+    EnableGuideItem(this, IDC_CALIB_START, idle || calibrating);
+    EnableGuideItem(this, IDC_SAVE, m_Calib.m_bCalibrated && idle);
     for (UINT id : {UINT(IDC_LOAD), UINT(IDCANCEL), UINT(IDC_EXPOSURE), UINT(IDC_EXPOSURE_SPIN),
                     UINT(IDC_EXPOSURE_LABEL), UINT(IDC_AG_DETAIL), UINT(IDC_DARK), UINT(IDC_SHOOT),
                     UINT(IDC_EAST_SIDE), UINT(IDC_WEST_SIDE), UINT(IDC_NORTH), UINT(IDC_SOUTH), UINT(IDC_EAST),
                     UINT(IDC_WEST), UINT(IDC_SPEED), UINT(IDC_SYNC), UINT(IDC_RELAY)})
-        EnableItem(this, id, idle);
+        EnableGuideItem(this, id, idle);
     for (UINT id : {UINT(IDC_DECLINATION), UINT(IDC_PPS_RA_PLUS), UINT(IDC_PPS_RA_MINUS), UINT(IDC_PPS_DEC_PLUS),
                     UINT(IDC_PPS_DEC_MINUS)})
         m_Fields.Enable(this, id, !calibrating);
     for (UINT id : {UINT(IDC_DIR_SWAP), UINT(IDC_DIR_INV_RA), UINT(IDC_DIR_INV_DEC)})
-        EnableItem(this, id, !calibrating);
+        EnableGuideItem(this, id, !calibrating);
     const BOOL backlash = !calibrating && m_nBacklashComp;
-    EnableItem(this, IDC_BACKLASH_GROUP, backlash);
-    for (UINT i = 0; i < 4; ++i) EnableItem(this, IDC_BACKLASH_LABELS + i, backlash);
+    EnableGuideItem(this, IDC_BACKLASH_GROUP, backlash);
+    for (UINT i = 0; i < 4; ++i) EnableGuideItem(this, IDC_BACKLASH_LABELS + i, backlash);
     for (UINT id : {UINT(IDC_BACK_RA_PLUS), UINT(IDC_BACK_RA_MINUS), UINT(IDC_BACK_DEC_PLUS), UINT(IDC_BACK_DEC_MINUS)})
         m_Fields.Enable(this, id, backlash);
-    EnableItem(this, IDC_AO_DETAIL, ao && idle);
-    EnableItem(this, IDC_AO_CALIB, ao && idle);
+    EnableGuideItem(this, IDC_AO_DETAIL, ao && idle);
+    EnableGuideItem(this, IDC_AO_CALIB, ao && idle);
     for (UINT id : {UINT(IDC_INTERVAL), UINT(IDC_INTERVAL_SPIN), UINT(IDC_INTERVAL_LABEL), UINT(IDC_INTERVAL_UNIT),
                     UINT(IDC_BINNING), UINT(IDC_BINNING_LABEL)})
-        EnableItem(this, id, !ao && idle);
-    EnableItem(this, IDC_RELAY_ONLY, m_bAOInstalled && idle);
-    EnableItem(this, IDC_AO_RELAY, m_bAOInstalled && idle);
+        EnableGuideItem(this, id, !ao && idle);
+    EnableGuideItem(this, IDC_RELAY_ONLY, m_bAOInstalled && idle);
+    EnableGuideItem(this, IDC_AO_RELAY, m_bAOInstalled && idle);
 }
 
 // ---- gallery

@@ -127,10 +127,13 @@ BOOL CGuideFields::Spun(CWnd* dlg, UINT spin, int delta)
     return TRUE;
 }
 
+void EnableGuideItem(CWnd* dlg, UINT id, BOOL enable)
+{
+    if (CWnd* w = dlg->GetDlgItem(static_cast<int>(id))) w->EnableWindow(enable);
+}
+
 void CGuideFields::Enable(CWnd* dlg, UINT edit, BOOL enable) const
 {
-    const CGuideField* f = ByEdit(edit);
-    if (CWnd* w = dlg->GetDlgItem(static_cast<int>(edit))) w->EnableWindow(enable);
-    if (f && f->spin)
-        if (CWnd* s = dlg->GetDlgItem(static_cast<int>(f->spin))) s->EnableWindow(enable);
+    EnableGuideItem(dlg, edit, enable);
+    if (const CGuideField* f = ByEdit(edit); f && f->spin) EnableGuideItem(dlg, f->spin, enable);
 }

@@ -9,6 +9,9 @@
 
 class CWnd;
 
+// Enables or disables item id of dlg, when dlg has it.
+void EnableGuideItem(CWnd* dlg, UINT id, BOOL enable);
+
 struct CGuideField {
     UINT edit = 0;
     UINT spin = 0;          // 0: none
