@@ -1,20 +1,22 @@
 // The guiding facade: every request refuses a camera without control, requests reach the control of the
 // camera they name, and guiding on the simulated SBIG camera starts and stops through the facade.
 #include <QTemporaryDir>
-#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 
-#include "GuideFixtures.h"
-#include "TestClockPump.h"
 #include "CatTestSupport.h"
 #include "CcdCtrl.h"
-#include "VelMessages.h"
+#include "GuideFixtures.h"
+#include "TestClockPump.h"
 #include "VelImage.h"
+#include "VelMessages.h"
 
 namespace {
+
+// The test clock's pace while guiding runs: fifteen times real time, so the guide frames and intervals pass
+// quickly.
+constexpr int kGuidePumpStepMs = 3;
 
 struct GuideCall {
     const char* name;
@@ -145,7 +147,7 @@ protected:
 TEST_F(CatGuideSbigTest, GuidingStartsAndStopsThroughTheFacade)
 {
     Watchdog dog(std::chrono::seconds(60));
-    TestClockPump pump(3);  // guide frames and intervals pass quickly
+    TestClockPump pump(kGuidePumpStepMs);
     StartGuiding(dog);
     CCcdAutoGuide result;
     EXPECT_EQ(cat->CcdGetAutoGuideResult(&result, nullptr, 1), 1);
@@ -171,7 +173,7 @@ TEST_F(CatGuideSbigTest, LaterShotsOfABatchWaitForGuidingToSettle)
         }
         return 0;
     });
-    TestClockPump pump(3);  // guide frames and intervals pass quickly
+    TestClockPump pump(kGuidePumpStepMs);
     StartGuiding(dog);
     cat->CcdSetActive(0);
 
