@@ -1,5 +1,6 @@
 #include "EluDownload.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -8,6 +9,7 @@
 
 #include "HttpSocket.h"
 #include "Busy.h"
+#include "Resources.h"
 
 namespace {
 
@@ -19,12 +21,23 @@ constexpr UINT IDS_NO_NETWORK = 30149;
 constexpr UINT IDS_BAD_DATA_URL = 30174;
 constexpr UINT IDS_WRITE_FAILED = 30176;
 constexpr UINT IDS_DOWNLOAD_FAILED = 30177;
+constexpr UINT IDS_BODY_LIMIT = 30187;
+constexpr UINT IDS_DEADLINE = 30188;
+constexpr UINT IDS_HEADER_LINE_LIMIT = 30189;
+constexpr UINT IDS_HEADER_LIMIT = 30190;
+constexpr UINT IDS_RELATIVE_REDIRECT = 30192;
+constexpr UINT IDS_TOO_MANY_REDIRECTS = 30193;
+
+EluLimits g_limits;
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
 }  // namespace
+
+const EluLimits& EluTransferLimits() { return g_limits; }
+void EluSetTransferLimits(const EluLimits& limits) { g_limits = limits; }
 
 int AnalyzeURL(const CString& url, CString& host, CString& path, int* port)
 {
@@ -55,81 +68,135 @@ CString MakeDataUrl(const CString& controlUrl, const CString& data)
     return controlUrl.Left(slash + 1) + data;
 }
 
+UINT CEluDownload::Fail(UINT id, const CString& text)
+{
+    m_message = text.IsEmpty() ? AfxLoadString(id) : text;
+    return id;
+}
+
 UINT CEluDownload::Fetch(CString& url, const std::string& file, Kind kind, Lines lines,
                          const std::function<void(long long)>& progress)
 {
+    const EluLimits limits = g_limits;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limits.deadlineMs);
+    const long long maxBody = kind == Kind::Control ? limits.controlBytes
+                              : m_expected > 0      ? m_expected + limits.sizeMarginBytes
+                                                    : limits.dataBytes;
+    m_message.Empty();
+    m_received = 0;
+    CString text;
     for (int redirects = 0;; ++redirects) {
         CString host, path;
         int port = 80;
-        if (!AnalyzeURL(url, host, path, &port)) return kind == Kind::Control ? IDS_BAD_CONTROL_URL : IDS_BAD_DATA_URL;
+        if (!AnalyzeURL(url, host, path, &port)) {
+            if (redirects > 0 && !url.IsEmpty() && url[0] == '/') {
+                text.Format(AfxLoadString(IDS_RELATIVE_REDIRECT), (const char*)url);
+                return Fail(kind == Kind::Control ? IDS_BAD_CONTROL_URL : IDS_BAD_DATA_URL, text);
+            }
+            return Fail(kind == Kind::Control ? IDS_BAD_CONTROL_URL : IDS_BAD_DATA_URL);
+        }
+        if (m_stop && m_stop()) return Fail(kEluStopped);
         CHttpSocket socket;
-        if (!socket.Create()) return IDS_NO_NETWORK;
+        if (!socket.Create()) return Fail(IDS_NO_NETWORK);
+        socket.SetTimeout(limits.waitMs);
         const bool connected = m_net.useProxy ? socket.Connect(m_net.proxyAddress, UINT(m_net.proxyPort))
                                               : socket.Connect(host, UINT(port));
-        if (!connected) return IDS_NO_CONNECTION;
+        if (m_stop && m_stop()) return Fail(kEluStopped);
+        if (!connected) return Fail(IDS_NO_CONNECTION);
+        socket.SetLimits(limits.waitMs, deadline, m_stop);
         CString request;
         request.Format("GET %s HTTP/1.0\r\nHost: %s\r\n\r\n", m_net.useProxy ? (const char*)url : (const char*)path,
                        (const char*)host);
-        if (socket.Send(request, request.GetLength()) != request.GetLength()) return IDS_ACCESS_FAILED;
+        if (socket.Send(request, request.GetLength()) != request.GetLength()) return Fail(IDS_ACCESS_FAILED);
+        // Why a read failed, told as it is.
+        const auto readFailure = [&](UINT otherwise) {
+            switch (socket.Why()) {
+            case CHttpSocket::Failure::Stopped: return Fail(kEluStopped);
+            case CHttpSocket::Failure::Deadline:
+                text.Format(AfxLoadString(IDS_DEADLINE), (const char*)url, limits.deadlineMs / 1000);
+                return Fail(IDS_DEADLINE, text);
+            case CHttpSocket::Failure::HeaderLine:
+                text.Format(AfxLoadString(IDS_HEADER_LINE_LIMIT), (const char*)url, CHttpSocket::kMaxHeaderLine);
+                return Fail(IDS_HEADER_LINE_LIMIT, text);
+            case CHttpSocket::Failure::HeaderSize:
+                text.Format(AfxLoadString(IDS_HEADER_LIMIT), (const char*)url, CHttpSocket::kMaxHeaderBytes);
+                return Fail(IDS_HEADER_LIMIT, text);
+            default: return Fail(otherwise);
+            }
+        };
         CString location;
         long long declared = -1;
         const int header = socket.ReadHeader(location, &declared);
-        if (header == 1) return IDS_ACCESS_FAILED;
-        if (header == 3) return IDS_DOWNLOAD_FAILED;
+        if (header == 1) return readFailure(IDS_ACCESS_FAILED);
+        if (header == 3) return Fail(IDS_DOWNLOAD_FAILED);
         if (header == 2) {
-            if (redirects >= kMaxRedirects) return IDS_DOWNLOAD_FAILED;
+            if (redirects >= kMaxRedirects) {
+                text.Format(AfxLoadString(IDS_TOO_MANY_REDIRECTS), (const char*)url, kMaxRedirects);
+                return Fail(IDS_DOWNLOAD_FAILED, text);
+            }
             url = location;
             continue;
         }
+        if (declared > maxBody) {
+            text.Format(AfxLoadString(IDS_BODY_LIMIT), (const char*)url, maxBody);
+            return Fail(IDS_BODY_LIMIT, text);
+        }
 
         std::unique_ptr<std::FILE, FileCloser> out(std::fopen(file.c_str(), "wb"));
-        if (!out) return IDS_WRITE_FAILED;
+        if (!out) return Fail(IDS_WRITE_FAILED);
+        const auto failWith = [&](UINT id) {
+            out.reset();
+            std::remove(file.c_str());
+            return id;
+        };
         long long received = 0;
-        bool ok = true;
-        std::string pending;  // a text line not yet ended
+        std::string pending;  // text not yet written: a line not yet ended (at most its last 64 KB)
+        const auto writePending = [&](bool lineEnded) {
+            if (lineEnded) {
+                pending.erase(pending.find_last_not_of("\r\n") + 1);
+                pending += "\r\n";
+            }
+            // A long line goes out in pieces; carriage returns at its end wait for the line end.
+            const size_t keep = lineEnded ? 0 : pending.size() - (pending.find_last_not_of('\r') + 1);
+            const size_t n = pending.size() - keep;
+            if (n && std::fwrite(pending.data(), 1, n, out.get()) != n) return false;
+            pending.erase(0, n);
+            return true;
+        };
         CString piece;
         for (;;) {
             const int n = socket.ReadLine(piece);
             if (n < 0) {
-                ok = false;
-                break;
+                if (socket.Why() == CHttpSocket::Failure::Error || socket.Why() == CHttpSocket::Failure::TimedOut)
+                    return failWith(Fail(IDS_BAD_DATA));
+                return failWith(readFailure(IDS_BAD_DATA));
             }
             if (n == 0) break;
             received += n;
-            if (declared >= 0 && received > declared) {
-                ok = false;
-                break;
+            if (declared >= 0 && received > declared) return failWith(Fail(IDS_BAD_DATA));
+            if (received > maxBody) {
+                text.Format(AfxLoadString(IDS_BODY_LIMIT), (const char*)url, maxBody);
+                return failWith(Fail(IDS_BODY_LIMIT, text));
             }
             bool written = true;
             if (lines == Lines::Bytes) {
                 written = std::fwrite(piece.GetString(), 1, size_t(n), out.get()) == size_t(n);
             } else {
                 pending.append(piece.GetString(), size_t(n));
-                if (pending.back() == '\n') {
-                    pending.erase(pending.find_last_not_of("\r\n") + 1);
-                    pending += "\r\n";
-                    written = std::fwrite(pending.data(), 1, pending.size(), out.get()) == pending.size();
-                    pending.clear();
-                }
+                if (pending.back() == '\n') written = writePending(true);
+                else if (pending.size() >= 65536) written = writePending(false);
             }
-            if (!written) {
-                std::remove(file.c_str());
-                return IDS_WRITE_FAILED;
-            }
+            if (!written) return failWith(Fail(IDS_WRITE_FAILED));
             if (progress) progress(received);
             AfxPumpMessages();
         }
-        if (ok && declared >= 0 && received != declared) ok = false;
-        if (ok && !pending.empty()) {
-            pending.erase(pending.find_last_not_of("\r\n") + 1);
-            pending += "\r\n";
-            ok = std::fwrite(pending.data(), 1, pending.size(), out.get()) == pending.size();
-        }
-        if (std::fclose(out.release()) != 0) ok = false;
-        if (!ok) {
+        if (declared >= 0 && received != declared) return failWith(Fail(IDS_BAD_DATA));
+        if (!pending.empty() && !writePending(true)) return failWith(Fail(IDS_WRITE_FAILED));
+        if (std::fclose(out.release()) != 0) {
             std::remove(file.c_str());
-            return IDS_BAD_DATA;
+            return Fail(IDS_WRITE_FAILED);
         }
+        m_received = received;
         return 0;
     }
 }

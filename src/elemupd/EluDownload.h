@@ -2,6 +2,11 @@
 // through a proxy. A fetch follows at most five redirects, each to an http URL; the body must be as long
 // as the response's Content-Length says; element data is stored with CR LF line ends, any other file
 // byte for byte. What a fetch stores is data only: nothing is run or marked executable.
+//
+// Each fetch has limits: a time-out for each wait, a deadline for the whole transfer (redirects included)
+// and a largest body (the control file's, a data file's SIZE plus a margin, or a data file's without
+// one); the header has its own limits (HttpSocket). Past a limit the fetch fails with a message that
+// names it. The user may stop a fetch at any time: the stop test is asked several times a second.
 #pragma once
 
 #include <functional>
@@ -15,6 +20,20 @@ struct EluNetwork {
     int proxyPort = 3128;
 };
 
+struct EluLimits {
+    int waitMs = 30000;                               // one wait for data
+    int deadlineMs = 15 * 60 * 1000;                  // one whole transfer
+    long long controlBytes = 16LL * 1024 * 1024;      // the control file
+    long long dataBytes = 64LL * 1024 * 1024;         // a data file without SIZE
+    long long sizeMarginBytes = 64LL * 1024;          // a data file with SIZE: SIZE plus this
+};
+// The limits every fetch uses (the defaults above unless changed).
+const EluLimits& EluTransferLimits();
+void EluSetTransferLimits(const EluLimits& limits);
+
+// The message ids of a fetch that was stopped by the user.
+constexpr unsigned kEluStopped = 30191;
+
 // Splits an "http://host[:port][/path]" URL; nonzero when it can be used (port 80 when none is named).
 int AnalyzeURL(const CString& url, CString& host, CString& path, int* port);
 // The URL of a data file: the control URL up to its last "/" and data.
@@ -26,13 +45,29 @@ public:
     enum class Lines { Text, Bytes };
     explicit CEluDownload(EluNetwork network) : m_net(std::move(network)) {}
 
+    // Asked between short waits; true stops the fetch (message kEluStopped, nothing stored).
+    void SetStop(std::function<bool()> stop) { m_stop = std::move(stop); }
+    // A data file's SIZE from the control file (0: none): its body may be at most this plus the margin.
+    void SetExpectedSize(long long bytes) { m_expected = bytes; }
+
     // Fetches url into file (created or replaced); a redirect replaces url. 0 on success, else the id of
-    // the message that says what failed. progress gets the body's bytes received so far.
+    // the message that says what failed (Message() then gives its text, with the limit or the reason).
+    // progress gets the body's bytes received so far.
     UINT Fetch(CString& url, const std::string& file, Kind kind, Lines lines,
                const std::function<void(long long)>& progress = {});
+    // The text of the last failure's message.
+    const CString& Message() const { return m_message; }
+    // The body's length as received (before line ends were changed) after a successful fetch.
+    long long Received() const { return m_received; }
 
     static constexpr int kMaxRedirects = 5;
 
 private:
+    UINT Fail(UINT id, const CString& text = CString());
+
     EluNetwork m_net;
+    std::function<bool()> m_stop;
+    long long m_expected = 0;
+    long long m_received = 0;
+    CString m_message;
 };

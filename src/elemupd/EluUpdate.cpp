@@ -1,18 +1,26 @@
 #include "EluUpdate.h"
 
+#include <QString>
+#include <QStringDecoder>
+
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "AtomicFile.h"
 #include "Busy.h"
 #include "CometImport.h"
+#include "ChartElements.h"
 #include "CorVel.h"
-#include "PrivateProfile.h"
+#include "Cp932.h"
 #include "MsgBox.h"
 #include "Registry.h"
 #include "Resources.h"
@@ -23,14 +31,90 @@ constexpr UINT IDS_NOT_UPDATE_FILE = 30166;
 constexpr UINT IDS_ELEMENT_WRITE_FAILED = 30157;
 constexpr UINT IDS_NO_ELEMENT_FILE = 30158;
 constexpr UINT IDS_CONFIRM_FILE = 30156;
-constexpr UINT IDS_CANCELLED = 30177;  // the merge did not run: reported as a failed update
+constexpr UINT IDS_SIZE_MISMATCH = 30185;
+constexpr UINT IDS_NOT_ELEMENT_DATA = 30186;
+constexpr UINT IDS_DAMAGED_SOURCE = 30195;
 constexpr DWORD kValueBytes = 8192;
 
-CString Profile(const char* section, const char* key, const std::string& path)
+// The control file, read and parsed once: the first entry of each name in the first section of each name
+// (names compared without letter case), values trimmed and unquoted, at most kValueBytes - 1 bytes, as
+// the settings-file reader gives them.
+class EluProfile {
+public:
+    CString Value(const std::string& section, const std::string& key) const
+    {
+        const auto s = m_sections.find(Fold(section));
+        if (s == m_sections.end()) return CString();
+        const auto v = s->second.find(Fold(key));
+        return v == s->second.end() ? CString() : CString(v->second.c_str());
+    }
+    static std::string Fold(const std::string& name)
+    {
+        return QString::fromUtf8(name.data(), qsizetype(name.size())).toCaseFolded().toStdString();
+    }
+    std::unordered_map<std::string, std::unordered_map<std::string, std::string>> m_sections;
+};
+
+std::string EluTrim(const std::string& s)
 {
-    std::vector<char> buffer(kValueBytes, '\0');
-    GetPrivateProfileString(section, key, "", buffer.data(), kValueBytes, path.c_str());
-    return CString(buffer.data());
+    const size_t first = s.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
+
+std::optional<EluProfile> ReadEluProfile(const std::string& path, long long maxBytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    in.seekg(0, std::ios::end);
+    const long long size = in.tellg();
+    if (size < 0 || size > maxBytes) return std::nullopt;
+    in.seekg(0);
+    std::string bytes(size_t(size), '\0');
+    if (!in.read(bytes.data(), size)) return std::nullopt;
+    // The text as UTF-8: a UTF-16 file with its mark, UTF-8 (its mark dropped), else code page 932.
+    std::string text;
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
+        text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.data() + 2), qsizetype((bytes.size() - 2) / 2))
+                   .toStdString();
+    } else {
+        if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        (void)utf8.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+        text = utf8.hasError() ? std::string(AfxFromCp932(bytes.data(), int(bytes.size())).GetString()) : std::move(bytes);
+    }
+    EluProfile profile;
+    std::unordered_map<std::string, std::string>* section = nullptr;
+    std::unordered_set<std::string> seen;  // a later section of a name already read adds nothing
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::replace(line.begin(), line.end(), '\0', ' ');
+        const std::string t = EluTrim(line);
+        if (t.empty() || t[0] == ';') continue;
+        if (t[0] == '[') {
+            const size_t close = t.find(']');
+            const std::string name = EluProfile::Fold(EluTrim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1)));
+            section = seen.insert(name).second ? &profile.m_sections[name] : nullptr;
+            continue;
+        }
+        if (!section) continue;
+        const size_t eq = t.find('=');
+        const std::string key = EluProfile::Fold(EluTrim(t.substr(0, eq)));
+        std::string value = eq == std::string::npos ? std::string() : EluTrim(t.substr(eq + 1));
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+            value = value.substr(1, value.size() - 2);
+        if (value.size() > kValueBytes - 1) {
+            size_t n = kValueBytes - 1;
+            while (n > 0 && (static_cast<unsigned char>(value[n]) & 0xC0) == 0x80) --n;
+            value.resize(n);
+        }
+        section->emplace(key, std::move(value));
+    }
+    return profile;
 }
 
 // The settings key of the update dates: the maker's shared key.
@@ -67,21 +151,22 @@ CString EluUnescape(const CString& text)
 
 UINT ReadEluControlFile(const std::string& path, EluControl& control)
 {
-    if (Profile("GLOBAL", "KEY", path) != kEluSignature) return IDS_NOT_UPDATE_FILE;
-    control.comment = EluUnescape(Profile("GLOBAL", "COMMENT", path));
     control.sections.clear();
+    control.comment.Empty();
+    const std::optional<EluProfile> profile = ReadEluProfile(path, EluTransferLimits().controlBytes);
+    if (!profile || profile->Value("GLOBAL", "KEY") != kEluSignature) return IDS_NOT_UPDATE_FILE;
+    control.comment = EluUnescape(profile->Value("GLOBAL", "COMMENT"));
     for (int n = 1;; ++n) {
-        CString key;
-        key.Format("SECTION%d", n);
-        const CString name = Profile("GLOBAL", key, path);
+        const CString name = profile->Value("GLOBAL", "SECTION" + std::to_string(n));
         if (name.GetLength() < 2) break;
         CUpdateObject o;
         o.section = name;
-        o.name = Profile(name, "NAME", path);
-        o.file = Profile(name, "FILE", path);
-        o.data = Profile(name, "DATA", path);
-        o.size = std::atoi(Profile(name, "SIZE", path));
-        o.date = Profile(name, "DATE", path);
+        const std::string section(static_cast<const char*>(name));
+        o.name = profile->Value(section, "NAME");
+        o.file = profile->Value(section, "FILE");
+        o.data = profile->Value(section, "DATA");
+        o.size = std::atoi(profile->Value(section, "SIZE"));
+        o.date = profile->Value(section, "DATE");
         control.sections.push_back(o);
     }
     return 0;
@@ -201,8 +286,34 @@ std::string EluMakeTempFolder()
     return mkdtemp(name.data()) ? std::string(name.data()) : std::string();
 }
 
+UINT EluCheckData(const CUpdateObject& section, const std::string& file, long long length, bool element,
+                  CString& message)
+{
+    const CString name = section.data.IsEmpty() ? section.name : section.data;
+    if (section.size > 0 && length != section.size) {
+        message.Format(AfxLoadString(IDS_SIZE_MISMATCH), (const char*)name, length, section.size);
+        return IDS_SIZE_MISMATCH;
+    }
+    if (!element) return 0;
+    std::string why;
+    std::optional<chart::ElementFile> records = chart::ReadElementFile(file, why);
+    if (records && !records->dropped.empty()) why = records->dropped;
+    else if (records) {
+        for (size_t i = 0; i < records->records.size() && why.empty(); ++i) {
+            const chart::ElementRecord& r = records->records[i];
+            if (!std::strchr("CM+N", r.kind) || r.kind == '\0')
+                why = "element record " + std::to_string(i + 1) + " is of no known kind";
+            else if (r.kind != 'N' && !r.usable)
+                why = "element record " + std::to_string(i + 1) + " lacks a readable T, e or q";
+        }
+    }
+    if (why.empty()) return 0;
+    message.Format(AfxLoadString(IDS_NOT_ELEMENT_DATA), (const char*)name, why.c_str());
+    return IDS_NOT_ELEMENT_DATA;
+}
+
 UINT EluMergeComets(CCorVel* chart, CCorVel* secondChart, const std::string& source, CWnd* parent,
-                    const std::function<void(int)>& progress)
+                    const std::function<void(int)>& progress, const std::function<bool()>& stop)
 {
     if (!chart) return IDS_NO_ELEMENT_FILE;
     const CString inUse = chart->Doit("? solar.comet.file");
@@ -213,17 +324,19 @@ UINT EluMergeComets(CCorVel* chart, CCorVel* secondChart, const std::string& sou
         // Not the file the user registered: the user confirms which file is changed.
         CString question;
         question.Format(AfxLoadString(IDS_CONFIRM_FILE), (const char*)inUse);
-        if (AfxMessageBox(question, MB_OKCANCEL | MB_ICONINFORMATION) != IDOK) return IDS_CANCELLED;
+        if (AfxMessageBox(question, MB_OKCANCEL | MB_ICONINFORMATION) != IDOK) return kEluStopped;
     }
     int count = std::atoi(chart->Doit("? solar.comet.count"));
     CCometImport import(chart);
     const int n = import.CountObjects(source.c_str());
+    if (n <= 0) return IDS_DAMAGED_SOURCE;
     long flags = 0;
     auto tell = [&](const char* statement) {
         chart->Doit(statement);
         if (secondChart) secondChart->Doit(statement);
     };
-    // The run is written to the file at its end; the engine then reads the objects it is told of.
+    // The run is written to the file at its end; the engine then reads the objects it is told of. A run
+    // stopped before its end writes nothing.
     import.BeginRun();
     std::vector<int> written;
     bool failed = false;
@@ -236,7 +349,9 @@ UINT EluMergeComets(CCorVel* chart, CCorVel* secondChart, const std::string& sou
         }
         if (r >= 0) written.push_back(r);
         AfxPumpMessages();
+        if (stop && stop()) return kEluStopped;
     }
+    if (failed) return IDS_ELEMENT_WRITE_FAILED;
     if (!import.EndRun()) return IDS_ELEMENT_WRITE_FAILED;
     for (const int r : written) {
         if (r >= count) {
@@ -248,10 +363,8 @@ UINT EluMergeComets(CCorVel* chart, CCorVel* secondChart, const std::string& sou
             tell(statement);
         }
     }
-    return failed ? IDS_ELEMENT_WRITE_FAILED : 0;
+    return 0;
 }
-
-#include "EluDownload.h"
 
 namespace {
 constexpr UINT IDS_TEMP_FILE = 30148;
@@ -259,6 +372,7 @@ constexpr UINT IDS_TEMP_FOLDER = 30172;
 constexpr UINT IDS_UPDATE_BAD_DATA_URL = 30174;
 constexpr UINT IDS_UPDATE_WRITE_FAILED = 30176;
 constexpr UINT IDS_NOTHING_TICKED = 30170;
+constexpr UINT IDS_TARGET_REFUSED = 30194;
 
 void RemoveFolder(const std::string& folder, std::vector<CUpdateObject>& sections)
 {
@@ -266,14 +380,20 @@ void RemoveFolder(const std::string& folder, std::vector<CUpdateObject>& section
         if (!s.localFile.empty() && s.localFile.rfind(folder + "/", 0) == 0) std::remove(s.localFile.c_str()), s.localFile.clear();
     rmdir(folder.c_str());
 }
+
+bool CopiedSection(const CUpdateObject& s) { return s.file.Find("CORVEL2") >= 0 || s.file.Find("SKYDECK1") >= 0; }
 }  // namespace
 
-UINT EluFetchControl(CString& url, const EluNetwork& net, EluControl& control)
+UINT EluFetchControl(CString& url, const EluNetwork& net, EluControl& control, CString* message,
+                     const std::function<bool()>& stop)
 {
     const std::string folder = EluMakeTempFolder();
     if (folder.empty()) return IDS_TEMP_FILE;
     const std::string file = folder + "/ELU.ini";
-    UINT why = CEluDownload(net).Fetch(url, file, CEluDownload::Kind::Control, CEluDownload::Lines::Text);
+    CEluDownload download(net);
+    download.SetStop(stop);
+    UINT why = download.Fetch(url, file, CEluDownload::Kind::Control, CEluDownload::Lines::Text);
+    if (why && message) *message = download.Message();
     if (!why) why = ReadEluControlFile(file, control);
     std::remove(file.c_str());
     rmdir(folder.c_str());
@@ -281,47 +401,70 @@ UINT EluFetchControl(CString& url, const EluNetwork& net, EluControl& control)
 }
 
 UINT EluRunUpdate(const EluRunSettings& run, const EluNetwork& net, std::vector<CUpdateObject>& sections,
-                  const std::vector<bool>& ticked, const std::function<void(int)>& progress)
+                  const std::vector<bool>& ticked, const std::function<void(int)>& progress, CString* message)
 {
+    CString text;
+    const auto fail = [&](UINT id) {
+        if (message) *message = text.IsEmpty() ? AfxLoadString(id) : text;
+        return id;
+    };
     auto isTicked = [&](size_t i) { return i < ticked.size() && ticked[i]; };
     long long total = 0;
     bool any = false;
     for (size_t i = 0; i < sections.size(); ++i)
         if (isTicked(i)) any = true, total += sections[i].size;
-    if (!any || total <= 0) return IDS_NOTHING_TICKED;
+    if (!any || total <= 0) return fail(IDS_NOTHING_TICKED);
     // Every target is checked before anything is fetched, so a control file that names one place outside
     // the element folder changes nothing at all.
     for (size_t i = 0; i < sections.size(); ++i) {
         const CUpdateObject& s = sections[i];
-        if (!isTicked(i) || s.IsComet() || (s.file.Find("CORVEL2") < 0 && s.file.Find("SKYDECK1") < 0)) continue;
-        if (EluTargetFile(s.file, run.elementFolder).empty()) return IDS_UPDATE_WRITE_FAILED;
+        if (!isTicked(i) || s.IsComet() || !CopiedSection(s)) continue;
+        if (EluTargetFile(s.file, run.elementFolder).empty()) {
+            text.Format(AfxLoadString(IDS_TARGET_REFUSED), (const char*)s.file);
+            return fail(IDS_TARGET_REFUSED);
+        }
     }
 
     std::string folder;
     if (run.network) {
         folder = EluMakeTempFolder();
-        if (folder.empty()) return IDS_TEMP_FOLDER;
+        if (folder.empty()) return fail(IDS_TEMP_FOLDER);
     }
     UINT why = 0;
     for (size_t i = 0; i < sections.size() && !why; ++i) {
         if (!isTicked(i)) continue;
+        if (run.stop && run.stop()) {
+            why = kEluStopped;
+            break;
+        }
         CUpdateObject& s = sections[i];
         const std::string data(static_cast<const char*>(s.data));
+        const bool element = s.IsComet() || s.IsMinorPlanet() ||
+                             (data.size() > 4 && CString(data.substr(data.size() - 4).c_str()).CompareNoCase(".eld") == 0);
+        long long length = -1;
         if (run.network) {
             // The local name is ours; DATA only makes the URL.
             s.localFile = folder + "/ELU" + std::to_string(i) + ".dat";
             CString url = MakeDataUrl(run.controlUrl, s.data);
-            const bool element = s.IsComet() || s.IsMinorPlanet() ||
-                                 (data.size() > 4 && CString(data.substr(data.size() - 4).c_str()).CompareNoCase(".eld") == 0);
-            why = CEluDownload(net).Fetch(url, s.localFile, CEluDownload::Kind::Data,
-                                          element ? CEluDownload::Lines::Text : CEluDownload::Lines::Bytes);
+            CEluDownload download(net);
+            download.SetStop(run.stop);
+            download.SetExpectedSize(s.size);
+            why = download.Fetch(url, s.localFile, CEluDownload::Kind::Data,
+                                 element ? CEluDownload::Lines::Text : CEluDownload::Lines::Bytes);
+            if (why) text = download.Message();
+            length = download.Received();
         } else {
             const size_t slash = run.controlFile.find_last_of('/');
             const std::string dir = slash == std::string::npos ? "." : run.controlFile.substr(0, slash);
+            struct stat st {};
             if (!EluIsDataFileName(data) || IsSymlink(dir + "/" + data)) why = IDS_UPDATE_BAD_DATA_URL;
-            else s.localFile = dir + "/" + data;
+            else if (stat((dir + "/" + data).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) why = IDS_UPDATE_BAD_DATA_URL;
+            else s.localFile = dir + "/" + data, length = st.st_size;
         }
+        if (!why) why = EluCheckData(s, s.localFile, length, element, text);
+        AfxPumpMessages();
     }
+    if (!why && run.stop && run.stop()) why = kEluStopped;
     if (!why) {
         if (progress) progress(100);
         bool cometDone = false;
@@ -331,11 +474,11 @@ UINT EluRunUpdate(const EluRunSettings& run, const EluNetwork& net, std::vector<
             if (s.IsComet()) {
                 if (cometDone) continue;
                 cometDone = true;
-                why = EluMergeComets(run.chart, run.secondChart, s.localFile, run.parent, progress);
+                why = EluMergeComets(run.chart, run.secondChart, s.localFile, run.parent, progress, run.stop);
                 if (!why) EluRecordDate(s, EluDate8(s.date));
                 continue;
             }
-            if (s.file.Find("CORVEL2") < 0 && s.file.Find("SKYDECK1") < 0) continue;
+            if (!CopiedSection(s)) continue;
             const std::string target = EluTargetFile(s.file, run.elementFolder);
             if (target.empty() || !EluInstallFile(s.localFile, target)) {
                 why = IDS_UPDATE_WRITE_FAILED;
@@ -345,5 +488,6 @@ UINT EluRunUpdate(const EluRunSettings& run, const EluNetwork& net, std::vector<
         }
     }
     if (run.network) RemoveFolder(folder, sections);
-    return why;
+    if (!why && progress) progress(100);
+    return why ? fail(why) : 0;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "EluDownload.h"
 #include "FwString.h"
 
 class CCorVel;
@@ -35,8 +36,14 @@ struct EluControl {
 
 constexpr const char* kEluSignature = "SKYDECK10-DATA-UPDATE-1.0";
 
-// Reads a control file; 0 or the message id (30166: not an update file).
+// Reads a control file (read and parsed once, at most the transfer limit's control bytes); 0 or the message
+// id (30166: not an update file).
 UINT ReadEluControlFile(const std::string& path, EluControl& control);
+// Checks fetched or found data before it is installed or merged: its length must equal SIZE when the
+// control file gives one, and element data must read as element records (at least one, none damaged)
+// through the chart's own reader. 0, or the message id with message saying which file and why.
+UINT EluCheckData(const CUpdateObject& section, const std::string& file, long long length, bool element,
+                  CString& message);
 // "\n", "\r" and "\x" of the comment as characters; a backslash at the very end stays.
 CString EluUnescape(const CString& text);
 // DATE as eight digits (yyyymmdd); 0 when it is not of that form.
@@ -59,12 +66,11 @@ bool EluInstallFile(const std::string& source, const std::string& target);
 // A new private folder for the downloads (mkdtemp in the temporary folder), "" on failure.
 std::string EluMakeTempFolder();
 
-// Merges the comet objects of source into the chart's comet element file; 0 or the message id. progress
+// Merges the comet objects of source into the chart's comet element file; 0 or the message id (kEluStopped
+// when the user did not confirm the file or stopped the run: the file then stays as it was). progress
 // gets the percentage done; the chart (and the second chart) are told of added and updated objects.
 UINT EluMergeComets(CCorVel* chart, CCorVel* secondChart, const std::string& source, CWnd* parent,
-                    const std::function<void(int)>& progress);
-
-struct EluNetwork;
+                    const std::function<void(int)>& progress, const std::function<bool()>& stop = {});
 
 // One update run over the ticked sections of a scanned control file.
 struct EluRunSettings {
@@ -75,11 +81,17 @@ struct EluRunSettings {
     bool network = true;
     CString controlUrl;        // network: the control file's URL after redirects
     std::string controlFile;   // update file: the control file on disk
+    std::function<bool()> stop;  // asked often; true stops the run before anything is installed
 };
-// Fetches the control file from url (redirects replace it) and reads it; 0 or the message id.
-UINT EluFetchControl(CString& url, const EluNetwork& net, EluControl& control);
+// Fetches the control file from url (redirects replace it) and reads it; 0 or the message id, with its
+// text in message (may be null) when it says more than the id's text.
+UINT EluFetchControl(CString& url, const EluNetwork& net, EluControl& control, CString* message = nullptr,
+                     const std::function<bool()>& stop = {});
 // Fetches (network) or finds (update file) the data of each ticked section, installs the copied ones
 // and merges the first comet section; a section's date is recorded only after its file is in place.
-// 0 when everything ticked was done, else the id of the first failure's message.
+// Every fetched file is checked (EluCheckData) before anything is installed or merged.
+// 0 when everything ticked was done, else the id of the first failure's message (its text in message when
+// it says more than the id's text).
 UINT EluRunUpdate(const EluRunSettings& run, const EluNetwork& net, std::vector<CUpdateObject>& sections,
-                  const std::vector<bool>& ticked, const std::function<void(int)>& progress = {});
+                  const std::vector<bool>& ticked, const std::function<void(int)>& progress = {},
+                  CString* message = nullptr);

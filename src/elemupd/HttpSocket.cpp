@@ -1,8 +1,37 @@
 #include "HttpSocket.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+
+namespace {
+constexpr int kSliceMs = 100;  // a stop is seen within this
+}  // namespace
+
+void CHttpSocket::SetLimits(int waitMs, std::chrono::steady_clock::time_point deadline, std::function<bool()> stop)
+{
+    m_waitMs = waitMs;
+    m_deadline = deadline;
+    m_stop = std::move(stop);
+}
+
+int CHttpSocket::Pull(char* buffer, int length)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point waitEnd = Clock::now() + std::chrono::milliseconds(m_waitMs);
+    for (;;) {
+        if (m_stop && m_stop()) return m_why = Failure::Stopped, SOCKET_ERROR;
+        const Clock::time_point now = Clock::now();
+        if (now >= m_deadline) return m_why = Failure::Deadline, SOCKET_ERROR;
+        if (now >= waitEnd) return m_why = Failure::TimedOut, SOCKET_ERROR;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(std::min(m_deadline, waitEnd) - now).count();
+        SetTimeout(int(std::clamp<long long>(left, 1, kSliceMs)));
+        const int got = Receive(buffer, length);
+        if (got != SOCKET_ERROR) return got;
+        if (GetLastError() != WSAETIMEDOUT) return m_why = Failure::Error, SOCKET_ERROR;
+    }
+}
 
 int CHttpSocket::ReadLine(CString& line)
 {
@@ -14,7 +43,8 @@ int CHttpSocket::ReadLine(CString& line)
             m_nBytes -= n;
             return n;
         }
-        const int got = m_nBytes < kBufferBytes ? Receive(m_buffer + m_nBytes, kBufferBytes - m_nBytes) : 0;
+        if (m_nBytes >= kBufferBytes) break;
+        const int got = Pull(m_buffer + m_nBytes, kBufferBytes - m_nBytes);
         if (got == SOCKET_ERROR) {
             m_nBytes = 0;
             return -1;
@@ -29,29 +59,39 @@ int CHttpSocket::ReadLine(CString& line)
     return n;
 }
 
-void CHttpSocket::SkipResponse()
-{
-    CString line;
-    while (ReadLine(line) > 0) {
-    }
-}
-
 int CHttpSocket::ReadHeader(CString& location, long long* contentLength)
 {
     if (contentLength) *contentLength = -1;
+    m_why = Failure::None;
+    long long headerBytes = 0;
+    // One whole header line (its pieces joined), at most kMaxHeaderLine bytes; false at the end of the data,
+    // on an error or past a limit.
     CString line;
-    if (ReadLine(line) <= 0 || line.Left(4) != "HTTP" || line.Find(' ') < 0) return 1;
+    auto next = [&]() {
+        line.Empty();
+        for (;;) {
+            CString piece;
+            const int n = ReadLine(piece);
+            if (n <= 0) return false;
+            headerBytes += n;
+            if (line.GetLength() + n > kMaxHeaderLine) return m_why = Failure::HeaderLine, false;
+            if (headerBytes > kMaxHeaderBytes) return m_why = Failure::HeaderSize, false;
+            line += piece;
+            if (piece[n - 1] == '\n') return true;
+        }
+    };
+    if (!next() || line.Left(4) != "HTTP" || line.Find(' ') < 0) return 1;
     const char* p = static_cast<const char*>(line) + line.Find(' ');
     while (*p == ' ') ++p;
     const std::string status(p, std::min<size_t>(3, std::strlen(p)));
     for (;;) {
-        if (ReadLine(line) <= 0) return 1;
+        if (!next()) return 1;
         line.TrimRight(" \t\r\n");
         if (line.IsEmpty()) return status == "200" ? 0 : 3;
         if (strncasecmp(line, "Location:", 9) == 0) {
+            // The body of a redirect is not wanted: HTTP/1.0 closes the connection, so it is not read.
             location = line.Mid(9);
             location.Trim();
-            SkipResponse();
             return 2;
         }
         if (strncasecmp(line, "Content-Length:", 15) == 0 && contentLength) {

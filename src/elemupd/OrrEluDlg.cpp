@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "Busy.h"
 #include "CommonDialogs.h"
 #include "Controls.h"
 #include "CtrlNotify.h"
@@ -117,7 +118,20 @@ void COrrEluDlg::OnEluTypeFileRef()
     CRegistry::Write(kSection, "UpdateFile", m_strUpdateFile);
 }
 
-void COrrEluDlg::Tell(UINT id) { AfxMessageBox(id, MB_OK | MB_ICONINFORMATION); }
+void COrrEluDlg::Tell(UINT id, const CString& text)
+{
+    if (text.IsEmpty()) AfxMessageBox(id, MB_OK | MB_ICONINFORMATION);
+    else AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
+}
+
+void COrrEluDlg::OnCancel()
+{
+    if (m_bBusy) {
+        m_bStop = true;  // the running work returns within a fraction of a second, then the dialog closes
+        return;
+    }
+    CVelDialog::OnCancel();
+}
 
 std::vector<bool> COrrEluDlg::Ticked()
 {
@@ -143,15 +157,17 @@ bool COrrEluDlg::ScanUpdate()
 {
     EluControl control;
     UINT why = 0;
+    CString message;
     if (m_nUpdateType == 1) {
-        why = EluFetchControl(m_strControlUrl, m_net, control);
+        why = EluFetchControl(m_strControlUrl, m_net, control, &message, [this]() { return Stopping(); });
     } else {
         struct stat st {};
         if (m_strUpdateFile.IsEmpty()) why = 30164;
         else if (stat(m_strUpdateFile, &st) != 0) why = 30165;
         else why = ReadEluControlFile(std::string(m_strUpdateFile), control);
     }
-    if (why) return Tell(why), false;
+    if (m_bStop) return false;
+    if (why) return Tell(why, message), false;
     SetDlgItemText(IDC_INFO, control.comment);
     m_sections = control.sections;
     CCheckListBox* list = static_cast<CCheckListBox*>(GetDlgItem(IDC_LIST));
@@ -166,6 +182,10 @@ bool COrrEluDlg::ScanUpdate()
         list->Enable(int(i), newer);
         list->SetCheck(int(i), newer ? 1 : 0);
         anyNewer = anyNewer || newer;
+        if (i % 64 == 63) {
+            AfxPumpMessages();
+            if (m_bStop) return false;
+        }
     }
     GetDlgItem(IDC_ESTIMATE)->EnableWindow(TRUE);
     OnCheckchangeList();
@@ -184,7 +204,7 @@ bool COrrEluDlg::ScanUpdate()
 bool COrrEluDlg::DoUpdate()
 {
     const std::vector<bool> ticked = Ticked();
-    for (int id : {IDCANCEL, 57670, IDC_SCAN, IDC_LIST})
+    for (int id : {57670, IDC_SCAN, IDC_LIST})
         if (CWnd* w = GetDlgItem(id)) w->EnableWindow(FALSE);
     SetDlgItemText(IDC_STEP, Str(m_nUpdateType ? 30173 : 30178));
     CProgressCtrl* bar = static_cast<CProgressCtrl*>(GetDlgItem(IDC_PROGRESS));
@@ -199,21 +219,32 @@ bool COrrEluDlg::DoUpdate()
     run.network = m_nUpdateType == 1;
     run.controlUrl = m_strControlUrl;
     run.controlFile = std::string(m_strUpdateFile);
-    const UINT why = EluRunUpdate(run, m_net, m_sections, ticked, [bar](int percent) { bar->SetPos(percent); });
-    for (int id : {IDCANCEL, 57670})
-        if (CWnd* w = GetDlgItem(id)) w->EnableWindow(TRUE);
+    run.stop = [this]() { return Stopping(); };
+    CString message;
+    const UINT why = EluRunUpdate(run, m_net, m_sections, ticked, [bar](int percent) { bar->SetPos(percent); }, &message);
+    if (CWnd* w = GetDlgItem(57670)) w->EnableWindow(TRUE);
+    if (m_bStop) return false;
     if (why) {
-        Tell(why);
+        Tell(why, message);
+        bar->SetPos(0);
         SetDlgItemText(IDC_STEP, Str(30169));
         for (int id : {IDC_SCAN, IDC_LIST}) GetDlgItem(id)->EnableWindow(TRUE);
         return false;
     }
     for (int id : {IDC_LIST, IDC_LIST_LABEL, IDC_SCAN, IDC_ESTIMATE}) GetDlgItem(id)->EnableWindow(FALSE);
+    bar->SetPos(100);
     return true;
 }
 
 void COrrEluDlg::OnEluScanUpdate()
 {
+    if (m_bBusy) return;
+    m_bBusy = true;
+    m_bStop = false;
+    struct Idle {
+        COrrEluDlg& d;
+        ~Idle() { d.m_bBusy = false; }
+    } idle{*this};
     if (m_nState == 1) {
         GetDlgItem(IDC_SCAN)->EnableWindow(FALSE);
         SetDlgItemText(IDC_STEP, Str(30171));
@@ -223,6 +254,11 @@ void COrrEluDlg::OnEluScanUpdate()
         }
     } else if (m_nState == 2) {
         if (DoUpdate()) SetDlgItemText(IDC_STEP, Str(30180));
+    }
+    if (m_bStop) {
+        // Stopped by Close or Esc: nothing was installed; the dialog closes as asked.
+        m_bBusy = false;
+        CVelDialog::OnCancel();
     }
 }
 

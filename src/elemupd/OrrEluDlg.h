@@ -24,6 +24,8 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
+    // While a scan or an update runs, Close and Esc stop it (every file stays as it was) and then close.
+    void OnCancel() override;
     afx_msg void OnEluRadioTypeNet();
     afx_msg void OnEluRadioTypeFile();
     afx_msg void OnEluTypeNetSetup();
@@ -37,7 +39,8 @@ private:
     void ShowIdleInfo();
     bool ScanUpdate();
     bool DoUpdate();
-    void Tell(UINT id);
+    void Tell(UINT id, const CString& text = CString());
+    bool Stopping() const { return m_bStop; }
     std::vector<bool> Ticked();
 
     CString m_strControlUrl;
@@ -46,4 +49,6 @@ private:
     EluNetwork m_net;
     CString m_strUpdateFile;
     std::vector<CUpdateObject> m_sections;
+    bool m_bBusy = false;  // a scan or an update runs
+    bool m_bStop = false;  // the user asked it to stop
 };

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "EluDownload.h"
+#include <QTimer>
+
+#include <chrono>
 #include <fstream>
 #include <sstream>
+
+#include "EluDownload.h"
 
 #include "LoopbackServer.h"
 #include "ScratchFolder.h"
@@ -138,9 +142,75 @@ TEST_F(Download, RefusedAndSilentServers)
     EXPECT_EQ(CEluDownload({}).Fetch(url, file, CEluDownload::Kind::Control, CEluDownload::Lines::Text), 30128u);
 
     server.responses["/s"] = "(silent)";
-    CSocket::SetDefaultTimeout(300);
+    EluLimits limits;
+    limits.waitMs = 300;
+    EluSetTransferLimits(limits);
     EXPECT_EQ(Get("/s", CEluDownload::Lines::Text), 30129u);
-    CSocket::SetDefaultTimeout(30000);
+    EluSetTransferLimits({});
+    EXPECT_FALSE(fs::exists(file));
+}
+
+// Servers that would hold a transfer for ever or fill the memory: each fails at its limit, with a message
+// that names the limit, and leaves no file. The limits are small here; the defaults are minutes and MB.
+TEST_F(Download, EveryTransferEndsAtItsLimits)
+{
+    EluLimits limits;
+    limits.deadlineMs = 1500;
+    limits.controlBytes = 200 * 1024;
+    limits.dataBytes = 300 * 1024;
+    limits.sizeMarginBytes = 1024;
+    EluSetTransferLimits(limits);
+    const std::string ok = "HTTP/1.0 200 OK\r\n\r\n";
+    server.streams["/trickle"] = {ok, "x", 100, 1000};  // a byte every 0.1 s, each wait short
+    server.streams["/header"] = {"HTTP/1.0 200 OK\r\n", "X-Pad: abcdefghijklmnopqrstuvwxyz\r\n", 0, 100000};
+    server.streams["/headerline"] = {"HTTP/1.0 200 OK\r\nX-Long: ", std::string(4096, 'h'), 0, 12800};
+    server.streams["/hugeline"] = {ok, std::string(65536, 'z'), 0, 4800};  // 300 MB without a line feed
+    server.streams["/redirected"] = {ok, std::string(65536, 'r'), 0, 4800};
+    server.responses["/hop"] = "HTTP/1.0 302 Found\r\nLocation: " + server.Url("/redirected") + "\r\n\r\n";
+    server.streams["/sized"] = {ok, std::string(1024, 's'), 0, 100};  // 100 KB for a SIZE of 10 KB
+    server.responses["/relative"] = "HTTP/1.0 302 Found\r\nLocation: /ctl.ini\r\n\r\n";
+    server.responses["/loop"] = "HTTP/1.0 302 Found\r\nLocation: " + server.Url("/loop") + "\r\n\r\n";
+    struct Case {
+        const char* path;
+        CEluDownload::Kind kind;
+        long long size;
+        UINT message;
+        const char* names;  // in the message
+    } cases[] = {
+        {"/trickle", CEluDownload::Kind::Data, 0, 30188, "1秒"},
+        {"/header", CEluDownload::Kind::Control, 0, 30190, "65536ﾊﾞｲﾄ"},
+        {"/headerline", CEluDownload::Kind::Control, 0, 30189, "8192ﾊﾞｲﾄ"},
+        {"/hugeline", CEluDownload::Kind::Control, 0, 30187, "204800ﾊﾞｲﾄ"},
+        {"/hop", CEluDownload::Kind::Data, 0, 30187, "307200ﾊﾞｲﾄ"},
+        {"/sized", CEluDownload::Kind::Data, 10240, 30187, "11264ﾊﾞｲﾄ"},
+        {"/relative", CEluDownload::Kind::Control, 0, 30134, "/ctl.ini"},
+        {"/loop", CEluDownload::Kind::Data, 0, 30177, "5回"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        url = server.Url(c.path).c_str();
+        CEluDownload download({});
+        download.SetExpectedSize(c.size);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(download.Fetch(url, file, c.kind, CEluDownload::Lines::Text), c.message);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+        EXPECT_NE(download.Message().Find(c.names), -1) << download.Message().GetString();
+        EXPECT_FALSE(fs::exists(file));
+    }
+    EluSetTransferLimits({});
+}
+
+TEST_F(Download, AStopEndsAWaitAtOnce)
+{
+    server.responses["/s"] = "(silent)";
+    bool stop = false;
+    QTimer::singleShot(200, [&]() { stop = true; });
+    url = server.Url("/s").c_str();
+    CEluDownload download({});
+    download.SetStop([&]() { return stop; });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(download.Fetch(url, file, CEluDownload::Kind::Control, CEluDownload::Lines::Text), kEluStopped);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_FALSE(fs::exists(file));
 }
 

@@ -101,13 +101,15 @@ struct UpdateRun : ::testing::Test {
     UINT Run(EluControl& control)
     {
         CString url = server.Url("/d/ctl.ini").c_str();
-        if (UINT why = EluFetchControl(url, {}, control)) return why;
+        message.Empty();
+        if (UINT why = EluFetchControl(url, {}, control, &message)) return why;
         EluRunSettings run;
         run.elementFolder = elements.string();
         run.chart = &chart;
         run.controlUrl = url;
-        return EluRunUpdate(run, {}, control.sections, std::vector<bool>(control.sections.size(), true));
+        return EluRunUpdate(run, {}, control.sections, std::vector<bool>(control.sections.size(), true), {}, &message);
     }
+    CString message;
     void ExpectNothingChanged()
     {
         for (const auto& [path, bytes] : before) EXPECT_EQ(Slurp(path), bytes) << path;
@@ -120,8 +122,8 @@ struct UpdateRun : ::testing::Test {
 TEST_F(UpdateRun, CopiesAndMergesIntoTheElementFolder)
 {
     Control("SECTION1=MINORPLANET\nSECTION2=COMET\nSECTION3=NOTES",
-            "[MINORPLANET]\nNAME=mp\nFILE=CORVEL2:minorplanets.eld\nDATA=mp.eld\nSIZE=100\nDATE=2030/01/02\n"
-            "[COMET]\nNAME=c\nFILE=ignored\nDATA=c.eld\nSIZE=100\nDATE=2030/01/03\n"
+            "[MINORPLANET]\nNAME=mp\nFILE=CORVEL2:minorplanets.eld\nDATA=mp.eld\nSIZE=416\nDATE=2030/01/02\n"
+            "[COMET]\nNAME=c\nFILE=ignored\nDATA=c.eld\nSIZE=834\nDATE=2030/01/03\n"
             "[NOTES]\nNAME=n\nFILE=SKYDECK1:notes.dat\nDATA=n.dat\nSIZE=4\nDATE=2030/01/04\n");
     std::string mp = Record('M', "1", "Ceres");
     mp.replace(20, 6, "Ceres2");
@@ -171,6 +173,7 @@ TEST_F(UpdateRun, HostileServersChangeNothing)
         {"redirect loop", "SECTION1=A", good, {{"/d/a.eld", "HTTP/1.0 302 Found\r\nLocation: " + server.Url("/d/a.eld") + "\r\n\r\n"}}},
         {"redirect away", "SECTION1=A", good, {{"/d/a.eld", "HTTP/1.0 302 Found\r\nLocation: file:///etc/passwd\r\n\r\n"}}},
         {"missing data", "SECTION1=A", good, {}},
+        {"short of SIZE", "SECTION1=A", good, {{"/d/a.eld", LoopbackServer::Ok("123456789")}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -186,11 +189,77 @@ TEST_F(UpdateRun, HostileServersChangeNothing)
     Control("SECTION1=LL", "[LL]\nNAME=l\nFILE=CORVEL2:linked.dat\nDATA=l.dat\nSIZE=5\nDATE=2031/01/01\n");
     server.responses["/d/l.dat"] = LoopbackServer::Ok("evil\n");
     EluControl control;
-    EXPECT_EQ(Run(control), 30176u);
+    EXPECT_EQ(Run(control), 30194u);
+    EXPECT_NE(message.Find("CORVEL2:linked.dat"), -1) << message.GetString();
     EXPECT_EQ(Slurp(root / "sentinel.dat"), "do not touch either");
 
     server.responses["/d/ctl.ini"] = LoopbackServer::Ok("[GLOBAL]\nKEY=skydeck10-data-update-1.0\n");
     EXPECT_EQ(Run(control), 30166u);
+}
+
+// What is not what the control file promised is neither installed nor merged, and its date is not
+// recorded: a captive portal's page, a body of another size than SIZE, records that are cut or lack their
+// numbers. The message names the file and the reason.
+TEST_F(UpdateRun, DataThatIsNotWhatWasPromisedIsRefused)
+{
+    const std::string html = "<html><head><title>Sign in</title></head><body>Wi-Fi login</body></html>\n";
+    std::string noNumbers = Record('M', "1", "Ceres");
+    noNumbers.replace(67, 3, "   ");  // no e
+    const std::string good = Record('M', "1", "Ceres new");
+    struct Case {
+        const char* what;
+        const char* section;
+        std::string body;
+        long long size;  // SIZE, -1: the body's length
+        UINT message;
+        const char* names;
+    } cases[] = {
+        {"portal page for minor planets", "MINORPLANET", html, -1, 30186, "mp.eld"},
+        {"portal page for comets", "COMET", html, -1, 30186, "mp.eld"},
+        {"portal page for another element file", "OTHER", html, -1, 30186, "mp.eld"},
+        {"size mismatch", "MINORPLANET", good, 420, 30185, "420"},
+        {"a record cut after a good one", "MINORPLANET", good + good.substr(0, 300), -1, 30186, "cut"},
+        {"a record without e", "MINORPLANET", noNumbers, -1, 30186, "record 1"},
+        {"a record of no kind", "MINORPLANET", " " + good.substr(1), -1, 30186, "record 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const long long size = c.size < 0 ? (long long)c.body.size() : c.size;
+        Control(std::string("SECTION1=") + c.section, std::string("[") + c.section + "]\nNAME=n\nFILE=CORVEL2:minorplanets.eld\n"
+                "DATA=mp.eld\nSIZE=" + std::to_string(size) + "\nDATE=2032/02/02\n");
+        server.responses["/d/mp.eld"] = LoopbackServer::Ok(c.body);
+        EluControl control;
+        EXPECT_EQ(Run(control), c.message);
+        EXPECT_NE(message.Find(c.names), -1) << message.GetString();
+        ExpectNothingChanged();
+        EXPECT_TRUE(chart.sent.empty());
+        ASSERT_EQ(control.sections.size(), 1u);
+        EXPECT_LT(EluRecordedDate(control.sections[0]), 20320202);
+    }
+}
+
+// The control file is read once however many sections it has.
+TEST(EluControlFile, ManySectionsAreReadInOnePass)
+{
+    const auto dir = MakeScratchFolder("eluctl");
+    std::string text = "\xEF\xBB\xBF[Global]\nkey = \"SKYDECK10-DATA-UPDATE-1.0\"\n";
+    const int count = 5000;
+    for (int n = 1; n <= count; ++n) text += "SECTION" + std::to_string(n) + "=S" + std::to_string(n) + "\n";
+    text += "COMMENT=first\n[global]\nCOMMENT=second section of the name: ignored\n";
+    for (int n = 1; n <= count; ++n)
+        text += "[s" + std::to_string(n) + "]\r\nname=Object " + std::to_string(n) + "\r\nFILE=CORVEL2:f" +
+                std::to_string(n) + ".eld\r\nDATA=d.eld\r\nSIZE=" + std::to_string(n) + "\r\nSIZE=7\r\nDATE=2030/01/01\r\n";
+    Put(dir / "ctl.ini", text);
+    EluControl control;
+    ASSERT_EQ(ReadEluControlFile((dir / "ctl.ini").string(), control), 0u);
+    ASSERT_EQ(control.sections.size(), size_t(count));
+    EXPECT_STREQ(control.comment.GetString(), "first");
+    const CUpdateObject& last = control.sections.back();
+    EXPECT_STREQ(last.section.GetString(), "S5000");
+    EXPECT_STREQ(last.name.GetString(), "Object 5000");
+    EXPECT_STREQ(last.file.GetString(), "CORVEL2:f5000.eld");
+    EXPECT_EQ(last.size, 5000);
+    EXPECT_STREQ(last.date.GetString(), "2030/01/01");
 }
 
 }  // namespace

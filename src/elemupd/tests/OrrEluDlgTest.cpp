@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QTimer>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -18,7 +23,7 @@ TEST(OrrEluDlg, ScansTheServerAndInstallsOnlyWhatItMay)
     LoopbackServer server;
     server.responses["/u/ctl.ini"] = LoopbackServer::Ok(
         "[GLOBAL]\nKEY=SKYDECK10-DATA-UPDATE-1.0\nSECTION1=NEWS\nSECTION2=OLD\nSECTION3=BAD\n"
-        "[NEWS]\nNAME=news\nFILE=CORVEL2:news.txt\nDATA=news.txt\nSIZE=2048\nDATE=2035/01/01\n"
+        "[NEWS]\nNAME=ニュース\nFILE=CORVEL2:news.txt\nDATA=news.txt\nSIZE=6\nDATE=2035/01/01\n"
         "[OLD]\nNAME=old\nFILE=CORVEL2:old.txt\nDATA=old.txt\nSIZE=10\nDATE=1999/01/01\n"
         "[BAD]\nNAME=bad\nFILE=CORVEL2:../bad.txt\nDATA=bad.txt\nSIZE=10\nDATE=2035/01/01\n");
     server.responses["/u/news.txt"] = LoopbackServer::Ok("fresh\n");
@@ -42,6 +47,9 @@ TEST(OrrEluDlg, ScansTheServerAndInstallsOnlyWhatItMay)
         EXPECT_EQ(dialog.GetState(), 2);
         CCheckListBox* list = static_cast<CCheckListBox*>(dialog.GetDlgItem(30009));
         ASSERT_EQ(list->GetCount(), 3);
+        CString row;
+        list->GetText(0, row);
+        EXPECT_EQ(row.Find("ニュース"), 0) << row.GetString();  // the section's NAME
         EXPECT_EQ(list->GetCheck(0), 1);
         EXPECT_FALSE(list->IsEnabled(1));  // not newer than the last update
         EXPECT_FALSE(dialog.GetDlgItem(30002)->IsWindowEnabled());
@@ -50,16 +58,68 @@ TEST(OrrEluDlg, ScansTheServerAndInstallsOnlyWhatItMay)
         list->SetCheck(2, 0);
         AfxTestClick(&dialog, 30006);
         EXPECT_STREQ(AfxTestText(&dialog, 30011).GetString(), "更新が完了しました");
+        EXPECT_EQ(static_cast<CProgressCtrl*>(dialog.GetDlgItem(31004))->GetPos(), 100);
         AfxTestClick(&dialog, 2);
     });
     dialog.DoModal();
     AfxSetMessageBoxResponder({});
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_STREQ(messages[0].GetString(), "ﾌｧｲﾙの書き込みに失敗しました。");
+    EXPECT_NE(messages[0].Find("CORVEL2:../bad.txt"), -1) << messages[0].GetString();  // the refused target
     std::ifstream in(folder + "/news.txt", std::ios::binary);
     std::string news((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(news, "fresh\n");  // not element data: stored byte for byte
     EXPECT_FALSE(std::filesystem::exists(folder + "/../bad.txt"));
+}
+
+// Close and Esc stop a scan or an update against a server that trickles, within a second, change no file
+// and close the dialog.
+TEST(OrrEluDlg, CloseAndEscStopAScanOrAnUpdate)
+{
+    LoopbackServer server;
+    server.streams["/u/slow.ini"] = {"HTTP/1.0 200 OK\r\n\r\n[GLOBAL]\n", "x", 200, 3000};
+    server.responses["/u/ctl.ini"] = LoopbackServer::Ok(
+        "[GLOBAL]\nKEY=SKYDECK10-DATA-UPDATE-1.0\nSECTION1=SLOW\n"
+        "[SLOW]\nNAME=slow\nFILE=CORVEL2:slow.txt\nDATA=slow.txt\nSIZE=3000\nDATE=2036/01/01\n");
+    server.streams["/u/slow.txt"] = {"HTTP/1.0 200 OK\r\nContent-Length: 3000\r\n\r\n", "y", 200, 3000};
+    CRegistry::Write("Velelu", "UpdateViaNet", 1);
+    const std::string folder(AfxGetUserDataDir());
+    std::vector<CString> messages;
+    AfxSetMessageBoxResponder([&](const AfxMessageBoxCall& call) {
+        messages.push_back(call.text);
+        return IDOK;
+    });
+    struct Case {
+        const char* control;
+        bool update;  // stop the update, not the scan
+        bool esc;
+    } cases[] = {{"/u/slow.ini", false, false}, {"/u/slow.ini", false, true}, {"/u/ctl.ini", true, false},
+                 {"/u/ctl.ini", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.control) + (c.update ? " update" : " scan") + (c.esc ? " Esc" : " Close"));
+        CRegistry::Write("Velelu", COrrEluDlg::kControlUrlValue, server.Url(c.control).c_str());
+        COrrEluDlg dialog;
+        std::chrono::steady_clock::duration took{};
+        AfxTestWhenModal([&](CWnd*) {
+            if (c.update) AfxTestClick(&dialog, 30006);  // scan
+            QTimer::singleShot(300, [&]() {
+                if (!c.esc) {
+                    EXPECT_TRUE(AfxTestClick(&dialog, 2));
+                    return;
+                }
+                QWidget* w = dialog.GetWidget();
+                QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+                QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
+            });
+            const auto start = std::chrono::steady_clock::now();
+            AfxTestClick(&dialog, 30006);
+            took = std::chrono::steady_clock::now() - start;
+        });
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+        EXPECT_LT(took, std::chrono::milliseconds(1500));
+        EXPECT_FALSE(std::filesystem::exists(folder + "/slow.txt"));
+    }
+    AfxSetMessageBoxResponder({});
+    EXPECT_TRUE(messages.empty());
 }
 
 }  // namespace
