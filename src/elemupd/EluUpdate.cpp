@@ -343,6 +343,7 @@ UINT EluMergeComets(CCorVel* chart, CCorVel* secondChart, const std::string& sou
     for (int i = 0; i < n && flags >= 0; ++i) {
         if (progress) progress(i * 100 / n + 1);
         const int r = import.UpdateElement(1, source.c_str(), i, &flags, parent);
+        if (r == -3) return IDS_DAMAGED_SOURCE;  // nothing is written
         if (r < -1) {
             failed = true;
             break;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sys/stat.h>
 
 #include "App.h"
 #include "Busy.h"
@@ -627,7 +628,19 @@ void CCometDialog::OnCometImport()
         AfxMessageBox(AfxLoadString(13502), MB_OK | MB_ICONINFORMATION);
         return;
     }
+    // A source the element files cannot hold, or one without a readable object, is told as such.
+    struct stat st {};
+    if (stat(path.GetString(), &st) == 0 && st.st_size > CElementFile::kMaxFileBytes) {
+        CString text;
+        text.Format(AfxLoadString(13560), path.GetString(), int(CElementFile::kMaxFileBytes / (1024 * 1024)));
+        AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
     const int n = CElementFile(path.GetString()).GetObjectCount();
+    if (n <= 0) {
+        AfxMessageBox(AfxLoadString(13561), MB_OK | MB_ICONINFORMATION);
+        return;
+    }
     CDlgProgress progress(13516, this);
     progress.Create(m_pCorVel);
     long flags = 0;
@@ -635,19 +648,22 @@ void CCometDialog::OnCometImport()
     CCometImport import(m_pCorVel);
     import.BeginRun();
     std::vector<int> written;
-    bool failed = false;
+    bool failed = false, damaged = false;
     for (int i = 0; i < n && flags >= 0; ++i) {
         AfxPumpMessages();
         if (!progress.SetPos(i * 100 / n)) break;
         const int r = import.ImportElement(m_nKind, path, i, &flags, this);
         if (r < -1) {
-            failed = true;
+            failed = r != -3;
+            damaged = r == -3;
             break;
         }
         if (r >= 0) written.push_back(r);
     }
     if (!import.EndRun()) failed = true, written.clear();
+    // What was read before a damaged record is imported; the user learns why the rest was not.
     if (failed) AfxMessageBox(AfxLoadString(13525), MB_OK | MB_ICONINFORMATION);
+    else if (damaged) AfxMessageBox(AfxLoadString(13561), MB_OK | MB_ICONINFORMATION);
     CString statement;
     for (const int r : written) {
         if (r < m_pModes->GetCount()) {

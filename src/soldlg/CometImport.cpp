@@ -90,7 +90,7 @@ int CCometImport::DoImportElement(int kind, const char* source, int objectIndex,
     CElementFile& from = FileOf(m_source, source);
     CElementFile::Hold holdSource(from);
     std::vector<std::string> records;
-    if (!from.ReadObject(objectIndex, records)) return -2;
+    if (!from.ReadObject(objectIndex, records)) return -3;
 
     CElementFile& target = FileOf(m_target, std::string(targetPath));
     CElementFile::Hold hold(target);

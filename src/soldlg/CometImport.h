@@ -33,7 +33,8 @@ public:
     CCometImport& operator=(const CCometImport& other);
 
     // kind > 0 comets, else minor planets. The index of the object written in the file in use, -1 when it
-    // was skipped, -2 when the source could not be read or the file in use not written.
+    // was skipped, -2 when the file in use could not be read or written, -3 when the source's object could
+    // not be read (a damaged record).
     int ImportElement(int kind, const char* sourcePath, int objectIndex, long* flags, CWnd* parent);
     // As ImportElement, but registered objects the user has not changed are overwritten without asking.
     int UpdateElement(int kind, const char* sourcePath, int objectIndex, long* flags, CWnd* parent);

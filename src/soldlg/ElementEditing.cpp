@@ -1,5 +1,7 @@
 #include "ElementEditing.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 
@@ -31,19 +33,34 @@ bool Blank(const CString& s)
 }
 double Num(const CString& s) { return std::atof(s.Left(20)); }
 
+// Digits after the point of a number's text.
+int DecimalsOf(const CString& text)
+{
+    const int point = text.Find('.');
+    if (point < 0) return 0;
+    int d = 0;
+    for (int i = point + 1; i < text.GetLength() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) ++d;
+    return d;
+}
+
 // Reads e, q and a as the conversions of T and M need them; 0 or the message id.
 int OrbitForTime(CElementForm& form, double& e, double& q, double& a)
 {
     e = Num(form.Get(IDC_E));
     if (e > 0.95) return 13230;
-    q = Num(form.Get(IDC_Q));
-    a = Num(form.Get(IDC_ELM_A));
+    const CString qText = form.Get(IDC_Q), aText = form.Get(IDC_ELM_A);
+    q = Num(qText);
+    a = Num(aText);
     const bool qZero = std::fabs(q) < kZero, aZero = std::fabs(a) < kZero;
     if (qZero && aZero) return 13230;
+    // q and a agree when they differ by no more than the rounding of their texts (one is derived from the
+    // other with the decimals of the text it came from).
+    const double rounding = 0.5 * std::pow(10.0, -DecimalsOf(aText)) * std::fabs(1 - e) +
+                            0.5 * std::pow(10.0, -DecimalsOf(qText));
     if (qZero) {
         q = (1 - e) * a;
         if (std::fabs(q) < kZero) return 13238;
-    } else if (!aZero && std::fabs(q - (1 - e) * a) > 1e-5) {
+    } else if (!aZero && std::fabs(q - (1 - e) * a) > std::max(1e-5, rounding * 1.000001)) {
         return 13230;
     }
     a = q / (1 - e);
@@ -168,7 +185,7 @@ int ElmMFromTEpoch(CElementForm& form)
 }
 
 ElmCheckResult ElmCheckPage(CElementForm& form, int timeMode, int distanceMode,
-                            const std::vector<std::string>& objectIds, int skipIndex)
+                            const std::vector<std::string>& objectIds, int skipIndex, bool deriveT)
 {
     if (distanceMode) {
         const double q = Num(form.Get(IDC_Q));
@@ -179,7 +196,7 @@ ElmCheckResult ElmCheckPage(CElementForm& form, int timeMode, int distanceMode,
         if (q <= 0 || q >= 100) return {13231, IDC_ELM_A};
         if (Num(form.Get(IDC_E)) > 0.999999) return {13244, IDC_ELM_A};
     }
-    if (!timeMode) {
+    if (!timeMode && deriveT) {
         if (const int why = ElmTFromEpochM(form)) return {why, IDC_ELM_M};
         ElmMFromTEpoch(form);
     }

@@ -12,6 +12,9 @@
 constexpr int IDC_ELM_A = 1001;       // semi-major axis a
 constexpr int IDC_ELM_M = 1040;       // mean anomaly M
 constexpr int IDC_ELM_PERIOD = 1052;  // period (text)
+// Record fields the arithmetic reads: e, q and the epoch.
+constexpr int IDC_ELM_E = 1008, IDC_ELM_Q = 1057;
+constexpr int IDC_ELM_EPOCH_YEAR = 1015, IDC_ELM_EPOCH_MONTH = 1010, IDC_ELM_EPOCH_DAY = 1009;
 
 class CElementForm {
 public:
@@ -39,5 +42,6 @@ struct ElmCheckResult {
     int focusId = 0;
 };
 // objectIds: the identification of every object of the engine's table; skipIndex is the edited object.
+// deriveT false: in epoch mode T is kept as it stands (the user changed nothing it follows from).
 ElmCheckResult ElmCheckPage(CElementForm& form, int timeMode, int distanceMode,
-                            const std::vector<std::string>& objectIds, int skipIndex);
+                            const std::vector<std::string>& objectIds, int skipIndex, bool deriveT = true);

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr long long kMaxElementFileBytes = 256LL * 1024 * 1024;
-
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
@@ -26,7 +24,7 @@ bool ReadAll(const std::string& path, std::string& bytes)
     FilePtr f(std::fopen(path.c_str(), "rb"));
     if (!f) return false;
     struct stat st {};
-    if (fstat(fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxElementFileBytes) return false;
+    if (fstat(fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > CElementFile::kMaxFileBytes) return false;
     bytes.resize(size_t(st.st_size));
     return bytes.empty() || std::fread(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
 }
@@ -312,7 +310,8 @@ bool CElementFile::ReadGroup(long offset, std::vector<std::string>& records, lon
         if (size_t(at - blockStart) + size_t(kElementRecordBytes) > block.size() && block.size() == size_t(kElementRecordBytes) * 8)
             fill(at);
         const size_t from = size_t(at - blockStart);
-        const int n = ParseCometElement(block.data() + from, block.size() - from, buffer);
+        const bool toTheEnd = block.size() < size_t(kElementRecordBytes) * 8;
+        const int n = ParseCometElement(block.data() + from, block.size() - from, buffer, toTheEnd);
         if (n == 0) return !records.empty();
         if (n < 0) return false;
         if (!records.empty() && buffer[0] != '+') return true;
@@ -376,7 +375,9 @@ int CElementFile::WriteElement(int index, const std::vector<std::string>& record
         return int(m_objects.size()) - 1;
     };
 
+    // A last line without its line end gets one before the appended records.
     if (index < 0 && m_batch) {
+        if (!m_image.empty() && m_image.back() != '\n') m_image += "\r\n";
         m_image += bytes;
         m_batchChanged = true;
         return appended(long(m_image.size() - bytes.size()));
@@ -385,7 +386,10 @@ int CElementFile::WriteElement(int index, const std::vector<std::string>& record
         const int fd = WriteFd();
         if (fd < 0) return -1;
         const off_t oldSize = lseek(fd, 0, SEEK_END);
-        const bool ok = oldSize >= 0 && WriteAt(fd, long(oldSize), bytes);
+        char last = '\n';
+        if (oldSize > 0 && (ReadFd() < 0 || pread(ReadFd(), &last, 1, oldSize - 1) != 1)) return -1;
+        const std::string lineEnd = last == '\n' ? "" : "\r\n";
+        const bool ok = oldSize >= 0 && WriteAt(fd, long(oldSize), lineEnd + bytes);
         const bool restored = ok || (oldSize >= 0 && ftruncate(fd, oldSize) == 0);
         if (ok) Written(fd);
         (void)restored;  // either way the index is read again below
@@ -393,7 +397,7 @@ int CElementFile::WriteElement(int index, const std::vector<std::string>& record
             Load();
             return -1;
         }
-        return appended(long(oldSize));
+        return appended(long(oldSize) + long(lineEnd.size()));
     }
 
     if (size_t(index) >= m_objects.size()) return -1;

@@ -19,6 +19,9 @@
 
 class CElementFile {
 public:
+    // The largest file read (as the chart reads it): a larger one reads as no file.
+    static constexpr long long kMaxFileBytes = 256LL * 1024 * 1024;
+
     explicit CElementFile(std::string path);
     ~CElementFile();
     CElementFile(const CElementFile&) = delete;

@@ -288,36 +288,30 @@ bool ParseElementDataPtr(const char* reply, ElementDataPtr& out)
 int ReadCometElement(std::FILE* stream, long offset, char* buffer)
 {
     if (offset >= 0 && std::fseek(stream, offset, SEEK_SET) != 0) return -1;
-    auto complete = [buffer](int columns) {
-        std::memset(buffer + columns, ' ', size_t(kElementDataColumns - columns));
-        buffer[415] = '\r', buffer[416] = '\n', buffer[417] = '\0';
-    };
-    auto endsAt = [buffer](int column) { return buffer[column] == '\r' && buffer[column + 1] == '\n'; };
-    size_t got = std::fread(buffer, 1, 189, stream);
-    if (got == 0) return 0;
-    if (got != 189) return -1;
-    if (endsAt(187)) return complete(187), 189;
-    if (std::fread(buffer + 189, 1, 16, stream) != 16) return -1;
-    if (endsAt(203)) return complete(203), 205;
-    if (std::fread(buffer + 205, 1, 51, stream) != 51) return -1;
-    if (endsAt(254)) return complete(254), 256;
-    if (std::fread(buffer + 256, 1, 161, stream) != 161 || !endsAt(415)) return -1;
-    buffer[417] = '\0';
-    return 417;
+    // At most a full record with CR LF; the rest is put back by the seek to where the record ends.
+    const long start = std::ftell(stream);
+    char bytes[kElementRecordBytes];
+    const size_t got = std::fread(bytes, 1, sizeof bytes, stream);
+    if (got == 0) return std::ferror(stream) ? -1 : 0;
+    const bool atEnd = got < sizeof bytes && std::feof(stream);
+    const int n = ParseCometElement(bytes, got, buffer, atEnd);
+    if (n > 0 && start >= 0 && std::fseek(stream, start + n, SEEK_SET) != 0) return -1;
+    return n;
 }
 
-int ParseCometElement(const char* data, size_t size, char* buffer)
+int ParseCometElement(const char* data, size_t size, char* buffer, bool wholeRest)
 {
     if (size == 0) return 0;
-    for (int length : {189, 205, 256, 417}) {
-        if (size < size_t(length)) return -1;
-        if (data[length - 2] == '\r' && data[length - 1] == '\n') {
-            std::memcpy(buffer, data, size_t(length - 2));
-            const int columns = length - 2;
-            if (columns < kElementDataColumns) std::memset(buffer + columns, ' ', size_t(kElementDataColumns - columns));
-            buffer[415] = '\r', buffer[416] = '\n', buffer[417] = '\0';
-            return length;
-        }
+    for (int columns : {187, 203, 254, 415}) {
+        int consumed = 0;
+        if (size > size_t(columns) + 1 && data[columns] == '\r' && data[columns + 1] == '\n') consumed = columns + 2;
+        else if (size > size_t(columns) && data[columns] == '\n') consumed = columns + 1;
+        else if (columns == 415 && wholeRest && size == size_t(columns)) consumed = columns;  // the file's last line
+        if (!consumed) continue;
+        std::memcpy(buffer, data, size_t(columns));
+        if (columns < kElementDataColumns) std::memset(buffer + columns, ' ', size_t(kElementDataColumns - columns));
+        buffer[415] = '\r', buffer[416] = '\n', buffer[417] = '\0';
+        return consumed;
     }
     return -1;
 }

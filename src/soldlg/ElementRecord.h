@@ -70,11 +70,13 @@ struct ElementDataPtr {
 bool ParseElementDataPtr(const char* reply, ElementDataPtr& out);
 
 // Reads one record at offset (-1: where the stream stands) into buffer (at least 418 bytes), completing a
-// short record of 187, 203 or 254 columns with blanks. The bytes consumed (189, 205, 256 or 417), 0 at the
-// end of the file, -1 when the record is damaged or the read fails.
+// short record of 187, 203 or 254 columns with blanks; the record ends in CR LF or in LF alone (as the
+// chart reads it), and the file's last full record may end with the file. buffer always gets CR LF. The
+// bytes consumed, 0 at the end of the file, -1 when the record is damaged or the read fails; the stream
+// stands after the record.
 int ReadCometElement(std::FILE* stream, long offset, char* buffer);
-// The same over bytes in memory: size bytes from data.
-int ParseCometElement(const char* data, size_t size, char* buffer);
+// The same over bytes in memory: size bytes from data; wholeRest says they run to the end of the file.
+int ParseCometElement(const char* data, size_t size, char* buffer, bool wholeRest = true);
 
 // Columns [column, column + width) of record with blanks trimmed at the right, or at both ends.
 std::string ElementColumns(const std::string& record, int column, int width);

@@ -140,14 +140,12 @@ void CElmDialog::ShowPage(int page)
     ELM_GUARDED({
         ElmMFromTEpoch(form);
         ElmDeriveA(form);
-        if (m_nDistMode == 0) {
-            // a was derived from q: q and T follow a, as they do when the user types a
-            ElmDeriveQ(form);
-            TimeUpdate(form);
-        }
     });
     ShowModes();
     ElmShowPeriod(form, m_nDistMode);
+    m_shown.clear();
+    for (const RECFIELD& f : g_ElementFields) m_shown[f.controlId] = form.Get(f.controlId);
+    for (int id : {IDC_ELM_M, IDC_ELM_A}) m_shown[id] = form.Get(id);
     static_cast<CEdit*>(GetDlgItem(IDC_OBJECT_ID))->SetReadOnly(page != 0);
 }
 
@@ -243,13 +241,30 @@ std::vector<std::string> CElmDialog::EngineObjectIds() const
 bool CElmDialog::StorePage()
 {
     Form form(*this);
+    const auto unchanged = [&](int id) {
+        const auto it = m_shown.find(id);
+        return it != m_shown.end() && it->second == form.Get(id);
+    };
+    // T follows the epoch and M only when the user changed what it follows from.
+    bool deriveT = false;
+    for (int id : {IDC_ELM_EPOCH_YEAR, IDC_ELM_EPOCH_MONTH, IDC_ELM_EPOCH_DAY, IDC_ELM_M, IDC_ELM_E, IDC_ELM_Q, IDC_ELM_A})
+        deriveT = deriveT || !unchanged(id);
     ElmCheckResult check;
-    ELM_GUARDED(check = ElmCheckPage(form, m_nTimeMode, m_nDistMode, EngineObjectIds(), m_nObjectIndex));
+    ELM_GUARDED(check = ElmCheckPage(form, m_nTimeMode, m_nDistMode, EngineObjectIds(), m_nObjectIndex, deriveT));
     if (check.messageId) return Tell(check.messageId, check.focusId), false;
     std::string record;
     ElementFieldError error;
     if (!BuildElementRecord(m_cKind, [&form](int id) { return form.Get(id); }, record, error))
         return Tell(error.message, error.controlId), false;
+    // Only the fields the user changed are written: the rest of the record keeps its own bytes.
+    const std::string& read = m_records[size_t(m_nCurrent)];
+    if (read.size() == record.size()) {
+        std::string kept = read;
+        kept[0] = record[0];
+        for (const RECFIELD& f : g_ElementFields)
+            if (!unchanged(f.controlId)) kept.replace(size_t(f.firstColumn), size_t(f.width), record, size_t(f.firstColumn), size_t(f.width));
+        record = std::move(kept);
+    }
     m_records[size_t(m_nCurrent)] = record;
     for (std::string& other : m_records) {
         other.replace(kElementEnglishColumn, kElementEnglishWidth, record, kElementEnglishColumn, kElementEnglishWidth);

@@ -1,8 +1,11 @@
 // The element editor: the element sets of one comet or minor planet, one page per record. The fields
 // follow each other as the user types (q and a through e, T and the pair epoch and M); a page is checked
-// and turned back into its record when another page is chosen, a page is added, and on OK.
+// and turned back into its record when another page is chosen, a page is added, and on OK. A page shows
+// the record's values as they stand (a and M are derived for it); a field the user did not change goes
+// back into the record exactly as it was read, so an unchanged record is accepted and stays the same.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -59,4 +62,7 @@ private:
     int m_nTimeMode = 1;
     int m_nDistMode = 1;
     bool m_bGuard = false;
+    // The texts the shown page's fields had when it was shown: a field still showing its text is written
+    // back exactly as it was read.
+    std::map<int, CString> m_shown;
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 
 #include "ChartQuote.h"
 #include "CometFileOps.h"
@@ -78,6 +79,48 @@ TEST_F(FileOps, ARecordChangedBehindTheEngineIsRefused)
     EXPECT_FALSE(ops.DeleteComet(1, 0));
     EXPECT_EQ(ops.told, (std::vector<UINT>{13550, 13550}));
     EXPECT_EQ(ReadBytes(path), other);
+}
+
+// Files whose lines end in LF (as a Linux editor writes them), in CR LF or in both are edited and deleted
+// from: the changed group is written with CR LF and every byte outside it stays as it was.
+TEST_F(FileOps, FilesWithLfCrLfOrMixedLineEndsAreEditedAndDeletedFrom)
+{
+    const auto lf = [](const std::string& r) { return r.substr(0, 415) + "\n"; };
+    const auto crlf = [](const std::string& r) { return r; };
+    const auto bare = [](const std::string& r) { return r.substr(0, 415); };
+    struct Style {
+        const char* what;
+        std::function<std::string(const std::string&)> first, second, last;
+    } styles[] = {{"LF", lf, lf, lf}, {"CR LF", crlf, crlf, crlf}, {"mixed", lf, crlf, lf}, {"mixed, unended", crlf, lf, bare}};
+    const std::string a = TestRecord('C', "1P", "Halley"), b = TestRecord('C', "2P", "Encke");
+    const std::string bPlus = TestRecord('+', "2P", "Encke", 2.0), c = TestRecord('C', "3P", "Biela");
+    for (const Style& st : styles) {
+        SCOPED_TRACE(st.what);
+        const std::string head = st.first(a), group = st.second(b) + st.second(bPlus), tail = st.last(c);
+        Load(head + group + tail);
+        ScriptedOps ops(&chart, nullptr);
+        std::vector<std::string> seen;
+        ops.editor = [&](CElmDialog& d) {
+            seen = d.m_records;
+            d.m_records[0].replace(20, 9, "Encke new");
+            return IDOK;
+        };
+        ASSERT_TRUE(ops.EditComet(1, 1));
+        EXPECT_EQ(seen, (std::vector<std::string>{b, bPlus}));  // read with CR LF whatever the file has
+        std::string edited = b;
+        edited.replace(20, 9, "Encke new");
+        edited[414] = '*';
+        EXPECT_EQ(ReadBytes(path), head + edited + bPlus + tail);
+        EXPECT_TRUE(ops.told.empty());
+
+        Load(head + group + tail);
+        ASSERT_TRUE(ops.DeleteComet(1, 1));
+        EXPECT_EQ(ReadBytes(path), head + tail);
+        Load(head + group + tail);
+        ASSERT_TRUE(ops.DeleteComet(1, 2));
+        EXPECT_EQ(ReadBytes(path), head + group);
+        EXPECT_TRUE(ops.told.empty());
+    }
 }
 
 TEST_F(FileOps, ANewObjectIsAppendedMarked)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <sys/stat.h>
 
 #include "CometImport.h"
@@ -238,7 +239,7 @@ TEST_F(ImportFixture, NewObjectsAreAppendedAndShortSourceRecordsCompleted)
     long flags = 0;
     EXPECT_EQ(imp.ImportElement(1, (dir / "src.eld").c_str(), 0, &flags, nullptr), 1);
     EXPECT_EQ(imp.ImportElement(1, (dir / "src.eld").c_str(), 1, &flags, nullptr), 2);
-    EXPECT_EQ(imp.ImportElement(1, (dir / "src.eld").c_str(), 2, &flags, nullptr), -2);  // no such object
+    EXPECT_EQ(imp.ImportElement(1, (dir / "src.eld").c_str(), 2, &flags, nullptr), -3);  // no such object
     EXPECT_EQ(flags, 0);
     const std::string target = ReadBytes(dir / "target.eld");
     ASSERT_EQ(target.size(), 4u * 417);
@@ -330,6 +331,50 @@ TEST_F(ImportFixture, ARunLeavesTheSameFileAsSingleImports)
     }
     EXPECT_EQ(results[1], results[0]);
     EXPECT_EQ(results[0].size(), 5u * 417);
+}
+
+// Element files written by other tools end their lines in LF, in CR LF or in both: objects are imported
+// from them and into them; what is written has CR LF and every other byte stays as it was.
+TEST_F(ImportFixture, FilesWithLfCrLfOrMixedLineEndsAreImportedFromAndInto)
+{
+    const auto lf = [](const std::string& r) { return r.substr(0, 415) + "\n"; };
+    const auto crlf = [](const std::string& r) { return r; };
+    const auto bare = [](const std::string& r) { return r.substr(0, 415); };  // the last line without its end
+    struct Style {
+        const char* what;
+        std::function<std::string(const std::string&)> first, second, last;
+    } styles[] = {
+        {"LF", lf, lf, lf},
+        {"CR LF", crlf, crlf, crlf},
+        {"mixed", lf, crlf, lf},
+        {"mixed, last line unended", crlf, lf, bare},
+    };
+    for (const Style& st : styles) {
+        SCOPED_TRACE(st.what);
+        const std::string a = TestRecord('C', "1P", "Halley"), b = TestRecord('C', "2P", "Encke");
+        const std::string bPlus = TestRecord('+', "2P", "Encke", 2.0), c = TestRecord('C', "3P", "Biela");
+        const std::string head = st.first(a), tail = st.last(c);
+        WriteBytes(dir / "target.eld", head + st.second(b) + st.second(bPlus) + tail);
+        const std::string b2 = TestRecord('C', "2P", "Encke new"), d = TestRecord('C', "4P", "Brorsen");
+        WriteBytes(dir / "src.eld", st.first(b2) + st.last(d));
+        ScriptedImport imp(&chart);
+        long flags = 0;
+        imp.answers = {{2, ""}};  // overwrite 2P
+        EXPECT_EQ(imp.ImportElement(1, (dir / "src.eld").c_str(), 0, &flags, nullptr), 1);
+        EXPECT_EQ(ReadBytes(dir / "target.eld"), head + b2 + tail);
+        EXPECT_EQ(imp.ImportElement(1, (dir / "src.eld").c_str(), 1, &flags, nullptr), 3);
+        const std::string joined = tail.back() == '\n' ? tail : tail + "\r\n";
+        EXPECT_EQ(ReadBytes(dir / "target.eld"), head + b2 + joined + d);
+        // The same in a run, written at its end.
+        WriteBytes(dir / "target.eld", head + st.second(b) + st.second(bPlus) + tail);
+        ScriptedImport run(&chart);
+        run.answers = {{2, ""}};
+        run.BeginRun();
+        EXPECT_EQ(run.ImportElement(1, (dir / "src.eld").c_str(), 0, &flags, nullptr), 1);
+        EXPECT_EQ(run.ImportElement(1, (dir / "src.eld").c_str(), 1, &flags, nullptr), 3);
+        ASSERT_TRUE(run.EndRun());
+        EXPECT_EQ(ReadBytes(dir / "target.eld"), head + b2 + joined + d);
+    }
 }
 
 }  // namespace

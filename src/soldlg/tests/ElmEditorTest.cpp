@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 
 #include "Controls.h"
@@ -167,6 +168,59 @@ TEST(ElmDialog, PagesAreStoredAddedAndDeleted)
         EXPECT_NE(ElementColumns(r, 252, 60), "");
     }
     EXPECT_EQ(ElementTrimmed(ElementColumns(dialog.m_records[1], 188, 15)), "7P");
+}
+
+// What the user did not change is written back exactly as it was read: T and q are shown as they stand
+// (not derived again from the M and a shown for them), and an unchanged record is accepted as it is.
+TEST(ElmDialog, FieldsTheUserDidNotChangeStayAsRead)
+{
+    std::string ceres = TestRecord('M', "1", "Ceres");
+    ceres.replace(51, 15, "20241015.5     ");  // T day 15.5
+    ceres.replace(67, 10, "0.0785    ");
+    ceres.replace(78, 11, "2.5535     ");
+    ceres.replace(130, 6, "  3.34");
+    ceres.replace(204, 15, "20241017.0     ");
+    struct Case {
+        const char* what;
+        int control;  // changed, 0 none
+        const char* text;
+        const char* columns;  // the changed field's bytes, as written
+    } cases[] = {{"unchanged", 0, "", ""}, {"H only", 1041, "3.40", "  3.40"}, {"name only", 1047, "Ceres (1)", "Ceres (1)"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CElmDialog dialog;
+        dialog.m_records = {ceres};
+        CString shownDay, shownQ;
+        const EditorRun run = RunEditor(dialog, [&](CElmDialog& d) {
+            shownDay = AfxTestText(&d, 1068);
+            shownQ = AfxTestText(&d, 1057);
+            if (c.control) EXPECT_TRUE(AfxTestSetText(&d, c.control, c.text));
+            AfxTestClick(&d, 1);
+        });
+        EXPECT_STREQ(shownDay.Trim().GetString(), "15.5");
+        EXPECT_STREQ(shownQ.Trim().GetString(), "2.5535");
+        EXPECT_EQ(run.result, IDOK);
+        EXPECT_TRUE(run.messages.empty()) << (run.messages.empty() ? "" : run.messages[0].GetString());
+        ASSERT_EQ(dialog.m_records.size(), 1u);
+        std::string expected = ceres;
+        if (c.control) {
+            const RECFIELD* f = FindElementField(c.control);
+            expected.replace(size_t(f->firstColumn), size_t(f->width), std::string(size_t(f->width), ' '));
+            expected.replace(size_t(f->firstColumn), std::strlen(c.columns), c.columns);
+        }
+        EXPECT_EQ(dialog.m_records[0], expected);
+    }
+    // Changing M still moves T (and q and a agree within the rounding of their texts).
+    CElmDialog moved;
+    moved.m_records = {ceres};
+    const EditorRun run = RunEditor(moved, [](CElmDialog& d) {
+        EXPECT_TRUE(AfxTestSetText(&d, 1040, "10.0"));
+        AfxTestClick(&d, 1);
+    });
+    EXPECT_EQ(run.result, IDOK);
+    EXPECT_TRUE(run.messages.empty());
+    EXPECT_NE(moved.m_records[0].substr(51, 15), ceres.substr(51, 15));
+    EXPECT_EQ(moved.m_records[0].substr(78, 11), ceres.substr(78, 11));
 }
 
 TEST(ElmDialog, AMinorPlanetOpensInEpochAndAModeAndAPlusRecordIsRefused)
