@@ -285,8 +285,8 @@ bool CElementFile::ReadGroup(long offset, std::vector<std::string>& records, lon
         if (offset < 0 || size_t(offset) > m_image.size()) return false;
         for (size_t at = size_t(offset);;) {
             const int n = ParseCometElement(m_image.data() + at, m_image.size() - at, buffer);
-            if (n == 0) return !records.empty();
-            if (n < 0) return false;
+            // A damaged record after the group is the next object's: the group itself is whole.
+            if (n <= 0) return !records.empty();
             if (!records.empty() && buffer[0] != '+') return true;
             records.emplace_back(buffer, size_t(kElementRecordBytes));
             at += size_t(n);
@@ -312,8 +312,7 @@ bool CElementFile::ReadGroup(long offset, std::vector<std::string>& records, lon
         const size_t from = size_t(at - blockStart);
         const bool toTheEnd = block.size() < size_t(kElementRecordBytes) * 8;
         const int n = ParseCometElement(block.data() + from, block.size() - from, buffer, toTheEnd);
-        if (n == 0) return !records.empty();
-        if (n < 0) return false;
+        if (n <= 0) return !records.empty();
         if (!records.empty() && buffer[0] != '+') return true;
         records.emplace_back(buffer, size_t(kElementRecordBytes));
         at += n;
@@ -324,7 +323,8 @@ bool CElementFile::ReadGroup(long offset, std::vector<std::string>& records, lon
 bool CElementFile::ReadObject(int index, std::vector<std::string>& records)
 {
     const long offset = GetSeekPosByNumber(index);
-    return offset >= 0 && ReadGroupAt(offset, records);
+    // Every record of the object, or none: a damaged "+" record makes the object unreadable.
+    return offset >= 0 && ReadGroupAt(offset, records) && int(records.size()) == m_objects[size_t(index)].records;
 }
 
 bool CElementFile::ReplaceRange(long from, long to, const std::string& bytes)

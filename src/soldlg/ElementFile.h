@@ -66,7 +66,8 @@ public:
     int CountElementRecords(long offset);
     // Index of the first object whose identification equals id (trimmed, letter case aside), -1 if none.
     int SearchObjectFileIndex(const std::string& id);
-    // The object's records (full 417-byte texts, short records completed); false when one is damaged.
+    // The object's records (full 417-byte texts, short records completed); false when one is damaged. A
+    // damaged record after the object is the next object's and does not matter here.
     bool ReadObject(int index, std::vector<std::string>& records);
     // Records starting at offset: the first and every directly following "+" record.
     bool ReadGroupAt(long offset, std::vector<std::string>& records);

@@ -567,6 +567,58 @@ TEST_F(CometList, NewAndImportedObjectsJoinTheHiddenListMarkedOnBothCharts)
     EXPECT_STREQ(folder.TrimRight("/"), dir.string().c_str());
 }
 
+// An import source that cannot be imported says why, and the file in use stays as it was: one larger than
+// an element file may be (a sparse file here), one with no element record, one damaged after its first
+// object (that object is imported). A source with LF line ends is imported.
+TEST_F(CometList, ImportSourcesThatCannotBeImportedSayWhy)
+{
+    const std::string before = ReadBytes(path);
+    const fs::path huge = dir / "huge.eld", html = dir / "page.eld", cut = dir / "cut.eld", lf = dir / "lf.eld";
+    WriteBytes(huge, TestRecord('C', "5D", "Brorsen"));
+    fs::resize_file(huge, fs::file_size(huge) + 257ull * 1024 * 1024);
+    WriteBytes(html, "<html><body>login</body></html>\n");
+    const std::string brorsen = TestRecord('C', "5D", "Brorsen");
+    WriteBytes(cut, brorsen + TestRecord('C', "6P", "d'Arrest").substr(0, 300) + "\r\n");
+    WriteBytes(lf, TestRecord('C', "7P", "Pons").substr(0, 415) + "\n");
+    struct Case {
+        fs::path source;
+        const char* says;  // "" nothing
+        std::string after;
+    } cases[] = {
+        {huge, "256MB", before},
+        {html, "壊れているか", before},
+        {cut, "壊れているか", before + brorsen},
+        {lf, "", before + brorsen + TestRecord('C', "7P", "Pons")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source.filename().string());
+        AfxSetCommonDialogResponder([&](const AfxCommonDialogCall&) {
+            AfxCommonDialogAnswer a;
+            a.ok = true;
+            a.paths = {CString(c.source.c_str())};
+            return a;
+        });
+        messages.clear();
+        CCometDialog dialog(1, &chart, nullptr, nullptr);
+        Run(dialog, [&](CCometDialog& d) {
+            AfxTestClick(&d, 1025);
+            AfxTestClick(&d, 2);
+        });
+        AfxSetCommonDialogResponder({});
+        if (*c.says) {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_NE(messages[0].Find(c.says), -1) << messages[0].GetString();
+        } else {
+            EXPECT_TRUE(messages.empty());
+        }
+        std::string expected = c.after;
+        for (size_t at = before.size(); at + 417 <= expected.size(); at += 417) expected[at + 414] = ' ';
+        std::string got = ReadBytes(path);
+        for (size_t at = before.size(); at + 417 <= got.size(); at += 417) got[at + 414] = ' ';  // the user's mark
+        EXPECT_EQ(got, expected);
+    }
+}
+
 TEST_F(CometList, AClickInsideATickBoxTogglesOnlyThatItem)
 {
     CCometDialog dialog(1, &chart, nullptr, nullptr);
