@@ -1,9 +1,12 @@
 #include "CityList.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <vector>
 
 #include "Cp932.h"
@@ -20,9 +23,20 @@ std::string Trimmed(std::string text)
     return text;
 }
 
-double Field(const std::string& line, size_t from, size_t length)
+// A field's number: blanks around one finite decimal number within [low, high], else nullopt.
+std::optional<double> Field(const std::string& line, size_t from, size_t length, double low, double high)
 {
-    return std::atof(line.substr(from, length).c_str());
+    const std::string text = line.substr(from, length);
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return std::nullopt;
+    for (size_t i = first; i < text.size() && text[i] != ' '; ++i)
+        if (!std::isdigit(static_cast<unsigned char>(text[i])) && !std::strchr("+-.", text[i])) return std::nullopt;
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str() + first, &end);
+    if (end == text.c_str() + first || text.find_first_not_of(' ', size_t(end - text.c_str())) != std::string::npos)
+        return std::nullopt;
+    if (!std::isfinite(value) || value < low || value > high) return std::nullopt;
+    return value;
 }
 
 // Cuts code-page-932 bytes to at most limit bytes without splitting a double-byte character.
@@ -113,13 +127,19 @@ CityList CityListParse(const std::string& bytes, const std::function<void(int, i
                 break;
             }
             line.resize(kCityLineBytes, ' ');
+            // A number that is no finite number of its range makes the line fit no pattern: it is skipped.
+            const std::optional<double> longitude = Field(line, 41, 7, 0.0, 180.0);
+            const std::optional<double> latitude = Field(line, 50, 6, 0.0, 90.0);
+            const std::optional<double> altitude = Field(line, 58, 4, -999.0, 9999.0);
+            const std::optional<double> zoneHours = Field(line, 64, 5, 0.0, line[63] == '-' ? 12.0 : 14.0);
+            if (!longitude || !latitude || !altitude || !zoneHours) continue;
             CityNode city;
             city.folder = false;
             city.city.name = AfxFromCp932(Trimmed(line.substr(0, kCityNameBytes)).c_str());
-            city.city.longitude = Field(line, 41, 7) * (line[48] == 'W' ? -1 : 1);
-            city.city.latitude = Field(line, 50, 6) * (line[56] == 'S' ? -1 : 1);
-            city.city.altitude = std::atoi(line.substr(58, 4).c_str());
-            city.city.zone = Field(line, 64, 5) * (line[63] == '-' ? -1 : 1);
+            city.city.longitude = *longitude * (line[48] == 'W' ? -1 : 1);
+            city.city.latitude = *latitude * (line[56] == 'S' ? -1 : 1);
+            city.city.altitude = std::trunc(*altitude);
+            city.city.zone = *zoneHours * (line[63] == '-' ? -1 : 1);
             city.name = city.city.name;
             const size_t current = std::min(static_cast<size_t>(depth), opened.size() - 1);
             opened[current]->children.push_back(std::move(city));

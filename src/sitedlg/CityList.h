@@ -8,7 +8,9 @@
 //                 "-" and the zone's magnitude in hours "%05.2f"
 //
 // Names are code page 932 bytes in the file. Lines end in LF or CR LF when read and in CR LF when written;
-// lines of more than 255 bytes are cut there, other lines are skipped. A file with more folders or cities
+// lines of more than 255 bytes are cut there, other lines are skipped, and so is a city line whose
+// longitude (0..180), latitude (0..90), altitude (-999..9999) or zone (-12..+14) is no finite number
+// of its range. A file with more folders or cities
 // than the list holds is read up to the first one too many.
 #pragma once
 

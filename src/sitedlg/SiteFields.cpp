@@ -18,12 +18,18 @@ void SiteFieldValues::SetSite(double longitude, double latitude, double altitude
     } else {
         ew = 0;
     }
-    lngDeg = static_cast<int>(longitude);
-    lngMin = (longitude - lngDeg) * 60.0;
+    // Minutes that the fields would show as 60 (at their tenth of a minute) carry into the degree.
+    const auto split = [](double degrees, int& whole, double& minutes) {
+        whole = static_cast<int>(degrees);
+        minutes = (degrees - whole) * 60.0;
+        if (minutes >= 59.95) {
+            ++whole;
+            minutes = 0.0;
+        }
+    };
+    split(longitude, lngDeg, lngMin);
     ns = latitude < 0 ? 1 : 0;
-    const double lat = std::fabs(latitude);
-    latDeg = static_cast<int>(lat);
-    latMin = (lat - latDeg) * 60.0;
+    split(std::fabs(latitude), latDeg, latMin);
     alt = static_cast<int>(altitude);
     if (zone == 9999.0) return;
     tzSign = zone < 0 ? 1 : 0;

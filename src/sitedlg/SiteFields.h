@@ -26,8 +26,9 @@ struct SiteFieldValues {
     double Longitude() const { return (lngDeg + lngMin / 60.0) * (ew == 1 ? -1 : 1); }
     double Latitude() const { return (latDeg + latMin / 60.0) * (ns == 1 ? -1 : 1); }
     double Zone() const { return (tzHour + tzMin / 60.0) * (tzSign == 1 ? -1 : 1); }
-    // A place into the fields: a longitude above 180 (after a negative one gets 360) is west; zone 9999.0
-    // leaves the zone fields alone. roundZone rounds the zone's minutes to the nearest whole minute.
+    // A place into the fields: a longitude above 180 (after a negative one gets 360) is west; minutes of
+    // 59.95 or more carry into the degree; zone 9999.0 leaves the zone fields alone. roundZone rounds the
+    // zone's minutes to the nearest whole minute.
     void SetSite(double longitude, double latitude, double altitude, double zone, bool roundZone);
 };
 

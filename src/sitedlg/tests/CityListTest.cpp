@@ -95,6 +95,31 @@ TEST(CityList, CityLinesKeepTheirColumns)
     }
 }
 
+// A city line whose numbers are not finite numbers of their ranges fits no pattern and is skipped; the
+// lines around it are read.
+TEST(CityList, CityLinesWithNumbersOutOfRangeAreSkipped)
+{
+    const char* bad[] = {
+        "     nanE 35.681N   40 +09.00", " 1.0e300E 35.681N   40 +09.00", " 999.999W 35.681N   40 +09.00",
+        " 180.001E 35.681N   40 +09.00", " 139.767E 99.999S   40 +09.00", " 139.767E   infN   40 +09.00",
+        " 139.767E 35.681N   40 -99.99", " 139.767E 35.681N   40 +14.01", " 139.767E 35.681N   40 -12.01",
+        " 139.767E 35.681N   40 +  nan", " 139.767E 35.681N  4x0 +09.00", " 139.767E 35.68xN   40 +09.00",
+        " 139.767E 35.681N      +09.00", "   0x1p3E 35.681N   40 +09.00",
+    };
+    const std::string before = Line("Before", " 139.767E 35.681N   40 +09.00");
+    const std::string after = Line("After", " 176.560W 43.950S   20 +12.75");
+    for (const char* numbers : bad) {
+        const CityList list = CityListParse(before + "\r\n" + Line("Bad", numbers) + "\r\n" + after + "\n");
+        EXPECT_EQ(list.cities, 2) << numbers;
+        ASSERT_EQ(list.root.children.size(), 2u) << numbers;
+        EXPECT_STREQ(Child(list.root, 1).city.name.GetString(), "After");
+        EXPECT_DOUBLE_EQ(Child(list.root, 1).city.zone, 12.75);
+    }
+    // The ends of the ranges are places.
+    for (const char* numbers : {" 180.000W 90.000S -999 -12.00", " 000.000E 00.000N 9999 +14.00"})
+        EXPECT_EQ(CityListParse(Line("Edge", numbers) + "\n").cities, 1) << numbers;
+}
+
 TEST(CityList, WritesFoldersDepthFirstWithTheirEnds)
 {
     CityNode root;

@@ -19,6 +19,7 @@
 #include "Registry.h"
 #include "ScratchFolder.h"
 #include "SiteData.h"
+#include "SiteFields.h"
 #include "TestControls.h"
 
 namespace fs = std::filesystem;
@@ -141,6 +142,41 @@ TEST_F(SiteDialogs, SiteDialogShowsThePlaceAndAClickAtHundredWestGivesMinusHundr
     EXPECT_DOUBLE_EQ(dlg.m_dTimezone, -7.0);
     EXPECT_EQ(dlg.m_nAltitude, 40);
     EXPECT_TRUE(boxes.empty());
+}
+
+// A click whose minutes would show as 60 carries them into the degree, in both hemispheres.
+TEST_F(SiteDialogs, AClickAtSixtyMinutesCarriesIntoTheDegree)
+{
+    struct Case {
+        double longitude, latitude;
+        const char *lngDeg, *latDeg;
+    } cases[] = {{139 + 59.97 / 60, 35 + 59.96 / 60, "140", "36"}, {-(20 + 59.99 / 60), -(33 + 59.951 / 60), "21", "34"}};
+    for (const Case& c : cases) {
+        CDlgObs dlg;
+        dlg.m_dLongitude = 10.0;
+        dlg.m_dLatitude = 10.0;
+        AfxTestWhenModal([&](CWnd* d) {
+            SiteMapWidget* map = dlg.Map().Control();
+            ASSERT_NE(map, nullptr);
+            map->CentreOn(c.longitude, c.latitude);
+            QTest::mouseClick(map, Qt::LeftButton, {}, QPoint(map->width() / 2, map->height() / 2));
+            EXPECT_EQ(AfxTestText(d, 7015), CString(c.lngDeg));
+            EXPECT_EQ(AfxTestText(d, 7016), CString("0"));
+            EXPECT_EQ(AfxTestText(d, 7021), CString(c.latDeg));
+            EXPECT_EQ(AfxTestText(d, 7023), CString("0"));
+            AfxTestClick(d, IDCANCEL);
+        });
+        dlg.DoModal();
+    }
+    // The city dialogs' fields too ("%4.1f").
+    SiteFieldValues v;
+    v.SetSite(139.99999, -35.9995, 0, 9.0, false);
+    EXPECT_EQ(v.lngDeg, 140);
+    EXPECT_EQ(v.lngMin, 0.0);
+    EXPECT_EQ(v.latDeg, 36);
+    v.SetSite(139 + 59.94 / 60, 0, 0, 9.0, false);
+    EXPECT_EQ(v.lngDeg, 139);
+    EXPECT_NEAR(v.lngMin, 59.94, 1e-9);
 }
 
 TEST_F(SiteDialogs, SiteDialogEscChangesNothing)

@@ -3,6 +3,13 @@
 #include <QImage>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <tuple>
 
 #include "ScratchFolder.h"
 #include "SiteData.h"
@@ -85,6 +92,34 @@ TEST(TimeZone, WithoutThePictureTheNauticalBandsServe)
     EXPECT_DOUBLE_EQ(zones.GetTimeZone(139.7, -90.0), 0.0);
 }
 
+// Every standard offset in use has a row of its own colour (none white, which the picture keeps for "no
+// row"), and the tool that makes the picture paints in exactly the table's colours.
+TEST(TimeZone, TheTableHasARowForEveryStandardOffsetAndTheToolPaintsInItsColours)
+{
+    std::map<double, std::tuple<int, int, int>> table;
+    std::set<std::tuple<int, int, int>> colours;
+    for (const TimeZoneColour* z = CTimeZone::kColours; z->hours != -999.0; ++z) {
+        EXPECT_TRUE(table.emplace(z->hours, std::tuple<int, int, int>(z->red, z->green, z->blue)).second) << z->hours;
+        EXPECT_TRUE(colours.emplace(z->red, z->green, z->blue).second) << "colour of " << z->hours << " used twice";
+    }
+    EXPECT_EQ(colours.count({255, 255, 255}), 0u);
+    for (double hours : {-12.0, -11.0, -10.0, -9.5, -9.0, -8.0, -7.0, -6.0, -5.0, -4.0, -3.5, -3.0, -2.0, -1.0, 0.0, 1.0,
+                         2.0, 3.0, 3.5, 4.0, 4.5, 5.0, 5.5, 5.75, 6.0, 6.5, 7.0, 8.0, 8.75, 9.0, 9.5, 10.0, 10.5, 11.0,
+                         12.0, 12.75, 13.0, 14.0})
+        EXPECT_EQ(table.count(hours), 1u) << hours;
+
+    std::ifstream tool(SITEDLG_SITE_DATA_TOOL);
+    const std::string text((std::istreambuf_iterator<char>(tool)), std::istreambuf_iterator<char>());
+    const size_t from = text.find("ZONE_COLOURS = {"), to = text.find('}', from);
+    ASSERT_NE(from, std::string::npos);
+    const std::regex row(R"((-?[0-9]+\.[0-9]+): \(([0-9]+), ([0-9]+), ([0-9]+)\))");
+    std::map<double, std::tuple<int, int, int>> painted;
+    const std::string block = text.substr(from, to - from);
+    for (std::sregex_iterator it(block.begin(), block.end(), row), end; it != end; ++it)
+        painted[std::stod((*it)[1])] = {std::stoi((*it)[2]), std::stoi((*it)[3]), std::stoi((*it)[4])};
+    EXPECT_EQ(painted, table);
+}
+
 TEST(TimeZone, TheConvertedPictureGivesTheStandardOffsetsOfTowns)
 {
     CTimeZone zones;
@@ -97,6 +132,10 @@ TEST(TimeZone, TheConvertedPictureGivesTheStandardOffsetsOfTowns)
         {"Tokyo", 139.69, 35.69, 9.0},       {"Kolkata", 88.36, 22.57, 5.5},    {"Kathmandu", 85.32, 27.72, 5.75},
         {"Tehran", 51.42, 35.69, 3.5},       {"Adelaide", 138.60, -34.93, 9.5}, {"St John's", -52.71, 47.56, -3.5},
         {"London", -0.13, 51.51, 0.0},       {"New York", -74.01, 40.71, -5.0}, {"Honolulu", -157.86, 21.31, -10.0},
+        {"Waitangi (Chatham Islands)", -176.56, -43.95, 12.75}, {"Kiritimati", -157.40, 1.87, 14.0},
+        {"Eucla", 128.88, -31.68, 8.75},     {"Lord Howe Island", 159.08, -31.55, 10.5},
+        {"Taiohae (Marquesas)", -140.10, -8.91, -9.5},           {"Auckland", 174.76, -36.85, 12.0},
+        {"Yangon", 96.16, 16.87, 6.5},       {"Kabul", 69.17, 34.53, 4.5},      {"Perth", 115.86, -31.95, 8.0},
     };
     for (const auto& t : towns) EXPECT_DOUBLE_EQ(zones.GetTimeZone(t.lon, t.lat), t.hours) << t.town;
 }
