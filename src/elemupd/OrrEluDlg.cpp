@@ -1,5 +1,7 @@
 #include "OrrEluDlg.h"
 
+#include <QString>
+
 #include <sys/stat.h>
 
 #include "Busy.h"
@@ -176,7 +178,9 @@ bool COrrEluDlg::ScanUpdate()
     for (size_t i = 0; i < m_sections.size(); ++i) {
         const CUpdateObject& s = m_sections[i];
         CString line;
-        line.Format("%-20.20s %4ldKB  (%s)", (const char*)s.name, long(s.size / 1024), (const char*)s.date);
+        // The name in 20 characters (never a character cut in two), then its size and date.
+        const QString name = QString::fromUtf8(s.name.GetString()).left(20).leftJustified(20);
+        line.Format("%s %4ldKB  (%s)", name.toUtf8().constData(), long(s.size / 1024), (const char*)s.date);
         list->AddString(line);
         const bool newer = EluIsNewer(s);
         list->Enable(int(i), newer);

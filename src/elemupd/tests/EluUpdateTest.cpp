@@ -145,7 +145,9 @@ TEST_F(UpdateRun, CopiesAndMergesIntoTheElementFolder)
         asked.push_back(call.text);
         return IDCANCEL;
     });
-    EXPECT_NE(EluMergeComets(&chart, nullptr, (elements / "comets.eld").string(), nullptr, {}), 0u);
+    const std::string merged = Slurp(elements / "comets.eld");
+    EXPECT_EQ(EluMergeComets(&chart, nullptr, (elements / "comets.eld").string(), nullptr, {}), kEluStopped);
+    EXPECT_EQ(Slurp(elements / "comets.eld"), merged);
     AfxSetMessageBoxResponder({});
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_NE(asked[0].Find("comets.eld"), -1);
