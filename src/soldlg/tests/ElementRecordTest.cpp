@@ -166,6 +166,26 @@ TEST(ElementRecord, ShortRecordsAreCompletedAndBadOnesRefused)
     EXPECT_EQ(ReadCometElement(f, -1, buffer), -1);
     EXPECT_EQ(ReadCometElement(f, long(bytes.size()), buffer), 0);
     std::fclose(f);
+
+    // LF alone, as the chart reads it; the file's last full record may end with the file. The buffer
+    // always gets CR LF, and the count is of the bytes in the file.
+    std::string lf;
+    for (int columns : {187, 203, 254, 415}) lf += full.substr(0, size_t(columns)) + "\n";
+    lf += full.substr(0, 415);
+    WriteBytes(dir / "lf.eld", lf);
+    f = std::fopen((dir / "lf.eld").c_str(), "rb");
+    ASSERT_TRUE(f);
+    for (int expected : {188, 204, 255, 416, 415}) {
+        ASSERT_EQ(ReadCometElement(f, -1, buffer), expected);
+        EXPECT_EQ(std::string(buffer + 415, 2), "\r\n");
+        const int columns = std::min(expected - 1, 415);
+        EXPECT_EQ(std::string(buffer, size_t(columns)), full.substr(0, size_t(columns)));
+    }
+    EXPECT_EQ(ReadCometElement(f, -1, buffer), 0);
+    std::fclose(f);
+    char parsed[418];
+    EXPECT_EQ(ParseCometElement(lf.data() + lf.size() - 415, 415, parsed, false), -1) << "more may follow";
+    EXPECT_EQ(ParseCometElement(lf.data() + lf.size() - 415, 415, parsed, true), 415);
 }
 
 }  // namespace
