@@ -17,8 +17,8 @@
 
 #include "AtomicFile.h"
 #include "Busy.h"
-#include "CometImport.h"
 #include "ChartElements.h"
+#include "CometImport.h"
 #include "CorVel.h"
 #include "Cp932.h"
 #include "MsgBox.h"
