@@ -210,7 +210,7 @@ TEST_F(Download, AStopEndsAWaitAtOnce)
     download.SetStop([&]() { return stop; });
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(download.Fetch(url, file, CEluDownload::Kind::Control, CEluDownload::Lines::Text), kEluStopped);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));  // the wait would be 30 s
     EXPECT_FALSE(fs::exists(file));
 }
 

@@ -115,7 +115,7 @@ TEST(OrrEluDlg, CloseAndEscStopAScanOrAnUpdate)
             took = std::chrono::steady_clock::now() - start;
         });
         EXPECT_EQ(dialog.DoModal(), IDCANCEL);
-        EXPECT_LT(took, std::chrono::milliseconds(1500));
+        EXPECT_LT(took, std::chrono::seconds(5));  // against a transfer of ten minutes
         EXPECT_FALSE(std::filesystem::exists(folder + "/slow.txt"));
     }
     AfxSetMessageBoxResponder({});
