@@ -38,9 +38,9 @@ double Since(std::chrono::steady_clock::time_point start)
 
 TEST_F(Night, LongNight)
 {
-    RunNight({{"start and site", [this] { StartAndChooseSite(); }},
-              {"devices", [this] { ConnectDevices(); }},
-              {"guide",
+    RunNight({{1, "start and site", [this] { StartAndChooseSite(); }},
+              {4, "devices", [this] { ConnectDevices(); }},
+              {9, "guide",
                [this] {
                    const auto start = std::chrono::steady_clock::now();
                    Guide();
@@ -48,7 +48,7 @@ TEST_F(Night, LongNight)
                    figures.rms = guideRms;
                    figures.guideSamples = guideSamples;
                }},
-              {"series",
+              {10, "series",
                [this] {
                    figures.asked = nightLength.seriesFrames;
                    const auto start = std::chrono::steady_clock::now();
@@ -61,7 +61,7 @@ TEST_F(Night, LongNight)
                            std::strstr(box.GetString(), "失われました"))
                            ++figures.reportedLost;
                }},
-              {"stop guiding", [this] { StopGuiding(); }}});
+              {10, "stop guiding", [this] { StopGuiding(); }}});
     figures.passed = !HasFailure();
 }
 

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "CamTestUtil.h"
 #include "CcdEmulation.h"
 #include "FwClock.h"
 #include "Registry.h"
+#include "SimStarSky.h"
+#include "Tessel2Detect.h"
 
 TEST(CcdEmulation, OpensAsOneHeadNilCamera)
 {
@@ -113,4 +116,49 @@ TEST(CcdEmulation, WaitsAreBoundedAndReadFromSettings)
     const auto waited = AfxTickCount64() - before;
     EXPECT_GE(waited, 60000);
     EXPECT_LE(waited, 60100);
+}
+
+// While the simulated mount points the telescope, the emulated camera reads the star sky there: a focus
+// frame of one or two seconds shows stars, a dark none, and with the flat panel lit (the settings file, as a
+// user switches it on) the field is even.
+TEST(CcdEmulation, ReadsTheSimulatedSkyWhileAMountPoints)
+{
+    SimSkyPointing pointing;
+    pointing.raDeg = 83.8;
+    pointing.decDeg = -5.4;
+    pointing.focalMm = 800.0;
+    SimSkySetPointing(&pointing);
+    struct Reset {
+        ~Reset()
+        {
+            SimSkySetPointing(nullptr);
+            CRegistry::DeleteSection(1, kSimSkySection);
+        }
+    } reset;
+    CCcdEmulation cam;
+    ASSERT_TRUE(cam.Open(CCD_PORT_USB1));
+    int size[2] = {0, 0};
+    cam.GetImageSize(size, 1);
+    const int w = size[0], h = size[1];
+    ASSERT_GT(w * h, 0);
+    auto frame = [&](BYTE dark, double seconds) {
+        cam.SetExposureTime(seconds, 1);
+        cam.StartExposure(dark, 1, 0);
+        std::vector<WORD> s(static_cast<size_t>(w) * h);
+        EXPECT_TRUE(cam.ReadImage(CRect(0, 0, w, h), s.data(), 1));
+        cam.FinishExposure(1);
+        const std::vector<float> v(s.begin(), s.end());
+        return std::pair{Tessel2DetectStars(v, w, h, nullptr).size(), v};
+    };
+    EXPECT_GE(frame(0, 1.0).first, 5u) << "a focus frame of a second";
+    EXPECT_GE(frame(0, 2.0).first, 5u);
+    EXPECT_EQ(frame(1, 60.0).first, 0u) << "a dark";
+    ASSERT_TRUE(CRegistry::Write(kSimSkySection, "FlatPanel", 1));
+    const auto [stars, flat] = frame(0, 2.0);
+    EXPECT_EQ(stars, 0u) << "a flat";
+    const SimSkyLook look = SimSkyGetLook();
+    const auto [lo, hi] = std::minmax_element(flat.begin(), flat.end());
+    const double level = look.background + 2.0 * look.panelPerSecond;
+    EXPECT_GT(*lo, level - 1000.0);
+    EXPECT_LT(*hi, level + 1000.0) << "evenly lit";
 }

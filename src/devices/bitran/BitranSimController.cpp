@@ -299,6 +299,15 @@ void CBitranSimController::ExecuteHeadCommand(int slot, BYTE code, const std::ve
     case 0x03:
         h.dark = static_cast<BYTE>(p(0));
         h.exposure.Start(h.exposureSeconds, now);
+        {
+            SimSkyPointing pointing;
+            h.sky = SimSkyActive(&pointing);
+            if (h.sky) {
+                const double pixel[2] = {h.setup.pixelUm, h.setup.pixelUm};
+                h.skyFrame.Prepare(pointing, h.setup.width, h.setup.height, pixel, h.exposureSeconds, SimSkyGetLook(),
+                                   ++m_nSkySeed);
+            }
+        }
         break;
     case 0x04:
     case 0x05: h.exposure.Stop(); break;
@@ -327,13 +336,21 @@ void CBitranSimController::ExecuteHeadCommand(int slot, BYTE code, const std::ve
 void CBitranSimController::QueueImage(int slot)
 {
     if (m_bSilent) return;
-    const Head& h = m_Heads[static_cast<size_t>(slot)];
+    Head& h = m_Heads[static_cast<size_t>(slot)];
     const auto& w = h.window;
     m_Samples.resize(static_cast<size_t>(w[2]) * static_cast<size_t>(w[3]));
+    m_nSamplePos = 0;
+    if (h.sky) {
+        // The window counts binned samples.
+        const int bin = (h.binX & 0x0F) + 1;
+        for (int y = 0; y < w[3]; ++y)
+            h.skyFrame.RenderRow(w[1] + y, w[0], w[2], bin, h.dark != 0,
+                                 m_Samples.data() + static_cast<size_t>(y) * static_cast<size_t>(w[2]));
+        return;
+    }
     size_t i = 0;
     for (int y = 0; y < w[3]; ++y)
         for (int x = 0; x < w[2]; ++x) m_Samples[i++] = BitranSimPixel(slot, w[0] + x, w[1] + y, h.dark != 0);
-    m_nSamplePos = 0;
 }
 
 void CBitranSimController::ExecuteGuideCommand(BYTE code, const std::vector<BYTE>& block)

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "BitranSimModels.h"
+#include "SimStarSky.h"
 #include "WinTypes.h"
 
 struct CBitranSimHeadSetup {
@@ -26,6 +27,7 @@ struct CBitranSimHeadSetup {
     BYTE value = 12;    // low byte: firmware version in tenths
     int width = 768;    // chip pixels
     int height = 512;
+    double pixelUm = 9.0;  // pixel size, for the simulated sky's scale
 };
 
 struct CBitranSimControllerSetup {
@@ -36,8 +38,9 @@ struct CBitranSimControllerSetup {
     BYTE flags = 0x04;        // bit 2 wide OS mask
 };
 
-// One sample of the simulated frame: a pattern whose high and low bytes differ, so a swapped byte order
-// shows, and which tells the heads and dark frames apart.
+// One sample of the simulated frame while no simulated mount points the telescope: a pattern whose high and
+// low bytes differ, so a swapped byte order shows, and which tells the heads and dark frames apart. While a
+// mount points it (SimStarSky.h), a head reads the star sky there.
 WORD BitranSimPixel(int slot, int x, int y, bool dark);
 
 class CBitranSimController {
@@ -104,6 +107,8 @@ private:
         BYTE dark = 0;
         BYTE binX = 0, binY = 0;
         std::array<int, 4> window{0, 0, 0, 0};
+        bool sky = false;       // the exposure sees the simulated sky
+        CSimSkyFrame skyFrame;  // its stars, prepared when it starts
     };
 
     void Execute(const std::vector<BYTE>& block);
@@ -127,4 +132,5 @@ private:
     bool m_bSilent = false;
     bool m_bBadStatusEcho = false;
     bool m_bTemperatureFault = false;
+    unsigned m_nSkySeed = 0;
 };

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "ChartCatalogs.h"
+#include "Registry.h"
 
 namespace {
 
@@ -99,8 +100,19 @@ void SimSkySetLook(const SimSkyLook& look)
 
 SimSkyLook SimSkyGetLook()
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    return g_look;
+    SimSkyLook look;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        look = g_look;
+    }
+    double value = 0.0;
+    if (CRegistry::Read(kSimSkySection, "Seeing", look.seeingArcsec, &value) && std::isfinite(value) && value > 0.0)
+        look.seeingArcsec = std::min(value, 600.0);
+    if (CRegistry::Read(kSimSkySection, "Defocus", look.defocusArcsec, &value) && std::isfinite(value))
+        look.defocusArcsec = std::min(std::abs(value), 600.0);
+    int panel = 0;
+    if (CRegistry::Read(kSimSkySection, "FlatPanel", 0, &panel)) look.flatPanel = panel != 0;
+    return look;
 }
 
 bool SimSkyActive(SimSkyPointing* pointing)
@@ -170,23 +182,27 @@ void CSimSkyFrame::Prepare(const SimSkyPointing& pointing, int chipWidth, int ch
     m_nState = 0x853C49E6748FEA9Bull ^ (static_cast<std::uint64_t>(seed) * 0x9E3779B97F4A7C15ull);
     if (!m_nState) m_nState = 1;
     m_bHaveSpare = false;
-    m_dBackground = look.background;
-    m_dNoise = look.noise;
+    const double exposure = std::max(0.0, exposureSec);
+    m_dBias = std::max(0.0, look.background);
+    m_dLight = std::max(0.0, look.flatPanel ? look.panelPerSecond : look.skyPerSecond) * exposure;
+    m_dNoise = std::max(0.0, look.noise);
     const double focal = pointing.focalMm >= 1.0 ? pointing.focalMm : 1000.0;
     const double pxX = pixelUm[0] > 0 ? pixelUm[0] : 9.0, pxY = pixelUm[1] > 0 ? pixelUm[1] : pxX;
     const double scaleX = focal / (pxX * 1e-3) * kRad;  // pixels per degree
     const double scaleY = focal / (pxY * 1e-3) * kRad;
     const double arcsecPerPixel = 3600.0 / scaleX;
-    m_dSigma = std::max(0.3, look.seeingArcsec / 2.354820045 / arcsecPerPixel);
-    // A star's light is spread over its width: the peaks are those of the look's 3" seeing, scaled by the
-    // square of that width over this one, so an out-of-focus star is fainter at its centre.
+    const double width = std::hypot(std::max(0.0, look.seeingArcsec), std::max(0.0, look.defocusArcsec));
+    m_dSigma = std::max(0.3, width / 2.354820045 / arcsecPerPixel);
+    // The panel lights the chip evenly and hides the sky.
+    if (look.flatPanel) return;
+    // A star's light is spread over its width: the peaks are those of 3" seeing, scaled by the square of
+    // that width over this one, so an out-of-focus star is fainter at its centre.
     const double referenceSigma = std::max(0.3, 3.0 / 2.354820045 / arcsecPerPixel);
     const double spread = (referenceSigma / m_dSigma) * (referenceSigma / m_dSigma);
     const double halfW = chipWidth / scaleX / 2.0, halfH = chipHeight / scaleY / 2.0;
     const double radius = std::hypot(halfW, halfH) * 1.05 + 0.01;
     const double theta = pointing.rollDeg * kRad;
     const double cx = (chipWidth - 1) / 2.0, cy = (chipHeight - 1) / 2.0;
-    const double exposure = std::max(0.0, exposureSec);
     for (const SimSkyStar& s : SimSkyStars(pointing.raDeg, pointing.decDeg, radius, kFaintest)) {
         double xi = 0, eta = 0;
         if (!SimSkyProject(pointing.raDeg, pointing.decDeg, s.ra, s.dec, &xi, &eta)) continue;
@@ -228,7 +244,8 @@ void CSimSkyFrame::RenderRow(int row, int first, int count, int bin, bool dark, 
     if (count <= 0 || !out) return;
     bin = std::max(bin, 1);
     thread_local std::vector<double> acc;
-    acc.assign(static_cast<size_t>(count), m_dBackground * bin * bin);
+    const double pixels = static_cast<double>(bin) * bin;
+    acc.assign(static_cast<size_t>(count), dark ? 0.0 : m_dLight * pixels);
     if (!dark) {
         const double reach = 5.0 * m_dSigma;
         const double inv = 1.0 / (2.0 * m_dSigma * m_dSigma);
@@ -248,9 +265,12 @@ void CSimSkyFrame::RenderRow(int row, int first, int count, int bin, bool dark, 
             }
         }
     }
+    // The light's own noise (one count an electron) and the read noise; the bias is steady.
     for (int i = 0; i < count; ++i) {
-        double v = acc[static_cast<size_t>(i)];
-        if (m_dNoise > 0.0) v += NextGauss() * m_dNoise;
+        const double light = acc[static_cast<size_t>(i)];
+        double v = m_dBias * pixels + light;
+        const double sigma = m_dNoise > 0.0 ? std::sqrt(m_dNoise * m_dNoise + light) : 0.0;
+        if (sigma > 0.0) v += NextGauss() * sigma;
         out[i] = static_cast<std::uint16_t>(std::clamp(std::floor(v), 0.0, 65535.0));
     }
 }

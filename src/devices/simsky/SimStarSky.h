@@ -1,7 +1,9 @@
 // The star sky of the simulated cameras. The simulated mount publishes where it really points (its
 // mechanical axes, before any sync) and the focal length in use; a simulated camera that reads a light
-// frame while a pointing is published draws the stars around it instead of its flat test frame, with
-// seeing, sky background and read noise. The stars are the chart's star data (its built-in minimum when the
+// frame while a pointing is published draws the stars around it instead of its flat test frame: each star as
+// wide as the seeing and the focus make it, on the night sky's background, both growing with the exposure,
+// with the light's own noise and the read noise. A dark frame holds the bias and noise only; with the flat
+// panel lit the chip sees an evenly lit field and no stars. The stars are the chart's star data (its built-in minimum when the
 // converted data is missing) and, below those, faint filler stars made from the place alone, so every
 // field holds enough stars to be matched. SimSkyStars gives the same stars for a catalogue around a place.
 //
@@ -24,13 +26,23 @@ struct SimSkyPointing {
     double focalMm = 1000.0;
 };
 
-// The look of a frame.
+// The look of a frame. A star's width is the seeing's and the focus blur's added in quadrature; one count
+// is one electron, so the light's noise is the square root of its counts.
 struct SimSkyLook {
     double seeingArcsec = 3.0;     // full width at half maximum
-    double background = 800.0;     // counts per unbinned pixel
+    double defocusArcsec = 0.0;    // full width of the blur the focuser's distance from best focus adds
+    double background = 800.0;     // bias: counts per unbinned pixel of a frame that saw no light
+    double skyPerSecond = 40.0;    // the night sky: counts per unbinned pixel and second of exposure
     double noise = 6.0;            // read noise, counts per sample
     double peakAtMag10 = 6000.0;   // peak counts of a 10th magnitude star in one second at 3" seeing
+    bool flatPanel = false;        // a lit panel in front of the telescope: an even field without stars
+    double panelPerSecond = 10000.0;  // the panel's counts per unbinned pixel and second
 };
+
+// The settings of the simulated sky (section "SimSky" of the settings file), read at every exposure start so
+// a user changes them between frames as one turns a focuser or switches a light: "Seeing" (arcseconds),
+// "Defocus" (arcseconds of blur) and "FlatPanel" (1 lit). A value not stored keeps the look's own.
+inline constexpr const char* kSimSkySection = "SimSky";
 
 // Publishes the pointing (null: no simulated mount, the cameras draw their flat frames).
 void SimSkySetPointing(const SimSkyPointing* pointing);
@@ -39,6 +51,7 @@ bool SimSkyGetPointing(SimSkyPointing* pointing);
 void SimSkySetFlat(bool flat);
 bool SimSkyIsFlat();
 void SimSkySetLook(const SimSkyLook& look);
+// The look set last with the settings above applied: what the next exposure sees.
 SimSkyLook SimSkyGetLook();
 // The pointing the cameras use now: a published pointing and flat frames not asked for.
 bool SimSkyActive(SimSkyPointing* pointing);
@@ -54,7 +67,7 @@ public:
     void Prepare(const SimSkyPointing& pointing, int chipWidth, int chipHeight, const double pixelUm[2],
                  double exposureSec, const SimSkyLook& look, unsigned seed);
     // One binned row: count samples from binned column first, each the sum of its bin x bin pixels plus
-    // noise, saturating at 65535. A dark frame holds background and noise only.
+    // noise, saturating at 65535. A dark frame holds the bias and read noise only.
     void RenderRow(int row, int first, int count, int bin, bool dark, std::uint16_t* out);
     // Rows top..bottom-1 and columns left..right-1 (binned), row by row into out.
     void Render(int left, int top, int right, int bottom, int bin, bool dark, std::uint16_t* out);
@@ -69,7 +82,8 @@ public:
 private:
     std::vector<Placed> m_Stars;
     double m_dSigma = 1.0;
-    double m_dBackground = 0.0;
+    double m_dBias = 0.0;   // counts per unbinned pixel without light
+    double m_dLight = 0.0;  // the sky's or the panel's counts per unbinned pixel over the exposure
     double m_dNoise = 0.0;
     std::uint64_t m_nState = 1;
     double NextGauss();

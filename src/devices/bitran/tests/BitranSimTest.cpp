@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "BitranSimDriver.h"
 #include "FwClock.h"
+#include "SimStarSky.h"
+#include "Tessel2Detect.h"
 
 namespace {
 
@@ -223,4 +227,51 @@ TEST(BitranSimDriver, FaultsFailShortenAndTimeOut)
     EXPECT_FALSE(sim.ReadFile(h, reply, 20, &n));
     EXPECT_EQ(BitranGetLastError(), BT_ERROR_SEM_TIMEOUT);
     EXPECT_EQ(AfxTickCount64() - before, 5000);
+}
+
+// While the simulated mount points the telescope, a head reads the star sky there: a focus frame of a second
+// shows stars, a dark none, and with the flat panel lit the field is even.
+TEST(BitranSimController, HeadReadsTheSimulatedSkyWhileAMountPoints)
+{
+    TestClock clock;
+    SimSkyPointing pointing;
+    pointing.raDeg = 83.8;
+    pointing.decDeg = -5.4;
+    pointing.focalMm = 800.0;
+    SimSkySetPointing(&pointing);
+    struct Reset {
+        ~Reset()
+        {
+            SimSkySetPointing(nullptr);
+            SimSkySetLook(SimSkyLook());
+        }
+    } reset;
+    CBitranSimController c;
+    c.SetHead(CBitranSimController::SLOT_MAIN, {"BT-200  -0042", 0x0B, 14, 768, 512});
+    auto frame = [&](BYTE dark, double seconds) {
+        const BYTE binning[] = {0x11, 0, 1};
+        const BYTE time[] = {0x12, static_cast<BYTE>(seconds), 0, 0};
+        const BYTE start[] = {0x13, dark};
+        const BYTE window[] = {0x16, 0, 0, 0, 0, 0, 3, 0, 2};  // 768 x 512 from 0, 0
+        const BYTE read = 0x94;
+        for (const auto& [data, size] : {std::pair<const BYTE*, size_t>{binning, sizeof binning}, {time, sizeof time},
+                                         {start, sizeof start}, {window, sizeof window}, {&read, 1}})
+            c.Receive(data, size);
+        std::vector<WORD> s(768 * 512);
+        EXPECT_EQ(c.TakeSamples(s.data(), s.size()), s.size());
+        const std::vector<float> v(s.begin(), s.end());
+        return std::pair{Tessel2DetectStars(v, 768, 512, nullptr).size(), v};
+    };
+    EXPECT_GE(frame(0, 1.0).first, 5u) << "a focus frame of a second";
+    EXPECT_GE(frame(0, 2.0).first, 5u);
+    EXPECT_EQ(frame(1, 2.0).first, 0u) << "a dark";
+    SimSkyLook look;
+    look.flatPanel = true;
+    SimSkySetLook(look);
+    const auto [stars, flat] = frame(0, 2.0);
+    EXPECT_EQ(stars, 0u) << "a flat";
+    const auto [lo, hi] = std::minmax_element(flat.begin(), flat.end());
+    const double level = look.background + 2.0 * look.panelPerSecond;
+    EXPECT_GT(*lo, level - 1000.0);
+    EXPECT_LT(*hi, level + 1000.0) << "evenly lit";
 }

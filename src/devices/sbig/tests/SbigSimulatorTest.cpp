@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "FwClock.h"
 #include "SbigDriver.h"
 #include "SbigSimulator.h"
+#include "SimStarSky.h"
+#include "Tessel2Detect.h"
 
 namespace {
 
@@ -279,4 +283,52 @@ TEST_F(SbigSimulatorTest, CameraCommandsNeedALink)
     EXPECT_EQ(Call(CC_QUERY_TEMPERATURE_STATUS, nullptr, &t), CE_NO_ERROR);
     EXPECT_EQ(t.ambientThermistor, 2048);
     EXPECT_EQ(Call(99), CE_BAD_COMMAND);
+}
+
+// While the simulated mount points the telescope, the imaging chip reads the star sky there: a focus frame
+// of one or two seconds shows stars, a dark (shutter closed) none, and with the flat panel lit the field is
+// even.
+TEST_F(SbigSimulatorTest, ImagingChipReadsTheSimulatedSkyWhileAMountPoints)
+{
+    SimSkyPointing pointing;
+    pointing.raDeg = 83.8;
+    pointing.decDeg = -5.4;
+    pointing.focalMm = 800.0;
+    SimSkySetPointing(&pointing);
+    struct Reset {
+        ~Reset()
+        {
+            SimSkySetPointing(nullptr);
+            SimSkySetLook(SimSkyLook());
+        }
+    } reset;
+    sim.AttachCamera(CSbigSimCameraSpec::ST7(), DEV_USB);
+    Connect(DEV_USB1);
+    const int w = 765, h = 510;
+    auto frame = [&](std::uint32_t hundredths, std::uint16_t shutter) {
+        StartExposureParams start{0, hundredths, 0, shutter};
+        EXPECT_EQ(Call(CC_START_EXPOSURE, &start), CE_NO_ERROR);
+        AfxAdvanceTestClock(hundredths * 10 + 10);
+        StartReadoutParams readout{0, 0, 0, 0, static_cast<std::uint16_t>(h), static_cast<std::uint16_t>(w)};
+        EXPECT_EQ(Call(CC_START_READOUT, &readout), CE_NO_ERROR);
+        std::vector<std::uint16_t> s(static_cast<size_t>(w) * h);
+        ReadoutLineParams line{0, 0, 0, static_cast<std::uint16_t>(w)};
+        for (int r = 0; r < h; ++r) EXPECT_EQ(Call(CC_READOUT_LINE, &line, s.data() + static_cast<size_t>(r) * w), CE_NO_ERROR);
+        EndReadoutParams end{0};
+        EXPECT_EQ(Call(CC_END_READOUT, &end), CE_NO_ERROR);
+        const std::vector<float> v(s.begin(), s.end());
+        return std::pair{Tessel2DetectStars(v, w, h, nullptr).size(), v};
+    };
+    EXPECT_GE(frame(100, SC_OPEN_SHUTTER).first, 5u) << "a focus frame of a second";
+    EXPECT_GE(frame(200, SC_OPEN_SHUTTER).first, 5u);
+    EXPECT_EQ(frame(200, SC_CLOSE_SHUTTER).first, 0u) << "a dark";
+    SimSkyLook look;
+    look.flatPanel = true;
+    SimSkySetLook(look);
+    const auto [stars, flat] = frame(200, SC_OPEN_SHUTTER);
+    EXPECT_EQ(stars, 0u) << "a flat";
+    const auto [lo, hi] = std::minmax_element(flat.begin(), flat.end());
+    const double level = look.background + 2.0 * look.panelPerSecond;
+    EXPECT_GT(*lo, level - 1000.0);
+    EXPECT_LT(*hi, level + 1000.0) << "evenly lit";
 }

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <vector>
 
+#include "Registry.h"
 #include "SimStarSky.h"
+#include "Tessel2Detect.h"
 
 namespace {
 
@@ -82,7 +84,7 @@ TEST(SimStarSky, FrameDrawsStarsWhereTheCatalogueSaysWithBinningAndDark)
     std::vector<std::uint16_t> part(20 * 10);
     frame.Render(cx - 10, cy - 5, cx + 10, cy + 5, 1, false, part.data());
     EXPECT_EQ(part[5 * 20 + 10], img[cy * 512 + cx]);
-    // A dark frame is background only.
+    // A dark frame is the bias only.
     std::vector<std::uint16_t> dark(512);
     frame.RenderRow(cy, 0, 512, 1, true, dark.data());
     EXPECT_TRUE(std::all_of(dark.begin(), dark.end(), [&](auto v) { return v == look.background; }));
@@ -127,4 +129,120 @@ TEST(SimStarSky, WiderSeeingLowersThePeakAndKeepsTheLight)
     const double sharp = brightest(3.0), wide = brightest(6.0);
     ASSERT_GT(sharp, 0.0);
     EXPECT_NEAR(wide / sharp, 0.25, 0.01);
+}
+
+namespace {
+
+// A frame of the simulated sky as a camera reads it: 512 x 512 pixels of 9 um at 800 mm, around M42.
+struct SkyShot {
+    std::vector<std::uint16_t> samples;
+    std::vector<float> values;
+    int width = 512, height = 512;
+
+    SkyShot(double exposureSec, bool dark, const SimSkyLook& look, unsigned seed = 7)
+    {
+        SimSkyPointing p;
+        p.raDeg = 83.8;
+        p.decDeg = -5.4;
+        p.focalMm = 800.0;
+        const double pixel[2] = {9.0, 9.0};
+        CSimSkyFrame frame;
+        frame.Prepare(p, width, height, pixel, exposureSec, look, seed);
+        samples.resize(static_cast<size_t>(width) * height);
+        frame.Render(0, 0, width, height, 1, dark, samples.data());
+        values.assign(samples.begin(), samples.end());
+    }
+    int Stars() const { return static_cast<int>(Tessel2DetectStars(values, width, height, nullptr).size()); }
+    double Median() const
+    {
+        std::vector<float> v = values;
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    }
+    // The spread of the samples about their median, from the median absolute deviation (stars do not move it).
+    double Spread() const
+    {
+        const double m = Median();
+        std::vector<float> d;
+        for (float v : values) d.push_back(static_cast<float>(std::abs(v - m)));
+        std::nth_element(d.begin(), d.begin() + d.size() / 2, d.end());
+        return 1.4826 * d[d.size() / 2];
+    }
+    std::uint16_t Brightest() const { return *std::max_element(samples.begin(), samples.end()); }
+};
+
+struct SimSkySettingsReset {
+    ~SimSkySettingsReset() { CRegistry::DeleteSection(1, kSimSkySection); }
+};
+
+}  // namespace
+
+// The night sky's background and its noise grow with the exposure; the bias and the read noise do not. Lights
+// of a second (focus) and of a minute show their stars, a dark none.
+TEST(SimStarSky, BackgroundAndNoiseFollowTheExposureAndDarksHaveNoStars)
+{
+    const SimSkyLook look;
+    struct Case {
+        double seconds;
+        bool dark;
+    };
+    for (const Case c : {Case{1.0, false}, Case{2.0, false}, Case{60.0, false}, Case{60.0, true}, Case{1.0, true}}) {
+        SCOPED_TRACE(std::to_string(c.seconds) + (c.dark ? " s dark" : " s light"));
+        const SkyShot shot(c.seconds, c.dark, look);
+        const double light = c.dark ? 0.0 : look.skyPerSecond * c.seconds;
+        EXPECT_NEAR(shot.Median(), look.background + light, 1.0 + 0.1 * std::sqrt(light + 36.0));
+        EXPECT_NEAR(shot.Spread(), std::sqrt(look.noise * look.noise + light), 0.15 * std::sqrt(look.noise * look.noise + light));
+        if (c.dark) EXPECT_EQ(shot.Stars(), 0);
+        else EXPECT_GE(shot.Stars(), 5);
+    }
+}
+
+// With the flat panel lit (the settings file, as a user switches the panel on) the chip sees an even field:
+// no star, the panel's light over the exposure, the light's own noise.
+TEST(SimStarSky, FlatPanelGivesAnEvenFieldWithoutStars)
+{
+    SimSkySettingsReset reset;
+    ASSERT_TRUE(CRegistry::Write(kSimSkySection, "FlatPanel", 1));
+    const SimSkyLook look = SimSkyGetLook();
+    ASSERT_TRUE(look.flatPanel);
+    const SkyShot flat(2.0, false, look);
+    EXPECT_EQ(flat.Stars(), 0);
+    const double level = look.background + 2.0 * look.panelPerSecond;
+    EXPECT_NEAR(flat.Median(), level, 3.0);
+    EXPECT_LT(flat.Brightest(), level + 8.0 * std::sqrt(2.0 * look.panelPerSecond + 36.0)) << "nothing stands out";
+    ASSERT_TRUE(CRegistry::Write(kSimSkySection, "FlatPanel", 0));
+    EXPECT_GE(SkyShot(2.0, false, SimSkyGetLook()).Stars(), 5) << "the panel off, the stars are back";
+}
+
+// A focus run as a user makes it: the focuser's blur written into the settings file between frames of
+// 1.5 s. Every frame shows stars, and the brightest sample is highest at best focus, inside the run.
+TEST(SimStarSky, FocusRunPeaksAtBestFocusWithStarsInEveryFrame)
+{
+    SimSkySettingsReset reset;
+    const double defocus[] = {12.0, 8.0, 5.0, 2.0, 0.0, 2.0, 5.0, 8.0, 12.0};
+    std::vector<int> brightest;
+    for (double d : defocus) {
+        ASSERT_TRUE(CRegistry::Write(kSimSkySection, "Defocus", d));
+        const SimSkyLook look = SimSkyGetLook();
+        ASSERT_EQ(look.defocusArcsec, d);
+        // The brightest star in the field saturates at best focus, so the run looks at the focus region a
+        // user zooms onto: the centre quarter of the chip.
+        const SkyShot shot(1.5, false, look, static_cast<unsigned>(brightest.size() + 1));
+        EXPECT_GE(shot.Stars(), 5) << "defocus " << d;
+        std::uint16_t peak = 0;
+        for (int y = 192; y < 320; ++y)
+            for (int x = 192; x < 320; ++x) peak = std::max(peak, shot.samples[static_cast<size_t>(y) * 512 + x]);
+        brightest.push_back(peak);
+    }
+    std::string trace;
+    for (int b : brightest) trace += std::to_string(b) + " ";
+    SCOPED_TRACE(trace);
+    const auto best = std::max_element(brightest.begin(), brightest.end()) - brightest.begin();
+    EXPECT_GT(best, 0);
+    EXPECT_LT(best, static_cast<long>(brightest.size()) - 1);
+    EXPECT_LT(brightest.front(), 0.8 * brightest[static_cast<size_t>(best)]);
+    EXPECT_LT(brightest.back(), 0.8 * brightest[static_cast<size_t>(best)]);
+    // Seeing from the settings widens the stars the same way.
+    ASSERT_TRUE(CRegistry::Write(kSimSkySection, "Seeing", 5.5));
+    EXPECT_EQ(SimSkyGetLook().seeingArcsec, 5.5);
 }

@@ -207,7 +207,7 @@ static QImage ChartPicture(CMainFrame* frame)
     return chart->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-// 8. The comet elements from the update server, one comet switched on and drawn at its place.
+// README step 13. The comet elements from the update server, one comet switched on and drawn at its place.
 void Night::UpdateCometsAndShowOne()
 {
     ASSERT_NE(frame->m_pCorVel, nullptr);
@@ -308,7 +308,7 @@ void Night::UpdateCometsAndShowOne()
     // Drawn where the elements put it: the picture changes at the centre of the view.
     frame->ChartDoit("Show Velar");
     const QImage with = ChartPicture(frame);
-    Snap(frame->m_wndCorVel.GetWidget()->window(), "comet_on_chart", "星図に彗星");
+    SnapChart("comet_on_chart", "星図に彗星");
     ASSERT_EQ(with.size(), without.size());
     const QPoint centre(with.width() / 2, with.height() / 2);
     int near = 0, changed = 0;

@@ -38,7 +38,7 @@ void FrameKey(CWnd* frame, int key, Qt::KeyboardModifiers modifiers)
 
 }  // namespace
 
-// 2, the tracking chip before its SBIG camera is plugged in: the connection fails with a message that names
+// README step 4, the tracking chip before its SBIG camera is plugged in: the connection fails with a message that names
 // it, and nothing is left half-connected (the guide step plugs the camera in and connects the chip).
 void Night::TrackingChipWithoutItsCamera()
 {
@@ -64,7 +64,7 @@ void Night::TrackingChipWithoutItsCamera()
     EXPECT_EQ(cat->TelIsConnected(), 1);
 }
 
-// 3. The object from the chart's search bar, the goto, a camera frame of the sky there matched against the
+// README steps 5 and 6. The object from the chart's search bar, the goto, a camera frame of the sky there matched against the
 // catalogue, and the sync: the telescope marker and the chart's centre agree afterwards.
 void Night::FindGotoAndSync()
 {
@@ -113,7 +113,7 @@ void Night::FindGotoAndSync()
     const double centreRa = Number(frame->ChartDoit("? View.Center.Position.RA"));
     const double centreDec = Number(frame->ChartDoit("? View.Center.Position.Dec"));
     EXPECT_LT(Apart(objRa, objDec, centreRa, centreDec), 0.01) << "the chart is centred on " << name.GetString();
-    Snap(frame->m_wndCorVel.GetWidget()->window(), "found", "検索バーで " + QString::fromUtf8(name.GetString()));
+    SnapChart("found", "検索バーで " + QString::fromUtf8(name.GetString()));
 
     // The goto of the telescope bar; at a chosen chart time the program first offers the present.
     boxes.clear();
@@ -134,7 +134,7 @@ void Night::FindGotoAndSync()
     const double markerOffBy = Apart(Number(frame->ChartDoit("? TelescopePos.Position.RA")),
                                      Number(frame->ChartDoit("? TelescopePos.Position.Dec")), centreRa, centreDec);
     EXPECT_NEAR(markerOffBy, 0.2, 0.02) << "the marker shows the pointing error";
-    Snap(frame->m_wndCorVel.GetWidget()->window(), "marker_off", "同期前: 望遠鏡マーカーがずれている");
+    SnapChart("marker_off", "同期前: 望遠鏡マーカーがずれている");
 
     // The catalogue the matching reads: the simulators' stars around the place, set in the matching
     // settings of the camera menu.
@@ -158,11 +158,11 @@ void Night::FindGotoAndSync()
     Pump();
     CDlgCcdFocus* focus = frame->m_pDlgFocus;
     ASSERT_TRUE(focus && focus->GetSafeHwnd() && focus->IsWindowVisible()) << "Ctrl+U shows the focus window";
-    AfxTestSetText(focus, CDlgCcdFocus::IDC_TIME, "0.1");
+    AfxTestSetText(focus, CDlgCcdFocus::IDC_TIME, "1");
     ASSERT_TRUE(AfxTestClick(focus, CDlgCcdFocus::IDC_SHOOT_ONCE));
     ASSERT_TRUE(WaitUntil([&] { return focus->HasFrame() && !cat->IsBusy(); }, 15000)) << "no frame came";
     if (!focus->IsPanelShown()) AfxTestClick(focus, CDlgCcdFocus::IDC_TELESCOPE);
-    Snap(focus, "match_frame", "マッチングする画像");
+    SnapFrame(focus, focus->GetFrame(), "match_frame", "マッチングする画像", 5);
     bool matched = false, opened = false;
     CString solved;
     boxes.clear();
@@ -194,12 +194,12 @@ void Night::FindGotoAndSync()
     const double markerDec = Number(frame->ChartDoit("? TelescopePos.Position.Dec"));
     EXPECT_LT(Apart(markerRa, markerDec, centreRa, centreDec), 0.02)
         << "the marker and the chart's centre agree within the match's tolerance";
-    Snap(frame->m_wndCorVel.GetWidget()->window(), "synced", "同期後: マーカーと星図の中心が一致");
+    SnapChart("synced", "同期後: マーカーと星図の中心が一致");
     focus->ShowWindow(SW_HIDE);
 }
 
-// 4, the rest: continuous focus frames on a zoomed-in part of the chip while the focuser passes the best
-// focus (the simulated seeing narrows and widens again), until the history shows its peak.
+// README step 7, the rest: focus frames of 1.5 s on a zoomed-in part of the chip while the focuser passes the best
+// focus (the stars narrow and widen again), until the history shows its peak.
 void Night::FocusSubArray()
 {
     CCat* cat = frame->m_pCat;
@@ -211,13 +211,12 @@ void Night::FocusSubArray()
     if (!history || !history->IsWindowVisible()) AfxTestClick(focus, CDlgCcdFocus::IDC_HISTORY);
     history = frame->m_pDlgFocusHistory;
     ASSERT_TRUE(history && history->IsWindowVisible());
-    AfxTestSetText(focus, CDlgCcdFocus::IDC_TIME, "0.1");
+    AfxTestSetText(focus, CDlgCcdFocus::IDC_TIME, "1.5");
 
-    const SimSkyLook sharp = SimSkyGetLook();
-    const double seeing[] = {9.0, 6.0, 4.0, 2.5, 4.0, 6.0, 9.0};
-    SimSkyLook look = sharp;
-    look.seeingArcsec = seeing[0];
-    SimSkySetLook(look);
+    // The focuser's distance from best focus, as the simulated telescope reads it from the settings file:
+    // arcseconds of blur, turned through best focus and out again.
+    const double defocus[] = {9.0, 6.0, 3.5, 0.0, 3.5, 6.0, 9.0};
+    CRegistry::Write(kSimSkySection, "Defocus", defocus[0]);
 
     // A first frame of the whole chip, then zoomed in: only the part on screen is read out.
     const int first = history->GetDataSize();
@@ -229,9 +228,8 @@ void Night::FocusSubArray()
     std::vector<int> peaks;
     std::string trace;
     int subFrames = 0;
-    for (double s : seeing) {
-        look.seeingArcsec = s;
-        SimSkySetLook(look);
+    for (double d : defocus) {
+        CRegistry::Write(kSimSkySection, "Defocus", d);
         const int before = history->GetDataSize();
         ASSERT_TRUE(AfxTestClick(focus, CDlgCcdFocus::IDC_SHOOT_ONCE));
         ASSERT_TRUE(WaitUntil([&] { return history->GetDataSize() > before && !cat->IsBusy(); }, 15000))
@@ -242,10 +240,10 @@ void Night::FocusSubArray()
         peaks.push_back(history->GetHistory().GetAt(history->GetDataSize() - 1));
         trace += std::to_string(peaks.back()) + (read.IsRectEmpty() ? "(full) " : "(sub) ");
     }
-    SimSkySetLook(sharp);
+    CRegistry::Write(kSimSkySection, "Defocus", 0.0);
     Pump(10);
     SCOPED_TRACE("peaks: " + trace);
-    EXPECT_EQ(subFrames, static_cast<int>(std::size(seeing))) << "every frame read only the part on screen";
+    EXPECT_EQ(subFrames, static_cast<int>(std::size(defocus))) << "every frame read only the part on screen";
 
     // The history rises to its peak and falls again: the best focus lies inside the run.
     const auto best = std::max_element(peaks.begin(), peaks.end());
@@ -256,13 +254,13 @@ void Night::FocusSubArray()
     EXPECT_LT(peaks.back(), peak * 0.8);
     EXPECT_GE(history->GetHistory().GetMaxOfMax(), peak);
     EXPECT_EQ(AfxTestText(focus, CDlgCcdFocus::IDC_PEAK), CString(std::to_string(peaks.back()).c_str()) + ".0");
-    Snap(focus, "focus_subarray", "サブアレイでピント合わせ");
+    SnapFrame(focus, focus->GetFrame(), "focus_subarray", "サブアレイでピント合わせ");
     Snap(history, "focus_peak", "ピントの履歴: 山を越えた");
     focus->ShowWindow(SW_HIDE);
     history->ShowWindow(SW_HIDE);
 }
 
-// 4, the dark: one dark frame from the exposure window with the series' exposure time and binning, saved
+// README step 8, the dark: one dark frame from the exposure window with the series' exposure time and binning, saved
 // quietly into the night's dark folder; its path is kept for the calibration.
 void Night::TakeDark()
 {

@@ -23,7 +23,7 @@ CSbigSimulator& SbigCameras() { return CSbigSimulator::Process(); }
 
 }  // namespace
 
-// 5. A guide frame, the relay calibration, and five minutes of guiding with drift, periodic error and noise;
+// README step 9. A guide frame, the relay calibration, and five minutes of guiding with drift, periodic error and noise;
 // guiding goes on into the series.
 void Night::Guide()
 {

@@ -4,7 +4,7 @@
 
 namespace night {
 
-// 1. The splash, the main frame with the chart bar and the toolbars; the site from the city list, stored as
+// README step 1 and 2. The splash, the main frame with the chart bar and the toolbars; the site from the city list, stored as
 // the default.
 void Night::StartAndChooseSite()
 {
@@ -44,10 +44,10 @@ void Night::StartAndChooseSite()
     EXPECT_EQ(location.Find("location("), 0) << "the site is stored as the default: " << location.GetString();
     EXPECT_EQ(boxes.size(), 1u);
     Snap(frame, "main_frame", "メインフレームとツールバー");
-    Snap(frame->m_wndCorVel.GetWidget()->window(), "chart", "星図バー");
+    SnapChart("chart", "星図バー");
 }
 
-// 2. The cameras and the mount in the device dialog; date and place sent; the marker on the chart.
+// README step 4. The cameras and the mount in the device dialog; date and place sent; the marker on the chart.
 void Night::ConnectDevices()
 {
     CCat* cat = frame->m_pCat;
@@ -82,10 +82,10 @@ void Night::ConnectDevices()
     EXPECT_EQ(frame->m_strScopeInfo, CMainFrame::FormatScopeLine(ra, dec, cat->TelIsBusy()));
     EXPECT_EQ(frame->ChartDoit("? TelescopePos.visible").MakeLower(), "true");
     EXPECT_FALSE(frame->GetStatusBar().GetPaneText(CMainFrame::PANE_MAIN_CAMERA).IsEmpty());
-    Snap(frame->m_wndCorVel.GetWidget()->window(), "mount_on_chart", "望遠鏡マーカーが星図に");
+    SnapChart("mount_on_chart", "望遠鏡マーカーが星図に");
 }
 
-// 4. Focus: single frames of the star field around the mount until the history holds a peak.
+// README step 7. Focus: single frames of the star field around the mount until the history holds a peak.
 void Night::Focus()
 {
     CCat* cat = frame->m_pCat;
@@ -95,7 +95,7 @@ void Night::Focus()
     AfxTestClick(focus, CDlgCcdFocus::IDC_HISTORY);
     CDlgCcdFocusHistory* history = frame->m_pDlgFocusHistory;
     ASSERT_TRUE(history && history->GetSafeHwnd() && history->IsWindowVisible()) << "its history";
-    AfxTestSetText(focus, CDlgCcdFocus::IDC_TIME, "0.1");
+    AfxTestSetText(focus, CDlgCcdFocus::IDC_TIME, "1");
     for (int i = 0; i < 5; ++i) {
         const int before = history->GetDataSize();
         ASSERT_TRUE(AfxTestClick(focus, CDlgCcdFocus::IDC_SHOOT_ONCE));
@@ -105,7 +105,7 @@ void Night::Focus()
     Pump(10);
     EXPECT_GT(history->GetHistory().GetMaxOfMax(), 0) << "the star field shows a peak";
     EXPECT_FALSE(AfxTestText(focus, CDlgCcdFocus::IDC_PEAK).IsEmpty());
-    Snap(focus, "focus", "ピント合わせ");
+    SnapFrame(focus, focus->GetFrame(), "focus", "ピント合わせ", 5);
     EXPECT_EQ(PictureCentre(focus->GetDlgItem(CPicSampleDialog::kFrameId)->GetWidget()).alpha(), 255)
         << "the focus picture shows the frame";
     for (int i = 0; i < 4; ++i) EXPECT_GT(focus->GetSlewButtonCentre(i).x, 0) << "direction button " << i;
@@ -114,7 +114,7 @@ void Night::Focus()
     history->ShowWindow(SW_HIDE);
 }
 
-// 6. A series of 50 frames with quiet auto-save from the exposure window; every file readable by cfitsio
+// README step 10. A series of 50 frames with quiet auto-save from the exposure window; every file readable by cfitsio
 // with its header cards.
 void Night::RunSeries()
 {
@@ -204,7 +204,7 @@ void Night::TakeOneFrame(int count)
     d->ShowWindow(SW_HIDE);
 }
 
-// 9. The close asks about the unsaved image and stores the layout; the next start restores it.
+// README step 14. The close asks about the unsaved image and stores the layout; the next start restores it.
 void Night::CloseAndRestart()
 {
     // Frames without auto-save stay open as unsaved images.
@@ -291,22 +291,23 @@ void Night::CloseAndRestart()
 
 TEST_F(Night, AtTheTelescope)
 {
-    RunNight({{"start and site", [this] { StartAndChooseSite(); }},
-              {"devices", [this] { ConnectDevices(); }},
-              {"tracking chip without its camera", [this] { TrackingChipWithoutItsCamera(); }},
-              {"find, goto and sync", [this] { FindGotoAndSync(); }},
-              {"focus", [this] { Focus(); }},
-              {"focus on a sub-array", [this] { FocusSubArray(); }},
-              {"the dark", [this] { TakeDark(); }},
-              {"guide", [this] { Guide(); }},
-              {"series", [this] { RunSeries(); }},
-              {"stop guiding", [this] { StopGuiding(); }},
-              {"sequence", [this] { RunSequence(); }},
-              {"mosaic", [this] { SetMosaic(); }},
-              {"workbench", [this] { Workbench(); }},
-              {"comets", [this] { UpdateCometsAndShowOne(); }},
-              {"close and restart", [this] { CloseAndRestart(); }},
-              {"after the run", [this] { AfterTheRun(); }}});
+    RunNight({{1, "start and site", [this] { StartAndChooseSite(); }},
+              {4, "devices", [this] { ConnectDevices(); }},
+              {4, "tracking chip without its camera", [this] { TrackingChipWithoutItsCamera(); }},
+              {5, "find, goto and sync", [this] { FindGotoAndSync(); }},
+              {7, "focus", [this] { Focus(); }},
+              {7, "focus on a sub-array", [this] { FocusSubArray(); }},
+              {8, "the dark", [this] { TakeDark(); }},
+              {8, "the flat", [this] { TakeFlat(); }},
+              {9, "guide", [this] { Guide(); }},
+              {10, "series", [this] { RunSeries(); }},
+              {10, "stop guiding", [this] { StopGuiding(); }},
+              {11, "sequence", [this] { RunSequence(); }},
+              {11, "mosaic", [this] { SetMosaic(); }},
+              {12, "workbench", [this] { Workbench(); }},
+              {13, "comets", [this] { UpdateCometsAndShowOne(); }},
+              {14, "close and restart", [this] { CloseAndRestart(); }},
+              {14, "after the run", [this] { AfterTheRun(); }}});
 }
 
 }  // namespace night

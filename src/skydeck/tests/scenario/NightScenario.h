@@ -5,8 +5,9 @@
 // guiding, a sequential list and a mosaic, the workbench, a comet update, and the close that asks about the
 // unsaved image and stores the layout for the next start. The devices are the emulated camera, the
 // simulated SBIG camera's tracking chip (guiding) and the simulated mount (whose sky the simulated cameras
-// draw). Each step leaves a picture of the windows it used in
-// build/scenario/ with an index page.
+// draw). The steps follow the README's walk-through of a first night and carry its step numbers; each leaves
+// pictures of the windows it used in build/scenario/, named by step, with an index page. A picture of the
+// chart without stars or of a camera frame without a detected star fails the night.
 //
 // This is the night's fixture: the program, the devices, the pictures and the answers to the message
 // boxes. The steps are its members, one file per part of the night.
@@ -23,6 +24,7 @@
 #include <QTest>
 #include <QTextStream>
 #include <QWidget>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -55,10 +57,13 @@
 #include "MsgBox.h"
 #include "Profile.h"
 #include "Registry.h"
+#include "SimStarSky.h"
 #include "SiteData.h"
+#include "Tessel2Detect.h"
 #include "TestControls.h"
 #include "TreeListCtrl.h"
 #include "UiInbox.h"
+#include "VelImage.h"
 #include "VelimgApp.h"
 #include "WaitUntil.h"
 #include "Watchdog.h"
@@ -126,6 +131,38 @@ inline QColor PictureCentre(QWidget* part)
     const QPointF centre = QPointF(part->mapTo(window, part->rect().center())) +
                            QPointF(0, picture.height() / ratio - window->height());
     return picture.pixelColor((centre * ratio).toPoint());
+}
+
+// The stars a detector that is not the program's own finds in the first plane of an image.
+inline int DetectedStars(const CVelImage& image)
+{
+    const int w = image.GetWidth(), h = image.GetHeight();
+    if (w < 8 || h < 8) return 0;
+    std::vector<float> values(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y) {
+        const float* row = image.GetRowAdr(y, 0);
+        if (!row) return 0;
+        std::copy(row, row + w, values.begin() + static_cast<std::ptrdiff_t>(y) * w);
+    }
+    return static_cast<int>(Tessel2DetectStars(values, w, h, nullptr).size());
+}
+
+// The stars on a picture of the chart: small spots brighter (or, on a light ground, darker) than the ground
+// around them. A daytime or empty chart has none.
+inline int ChartPictureStars(const QImage& picture)
+{
+    const QImage gray = picture.convertToFormat(QImage::Format_Grayscale8);
+    const int w = gray.width(), h = gray.height();
+    std::vector<float> bright(static_cast<size_t>(w) * h), dark(bright.size());
+    for (int y = 0; y < h; ++y) {
+        const uchar* row = gray.constScanLine(y);
+        for (int x = 0; x < w; ++x) {
+            bright[static_cast<size_t>(y) * w + x] = row[x];
+            dark[static_cast<size_t>(y) * w + x] = 255.0f - row[x];
+        }
+    }
+    return static_cast<int>(std::max(Tessel2DetectStars(bright, w, h, nullptr).size(),
+                                     Tessel2DetectStars(dark, w, h, nullptr).size()));
 }
 
 // The camera type's entry of a device dialog combo box, chosen as the user chooses it.
@@ -238,18 +275,39 @@ protected:
         app.reset();
         frame = nullptr;
     }
-    // The picture of a window for the index page.
+    // The picture of a window for the index page, named by the walk-through's step and its place in the night.
     void Snap(CWnd* window, const QString& name, const QString& caption)
     {
         ASSERT_TRUE(window && window->GetWidget());
         Snap(window->GetWidget(), name, caption);
     }
-    void Snap(QWidget* widget, const QString& name, const QString& caption)
+    QImage Snap(QWidget* widget, const QString& name, const QString& caption)
     {
         Pump();
-        const QString file = QStringLiteral("%1_%2.png").arg(shots.size() + 1, 2, 10, QLatin1Char('0')).arg(name);
-        EXPECT_TRUE(WithCaption(widget).save(kOut + "/" + file, "PNG")) << file.toStdString();
-        shots.push_back({file, caption});
+        const QString file = QStringLiteral("step%1_%2_%3.png")
+                                 .arg(step, 2, 10, QLatin1Char('0'))
+                                 .arg(shots.size() + 1, 2, 10, QLatin1Char('0'))
+                                 .arg(name);
+        const QImage picture = WithCaption(widget);
+        EXPECT_TRUE(picture.save(kOut + "/" + file, "PNG")) << file.toStdString();
+        shots.push_back({file, QStringLiteral("%1. %2").arg(step).arg(caption)});
+        return picture;
+    }
+    // The chart's picture; a chart without stars (daytime, or nothing drawn) fails the night.
+    void SnapChart(const QString& name, const QString& caption)
+    {
+        QWidget* chart = frame->m_wndCorVel.GetWidget();
+        Snap(chart->window(), name, caption);
+        const int stars = ChartPictureStars(chart->grab().toImage());
+        EXPECT_GE(stars, 5) << "the chart's picture " << name.toStdString() << " shows no night sky";
+    }
+    // A window that shows a camera frame; a frame without a detected star fails the night.
+    void SnapFrame(CWnd* window, const CVelImage& image, const QString& name, const QString& caption, int atLeast = 1)
+    {
+        Snap(window, name, caption);
+        const int stars = DetectedStars(image);
+        EXPECT_GE(stars, atLeast) << "the camera frame of " << name.toStdString() << " (" << image.GetWidth() << " x "
+                                  << image.GetHeight() << ") shows too few stars";
     }
     void WriteIndex()
     {
@@ -264,15 +322,22 @@ protected:
               << "</figcaption></figure>\n";
         s << "</body></html>\n";
     }
-    // The steps of a night in their order, each named in the failure trace and to the watchdog; the night
-    // ends at the first step that fails fatally.
-    using NightStep = std::pair<const char*, std::function<void()>>;
+    // The steps of a night in their order, each with the number of the README's walk-through step it
+    // follows, named in the failure trace and to the watchdog; the night ends at the first step that fails
+    // fatally.
+    struct NightStep {
+        int readmeStep;
+        const char* name;
+        std::function<void()> run;
+    };
     void RunNight(std::initializer_list<NightStep> steps)
     {
-        for (const NightStep& step : steps) {
-            SCOPED_TRACE(step.first);
-            watchdog.Step(step.first);
-            step.second();
+        for (const NightStep& s : steps) {
+            step = s.readmeStep;
+            const std::string name = "README step " + std::to_string(s.readmeStep) + ": " + s.name;
+            SCOPED_TRACE(name);
+            watchdog.Step(name);
+            s.run();
             if (HasFatalFailure()) return;
         }
     }
@@ -318,7 +383,7 @@ protected:
 
     // 7. The workbench: batch calibration, the registered stack, photometry, a header card, FITS and TIFF.
     void Workbench();
-    void MakeFlat();
+    void TakeFlat();
     void AnswerFileDialogs(std::vector<CString> paths);
     void SaveActiveAs(const QString& path, const QString& snapName);
     QString flatPath;
@@ -338,6 +403,7 @@ protected:
     std::vector<CString> boxes;
     std::vector<int> answers;
     std::vector<Shot> shots;
+    int step = 0;  // the README walk-through's step the night is at
     QString data, config;
     QString seriesFolder;
     Watchdog watchdog{nightLength.limit};

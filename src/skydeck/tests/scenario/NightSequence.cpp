@@ -31,7 +31,7 @@ CString Night::ClickInChart(const char* name, CDlgSequential* list)
     return AfxTestText(list, CDlgSequential::IDC_SEQ_STC_TARGET);
 }
 
-// 6 (continued). Two targets from chart clicks, two short frames each, run with goto and quiet auto-save.
+// README step 11. Two targets from chart clicks, two short frames each, run with goto and quiet auto-save.
 void Night::RunSequence()
 {
     CCat* cat = frame->m_pCat;
@@ -66,7 +66,7 @@ void Night::RunSequence()
     EXPECT_NE(targets[0], targets[1]) << "each click picked its own object";
     auto* entries = static_cast<CListBox*>(list->GetDlgItem(CDlgSequential::IDC_SEQ_LST_TARGET));
     ASSERT_EQ(entries->GetCount(), 2);
-    Snap(frame->m_wndCorVel.GetWidget()->window(), "sequence_click", "星図で撮影対象をクリック");
+    SnapChart("sequence_click", "星図で撮影対象をクリック");
 
     // Each target's exposures in the scheduled-exposure dialog: two frames of 0.1 s.
     for (int i = 0; i < 2; ++i) {
@@ -131,7 +131,7 @@ void Night::RunSequence()
     EXPECT_FALSE(list->IsWindowVisible()) << "Esc closes the list window";
 }
 
-// 6 (end). The mosaic settings from the camera menu: the centre is where the mount points; 2 x 2 frames
+// README step 11, the mosaic. The mosaic settings from the camera menu: the centre is where the mount points; 2 x 2 frames
 // with 10 % overlap, whose size the camera's field gives.
 void Night::SetMosaic()
 {

@@ -1,4 +1,4 @@
-// 7. The workbench after the series: the saved frames calibrated with a dark and a flat in the batch dialog,
+// README step 12. The workbench after the series: the saved frames calibrated with a dark and a flat in the batch dialog,
 // stacked with star registration, three stars measured by aperture photometry, a header card added, and the
 // stack saved as FITS and TIFF.
 #include "NightScenario.h"
@@ -172,40 +172,63 @@ void Night::SaveActiveAs(const QString& path, const QString& snapName)
     EXPECT_GT(QFileInfo(path).size(), 0) << path.toStdString();
 }
 
-// The flat: the camera draws the star sky wherever the mount points, so an even field is made on the
-// workbench as a user would: the dark lifted by a constant level ("演算"), saved as the flat.
-void Night::MakeFlat()
+// README step 8, the flat: the panel in front of the telescope lit (the simulated telescope's setting), one
+// flat frame of two seconds from the exposure window, saved quietly into the calibration folder. It is
+// evenly lit and shows no star.
+void Night::TakeFlat()
 {
-    // The dark of the night, opened from the file menu.
-    const int open = app->GetDocumentCount();
-    AnswerFileDialogs({CString(darkPath.toUtf8().constData())});
-    frame->SendMessage(WM_COMMAND, ID_FILE_OPEN);
-    AfxSetCommonDialogResponder({});
+    CCat* cat = frame->m_pCat;
+    const QString folder = data + "/night/calibration";
+    const char* section = CDlgExposureAutoSave::kSection;
+    CRegistry::Write(section, "AutoGenerating", 1, CRegistry::flag);
+    CRegistry::Write(section, "AutoSave", 1, CRegistry::flag);
+    CRegistry::Write(section, "QuietMode", 1, CRegistry::flag);
+    CRegistry::Write(section, "FormatStr", "flat");
+    CRegistry::Write(section, "StartNum", 1, CRegistry::integer);
+    CRegistry::Write(section, "Path", folder.toUtf8().constData());
+    CRegistry::Write(kSimSkySection, "FlatPanel", 1);
+
+    frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_EXPOSURE);
+    CDlgExposure* d = frame->m_pDlgExposure;
+    ASSERT_TRUE(d && d->GetSafeHwnd() && d->IsWindowVisible()) << "Ctrl+T shows the exposure window";
+    using Exp = CDlgExposure;
+    AfxTestSetText(d, Exp::IDC_EXP_EDT_TIME, "2");
+    AfxTestSetText(d, Exp::IDC_EXP_EDT_COUNT, "1");
+    ASSERT_TRUE(AfxTestSelect(d, Exp::IDC_EXP_CMB_TYPE, 2));  // "ﾌﾗｯﾄ"
+    AfxTestCheck(d, Exp::IDC_EXP_CHK_AUTODARK, 0);
+    Snap(d, "flat_setting", "ﾌﾗｯﾄﾌﾚｰﾑの設定 (ﾊﾟﾈﾙ点灯)");
+    boxes.clear();
+    ASSERT_TRUE(AfxTestClick(d, Exp::IDC_EXP_BTN_EXPOSE));
+    ASSERT_TRUE(WaitUntil([&] { return !QDir(folder).entryList(QDir::Files).isEmpty() && !cat->IsBusy(); }, 30000))
+        << "the flat was never saved";
     Pump(10);
-    ASSERT_EQ(app->GetDocumentCount(), open + 1) << "the dark opens";
-    ASSERT_NE(ActiveImage(frame), nullptr) << "the dark's window is the active one";
-    RunCommandDialog(ID_IMG_CALCULATE, [&](CWnd* d) {
-        AfxTestSetText(d, 1072, "20000");
-        AfxTestSelect(d, 1073, 0);  // add
-        Snap(d, "flat_calculate", "ﾌﾗｯﾄ: 一様な面を作る");
-        AfxTestClick(d, IDOK);
-    });
-    QDir().mkpath(data + "/night/calibration");
-    flatPath = data + "/night/calibration/flat.fts";
-    SaveActiveAs(flatPath, "");
+    for (const CString& box : boxes) ADD_FAILURE() << "a box while taking the flat: " << box.GetString();
+    ASSERT_TRUE(WaitUntil([&] {
+        AfxTestFireTimer(d, Exp::kStatusTimer);
+        return d->GetDlgItem(Exp::IDC_EXP_CMB_TYPE)->IsWindowEnabled() != FALSE;
+    }, 15000)) << "the window never saw the flat's end";
+    CRegistry::Write(kSimSkySection, "FlatPanel", 0);
+    ASSERT_TRUE(AfxTestSelect(d, Exp::IDC_EXP_CMB_TYPE, 0));
+    d->ShowWindow(SW_HIDE);
+
+    const QStringList files = QDir(folder).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    flatPath = folder + "/" + files[0];
+    EXPECT_EQ(MissingCards(flatPath.toStdString()), 0) << flatPath.toStdString();
     const Plane flat = ReadPlane(flatPath), dark = ReadPlane(darkPath);
     ASSERT_FALSE(flat.pixels.empty());
-    EXPECT_NEAR(flat.Mean() - dark.Mean(), 20000.0, 1.0);
-    frame->SendMessage(WM_COMMAND, ID_FILE_CLOSE);
-    Pump();
-    EXPECT_EQ(app->GetDocumentCount(), 0);
+    EXPECT_EQ(Tessel2DetectStars(flat.pixels, flat.width, flat.height, nullptr).size(), 0u) << "a flat has no stars";
+    const auto [lo, hi] = std::minmax_element(flat.pixels.begin(), flat.pixels.end());
+    EXPECT_GT(flat.Mean() - dark.Mean(), 15000.0) << "the panel's light";
+    EXPECT_LT(*hi - *lo, 0.1 * flat.Mean()) << "evenly lit";
+    EXPECT_EQ(Tessel2DetectStars(dark.pixels, dark.width, dark.height, nullptr).size(), 0u) << "a dark has no stars";
 }
 
 void Night::Workbench()
 {
     ASSERT_FALSE(seriesFolder.isEmpty()) << "the series ran";
     ASSERT_FALSE(darkPath.isEmpty()) << "the dark of the focus step";
-    ASSERT_NO_FATAL_FAILURE(MakeFlat());
+    ASSERT_FALSE(flatPath.isEmpty()) << "the flat";
 
     // The calibration: the series' files, the dark and the flat, the results into a folder of their own.
     const QStringList raw = QDir(seriesFolder).entryList(QDir::Files, QDir::Name);
