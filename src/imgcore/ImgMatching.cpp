@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -30,11 +31,12 @@ struct Offset {
 };
 
 // Mean squared difference of reference and gain x template with the template's top-left pixel at
-// (x, y). Every row's sum is kept and the rows are added in order, so the value is the same whether the
-// rows ran in parallel or not.
-template <typename Templ>
+// (x, y): rowSum(in, r, p, c0, c1, gain) gives one overlap row's sum of squares, in the reference row's
+// samples in. Every row's sum is kept and the rows are added in order, so the value is the same whether
+// the rows ran in parallel or not.
+template <typename RowSum>
 double MeanSquare(const CVelImage& ref, const CVelImage& templ, double x, double y, const double* gains,
-                  bool parallel, Templ templateValue)
+                  bool parallel, RowSum rowSum)
 {
     if (templ.IsEmpty() || ref.IsEmpty()) return kNoOverlap;
     const int c0 = std::max(static_cast<int>(std::ceil(x)), 0);
@@ -49,56 +51,73 @@ double MeanSquare(const CVelImage& ref, const CVelImage& templ, double x, double
         const double gain = gains[p];
         PoolFor(
             r0, r1, 16,
-            [&](int r) {
-                const float* in = ref.GetRowAdr(r, p);
-                double row = 0.0;
-                for (int c = c0; c < c1; ++c) {
-                    const double d = in[c] - gain * templateValue(c, r, p);
-                    row += d * d;
-                }
-                rows[static_cast<size_t>(r - r0)] = row;
-            },
+            [&](int r) { rows[static_cast<size_t>(r - r0)] = rowSum(ref.GetRowAdr(r, p), r, p, c0, c1, gain); },
             parallel && r1 - r0 >= kParallelRows);
         for (const double row : rows) total += row;
     }
     return total / (static_cast<double>(c1 - c0) * (r1 - r0) * planes);
 }
 
+// The sum of (in[c] - gain x value(c)) squared over [c0, c1), in four interleaved partial sums.
+template <typename Value>
+inline double SquaresOfRow(const float* in, int c0, int c1, double gain, Value value)
+{
+    double s[4] = {0.0, 0.0, 0.0, 0.0};
+    int c = c0;
+    for (; c + 4 <= c1; c += 4)
+        for (int k = 0; k < 4; ++k) {
+            const double d = in[c + k] - gain * value(c + k);
+            s[k] += d * d;
+        }
+    for (; c < c1; ++c) {
+        const double d = in[c] - gain * value(c);
+        s[0] += d * d;
+    }
+    return (s[0] + s[1]) + (s[2] + s[3]);
+}
+
 double WholeValue(const CVelImage& ref, const CVelImage& templ, int x, int y, const double* gains, bool parallel)
 {
-    return MeanSquare(ref, templ, x, y, gains, parallel,
-                      [&](int c, int r, int p) { return templ.GetRowAdr(r - y, p)[c - x]; });
+    return MeanSquare(ref, templ, x, y, gains, parallel, [&](const float* in, int r, int p, int c0, int c1, double gain) {
+        const float* t = templ.GetRowAdr(r - y, p) - x;
+        return SquaresOfRow(in, c0, c1, gain, [t](int c) { return t[c]; });
+    });
 }
 
 double FractionalValue(const CVelImage& ref, const CVelImage& templ, double x, double y, const double* gains,
                        bool parallel)
 {
-    // With the fractional parts fixed the bilinear weights are the same for every pixel: the template
-    // value at (c - x, r - y) blends the cell at (c - cx, r - cy), cx and cy the offset rounded up.
-    const int cx = static_cast<int>(std::ceil(x)), cy = static_cast<int>(std::ceil(y));
-    const double fx = cx - x, fy = cy - y;
     const int tw = templ.GetWidth(), th = templ.GetHeight();
     if (tw < 2 || th < 2)
-        return MeanSquare(ref, templ, x, y, gains, parallel,
-                          [&](int c, int r, int p) { return templ.GetPixelGrayRaw(c - x, r - y, p); });
-    return MeanSquare(ref, templ, x, y, gains, parallel, [&, tw, th](int c, int r, int p) -> float {
-        int i = c - cx, j = r - cy;
-        double gx = fx, gy = fy;
-        // the last column or row of the template: the rule reads the edge sample there
-        if (i >= tw - 1) {
-            i = tw - 2;
-            gx = 1.0;
-        }
+        return MeanSquare(ref, templ, x, y, gains, parallel, [&](const float* in, int r, int p, int c0, int c1, double gain) {
+            return SquaresOfRow(in, c0, c1, gain, [&](int c) { return templ.GetPixelGrayRaw(c - x, r - y, p); });
+        });
+    // With the fractional parts fixed the bilinear weights are the same for every pixel: the template
+    // value at (c - x, r - y) blends the cell at (c - cx, r - cy), cx and cy the offset rounded up; at the
+    // template's last column or row (reached only at a whole offset) the rule reads the edge sample.
+    const int cx = static_cast<int>(std::ceil(x)), cy = static_cast<int>(std::ceil(y));
+    const double fx = cx - x, fy = cy - y;
+    return MeanSquare(ref, templ, x, y, gains, parallel, [&](const float* in, int r, int p, int c0, int c1, double gain) {
+        int j = r - cy;
+        double gy = fy;
         if (j >= th - 1) {
             j = th - 2;
             gy = 1.0;
         }
-        const float* r0 = templ.GetRowAdr(j, p) + i;
-        if (gx == 0.0 && gy == 0.0) return r0[0];
-        const float* r1 = templ.GetRowAdr(j + 1, p) + i;
-        const double top = gx * r0[1] + (1.0 - gx) * r0[0];
-        const double bottom = gx * r1[1] + (1.0 - gx) * r1[0];
-        return static_cast<float>(top * (1.0 - gy) + gy * bottom);
+        const float* t0 = templ.GetRowAdr(j, p) - cx;
+        const float* t1 = templ.GetRowAdr(j + 1, p) - cx;
+        const auto blend = [&](int c, double gx) {
+            const double top = gx * t0[c + 1] + (1.0 - gx) * t0[c];
+            const double bottom = gx * t1[c + 1] + (1.0 - gx) * t1[c];
+            return static_cast<float>(top * (1.0 - gy) + gy * bottom);
+        };
+        const int inner = std::min(c1, cx + tw - 1);  // the columns before the template's last
+        double sum = SquaresOfRow(in, c0, inner, gain, [&](int c) { return blend(c, fx); });
+        for (int c = std::max(inner, c0); c < c1; ++c) {
+            const double d = in[c] - gain * blend(c - 1, 1.0);
+            sum += d * d;
+        }
+        return sum;
     });
 }
 
@@ -173,6 +192,13 @@ inline void OverlapSpan(int x, int templWidth, int refWidth, int& c0, int& c1)
     c1 = std::clamp(x + templWidth, 0, refWidth);
 }
 
+struct TransformStore {
+    int width = 0, height = 0;
+    int templWidth = 0, templHeight = 0;  // the part of grid the last template filled; zero beyond it
+    std::unique_ptr<float[]> grid, kernel, work;
+    CFftMixed2D plan;
+};
+
 // The mean squared difference at every offset of the square, row after row, with how far each may be off
 // (the largest float where nothing overlaps). FALSE when the memory for the transforms cannot be had.
 bool SquareByTransforms(const CVelImage& ref, const CVelImage& templ, int x0, int y0, int x1, int y1,
@@ -211,17 +237,38 @@ bool SquareByTransforms(const CVelImage& ref, const CVelImage& templ, int x0, in
         SortCuts(s->rows);
     }
 
-    std::vector<float> templGrid, kernel, work, correlation;
-    CFftMixed2D plan;
+    // The transforms' memory and plan stay from one frame to the next of the same size (a night's
+    // frames are), so a frame costs no fresh pages.
+    thread_local TransformStore store;
+    std::vector<float> correlation;
     try {
-        templGrid.assign(static_cast<size_t>(width) * height, 0.0f);
-        kernel.resize(2 * static_cast<size_t>(width) * height);
-        work.resize(2 * static_cast<size_t>(width) * height);
         correlation.resize(count);
+        if (store.width != width || store.height != height) {
+            store = TransformStore{};
+            const size_t cells = static_cast<size_t>(width) * height;
+            store.grid = std::make_unique<float[]>(cells);  // zero: the template's padding stays so
+            store.kernel.reset(new float[2 * cells]);
+            store.work.reset(new float[2 * cells]);
+            if (!store.plan.Init(width, height)) {
+                store = TransformStore{};
+                return false;
+            }
+            store.width = width;
+            store.height = height;
+        }
     } catch (const std::bad_alloc&) {
+        store = TransformStore{};
         return false;
     }
-    if (!plan.Init(width, height)) return false;
+    float* const templGrid = store.grid.get();
+    if (store.templWidth != tw || store.templHeight != th) {
+        std::fill(templGrid, templGrid + static_cast<size_t>(width) * height, 0.0f);
+        store.templWidth = tw;
+        store.templHeight = th;
+    }
+    float* const kernel = store.kernel.get();
+    float* const work = store.work.get();
+    CFftMixed2D& plan = store.plan;
     values.assign(count, 0.0);
     slack.assign(count, 0.0);
     for (int p = 0; p < planes; ++p) {
@@ -238,10 +285,10 @@ bool SquareByTransforms(const CVelImage& ref, const CVelImage& templ, int x0, in
         const double templNorm = std::sqrt(std::max(0.0, templSquares - templSum * templMean));
         for (int j = 0; j < th; ++j) {
             const float* in = templ.GetRowAdr(j, p);
-            float* out = templGrid.data() + static_cast<size_t>(j) * width;
+            float* out = templGrid + static_cast<size_t>(j) * width;
             for (int i = 0; i < tw; ++i) out[i] = static_cast<float>(in[i] - templMean);
         }
-        if (!Fft2DForward(plan, templGrid.data(), kernel.data(), width, height, nullptr, 0, 0)) return false;
+        if (!Fft2DForward(plan, templGrid, kernel, width, height, nullptr, 0, 0)) return false;
         const FftRowsIn rowsIn = [&](int first, int nb, float* scratch) -> const float* {
             for (int k = 0; k < nb; ++k) {
                 float* out = scratch + static_cast<size_t>(k) * width;
@@ -266,8 +313,7 @@ bool SquareByTransforms(const CVelImage& ref, const CVelImage& templ, int x0, in
                 for (int x = x0; x <= x1; ++x) out[x - x0] = in[x >= 0 ? x : x + width];
             }
         };
-        if (!Fft2DConvolve(plan, kernel.data(), true, work.data(), width, height, rowsIn, rowsOut, nullptr, nullptr, 0,
-                           0))
+        if (!Fft2DConvolve(plan, kernel, true, work, width, height, rowsIn, rowsOut, nullptr, nullptr, 0, 0))
             return false;
         // The transforms' product came out divided by the cells twice and the inverse is unscaled.
         const double unscale = cells;
