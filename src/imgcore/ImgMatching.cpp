@@ -112,7 +112,14 @@ double FractionalValue(const CVelImage& ref, const CVelImage& templ, double x, d
             return static_cast<float>(top * (1.0 - gy) + gy * bottom);
         };
         const int inner = std::min(c1, cx + tw - 1);  // the columns before the template's last
-        double sum = SquaresOfRow(in, c0, inner, gain, [&](int c) { return blend(c, fx); });
+        // The blended row first, in a loop the compiler can run in vector registers, then its squares.
+        thread_local std::vector<float> blended;
+        if (blended.size() < static_cast<size_t>(std::max(inner - c0, 0))) blended.resize(static_cast<size_t>(inner - c0));
+        float* const b = blended.data() - c0;
+        const double a00 = (1.0 - fx) * (1.0 - gy), a01 = fx * (1.0 - gy), a10 = (1.0 - fx) * gy, a11 = fx * gy;
+        for (int c = c0; c < inner; ++c)
+            b[c] = static_cast<float>(a00 * t0[c] + a01 * t0[c + 1] + a10 * t1[c] + a11 * t1[c + 1]);
+        double sum = SquaresOfRow(in, c0, inner, gain, [b](int c) { return b[c]; });
         for (int c = std::max(inner, c0); c < c1; ++c) {
             const double d = in[c] - gain * blend(c - 1, 1.0);
             sum += d * d;
@@ -355,6 +362,143 @@ bool SquareByTransforms(const CVelImage& ref, const CVelImage& templ, int x0, in
     return true;
 }
 
+// The mean squared difference at fractional offsets, from sums made once per whole-pixel cell. Every
+// offset x = cx - fx, y = cy - fy with fx, fy in [0, 1) blends the template cells (i, j) .. (i + 1, j + 1)
+// at (c - cx, r - cy) with the same four weights, so over the overlap that every such offset shares the
+// sum of squares is a quadratic in the weights: one pass over the pictures gives its fifteen sums (the
+// reference's squares, its products with the four blended samples, their ten products with each other)
+// per plane. An offset with fx or fy 0 also covers the template's last column or row; those few samples
+// are added one by one.
+class FractionalCells {
+public:
+    FractionalCells(const CVelImage& ref, const CVelImage& templ, const double* gains)
+        : m_Ref(ref), m_Templ(templ), m_Gains(gains), m_nPlanes(std::min(ref.GetPlanes(), templ.GetPlanes()))
+    {
+    }
+
+    // The cells the offsets fall in, each made once, side by side.
+    void Prepare(const std::vector<Offset>& offsets)
+    {
+        std::vector<std::pair<int, int>> wanted;
+        for (const Offset& o : offsets) {
+            const std::pair<int, int> cell(static_cast<int>(std::ceil(o.x)), static_cast<int>(std::ceil(o.y)));
+            if (!Find(cell.first, cell.second) && std::find(wanted.begin(), wanted.end(), cell) == wanted.end())
+                wanted.push_back(cell);
+        }
+        const size_t first = m_Cells.size();
+        for (const auto& [cx, cy] : wanted) {
+            Cell cell;
+            cell.cx = cx;
+            cell.cy = cy;
+            m_Cells.push_back(std::move(cell));
+        }
+        for (size_t k = first; k < m_Cells.size(); ++k) Make(m_Cells[k]);
+    }
+
+    double Value(double x, double y) const
+    {
+        const int cx = static_cast<int>(std::ceil(x)), cy = static_cast<int>(std::ceil(y));
+        const Cell* cell = Find(cx, cy);
+        if (!cell || !cell->usable) return FractionalValue(m_Ref, m_Templ, x, y, m_Gains, true);
+        const double fx = cx - x, fy = cy - y;
+        const double w[4] = {(1.0 - fx) * (1.0 - fy), fx * (1.0 - fy), (1.0 - fx) * fy, fx * fy};
+        double total = 0.0;
+        for (int p = 0; p < m_nPlanes; ++p) {
+            const double* s = cell->sums.data() + static_cast<size_t>(p) * kSums;
+            const double g = m_Gains[p];
+            double cross = 0.0, square = 0.0;
+            int t = 5;
+            for (int k = 0; k < 4; ++k) {
+                cross += w[k] * s[1 + k];
+                for (int l = k; l < 4; ++l) square += (k == l ? 1.0 : 2.0) * w[k] * w[l] * s[t++];
+            }
+            total += s[0] - 2.0 * g * cross + g * g * square;
+        }
+        // The template's last column (fx 0) and last row (fy 0), read by the bilinear rule.
+        const int rw = m_Ref.GetWidth(), rh = m_Ref.GetHeight();
+        const int cEnd = fx == 0.0 ? std::min(cx + m_Templ.GetWidth(), rw) : cell->c1;
+        const int rEnd = fy == 0.0 ? std::min(cy + m_Templ.GetHeight(), rh) : cell->r1;
+        for (int p = 0; p < m_nPlanes; ++p) {
+            const double g = m_Gains[p];
+            const auto add = [&](int c, int r) {
+                const double d = m_Ref.GetRowAdr(r, p)[c] - g * m_Templ.GetPixelGrayRaw(c - x, r - y, p);
+                total += d * d;
+            };
+            for (int c = cell->c1; c < cEnd; ++c)
+                for (int r = cell->r0; r < rEnd; ++r) add(c, r);
+            for (int r = cell->r1; r < rEnd; ++r)
+                for (int c = cell->c0; c < cell->c1; ++c) add(c, r);
+        }
+        return total / (static_cast<double>(cEnd - cell->c0) * (rEnd - cell->r0) * m_nPlanes);
+    }
+
+private:
+    static constexpr int kSums = 15;
+    struct Cell {
+        int cx = 0, cy = 0;
+        int c0 = 0, c1 = 0, r0 = 0, r1 = 0;  // the overlap every offset strictly inside the cell shares
+        bool usable = false;
+        std::vector<double> sums;  // kSums per plane
+    };
+
+    const Cell* Find(int cx, int cy) const
+    {
+        for (const Cell& c : m_Cells)
+            if (c.cx == cx && c.cy == cy) return &c;
+        return nullptr;
+    }
+
+    void Make(Cell& cell) const
+    {
+        const int tw = m_Templ.GetWidth(), th = m_Templ.GetHeight();
+        cell.c0 = std::max(cell.cx, 0);
+        cell.c1 = std::min(cell.cx + tw - 1, m_Ref.GetWidth());
+        cell.r0 = std::max(cell.cy, 0);
+        cell.r1 = std::min(cell.cy + th - 1, m_Ref.GetHeight());
+        cell.usable = tw >= 2 && th >= 2 && cell.c1 > cell.c0 && cell.r1 > cell.r0;
+        if (!cell.usable) return;
+        const int rows = cell.r1 - cell.r0;
+        std::vector<double> perRow(static_cast<size_t>(rows) * kSums);
+        cell.sums.assign(static_cast<size_t>(m_nPlanes) * kSums, 0.0);
+        for (int p = 0; p < m_nPlanes; ++p) {
+            PoolFor(cell.r0, cell.r1, 8, [&](int r) {
+                const float* in = m_Ref.GetRowAdr(r, p);
+                const float* t0 = m_Templ.GetRowAdr(r - cell.cy, p) - cell.cx;
+                const float* t1 = m_Templ.GetRowAdr(r - cell.cy + 1, p) - cell.cx;
+                double s[kSums] = {};
+                for (int c = cell.c0; c < cell.c1; ++c) {
+                    const double v = in[c], a = t0[c], b = t0[c + 1], d = t1[c], e = t1[c + 1];
+                    s[0] += v * v;
+                    s[1] += v * a;
+                    s[2] += v * b;
+                    s[3] += v * d;
+                    s[4] += v * e;
+                    s[5] += a * a;
+                    s[6] += a * b;
+                    s[7] += a * d;
+                    s[8] += a * e;
+                    s[9] += b * b;
+                    s[10] += b * d;
+                    s[11] += b * e;
+                    s[12] += d * d;
+                    s[13] += d * e;
+                    s[14] += e * e;
+                }
+                std::copy(s, s + kSums, perRow.begin() + static_cast<std::ptrdiff_t>(r - cell.r0) * kSums);
+            });
+            double* out = cell.sums.data() + static_cast<size_t>(p) * kSums;
+            for (int r = 0; r < rows; ++r)
+                for (int k = 0; k < kSums; ++k) out[k] += perRow[static_cast<size_t>(r) * kSums + k];
+        }
+    }
+
+    const CVelImage& m_Ref;
+    const CVelImage& m_Templ;
+    const double* m_Gains;
+    const int m_nPlanes;
+    std::vector<Cell> m_Cells;
+};
+
 }  // namespace
 
 double CImgMatching::CalcValue(const CVelImage* templ, int x, int y, const double* gains) const
@@ -452,18 +596,17 @@ int CImgMatching::Do(const CVelImage* templ, double& x, double& y, int maxGap, i
     }
     double bestX = wx, bestY = wy;
     if (subpixel) {
-        // The fractional offsets side by side, taken in listed order: a value strictly below the best wins.
+        // The fractional offsets taken in listed order: a value strictly below the best wins.
+        FractionalCells cells(*this, *templ, gains);
         for (const double stepSize : {0.3, 0.1}) {
             const double cx = bestX, cy = bestY;
             std::vector<Offset> around;
             for (int oy = -2; oy <= 2; ++oy)
                 for (int ox = -2; ox <= 2; ++ox)
                     if (ox || oy) around.push_back({cx + ox * stepSize, cy + oy * stepSize});
+            cells.Prepare(around);
             std::vector<double> values(around.size());
-            PoolFor(0, static_cast<int>(around.size()), 1, [&](int i) {
-                const Offset& o = around[static_cast<size_t>(i)];
-                values[static_cast<size_t>(i)] = FractionalValue(*this, *templ, o.x, o.y, gains, false);
-            });
+            for (size_t i = 0; i < around.size(); ++i) values[i] = cells.Value(around[i].x, around[i].y);
             for (size_t i = 0; i < around.size(); ++i) {
                 if (values[i] < best) {
                     best = values[i];

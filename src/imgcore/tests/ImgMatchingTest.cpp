@@ -188,3 +188,67 @@ TEST(ImgMatching, TheSquareByTransformsChoosesWhatTheOneByOneSearchChooses)
         EXPECT_EQ(fy, ey);
     }
 }
+
+TEST(ImgMatching, TheFractionalStepsChooseWhatEvaluatingEachOffsetChooses)
+{
+    // The refinement's values come from sums made once per whole-pixel cell; the offset it ends on is
+    // the one that the value of every listed offset, each evaluated on its own, leads to.
+    struct Case {
+        double shiftX, shiftY;  // the template's sky moved by a fraction
+        int cutX, cutY, cutW, cutH, planes;
+    };
+    for (const Case c : {Case{-0.3, 0.2, 0, 0, 120, 100, 1}, Case{0.45, -0.35, 20, 15, 70, 60, 1},
+                         Case{0.1, 0.6, 0, 0, 120, 100, 3}, Case{0.0, 0.0, 10, 10, 60, 50, 1}}) {
+        CVelImage sky = MakeFlat(120, 100, 0, c.planes);
+        for (int p = 0; p < c.planes; ++p)
+            for (int y = 0; y < 100; ++y)
+                for (int x = 0; x < 120; ++x) {
+                    const double u = x + c.shiftX - 2, v = y + c.shiftY + 1;
+                    const double nx = u - 60, ny = v - 50, sx = u - 40, sy = v - 30;
+                    sky.SetPixelGrayRaw(x, y, static_cast<float>(1000 + 0.5 * u + (1 + p) * 2000 * std::exp(-(nx * nx + ny * ny) / 200.0) +
+                                                                  900 * std::exp(-(sx * sx + sy * sy) / 3.0)),
+                                        p);
+                }
+        const CVelImage templ = c.cutW == 120 ? sky : Cut(sky, c.cutX, c.cutY, c.cutW, c.cutH);
+        CVelImage base = MakeFlat(120, 100, 0, c.planes);
+        for (int p = 0; p < c.planes; ++p)
+            for (int y = 0; y < 100; ++y)
+                for (int x = 0; x < 120; ++x) {
+                    const double nx = x - 60, ny = y - 50, sx = x - 40, sy = y - 30;
+                    base.SetPixelGrayRaw(x, y, static_cast<float>(1000 + 0.5 * x + (1 + p) * 2000 * std::exp(-(nx * nx + ny * ny) / 200.0) +
+                                                                  900 * std::exp(-(sx * sx + sy * sy) / 3.0)),
+                                         p);
+                }
+        CImgMatching ref = Reference(base);
+        const int gx = c.cutW == 120 ? 0 : c.cutX, gy = c.cutW == 120 ? 0 : c.cutY;  // the guess
+        double x = gx, y = gy;
+        ASSERT_EQ(ref.Do(&templ, x, y, 20, 1, 0), 1);
+
+        // the same steps, every offset evaluated on its own
+        double gains[3] = {1.0, 1.0, 1.0};
+        for (int p = 0; p < (c.planes == 3 ? 3 : 1); ++p) gains[p] = ref.GetAvrGrayRaw(p) / templ.GetAvrGrayRaw(p);
+        int wx = 0, wy = 0;
+        double best = ref.FindWhole(&templ, gx - 10, gy - 10, gx + 10, gy + 10, gains, wx, wy, true);
+        double bx = wx, by = wy;
+        for (const double step : {0.3, 0.1}) {
+            const double cx = bx, cy = by;
+            for (int oy = -2; oy <= 2; ++oy)
+                for (int ox = -2; ox <= 2; ++ox) {
+                    if (!ox && !oy) continue;
+                    const double v = ref.CalcValue(&templ, cx + ox * step, cy + oy * step, gains);
+                    if (v < best) {
+                        best = v;
+                        bx = cx + ox * step;
+                        by = cy + oy * step;
+                    }
+                }
+        }
+        EXPECT_NEAR(x, bx, 1e-9) << c.shiftX << "," << c.shiftY;
+        EXPECT_NEAR(y, by, 1e-9) << c.shiftX << "," << c.shiftY;
+        // and, for a whole frame, near where its sky lies (a cut scaled by the whole pictures' means need not be)
+        if (c.cutW == 120) {
+            EXPECT_NEAR(x, c.shiftX - 2, 0.11);
+            EXPECT_NEAR(y, c.shiftY + 1, 0.11);
+        }
+    }
+}
