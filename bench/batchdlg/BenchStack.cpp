@@ -139,9 +139,10 @@ Night MakeNight(int frames)
         const double x = -40.0 + random.Next() * (kSize + 80.0), y = -40.0 + random.Next() * (kSize + 80.0);
         night.stars.push_back({x, y, 500.0 * std::pow(400.0, random.Next())});  // 500 .. 200,000
     }
+    // the first frame (the stack's base) undithered, the others up to 16 pixels off it either way
     for (int f = 0; f < frames; ++f) {
-        night.dx.push_back((random.Next() * 2.0 - 1.0) * kMaxDither);
-        night.dy.push_back((random.Next() * 2.0 - 1.0) * kMaxDither);
+        night.dx.push_back(f ? (random.Next() * 2.0 - 1.0) * kMaxDither : 0.0);
+        night.dy.push_back(f ? (random.Next() * 2.0 - 1.0) * kMaxDither : 0.0);
     }
     CVelImage image(-32, kSize, kSize, 1, 1.0, 0.0, 0, nullptr, nullptr);
     // master dark and flat, as averages of many frames look: little noise
