@@ -81,13 +81,14 @@ BOOL CBatchRun::Execute(CDialog* dlg, const std::function<BOOL()>& work)
     return FALSE;
 }
 
-void CBatchRun::Summary() const
+void CBatchRun::Summary(const CString& more) const
 {
     CString text;
     if (m_nFailed == 0)
         text.Format(BatchString(IDS_BATCH_SUMMARY), m_nDone);
     else
         text.Format(BatchString(IDS_BATCH_SUMMARY_FAILED), m_nDone + m_nFailed, m_nDone);
+    if (!more.IsEmpty()) text += "\n\n" + more;
     AfxMessageBox(text, m_nFailed ? MB_OK | MB_ICONEXCLAMATION : MB_OK | MB_ICONINFORMATION);
 }
 

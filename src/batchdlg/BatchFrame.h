@@ -36,8 +36,9 @@ public:
     // The run of OK: Begin, work, then TRUE when work succeeded (the dialog is to close) or End and FALSE
     // (failed or stopped: the dialog stays open and can run again).
     BOOL Execute(CDialog* dlg, const std::function<BOOL()>& work);
-    // "n images processed" (or how many of how many, when some failed), as a message box.
-    void Summary() const;
+    // "n images processed" (or how many of how many, when some failed), as a message box; more, when
+    // given, follows in the same box after a blank line.
+    void Summary(const CString& more = CString()) const;
 
     // Every control of dlg but OK enabled or disabled.
     static void EnableControls(CDialog* dlg, BOOL enable);

@@ -27,6 +27,8 @@ constexpr UINT IDS_BATCH_SUMMARY = 11400;             // how many of the listed 
 constexpr UINT IDS_BATCH_SUMMARY_FAILED = 11401;      // the same when some could not be
 constexpr UINT IDS_BATCH_PIXEL_SCALE_ZERO = 11402;    // a pixel scale of 0 gives no motion
 constexpr UINT IDS_BATCH_FOLDER_CAPTION = 11403;      // caption of the folder browser
+constexpr UINT IDS_BATCH_LEFT_OUT = 11404;            // %s: the entries the matching could not place
+constexpr UINT IDS_BATCH_LEFT_OUT_MORE = 11405;       // %d: how many more than the list shows
 
 // The text of a string id through the application's resource lookup; empty when no table has it.
 CString BatchString(UINT id);

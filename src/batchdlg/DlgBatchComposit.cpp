@@ -465,8 +465,10 @@ bool CDlgBatchComposit::Register(CVelImage* image, Registration& reg, BOOL progr
         break;
     }
     case FIX_MATCHING: {
+        // No place within the matching's range (the best was on its edge): the image would be stacked
+        // where it does not belong.
         CPrcMatching matching;
-        matching.Calc(m_pDestination, image, &reg.dx, &reg.dy, progress);
+        if (!matching.Calc(m_pDestination, image, &reg.dx, &reg.dy, progress)) return false;
         break;
     }
     default: m_pDestination->GetFitPrm(image, reg.dx, reg.dy, reg.rot); break;
@@ -483,6 +485,22 @@ bool CDlgBatchComposit::Register(CVelImage* image, Registration& reg, BOOL progr
     return true;
 }
 
+CString CDlgBatchComposit::LeftOutReport() const
+{
+    if (m_LeftOut.empty()) return CString();
+    constexpr size_t kNamesShown = 20;  // a longer list would not fit the box
+    CString names;
+    for (size_t i = 0; i < m_LeftOut.size() && i < kNamesShown; ++i) names += m_LeftOut[i] + "\n";
+    if (m_LeftOut.size() > kNamesShown) {
+        CString more;
+        more.Format(BatchString(IDS_BATCH_LEFT_OUT_MORE), static_cast<int>(m_LeftOut.size() - kNamesShown));
+        names += more + "\n";
+    }
+    CString text;
+    text.Format(BatchString(IDS_BATCH_LEFT_OUT), names.Left(names.GetLength() - 1).GetString());
+    return text;
+}
+
 BOOL CDlgBatchComposit::ImageProc(CRect* /*rect*/, BOOL final)
 {
     if (!m_pDestination || !m_pWork) return FALSE;
@@ -493,7 +511,7 @@ BOOL CDlgBatchComposit::ImageProc(CRect* /*rect*/, BOOL final)
     const BOOL done = Stack(method, final);
     if (!done) return FALSE;
     if (m_pNewDoc) m_pNewDoc->UpdateAllViews(nullptr);
-    m_Run.Summary();
+    m_Run.Summary(LeftOutReport());
     return m_Run.m_nFailed == 0;
 }
 
@@ -529,6 +547,7 @@ BOOL CDlgBatchComposit::Stack(int method, BOOL final)
     std::vector<std::unique_ptr<Entry>> entries;
     SpanOfTimes span;
     m_nSummed = 1;  // the destination's own picture
+    m_LeftOut.clear();
     // Files stay open from band to band, as many as the limit allows; a compressed one, held in memory
     // whole while open, is opened again for each band.
     int openFiles = 0;
@@ -570,8 +589,13 @@ BOOL CDlgBatchComposit::Stack(int method, BOOL final)
         } else if (!median && (i == m_nBaseIndex || image == m_pDestination)) {
             keep = false;  // already in the destination
             ++m_Run.m_nDone;
+        } else if (!Register(image, entry->reg, !median)) {
+            keep = false;  // left out of the stack, and named at the end
+            CString name;
+            m_Lists.m_List.GetText(i, name);
+            m_LeftOut.push_back(name);
+            ++m_Run.m_nFailed;
         } else {
-            Register(image, entry->reg, !median);
             if (!median) ++m_nSummed;
             if (image == m_pDestination) {
                 // The destination is written row by row: its picture is read from the copy made before.

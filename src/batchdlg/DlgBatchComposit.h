@@ -49,6 +49,7 @@ public:
     CVelImage* m_pDestination = nullptr;
     int m_nBaseIndex = -1;
     int m_nSummed = 0;                   // images in the sum of the last add or average run
+    std::vector<CString> m_LeftOut;      // list entries of the last run that the matching could not place
     // The stack reads files a band of rows at a time: the memory every file's band may take together
     // (the bands are at least 8 rows high), and how many files stay open from band to band (the others
     // are opened again for each band).
@@ -96,6 +97,9 @@ private:
     void ApplyZoom();
     // How the image is moved and turned onto the destination (method, then the comet's motion).
     bool Register(CVelImage* image, Registration& reg, BOOL progress);
+    // The entries the matching left out of the last run, named, with the advice to widen its range; empty
+    // when none was.
+    CString LeftOutReport() const;
     // The sum, average or median of the list into the destination, a band of rows at a time.
     BOOL Stack(int method, BOOL final);
 

@@ -24,6 +24,7 @@ enum : UINT {
     IDS_PIC_PROC_FAILED = 7186,      // %s: the dialog's caption
     IDS_PIC_RANGE_0_3000 = 7187,
     IDS_PIC_TITLES_EXHAUSTED = 7188,  // %s: the name asked for
+    IDS_PIC_MATCHING_BEYOND = 7189,   // the matching found no place within its range
 };
 
 // The text of a string id through the application's resource lookup; empty when no table has it.

@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <new>
 #include <vector>
+
+#include "FftMixed.h"
+#include "WorkPool.h"
 
 namespace {
 
@@ -10,19 +15,28 @@ constexpr UINT IDS_MATCHING = 6152;
 constexpr double kNoOverlap = 3.402823466e38;  // the largest float: never wins
 // A single evaluation with at least this many overlap rows sums its rows in parallel.
 constexpr int kParallelRows = 64;
-// The search evaluates its offsets side by side in batches of at least this many.
-constexpr int kBatch = 32;
+// Up to this many offsets are evaluated one after another, each on all threads; more side by side.
+constexpr int kOneAfterAnother = 4;
+// A square of at most this many offsets is searched one by one: fewer evaluations than the transforms cost.
+constexpr int kOneByOneOffsets = 9;
+// The correlation by single-precision transforms is off by at most this part of the product of the two
+// pictures' norms (about 1e-6 on 2048 x 2048 frames), so two offsets whose values differ by less than
+// that may come out in either order: those are evaluated again exactly.
+constexpr double kCorrelationRounding = 2e-5;
+// The lowest this many of them at most (a picture without features has many that close).
+constexpr int kMostExact = 48;
 
 struct Offset {
     double x, y;
 };
 
 // Mean squared difference of reference and gain x template with the template's top-left pixel at
-// (x, y). Every row's sum is kept and the rows are added in order, so the value is the same whether the
-// rows ran in parallel or not.
-template <typename Templ>
+// (x, y): rowSum(in, r, p, c0, c1, gain) gives one overlap row's sum of squares, in the reference row's
+// samples in. Every row's sum is kept and the rows are added in order, so the value is the same whether
+// the rows ran in parallel or not.
+template <typename RowSum>
 double MeanSquare(const CVelImage& ref, const CVelImage& templ, double x, double y, const double* gains,
-                  bool parallel, Templ templateValue)
+                  bool parallel, RowSum rowSum)
 {
     if (templ.IsEmpty() || ref.IsEmpty()) return kNoOverlap;
     const int c0 = std::max(static_cast<int>(std::ceil(x)), 0);
@@ -35,33 +49,455 @@ double MeanSquare(const CVelImage& ref, const CVelImage& templ, double x, double
     double total = 0.0;
     for (int p = 0; p < planes; ++p) {
         const double gain = gains[p];
-#pragma omp parallel for schedule(static) if (parallel && r1 - r0 >= kParallelRows)
-        for (int r = r0; r < r1; ++r) {
-            const float* in = ref.GetRowAdr(r, p);
-            double row = 0.0;
-            for (int c = c0; c < c1; ++c) {
-                const double d = in[c] - gain * templateValue(c, r, p);
-                row += d * d;
-            }
-            rows[static_cast<size_t>(r - r0)] = row;
-        }
+        PoolFor(
+            r0, r1, 16,
+            [&](int r) { rows[static_cast<size_t>(r - r0)] = rowSum(ref.GetRowAdr(r, p), r, p, c0, c1, gain); },
+            parallel && r1 - r0 >= kParallelRows);
         for (const double row : rows) total += row;
     }
     return total / (static_cast<double>(c1 - c0) * (r1 - r0) * planes);
 }
 
+// The sum of (in[c] - gain x value(c)) squared over [c0, c1), in four interleaved partial sums.
+template <typename Value>
+inline double SquaresOfRow(const float* in, int c0, int c1, double gain, Value value)
+{
+    double s[4] = {0.0, 0.0, 0.0, 0.0};
+    int c = c0;
+    for (; c + 4 <= c1; c += 4)
+        for (int k = 0; k < 4; ++k) {
+            const double d = in[c + k] - gain * value(c + k);
+            s[k] += d * d;
+        }
+    for (; c < c1; ++c) {
+        const double d = in[c] - gain * value(c);
+        s[0] += d * d;
+    }
+    return (s[0] + s[1]) + (s[2] + s[3]);
+}
+
 double WholeValue(const CVelImage& ref, const CVelImage& templ, int x, int y, const double* gains, bool parallel)
 {
-    return MeanSquare(ref, templ, x, y, gains, parallel,
-                      [&](int c, int r, int p) { return templ.GetRowAdr(r - y, p)[c - x]; });
+    return MeanSquare(ref, templ, x, y, gains, parallel, [&](const float* in, int r, int p, int c0, int c1, double gain) {
+        const float* t = templ.GetRowAdr(r - y, p) - x;
+        return SquaresOfRow(in, c0, c1, gain, [t](int c) { return t[c]; });
+    });
 }
 
 double FractionalValue(const CVelImage& ref, const CVelImage& templ, double x, double y, const double* gains,
                        bool parallel)
 {
-    return MeanSquare(ref, templ, x, y, gains, parallel,
-                      [&](int c, int r, int p) { return templ.GetPixelGrayRaw(c - x, r - y, p); });
+    const int tw = templ.GetWidth(), th = templ.GetHeight();
+    if (tw < 2 || th < 2)
+        return MeanSquare(ref, templ, x, y, gains, parallel, [&](const float* in, int r, int p, int c0, int c1, double gain) {
+            return SquaresOfRow(in, c0, c1, gain, [&](int c) { return templ.GetPixelGrayRaw(c - x, r - y, p); });
+        });
+    // With the fractional parts fixed the bilinear weights are the same for every pixel: the template
+    // value at (c - x, r - y) blends the cell at (c - cx, r - cy), cx and cy the offset rounded up; at the
+    // template's last column or row (reached only at a whole offset) the rule reads the edge sample.
+    const int cx = static_cast<int>(std::ceil(x)), cy = static_cast<int>(std::ceil(y));
+    const double fx = cx - x, fy = cy - y;
+    return MeanSquare(ref, templ, x, y, gains, parallel, [&](const float* in, int r, int p, int c0, int c1, double gain) {
+        int j = r - cy;
+        double gy = fy;
+        if (j >= th - 1) {
+            j = th - 2;
+            gy = 1.0;
+        }
+        const float* t0 = templ.GetRowAdr(j, p) - cx;
+        const float* t1 = templ.GetRowAdr(j + 1, p) - cx;
+        const auto blend = [&](int c, double gx) {
+            const double top = gx * t0[c + 1] + (1.0 - gx) * t0[c];
+            const double bottom = gx * t1[c + 1] + (1.0 - gx) * t1[c];
+            return static_cast<float>(top * (1.0 - gy) + gy * bottom);
+        };
+        const int inner = std::min(c1, cx + tw - 1);  // the columns before the template's last
+        // The blended row first, in a loop the compiler can run in vector registers, then its squares.
+        thread_local std::vector<float> blended;
+        if (blended.size() < static_cast<size_t>(std::max(inner - c0, 0))) blended.resize(static_cast<size_t>(inner - c0));
+        float* const b = blended.data() - c0;
+        const double a00 = (1.0 - fx) * (1.0 - gy), a01 = fx * (1.0 - gy), a10 = (1.0 - fx) * gy, a11 = fx * gy;
+        for (int c = c0; c < inner; ++c)
+            b[c] = static_cast<float>(a00 * t0[c] + a01 * t0[c + 1] + a10 * t1[c] + a11 * t1[c + 1]);
+        double sum = SquaresOfRow(in, c0, inner, gain, [b](int c) { return b[c]; });
+        for (int c = std::max(inner, c0); c < c1; ++c) {
+            const double d = in[c] - gain * blend(c - 1, 1.0);
+            sum += d * d;
+        }
+        return sum;
+    });
 }
+
+// Sums of v and of v x v over one plane's rectangles whose sides lie on given cuts (sorted, unique, within
+// the picture): one pass over the rows, keeping the running sums only at the cuts.
+struct CutSums {
+    std::vector<int> cols, rows;
+    std::vector<double> s1, s2;  // over columns [0, cols[a]) and rows [0, rows[b]) at [b x cols + a]
+
+    void Make(const CVelImage& image, int plane)
+    {
+        const size_t nc = cols.size(), nr = rows.size();
+        s1.assign(nr * nc, 0.0);
+        s2.assign(nr * nc, 0.0);
+        std::vector<double> acc1(nc, 0.0), acc2(nc, 0.0);
+        size_t next = 0;
+        for (int r = 0; next < nr; ++r) {
+            for (; next < nr && rows[next] == r; ++next)
+                for (size_t a = 0; a < nc; ++a) {
+                    s1[next * nc + a] = acc1[a];
+                    s2[next * nc + a] = acc2[a];
+                }
+            if (next == nr) break;
+            const float* in = image.GetRowAdr(r, plane);
+            double run1 = 0.0, run2 = 0.0;
+            int c = 0;
+            for (size_t a = 0; a < nc; ++a) {
+                for (; c < cols[a]; ++c) {
+                    const double v = in[c];
+                    run1 += v;
+                    run2 += v * v;
+                }
+                acc1[a] += run1;
+                acc2[a] += run2;
+            }
+        }
+    }
+    size_t Col(int c) const { return static_cast<size_t>(std::lower_bound(cols.begin(), cols.end(), c) - cols.begin()); }
+    size_t Row(int r) const { return static_cast<size_t>(std::lower_bound(rows.begin(), rows.end(), r) - rows.begin()); }
+    // Over columns [c0, c1) and rows [r0, r1), all of them cuts.
+    void Sum(int c0, int c1, int r0, int r1, double& sum, double& squares) const
+    {
+        const size_t nc = cols.size();
+        const size_t a0 = Col(c0), a1 = Col(c1), b0 = Row(r0), b1 = Row(r1);
+        sum = s1[b1 * nc + a1] - s1[b0 * nc + a1] - s1[b1 * nc + a0] + s1[b0 * nc + a0];
+        squares = s2[b1 * nc + a1] - s2[b0 * nc + a1] - s2[b1 * nc + a0] + s2[b0 * nc + a0];
+    }
+};
+
+void SortCuts(std::vector<int>& cuts)
+{
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+}
+
+// The smallest length of at least n whose only prime factors are 2, 3 and 5 (the fast radices).
+int SmoothLength(int n)
+{
+    for (int m = std::max(n, 1);; ++m) {
+        int k = m;
+        for (const int f : {2, 3, 5})
+            while (k % f == 0) k /= f;
+        if (k == 1) return m;
+    }
+}
+
+// The overlap of the template at offset x on a reference row of refWidth pixels: reference columns
+// [c0, c1); the template's columns are those less x. Empty when c1 <= c0.
+inline void OverlapSpan(int x, int templWidth, int refWidth, int& c0, int& c1)
+{
+    c0 = std::clamp(x, 0, refWidth);
+    c1 = std::clamp(x + templWidth, 0, refWidth);
+}
+
+struct TransformStore {
+    int width = 0, height = 0;
+    int templWidth = 0, templHeight = 0;  // the part of grid the last template filled; zero beyond it
+    std::unique_ptr<float[]> grid, kernel, work;
+    CFftMixed2D plan;
+};
+
+// The mean squared difference at every offset of the square, row after row, with how far each may be off
+// (the largest float where nothing overlaps). FALSE when the memory for the transforms cannot be had.
+bool SquareByTransforms(const CVelImage& ref, const CVelImage& templ, int x0, int y0, int x1, int y1,
+                        const double* gains, std::vector<double>& values, std::vector<double>& slack)
+{
+    const int rw = ref.GetWidth(), rh = ref.GetHeight(), tw = templ.GetWidth(), th = templ.GetHeight();
+    const int nx = x1 - x0 + 1, ny = y1 - y0 + 1;
+    const size_t count = static_cast<size_t>(nx) * ny;
+    const int planes = std::min(ref.GetPlanes(), templ.GetPlanes());
+    // The correlation runs round a grid large enough that no offset of the square reads the template
+    // wrapped onto the picture, and no two offsets of the square share a place.
+    const int width = SmoothLength(std::max({rw, tw + x1, rw - x0, nx}));
+    const int height = SmoothLength(std::max({rh, th + y1, rh - y0, ny}));
+    const double cells = static_cast<double>(width) * height;
+
+    // The rectangles' sides: the overlap spans of every offset, and the whole picture (its mean).
+    CutSums refSums, templSums;
+    for (int x = x0; x <= x1; ++x) {
+        int c0, c1;
+        OverlapSpan(x, tw, rw, c0, c1);
+        refSums.cols.insert(refSums.cols.end(), {c0, c1});
+        templSums.cols.insert(templSums.cols.end(), {std::clamp(c0 - x, 0, tw), std::clamp(c1 - x, 0, tw)});
+    }
+    for (int y = y0; y <= y1; ++y) {
+        int r0, r1;
+        OverlapSpan(y, th, rh, r0, r1);
+        refSums.rows.insert(refSums.rows.end(), {r0, r1});
+        templSums.rows.insert(templSums.rows.end(), {std::clamp(r0 - y, 0, th), std::clamp(r1 - y, 0, th)});
+    }
+    refSums.cols.insert(refSums.cols.end(), {0, rw});
+    refSums.rows.insert(refSums.rows.end(), {0, rh});
+    templSums.cols.insert(templSums.cols.end(), {0, tw});
+    templSums.rows.insert(templSums.rows.end(), {0, th});
+    for (CutSums* s : {&refSums, &templSums}) {
+        SortCuts(s->cols);
+        SortCuts(s->rows);
+    }
+
+    // The transforms' memory and plan stay from one frame to the next of the same size (a night's
+    // frames are), so a frame costs no fresh pages.
+    thread_local TransformStore store;
+    std::vector<float> correlation;
+    try {
+        correlation.resize(count);
+        if (store.width != width || store.height != height) {
+            store = TransformStore{};
+            const size_t cells = static_cast<size_t>(width) * height;
+            store.grid = std::make_unique<float[]>(cells);  // zero: the template's padding stays so
+            store.kernel.reset(new float[2 * cells]);
+            store.work.reset(new float[2 * cells]);
+            if (!store.plan.Init(width, height)) {
+                store = TransformStore{};
+                return false;
+            }
+            store.width = width;
+            store.height = height;
+        }
+    } catch (const std::bad_alloc&) {
+        store = TransformStore{};
+        return false;
+    }
+    float* const templGrid = store.grid.get();
+    if (store.templWidth != tw || store.templHeight != th) {
+        std::fill(templGrid, templGrid + static_cast<size_t>(width) * height, 0.0f);
+        store.templWidth = tw;
+        store.templHeight = th;
+    }
+    float* const kernel = store.kernel.get();
+    float* const work = store.work.get();
+    CFftMixed2D& plan = store.plan;
+    values.assign(count, 0.0);
+    slack.assign(count, 0.0);
+    for (int p = 0; p < planes; ++p) {
+        const double gain = gains[p];
+        PoolFor(0, 2, 1, [&](int which) { which ? templSums.Make(templ, p) : refSums.Make(ref, p); });
+        // Both pictures less their means go through the transforms (so their rounding is that of the
+        // pictures' features, not of their sky); the means come back through the rectangles' sums.
+        double refSum, refSquares, templSum, templSquares;
+        refSums.Sum(0, rw, 0, rh, refSum, refSquares);
+        templSums.Sum(0, tw, 0, th, templSum, templSquares);
+        const double refMean = refSum / (static_cast<double>(rw) * rh);
+        const double templMean = templSum / (static_cast<double>(tw) * th);
+        const double refNorm = std::sqrt(std::max(0.0, refSquares - refSum * refMean));
+        const double templNorm = std::sqrt(std::max(0.0, templSquares - templSum * templMean));
+        for (int j = 0; j < th; ++j) {
+            const float* in = templ.GetRowAdr(j, p);
+            float* out = templGrid + static_cast<size_t>(j) * width;
+            for (int i = 0; i < tw; ++i) out[i] = static_cast<float>(in[i] - templMean);
+        }
+        if (!Fft2DForward(plan, templGrid, kernel, width, height, nullptr, 0, 0)) return false;
+        const FftRowsIn rowsIn = [&](int first, int nb, float* scratch) -> const float* {
+            for (int k = 0; k < nb; ++k) {
+                float* out = scratch + static_cast<size_t>(k) * width;
+                const int r = first + k;
+                int c = 0;
+                if (r < rh) {
+                    const float* in = ref.GetRowAdr(r, p);
+                    for (; c < rw; ++c) out[c] = static_cast<float>(in[c] - refMean);
+                }
+                std::fill(out + c, out + width, 0.0f);
+            }
+            return scratch;
+        };
+        // Grid row r holds the offsets y = r and y = r - height; at most one of them is in the square.
+        const FftRowsOut rowsOut = [&](int first, int nb, const float* rows) {
+            for (int k = 0; k < nb; ++k) {
+                const int r = first + k;
+                const int y = r >= y0 && r <= y1 ? r : r - height >= y0 && r - height <= y1 ? r - height : y0 - 1;
+                if (y < y0) continue;
+                const float* in = rows + static_cast<size_t>(k) * width;
+                float* out = correlation.data() + static_cast<size_t>(y - y0) * nx;
+                for (int x = x0; x <= x1; ++x) out[x - x0] = in[x >= 0 ? x : x + width];
+            }
+        };
+        if (!Fft2DConvolve(plan, kernel, true, work, width, height, rowsIn, rowsOut, nullptr, nullptr, 0, 0))
+            return false;
+        // The transforms' product came out divided by the cells twice and the inverse is unscaled.
+        const double unscale = cells;
+        const double margin = 2.0 * std::fabs(gain) * kCorrelationRounding * refNorm * templNorm;
+        for (int y = y0; y <= y1; ++y) {
+            int r0, r1;
+            OverlapSpan(y, th, rh, r0, r1);
+            for (int x = x0; x <= x1; ++x) {
+                const size_t k = static_cast<size_t>(y - y0) * nx + static_cast<size_t>(x - x0);
+                int c0, c1;
+                OverlapSpan(x, tw, rw, c0, c1);
+                if (c1 <= c0 || r1 <= r0) {
+                    values[k] = kNoOverlap;
+                    continue;
+                }
+                const double n = static_cast<double>(c1 - c0) * (r1 - r0);
+                double rs, rq, ts, tq;
+                refSums.Sum(c0, c1, r0, r1, rs, rq);
+                templSums.Sum(c0 - x, c1 - x, r0 - y, r1 - y, ts, tq);
+                const double cross = correlation[k] * unscale + templMean * rs + refMean * ts - n * refMean * templMean;
+                values[k] += rq - 2.0 * gain * cross + gain * gain * tq;
+                slack[k] += margin;
+            }
+        }
+    }
+    for (int y = y0; y <= y1; ++y) {
+        int r0, r1;
+        OverlapSpan(y, th, rh, r0, r1);
+        for (int x = x0; x <= x1; ++x) {
+            const size_t k = static_cast<size_t>(y - y0) * nx + static_cast<size_t>(x - x0);
+            if (values[k] == kNoOverlap) continue;
+            int c0, c1;
+            OverlapSpan(x, tw, rw, c0, c1);
+            const double n = static_cast<double>(c1 - c0) * (r1 - r0) * planes;
+            values[k] /= n;
+            slack[k] /= n;
+        }
+    }
+    return true;
+}
+
+// The mean squared difference at fractional offsets, from sums made once per whole-pixel cell. Every
+// offset x = cx - fx, y = cy - fy with fx, fy in [0, 1) blends the template cells (i, j) .. (i + 1, j + 1)
+// at (c - cx, r - cy) with the same four weights, so over the overlap that every such offset shares the
+// sum of squares is a quadratic in the weights: one pass over the pictures gives its fifteen sums (the
+// reference's squares, its products with the four blended samples, their ten products with each other)
+// per plane. An offset with fx or fy 0 also covers the template's last column or row; those few samples
+// are added one by one.
+class FractionalCells {
+public:
+    FractionalCells(const CVelImage& ref, const CVelImage& templ, const double* gains)
+        : m_Ref(ref), m_Templ(templ), m_Gains(gains), m_nPlanes(std::min(ref.GetPlanes(), templ.GetPlanes()))
+    {
+    }
+
+    // The cells the offsets fall in, each made once, side by side.
+    void Prepare(const std::vector<Offset>& offsets)
+    {
+        std::vector<std::pair<int, int>> wanted;
+        for (const Offset& o : offsets) {
+            const std::pair<int, int> cell(static_cast<int>(std::ceil(o.x)), static_cast<int>(std::ceil(o.y)));
+            if (!Find(cell.first, cell.second) && std::find(wanted.begin(), wanted.end(), cell) == wanted.end())
+                wanted.push_back(cell);
+        }
+        const size_t first = m_Cells.size();
+        for (const auto& [cx, cy] : wanted) {
+            Cell cell;
+            cell.cx = cx;
+            cell.cy = cy;
+            m_Cells.push_back(std::move(cell));
+        }
+        for (size_t k = first; k < m_Cells.size(); ++k) Make(m_Cells[k]);
+    }
+
+    double Value(double x, double y) const
+    {
+        const int cx = static_cast<int>(std::ceil(x)), cy = static_cast<int>(std::ceil(y));
+        const Cell* cell = Find(cx, cy);
+        if (!cell || !cell->usable) return FractionalValue(m_Ref, m_Templ, x, y, m_Gains, true);
+        const double fx = cx - x, fy = cy - y;
+        const double w[4] = {(1.0 - fx) * (1.0 - fy), fx * (1.0 - fy), (1.0 - fx) * fy, fx * fy};
+        double total = 0.0;
+        for (int p = 0; p < m_nPlanes; ++p) {
+            const double* s = cell->sums.data() + static_cast<size_t>(p) * kSums;
+            const double g = m_Gains[p];
+            double cross = 0.0, square = 0.0;
+            int t = 5;
+            for (int k = 0; k < 4; ++k) {
+                cross += w[k] * s[1 + k];
+                for (int l = k; l < 4; ++l) square += (k == l ? 1.0 : 2.0) * w[k] * w[l] * s[t++];
+            }
+            total += s[0] - 2.0 * g * cross + g * g * square;
+        }
+        // The template's last column (fx 0) and last row (fy 0), read by the bilinear rule.
+        const int rw = m_Ref.GetWidth(), rh = m_Ref.GetHeight();
+        const int cEnd = fx == 0.0 ? std::min(cx + m_Templ.GetWidth(), rw) : cell->c1;
+        const int rEnd = fy == 0.0 ? std::min(cy + m_Templ.GetHeight(), rh) : cell->r1;
+        for (int p = 0; p < m_nPlanes; ++p) {
+            const double g = m_Gains[p];
+            const auto add = [&](int c, int r) {
+                const double d = m_Ref.GetRowAdr(r, p)[c] - g * m_Templ.GetPixelGrayRaw(c - x, r - y, p);
+                total += d * d;
+            };
+            for (int c = cell->c1; c < cEnd; ++c)
+                for (int r = cell->r0; r < rEnd; ++r) add(c, r);
+            for (int r = cell->r1; r < rEnd; ++r)
+                for (int c = cell->c0; c < cell->c1; ++c) add(c, r);
+        }
+        return total / (static_cast<double>(cEnd - cell->c0) * (rEnd - cell->r0) * m_nPlanes);
+    }
+
+private:
+    static constexpr int kSums = 15;
+    struct Cell {
+        int cx = 0, cy = 0;
+        int c0 = 0, c1 = 0, r0 = 0, r1 = 0;  // the overlap every offset strictly inside the cell shares
+        bool usable = false;
+        std::vector<double> sums;  // kSums per plane
+    };
+
+    const Cell* Find(int cx, int cy) const
+    {
+        for (const Cell& c : m_Cells)
+            if (c.cx == cx && c.cy == cy) return &c;
+        return nullptr;
+    }
+
+    void Make(Cell& cell) const
+    {
+        const int tw = m_Templ.GetWidth(), th = m_Templ.GetHeight();
+        cell.c0 = std::max(cell.cx, 0);
+        cell.c1 = std::min(cell.cx + tw - 1, m_Ref.GetWidth());
+        cell.r0 = std::max(cell.cy, 0);
+        cell.r1 = std::min(cell.cy + th - 1, m_Ref.GetHeight());
+        cell.usable = tw >= 2 && th >= 2 && cell.c1 > cell.c0 && cell.r1 > cell.r0;
+        if (!cell.usable) return;
+        const int rows = cell.r1 - cell.r0;
+        std::vector<double> perRow(static_cast<size_t>(rows) * kSums);
+        cell.sums.assign(static_cast<size_t>(m_nPlanes) * kSums, 0.0);
+        for (int p = 0; p < m_nPlanes; ++p) {
+            PoolFor(cell.r0, cell.r1, 8, [&](int r) {
+                const float* in = m_Ref.GetRowAdr(r, p);
+                const float* t0 = m_Templ.GetRowAdr(r - cell.cy, p) - cell.cx;
+                const float* t1 = m_Templ.GetRowAdr(r - cell.cy + 1, p) - cell.cx;
+                double s[kSums] = {};
+                for (int c = cell.c0; c < cell.c1; ++c) {
+                    const double v = in[c], a = t0[c], b = t0[c + 1], d = t1[c], e = t1[c + 1];
+                    s[0] += v * v;
+                    s[1] += v * a;
+                    s[2] += v * b;
+                    s[3] += v * d;
+                    s[4] += v * e;
+                    s[5] += a * a;
+                    s[6] += a * b;
+                    s[7] += a * d;
+                    s[8] += a * e;
+                    s[9] += b * b;
+                    s[10] += b * d;
+                    s[11] += b * e;
+                    s[12] += d * d;
+                    s[13] += d * e;
+                    s[14] += e * e;
+                }
+                std::copy(s, s + kSums, perRow.begin() + static_cast<std::ptrdiff_t>(r - cell.r0) * kSums);
+            });
+            double* out = cell.sums.data() + static_cast<size_t>(p) * kSums;
+            for (int r = 0; r < rows; ++r)
+                for (int k = 0; k < kSums; ++k) out[k] += perRow[static_cast<size_t>(r) * kSums + k];
+        }
+    }
+
+    const CVelImage& m_Ref;
+    const CVelImage& m_Templ;
+    const double* m_Gains;
+    const int m_nPlanes;
+    std::vector<Cell> m_Cells;
+};
 
 }  // namespace
 
@@ -75,10 +511,68 @@ double CImgMatching::CalcValue(const CVelImage* templ, double x, double y, const
     return templ ? FractionalValue(*this, *templ, x, y, gains, true) : kNoOverlap;
 }
 
+double CImgMatching::FindWhole(const CVelImage* templ, int x0, int y0, int x1, int y1, const double* gains, int& x,
+                               int& y, bool exhaustive) const
+{
+    if (!templ || templ->IsEmpty() || IsEmpty() || x1 < x0 || y1 < y0) return kNoOverlap;
+    const int nx = x1 - x0 + 1;
+    const long long count = static_cast<long long>(nx) * (y1 - y0 + 1);
+    // The offsets to evaluate exactly, in the order of the square (rows, then columns), so that a value
+    // strictly below the best wins and ties keep the earlier offset.
+    std::vector<int> exact;
+    std::vector<double> values, slack;
+    if (!exhaustive && count > kOneByOneOffsets &&
+        SquareByTransforms(*this, *templ, x0, y0, x1, y1, gains, values, slack)) {
+        // Every offset that could be the best within the transforms' rounding.
+        double bound = kNoOverlap;
+        for (size_t k = 0; k < values.size(); ++k)
+            if (values[k] < kNoOverlap) bound = std::min(bound, values[k] + slack[k]);
+        if (!(bound < kNoOverlap)) return kNoOverlap;
+        for (size_t k = 0; k < values.size(); ++k)
+            if (values[k] < kNoOverlap && values[k] - slack[k] <= bound) exact.push_back(static_cast<int>(k));
+        if (exact.size() > static_cast<size_t>(kMostExact)) {
+            std::partial_sort(exact.begin(), exact.begin() + kMostExact, exact.end(),
+                              [&](int a, int b) { return values[static_cast<size_t>(a)] < values[static_cast<size_t>(b)]; });
+            exact.resize(kMostExact);
+            std::sort(exact.begin(), exact.end());
+        }
+    } else {
+        exact.resize(static_cast<size_t>(count));
+        for (size_t k = 0; k < exact.size(); ++k) exact[k] = static_cast<int>(k);
+    }
+    double best = kNoOverlap;
+    int bestX = x, bestY = y;
+    // Evaluated side by side, then taken in order.
+    std::vector<double> exactValues(exact.size());
+    const int evaluations = static_cast<int>(exact.size());
+    const bool oneAfterAnother = evaluations <= kOneAfterAnother;
+    PoolFor(
+        0, evaluations, 1,
+        [&](int i) {
+            const int k = exact[static_cast<size_t>(i)];
+            exactValues[static_cast<size_t>(i)] = WholeValue(*this, *templ, x0 + k % nx, y0 + k / nx, gains, oneAfterAnother);
+        },
+        !oneAfterAnother);
+    for (size_t i = 0; i < exact.size(); ++i)
+        if (exactValues[i] < best) {
+            best = exactValues[i];
+            bestX = x0 + exact[i] % nx;
+            bestY = y0 + exact[i] / nx;
+        }
+    if (!(best < kNoOverlap)) return kNoOverlap;
+    x = bestX;
+    y = bestY;
+    return best;
+}
+
 int CImgMatching::Do(const CVelImage* templ, double& x, double& y, int maxGap, int subpixel, int final)
 {
     if (!templ || templ->IsEmpty() || IsEmpty()) return 0;
-    ShowProgressInit(final, IDS_MATCHING, (maxGap / 2 * 2 + 1) * (maxGap / 2 * 2 + 1) + (subpixel ? 288 : 0));
+    const int half = maxGap / 2;
+    const int x0 = static_cast<int>(x - half), x1 = static_cast<int>(x + half);
+    const int y0 = static_cast<int>(y - half), y1 = static_cast<int>(y + half);
+    const int wholeSteps = (x1 - x0 + 1) * (y1 - y0 + 1);
+    ShowProgressInit(final, IDS_MATCHING, wholeSteps + (subpixel ? 288 : 0));
     double gains[3] = {1.0, 1.0, 1.0};
     const int gainPlanes = IsColor() && templ->IsColor() ? 3 : 1;
     for (int p = 0; p < gainPlanes; ++p) {
@@ -87,55 +581,43 @@ int CImgMatching::Do(const CVelImage* templ, double& x, double& y, int maxGap, i
         const double gain = GetAvrGrayRaw(p) / templ->GetAvrGrayRaw(p);
         gains[p] = std::isfinite(gain) ? gain : 1.0;
     }
-    double best = kNoOverlap;
-    double bestX = x, bestY = y;
-    // Evaluates the offsets in batches, side by side, then takes them in listed order: a value strictly
-    // below the best wins, so ties keep the earlier offset exactly as a one-by-one search would. Progress
-    // follows each batch, steps per evaluation.
-    auto search = [&](const std::vector<Offset>& offsets, bool fractional, int steps) {
-        std::vector<double> values(offsets.size());
-        for (size_t start = 0; start < offsets.size(); start += kBatch) {
-            const size_t end = std::min(offsets.size(), start + kBatch);
-#pragma omp parallel for schedule(dynamic, 1)
-            for (size_t i = start; i < end; ++i) {
-                const Offset& o = offsets[i];
-                values[i] = fractional ? FractionalValue(*this, *templ, o.x, o.y, gains, false)
-                                       : WholeValue(*this, *templ, static_cast<int>(o.x), static_cast<int>(o.y),
-                                                    gains, false);
-            }
-            for (size_t i = start; i < end; ++i) {
-                if (values[i] < best) {
-                    best = values[i];
-                    bestX = offsets[i].x;
-                    bestY = offsets[i].y;
-                }
-                ShowProgress(steps);
-            }
-        }
-    };
 
     // Every whole offset of the square: a star a pixel or two wide makes the squared difference dip only
     // within a pixel of the true offset, so a coarser grid can step over it and settle anywhere.
-    const int half = maxGap / 2;
-    const int x0 = static_cast<int>(x - half), x1 = static_cast<int>(x + half);
-    const int y0 = static_cast<int>(y - half), y1 = static_cast<int>(y + half);
-    std::vector<Offset> whole;
-    for (int yy = y0; yy <= y1; ++yy)
-        for (int xx = x0; xx <= x1; ++xx) whole.push_back({static_cast<double>(xx), static_cast<double>(yy)});
-    search(whole, false, 1);
-
-    if (best < kNoOverlap && subpixel) {
+    int wx = 0, wy = 0;
+    double best = FindWhole(templ, x0, y0, x1, y1, gains, wx, wy, false);
+    ShowProgress(wholeSteps);
+    // On the square's edge the squared difference was still falling where the search stopped: the
+    // template lies further off, and the edge is only the nearest place the search could reach.
+    const bool edge = half > 0 && (wx == x0 || wx == x1 || wy == y0 || wy == y1);
+    if (!(best < kNoOverlap) || edge) {
+        ShowProgressEnd(nullptr);
+        return 0;
+    }
+    double bestX = wx, bestY = wy;
+    if (subpixel) {
+        // The fractional offsets taken in listed order: a value strictly below the best wins.
+        FractionalCells cells(*this, *templ, gains);
         for (const double stepSize : {0.3, 0.1}) {
             const double cx = bestX, cy = bestY;
             std::vector<Offset> around;
             for (int oy = -2; oy <= 2; ++oy)
                 for (int ox = -2; ox <= 2; ++ox)
                     if (ox || oy) around.push_back({cx + ox * stepSize, cy + oy * stepSize});
-            search(around, true, 6);
+            cells.Prepare(around);
+            std::vector<double> values(around.size());
+            for (size_t i = 0; i < around.size(); ++i) values[i] = cells.Value(around[i].x, around[i].y);
+            for (size_t i = 0; i < around.size(); ++i) {
+                if (values[i] < best) {
+                    best = values[i];
+                    bestX = around[i].x;
+                    bestY = around[i].y;
+                }
+                ShowProgress(6);
+            }
         }
     }
     ShowProgressEnd(nullptr);
-    if (!(best < kNoOverlap)) return 0;
     x = bestX;
     y = bestY;
     return 1;

@@ -1,6 +1,12 @@
 // Finds where a template lies on a reference image by the least mean squared difference: every whole
 // pixel of a square around a guess, then optionally tenths of a pixel. The object is the
 // reference and is only read.
+//
+// The whole-pixel values of the square come all at once: the cross term from one correlation by 2-D
+// transforms, the sums of squares from sums over the overlap rectangles; the few offsets whose value the
+// transform's rounding could misorder are evaluated again exactly, so the chosen offset is the one the
+// one-by-one search over the square chooses. A best offset on the square's edge means the template lies
+// further than the search reaches: that is no match.
 #pragma once
 
 #include "ImgOpClass.h"
@@ -15,6 +21,13 @@ public:
     // The same at a fractional offset, the template read bilinearly.
     double CalcValue(const CVelImage* templ, double x, double y, const double* gains) const;
     // x, y: the guess in, the best offset out. maxGap is the side of the searched square in pixels.
-    // 1 when an offset overlapping this image was found, else 0 with x and y unchanged.
+    // 1 when an offset overlapping this image was found inside the square, else 0 with x and y
+    // unchanged: no offset overlaps, or the best lies on the square's edge (a square of one offset,
+    // maxGap below 2, has no edge to reach).
     int Do(const CVelImage* templ, double& x, double& y, int maxGap, int subpixel, int final);
+    // The best whole offset of the square x0..x1, y0..y1 into x and y (ties: the smallest y, then the
+    // smallest x) and its value; the largest float, x and y untouched, when no offset overlaps.
+    // exhaustive: every offset evaluated one by one (slow; the reference of the search by transforms).
+    double FindWhole(const CVelImage* templ, int x0, int y0, int x1, int y1, const double* gains, int& x, int& y,
+                     bool exhaustive) const;
 };

@@ -16,6 +16,7 @@
 #include "ImgDlgValues.h"
 #include "MsgBox.h"
 #include "NumericDDX.h"
+#include "PicStrings.h"
 #include "PrcAutoLevel.h"
 #include "PrcMatching.h"
 #include "SliderCtl.h"
@@ -283,14 +284,20 @@ void CDlgComposit::OnMatching()
     matching.SetMaxGap(settings.m_nMaxGap);
     matching.SetSubpixel(settings.m_bSubPixel);
     CVelImage* other = Source(m_pOther);
-    if (!m_pUndo || !other) return;
+    // Until a preview has run the target still holds its own pixels and the undo image is empty.
+    CVelImage* reference = m_pUndo && !m_pUndo->IsEmpty() ? m_pUndo : m_pImage;
+    if (!reference || !other || other->IsEmpty()) return;
     double x = m_dX, y = m_dY;
     BOOL found;
     {
         CWaitCursor wait;
-        found = matching.Calc(m_pUndo, other, &x, &y, 1);
+        found = matching.Calc(reference, other, &x, &y, 1);
     }
-    if (!found) return;  // the offsets stay
+    if (!found) {
+        // The offsets stay; the user learns why nothing moved and what to change.
+        AfxMessageBox(PicLoadString(IDS_PIC_MATCHING_BEYOND), MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     m_dX = x;
     m_dY = y;
     m_dRotation = 0.0;

@@ -395,3 +395,67 @@ TEST_F(Composit, ZoomButtonsShowTheirPicturesAndStopAtTheEnds)
 }
 
 }  // namespace
+
+namespace {
+
+// A sky of 80 x 64 pixels: a sloping background, a nebula some twenty pixels wide and a few sharp stars,
+// all moved by (dx, dy) so that the frame lies at (dx, dy) on the unmoved one.
+CVelImage MovedSky(int dx, int dy)
+{
+    CVelImage image(-32, 80, 64, 1, 1.0, 0.0, 1, nullptr, nullptr);
+    const double stars[][3] = {{20, 15, 900}, {55, 40, 1500}, {35, 50, 700}, {65, 12, 1100}};
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 80; ++x) {
+            const double u = x + dx, v = y + dy;
+            double value = 1000.0 + 0.5 * u + 0.25 * v + 2000.0 * std::exp(-((u - 40) * (u - 40) + (v - 32) * (v - 32)) / 200.0);
+            for (const auto& s : stars) value += s[2] * std::exp(-((u - s[0]) * (u - s[0]) + (v - s[1]) * (v - s[1])) / 2.0);
+            *image.GetImageAdr(x, y, 0) = static_cast<float>(value);
+        }
+    image.SetLevel(0, 0.0, 4000.0);
+    return image;
+}
+
+}  // namespace
+
+// A frame further off than the matching's square reaches is left out of the stack and named at the end
+// with the advice to widen the range; the frames within it are placed and averaged.
+TEST_F(Composit, MatchingLeavesOutAFrameBeyondItsRangeAndSaysWhich)
+{
+    const CVelImage base = MovedSky(0, 0);
+    CDocument* a = Open(WriteFits("base.fts", base));
+    Open(WriteFits("near.fts", MovedSky(3, -2)));
+    Open(WriteFits("far.fts", MovedSky(12, 1)));
+    Open(WriteFits("close.fts", MovedSky(-2, 4)));
+    AnswerBoxes([](const CString&) { return IDOK; });
+    CDlgBatchComposit dlg;
+    dlg.Set(a, ImageOf(a), nullptr);
+    AfxTestWhenModal([&](CWnd*) {
+        AfxTestCheck(&dlg, CDlgBatchComposit::IDC_POSFIX, 1);
+        AfxTestClick(&dlg, CDlgBatchComposit::IDC_FIX_MATCHING);
+        AfxTestSelect(&dlg, CDlgBatchComposit::IDC_METHOD, CDlgBatchComposit::METHOD_AVERAGE);
+        // the matching's square: 10 pixels wide, 5 either way
+        AfxTestWhenModal([](CWnd* settings) {
+            AfxTestSetText(settings, 1460, "10");
+            AfxTestClick(settings, IDOK);
+        });
+        AfxTestClick(&dlg, CDlgBatchComposit::IDC_MATCHING_SETUP);
+        AfxTestWhenModal([](CWnd* title) { AfxTestClick(title, IDOK); });
+        AfxTestClick(&dlg, IDOK);
+        AfxTestClick(&dlg, IDCANCEL);  // a frame was left out: the dialog stays open
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(dlg.m_nSummed, 3);
+    EXPECT_EQ(dlg.m_Run.m_nFailed, 1);
+    ASSERT_EQ(dlg.m_LeftOut.size(), 1u);
+    EXPECT_EQ(dlg.m_LeftOut[0], "far.fts");
+    ASSERT_FALSE(boxes.empty());
+    const CString& report = boxes.back();
+    EXPECT_NE(report.Find("far.fts"), -1) << report.GetString();
+    EXPECT_EQ(report.Find("near.fts"), -1) << report.GetString();
+    EXPECT_NE(report.Find("MaxGap"), -1) << report.GetString();
+    // The placed frames fall on the base: the nebula's peak and a star keep their height in the average.
+    CVelImage* result = ResultImage();
+    ASSERT_NE(result, nullptr);
+    for (const auto& [x, y] : {std::pair{40, 32}, std::pair{55, 40}})
+        EXPECT_NEAR(*result->GetImageAdr(x, y, 0), *base.GetImageAdr(x, y, 0), 3.0f) << x << "," << y;
+}

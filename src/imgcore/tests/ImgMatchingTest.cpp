@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 #include "ImgCrop.h"
 #include "ImgMatching.h"
@@ -99,36 +100,155 @@ TEST(ImgMatching, NoOverlapLeavesTheGuessAndBrightnessIsScaledAway)
     EXPECT_EQ(by, 10);
 }
 
-TEST(ImgMatching, SharpStarsAreFoundAtEveryWholeOffsetOfTheSquare)
+// Stars about a pixel wide on a noisy sky with a gradient and a nebula, all of them moved so that a template made
+// with (shiftX, shiftY) lies at (shiftX, shiftY) on the one made with (0, 0). The noise differs with the seed.
+CVelImage SharpSky(int width, int height, int shiftX, int shiftY, unsigned seed, int planes = 1)
 {
-    // Stars about a pixel wide on a noisy sky: the squared difference dips only within a pixel of the
-    // true offset, so every whole offset of the searched square must be tried, the guess's own included.
-    auto sky = [](int shiftX, int shiftY, unsigned seed) {
-        CVelImage image = MakeFlat(120, 100, 0);
-        const int stars[][3] = {{30, 20, 900}, {70, 45, 500}, {52, 60, 1500}, {20, 70, 700}, {95, 80, 1100}};
-        for (int y = 0; y < 100; ++y)
-            for (int x = 0; x < 120; ++x) {
-                seed = seed * 1103515245u + 12345u;
-                double v = std::max(0.0, static_cast<double>((seed >> 16) % 21) - 10.0);
+    CVelImage image = MakeFlat(width, height, 0, planes);
+    // (a generator whose sequences for two seeds do not line up, or the noise alone would match at 0, 0)
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> noise(-10, 10);
+    const int stars[][3] = {{30, 20, 900}, {70, 45, 500}, {52, 60, 1500}, {20, 70, 700}, {95, 80, 1100}};
+    for (int p = 0; p < planes; ++p)
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                // a faint nebula a few tens of pixels wide under the stars
+                const double nx = x - 60 + shiftX, ny = y - 50 + shiftY;
+                double v = 1000.0 + 0.5 * (x + shiftX) + 0.25 * (y + shiftY) + static_cast<double>(noise(random)) +
+                           2000.0 * std::exp(-(nx * nx + ny * ny) / 200.0);
                 for (const auto& s : stars) {
-                    const double dx = x - s[0] - shiftX, dy = y - s[1] - shiftY;
-                    v += s[2] * std::exp(-(dx * dx + dy * dy) / 0.4);
+                    const double dx = x - s[0] + shiftX, dy = y - s[1] + shiftY;
+                    v += s[2] * (1.0 + 0.3 * p) * std::exp(-(dx * dx + dy * dy) / 0.4);
                 }
-                image.SetPixelGrayRaw(x, y, static_cast<float>(v), 0);
+                image.SetPixelGrayRaw(x, y, static_cast<float>(v), p);
             }
-        return image;
-    };
-    const CVelImage base = sky(0, 0, 1);
+    return image;
+}
+
+TEST(ImgMatching, FramesWithinTheSquareAreFoundAndFramesBeyondItAreNoMatch)
+{
+    // Every whole offset of the square is tried (a sharp star dips the difference only within a pixel of
+    // its place); a best on the square's edge means the frame lies further than the search reaches.
+    const CVelImage base = SharpSky(120, 100, 0, 0, 1);
     struct Case {
         int dx, dy;  // where the template lies on the reference
+        int maxGap;
+        bool found;
     };
-    for (const Case c : {Case{0, 0}, Case{2, -2}, Case{-3, 1}, Case{4, 4}, Case{-5, 5}}) {
-        // The same sky, its stars moved so that the template's top-left sits at (dx, dy) of the reference.
-        const CVelImage templ = sky(-c.dx, -c.dy, 7);
+    for (const Case c : {Case{0, 0, 10, true}, Case{2, -2, 10, true}, Case{-3, 1, 10, true}, Case{4, 4, 10, true},
+                         Case{-4, 3, 10, true}, Case{-5, 5, 10, false}, Case{5, 0, 10, false}, Case{8, -2, 10, false},
+                         Case{-16, 9, 10, false}, Case{-16, 9, 40, true}, Case{19, -19, 40, true},
+                         Case{20, 3, 40, false}, Case{1, 0, 2, false}, Case{0, 0, 2, true}, Case{0, 0, 0, true}}) {
+        const CVelImage templ = SharpSky(120, 100, c.dx, c.dy, 7);
         CImgMatching ref = Reference(base);
         double x = 0, y = 0;
-        ASSERT_EQ(ref.Do(&templ, x, y, 10, 0, 0), 1);
-        EXPECT_EQ(x, c.dx) << c.dx << "," << c.dy;
-        EXPECT_EQ(y, c.dy) << c.dx << "," << c.dy;
+        ASSERT_EQ(ref.Do(&templ, x, y, c.maxGap, 1, 0), c.found ? 1 : 0) << c.dx << "," << c.dy << " " << c.maxGap << " at " << x << "," << y;
+        // found: the whole offset, refined by at most a fraction; not found: the guess as it was
+        EXPECT_NEAR(x, c.found ? c.dx : 0, 0.31) << c.dx << "," << c.dy << " " << c.maxGap;
+        EXPECT_NEAR(y, c.found ? c.dy : 0, 0.31) << c.dx << "," << c.dy << " " << c.maxGap;
+    }
+}
+
+TEST(ImgMatching, TheSquareByTransformsChoosesWhatTheOneByOneSearchChooses)
+{
+    // Grey and colour skies, templates cut smaller or as large as the reference, squares partly off the
+    // picture, and a featureless template whose values lie within the transforms' rounding of each other.
+    struct Case {
+        int dx, dy, cutX, cutY, cutW, cutH, x0, y0, x1, y1, planes;
+    };
+    CVelImage flat = MakeFlat(40, 30, 0);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) flat.SetPixelGrayRaw(x, y, 500.0f, 0);
+    for (const Case c : {Case{0, 0, 0, 0, 120, 100, -5, -5, 5, 5, 1}, Case{3, -7, 0, 0, 120, 100, -20, -20, 20, 20, 1},
+                         Case{-13, 6, 0, 0, 120, 100, -40, -8, 30, 25, 1}, Case{2, 1, 25, 15, 50, 40, 0, 0, 60, 50, 1},
+                         Case{0, 0, 10, 10, 100, 80, -30, -30, 30, 30, 1},
+                         Case{-4, 5, 0, 0, 120, 100, -10, -10, 10, 10, 3}}) {
+        const CVelImage sky = SharpSky(120, 100, c.dx, c.dy, 7, c.planes);
+        const CVelImage templ = c.cutW == 120 ? sky : Cut(sky, c.cutX, c.cutY, c.cutW, c.cutH);
+        const CImgMatching ref = Reference(SharpSky(120, 100, 0, 0, 1, c.planes));
+        const double gains[3] = {1.02, 0.97, 1.0};
+        int ex = 0, ey = 0, fx = 0, fy = 0;
+        const double one = ref.FindWhole(&templ, c.x0, c.y0, c.x1, c.y1, gains, ex, ey, true);
+        const double all = ref.FindWhole(&templ, c.x0, c.y0, c.x1, c.y1, gains, fx, fy, false);
+        EXPECT_EQ(fx, ex) << c.dx << "," << c.dy;
+        EXPECT_EQ(fy, ey) << c.dx << "," << c.dy;
+        EXPECT_EQ(all, one) << c.dx << "," << c.dy;
+        EXPECT_EQ(ex, c.dx + (c.cutW != 120 ? c.cutX : 0)) << c.dx << "," << c.dy;
+    }
+    // A square reaching past the picture on every side (offsets without overlap never win), and the
+    // featureless template.
+    const CImgMatching small = Reference(Cut(SharpSky(120, 100, 0, 0, 1), 15, 10, 50, 40));
+    const CVelImage part = Cut(SharpSky(120, 100, 3, -2, 7), 20, 20, 30, 24);
+    for (const CVelImage* templ : {static_cast<const CVelImage*>(&part), static_cast<const CVelImage*>(&flat)}) {
+        const double gains[1] = {templ == &flat ? 2.0 : 1.0};
+        int ex = 0, ey = 0, fx = 0, fy = 0;
+        EXPECT_EQ(small.FindWhole(templ, -70, -60, 70, 60, gains, fx, fy, false),
+                  small.FindWhole(templ, -70, -60, 70, 60, gains, ex, ey, true));
+        EXPECT_EQ(fx, ex);
+        EXPECT_EQ(fy, ey);
+    }
+}
+
+TEST(ImgMatching, TheFractionalStepsChooseWhatEvaluatingEachOffsetChooses)
+{
+    // The refinement's values come from sums made once per whole-pixel cell; the offset it ends on is
+    // the one that the value of every listed offset, each evaluated on its own, leads to.
+    struct Case {
+        double shiftX, shiftY;  // the template's sky moved by a fraction
+        int cutX, cutY, cutW, cutH, planes;
+    };
+    for (const Case c : {Case{-0.3, 0.2, 0, 0, 120, 100, 1}, Case{0.45, -0.35, 20, 15, 70, 60, 1},
+                         Case{0.1, 0.6, 0, 0, 120, 100, 3}, Case{0.0, 0.0, 10, 10, 60, 50, 1}}) {
+        CVelImage sky = MakeFlat(120, 100, 0, c.planes);
+        for (int p = 0; p < c.planes; ++p)
+            for (int y = 0; y < 100; ++y)
+                for (int x = 0; x < 120; ++x) {
+                    const double u = x + c.shiftX - 2, v = y + c.shiftY + 1;
+                    const double nx = u - 60, ny = v - 50, sx = u - 40, sy = v - 30;
+                    sky.SetPixelGrayRaw(x, y, static_cast<float>(1000 + 0.5 * u + (1 + p) * 2000 * std::exp(-(nx * nx + ny * ny) / 200.0) +
+                                                                  900 * std::exp(-(sx * sx + sy * sy) / 3.0)),
+                                        p);
+                }
+        const CVelImage templ = c.cutW == 120 ? sky : Cut(sky, c.cutX, c.cutY, c.cutW, c.cutH);
+        CVelImage base = MakeFlat(120, 100, 0, c.planes);
+        for (int p = 0; p < c.planes; ++p)
+            for (int y = 0; y < 100; ++y)
+                for (int x = 0; x < 120; ++x) {
+                    const double nx = x - 60, ny = y - 50, sx = x - 40, sy = y - 30;
+                    base.SetPixelGrayRaw(x, y, static_cast<float>(1000 + 0.5 * x + (1 + p) * 2000 * std::exp(-(nx * nx + ny * ny) / 200.0) +
+                                                                  900 * std::exp(-(sx * sx + sy * sy) / 3.0)),
+                                         p);
+                }
+        CImgMatching ref = Reference(base);
+        const int gx = c.cutW == 120 ? 0 : c.cutX, gy = c.cutW == 120 ? 0 : c.cutY;  // the guess
+        double x = gx, y = gy;
+        ASSERT_EQ(ref.Do(&templ, x, y, 20, 1, 0), 1);
+
+        // the same steps, every offset evaluated on its own
+        double gains[3] = {1.0, 1.0, 1.0};
+        for (int p = 0; p < (c.planes == 3 ? 3 : 1); ++p) gains[p] = ref.GetAvrGrayRaw(p) / templ.GetAvrGrayRaw(p);
+        int wx = 0, wy = 0;
+        double best = ref.FindWhole(&templ, gx - 10, gy - 10, gx + 10, gy + 10, gains, wx, wy, true);
+        double bx = wx, by = wy;
+        for (const double step : {0.3, 0.1}) {
+            const double cx = bx, cy = by;
+            for (int oy = -2; oy <= 2; ++oy)
+                for (int ox = -2; ox <= 2; ++ox) {
+                    if (!ox && !oy) continue;
+                    const double v = ref.CalcValue(&templ, cx + ox * step, cy + oy * step, gains);
+                    if (v < best) {
+                        best = v;
+                        bx = cx + ox * step;
+                        by = cy + oy * step;
+                    }
+                }
+        }
+        EXPECT_NEAR(x, bx, 1e-9) << c.shiftX << "," << c.shiftY;
+        EXPECT_NEAR(y, by, 1e-9) << c.shiftX << "," << c.shiftY;
+        // and, for a whole frame, near where its sky lies (a cut scaled by the whole pictures' means need not be)
+        if (c.cutW == 120) {
+            EXPECT_NEAR(x, c.shiftX - 2, 0.11);
+            EXPECT_NEAR(y, c.shiftY + 1, 0.11);
+        }
     }
 }

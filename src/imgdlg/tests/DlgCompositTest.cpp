@@ -139,3 +139,56 @@ TEST_F(CompositDialog, CmyRegistersFromTheOtherImagesReferencePoints)
     EXPECT_EQ(dlg.m_Group[0].x, x);
     EXPECT_EQ(dlg.m_Group[0].y, y);
 }
+
+namespace {
+
+// A sky of 60 x 50 pixels (a sloping background, a nebula, two sharp stars) moved so that it lies at
+// (dx, dy) on the unmoved one.
+CVelImage SkyAt(int dx, int dy)
+{
+    CVelImage sky(-32, 60, 50, 1, 1.0, 0.0, 1, nullptr, nullptr);
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 60; ++x) {
+            const double u = x + dx, v = y + dy;
+            const double value = 1000.0 + 0.5 * u + 2000.0 * std::exp(-((u - 30) * (u - 30) + (v - 25) * (v - 25)) / 150.0) +
+                                 900.0 * std::exp(-((u - 15) * (u - 15) + (v - 12) * (v - 12)) / 2.0) +
+                                 1200.0 * std::exp(-((u - 45) * (u - 45) + (v - 36) * (v - 36)) / 2.0);
+            *sky.GetImageAdr(x, y, 0) = static_cast<float>(value);
+        }
+    sky.SetLevel(0, 0.0, 4000.0);
+    return sky;
+}
+
+}  // namespace
+
+TEST_F(CompositDialog, TheMatchingButtonPlacesTheOtherImageOrSaysItLiesBeyondTheRange)
+{
+    struct Case {
+        int dx, dy;
+        bool placed;
+    };
+    for (const Case c : {Case{3, -2, true}, Case{-9, 1, false}}) {
+        UseImage(SkyAt(0, 0));
+        CVelImage other = SkyAt(c.dx, c.dy);
+        boxes.clear();
+        CDlgComposit dlg;
+        Run(dlg, [&] {
+            dlg.m_pOther = &other;
+            // a square 10 pixels wide: 5 either way
+            AfxTestWhenModal([](CWnd* settings) {
+                AfxTestSetText(settings, 1460, "10");
+                AfxTestClick(settings, IDOK);
+            });
+            AfxTestClick(&dlg, 1228);
+            AfxTestClick(&dlg, IDCANCEL);
+        });
+        EXPECT_NEAR(dlg.m_dX, c.placed ? c.dx : 0.0, 0.11) << c.dx;
+        EXPECT_NEAR(dlg.m_dY, c.placed ? c.dy : 0.0, 0.11) << c.dx;
+        if (c.placed) {
+            EXPECT_TRUE(boxes.empty());
+        } else {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_NE(boxes[0].Find("MaxGap"), -1) << boxes[0].GetString();
+        }
+    }
+}

@@ -40,7 +40,7 @@ public:
     ~CMainFrame() override;
 
     // Timers on the frame's window.
-    enum : UINT_PTR { TIMER_TELESCOPE = 1000, TIMER_CAMERA = 1001, TIMER_CHART = 1004 };
+    enum : UINT_PTR { TIMER_TELESCOPE = 1000, TIMER_CAMERA = 1001, TIMER_CHART = 1004, TIMER_AFTER_SHOWN = 1005 };
     static constexpr UINT kChartTimerMs = 1000;
     enum { PANE_MESSAGE = 0, PANE_MAIN_CAMERA = 1, PANE_SUB_CAMERA = 2, PANE_GAUGE = 3, PANE_COUNT = 4 };
     static constexpr COLORREF kGaugeBlockColor = RGB(0, 0, 255);
@@ -147,6 +147,7 @@ public:
 
     // ---- the measuring windows of the image windows (MainFrameMeasuring.cpp): created hidden with the
     // frame, told when a document's image is replaced or the document goes, their settings stored at close
+    // Made once the first window is shown (or when first asked for), never again after they were destroyed.
     void CreateMeasuringWindows();
     void SaveMeasuringSettings();
     void DestroyMeasuringWindows();
@@ -155,11 +156,11 @@ public:
     void DocumentClosed(CDocument* doc) override;
     void DocumentImageReplaced(CDocument* doc) override;
     void ImageListsChanged() override;
-    CPixelInfoManager* GetPixelInfoManager() override { return m_pPixelInfo; }
-    CPhotometryManager* GetPhotometryManager() override { return m_pPhotometry; }
-    CDlgMeasure* GetMeasureWindow() override { return m_pMeasure; }
-    CDlgGraph2D* GetGraph2DWindow() override { return m_pGraph2D; }
-    CDlgGraph3D* GetGraph3DWindow() override { return m_pGraph3D; }
+    CPixelInfoManager* GetPixelInfoManager() override { return CreateMeasuringWindows(), m_pPixelInfo; }
+    CPhotometryManager* GetPhotometryManager() override { return CreateMeasuringWindows(), m_pPhotometry; }
+    CDlgMeasure* GetMeasureWindow() override { return CreateMeasuringWindows(), m_pMeasure; }
+    CDlgGraph2D* GetGraph2DWindow() override { return CreateMeasuringWindows(), m_pGraph2D; }
+    CDlgGraph3D* GetGraph3DWindow() override { return CreateMeasuringWindows(), m_pGraph3D; }
     void ShowGraph2D(CDocument* doc, CVelImage* image, CPoint p1, CPoint p2) override;
     void ShowGraph3D(CDocument* doc, CVelImage* image, CPoint topLeft, CPoint bottomRight) override;
     void ReloadMeasureSettings() override;
@@ -172,6 +173,8 @@ public:
     CDlgGraph2D* m_pGraph2D = nullptr;
     CDlgGraph3D* m_pGraph3D = nullptr;
     CDlgMeasure* m_pMeasure = nullptr;
+    bool m_bMeasuringDestroyed = false;  // the frame is closing: they are not made again
+    bool m_bAfterShownAsked = false;     // the first idle pass has asked for the work left until then
 
     // ---- toolbars, level bar, night vision and palettes (MainFrameBars.cpp)
     // Each toolbar's resource id is also its bar id and the id of its images.

@@ -73,7 +73,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
     if (!m_pGamma) m_pGamma = new CGamma;
     if (!CreateStatusBar()) return -1;
     if (!CreateToolBars()) return -1;
-    CreateMeasuringWindows();
+    // The measuring windows are hidden tool windows: they are made once the first window is shown.
 
     // The stored layout after the first run, unless Shift is held; a missing, damaged or foreign layout
     // leaves the built-in one.

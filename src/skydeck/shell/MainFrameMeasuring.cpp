@@ -12,6 +12,7 @@
 
 void CMainFrame::CreateMeasuringWindows()
 {
+    if (m_pPixelInfo || m_bMeasuringDestroyed) return;
     m_pPixelInfo = new CPixelInfoManager;
     m_pPixelInfo->Create(this);
     m_pGraph2D = new CDlgGraph2D;
@@ -32,6 +33,7 @@ void CMainFrame::SaveMeasuringSettings()
 
 void CMainFrame::DestroyMeasuringWindows()
 {
+    m_bMeasuringDestroyed = true;
     for (CWnd* window : {static_cast<CWnd*>(m_pGraph2D), static_cast<CWnd*>(m_pGraph3D),
                          static_cast<CWnd*>(m_pMeasure)})
         if (window && IsWindow(window->GetSafeHwnd())) window->DestroyWindow();
@@ -82,12 +84,12 @@ void CMainFrame::ImageListsChanged()
 
 void CMainFrame::ShowGraph2D(CDocument* doc, CVelImage* image, CPoint p1, CPoint p2)
 {
-    if (m_pGraph2D) m_pGraph2D->Show(doc, image, p1, p2);
+    if (CDlgGraph2D* graph = GetGraph2DWindow()) graph->Show(doc, image, p1, p2);
 }
 
 void CMainFrame::ShowGraph3D(CDocument* doc, CVelImage* image, CPoint topLeft, CPoint bottomRight)
 {
-    if (m_pGraph3D) m_pGraph3D->Show(doc, image, topLeft, bottomRight);
+    if (CDlgGraph3D* graph = GetGraph3DWindow()) graph->Show(doc, image, topLeft, bottomRight);
 }
 
 void CMainFrame::ReloadMeasureSettings()

@@ -19,7 +19,16 @@ int CMainFrame::GetDocumentCount()
     return CImageShell::GetDocumentCount();
 }
 
-void CMainFrame::OnIdleUpdate() { PostPendingRedrawSteps(); }
+void CMainFrame::OnIdleUpdate()
+{
+    PostPendingRedrawSteps();
+    // The first idle pass comes after the first window was shown and painted: what it did not need is
+    // made right after this pass.
+    if (!m_bAfterShownAsked) {
+        m_bAfterShownAsked = true;
+        SetTimer(TIMER_AFTER_SHOWN, 0);
+    }
+}
 
 void CMainFrame::OnDropFiles(HDROP drop)
 {

@@ -9,6 +9,10 @@ void CMainFrame::OnTimer(UINT_PTR id)
     if (id == TIMER_TELESCOPE) OnTelescopeTimer();
     else if (id == TIMER_CAMERA) OnCcdTimer();
     else if (id == TIMER_CHART) OnChartClock();
+    else if (id == TIMER_AFTER_SHOWN) {
+        KillTimer(TIMER_AFTER_SHOWN);
+        CreateMeasuringWindows();
+    }
     CheckEscAbort();
     CheckUnsavedFrames();
     Default();

@@ -247,7 +247,8 @@ TEST_F(ShellStart, TheMeasuringWindowsLetGoOfADocumentThatCloses)
 {
     const std::string a = WriteImage("a.fts");
     ASSERT_TRUE(Start({a.c_str()}));
-    ASSERT_NE(frame->m_pGraph2D, nullptr);
+    // made once the first window is shown, or when first asked for
+    ASSERT_NE(frame->GetGraph2DWindow(), nullptr);
     ASSERT_NE(frame->m_pMeasure, nullptr);
     ASSERT_NE(frame->m_pPhotometry, nullptr);
     ASSERT_NE(frame->m_pPixelInfo, nullptr);
