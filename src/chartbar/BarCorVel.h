@@ -286,8 +286,8 @@ public:
     void OnCorVelDrawing();
     void OnCorVelMouseMove(short button, short shift, long x, long y);
 
-    // The site's time zone (hours east of UT), written by the frame after it sends the site; it then calls
-    // ChangeTimeSeries(FALSE).
+    // The site's time zone (hours east of UT), written by the frame after it sends the site; the clock's
+    // label and offset follow it at the next tick (ChangeTimeSeries(FALSE)).
     double m_dTimeZone = 9.0;
     // The engine wrapper, owned; the frame borrows it.
     CCorVelEx* m_pCorVel = nullptr;
