@@ -266,12 +266,10 @@ void AddHorizon(RenderSnapshot& snap, const ViewFrame& f)
     AddCurve(snap, f, CoordSystem::Horizontal, true, 0.0, {64, 96, 64});
     const ProjectionKind kind = f.proj.Kind();
     if (kind == ProjectionKind::Zenithal || kind == ProjectionKind::Planisphere) {
-        // In the zenithal projection the horizon is a closed curve around the centre: the ground is inside it
-        // when the centre is below the horizon, else outside.
-        for (double az = 0.0; az < 360.0; az += 2.0)
-            if (auto p = f.proj.ToScreen(az, 0.0)) snap.ground.push_back(*p);
-        auto centre = f.proj.FromScreen(snap.width / 2.0, snap.height / 2.0);
-        snap.groundInside = centre && centre->second < 0.0;
+        // The ground, traced along the directions from the centre, so that a centre on the horizon (where the
+        // horizon is a straight line through it) draws the sky above and the ground below as any other does.
+        f.proj.BelowZeroLatitude(snap.ground, snap.groundHole);
+        snap.groundInside = true;
     }
     const int size = int(Number(f.exec, "Compass.Size", 16));
     const std::pair<double, const char*> points[] = {{0, "S"}, {90, "W"}, {180, "N"}, {270, "E"}};
@@ -1047,6 +1045,45 @@ std::optional<ScreenPoint> ChartProjection::ToScreen(double lon, double lat) con
     if (m_flipH) sx = -sx;
     if (m_flipV) sy = -sy;
     return ScreenPoint{m_w / 2.0 + sx, m_h / 2.0 - sy};
+}
+
+bool ChartProjection::BelowZeroLatitude(std::vector<ScreenPoint>& outer, std::vector<ScreenPoint>& inner, int rays) const
+{
+    outer.clear();
+    inner.clear();
+    if (m_kind != ProjectionKind::Zenithal && m_kind != ProjectionKind::Planisphere) return false;
+    constexpr double kFarthest = 179.0 * kDeg;  // ToScreen draws nothing farther from the centre
+    auto at = [&](double theta, double rho) {
+        double sx = rho / kDeg * m_scale * std::sin(theta), sy = rho / kDeg * m_scale * std::cos(theta);
+        if (!m_right) sx = -sx;
+        if (m_flipH) sx = -sx;
+        if (m_flipV) sy = -sy;
+        return ScreenPoint{m_w / 2.0 + sx, m_h / 2.0 - sy};
+    };
+    for (int i = 0; i < rays; ++i) {
+        // Along the direction theta (from up towards increasing longitude) the sine of the latitude at the
+        // distance rho is A cos(rho) + B sin(rho) = R cos(rho - delta): one change of sign within 180 degrees,
+        // so the part below zero is a single stretch starting at the centre or ending at the far edge. A
+        // centre on latitude 0 is no special case.
+        const double theta = 2.0 * M_PI * i / rays;
+        const double a = m_sinLat0, b = m_cosLat0 * std::cos(theta);
+        double near = 0.0, far = 0.0;  // the stretch below zero, empty when equal
+        if (std::hypot(a, b) > 1e-12) {
+            double cross = std::atan2(b, a) + M_PI / 2.0;  // where the sign changes, in [0, pi)
+            cross = std::fmod(cross, M_PI);
+            if (cross < 0.0) cross += M_PI;
+            if (cross < 1e-12) cross = M_PI;
+            const bool belowFirst = std::fabs(a) > 1e-12 ? a < 0.0 : b < 0.0;
+            if (belowFirst) far = std::min(cross, kFarthest);
+            else if (cross < kFarthest) near = cross, far = kFarthest;
+        }
+        if (far <= near) near = far = 0.0;
+        // Ground up to the far edge goes on to the frame's corners, beyond the last drawn distance.
+        if (far >= kFarthest) far = std::max(kFarthest, std::hypot(m_w, m_h) / m_scale * kDeg);
+        outer.push_back(at(theta, far));
+        inner.push_back(at(theta, near));
+    }
+    return true;
 }
 
 std::optional<std::pair<double, double>> ChartProjection::FromScreen(double px, double py) const

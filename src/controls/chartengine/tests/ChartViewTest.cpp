@@ -74,7 +74,7 @@ TEST(ChartView, HorizontalFrameHasGridHorizonCompassAndMarkers)
     const RenderSnapshot snap = Frame(engine);
     EXPECT_GT(snap.lines.size(), 10u);
     EXPECT_GT(snap.ground.size(), 100u);
-    EXPECT_FALSE(snap.groundInside);
+    EXPECT_GT(snap.groundHole.size(), 100u);  // the ground is the ring below the horizon
     const RenderMark* south = FindMark(snap, "S");
     ASSERT_TRUE(south);
     EXPECT_NEAR(south->at.x, 200.0, 1.0);                 // straight ahead

@@ -9,7 +9,9 @@
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
+#include <QImage>
 #include <QMenuBar>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QWindow>
 #include <cmath>
@@ -22,6 +24,8 @@
 #include "BarSearch.h"
 #include "Cat.h"
 #include "ChartCommandIds.h"
+#include "ChartRenderer.h"
+#include "ChartWidget.h"
 #include "CmdTarget.h"
 #include "CorVel.h"
 #include "DlgCommand.h"
@@ -510,6 +514,42 @@ TEST_F(ChartBarFrame, TheClockLabelFollowsTheSitesZone)
     Tick();
     EXPECT_NE(StatusLine().Find("2026/12/15 19:00:20 LST"), -1) << StatusLine().GetString();
     EXPECT_EQ(StatusLine().Find("JST"), -1);
+}
+
+// The view toolbar's compass buttons centre the chart on the horizon: the sky above it, the ground below,
+// as a centre half a degree up or down draws them.
+TEST_F(ChartBarFrame, TheCompassButtonsDrawTheSkyAboveTheHorizonAndTheGroundBelow)
+{
+    Open();
+    chart::ChartWidget* view = Chart()->GetChartWidget();
+    ASSERT_NE(view, nullptr);
+    for (UINT id : {ID_CORVEL_LOOK_EAST, ID_CORVEL_LOOK_WEST, ID_CORVEL_LOOK_SOUTH, ID_CORVEL_LOOK_NORTH}) {
+        QAction* button = ToolButton(frame->m_wndBarView, id);
+        ASSERT_NE(button, nullptr) << id;
+        button->trigger();
+        Deliver();
+        view->grab();
+        // The ground alone, on black.
+        chart::RenderSnapshot snap = view->LastFrame();
+        ASSERT_GT(snap.width, 100) << id;
+        snap.marks.clear();
+        snap.lines.clear();
+        snap.areas.clear();
+        snap.background = {0, 0, 0};
+        QImage image(snap.width, snap.height, QImage::Format_RGB32);
+        QPainter painter(&image);
+        chart::PaintSnapshot(painter, snap);
+        painter.end();
+        auto blackShare = [&image](int y0, int y1) {
+            int black = 0;
+            for (int y = y0; y < y1; ++y)
+                for (int x = 0; x < image.width(); ++x) black += image.pixelColor(x, y) == QColor(0, 0, 0);
+            return double(black) / (image.width() * (y1 - y0));
+        };
+        const int h = image.height();
+        EXPECT_GT(blackShare(0, h / 2 - 2), 0.99) << id << ": sky above the horizon";
+        EXPECT_LT(blackShare(h / 2 + 2, h), 0.01) << id << ": ground below it";
+    }
 }
 
 }  // namespace
