@@ -12,6 +12,8 @@
 #include <QImage>
 #include <QMenuBar>
 #include <QPainter>
+#include <QScrollBar>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QWindow>
 #include <cmath>
@@ -550,6 +552,76 @@ TEST_F(ChartBarFrame, TheCompassButtonsDrawTheSkyAboveTheHorizonAndTheGroundBelo
         EXPECT_GT(blackShare(0, h / 2 - 2), 0.99) << id << ": sky above the horizon";
         EXPECT_LT(blackShare(h / 2 + 2, h), 0.01) << id << ": ground below it";
     }
+}
+
+// Keeping the centre on an object, then a press on a scroll-bar arrow or its trough: the release question
+// comes once however long the user takes to answer, Cancel keeps the object in the centre, OK moves the view
+// by one step, and the arrow's auto-repeat has ended with the question. Dragging the thumb asks nothing.
+TEST_F(ChartBarFrame, AScrollStepWhileKeptCentredAsksOnceAndEndsTheRepeat)
+{
+    Open();
+    Bar().m_pCorVel->Doit("View.Mode = Mode(HRZ)");
+    CBarSearch& search = Bar().GetSearchBar();
+    ASSERT_TRUE(AfxTestSetText(&search, CBarSearch::IDC_SEARCH_TEXT, "Polaris"));  // never sets in the north
+    frame->SendMessage(WM_COMMAND, IDOK);
+    ASSERT_FALSE(Bar().GetClickDataObject().IsEmpty());
+    QScrollBar* bar = qobject_cast<QScrollBar*>(Bar().m_wndVScroll.GetWidget());
+    ASSERT_NE(bar, nullptr);
+    bar->parentWidget()->window()->show();
+    Deliver();
+
+    int asked = 0, answer = IDCANCEL;
+    AfxSetMessageBoxResponder([&](const AfxMessageBoxCall&) {
+        ++asked;
+        QTest::qWait(700);  // the user reads the question; the event loop and the scroll bar's timers run
+        return answer;
+    });
+    auto keepCentred = [&] {
+        if (Chart()->Doit("? View.Center.Track").CompareNoCase("TRUE") == 0) return;
+        frame->OnChartIdle();  // the bar reads the chart's state, as after any command
+        QAction* track = ToolButton(Bar().m_wndClickData, ID_CORVEL_CLICKDATA_TRACK);
+        ASSERT_NE(track, nullptr);
+        track->trigger();
+        ASSERT_EQ(Chart()->Doit("? View.Center.Track").CompareNoCase("TRUE"), 0);
+    };
+    // The trough's end away from the thumb.
+    const bool thumbLow = bar->value() - bar->minimum() > (bar->maximum() - bar->minimum()) / 2;
+    const QPoint arrow(bar->width() / 2, bar->height() - 4),
+        trough(bar->width() / 2, thumbLow ? bar->width() + 3 : bar->height() - bar->width() - 3);
+    const struct {
+        QPoint at;
+        int answer;
+        const char* what;
+    } presses[] = {{arrow, IDCANCEL, "arrow, Cancel"}, {arrow, IDOK, "arrow, OK"}, {trough, IDOK, "trough, OK"}};
+    for (const auto& p : presses) {
+        keepCentred();
+        asked = 0;
+        answer = p.answer;
+        const CString before = Chart()->Doit("? View.Center");
+        QTest::mousePress(bar, Qt::LeftButton, {}, p.at);
+        QTest::qWait(200);
+        const CString answered = Chart()->Doit("? View.Center");
+        QTest::qWait(900);  // the button still held: a running repeat would go on moving the view
+        EXPECT_EQ(Chart()->Doit("? View.Center"), answered) << p.what << ": the repeat ended";
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, p.at);
+        Deliver();
+        EXPECT_EQ(asked, 1) << p.what;
+        if (p.answer == IDCANCEL) {
+            EXPECT_EQ(answered, before) << p.what;
+            EXPECT_EQ(Chart()->Doit("? View.Center.Track").CompareNoCase("TRUE"), 0) << p.what;
+        } else {
+            EXPECT_NE(answered, before) << p.what << ": one step";
+            EXPECT_NE(Chart()->Doit("? View.Center.Track").CompareNoCase("TRUE"), 0) << p.what;
+        }
+    }
+    // The thumb moves the view without a question.
+    keepCentred();
+    asked = 0;
+    bar->setSliderDown(true);
+    bar->setSliderPosition(bar->minimum() + (bar->maximum() - bar->minimum()) / 3);
+    bar->setSliderDown(false);
+    Deliver();
+    EXPECT_EQ(asked, 0);
 }
 
 }  // namespace
