@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDockWidget>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QTimeZone>
 
 #include "App.h"
@@ -195,12 +196,19 @@ void CBarCorVel::OnDestroy()
     CRegistry::Write("BarCorVel", "Floating", IsFloating() ? 1 : 0, CRegistry::flag);
     CRect place;
     GetWindowRect(&place);
-    if (QDockWidget* dock = GetDockWidget(); dock && dock->isFloating()) {
-        const QRect g = dock->geometry();
-        place = CRect(g.left(), g.top(), g.left() + g.width(), g.top() + g.height());
-    }
+    // The window's rectangle less the floating frame's border and caption: where the frame goes next time.
     place.left -= 2;
     place.top -= 18;
+    if (QDockWidget* dock = GetDockWidget()) {
+        if (dock->isFloating()) {
+            // The floating window's own frame, which the next start moves to that very place.
+            const QRect g = dock->frameGeometry();
+            place = CRect(g.left(), g.top(), g.left() + g.width(), g.top() + g.height());
+        } else if (auto* host = qobject_cast<QMainWindow*>(dock->parentWidget())) {
+            CRegistry::Write("BarCorVel", "DockedLeft", host->dockWidgetArea(dock) == Qt::LeftDockWidgetArea ? 1 : 0,
+                             CRegistry::flag);
+        }
+    }
     CRegistry::Write("BarCorVel", "Position", place);
     SaveState("BarCorVel");
     if (m_pCorVel) m_pCorVel->RemoveEventSink(m_pSink.get());

@@ -624,4 +624,57 @@ TEST_F(ChartBarFrame, AScrollStepWhileKeptCentredAsksOnceAndEndsTheRepeat)
     EXPECT_EQ(asked, 0);
 }
 
+// The chart bar docks on the left or the right only: a double click on the floating bar's caption docks it
+// on its side, and a restart brings it back on the side it had.
+TEST_F(ChartBarFrame, TheBarDocksLeftOrRightAndComesBackOnItsSide)
+{
+    Open();
+    QDockWidget* dock = Bar().GetDockWidget();
+    ASSERT_TRUE(dock->isFloating());
+    EXPECT_EQ(dock->allowedAreas(), Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+    // A double click on the floating window's caption (drawn by the window system).
+    const QPointF caption(dock->width() / 2.0, -8.0);
+    QMouseEvent click(QEvent::NonClientAreaMouseButtonDblClick, caption, dock->mapToGlobal(caption), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(dock, &click);
+    Deliver();
+    auto* host = qobject_cast<QMainWindow*>(dock->parentWidget());
+    ASSERT_NE(host, nullptr);
+    EXPECT_FALSE(dock->isFloating()) << "the caption's double click docks the bar";
+    EXPECT_EQ(host->dockWidgetArea(dock), Qt::RightDockWidgetArea);
+
+    frame->DockControlBar(&Bar(), AFX_IDW_DOCKBAR_LEFT);
+    frame->SendMessage(WM_CLOSE);
+    Deliver();
+    frame = nullptr;
+    cat = nullptr;
+    for (int start = 0; start < 2; ++start) {
+        Open();
+        dock = Bar().GetDockWidget();
+        host = qobject_cast<QMainWindow*>(dock->parentWidget());
+        EXPECT_FALSE(dock->isFloating()) << start;
+        EXPECT_EQ(host->dockWidgetArea(dock), Qt::LeftDockWidgetArea) << start;
+        Close();
+    }
+}
+
+// The floating chart comes back exactly where it was, start after start, and stays above the main window.
+TEST_F(ChartBarFrame, TheFloatingBarComesBackWhereItWasAboveTheMainWindow)
+{
+    CRegistry::Write("BarCorVel", "Floating", 1, CRegistry::flag);
+    CRegistry::Write("BarCorVel", "Position", CRect(590, 320, 1000, 700));
+    for (int start = 0; start < 3; ++start) {
+        Open();
+        QDockWidget* dock = Bar().GetDockWidget();
+        ASSERT_TRUE(dock->isFloating());
+        EXPECT_EQ(dock->frameGeometry().topLeft(), QPoint(590, 320)) << start;
+        ASSERT_NE(dock->windowHandle(), nullptr);
+        EXPECT_EQ(dock->windowHandle()->transientParent(), frame->GetWidget()->window()->windowHandle()) << start;
+        frame->SendMessage(WM_CLOSE);
+        Deliver();
+        frame = nullptr;
+        cat = nullptr;
+    }
+}
+
 }  // namespace
