@@ -283,6 +283,7 @@ void AddHorizon(RenderSnapshot& snap, const ViewFrame& f)
         m.label = label;
         m.labelColor = Color(f.exec, "Compass.Color");
         m.labelSize = size;
+        m.pickRank = 0;  // not an object (never picked): its letter is placed before every name
         snap.marks.push_back(m);
     }
 }
@@ -674,7 +675,7 @@ void AddSolarSystem(RenderSnapshot& snap, const ViewFrame& f)
         return std::max(minimum, trueDiameterDeg * ppd / 2.0);
     };
     if (Flag(e, "Solar.Sun.Surface.Visible") || Flag(e, "Solar.Sun.Outline.Visible"))
-        AddBody(snap, f, "Solar.Sun", discRadius("Solar.Sun", 0.533), {255, 230, 120},
+        AddBody(snap, f, "Solar.Sun", discRadius("Solar.Sun", Number(e, "Solar.Sun.Dm", 0.533)), {255, 230, 120},
                 Flag(e, "Solar.Sun.JapaneseName.Visible") ? "太陽" : "", Color(e, "Solar.Sun.Name.Color"),
                 int(Number(e, "Solar.Sun.Name.Size", 10)));
     if (Flag(e, moon + ".Surface.Visible") || Flag(e, moon + ".Outline.Visible")) {

@@ -234,3 +234,50 @@ TEST(ChartView, TheMoonShowsItsPhaseWithTheBrightLimbTowardsTheSun)
         else EXPECT_GT(brightness(0.0), 150) << "middle";
     }
 }
+
+// A name that would cover a compass letter gives way to it: the horizon's letters are placed first.
+TEST(ChartView, CompassLettersArePlacedBeforeNames)
+{
+    ChartEngine engine;
+    engine.Doit("Time = UT(2024,6,21,12,0,0); View.Mode = Mode(HRZ); View.Center = Hrz(45, 10); View.Angle = 120");
+    RenderSnapshot snap = Frame(engine);
+    const RenderMark* west = FindMark(snap, "W");
+    ASSERT_TRUE(west);
+    // A bright star's name right on the W, drawn (and ranked) as the stars are.
+    RenderMark star;
+    star.shape = RenderMark::Disc;
+    star.at = {west->at.x - 1.0, west->at.y + 1.0};
+    star.radius = 1.0;
+    star.label = "Betelgeuse Betelgeuse";
+    star.labelSize = 10;
+    star.reference = "Star.No1";
+    star.pickRank = 20;
+    snap.marks.insert(snap.marks.begin(), star);
+    QImage device(400, 300, QImage::Format_RGB32);
+    bool w = false;
+    for (const PlacedLabel& l : PlaceLabels(snap, QFont(), &device)) w = w || l.text == "W";
+    EXPECT_TRUE(w);
+}
+
+// The Sun's apparent diameter of the date, in degrees as the Moon's: its semi-diameter is 16'16" at the
+// perihelion and 15'44" at the aphelion (the almanacs' values), and the disc is drawn that size.
+TEST(ChartView, TheSunsDiameterIsThatOfTheDate)
+{
+    ChartEngine engine;
+    const struct {
+        const char* time;
+        double semiDiameterArcsec;
+    } cases[] = {{"Time = UT(2024,1,3,0,0,0)", 16 * 60 + 16}, {"Time = UT(2024,7,5,0,0,0)", 15 * 60 + 44}};
+    for (const auto& c : cases) {
+        engine.Doit(c.time);
+        const double dm = std::atof(engine.Doit("? Solar.Sun.Dm").c_str());
+        EXPECT_NEAR(dm / 2.0 * 3600.0, c.semiDiameterArcsec, 1.0) << c.time;
+        engine.Doit("View.Mode = Mode(EQT); View.Angle = 2; View.Center = Solar.Sun");
+        const RenderSnapshot snap = Frame(engine);
+        const RenderMark* sun = nullptr;
+        for (const RenderMark& m : snap.marks)
+            if (m.reference == "Solar.Sun") sun = &m;
+        ASSERT_TRUE(sun) << c.time;
+        EXPECT_NEAR(sun->radius, dm / 2.0 * 400.0 / 2.0, 0.05) << c.time;
+    }
+}
