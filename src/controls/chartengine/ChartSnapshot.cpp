@@ -106,10 +106,22 @@ FastSky FitFastSky(const ChartSky& sky, CoordSystem system, bool refraction, dou
     // Two points near the centre and their places in the view's system give the rotation; a third off the
     // great circle through them tells whether the view's system is a mirror image of the source's.
     FastSky f;
-    const double step = 5.0;
-    const double pts[3][2] = {{raDeg, decDeg},
-                              {std::fmod(raDeg + step / std::max(0.2, std::cos(decDeg * kDeg)), 360.0), decDeg},
-                              {raDeg, decDeg > 0.0 ? decDeg - step : decDeg + step}};
+    // The centre and the points five degrees from it in two directions square to each other, found with
+    // vectors so that a centre on a pole (where every right ascension is the same point) has them too.
+    const double step = 5.0 * kDeg;
+    double c[3], east[3] = {0.0, 1.0, 0.0};
+    UnitVector(raDeg, decDeg, c);
+    if (const double n = std::hypot(c[0], c[1]); n > 1e-9) east[0] = -c[1] / n, east[1] = c[0] / n;
+    const double north[3] = {c[1] * east[2] - c[2] * east[1], c[2] * east[0] - c[0] * east[2], c[0] * east[1] - c[1] * east[0]};
+    double pts[3][2] = {{raDeg, decDeg}, {}, {}};
+    for (int i = 1; i < 3; ++i) {
+        const double* t = i == 1 ? east : north;
+        double v[3];
+        for (int k = 0; k < 3; ++k) v[k] = std::cos(step) * c[k] + std::sin(step) * t[k];
+        pts[i][0] = std::atan2(v[1], v[0]) / kDeg;
+        if (pts[i][0] < 0.0) pts[i][0] += 360.0;
+        pts[i][1] = std::asin(std::clamp(v[2], -1.0, 1.0)) / kDeg;
+    }
     double p[3][3], q[3][3];
     for (int i = 0; i < 3; ++i) {
         const double k = InHours(from) ? 15.0 : 1.0;
@@ -1159,6 +1171,14 @@ std::optional<ChartProjection> CurrentProjection(const ChartExecutor& exec, int 
     auto c = sky.Convert(CoordSystem::J2000, *ra, *dec, system);
     if (!c) return std::nullopt;
     if (InHours(system)) c->first *= 15.0;
+    // On (or within the replies' rounding of) a pole of the view's system the longitude of the conversion
+    // is any at all: a centre given in that system is taken as given, and one given otherwise turns the
+    // picture as a centre beside the pole along longitude 0 does.
+    const ChartPosition& given = exec.State().viewCenter;
+    if (given.objectRef.empty() && given.system == system && std::fabs(given.b) > 90.0 - 1e-3)
+        *c = {given.a * (InHours(system) ? 15.0 : 1.0), given.b};
+    else if (std::fabs(c->second) > 90.0 - 1e-4)
+        c->first = 0.0;
     const ProjectionKind kind = ProjectionOf(exec);
     // The sky seen from inside has east to the left with north up; a globe seen from outside the other way.
     bool right = system == CoordSystem::Horizontal;

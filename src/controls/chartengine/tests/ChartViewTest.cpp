@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <string>
 
 using namespace chart;
 
@@ -279,5 +281,72 @@ TEST(ChartView, TheSunsDiameterIsThatOfTheDate)
             if (m.reference == "Solar.Sun") sun = &m;
         ASSERT_TRUE(sun) << c.time;
         EXPECT_NEAR(sun->radius, dm / 2.0 * 400.0 / 2.0, 0.05) << c.time;
+    }
+}
+
+// A view centred on either pole of its system, in every system, draws the sky of a view a hundredth of a
+// degree away (every star within a pixel of its place there), with the telescope marker; so does a view on
+// the pole of J2000 where a parked mount points.
+TEST(ChartView, AViewOnAPoleDrawsTheSkyBesideIt)
+{
+    ChartEngine engine;
+    engine.Doit("Time = UT(2024,6,21,12,0,0); View.Angle = 60; Star.Name.Visible = FALSE; TelescopePos.Visible = TRUE");
+    struct Drawn {
+        std::map<std::string, ScreenPoint> stars;
+        int telescope = 0;
+    };
+    auto draw = [&](const std::string& centre) {
+        engine.Doit("View.Center = " + centre);
+        Drawn d;
+        for (const RenderMark& m : Frame(engine).marks) {
+            if (m.reference.compare(0, 5, "Star.") == 0) d.stars[m.reference] = m.at;
+            if (m.shape == RenderMark::Crosshair) ++d.telescope;
+        }
+        return d;
+    };
+    auto compare = [&](const std::string& at, const std::string& beside) {
+        // The telescope where the view's centre is.
+        engine.Doit("View.Center = " + at);
+        engine.Doit("TelescopePos = EQT(" + engine.Doit("? View.Center.Position.RA") + "," +
+                    engine.Doit("? View.Center.Position.Dec") + ")");
+        const Drawn pole = draw(at), near = draw(beside);
+        EXPECT_GT(near.stars.size(), 5u) << beside;
+        EXPECT_NEAR(double(pole.stars.size()), double(near.stars.size()), 1.0) << at;
+        int moved = 0;
+        double most = 0.0;
+        for (const auto& [ref, p] : near.stars) {
+            auto it = pole.stars.find(ref);
+            if (it == pole.stars.end()) continue;
+            const double d = std::hypot(it->second.x - p.x, it->second.y - p.y);
+            most = std::max(most, d);
+            if (d > 1.0) ++moved;
+        }
+        EXPECT_EQ(moved, 0) << at << ", by up to " << most << " px";
+        EXPECT_EQ(pole.telescope, 1) << at;
+        EXPECT_EQ(near.telescope, 1) << beside;
+    };
+    const struct {
+        const char* mode;
+        const char* constructor;
+        double hours;  // the constructor's longitude unit
+    } systems[] = {{"Mode(HRZ)", "Hrz", 1}, {"Mode(EQT)", "EQT_DATE", 15}, {"Mode(ECL)", "Ecl", 1}, {"Mode(GAL)", "Gal", 1}};
+    for (const auto& s : systems) {
+        engine.Doit(std::string("View.Mode = ") + s.mode);
+        for (double pole : {90.0, -90.0}) {
+            char at[64], beside[64];
+            std::snprintf(at, sizeof at, "%s(%g, %.2f)", s.constructor, 30.0 / s.hours, pole);
+            std::snprintf(beside, sizeof beside, "%s(%g, %.2f)", s.constructor, 30.0 / s.hours,
+                          pole - std::copysign(0.01, pole));
+            compare(at, beside);
+        }
+    }
+    // The poles of J2000 in the view of date: the same centre given in the view's own system.
+    engine.Doit("View.Mode = Mode(EQT)");
+    for (const char* pole : {"EQT(2, 90)", "EQT(2, -90)"}) {
+        engine.Doit(std::string("View.Center = ") + pole);
+        const std::string ra = engine.Doit("? View.Center.Position.EQT_DATE.RA");
+        const std::string dec = engine.Doit("? View.Center.Position.EQT_DATE.Dec");
+        ASSERT_FALSE(ra.empty() || dec.empty());
+        compare(pole, "EQT_DATE(" + ra + "," + dec + ")");
     }
 }
