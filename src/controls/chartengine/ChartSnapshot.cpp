@@ -11,6 +11,10 @@
 #include "ChartSatellites.h"
 #include "ChartStars.h"
 
+#include <libnova/libnova.h>
+// libnova defines the epoch as a macro; our coordinate-system enumerator has the same name.
+#undef B1950
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -1236,12 +1240,98 @@ std::string ViewConstructor(const ChartExecutor& exec)
     }
 }
 
+namespace {
+
+// The planets of the solar-system views: heliocentric ecliptic places of date and the sidereal period.
+struct SpacePlanet {
+    std::string_view english;
+    void (*helio)(double, ln_helio_posn*);
+    double periodDays;
+};
+constexpr SpacePlanet kSpacePlanets[] = {
+    {"Mercury", ln_get_mercury_helio_coords, 87.969},  {"Venus", ln_get_venus_helio_coords, 224.701},
+    {"Earth", ln_get_earth_helio_coords, 365.256},     {"Mars", ln_get_mars_helio_coords, 686.980},
+    {"Jupiter", ln_get_jupiter_helio_coords, 4332.59}, {"Saturn", ln_get_saturn_helio_coords, 10759.22},
+    {"Uranus", ln_get_uranus_helio_coords, 30688.5},   {"Neptune", ln_get_neptune_helio_coords, 60182.0},
+    {"Pluto", ln_get_pluto_helio_coords, 90560.0},
+};
+
+// The solar-system views: the Sun in the middle, each planet's orbit and the planet where it is at the
+// chart's time, seen from the north pole of the ecliptic of date (OverLook: from 30 degrees above it), the
+// equinox to the right; View.Angle astronomical units across the width.
+void BuildSolarSystemView(RenderSnapshot& snap, const ChartExecutor& e, bool overLook)
+{
+    const double scale = snap.width / std::max(0.01, Number(e, "View.Angle", 60.0));  // pixels per AU
+    const double height = (overLook ? 30.0 : 90.0) * kDeg;  // of the viewpoint above the ecliptic
+    const bool flipH = Flag(e, "View.Flip.Horizontal"), flipV = Flag(e, "View.Flip.Vertical");
+    // libnova gives the ecliptic and equinox of J2000; the chart's ecliptic is that of the date, so the
+    // longitudes go on by the general precession in longitude.
+    const double jd = e.State().jdUt;
+    const double centuries = (jd - 2451545.0) / 36525.0;
+    const double precession = (5029.0966 * centuries + 1.11113 * centuries * centuries) / 3600.0;  // degrees
+    auto place = [&](const ln_helio_posn& h) {
+        const double l = (h.L + precession) * kDeg, b = h.B * kDeg;
+        const double x = h.R * std::cos(b) * std::cos(l), y = h.R * std::cos(b) * std::sin(l), z = h.R * std::sin(b);
+        double sx = x * scale, sy = (y * std::sin(height) + z * std::cos(height)) * scale;
+        if (flipH) sx = -sx;
+        if (flipV) sy = -sy;
+        return ScreenPoint{snap.width / 2.0 + sx, snap.height / 2.0 - sy};
+    };
+    const ChartColor orbitColor = Color(e, "Solar.Planet.Orbit.Color");
+    const bool names = Flag(e, "Solar.Planet.Name.Visible");
+    for (const SpacePlanet& p : kSpacePlanets) {
+        const std::string ref = "Solar.Planet." + std::string(p.english);
+        if (!Flag(e, ref + ".Visible")) continue;
+        if (Flag(e, ref + ".Orbit.Visible")) {
+            // One revolution from the present place, closed.
+            constexpr int kSteps = 120;
+            RenderLine orbit;
+            orbit.color = orbitColor;
+            for (int i = 0; i <= kSteps; ++i) {
+                ln_helio_posn h{};
+                p.helio(jd + p.periodDays * (i % kSteps) / kSteps, &h);
+                orbit.points.push_back(place(h));
+            }
+            snap.lines.push_back(orbit);
+        }
+        ln_helio_posn h{};
+        p.helio(jd, &h);
+        RenderMark m;
+        m.at = place(h);
+        m.radius = 3.0;
+        m.color = p.english == "Earth" ? ChartColor{110, 160, 255} : ChartColor{255, 200, 160};
+        for (const SolarBodyName& b : SolarBodies())
+            if (b.english == p.english && names && Flag(e, ref + ".JapaneseName.Visible")) m.label = std::string(b.japanese);
+        m.labelColor = Color(e, "Solar.Planet.Name.Color");
+        m.labelSize = m.label.empty() ? 0 : int(Number(e, "Solar.Planet.Name.Size", 12));
+        m.reference = ref;
+        m.pickRank = 3;
+        snap.marks.push_back(m);
+    }
+    RenderMark sun;
+    sun.at = {snap.width / 2.0, snap.height / 2.0};
+    sun.radius = 5.0;
+    sun.color = {255, 230, 120};
+    if (Flag(e, "Solar.Sun.JapaneseName.Visible")) sun.label = "太陽";
+    sun.labelColor = Color(e, "Solar.Sun.Name.Color");
+    sun.labelSize = sun.label.empty() ? 0 : int(Number(e, "Solar.Sun.Name.Size", 10));
+    sun.reference = "Solar.Sun";
+    sun.pickRank = 1;
+    snap.marks.push_back(sun);
+}
+
+}  // namespace
+
 RenderSnapshot BuildSnapshot(const ChartExecutor& exec, int width, int height)
 {
     RenderSnapshot snap;
     snap.width = width;
     snap.height = height;
     snap.antialias = Flag(exec, "View.Subpixel");
+    if (const std::string projection = exec.Value("View.Projection"); projection.compare(0, 11, "SolarSystem") == 0) {
+        if (width > 0 && height > 0) BuildSolarSystemView(snap, exec, projection != "SolarSystem");
+        return snap;
+    }
     auto proj = CurrentProjection(exec, width, height);
     if (!proj || width <= 0 || height <= 0) return snap;
     ViewFrame f{exec, ChartSky(exec.Sky(), &exec.State(), &exec.Cache()), ViewSystem(exec), *proj, {}, {}};

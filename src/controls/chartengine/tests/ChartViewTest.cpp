@@ -350,3 +350,51 @@ TEST(ChartView, AViewOnAPoleDrawsTheSkyBesideIt)
         compare(pole, "EQT_DATE(" + ra + "," + dec + ")");
     }
 }
+
+// The solar-system view: the Sun in the middle, the planets where they are in space seen from the north
+// ecliptic pole, View.Angle astronomical units across the width, each with its orbit. The Earth stands
+// opposite the Sun's geocentric longitude at the Sun's distance; Mars at its heliocentric distance.
+TEST(ChartView, TheSolarSystemViewDrawsTheSunPlanetsAndOrbitsInSpace)
+{
+    ChartEngine engine;
+    engine.Doit("Time = UT(2024,6,21,12,0,0); View.Projection = SolarSystem; View.Angle = 4");
+    const RenderSnapshot snap = Frame(engine, 400, 300);
+    const double perAu = 400.0 / 4.0;
+    auto mark = [&](const std::string& ref) -> const RenderMark* {
+        for (const RenderMark& m : snap.marks)
+            if (m.reference == ref) return &m;
+        return nullptr;
+    };
+    const RenderMark* sun = mark("Solar.Sun");
+    ASSERT_TRUE(sun);
+    EXPECT_NEAR(sun->at.x, 200.0, 1e-9);
+    EXPECT_NEAR(sun->at.y, 150.0, 1e-9);
+    for (const RenderMark& m : snap.marks) EXPECT_NE(m.reference.compare(0, 5, "Star."), 0) << "no stars in space";
+
+    const RenderMark* earth = mark("Solar.Planet.Earth");
+    ASSERT_TRUE(earth);
+    const double dx = earth->at.x - 200.0, dy = 150.0 - earth->at.y;
+    const double sunLambda = std::atof(engine.Doit("? Solar.Sun.Position.Lambda").c_str());
+    const double sunAu = std::atof(engine.Doit("? Solar.Sun.TopocentricDistance").c_str());
+    double apart = std::fmod(std::atan2(dy, dx) * 180.0 / M_PI - (sunLambda + 180.0) + 720.0, 360.0);
+    if (apart > 180.0) apart -= 360.0;
+    EXPECT_NEAR(apart, 0.0, 0.1);
+    EXPECT_NEAR(std::hypot(dx, dy) / perAu, sunAu, 0.001);
+
+    const RenderMark* mars = mark("Solar.Planet.Mars");
+    ASSERT_TRUE(mars);
+    const double marsAu = std::atof(engine.Doit("? Solar.Planet.Mars.HelioCentricDistance").c_str());
+    EXPECT_NEAR(std::hypot(mars->at.x - 200.0, mars->at.y - 150.0) / perAu, marsAu, 0.02);  // its latitude aside
+    // An orbit per planet shown, Earth's a near circle of 1 AU round the Sun.
+    EXPECT_GE(snap.lines.size(), 9u);
+    bool earthOrbit = false;
+    for (const RenderLine& l : snap.lines) {
+        double lo = 1e9, hi = 0;
+        for (const ScreenPoint& p : l.points) {
+            const double r = std::hypot(p.x - 200.0, p.y - 150.0) / perAu;
+            lo = std::min(lo, r), hi = std::max(hi, r);
+        }
+        earthOrbit = earthOrbit || (lo > 0.98 && hi < 1.02 && l.points.size() > 50);
+    }
+    EXPECT_TRUE(earthOrbit);
+}
