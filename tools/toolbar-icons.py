@@ -136,8 +136,13 @@ BUTTONS = {
     23106: f'<path d="M3 6A5 5 0 0 1 12.5 4.5" {stroke(BLUE[1], 1.4)}/><path d="M13 9A5 5 0 0 1 3.5 10.5" {stroke(BLUE[1], 1.4)}/>'
            f'<path d="M12.5 1.5V4.5H9.5M3.5 13.5V10.5H6.5" {stroke(BLUE[1], 1.4)}/>',
     23107: f'<rect x="3.5" y="3" width="9" height="9" rx="1" {shape(RED)}/>',
-    # the chart's settings bar: chart window, horizontal, equatorial, planisphere
+    # the chart's settings bar: chart window, date and time, present time, horizontal, equatorial, planisphere
     23022: frame(1.5, 2.5, 13, 11, ("#1d2b4a", "#0c1426")) + star(6, 6.5, 2.5) + star(11, 10, 1.8),
+    23030: f'<rect x="0.5" y="2.5" width="12" height="10" {shape(PAPER)}/><rect x="0.5" y="2.5" width="12" height="3" {shape(RED)}/>'
+           f'<path d="M3.5 1V4M9.5 1V4" {stroke(INK)}/><path d="M2.5 7.5H4M5.5 7.5H7M2.5 10H4" {stroke(BLUE[1], 1.4)}/>'
+           + circle(11.5, 10.5, 4, PAPER) + f'<path d="M11.5 8V10.5L13.2 11.6" {stroke(INK, 1.2)}/>',
+    23097: circle(8, 7.5, 6.5, PAPER) + f'<path d="M8 1.8V3M8 12V13.2M2.3 7.5H3.5M12.5 7.5H13.7" {stroke(BLUE[1])}/>'
+           f'<path d="M8 4.5V7.5L10.5 9.2" {stroke(INK, 1.5)}/>' + circle(8, 7.5, 1, RED),
     23140: f'<path d="M1 11.5H15" {stroke(GREEN[1], 1.4)}/><path d="M2.5 11.5A5.5 5.5 0 0 1 13.5 11.5" {stroke(BLUE[1], 1.2)}/>'
            + star(8, 6, 2.2),
     23141: circle(8, 7.5, 6, ("#cfe3f7", BLUE[1])) + f'<path d="M2 7.5H14" {stroke(RED[1], 1.2)}/>'

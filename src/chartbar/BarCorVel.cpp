@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDockWidget>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QTimeZone>
 
 #include "App.h"
@@ -73,6 +74,7 @@ BEGIN_MESSAGE_MAP(CBarCorVel, CSizingControlBarG)
     ON_WM_RBUTTONUP()
     ON_MESSAGE(WM_CHARTDLG_CLOSED, OnReceiveDlgClose)
     ON_MESSAGE(WM_CHART_TARGETUPDATE, OnTargetUpdate)
+    ON_MESSAGE(WM_CHARTBAR_ASKRELEASE, OnAskReleaseTrack)
 END_MESSAGE_MAP()
 
 CBarCorVel::CBarCorVel() : CBarCorVel(new CCorVelEx) {}
@@ -194,12 +196,19 @@ void CBarCorVel::OnDestroy()
     CRegistry::Write("BarCorVel", "Floating", IsFloating() ? 1 : 0, CRegistry::flag);
     CRect place;
     GetWindowRect(&place);
-    if (QDockWidget* dock = GetDockWidget(); dock && dock->isFloating()) {
-        const QRect g = dock->geometry();
-        place = CRect(g.left(), g.top(), g.left() + g.width(), g.top() + g.height());
-    }
+    // The window's rectangle less the floating frame's border and caption: where the frame goes next time.
     place.left -= 2;
     place.top -= 18;
+    if (QDockWidget* dock = GetDockWidget()) {
+        if (dock->isFloating()) {
+            // The floating window's own frame, which the next start moves to that very place.
+            const QRect g = dock->frameGeometry();
+            place = CRect(g.left(), g.top(), g.left() + g.width(), g.top() + g.height());
+        } else if (auto* host = qobject_cast<QMainWindow*>(dock->parentWidget())) {
+            CRegistry::Write("BarCorVel", "DockedLeft", host->dockWidgetArea(dock) == Qt::LeftDockWidgetArea ? 1 : 0,
+                             CRegistry::flag);
+        }
+    }
     CRegistry::Write("BarCorVel", "Position", place);
     SaveState("BarCorVel");
     if (m_pCorVel) m_pCorVel->RemoveEventSink(m_pSink.get());
@@ -491,17 +500,41 @@ BOOL CBarCorVel::ReleaseTrack()
     return TRUE;
 }
 
+BOOL CBarCorVel::ScrollStepMayMove(UINT code, BOOL vertical)
+{
+    if (code > kScrollPageRight) return TRUE;
+    if (m_bAskingRelease) return FALSE;  // the question is pending or open: repeats wait for it
+    if (!CorVelBool("? View.Center.Track")) return TRUE;
+    // A box opened inside the scroll bar's own notification would keep its button pressed and its repeat
+    // running under the box: the press ends here and the question comes once, from the message queue.
+    (vertical ? m_wndVScroll : m_wndHScroll).EndPress();
+    m_bAskingRelease = TRUE;
+    PostMessage(WM_CHARTBAR_ASKRELEASE, code, vertical);
+    return FALSE;
+}
+
+LRESULT CBarCorVel::OnAskReleaseTrack(WPARAM code, LPARAM vertical)
+{
+    const BOOL release = ReleaseTrack();
+    m_bAskingRelease = FALSE;
+    if (!release || !HasChart()) return 0;
+    // The step the user asked for, once.
+    if (vertical) ChartScrollVertical(m_pCorVel, m_strCoordinate, int(code), 0, ScrollSteps());
+    else ChartScrollHorizontal(m_pCorVel, m_strCoordinate, int(code), 0, ScrollSteps());
+    return 0;
+}
+
 void CBarCorVel::OnHScroll(UINT code, UINT pos, CScrollBar*)
 {
     if (!HasChart() || code == kScrollEnd) return;
-    if (code <= kScrollPageRight && !ReleaseTrack()) return;
+    if (!ScrollStepMayMove(code, FALSE)) return;
     ChartScrollHorizontal(m_pCorVel, m_strCoordinate, int(code), int(short(pos)), ScrollSteps());
 }
 
 void CBarCorVel::OnVScroll(UINT code, UINT pos, CScrollBar*)
 {
     if (!HasChart() || code == kScrollEnd) return;
-    if (code <= kScrollPageRight && !ReleaseTrack()) return;
+    if (!ScrollStepMayMove(code, TRUE)) return;
     ChartScrollVertical(m_pCorVel, m_strCoordinate, int(code), int(short(pos)), ScrollSteps());
 }
 

@@ -33,6 +33,9 @@ class CDlgDate;
 
 // Sent to the main window when the user closes the bar with its close box (wParam 0, lParam 0).
 constexpr UINT WM_CHARTBAR_CLOSE = WM_USER + 23;
+// Posted by the bar to itself: the release question of a scroll step (wParam the scroll code, lParam 1
+// for the vertical bar).
+constexpr UINT WM_CHARTBAR_ASKRELEASE = WM_USER + 25;
 
 class CBarCorVel : public CSizingControlBarG {
     DECLARE_DYNAMIC(CBarCorVel)
@@ -286,8 +289,8 @@ public:
     void OnCorVelDrawing();
     void OnCorVelMouseMove(short button, short shift, long x, long y);
 
-    // The site's time zone (hours east of UT), written by the frame after it sends the site; it then calls
-    // ChangeTimeSeries(FALSE).
+    // The site's time zone (hours east of UT), written by the frame after it sends the site; the clock's
+    // label and offset follow it at the next tick (ChangeTimeSeries(FALSE)).
     double m_dTimeZone = 9.0;
     // The engine wrapper, owned; the frame borrows it.
     CCorVelEx* m_pCorVel = nullptr;
@@ -354,6 +357,7 @@ protected:
     CBrush* OnCtlColor(CDC* dc, CWnd* wnd, UINT kind);
     void OnRButtonUp(UINT flags, CPoint point);
     LRESULT OnTargetUpdate(WPARAM, LPARAM);
+    LRESULT OnAskReleaseTrack(WPARAM code, LPARAM vertical);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -361,6 +365,10 @@ private:
     BOOL HasChart() const;
     BOOL IsShown() const { return GetSafeHwnd() && IsWindowVisible(); }
     ChartScrollSteps ScrollSteps() const;
+    // A line or page step while the centre is kept on an object: the step's auto-repeat ends and the release
+    // question comes once, after the scroll notification (FALSE: the step waits for the answer).
+    BOOL ScrollStepMayMove(UINT code, BOOL vertical);
+    BOOL m_bAskingRelease = FALSE;
     void Zoom(double factor);
 
     std::unique_ptr<EventSink> m_pSink;

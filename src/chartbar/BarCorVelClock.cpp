@@ -60,6 +60,8 @@ void CBarCorVel::UpdateCorVel()
             m_pCorVel->Doit(s);
         }
     }
+    // The site (and its zone) may have changed since the last tick: the label and the offset follow it.
+    ChangeTimeSeries(FALSE);
     static const char* const kLabels[] = {"JST", "LST", " UT", "LMT"};
     const char* label = kLabels[m_nTimeSeries >= 0 && m_nTimeSeries <= 3 ? m_nTimeSeries : 0];
     const QDateTime shown = Utc(m_nYear, m_nMonth, m_nDay, m_nHour, m_nMinute, second)

@@ -1,5 +1,7 @@
 #include "DlgCommand.h"
 
+#include <QRegularExpression>
+
 #include "CorVel.h"
 #include "DataExchange.h"
 #include "DialogTemplates.h"
@@ -16,6 +18,14 @@ constexpr const char* kPlacementSection = "Dialog\\Command";
 constexpr const char* kPlacementValue = "WindowPos";
 
 }  // namespace
+
+BOOL CDlgCommand::SetsChartTime(const char* statement)
+{
+    // An assignment to the time itself or to any part of it but the zone, anywhere in the line.
+    static const QRegularExpression setsTime(R"((^|;)\s*time(\s*=|\.(?!timezone\s*=)[a-z.]+\s*=))",
+                                             QRegularExpression::CaseInsensitiveOption);
+    return setsTime.match(QString::fromUtf8(statement ? statement : "")).hasMatch() ? TRUE : FALSE;
+}
 
 BEGIN_MESSAGE_MAP(CDlgCommand, CDialog)
     ON_WM_CTLCOLOR()
@@ -61,6 +71,8 @@ void CDlgCommand::OnOK()
     if (!UpdateData(TRUE)) return;
     m_cbCommand.GetWindowText(m_strCommand);
     const CString reply = m_pCorVel ? m_pCorVel->Doit(m_strCommand) : CString();
+    // A time the user typed stays: the clock no longer moves the chart.
+    if (m_pRealTime && m_strCommand.Left(1) != "?" && SetsChartTime(m_strCommand)) *m_pRealTime = 0;
     m_History.Enable(m_bSaveHistory);
     m_History.AddCommand(m_strCommand);
     m_History.Save();

@@ -1,6 +1,7 @@
 // The command input: any statement of the chart language is sent to the chart as typed. The reply of a
 // query ("?") is shown and the dialog stays; Control with OK redraws the chart and stays; otherwise OK
-// closes. The last 20 texts are offered again (CCommandHistory).
+// closes. The last 20 texts are offered again (CCommandHistory). A statement that sets the chart's time
+// clears the owner's real-time flag, so the clock does not take the typed time back.
 #pragma once
 
 #include "CommandHistory.h"
@@ -19,6 +20,9 @@ public:
     explicit CDlgCommand(CWnd* parent = nullptr);
 
     CCommandHistory& GetHistory() { return m_History; }
+    void SetRealTime(int* flag) { m_pRealTime = flag; }
+    // Whether a line of the chart language sets the chart's time ("Time = ...", "time.jd = ...").
+    static BOOL SetsChartTime(const char* statement);
 
     int m_bSaveHistory = 0;
     CString m_strCommand;
@@ -35,4 +39,5 @@ protected:
 private:
     CCommandHistory m_History;
     CVelComboBox m_cbCommand;
+    int* m_pRealTime = nullptr;
 };

@@ -296,6 +296,9 @@ public:
     int GetScrollLimit() const;
     BOOL EnableScrollBar(UINT arrows = ESB_ENABLE_BOTH);
     void ShowScrollBar(BOOL show = TRUE);
+    // Ends a press on an arrow, the trough or the thumb as the button's release would, auto-repeat included
+    // (a box that opens while the button is down takes the release away).
+    void EndPress();
 
 private:
     QScrollBar* Bar() const;

@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -211,6 +212,17 @@ void ApplyRange(QScrollBar* b, const BarRange& r)
 }  // namespace
 
 QScrollBar* CScrollBar::Bar() const { return qobject_cast<QScrollBar*>(GetWidget()); }
+
+void CScrollBar::EndPress()
+{
+    QScrollBar* b = Bar();
+    if (!b) return;
+    // The scroll bar forgets its pressed part and stops its repeat on a release of the button.
+    const QPointF outside(-1.0, -1.0);
+    QMouseEvent release(QEvent::MouseButtonRelease, outside, b->mapToGlobal(outside), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(b, &release);
+}
 
 void CScrollBar::SetScrollRange(int minimum, int maximum, BOOL)
 {

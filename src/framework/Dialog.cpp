@@ -51,7 +51,11 @@ protected:
     void keyPressEvent(QKeyEvent* e) override
     {
         CDialog* o = Owner();
-        if (!o || e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) {
+        // Control with Enter still presses the default button (whose handler may read the Control key);
+        // other keys with Control or Alt are not the dialog's.
+        const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+        const Qt::KeyboardModifiers foreign = enter ? Qt::AltModifier : (Qt::ControlModifier | Qt::AltModifier);
+        if (!o || e->modifiers() & foreign) {
             QWidget::keyPressEvent(e);
             return;
         }

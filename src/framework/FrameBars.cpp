@@ -18,6 +18,7 @@
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 
 #include "App.h"
@@ -618,6 +619,12 @@ void CFrameWnd::FloatControlBar(CControlBar* bar, CPoint point, DWORD)
         if (host->dockWidgetArea(dock) == Qt::NoDockWidgetArea) host->addDockWidget(Qt::RightDockWidgetArea, dock);
         dock->setFloating(true);
         dock->move(point.x, point.y);
+        // A floating bar stays above its frame, also when it floats before the frame is first shown.
+        if (QWidget* top = host->window(); top && top != dock) {
+            top->winId();
+            dock->winId();
+            if (dock->windowHandle() && top->windowHandle()) dock->windowHandle()->setTransientParent(top->windowHandle());
+        }
         if (auto* sizing = dynamic_cast<CSizingControlBar*>(bar))
             dock->resize(sizing->m_szFloat.cx, sizing->m_szFloat.cy);
         return;

@@ -255,7 +255,8 @@ TEST_F(ChartBar, ScrollingMovesTheCentreAndDrawingMovesTheBars)
     bar->ScrollWindow(4);
     EXPECT_TRUE(SentSince(before).empty());
 
-    // With the centre tracking an object the user is asked first; Cancel changes nothing.
+    // With the centre tracking an object the user is asked first, once the scroll notification is over;
+    // Cancel changes nothing.
     chart->replies["? View.Center.Track"] = "TRUE";
     int asked = 0;
     int answer = IDCANCEL;
@@ -266,10 +267,13 @@ TEST_F(ChartBar, ScrollingMovesTheCentreAndDrawingMovesTheBars)
     });
     before = chart->sent.size();
     bar->ScrollWindow(1);
+    EXPECT_EQ(asked, 0);
+    Deliver();
     EXPECT_EQ(asked, 1);
     EXPECT_FALSE(Has(SentSince(before), "View.Center ="));
     answer = IDOK;
     bar->ScrollWindow(1);
+    Deliver();
     EXPECT_TRUE(Has(SentSince(before), "View.Center.Track = FALSE"));
     EXPECT_TRUE(Has(SentSince(before), "View.Center = Hrz("));
 }

@@ -233,6 +233,12 @@ void PaintSnapshot(QPainter& painter, const RenderSnapshot& snap)
         if (!snap.groundInside) ground.addRect(QRectF(-1, -1, snap.width + 2, snap.height + 2));
         ground.addPolygon(horizon);
         ground.closeSubpath();
+        if (snap.groundHole.size() > 2) {
+            QPolygonF hole;
+            for (const ScreenPoint& pt : snap.groundHole) hole << QPointF(pt.x, pt.y);
+            ground.addPolygon(hole);
+            ground.closeSubpath();
+        }
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(20, 28, 20, 230));
         painter.drawPath(ground);

@@ -514,6 +514,7 @@ std::optional<std::string> ChartSky::Answer(const ChartObject& obj, std::string_
         CalcSun(&m_rec, &sun);
         if (s == "topocentricdistance") return Real(sun.r);
         if (s == "magnitude") return std::string("-26.74");
+        if (s == "dm") return Real(2.0 * ln_get_solar_sdiam(jde) / 3600.0);  // degrees, as the Moon's
         if (s == "eclipsmagnitude") return Real(SolarEclipseMagnitude(m_rec, m_site));
         return std::nullopt;
     }

@@ -11,6 +11,10 @@
 #include "ChartSatellites.h"
 #include "ChartStars.h"
 
+#include <libnova/libnova.h>
+// libnova defines the epoch as a macro; our coordinate-system enumerator has the same name.
+#undef B1950
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -106,10 +110,22 @@ FastSky FitFastSky(const ChartSky& sky, CoordSystem system, bool refraction, dou
     // Two points near the centre and their places in the view's system give the rotation; a third off the
     // great circle through them tells whether the view's system is a mirror image of the source's.
     FastSky f;
-    const double step = 5.0;
-    const double pts[3][2] = {{raDeg, decDeg},
-                              {std::fmod(raDeg + step / std::max(0.2, std::cos(decDeg * kDeg)), 360.0), decDeg},
-                              {raDeg, decDeg > 0.0 ? decDeg - step : decDeg + step}};
+    // The centre and the points five degrees from it in two directions square to each other, found with
+    // vectors so that a centre on a pole (where every right ascension is the same point) has them too.
+    const double step = 5.0 * kDeg;
+    double c[3], east[3] = {0.0, 1.0, 0.0};
+    UnitVector(raDeg, decDeg, c);
+    if (const double n = std::hypot(c[0], c[1]); n > 1e-9) east[0] = -c[1] / n, east[1] = c[0] / n;
+    const double north[3] = {c[1] * east[2] - c[2] * east[1], c[2] * east[0] - c[0] * east[2], c[0] * east[1] - c[1] * east[0]};
+    double pts[3][2] = {{raDeg, decDeg}, {}, {}};
+    for (int i = 1; i < 3; ++i) {
+        const double* t = i == 1 ? east : north;
+        double v[3];
+        for (int k = 0; k < 3; ++k) v[k] = std::cos(step) * c[k] + std::sin(step) * t[k];
+        pts[i][0] = std::atan2(v[1], v[0]) / kDeg;
+        if (pts[i][0] < 0.0) pts[i][0] += 360.0;
+        pts[i][1] = std::asin(std::clamp(v[2], -1.0, 1.0)) / kDeg;
+    }
     double p[3][3], q[3][3];
     for (int i = 0; i < 3; ++i) {
         const double k = InHours(from) ? 15.0 : 1.0;
@@ -266,12 +282,10 @@ void AddHorizon(RenderSnapshot& snap, const ViewFrame& f)
     AddCurve(snap, f, CoordSystem::Horizontal, true, 0.0, {64, 96, 64});
     const ProjectionKind kind = f.proj.Kind();
     if (kind == ProjectionKind::Zenithal || kind == ProjectionKind::Planisphere) {
-        // In the zenithal projection the horizon is a closed curve around the centre: the ground is inside it
-        // when the centre is below the horizon, else outside.
-        for (double az = 0.0; az < 360.0; az += 2.0)
-            if (auto p = f.proj.ToScreen(az, 0.0)) snap.ground.push_back(*p);
-        auto centre = f.proj.FromScreen(snap.width / 2.0, snap.height / 2.0);
-        snap.groundInside = centre && centre->second < 0.0;
+        // The ground, traced along the directions from the centre, so that a centre on the horizon (where the
+        // horizon is a straight line through it) draws the sky above and the ground below as any other does.
+        f.proj.BelowZeroLatitude(snap.ground, snap.groundHole);
+        snap.groundInside = true;
     }
     const int size = int(Number(f.exec, "Compass.Size", 16));
     const std::pair<double, const char*> points[] = {{0, "S"}, {90, "W"}, {180, "N"}, {270, "E"}};
@@ -285,6 +299,7 @@ void AddHorizon(RenderSnapshot& snap, const ViewFrame& f)
         m.label = label;
         m.labelColor = Color(f.exec, "Compass.Color");
         m.labelSize = size;
+        m.pickRank = 0;  // not an object (never picked): its letter is placed before every name
         snap.marks.push_back(m);
     }
 }
@@ -676,7 +691,7 @@ void AddSolarSystem(RenderSnapshot& snap, const ViewFrame& f)
         return std::max(minimum, trueDiameterDeg * ppd / 2.0);
     };
     if (Flag(e, "Solar.Sun.Surface.Visible") || Flag(e, "Solar.Sun.Outline.Visible"))
-        AddBody(snap, f, "Solar.Sun", discRadius("Solar.Sun", 0.533), {255, 230, 120},
+        AddBody(snap, f, "Solar.Sun", discRadius("Solar.Sun", Number(e, "Solar.Sun.Dm", 0.533)), {255, 230, 120},
                 Flag(e, "Solar.Sun.JapaneseName.Visible") ? "太陽" : "", Color(e, "Solar.Sun.Name.Color"),
                 int(Number(e, "Solar.Sun.Name.Size", 10)));
     if (Flag(e, moon + ".Surface.Visible") || Flag(e, moon + ".Outline.Visible")) {
@@ -1049,6 +1064,45 @@ std::optional<ScreenPoint> ChartProjection::ToScreen(double lon, double lat) con
     return ScreenPoint{m_w / 2.0 + sx, m_h / 2.0 - sy};
 }
 
+bool ChartProjection::BelowZeroLatitude(std::vector<ScreenPoint>& outer, std::vector<ScreenPoint>& inner, int rays) const
+{
+    outer.clear();
+    inner.clear();
+    if (m_kind != ProjectionKind::Zenithal && m_kind != ProjectionKind::Planisphere) return false;
+    constexpr double kFarthest = 179.0 * kDeg;  // ToScreen draws nothing farther from the centre
+    auto at = [&](double theta, double rho) {
+        double sx = rho / kDeg * m_scale * std::sin(theta), sy = rho / kDeg * m_scale * std::cos(theta);
+        if (!m_right) sx = -sx;
+        if (m_flipH) sx = -sx;
+        if (m_flipV) sy = -sy;
+        return ScreenPoint{m_w / 2.0 + sx, m_h / 2.0 - sy};
+    };
+    for (int i = 0; i < rays; ++i) {
+        // Along the direction theta (from up towards increasing longitude) the sine of the latitude at the
+        // distance rho is A cos(rho) + B sin(rho) = R cos(rho - delta): one change of sign within 180 degrees,
+        // so the part below zero is a single stretch starting at the centre or ending at the far edge. A
+        // centre on latitude 0 is no special case.
+        const double theta = 2.0 * M_PI * i / rays;
+        const double a = m_sinLat0, b = m_cosLat0 * std::cos(theta);
+        double near = 0.0, far = 0.0;  // the stretch below zero, empty when equal
+        if (std::hypot(a, b) > 1e-12) {
+            double cross = std::atan2(b, a) + M_PI / 2.0;  // where the sign changes, in [0, pi)
+            cross = std::fmod(cross, M_PI);
+            if (cross < 0.0) cross += M_PI;
+            if (cross < 1e-12) cross = M_PI;
+            const bool belowFirst = std::fabs(a) > 1e-12 ? a < 0.0 : b < 0.0;
+            if (belowFirst) far = std::min(cross, kFarthest);
+            else if (cross < kFarthest) near = cross, far = kFarthest;
+        }
+        if (far <= near) near = far = 0.0;
+        // Ground up to the far edge goes on to the frame's corners, beyond the last drawn distance.
+        if (far >= kFarthest) far = std::max(kFarthest, std::hypot(m_w, m_h) / m_scale * kDeg);
+        outer.push_back(at(theta, far));
+        inner.push_back(at(theta, near));
+    }
+    return true;
+}
+
 std::optional<std::pair<double, double>> ChartProjection::FromScreen(double px, double py) const
 {
     double sx = px - m_w / 2.0, sy = m_h / 2.0 - py;
@@ -1121,6 +1175,14 @@ std::optional<ChartProjection> CurrentProjection(const ChartExecutor& exec, int 
     auto c = sky.Convert(CoordSystem::J2000, *ra, *dec, system);
     if (!c) return std::nullopt;
     if (InHours(system)) c->first *= 15.0;
+    // On (or within the replies' rounding of) a pole of the view's system the longitude of the conversion
+    // is any at all: a centre given in that system is taken as given, and one given otherwise turns the
+    // picture as a centre beside the pole along longitude 0 does.
+    const ChartPosition& given = exec.State().viewCenter;
+    if (given.objectRef.empty() && given.system == system && std::fabs(given.b) > 90.0 - 1e-3)
+        *c = {given.a * (InHours(system) ? 15.0 : 1.0), given.b};
+    else if (std::fabs(c->second) > 90.0 - 1e-4)
+        c->first = 0.0;
     const ProjectionKind kind = ProjectionOf(exec);
     // The sky seen from inside has east to the left with north up; a globe seen from outside the other way.
     bool right = system == CoordSystem::Horizontal;
@@ -1178,12 +1240,98 @@ std::string ViewConstructor(const ChartExecutor& exec)
     }
 }
 
+namespace {
+
+// The planets of the solar-system views: heliocentric ecliptic places of date and the sidereal period.
+struct SpacePlanet {
+    std::string_view english;
+    void (*helio)(double, ln_helio_posn*);
+    double periodDays;
+};
+constexpr SpacePlanet kSpacePlanets[] = {
+    {"Mercury", ln_get_mercury_helio_coords, 87.969},  {"Venus", ln_get_venus_helio_coords, 224.701},
+    {"Earth", ln_get_earth_helio_coords, 365.256},     {"Mars", ln_get_mars_helio_coords, 686.980},
+    {"Jupiter", ln_get_jupiter_helio_coords, 4332.59}, {"Saturn", ln_get_saturn_helio_coords, 10759.22},
+    {"Uranus", ln_get_uranus_helio_coords, 30688.5},   {"Neptune", ln_get_neptune_helio_coords, 60182.0},
+    {"Pluto", ln_get_pluto_helio_coords, 90560.0},
+};
+
+// The solar-system views: the Sun in the middle, each planet's orbit and the planet where it is at the
+// chart's time, seen from the north pole of the ecliptic of date (OverLook: from 30 degrees above it), the
+// equinox to the right; View.Angle astronomical units across the width.
+void BuildSolarSystemView(RenderSnapshot& snap, const ChartExecutor& e, bool overLook)
+{
+    const double scale = snap.width / std::max(0.01, Number(e, "View.Angle", 60.0));  // pixels per AU
+    const double height = (overLook ? 30.0 : 90.0) * kDeg;  // of the viewpoint above the ecliptic
+    const bool flipH = Flag(e, "View.Flip.Horizontal"), flipV = Flag(e, "View.Flip.Vertical");
+    // libnova gives the ecliptic and equinox of J2000; the chart's ecliptic is that of the date, so the
+    // longitudes go on by the general precession in longitude.
+    const double jd = e.State().jdUt;
+    const double centuries = (jd - 2451545.0) / 36525.0;
+    const double precession = (5029.0966 * centuries + 1.11113 * centuries * centuries) / 3600.0;  // degrees
+    auto place = [&](const ln_helio_posn& h) {
+        const double l = (h.L + precession) * kDeg, b = h.B * kDeg;
+        const double x = h.R * std::cos(b) * std::cos(l), y = h.R * std::cos(b) * std::sin(l), z = h.R * std::sin(b);
+        double sx = x * scale, sy = (y * std::sin(height) + z * std::cos(height)) * scale;
+        if (flipH) sx = -sx;
+        if (flipV) sy = -sy;
+        return ScreenPoint{snap.width / 2.0 + sx, snap.height / 2.0 - sy};
+    };
+    const ChartColor orbitColor = Color(e, "Solar.Planet.Orbit.Color");
+    const bool names = Flag(e, "Solar.Planet.Name.Visible");
+    for (const SpacePlanet& p : kSpacePlanets) {
+        const std::string ref = "Solar.Planet." + std::string(p.english);
+        if (!Flag(e, ref + ".Visible")) continue;
+        if (Flag(e, ref + ".Orbit.Visible")) {
+            // One revolution from the present place, closed.
+            constexpr int kSteps = 120;
+            RenderLine orbit;
+            orbit.color = orbitColor;
+            for (int i = 0; i <= kSteps; ++i) {
+                ln_helio_posn h{};
+                p.helio(jd + p.periodDays * (i % kSteps) / kSteps, &h);
+                orbit.points.push_back(place(h));
+            }
+            snap.lines.push_back(orbit);
+        }
+        ln_helio_posn h{};
+        p.helio(jd, &h);
+        RenderMark m;
+        m.at = place(h);
+        m.radius = 3.0;
+        m.color = p.english == "Earth" ? ChartColor{110, 160, 255} : ChartColor{255, 200, 160};
+        for (const SolarBodyName& b : SolarBodies())
+            if (b.english == p.english && names && Flag(e, ref + ".JapaneseName.Visible")) m.label = std::string(b.japanese);
+        m.labelColor = Color(e, "Solar.Planet.Name.Color");
+        m.labelSize = m.label.empty() ? 0 : int(Number(e, "Solar.Planet.Name.Size", 12));
+        m.reference = ref;
+        m.pickRank = 3;
+        snap.marks.push_back(m);
+    }
+    RenderMark sun;
+    sun.at = {snap.width / 2.0, snap.height / 2.0};
+    sun.radius = 5.0;
+    sun.color = {255, 230, 120};
+    if (Flag(e, "Solar.Sun.JapaneseName.Visible")) sun.label = "太陽";
+    sun.labelColor = Color(e, "Solar.Sun.Name.Color");
+    sun.labelSize = sun.label.empty() ? 0 : int(Number(e, "Solar.Sun.Name.Size", 10));
+    sun.reference = "Solar.Sun";
+    sun.pickRank = 1;
+    snap.marks.push_back(sun);
+}
+
+}  // namespace
+
 RenderSnapshot BuildSnapshot(const ChartExecutor& exec, int width, int height)
 {
     RenderSnapshot snap;
     snap.width = width;
     snap.height = height;
     snap.antialias = Flag(exec, "View.Subpixel");
+    if (const std::string projection = exec.Value("View.Projection"); projection.compare(0, 11, "SolarSystem") == 0) {
+        if (width > 0 && height > 0) BuildSolarSystemView(snap, exec, projection != "SolarSystem");
+        return snap;
+    }
     auto proj = CurrentProjection(exec, width, height);
     if (!proj || width <= 0 || height <= 0) return snap;
     ViewFrame f{exec, ChartSky(exec.Sky(), &exec.State(), &exec.Cache()), ViewSystem(exec), *proj, {}, {}};

@@ -57,6 +57,7 @@ struct RenderSnapshot {
     std::vector<RenderMark> marks;
     std::vector<ScreenPoint> ground;  // the horizon as a closed curve; empty when no ground is drawn
     bool groundInside = false;        // the ground is inside the curve (the view looks below the horizon)
+    std::vector<ScreenPoint> groundHole;  // a second closed curve the ground is outside of (may be empty)
 };
 
 // The projections of the chart. Zenithal: azimuthal equidistant around the centre; Gnomonic: the tangent
@@ -80,6 +81,10 @@ public:
     std::optional<std::pair<double, double>> FromScreen(double x, double y) const;
     // Pixels per degree at the centre of the chart.
     double PixelsPerDegree() const;
+    // Zenithal kinds: the part of the picture below latitude 0 of the view's system as the region inside
+    // `outer` and outside `inner`, both closed curves around the centre (one point per direction from the
+    // centre, `rays` directions). False for the other kinds.
+    bool BelowZeroLatitude(std::vector<ScreenPoint>& outer, std::vector<ScreenPoint>& inner, int rays = 720) const;
     ProjectionKind Kind() const { return m_kind; }
 
 private:

@@ -48,8 +48,11 @@ BOOL CMainFrame::CreateChartBar(BOOL restoreLayout)
 
     const int floating = CRegistry::Read("BarCorVel", "Floating", 1);
     const CRect place = CRegistry::Read("BarCorVel", "Position", CRect(10, 10, 300, 400));
+    // Docked on the side it had (right on a first start); a floating bar goes there first, so that docking
+    // it again from its caption brings it back to that side, never to the top or bottom.
+    const int left = CRegistry::Read("BarCorVel", "DockedLeft", 0);
+    DockControlBar(&m_wndCorVel, left ? AFX_IDW_DOCKBAR_LEFT : AFX_IDW_DOCKBAR_RIGHT);
     if (floating) FloatControlBar(&m_wndCorVel, place.TopLeft(), CBRS_ALIGN_TOP);
-    else DockControlBar(&m_wndCorVel, AFX_IDW_DOCKBAR_RIGHT);
 
     const int visible = CRegistry::Read("BarCorVel", "Visible", 1);
     // Shown first either way: a stored frame layout that does not know the bar leaves it hidden.

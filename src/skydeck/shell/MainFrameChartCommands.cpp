@@ -169,6 +169,7 @@ void CMainFrame::OnChartFrameCommand(UINT id)
     case ID_CORVEL_REALTIME_OFF: m_bRealTime = 0; break;
     case ID_CORVEL_COMMAND: {
         CDlgCommand dlg(m_wndCorVel.m_pCorVel, this);
+        dlg.SetRealTime(&m_bRealTime);
         dlg.DoModal();
         break;
     }
@@ -189,7 +190,11 @@ BOOL CMainFrame::OnUpdateChartFrameCommand(CCmdUI* ui)
 {
     switch (ui->m_nID) {
     case ID_CORVEL_WINDOW: ui->SetCheck(m_bShowCorVel ? 1 : 0); return TRUE;
-    case ID_CORVEL_REALTIME_ON: ui->Enable(!m_bRealTime); return TRUE;
+    case ID_CORVEL_REALTIME_ON:
+        // The menu's "ﾘｱﾙﾀｲﾑ" item: ticked while the chart follows the clock.
+        ui->Enable(!m_bRealTime);
+        ui->SetCheck(m_bRealTime ? 1 : 0);
+        return TRUE;
     case ID_CORVEL_REALTIME_OFF: ui->Enable(m_bRealTime != 0); return TRUE;
     case ID_CORVEL_SET_DATE: m_wndCorVel.OnUpdateCorVelSetDate(ui); return TRUE;
     case ID_VIEW_BARSET:

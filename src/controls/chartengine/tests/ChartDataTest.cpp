@@ -402,8 +402,9 @@ TEST_F(ChartData, EveryProjectionDrawsTheSkyAndPicksWhatItShows)
 {
     ChartEngine engine;
     engine.Doit("Time = UT(2024,12,1,15,0,0); Constellation.Boundary.Visible = FALSE");
+    // Every projection of the sky (the solar-system views draw space, ChartView's test).
     for (const char* mode : {"Zenithal", "Gnomonic", "Planisphere", "Equirectangle", "Aitof", "CelestialGlobe",
-                             "HemisphereGlobe", "SolarSystem"}) {
+                             "HemisphereGlobe"}) {
         engine.Doit(std::string("View.Projection = ") + mode + "; View.Coordinate = EquatorialDateMean; View.Center = Star.NoH24436");
         const std::string angle = engine.Doit("? View.Angle.Maximum");
         engine.Doit("View.Angle = " + angle);

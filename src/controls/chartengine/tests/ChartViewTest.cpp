@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <string>
 
 using namespace chart;
 
@@ -74,7 +76,7 @@ TEST(ChartView, HorizontalFrameHasGridHorizonCompassAndMarkers)
     const RenderSnapshot snap = Frame(engine);
     EXPECT_GT(snap.lines.size(), 10u);
     EXPECT_GT(snap.ground.size(), 100u);
-    EXPECT_FALSE(snap.groundInside);
+    EXPECT_GT(snap.groundHole.size(), 100u);  // the ground is the ring below the horizon
     const RenderMark* south = FindMark(snap, "S");
     ASSERT_TRUE(south);
     EXPECT_NEAR(south->at.x, 200.0, 1.0);                 // straight ahead
@@ -233,4 +235,166 @@ TEST(ChartView, TheMoonShowsItsPhaseWithTheBrightLimbTowardsTheSun)
         if (c.crescent) EXPECT_LT(brightness(0.0), 80) << "middle";
         else EXPECT_GT(brightness(0.0), 150) << "middle";
     }
+}
+
+// A name that would cover a compass letter gives way to it: the horizon's letters are placed first.
+TEST(ChartView, CompassLettersArePlacedBeforeNames)
+{
+    ChartEngine engine;
+    engine.Doit("Time = UT(2024,6,21,12,0,0); View.Mode = Mode(HRZ); View.Center = Hrz(45, 10); View.Angle = 120");
+    RenderSnapshot snap = Frame(engine);
+    const RenderMark* west = FindMark(snap, "W");
+    ASSERT_TRUE(west);
+    // A bright star's name right on the W, drawn (and ranked) as the stars are.
+    RenderMark star;
+    star.shape = RenderMark::Disc;
+    star.at = {west->at.x - 1.0, west->at.y + 1.0};
+    star.radius = 1.0;
+    star.label = "Betelgeuse Betelgeuse";
+    star.labelSize = 10;
+    star.reference = "Star.No1";
+    star.pickRank = 20;
+    snap.marks.insert(snap.marks.begin(), star);
+    QImage device(400, 300, QImage::Format_RGB32);
+    bool w = false;
+    for (const PlacedLabel& l : PlaceLabels(snap, QFont(), &device)) w = w || l.text == "W";
+    EXPECT_TRUE(w);
+}
+
+// The Sun's apparent diameter of the date, in degrees as the Moon's: its semi-diameter is 16'16" at the
+// perihelion and 15'44" at the aphelion (the almanacs' values), and the disc is drawn that size.
+TEST(ChartView, TheSunsDiameterIsThatOfTheDate)
+{
+    ChartEngine engine;
+    const struct {
+        const char* time;
+        double semiDiameterArcsec;
+    } cases[] = {{"Time = UT(2024,1,3,0,0,0)", 16 * 60 + 16}, {"Time = UT(2024,7,5,0,0,0)", 15 * 60 + 44}};
+    for (const auto& c : cases) {
+        engine.Doit(c.time);
+        const double dm = std::atof(engine.Doit("? Solar.Sun.Dm").c_str());
+        EXPECT_NEAR(dm / 2.0 * 3600.0, c.semiDiameterArcsec, 1.0) << c.time;
+        engine.Doit("View.Mode = Mode(EQT); View.Angle = 2; View.Center = Solar.Sun");
+        const RenderSnapshot snap = Frame(engine);
+        const RenderMark* sun = nullptr;
+        for (const RenderMark& m : snap.marks)
+            if (m.reference == "Solar.Sun") sun = &m;
+        ASSERT_TRUE(sun) << c.time;
+        EXPECT_NEAR(sun->radius, dm / 2.0 * 400.0 / 2.0, 0.05) << c.time;
+    }
+}
+
+// A view centred on either pole of its system, in every system, draws the sky of a view a hundredth of a
+// degree away (every star within a pixel of its place there), with the telescope marker; so does a view on
+// the pole of J2000 where a parked mount points.
+TEST(ChartView, AViewOnAPoleDrawsTheSkyBesideIt)
+{
+    ChartEngine engine;
+    engine.Doit("Time = UT(2024,6,21,12,0,0); View.Angle = 60; Star.Name.Visible = FALSE; TelescopePos.Visible = TRUE");
+    struct Drawn {
+        std::map<std::string, ScreenPoint> stars;
+        int telescope = 0;
+    };
+    auto draw = [&](const std::string& centre) {
+        engine.Doit("View.Center = " + centre);
+        Drawn d;
+        for (const RenderMark& m : Frame(engine).marks) {
+            if (m.reference.compare(0, 5, "Star.") == 0) d.stars[m.reference] = m.at;
+            if (m.shape == RenderMark::Crosshair) ++d.telescope;
+        }
+        return d;
+    };
+    auto compare = [&](const std::string& at, const std::string& beside) {
+        // The telescope where the view's centre is.
+        engine.Doit("View.Center = " + at);
+        engine.Doit("TelescopePos = EQT(" + engine.Doit("? View.Center.Position.RA") + "," +
+                    engine.Doit("? View.Center.Position.Dec") + ")");
+        const Drawn pole = draw(at), near = draw(beside);
+        EXPECT_GT(near.stars.size(), 5u) << beside;
+        EXPECT_NEAR(double(pole.stars.size()), double(near.stars.size()), 1.0) << at;
+        int moved = 0;
+        double most = 0.0;
+        for (const auto& [ref, p] : near.stars) {
+            auto it = pole.stars.find(ref);
+            if (it == pole.stars.end()) continue;
+            const double d = std::hypot(it->second.x - p.x, it->second.y - p.y);
+            most = std::max(most, d);
+            if (d > 1.0) ++moved;
+        }
+        EXPECT_EQ(moved, 0) << at << ", by up to " << most << " px";
+        EXPECT_EQ(pole.telescope, 1) << at;
+        EXPECT_EQ(near.telescope, 1) << beside;
+    };
+    const struct {
+        const char* mode;
+        const char* constructor;
+        double hours;  // the constructor's longitude unit
+    } systems[] = {{"Mode(HRZ)", "Hrz", 1}, {"Mode(EQT)", "EQT_DATE", 15}, {"Mode(ECL)", "Ecl", 1}, {"Mode(GAL)", "Gal", 1}};
+    for (const auto& s : systems) {
+        engine.Doit(std::string("View.Mode = ") + s.mode);
+        for (double pole : {90.0, -90.0}) {
+            char at[64], beside[64];
+            std::snprintf(at, sizeof at, "%s(%g, %.2f)", s.constructor, 30.0 / s.hours, pole);
+            std::snprintf(beside, sizeof beside, "%s(%g, %.2f)", s.constructor, 30.0 / s.hours,
+                          pole - std::copysign(0.01, pole));
+            compare(at, beside);
+        }
+    }
+    // The poles of J2000 in the view of date: the same centre given in the view's own system.
+    engine.Doit("View.Mode = Mode(EQT)");
+    for (const char* pole : {"EQT(2, 90)", "EQT(2, -90)"}) {
+        engine.Doit(std::string("View.Center = ") + pole);
+        const std::string ra = engine.Doit("? View.Center.Position.EQT_DATE.RA");
+        const std::string dec = engine.Doit("? View.Center.Position.EQT_DATE.Dec");
+        ASSERT_FALSE(ra.empty() || dec.empty());
+        compare(pole, "EQT_DATE(" + ra + "," + dec + ")");
+    }
+}
+
+// The solar-system view: the Sun in the middle, the planets where they are in space seen from the north
+// ecliptic pole, View.Angle astronomical units across the width, each with its orbit. The Earth stands
+// opposite the Sun's geocentric longitude at the Sun's distance; Mars at its heliocentric distance.
+TEST(ChartView, TheSolarSystemViewDrawsTheSunPlanetsAndOrbitsInSpace)
+{
+    ChartEngine engine;
+    engine.Doit("Time = UT(2024,6,21,12,0,0); View.Projection = SolarSystem; View.Angle = 4");
+    const RenderSnapshot snap = Frame(engine, 400, 300);
+    const double perAu = 400.0 / 4.0;
+    auto mark = [&](const std::string& ref) -> const RenderMark* {
+        for (const RenderMark& m : snap.marks)
+            if (m.reference == ref) return &m;
+        return nullptr;
+    };
+    const RenderMark* sun = mark("Solar.Sun");
+    ASSERT_TRUE(sun);
+    EXPECT_NEAR(sun->at.x, 200.0, 1e-9);
+    EXPECT_NEAR(sun->at.y, 150.0, 1e-9);
+    for (const RenderMark& m : snap.marks) EXPECT_NE(m.reference.compare(0, 5, "Star."), 0) << "no stars in space";
+
+    const RenderMark* earth = mark("Solar.Planet.Earth");
+    ASSERT_TRUE(earth);
+    const double dx = earth->at.x - 200.0, dy = 150.0 - earth->at.y;
+    const double sunLambda = std::atof(engine.Doit("? Solar.Sun.Position.Lambda").c_str());
+    const double sunAu = std::atof(engine.Doit("? Solar.Sun.TopocentricDistance").c_str());
+    double apart = std::fmod(std::atan2(dy, dx) * 180.0 / M_PI - (sunLambda + 180.0) + 720.0, 360.0);
+    if (apart > 180.0) apart -= 360.0;
+    EXPECT_NEAR(apart, 0.0, 0.1);
+    EXPECT_NEAR(std::hypot(dx, dy) / perAu, sunAu, 0.001);
+
+    const RenderMark* mars = mark("Solar.Planet.Mars");
+    ASSERT_TRUE(mars);
+    const double marsAu = std::atof(engine.Doit("? Solar.Planet.Mars.HelioCentricDistance").c_str());
+    EXPECT_NEAR(std::hypot(mars->at.x - 200.0, mars->at.y - 150.0) / perAu, marsAu, 0.02);  // its latitude aside
+    // An orbit per planet shown, Earth's a near circle of 1 AU round the Sun.
+    EXPECT_GE(snap.lines.size(), 9u);
+    bool earthOrbit = false;
+    for (const RenderLine& l : snap.lines) {
+        double lo = 1e9, hi = 0;
+        for (const ScreenPoint& p : l.points) {
+            const double r = std::hypot(p.x - 200.0, p.y - 150.0) / perAu;
+            lo = std::min(lo, r), hi = std::max(hi, r);
+        }
+        earthOrbit = earthOrbit || (lo > 0.98 && hi < 1.02 && l.points.size() > 50);
+    }
+    EXPECT_TRUE(earthOrbit);
 }

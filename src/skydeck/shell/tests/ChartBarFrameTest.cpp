@@ -6,17 +6,33 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMainWindow>
+#include <QMenu>
+#include <QImage>
+#include <QMenuBar>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTest>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "App.h"
 #include "BarCorVel.h"
+#include "BarSearch.h"
 #include "Cat.h"
+#include "ChartCommandIds.h"
+#include "ChartRenderer.h"
+#include "ChartWidget.h"
 #include "CmdTarget.h"
 #include "CorVel.h"
+#include "DlgCommand.h"
+#include "DlgDate.h"
+#include "DlgObs.h"
 #include "FwClock.h"
 #include "MainFrame.h"
 #include "MsgBox.h"
@@ -24,6 +40,7 @@
 #include "ShellTestEvents.h"
 #include "TelCtrl.h"
 #include "TestControls.h"
+#include "ToolBar.h"
 #include "VelMessages.h"
 
 namespace {
@@ -64,7 +81,8 @@ protected:
     void Open()
     {
         frame = new CMainFrame;
-        ASSERT_TRUE(frame->LoadFrame(0));
+        // With the program's menu and keys (resource 1100).
+        ASSERT_TRUE(frame->LoadFrame(1100, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE));
         app->m_pMainWnd = frame;
         frame->MoveWindow(0, 0, 1200, 800);
         frame->ShowWindow(SW_SHOW);
@@ -101,6 +119,61 @@ protected:
         ASSERT_TRUE(cat->TelConnectVelorr(CTelCtrl::kSimulatorDriver, CTelCtrl::kSimulatorDriver, "COM1"));
         frame->SendMessage(WM_TEL_CONNECTION, 0, 1);
     }
+
+    // The main menu's item of a command, after its popup's update pass (null when no item has it).
+    QAction* MenuItem(UINT id)
+    {
+        // The frame's bar host, which also holds the chart bar's dock widget.
+        auto* host = qobject_cast<QMainWindow*>(Bar().GetDockWidget()->parentWidget());
+        if (!host) return nullptr;
+        std::function<QAction*(QMenu*)> find = [&](QMenu* menu) -> QAction* {
+            for (QAction* a : menu->actions()) {
+                if (a->menu()) {
+                    if (QAction* inner = find(a->menu())) return inner;
+                } else if (!a->isSeparator() && a->data().toUInt() == id) {
+                    return a;
+                }
+            }
+            return nullptr;
+        };
+        for (QAction* top : host->menuBar()->actions()) {
+            QMenu* menu = top->menu();
+            if (!menu) continue;
+            emit menu->aboutToShow();
+            QAction* a = find(menu);
+            emit menu->aboutToHide();
+            if (a) return a;
+        }
+        return nullptr;
+    }
+    // A key pressed on the main frame's window, where the frame's shortcuts are read.
+    void FrameKey(int key, Qt::KeyboardModifiers modifiers)
+    {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers);
+        QCoreApplication::sendEvent(frame->GetWidget()->windowHandle(), &press);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+        QCoreApplication::sendEvent(frame->GetWidget()->windowHandle(), &release);
+        Deliver();
+    }
+    // A button of a toolbar, after the toolbar's update pass.
+    QAction* ToolButton(CToolBar& bar, UINT id)
+    {
+        bar.OnUpdateCmdUI(frame, TRUE);
+        return bar.GetButtonAction(bar.CommandToIndex(id));
+    }
+    CString StatusLine()
+    {
+        CString status;
+        Bar().m_wndStatus.GetWindowText(status);
+        return status;
+    }
+    // The chart clock's tick ten seconds on.
+    void Tick()
+    {
+        AfxAdvanceTestClock(10000);
+        ASSERT_TRUE(AfxTestFireTimer(frame, CMainFrame::TIMER_CHART));
+    }
+    int ChartInt(const char* query) { return std::atoi(Chart()->Doit(query)); }
 
     std::unique_ptr<CWinApp> app;
     CMainFrame* frame = nullptr;
@@ -277,6 +350,331 @@ TEST_F(ChartBarFrame, TheClickDataButtonsFollowTheTelescopeAndTheFrame)
     EXPECT_TRUE(enabled(2471));
     frame->SendMessage(WM_TEL_CONNECTION, 0, 0);
     EXPECT_FALSE(enabled(23104));
+}
+
+// An evening planned in daylight: the chart menu's date dialog takes the chart to another night, which
+// stays past the clock's ticks; the set toolbar's "現在時刻" brings the present back, and the clock moves
+// the chart again.
+TEST_F(ChartBarFrame, TheChartMenuTakesTheChartToAnotherNightAndTheToolbarBringsItBack)
+{
+    Open();
+    AfxSetTestClock(1797379200.0, 0);  // 2026-12-16 00:00:00 UT
+    ASSERT_TRUE(AfxTestFireTimer(frame, CMainFrame::TIMER_CHART));
+    ASSERT_EQ(ChartInt("? Time.Year"), 2026);
+
+    QAction* date = MenuItem(ID_CORVEL_SET_DATE);
+    ASSERT_NE(date, nullptr) << "the chart menu has the date dialog";
+    EXPECT_TRUE(date->isEnabled());
+    EXPECT_FALSE(date->isChecked());
+    date->trigger();
+    CDlgDate* dialog = Bar().GetDateDialog();
+    ASSERT_TRUE(dialog && ::IsWindow(dialog));
+    EXPECT_TRUE(MenuItem(ID_CORVEL_SET_DATE)->isChecked()) << "ticked while open";
+    // Local standard time of the site: 2027-01-15 22:00:00.
+    ASSERT_TRUE(AfxTestCheck(dialog, 1089));
+    const struct {
+        int id;
+        const char* text;
+    } fields[] = {{1000, "2027"}, {1002, "1"}, {1001, "15"}, {1083, "22"}, {1009, "0"}, {1011, "0"}};
+    for (const auto& f : fields) ASSERT_TRUE(AfxTestSetText(dialog, f.id, f.text)) << f.id;
+    EXPECT_EQ(frame->m_bRealTime, 0) << "a chosen date leaves the clock";
+    EXPECT_FALSE(MenuItem(ID_CORVEL_REALTIME_ON)->isChecked());
+    EXPECT_TRUE(MenuItem(ID_CORVEL_REALTIME_ON)->isEnabled());
+    Tick();
+    Tick();
+    EXPECT_EQ(ChartInt("? Time.Year"), 2027);
+    EXPECT_EQ(ChartInt("? Time.Month"), 1);
+    EXPECT_EQ(ChartInt("? Time.Day"), 15);
+    EXPECT_EQ(ChartInt("? Time.Hour"), 22);
+    EXPECT_EQ(ChartInt("? Time.Minute"), 0);
+
+    // Orion's nebula stands high that evening: the search bar finds it without a "below the horizon" box.
+    CBarSearch& search = Bar().GetSearchBar();
+    boxes.clear();
+    ASSERT_TRUE(AfxTestSetText(&search, CBarSearch::IDC_SEARCH_TEXT, "M42"));
+    frame->SendMessage(WM_COMMAND, IDOK);
+    EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].GetString());
+    EXPECT_FALSE(Bar().GetClickDataObject().IsEmpty());
+
+    // Ctrl+D closes the dialog and opens it again.
+    FrameKey(Qt::Key_D, Qt::ControlModifier);
+    EXPECT_FALSE(::IsWindow(Bar().GetDateDialog()));
+    FrameKey(Qt::Key_D, Qt::ControlModifier);
+    EXPECT_TRUE(::IsWindow(Bar().GetDateDialog()));
+    FrameKey(Qt::Key_D, Qt::ControlModifier);
+
+    // The set toolbar's "現在時刻": the present, and the ticks follow the clock again.
+    QAction* now = ToolButton(frame->m_wndBarSet, ID_CORVEL_SET_NOW);
+    ASSERT_NE(now, nullptr) << "the set toolbar has the present-time button";
+    EXPECT_TRUE(now->isEnabled());
+    now->trigger();
+    EXPECT_EQ(frame->m_bRealTime, 1);
+    EXPECT_TRUE(MenuItem(ID_CORVEL_REALTIME_ON)->isChecked());
+    EXPECT_EQ(ChartInt("? Time.Year"), 2026);
+    const int minute = ChartInt("? Time.Minute");
+    for (int i = 0; i < 6; ++i) Tick();
+    EXPECT_EQ(ChartInt("? Time.Minute"), (minute + 1) % 60) << "a minute on";
+    ASSERT_NE(ToolButton(frame->m_wndBarSet, ID_CORVEL_SET_DATE), nullptr);
+}
+
+// The menu's real-time pair: "ﾘｱﾙﾀｲﾑ解除" leaves the clock, "ﾘｱﾙﾀｲﾑ" follows it again; the click modes are
+// items of the same menu.
+TEST_F(ChartBarFrame, TheChartMenuSwitchesRealTimeAndTheClickMode)
+{
+    Open();
+    AfxSetTestClock(1797379200.0, 0);
+    // Each look-up fills the popup again, so an item is used right after it is found.
+    QAction* on = MenuItem(ID_CORVEL_REALTIME_ON);
+    ASSERT_NE(on, nullptr);
+    EXPECT_TRUE(on->isChecked());
+    EXPECT_FALSE(on->isEnabled());
+    QAction* off = MenuItem(ID_CORVEL_REALTIME_OFF);
+    ASSERT_NE(off, nullptr);
+    EXPECT_TRUE(off->isEnabled());
+    off->trigger();
+    Chart()->Doit("Time = UT(2001,1,1,0,0,0)");
+    Tick();
+    EXPECT_EQ(ChartInt("? Time.Year"), 2001);
+    on = MenuItem(ID_CORVEL_REALTIME_ON);
+    EXPECT_FALSE(on->isChecked());
+    ASSERT_TRUE(on->isEnabled());
+    on->trigger();
+    Tick();
+    EXPECT_EQ(ChartInt("? Time.Year"), 2026);
+
+    QAction* measure = MenuItem(ID_CORVEL_CUR_MEASURE);
+    ASSERT_NE(measure, nullptr);
+    measure->trigger();
+    EXPECT_EQ(Chart()->Doit("? Measure.Visible").CompareNoCase("TRUE"), 0);
+    EXPECT_TRUE(MenuItem(ID_CORVEL_CUR_MEASURE)->isChecked());
+    QAction* normal = MenuItem(ID_CORVEL_CUR_NORMAL);
+    ASSERT_NE(normal, nullptr);
+    normal->trigger();
+    EXPECT_NE(Chart()->Doit("? Measure.Visible").CompareNoCase("TRUE"), 0);
+    EXPECT_TRUE(MenuItem(ID_CORVEL_CUR_NORMAL)->isChecked());
+}
+
+// A time typed into the command input stays past the clock's ticks; Ctrl+Enter sends it and keeps the
+// input open, as Control with OK does.
+TEST_F(ChartBarFrame, ATimeTypedIntoTheCommandInputStaysAndCtrlEnterSendsIt)
+{
+    Open();
+    AfxSetTestClock(1797379200.0, 0);
+    bool stayed = false;
+    AfxTestWhenModal([&](CWnd* d) {
+        ASSERT_TRUE(AfxTestSetText(d, CDlgCommand::IDC_COMMAND, "Time = UT(2001,1,1,0,0,0)"));
+        QWidget* edit = d->GetDlgItem(CDlgCommand::IDC_COMMAND)->GetWidget();
+        if (QWidget* inner = edit->focusProxy()) edit = inner;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::ControlModifier);
+        QCoreApplication::sendEvent(edit, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::ControlModifier);
+        QCoreApplication::sendEvent(edit, &release);
+        stayed = ::IsWindow(d);
+        AfxTestClick(d, IDCANCEL);
+    });
+    frame->SendMessage(WM_COMMAND, ID_CORVEL_COMMAND);
+    EXPECT_TRUE(stayed) << "Ctrl+Enter keeps the input open";
+    EXPECT_EQ(ChartInt("? Time.Year"), 2001) << "Ctrl+Enter sent the statement";
+    EXPECT_EQ(frame->m_bRealTime, 0);
+    Tick();
+    Tick();
+    EXPECT_EQ(ChartInt("? Time.Year"), 2001);
+
+    // A query or a zone leaves the clock in charge.
+    const struct {
+        const char* line;
+        BOOL sets;
+    } cases[] = {{"Time = UT(2001,1,1,0,0,0)", TRUE}, {"view.angle = 30; time.jd = 2451545", TRUE},
+                 {" TIME=LST(2027,1,15,22,0,0,9)", TRUE}, {"Time.Lock = TRUE", TRUE},
+                 {"Time.Timezone = -5", FALSE}, {"? Time.Year", FALSE}, {"Star.Name.Visible = TRUE", FALSE},
+                 {"Timer = 1", FALSE}};
+    for (const auto& c : cases) EXPECT_EQ(CDlgCommand::SetsChartTime(c.line), c.sets) << c.line;
+}
+
+// The clock's label follows the site's zone: "JST" at Tokyo, "LST" and New York's hour after the chart's
+// site dialog moved the site there.
+TEST_F(ChartBarFrame, TheClockLabelFollowsTheSitesZone)
+{
+    Open();
+    AfxSetTestClock(1797379200.0, 0);  // 2026-12-16 00:00:00 UT
+    Chart()->Doit("time.Timezone = 9");
+    Bar().m_dTimeZone = 9.0;
+    Bar().ChangeTimeSeries(FALSE);
+    Tick();
+    EXPECT_NE(StatusLine().Find("09:00:10 JST"), -1) << StatusLine().GetString();
+
+    AfxTestWhenModal([&](CWnd* d) {
+        ASSERT_TRUE(AfxTestSetText(d, CDlgObs::IDC_TZ_HOUR, "5"));
+        ASSERT_TRUE(AfxTestSetText(d, CDlgObs::IDC_TZ_MIN, "0"));
+        ASSERT_TRUE(AfxTestCheck(d, CDlgObs::IDC_TZ_MINUS));
+        AfxTestClick(d, IDOK);
+    });
+    QAction* site = MenuItem(ID_CORVEL_SET_OBS);
+    ASSERT_NE(site, nullptr);
+    site->trigger();
+    EXPECT_NEAR(std::atof(Chart()->Doit("? time.Timezone")), -5.0, 1e-9);
+    Tick();
+    EXPECT_NE(StatusLine().Find("2026/12/15 19:00:20 LST"), -1) << StatusLine().GetString();
+    EXPECT_EQ(StatusLine().Find("JST"), -1);
+}
+
+// The view toolbar's compass buttons centre the chart on the horizon: the sky above it, the ground below,
+// as a centre half a degree up or down draws them.
+TEST_F(ChartBarFrame, TheCompassButtonsDrawTheSkyAboveTheHorizonAndTheGroundBelow)
+{
+    Open();
+    chart::ChartWidget* view = Chart()->GetChartWidget();
+    ASSERT_NE(view, nullptr);
+    for (UINT id : {ID_CORVEL_LOOK_EAST, ID_CORVEL_LOOK_WEST, ID_CORVEL_LOOK_SOUTH, ID_CORVEL_LOOK_NORTH}) {
+        QAction* button = ToolButton(frame->m_wndBarView, id);
+        ASSERT_NE(button, nullptr) << id;
+        button->trigger();
+        Deliver();
+        view->grab();
+        // The ground alone, on black.
+        chart::RenderSnapshot snap = view->LastFrame();
+        ASSERT_GT(snap.width, 100) << id;
+        snap.marks.clear();
+        snap.lines.clear();
+        snap.areas.clear();
+        snap.background = {0, 0, 0};
+        QImage image(snap.width, snap.height, QImage::Format_RGB32);
+        QPainter painter(&image);
+        chart::PaintSnapshot(painter, snap);
+        painter.end();
+        auto blackShare = [&image](int y0, int y1) {
+            int black = 0;
+            for (int y = y0; y < y1; ++y)
+                for (int x = 0; x < image.width(); ++x) black += image.pixelColor(x, y) == QColor(0, 0, 0);
+            return double(black) / (image.width() * (y1 - y0));
+        };
+        const int h = image.height();
+        EXPECT_GT(blackShare(0, h / 2 - 2), 0.99) << id << ": sky above the horizon";
+        EXPECT_LT(blackShare(h / 2 + 2, h), 0.01) << id << ": ground below it";
+    }
+}
+
+// Keeping the centre on an object, then a press on a scroll-bar arrow or its trough: the release question
+// comes once however long the user takes to answer, Cancel keeps the object in the centre, OK moves the view
+// by one step, and the arrow's auto-repeat has ended with the question. Dragging the thumb asks nothing.
+TEST_F(ChartBarFrame, AScrollStepWhileKeptCentredAsksOnceAndEndsTheRepeat)
+{
+    Open();
+    Bar().m_pCorVel->Doit("View.Mode = Mode(HRZ)");
+    CBarSearch& search = Bar().GetSearchBar();
+    ASSERT_TRUE(AfxTestSetText(&search, CBarSearch::IDC_SEARCH_TEXT, "Polaris"));  // never sets in the north
+    frame->SendMessage(WM_COMMAND, IDOK);
+    ASSERT_FALSE(Bar().GetClickDataObject().IsEmpty());
+    QScrollBar* bar = qobject_cast<QScrollBar*>(Bar().m_wndVScroll.GetWidget());
+    ASSERT_NE(bar, nullptr);
+    bar->parentWidget()->window()->show();
+    Deliver();
+
+    int asked = 0, answer = IDCANCEL;
+    AfxSetMessageBoxResponder([&](const AfxMessageBoxCall&) {
+        ++asked;
+        QTest::qWait(700);  // the user reads the question; the event loop and the scroll bar's timers run
+        return answer;
+    });
+    auto keepCentred = [&] {
+        if (Chart()->Doit("? View.Center.Track").CompareNoCase("TRUE") == 0) return;
+        frame->OnChartIdle();  // the bar reads the chart's state, as after any command
+        QAction* track = ToolButton(Bar().m_wndClickData, ID_CORVEL_CLICKDATA_TRACK);
+        ASSERT_NE(track, nullptr);
+        track->trigger();
+        ASSERT_EQ(Chart()->Doit("? View.Center.Track").CompareNoCase("TRUE"), 0);
+    };
+    // The trough's end away from the thumb.
+    const bool thumbLow = bar->value() - bar->minimum() > (bar->maximum() - bar->minimum()) / 2;
+    const QPoint arrow(bar->width() / 2, bar->height() - 4),
+        trough(bar->width() / 2, thumbLow ? bar->width() + 3 : bar->height() - bar->width() - 3);
+    const struct {
+        QPoint at;
+        int answer;
+        const char* what;
+    } presses[] = {{arrow, IDCANCEL, "arrow, Cancel"}, {arrow, IDOK, "arrow, OK"}, {trough, IDOK, "trough, OK"}};
+    for (const auto& p : presses) {
+        keepCentred();
+        asked = 0;
+        answer = p.answer;
+        const CString before = Chart()->Doit("? View.Center");
+        QTest::mousePress(bar, Qt::LeftButton, {}, p.at);
+        QTest::qWait(200);
+        const CString answered = Chart()->Doit("? View.Center");
+        QTest::qWait(900);  // the button still held: a running repeat would go on moving the view
+        EXPECT_EQ(Chart()->Doit("? View.Center"), answered) << p.what << ": the repeat ended";
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, p.at);
+        Deliver();
+        EXPECT_EQ(asked, 1) << p.what;
+        if (p.answer == IDCANCEL) {
+            EXPECT_EQ(answered, before) << p.what;
+            EXPECT_EQ(Chart()->Doit("? View.Center.Track").CompareNoCase("TRUE"), 0) << p.what;
+        } else {
+            EXPECT_NE(answered, before) << p.what << ": one step";
+            EXPECT_NE(Chart()->Doit("? View.Center.Track").CompareNoCase("TRUE"), 0) << p.what;
+        }
+    }
+    // The thumb moves the view without a question.
+    keepCentred();
+    asked = 0;
+    bar->setSliderDown(true);
+    bar->setSliderPosition(bar->minimum() + (bar->maximum() - bar->minimum()) / 3);
+    bar->setSliderDown(false);
+    Deliver();
+    EXPECT_EQ(asked, 0);
+}
+
+// The chart bar docks on the left or the right only: a double click on the floating bar's caption docks it
+// on its side, and a restart brings it back on the side it had.
+TEST_F(ChartBarFrame, TheBarDocksLeftOrRightAndComesBackOnItsSide)
+{
+    Open();
+    QDockWidget* dock = Bar().GetDockWidget();
+    ASSERT_TRUE(dock->isFloating());
+    EXPECT_EQ(dock->allowedAreas(), Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+    // A double click on the floating window's caption (drawn by the window system).
+    const QPointF caption(dock->width() / 2.0, -8.0);
+    QMouseEvent click(QEvent::NonClientAreaMouseButtonDblClick, caption, dock->mapToGlobal(caption), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(dock, &click);
+    Deliver();
+    auto* host = qobject_cast<QMainWindow*>(dock->parentWidget());
+    ASSERT_NE(host, nullptr);
+    EXPECT_FALSE(dock->isFloating()) << "the caption's double click docks the bar";
+    EXPECT_EQ(host->dockWidgetArea(dock), Qt::RightDockWidgetArea);
+
+    frame->DockControlBar(&Bar(), AFX_IDW_DOCKBAR_LEFT);
+    frame->SendMessage(WM_CLOSE);
+    Deliver();
+    frame = nullptr;
+    cat = nullptr;
+    for (int start = 0; start < 2; ++start) {
+        Open();
+        dock = Bar().GetDockWidget();
+        host = qobject_cast<QMainWindow*>(dock->parentWidget());
+        EXPECT_FALSE(dock->isFloating()) << start;
+        EXPECT_EQ(host->dockWidgetArea(dock), Qt::LeftDockWidgetArea) << start;
+        Close();
+    }
+}
+
+// The floating chart comes back exactly where it was, start after start, and stays above the main window.
+TEST_F(ChartBarFrame, TheFloatingBarComesBackWhereItWasAboveTheMainWindow)
+{
+    CRegistry::Write("BarCorVel", "Floating", 1, CRegistry::flag);
+    CRegistry::Write("BarCorVel", "Position", CRect(590, 320, 1000, 700));
+    for (int start = 0; start < 3; ++start) {
+        Open();
+        QDockWidget* dock = Bar().GetDockWidget();
+        ASSERT_TRUE(dock->isFloating());
+        EXPECT_EQ(dock->frameGeometry().topLeft(), QPoint(590, 320)) << start;
+        ASSERT_NE(dock->windowHandle(), nullptr);
+        EXPECT_EQ(dock->windowHandle()->transientParent(), frame->GetWidget()->window()->windowHandle()) << start;
+        frame->SendMessage(WM_CLOSE);
+        Deliver();
+        frame = nullptr;
+        cat = nullptr;
+    }
 }
 
 }  // namespace

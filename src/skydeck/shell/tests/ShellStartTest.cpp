@@ -695,7 +695,9 @@ const CommandRule kCommandRules[] = {
     {23104, Rule::Device, ""}, {23106, Rule::Device, ""}, {23107, Rule::Device, ""}, {23025, Rule::Device, ""},
     // the star chart (a fresh chart: horizontal coordinates, zenithal projection, zooming, the horizon
     // level); the settings dialogs of the object classes and the element update are not built yet
-    {23022, Rule::Always, ""}, {23032, Rule::Always, ""}, {23033, Rule::Always, "zooming"},
+    {23022, Rule::Always, ""}, {23030, Rule::Always, ""}, {23097, Rule::Always, ""},
+    {23080, Rule::ChartOff, "the chart follows the clock"}, {23082, Rule::Always, ""}, {23132, Rule::Always, ""},
+    {23133, Rule::Always, ""}, {23032, Rule::Always, ""}, {23033, Rule::Always, "zooming"},
     {23034, Rule::Always, "widest view 120 or more"}, {23035, Rule::Always, ""}, {23036, Rule::Always, ""},
     {23037, Rule::Always, ""}, {23038, Rule::Always, ""}, {23039, Rule::Always, ""}, {23040, Rule::Always, ""},
     {23041, Rule::ChartOff, "the fresh chart's horizon is level"}, {23042, Rule::Always, "horizontal coordinates"},
