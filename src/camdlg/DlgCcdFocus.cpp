@@ -52,6 +52,12 @@ CString Name(const char* base, int camera)
     return s;
 }
 
+// The controller runs a focus job: busy with the camera and with none of its other jobs.
+bool FocusJobRuns(CCat* cat)
+{
+    return cat->IsCcdBusy() && !cat->IsCcdExposureBusy() && !cat->IsCcdBatchBusy() && !cat->IsCcdSequenceBusy();
+}
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgCcdFocus, CSubarraySampleDialog)
@@ -543,6 +549,7 @@ LRESULT CDlgCcdFocus::OnStatusBarGauge(WPARAM wParam, LPARAM lParam)
     case 3:
         SetDlgItemText(IDC_STATUS, "");
         if (progress) progress->SetPos(0);
+        FollowJob();
         break;
     default: break;
     }
@@ -551,8 +558,18 @@ LRESULT CDlgCcdFocus::OnStatusBarGauge(WPARAM wParam, LPARAM lParam)
 
 LRESULT CDlgCcdFocus::OnCatEvent(WPARAM wParam, LPARAM)
 {
+    if (wParam == CAT_EVENT_CAMERA_INFO || wParam == CAT_EVENT_DISCONNECTED) FollowJob();
     if (wParam == CAT_EVENT_CAMERA_INFO) UpdateStatus();
     return 0;
+}
+
+void CDlgCcdFocus::FollowJob()
+{
+    // A job that ended some other way (an abort from elsewhere, a lost frame, a disconnect) leaves the
+    // buttons as they are before a start.
+    if (!m_pCat || !(m_bContinuous || m_bSingleShot) || FocusJobRuns(m_pCat)) return;
+    m_bContinuous = m_bSingleShot = FALSE;
+    UpdateStatus();
 }
 
 // ---- levels ----
@@ -1033,6 +1050,7 @@ void CDlgCcdFocus::OnTimer(UINT_PTR id)
     }
     DirButton();
     if (!m_pCat) return;
+    FollowJob();
     const int pier = m_pCat->TelGetTelescopeEast() ? 0 : 1;
     if (pier != m_nPier) {
         m_nPier = pier;

@@ -148,6 +148,8 @@ private:
     // same pass over it), and with status the buttons follow.
     void UpdateSample(CVelImage* image, BOOL mirrorFrame, BOOL status);
     void StopTimer();
+    // The start buttons follow the controller: running flags of a job that is no longer there are cleared.
+    void FollowJob();
     // Sends the stop of every direction button that is held and forgets them.
     void ReleaseDirections();
     void InitSlewBtnPos();

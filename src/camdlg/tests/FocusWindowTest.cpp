@@ -228,6 +228,44 @@ TEST_F(FocusWindowTest, ContinuousShotsReadOnlyTheVisiblePartAndStopOnRequest)
     EXPECT_EQ(AfxTestText(dialog.get(), IDOK), CString("開始(&S)"));
 }
 
+TEST_F(FocusWindowTest, ButtonsFollowAJobEndedElsewhere)
+{
+    Watchdog watchdog(std::chrono::seconds(40));
+    auto startReads = [&](const char* text) {
+        // The window's own timer pass runs between the waits, as it does on screen.
+        return WaitUntil([&] {
+            Tick();
+            return AfxTestText(dialog.get(), IDOK) == CString(text);
+        }, 8000);
+    };
+    auto runAndTakeAFrame = [&] {
+        const int before = history.GetDataSize();
+        AfxTestClick(dialog.get(), IDOK);
+        ASSERT_TRUE(dialog->IsContinuous());
+        EXPECT_EQ(AfxTestText(dialog.get(), IDOK), CString("停止(&S)"));
+        ASSERT_TRUE(WaitUntil([&] { return history.GetDataSize() > before; }, 8000));
+    };
+    // Aborted by the controller (as the main window does when it closes): the next click starts again.
+    ASSERT_NO_FATAL_FAILURE(runAndTakeAFrame());
+    cat->CcdAbortAll();
+    ASSERT_TRUE(WaitUntil([&] { return !cat->IsBusy(); }, 8000));
+    EXPECT_TRUE(startReads("開始(&S)"));
+    EXPECT_FALSE(dialog->IsContinuous());
+    EXPECT_TRUE(dialog->GetDlgItem(Focus::IDC_SHOOT_ONCE)->IsWindowEnabled());
+    ASSERT_NO_FATAL_FAILURE(runAndTakeAFrame());
+    EXPECT_TRUE(cat->IsBusy()) << "one click started a new job";
+
+    // The camera disconnected under the running job, after the controller's question.
+    cat->CcdDisconnect(0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].Find("切断しますか"), -1) << boxes[0].GetString();
+    boxes.clear();
+    ASSERT_TRUE(WaitUntil([&] { return !cat->IsBusy(); }, 8000));
+    EXPECT_TRUE(startReads("開始(&S)"));
+    EXPECT_EQ(AfxTestText(dialog.get(), Focus::IDC_SHOOT_ONCE), CString("1ｼｮｯﾄ(&O)"));
+    for (const CString& box : boxes) ADD_FAILURE() << box.GetString();
+}
+
 TEST_F(FocusWindowTest, LevelsZoomAndMirror)
 {
     ASSERT_TRUE(ShootOnce());
