@@ -125,6 +125,18 @@ TEST_F(CameraCommands, TheExposureWindowOpensFromItsCommandAndItsFramesBecomeIma
     EXPECT_TRUE(boxes.empty());
 }
 
+TEST_F(CameraCommands, TheCameraPanesNameTheirCameras)
+{
+    ASSERT_EQ(cat->CcdConnect(0, CCD_TYPE_NIL, CCD_PORT_USB1), 1);
+    // The controller's word about the active camera refreshes the panes as the camera timer does.
+    frame->SendMessage(WM_CAT_ACTIVECAMERA, 0, 0);
+    const CString main = frame->GetStatusBar().GetPaneText(CMainFrame::PANE_MAIN_CAMERA);
+    const CString sub = frame->GetStatusBar().GetPaneText(CMainFrame::PANE_SUB_CAMERA);
+    EXPECT_EQ(main, CString("ﾒｲﾝCCD: ") + cat->CcdOnCcdTimer(0));
+    EXPECT_GT(main.GetLength(), CString("ﾒｲﾝCCD: ").GetLength()) << "the controller's text follows";
+    EXPECT_EQ(sub, CString("ｻﾌﾞCCD: -----")) << "no guide camera";
+}
+
 TEST_F(CameraCommands, TheFilterItemsFollowTheImagingCamerasWheel)
 {
     for (UINT id = CMainFrame::ID_CCD_FILTER_FIRST; id <= CMainFrame::ID_CCD_FILTER_LAST; ++id) {
