@@ -302,6 +302,31 @@ TEST_F(ImageWindowsTest, ARightClickOnTheFrameOpensTheCurrentToolsMenu)
     AfxSetPopupMenuResponder({});
 }
 
+TEST_F(ImageWindowsTest, TheDefaultToolMenusOfferEveryToolAndPhotometryCanBeChosen)
+{
+    NewImage("New1.fts");
+    const std::vector<UINT> all = {22969, 22949, 22970, 22971, 22972, 22973, 22962,
+                                   22963, 22952, 22968, 22961, 23000, 22960, 22951};
+    // The select tool's menu (the main menu with the tool popup) and the graph tools' menu.
+    for (int tool : {0, 6}) {
+        std::vector<UINT> offered;
+        AfxSetPopupMenuResponder([&](const AfxPopupMenuCall& call) {
+            for (size_t i = 0; i < call.entries.size(); ++i) {
+                if (call.entries[i].text != CString("ｶｰｿﾙ") || call.entries[i].id != 0) continue;
+                const int depth = call.entries[i].depth;
+                for (size_t j = i + 1; j < call.entries.size() && call.entries[j].depth > depth; ++j)
+                    if (call.entries[j].id) offered.push_back(call.entries[j].id);
+            }
+            return 23000u;  // 光度測定
+        });
+        frame->tool = tool;
+        frame->SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(20, 20));
+        EXPECT_EQ(offered, all) << tool;
+        EXPECT_EQ(frame->tool, 11) << "photometry chosen from the menu of tool " << tool;
+    }
+    AfxSetPopupMenuResponder({});
+}
+
 TEST_F(ImageWindowsTest, SettingsChooseTheUndoTimingOfTheNextStartAndShowTheOneInEffect)
 {
     AfxSetDiskSpaceQuery([](const CString&, ULONGLONG* available, ULONGLONG* total, ULONGLONG* free) {
