@@ -506,13 +506,16 @@ TEST_F(SequentialTest, MosaicKeepsTheDeclinationSignAndTakesTheMountPosition)
     double ra = 0.0, dec = 0.0;
     ASSERT_EQ(cat->TelGetPos(&ra, &dec), 1);
     CString shown;
-    AfxTestWhenModal([&shown](CWnd* d) {
+    CString note;
+    AfxTestWhenModal([&shown, &note](CWnd* d) {
         d->GetDlgItemText(CDlgMosaic::IDC_MOS_EDT_DECD, shown);
+        note = AfxTestText(d, CDlgMosaic::IDC_MOS_STC_STORED_ONLY);
         AfxTestClick(d, IDCANCEL);
     });
     CDlgMosaic withMount(nullptr, cat.get());
     withMount.DoModal();
     EXPECT_EQ(shown, MosaicDegreeText(MosaicCentreFromPosition(ra, dec)));
+    EXPECT_EQ(note, CString("この配置は保存されるだけで、撮像は行われません。")) << "the user is told no frames follow";
 }
 
 TEST_F(SequentialTest, MosaicFramesAndSizeFollowEachOtherWithTheCameraField)
