@@ -380,6 +380,13 @@ void CDlgAOGuide::WriteFields()
     ShowCameraDir();
 }
 
+double CDlgAOGuide::RaSpeedFactor() const
+{
+    // The speeds are kept for the equator: the RA drives move the star slower by cos(declination), which
+    // is applied where the star's speed is needed and nowhere else.
+    return std::cos(std::min(std::fabs(m_Calib.m_dDeclination), CGuideCalibData::kMaxDeclination) * M_PI / 180.0);
+}
+
 void CDlgAOGuide::ReadFields()
 {
     if (!GetSafeHwnd()) return;
@@ -623,9 +630,8 @@ void CDlgAOGuide::UpdateCcdAutoGuide(BOOL limitToStar)
     g.MaxSenseX = m_dMaxSenseX, g.MaxSenseY = m_dMaxSenseY;
     g.IsMinInSecond = m_nIsMinInSecond, g.IsMaxInSecond = m_nIsMaxInSecond;
     g.RefX = m_dStarX, g.RefY = m_dStarY;
-    // The speeds are kept for the equator: the RA drives move the star slower by cos(declination), which
-    // is applied here and nowhere else. The declination drives do not depend on it.
-    const double c = std::cos(std::min(std::fabs(m_Calib.m_dDeclination), CGuideCalibData::kMaxDeclination) * M_PI / 180.0);
+    // The declination drives do not depend on the declination.
+    const double c = RaSpeedFactor();
     g.PpsRAplus = m_Calib.m_dPpsRAplus * c;
     g.PpsRAminus = m_Calib.m_dPpsRAminus * c;
     g.PpsDECplus = m_Calib.m_dPpsDECplus;
@@ -974,7 +980,8 @@ void CDlgAOGuide::OnAosBtnAgDetail()
     d.m_nThreshold = m_nThreshold;
     d.m_bOutputLog = m_nOutputLog;
     d.m_strLogPath = m_strLogPath;
-    d.m_dPpsRAplus = m_Calib.m_dPpsRAplus, d.m_dPpsRAminus = m_Calib.m_dPpsRAminus;
+    // Moves convert between seconds and pixels at the star's speed, as the guide record gives it.
+    d.m_dPpsRAplus = m_Calib.m_dPpsRAplus * RaSpeedFactor(), d.m_dPpsRAminus = m_Calib.m_dPpsRAminus * RaSpeedFactor();
     d.m_dPpsDECplus = m_Calib.m_dPpsDECplus, d.m_dPpsDECminus = m_Calib.m_dPpsDECminus;
     if (d.DoModal() != IDOK) return;
     m_nXOnly = d.m_bXOnly;

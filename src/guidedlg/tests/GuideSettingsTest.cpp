@@ -143,6 +143,15 @@ TEST_F(GuideTest, GuideRecordTakesTheStarsSpeedAtTheShownDeclination)
     EXPECT_EQ(AfxTestText(&dlg, CDlgAOGuide::IDC_DECLINATION), "45.1");
     dlg.UpdateCcdAutoGuide(FALSE);
     EXPECT_NEAR(dlg.GetRecord().PpsRAplus, Cos(45.1) / Cos(45.0), 1e-9) << "spun";
+    // The detail dialog converts moves at the star's speed too: 10 px at 1 px/s at +45 degrees.
+    Type(&dlg, CDlgAOGuide::IDC_DECLINATION, "45");
+    CString seconds;
+    AfxTestWhenModal([&seconds](CWnd* d) {
+        seconds = AfxTestText(d, CDlgAutoGuideDetail::IDC_MAX_SEC_RA);
+        AfxTestClick(d, IDCANCEL);
+    });
+    ASSERT_TRUE(AfxTestClick(&dlg, CDlgAOGuide::IDC_AG_DETAIL));
+    EXPECT_EQ(seconds, CString("10.0"));
     // Starting a calibration, closing and reopening read the fields: nothing rescales on the way.
     dlg.Show(nullptr, FALSE);
     ASSERT_TRUE(dlg.Show(&owner, TRUE));
