@@ -1084,7 +1084,8 @@ void CDlgCcdFocus::ApplyLayout(int cx, int cy)
     const int dy = std::max(0, cy - static_cast<int>(m_szTemplate.cy));
     const int right = vbar->right, below = hbar->bottom, centre = frame->CenterPoint().x;
     for (const ControlPlace& p : m_Places) {
-        if (std::find(std::begin(kSlewButtons), std::end(kSlewButtons), static_cast<int>(p.id)) != std::end(kSlewButtons))
+        const int id = static_cast<int>(p.id);
+        if (std::find(std::begin(kSlewButtons), std::end(kSlewButtons), id) != std::end(kSlewButtons))
             continue;  // turned with the roll below
         CRect r = p.rect;
         if (p.id == kFrameId) {
@@ -1169,8 +1170,10 @@ void CDlgCcdFocus::InitSlewBtnPos()
                 b->GetWindowRect(&r);
                 ScreenToClient(&r);
                 m_ptHome[static_cast<size_t>(i)] = CPoint(r.CenterPoint().x - m_nShiftX, r.CenterPoint().y);
+                // The template's place, where the window's layout has moved the button since.
                 for (const ControlPlace& p : m_Places)
-                    if (p.id == static_cast<UINT>(kSlewButtons[i])) m_ptHome[static_cast<size_t>(i)] = p.rect.CenterPoint();
+                    if (p.id == static_cast<UINT>(kSlewButtons[i]))
+                        m_ptHome[static_cast<size_t>(i)] = p.rect.CenterPoint();
             }
         }
         m_ptRotate = CPoint((m_ptHome[1].x + m_ptHome[2].x) / 2, (m_ptHome[0].y + m_ptHome[3].y) / 2);
