@@ -128,14 +128,17 @@ void CDlgCatImageMatching::OnBtnStart()
         m_dRoll = m_pCat->ImageMatchingGetRoll();
         ShowPositions();
         UpdateButtons();
-    } else if (m_pCat->ImageMatchingIsErrGsc()) {
-        AfxMessageBox(kErrGsc);
-    } else if (m_pCat->ImageMatchingIsErrImage()) {
-        AfxMessageBox(kErrImage);
     } else {
-        const CString text = AfxLoadString(21073);
-        AfxMessageBox(text.IsEmpty() ? CString(kErrMatch) : text);
+        AfxMessageBox(MatchingFailureText(m_pCat));
     }
+}
+
+CString MatchingFailureText(CCat* cat)
+{
+    if (cat && cat->ImageMatchingIsErrGsc()) return kErrGsc;
+    if (cat && cat->ImageMatchingIsErrImage()) return kErrImage;
+    const CString text = AfxLoadString(21073);
+    return text.IsEmpty() ? CString(kErrMatch) : text;
 }
 
 void CDlgCatImageMatching::OnBtnSetting()

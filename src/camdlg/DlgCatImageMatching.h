@@ -62,6 +62,9 @@ private:
     CVelImage* m_pImage;
 };
 
+// The message for a match that did not succeed: the catalogue, the image or the match itself.
+CString MatchingFailureText(CCat* cat);
+
 // The modal window while the worker matches: the phase messages move its bar; it ends with OK when the
 // worker is done. Cancel stops the worker and ends only once the worker has let go of the image.
 class CDlgCatMatchingProgress : public CDialog {

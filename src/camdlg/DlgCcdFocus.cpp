@@ -1,6 +1,8 @@
 #include "DlgCcdFocus.h"
 #include "DlgExposure.h"
 
+#include <QWidget>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -52,6 +54,12 @@ CString Name(const char* base, int camera)
     return s;
 }
 
+// The controller runs a focus job: busy with the camera and with none of its other jobs.
+bool FocusJobRuns(CCat* cat)
+{
+    return cat->IsCcdBusy() && !cat->IsCcdExposureBusy() && !cat->IsCcdBatchBusy() && !cat->IsCcdSequenceBusy();
+}
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgCcdFocus, CSubarraySampleDialog)
@@ -96,6 +104,7 @@ BEGIN_MESSAGE_MAP(CDlgCcdFocus, CSubarraySampleDialog)
     ON_WM_LBUTTONUP()
     ON_WM_SETCURSOR()
     ON_WM_DESTROY()
+    ON_WM_SIZE()
     ON_MESSAGE(WM_MAKE_NEW_FOCUS_IMAGE, OnMakeNewFocusImage)
     ON_MESSAGE(WM_UNMAKE_OLD_FOCUS_IMAGE, OnUnmakeOldFocusImage)
     ON_MESSAGE(WM_STATUS_BAR_GAUGE, OnStatusBarGauge)
@@ -205,11 +214,14 @@ BOOL CDlgCcdFocus::OnInitDialog()
         if (m_pPeakFont->CreateFontIndirect(&lf))
             if (CWnd* peak = GetDlgItem(IDC_PEAK)) peak->SetFont(m_pPeakFont);
     }
+    RecordLayout();
     // The panel starts hidden: the window loses its right-hand part.
-    CRect rc;
-    GetWindowRect(&rc);
-    SetWindowPos(nullptr, 0, 0, rc.Width() - kPanelWidth, rc.Height(), SWP_NOMOVE | SWP_NOZORDER);
     m_bPanel = FALSE;
+    KeepMinimumSize();
+    // Sizes are set as client sizes (the window's frame is the system's).
+    CRect rc;
+    GetClientRect(&rc);
+    SetWindowPos(nullptr, 0, 0, rc.Width() - kPanelWidth, rc.Height(), SWP_NOMOVE | SWP_NOZORDER);
     if (!m_pCat) return TRUE;
     if (CWnd* slider = GetDlgItem(IDC_SLIDER)) {
         FocusCustomShowSliderScale(slider->GetSafeHwnd(), TRUE, FALSE);
@@ -543,6 +555,7 @@ LRESULT CDlgCcdFocus::OnStatusBarGauge(WPARAM wParam, LPARAM lParam)
     case 3:
         SetDlgItemText(IDC_STATUS, "");
         if (progress) progress->SetPos(0);
+        FollowJob();
         break;
     default: break;
     }
@@ -551,8 +564,18 @@ LRESULT CDlgCcdFocus::OnStatusBarGauge(WPARAM wParam, LPARAM lParam)
 
 LRESULT CDlgCcdFocus::OnCatEvent(WPARAM wParam, LPARAM)
 {
+    if (wParam == CAT_EVENT_CAMERA_INFO || wParam == CAT_EVENT_DISCONNECTED) FollowJob();
     if (wParam == CAT_EVENT_CAMERA_INFO) UpdateStatus();
     return 0;
+}
+
+void CDlgCcdFocus::FollowJob()
+{
+    // A job that ended some other way (an abort from elsewhere, a lost frame, a disconnect) leaves the
+    // buttons as they are before a start.
+    if (!m_pCat || !(m_bContinuous || m_bSingleShot) || FocusJobRuns(m_pCat)) return;
+    m_bContinuous = m_bSingleShot = FALSE;
+    UpdateStatus();
 }
 
 // ---- levels ----
@@ -1001,10 +1024,103 @@ void CDlgCcdFocus::OnFcsBtnTelescope()
 {
     m_bPanel = !m_bPanel;
     CRect rc;
-    GetWindowRect(&rc);
+    GetClientRect(&rc);
+    if (!m_bPanel) KeepMinimumSize();  // the smaller minimum first, so the window may shrink
     SetWindowPos(nullptr, 0, 0, rc.Width() + (m_bPanel ? kPanelWidth : -kPanelWidth), rc.Height(),
                  SWP_NOMOVE | SWP_NOZORDER);
+    if (m_bPanel) KeepMinimumSize();
+    CRect client;
+    GetClientRect(&client);
+    ApplyLayout(client.Width(), client.Height());
     SetDlgItemText(IDC_TELESCOPE, m_bPanel ? "<< 非表示(&T)" : "望遠鏡(&T) >>");
+}
+
+// ---- layout at any size ----
+
+void CDlgCcdFocus::RecordLayout()
+{
+    QWidget* self = GetWidget();
+    if (!self || !m_Places.empty()) return;
+    CRect client;
+    GetClientRect(&client);
+    m_szTemplate = CSize(client.Width(), client.Height());
+    for (QWidget* w : self->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (w->isWindow()) continue;
+        const QRect g = w->geometry();
+        UINT id = 0;
+        const QString name = w->objectName();
+        if (name.startsWith("id")) id = name.mid(2).toUInt();
+        m_Places.push_back({w, id, CRect(g.x(), g.y(), g.x() + g.width(), g.y() + g.height())});
+    }
+}
+
+void CDlgCcdFocus::KeepMinimumSize()
+{
+    QWidget* self = GetWidget();
+    if (!self || m_szTemplate.cx <= 0) return;
+    self->setMinimumSize(m_szTemplate.cx - (m_bPanel ? 0 : kPanelWidth), m_szTemplate.cy);
+}
+
+void CDlgCcdFocus::OnSize(UINT, int cx, int cy)
+{
+    Default();
+    ApplyLayout(cx, cy);
+}
+
+void CDlgCcdFocus::ApplyLayout(int cx, int cy)
+{
+    if (m_Places.empty()) return;
+    const CRect* frame = nullptr;
+    const CRect* vbar = nullptr;
+    const CRect* hbar = nullptr;
+    for (const ControlPlace& p : m_Places) {
+        if (p.id == kFrameId) frame = &p.rect;
+        if (p.id == kVScrollId) vbar = &p.rect;
+        if (p.id == kHScrollId) hbar = &p.rect;
+    }
+    if (!frame || !vbar || !hbar) return;
+    const int width = cx + (m_bPanel ? 0 : kPanelWidth);  // as if the panel were shown
+    const int dx = std::max(0, width - static_cast<int>(m_szTemplate.cx));
+    const int dy = std::max(0, cy - static_cast<int>(m_szTemplate.cy));
+    const int right = vbar->right, below = hbar->bottom, centre = frame->CenterPoint().x;
+    for (const ControlPlace& p : m_Places) {
+        const int id = static_cast<int>(p.id);
+        if (std::find(std::begin(kSlewButtons), std::end(kSlewButtons), id) != std::end(kSlewButtons))
+            continue;  // turned with the roll below
+        CRect r = p.rect;
+        if (p.id == kFrameId) {
+            r.right += dx, r.bottom += dy;
+        } else if (p.id == kHScrollId) {
+            r.OffsetRect(0, dy), r.right += dx;
+        } else if (p.id == kVScrollId) {
+            r.OffsetRect(dx, 0), r.bottom += dy;
+        } else if (r.left >= right) {  // the columns right of the picture and the panel
+            r.OffsetRect(dx, 0);
+        } else if (r.top >= below) {  // under the picture: the status line widens, the rest keeps its side
+            if (p.id == IDC_STATUS) r.right += dx;
+            else if (r.left > centre) r.OffsetRect(dx, 0);
+            r.OffsetRect(0, dy);
+        } else if (r.bottom <= frame->top && r.left > centre) {  // above the picture, its right half
+            r.OffsetRect(dx, 0);
+        }
+        p.widget->setGeometry(r.left, r.top, r.Width(), r.Height());
+    }
+    m_nShiftX = dx;
+    MoveSlewBtnPos();
+    // The picture's frame changed: the sample keeps its scroll positions and the bars their ranges.
+    if (CWnd* f = GetDlgItem(kFrameId)) {
+        CRect placed;
+        f->GetWindowRect(&placed);
+        ScreenToClient(&placed);
+        if (placed != m_rcFrame) {
+            m_rcFrame = placed;
+            m_rcFrameSize = CRect(0, 0, placed.Width(), placed.Height());
+            m_rcSample = CRect(CPoint(m_rcFrame.left - m_nHPos, m_rcFrame.top - m_nVPos),
+                               CSize(m_rcSample.Width(), m_rcSample.Height()));
+            if (m_pSource) InitScroll();
+            Invalidate(FALSE);
+        }
+    }
 }
 
 void CDlgCcdFocus::DirButton()
@@ -1033,6 +1149,7 @@ void CDlgCcdFocus::OnTimer(UINT_PTR id)
     }
     DirButton();
     if (!m_pCat) return;
+    FollowJob();
     const int pier = m_pCat->TelGetTelescopeEast() ? 0 : 1;
     if (pier != m_nPier) {
         m_nPier = pier;
@@ -1052,7 +1169,11 @@ void CDlgCcdFocus::InitSlewBtnPos()
             if (CWnd* b = GetDlgItem(kSlewButtons[i])) {
                 b->GetWindowRect(&r);
                 ScreenToClient(&r);
-                m_ptHome[static_cast<size_t>(i)] = r.CenterPoint();
+                m_ptHome[static_cast<size_t>(i)] = CPoint(r.CenterPoint().x - m_nShiftX, r.CenterPoint().y);
+                // The template's place, where the window's layout has moved the button since.
+                for (const ControlPlace& p : m_Places)
+                    if (p.id == static_cast<UINT>(kSlewButtons[i]))
+                        m_ptHome[static_cast<size_t>(i)] = p.rect.CenterPoint();
             }
         }
         m_ptRotate = CPoint((m_ptHome[1].x + m_ptHome[2].x) / 2, (m_ptHome[0].y + m_ptHome[3].y) / 2);
@@ -1071,7 +1192,8 @@ void CDlgCcdFocus::MoveSlewBtnPos()
         CRect r;
         b->GetWindowRect(&r);
         ScreenToClient(&r);
-        const CPoint c = FocusRotatePoint(m_ptHome[static_cast<size_t>(i)], m_ptRotate, m_dRoll);
+        CPoint c = FocusRotatePoint(m_ptHome[static_cast<size_t>(i)], m_ptRotate, m_dRoll);
+        c.x += m_nShiftX;
         b->MoveWindow(c.x - r.Width() / 2, c.y - r.Height() / 2, r.Width(), r.Height(), TRUE);
     }
 }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "CatShot.h"
 #include "CcdRecords.h"
@@ -23,6 +24,7 @@ class CDlgCcdFocusHistory;
 class CDlgExposure;
 class CFont;
 class CGamma;
+class QWidget;
 
 class CDlgCcdFocus : public CSubarraySampleDialog {
 public:
@@ -123,6 +125,7 @@ public:
     afx_msg LRESULT OnStatusBarGauge(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnCatEvent(WPARAM wParam, LPARAM lParam);
     afx_msg void OnDestroy();
+    afx_msg void OnSize(UINT type, int cx, int cy);
 
     // The direction buttons' pass of timer 1701 (also run by the hide path).
     void DirButton();
@@ -147,7 +150,15 @@ private:
     // UpdateSampleImage; with mirrorFrame the frame is first turned left to right where it lies (in the
     // same pass over it), and with status the buttons follow.
     void UpdateSample(CVelImage* image, BOOL mirrorFrame, BOOL status);
+    // The controls at any window size: the picture takes the room the window has beyond the template's,
+    // the columns right of it and the telescope panel keep to the right edge, the lines under it to the
+    // bottom. The smallest size is the template's (without the panel while it is hidden).
+    void RecordLayout();
+    void ApplyLayout(int cx, int cy);
+    void KeepMinimumSize();
     void StopTimer();
+    // The start buttons follow the controller: running flags of a job that is no longer there are cleared.
+    void FollowJob();
     // Sends the stop of every direction button that is held and forgets them.
     void ReleaseDirections();
     void InitSlewBtnPos();
@@ -218,6 +229,14 @@ private:
     BOOL m_bWriting = FALSE;
     CFont* m_pPeakFont = nullptr;
     CPoint m_ptMouse;
+    struct ControlPlace {
+        QWidget* widget;
+        UINT id;
+        CRect rect;  // in the template
+    };
+    std::vector<ControlPlace> m_Places;
+    CSize m_szTemplate;  // the template's client size, the panel shown
+    int m_nShiftX = 0;   // how far the columns right of the picture stand right of their template place
     double m_dChipW = 0.0;  // field of the last shot, degrees
     double m_dChipH = 0.0;
 };

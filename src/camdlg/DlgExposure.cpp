@@ -1,5 +1,8 @@
 #include "DlgExposure.h"
 
+#include <QLayout>
+#include <QWidget>
+
 #include <algorithm>
 #include <cmath>
 
@@ -360,6 +363,9 @@ BOOL CDlgExposure::OnInitDialog()
     ++m_nQuiet;
     CPicDialog::OnInitDialog();
     --m_nQuiet;
+    // The window opens at the focus window's place; its size stays the one its controls ask for, so a larger
+    // size left by the focus window never stretches them.
+    if (QWidget* self = GetWidget(); self && self->layout()) self->layout()->setSizeConstraint(QLayout::SetFixedSize);
     m_rcSelection.SetRectEmpty();
     Init();
     return TRUE;

@@ -82,14 +82,6 @@ HWND LevelSlider(CWnd* dlg)
     return w ? w->GetSafeHwnd() : nullptr;
 }
 
-double FieldDouble(CWnd* dlg, UINT id)
-{
-    CString text;
-    dlg->GetDlgItemText(static_cast<int>(id), text);
-    const double v = std::strtod(text.GetString(), nullptr);
-    return std::isfinite(v) ? v : 0.0;
-}
-
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgAOGuide, CPicSampleDialog)
@@ -388,15 +380,18 @@ void CDlgAOGuide::WriteFields()
     ShowCameraDir();
 }
 
+double CDlgAOGuide::RaSpeedFactor() const
+{
+    // The speeds are kept for the equator: the RA drives move the star slower by cos(declination), which
+    // is applied where the star's speed is needed and nowhere else.
+    return std::cos(std::min(std::fabs(m_Calib.m_dDeclination), CGuideCalibData::kMaxDeclination) * M_PI / 180.0);
+}
+
 void CDlgAOGuide::ReadFields()
 {
     if (!GetSafeHwnd()) return;
-    // The declination is read alone: a change of it rescales the RA speeds.
-    const double dec = FieldDouble(this, IDC_DECLINATION);
-    const double was = m_Calib.m_dDeclination;
     m_Fields.Read(this);
-    m_Calib.m_dDeclination = was;
-    if (dec != was) m_Calib.SetDeclination(std::clamp(dec, 0.0, 90.0));
+    m_Calib.SetDeclination(m_Calib.m_dDeclination);
     m_dExpTime = std::clamp(m_dExpTime, m_nMethod == 1 ? 0.01 : 0.1, 600.0);
     m_dInterval = std::clamp(m_dInterval, 0.1, 3600.0);
 }
@@ -417,14 +412,8 @@ BOOL CDlgAOGuide::OnCommand(WPARAM wParam, LPARAM lParam)
             return TRUE;
         }
         if (id == IDC_DECLINATION) {
-            const double was = m_Calib.m_dDeclination;
-            if (m_Fields.Typed(this, id)) {
-                const double now = m_Calib.m_dDeclination;
-                m_Calib.m_dDeclination = was;
-                m_Calib.SetDeclination(now);
-                m_Fields.Write(this);
-                m_Fields.Write(this, *m_Fields.ByEdit(IDC_DECLINATION));
-            }
+            // The speeds stay those of the equator; the guide record applies the declination.
+            if (m_Fields.Typed(this, id)) m_Calib.SetDeclination(m_Calib.m_dDeclination);
             return TRUE;
         }
         if (m_Fields.Typed(this, id)) {
@@ -474,12 +463,7 @@ void CDlgAOGuide::OnSpin(NMHDR* header, LRESULT* result)
         return;
     }
     if (id == IDC_DECLINATION_SPIN) {
-        const double was = m_Calib.m_dDeclination;
         m_Fields.Spun(this, id, delta);
-        const double now = m_Calib.m_dDeclination;
-        m_Calib.m_dDeclination = was;
-        m_Calib.SetDeclination(now);
-        m_Fields.Write(this);
         return;
     }
     if (m_Fields.Spun(this, id, delta) && id != IDC_INTERVAL_SPIN) {
@@ -646,9 +630,8 @@ void CDlgAOGuide::UpdateCcdAutoGuide(BOOL limitToStar)
     g.MaxSenseX = m_dMaxSenseX, g.MaxSenseY = m_dMaxSenseY;
     g.IsMinInSecond = m_nIsMinInSecond, g.IsMaxInSecond = m_nIsMaxInSecond;
     g.RefX = m_dStarX, g.RefY = m_dStarY;
-    // The speeds are kept for the equator: the RA drives move the star slower by cos(declination). The
-    // declination drives do not depend on it.
-    const double c = std::cos(std::min(std::fabs(m_Calib.m_dDeclination), CGuideCalibData::kMaxDeclination) * M_PI / 180.0);
+    // The declination drives do not depend on the declination.
+    const double c = RaSpeedFactor();
     g.PpsRAplus = m_Calib.m_dPpsRAplus * c;
     g.PpsRAminus = m_Calib.m_dPpsRAminus * c;
     g.PpsDECplus = m_Calib.m_dPpsDECplus;
@@ -997,7 +980,8 @@ void CDlgAOGuide::OnAosBtnAgDetail()
     d.m_nThreshold = m_nThreshold;
     d.m_bOutputLog = m_nOutputLog;
     d.m_strLogPath = m_strLogPath;
-    d.m_dPpsRAplus = m_Calib.m_dPpsRAplus, d.m_dPpsRAminus = m_Calib.m_dPpsRAminus;
+    // Moves convert between seconds and pixels at the star's speed, as the guide record gives it.
+    d.m_dPpsRAplus = m_Calib.m_dPpsRAplus * RaSpeedFactor(), d.m_dPpsRAminus = m_Calib.m_dPpsRAminus * RaSpeedFactor();
     d.m_dPpsDECplus = m_Calib.m_dPpsDECplus, d.m_dPpsDECminus = m_Calib.m_dPpsDECminus;
     if (d.DoModal() != IDOK) return;
     m_nXOnly = d.m_bXOnly;

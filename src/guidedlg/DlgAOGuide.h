@@ -135,6 +135,8 @@ protected:
     int m_nMethod = 0;  // 0 relay only, 1 AO + relay
 
 private:
+    // cos(declination field): the equator's RA speeds times this are the star's.
+    double RaSpeedFactor() const;
     void ReadFields();
     void WriteFields();
     void FillBinning();

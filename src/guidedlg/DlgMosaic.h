@@ -27,6 +27,7 @@ public:
         IDC_MOS_EDT_MINY = 248,
         IDC_MOS_STC_FRAMES_UNIT = 312,
         IDC_MOS_STC_SIZE_UNIT = 313,
+        IDC_MOS_STC_STORED_ONLY = 4391,  // the plan is stored; nothing shoots it
     };
 
     explicit CDlgMosaic(CWnd* parent = nullptr);

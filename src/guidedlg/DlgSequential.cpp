@@ -12,6 +12,7 @@
 #include "DlgCcdAbort.h"
 #include "DlgExposureAutoSave.h"
 #include "DlgExposureSched.h"
+#include "EphCalc.h"
 #include "Gallery.h"
 #include "GuideDlgStrings.h"
 #include "MsgBox.h"
@@ -28,8 +29,9 @@ constexpr const char* kSequentialSection = "DlgSequential";
 constexpr const char* kSaveFilter = "CSV (*.csv)|*.csv||";
 constexpr const char* kLoadFilter = "CSV (*.csv)|*.csv|すべてのファイル (*.*)|*.*||";
 
-// Hours of the zone the list's start times are shown in.
-double ListTimezone(CCat* cat) { return cat ? cat->GetCurrentObsTz() : 0.0; }
+// Hours of the zone the list's start times are shown in: the computer's, in which the scheduled-exposure
+// dialog takes and shows them.
+double ListTimezone() { return GetTimezone(); }
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgSequential, CPicDialog)
@@ -122,7 +124,7 @@ CString CDlgSequential::EntryText(const CCatBatch& batch) const
 {
     CString text;
     if (batch.m_bStartTime) {
-        const double zone = ListTimezone(m_pCat);
+        const double zone = ListTimezone();
         text.Format("%02d:%02d:%02d", batch.GetStartHour(zone), batch.GetStartMinute(zone), batch.GetStartSecond(zone));
     } else {
         text = "--:--:--";

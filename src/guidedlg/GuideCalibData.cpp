@@ -77,11 +77,7 @@ void CGuideCalibData::ChangeCalibDataByTelPos(int oldPierSide, int newPierSide)
     if (oldPierSide != newPierSide) m_byCameraDir ^= CRelayDirection::REVERSE_RA;
 }
 
-void CGuideCalibData::SetDeclination(double dec)
-{
-    ChangeCalibDataByDec(m_dDeclination, dec, &m_dPpsRAplus, &m_dPpsRAminus);
-    m_dDeclination = dec;
-}
+void CGuideCalibData::SetDeclination(double dec) { m_dDeclination = std::clamp(dec, 0.0, 90.0); }
 
 void CGuideCalibData::SetBinning(int factor)
 {

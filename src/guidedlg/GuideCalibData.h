@@ -16,10 +16,11 @@ public:
     // rescaling there and back restores the speeds.
     static constexpr double kMaxDeclination = 89.0;
 
+    // The RA speeds are those at the equator: the guide record takes them x cos(m_dDeclination), once.
     double m_dPpsRAplus = 1.0, m_dPpsRAminus = 1.0, m_dPpsDECplus = 1.0, m_dPpsDECminus = 1.0;  // px/s
     double m_dBackRAplus = 0.0, m_dBackRAminus = 0.0, m_dBackDECplus = 0.0, m_dBackDECminus = 0.0;  // s
     BYTE m_byCameraDir = 0;      // CRelayDirection bits
-    double m_dDeclination = 0.0; // degrees, the declination the RA speeds refer to
+    double m_dDeclination = 0.0; // degrees, the declination the guide record's RA speeds are made for
     BOOL m_bCalibrated = TRUE;
     double m_AOPoint[4][2] = {};  // X+, X-, Y+, Y-: pixels per full mirror amplitude
     int m_nFocalLength = 1000;   // mm
@@ -37,7 +38,8 @@ public:
     // A change of pier side flips the right-ascension-reversed bit; the speeds stay.
     void ChangeCalibDataByTelPos(int oldPierSide, int newPierSide);
 
-    // The declination field changed: RA speeds rescaled, the new declination kept.
+    // The declination field changed: the new declination (0..90) is kept. The stored speeds stay those of
+    // the equator, whether the declination came from the mount, was typed or was spun.
     void SetDeclination(double dec);
     // The binning choice changed: speeds and AO points x old / new.
     void SetBinning(int factor);

@@ -48,6 +48,13 @@ const CGuideField* CGuideFields::BySpin(UINT spin) const
     return nullptr;
 }
 
+CString CGuideFields::TextOf(CWnd* dlg, const CGuideField& f)
+{
+    CString text;
+    dlg->GetDlgItemText(static_cast<int>(f.edit), text);
+    return text;
+}
+
 double CGuideFields::Clamp(const CGuideField& f, double v)
 {
     if (!std::isfinite(v)) v = f.low;
@@ -59,13 +66,19 @@ void CGuideFields::Write(CWnd* dlg)
     for (const CGuideField& f : m_Fields) Write(dlg, f);
 }
 
-void CGuideFields::Write(CWnd* dlg, const CGuideField& f)
+CString CGuideFields::Shown(const CGuideField& f)
 {
     CString text;
     if (f.real)
         text.Format(f.format, *f.real);
     else
         text.Format(f.format, *f.whole);
+    return text;
+}
+
+void CGuideFields::Write(CWnd* dlg, const CGuideField& f)
+{
+    const CString text = Shown(f);
     CString now;
     dlg->GetDlgItemText(static_cast<int>(f.edit), now);
     if (now == text) return;
@@ -84,6 +97,13 @@ void CGuideFields::Read(CWnd* dlg, const CGuideField& f)
 {
     CString text;
     dlg->GetDlgItemText(static_cast<int>(f.edit), text);
+    // A field showing its member's own text was not edited: the member keeps its full precision.
+    if (text == Shown(f)) return;
+    Take(f, text);
+}
+
+void CGuideFields::Take(const CGuideField& f, const CString& text)
+{
     if (f.real) {
         const double v = std::strtod(text.GetString(), nullptr);
         *f.real = std::isfinite(v) ? v : 0.0;
@@ -97,7 +117,7 @@ BOOL CGuideFields::Typed(CWnd* dlg, UINT edit)
     if (m_bWriting) return FALSE;
     const CGuideField* f = ByEdit(edit);
     if (!f) return FALSE;
-    Read(dlg, *f);
+    Take(*f, TextOf(dlg, *f));
     if (!f->clampTyped) return TRUE;
     const double v = f->real ? *f->real : *f->whole;
     const double c = Clamp(*f, v);
@@ -115,7 +135,8 @@ BOOL CGuideFields::Spun(CWnd* dlg, UINT spin, int delta)
 {
     const CGuideField* f = BySpin(spin);
     if (!f) return FALSE;
-    Read(dlg, *f);
+    // A spin steps from what the field shows.
+    Take(*f, TextOf(dlg, *f));
     const double step = delta <= 0 ? f->step : -f->step;
     if (f->real) {
         // Whole steps of the shown precision, so 0.1 + 0.2 shows 0.3.

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "FwString.h"
 #include "WinTypes.h"
 
 class CWnd;
@@ -34,7 +35,8 @@ public:
     // Members into the fields (all, or one).
     void Write(CWnd* dlg);
     void Write(CWnd* dlg, const CGuideField& f);
-    // Fields into the members.
+    // Fields into the members. A field whose text is its member's own formatting was not edited and
+    // leaves the member as it is, so a measured 3.1416 shown as "3.1" stays 3.1416.
     void Read(CWnd* dlg);
     void Read(CWnd* dlg, const CGuideField& f);
 
@@ -50,6 +52,10 @@ public:
     static double Clamp(const CGuideField& f, double v);
 
 private:
+    static CString Shown(const CGuideField& f);
+    static CString TextOf(CWnd* dlg, const CGuideField& f);
+    static void Take(const CGuideField& f, const CString& text);
+
     std::vector<CGuideField> m_Fields;
     BOOL m_bWriting = FALSE;
 };

@@ -147,15 +147,19 @@ void CCat::FocusStepWatch(FocusCall& call)
         call.goOn = 0;
         return;
     }
-    if (call.abort) {
-        control->Exposure(EXPOSURE_END, nullptr, call.Main(), nullptr);
-        control->Exposure(EXPOSURE_ABORT_RESUME_AG, nullptr, 1, nullptr);
-        call.goOn = 0;
-    }
+    // The camera's state is taken before an abort ends the exposure: the end request itself takes the
+    // camera out of the exposing state, and an exposure cut short must not be read as a frame.
     const int exposing = CcdIsInExposure(&status, call.shot.m_nCamera);
     {
         CCatLock lock(this);
         m_CcdStatus = status;
+    }
+    if (call.abort) {
+        control->Exposure(EXPOSURE_END, nullptr, call.Main(), nullptr);
+        control->Exposure(EXPOSURE_ABORT_RESUME_AG, nullptr, 1, nullptr);
+        call.goOn = 0;
+        if (exposing) return;
+        // The frame was already exposed: it is still read and shown below.
     }
     if (exposing) {
         ShowProgressMsg(exposure.m_nFrameType == CCD_FRAME_DARK ? kTextDarkExposing : kTextExposing);

@@ -2,11 +2,13 @@
 // camera and the simulated mount: the camera draws the star sky where the mount points.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QWidget>
 
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -20,6 +22,7 @@
 #include "DlgCatMatchingSetting.h"
 #include "DlgCcdFocus.h"
 #include "DlgCcdFocusHistory.h"
+#include "DlgExposure.h"
 #include "DisplayRender.h"
 #include "FocusArithmetic.h"
 #include "FwClock.h"
@@ -226,6 +229,116 @@ TEST_F(FocusWindowTest, ContinuousShotsReadOnlyTheVisiblePartAndStopOnRequest)
     WaitUntil([] { return false; }, 300);
     EXPECT_EQ(history.GetDataSize(), final);
     EXPECT_EQ(AfxTestText(dialog.get(), IDOK), CString("開始(&S)"));
+}
+
+TEST_F(FocusWindowTest, ButtonsFollowAJobEndedElsewhere)
+{
+    Watchdog watchdog(std::chrono::seconds(40));
+    auto startReads = [&](const char* text) {
+        // The window's own timer pass runs between the waits, as it does on screen.
+        return WaitUntil([&] {
+            Tick();
+            return AfxTestText(dialog.get(), IDOK) == CString(text);
+        }, 8000);
+    };
+    auto runAndTakeAFrame = [&] {
+        const int before = history.GetDataSize();
+        AfxTestClick(dialog.get(), IDOK);
+        ASSERT_TRUE(dialog->IsContinuous());
+        EXPECT_EQ(AfxTestText(dialog.get(), IDOK), CString("停止(&S)"));
+        ASSERT_TRUE(WaitUntil([&] { return history.GetDataSize() > before; }, 8000));
+    };
+    // Aborted by the controller (as the main window does when it closes): the next click starts again.
+    ASSERT_NO_FATAL_FAILURE(runAndTakeAFrame());
+    cat->CcdAbortAll();
+    ASSERT_TRUE(WaitUntil([&] { return !cat->IsBusy(); }, 8000));
+    EXPECT_TRUE(startReads("開始(&S)"));
+    EXPECT_FALSE(dialog->IsContinuous());
+    EXPECT_TRUE(dialog->GetDlgItem(Focus::IDC_SHOOT_ONCE)->IsWindowEnabled());
+    ASSERT_NO_FATAL_FAILURE(runAndTakeAFrame());
+    EXPECT_TRUE(cat->IsBusy()) << "one click started a new job";
+
+    // The camera disconnected under the running job, after the controller's question.
+    cat->CcdDisconnect(0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].Find("切断しますか"), -1) << boxes[0].GetString();
+    boxes.clear();
+    ASSERT_TRUE(WaitUntil([&] { return !cat->IsBusy(); }, 8000));
+    EXPECT_TRUE(startReads("開始(&S)"));
+    EXPECT_EQ(AfxTestText(dialog.get(), Focus::IDC_SHOOT_ONCE), CString("1ｼｮｯﾄ(&O)"));
+    for (const CString& box : boxes) ADD_FAILURE() << box.GetString();
+}
+
+TEST_F(FocusWindowTest, ThePictureGrowsWithTheWindowAndTheColumnsKeepTheirLayout)
+{
+    auto rectOf = [&](CWnd* w, int id) {
+        CRect r;
+        w->GetDlgItem(id)->GetWindowRect(&r);
+        w->ScreenToClient(&r);
+        return r;
+    };
+    auto moved = [](CRect r, int dx, int dy) {
+        r.OffsetRect(dx, dy);
+        return r;
+    };
+    auto client = [&](CWnd* w) {
+        CRect r;
+        w->GetClientRect(&r);
+        return r;
+    };
+    // At its default size the shown panel lies wholly inside the window.
+    AfxTestClick(dialog.get(), Focus::IDC_TELESCOPE);
+    ASSERT_TRUE(dialog->IsPanelShown());
+    const CRect start = client(dialog.get());
+    for (int id : {Focus::IDC_NORTH, Focus::IDC_SOUTH, Focus::IDC_SYNC, Focus::IDC_ROLL, Focus::IDC_MATCH}) {
+        const CRect r = rectOf(dialog.get(), id);
+        CRect inside;
+        EXPECT_TRUE(inside.IntersectRect(&start, &r) && inside == r) << id;
+    }
+    const CRect picture = rectOf(dialog.get(), Focus::kFrameId), time = rectOf(dialog.get(), Focus::IDC_TIME);
+    const CRect match = rectOf(dialog.get(), Focus::IDC_MATCH), mode = rectOf(dialog.get(), Focus::IDC_EXPOSE);
+    const CPoint north = dialog->GetSlewButtonCentre(0);
+
+    // Larger: the picture takes the room, the columns keep to the right edge, the line under the picture
+    // to the bottom, and no control changes its size.
+    dialog->SetWindowPos(nullptr, 0, 0, start.Width() + 200, start.Height() + 120, SWP_NOMOVE | SWP_NOZORDER);
+    ASSERT_EQ(client(dialog.get()).Size(), start.Size() + CSize(200, 120));
+    EXPECT_EQ(rectOf(dialog.get(), Focus::kFrameId), CRect(picture.TopLeft(), picture.Size() + CSize(200, 120)));
+    EXPECT_EQ(rectOf(dialog.get(), Focus::IDC_TIME), moved(time, 200, 0));
+    EXPECT_EQ(rectOf(dialog.get(), Focus::IDC_MATCH), moved(match, 200, 0));
+    EXPECT_EQ(rectOf(dialog.get(), Focus::IDC_EXPOSE), moved(mode, 0, 120));
+    EXPECT_EQ(dialog->GetSlewButtonCentre(0), CPoint(north.x + 200, north.y));
+    // Hiding the panel keeps the picture and the middle column where they are.
+    AfxTestClick(dialog.get(), Focus::IDC_TELESCOPE);
+    EXPECT_EQ(rectOf(dialog.get(), Focus::kFrameId).Size(), picture.Size() + CSize(200, 120));
+    EXPECT_EQ(rectOf(dialog.get(), Focus::IDC_TIME), moved(time, 200, 0));
+    // Smaller than its controls need, the window keeps the size they need.
+    dialog->SetWindowPos(nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(client(dialog.get()).Size(), start.Size() - CSize(Focus::kPanelWidth, 0));
+    EXPECT_EQ(rectOf(dialog.get(), Focus::kFrameId), picture);
+
+    // The exposure window opens where the focus window was left, and a larger size left by the focus window
+    // or asked for later never stretches its controls.
+    const CSize big = start.Size() + CSize(120 - Focus::kPanelWidth, 80);
+    dialog->SetWindowPos(nullptr, 0, 0, big.cx, big.cy, SWP_NOMOVE | SWP_NOZORDER);
+    ASSERT_TRUE(CRegistry::Write("DlgCcdFocus", "Position", dialog.get()));
+    CRect focusPlace;
+    dialog->GetWindowRect(&focusPlace);
+    CDlgExposure exposure(cat.get(), CDlgExposure::IDD, &owner);
+    ASSERT_TRUE(exposure.Show(&owner, TRUE));
+    QCoreApplication::processEvents();  // the layout settles on the window's resize
+    CRect exposurePlace;
+    exposure.GetWindowRect(&exposurePlace);
+    EXPECT_EQ(exposurePlace.TopLeft(), focusPlace.TopLeft()) << "opened at the focus window's place";
+    const int ids[] = {4006, 4022, 4202, 4204, 4334, 4180, 1};
+    std::map<int, CRect> before;
+    for (int id : ids) before[id] = rectOf(&exposure, id);
+    const QSize asked = exposure.GetWidget()->sizeHint();
+    EXPECT_EQ(client(&exposure).Size(), CSize(asked.width(), asked.height())) << "the size its controls ask for";
+    exposure.SetWindowPos(nullptr, 0, 0, big.cx + 60, big.cy + 40, SWP_NOMOVE | SWP_NOZORDER);
+    QCoreApplication::processEvents();
+    for (int id : ids) EXPECT_EQ(rectOf(&exposure, id), before[id]) << id;
+    exposure.DestroyWindow();
 }
 
 TEST_F(FocusWindowTest, LevelsZoomAndMirror)

@@ -39,24 +39,25 @@ void SetSpeeds(CGuideCalibData& d, double raPlus, double raMinus, double decPlus
 
 }  // namespace
 
-TEST(GuideCalibData, DeclinationRescalesRASpeedsAndStaysFiniteAtThePole)
+TEST(GuideCalibData, DeclinationKeepsTheEquatorSpeedsAndTheRuleStaysFiniteAtThePole)
 {
     CGuideCalibData d;
     SetSpeeds(d, 1.0, 1.5, 2.0, 2.5);
     d.m_dDeclination = 60.0;
     d.SetDeclination(0.0);
-    EXPECT_NEAR(d.m_dPpsRAplus, 2.0, 1e-12);
-    EXPECT_NEAR(d.m_dPpsRAminus, 3.0, 1e-12);
-    EXPECT_EQ(d.m_dPpsDECplus, 2.0);
-    EXPECT_EQ(d.m_dPpsDECminus, 2.5);
-    // Up to the pole and back: beyond 89 degrees counts as 89, both ways.
+    EXPECT_EQ(d.m_dDeclination, 0.0);
+    EXPECT_EQ(d.m_dPpsRAplus, 1.0) << "the speeds are those of the equator whatever the declination";
+    EXPECT_EQ(d.m_dPpsRAminus, 1.5);
+    d.SetDeclination(95.0);
+    EXPECT_EQ(d.m_dDeclination, 90.0);
+    // The rule itself: up to the pole and back, beyond 89 degrees counting as 89 both ways.
     for (double pole : {89.5, 90.0, -90.0}) {
-        d.SetDeclination(30.0);
-        const double before = d.m_dPpsRAplus;
-        d.SetDeclination(pole);
-        EXPECT_TRUE(std::isfinite(d.m_dPpsRAplus) && d.m_dPpsRAplus > 0.0) << pole;
-        d.SetDeclination(30.0);
-        EXPECT_NEAR(d.m_dPpsRAplus, before, 1e-9) << pole;
+        double a = 1.0, b = 2.0;
+        CGuideCalibData::ChangeCalibDataByDec(30.0, pole, &a, &b);
+        EXPECT_TRUE(std::isfinite(a) && a > 0.0) << pole;
+        CGuideCalibData::ChangeCalibDataByDec(pole, 30.0, &a, &b);
+        EXPECT_NEAR(a, 1.0, 1e-9) << pole;
+        EXPECT_NEAR(b, 2.0, 1e-9) << pole;
     }
 }
 

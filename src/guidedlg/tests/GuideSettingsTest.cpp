@@ -25,6 +25,7 @@ public:
     using CDlgAOGuide::m_bStarChosen;
     using CDlgAOGuide::m_Calib;
     using CDlgAOGuide::m_nMethod;
+    using CDlgAOGuide::m_Run;
     void SendRelay(double e, double w, double n, double s) override { relays.emplace_back(e, w, n, s); }
     void SendSlew(int direction, BOOL pressed, int) override { slews.emplace_back(direction, pressed); }
     std::vector<std::tuple<double, double, double, double>> relays;
@@ -104,27 +105,93 @@ TEST_F(GuideTest, GuidingStartsOnlyWithAStarAndPositiveSpeeds)
     dlg.Show(nullptr, FALSE);
 }
 
-TEST_F(GuideTest, DeclinationFieldRescalesTheRASpeedsBothWays)
+// A relay calibration's successful end as the worker reports it.
+void Calibrated(TestGuide& dlg, double raPlus, double raMinus, double decPlus, double decMinus)
 {
+    CCcdAutoGuide r;
+    r.CalibState = 2;
+    r.CalibResult = 0;
+    r.PpsRAplus = raPlus, r.PpsRAminus = raMinus, r.PpsDECplus = decPlus, r.PpsDECminus = decMinus;
+    dlg.m_Run.OnCalibEnd(r);
+}
+
+double Cos(double degrees) { return std::cos(degrees * M_PI / 180.0); }
+
+TEST_F(GuideTest, GuideRecordTakesTheStarsSpeedAtTheShownDeclination)
+{
+    cat->SetShowMsgBox(FALSE);
     TestGuide dlg(cat.get(), nullptr, &owner);
     ASSERT_TRUE(dlg.Show(&owner, TRUE));
-    Type(&dlg, CDlgAOGuide::IDC_DECLINATION, "60");
-    Type(&dlg, CDlgAOGuide::IDC_PPS_RA_PLUS, "1.5");
-    Type(&dlg, CDlgAOGuide::IDC_PPS_DEC_PLUS, "2.0");
-    Type(&dlg, CDlgAOGuide::IDC_DECLINATION, "0");
-    EXPECT_NEAR(dlg.m_Calib.m_dPpsRAplus, 3.0, 1e-9);
-    EXPECT_DOUBLE_EQ(Field(&dlg, CDlgAOGuide::IDC_PPS_RA_PLUS), 3.0);
-    EXPECT_EQ(dlg.m_Calib.m_dPpsDECplus, 2.0);
-    Type(&dlg, CDlgAOGuide::IDC_DECLINATION, "90");
-    EXPECT_TRUE(std::isfinite(dlg.m_Calib.m_dPpsRAplus) && dlg.m_Calib.m_dPpsRAplus > 0.0);
-    Type(&dlg, CDlgAOGuide::IDC_DECLINATION, "0");
-    EXPECT_NEAR(dlg.m_Calib.m_dPpsRAplus, 3.0, 1e-9) << "back from the pole restores the speeds";
-    // The record takes the RA speeds at the declination; the declination speeds stay.
-    Type(&dlg, CDlgAOGuide::IDC_DECLINATION, "60");
+    Type(&dlg, CDlgAOGuide::IDC_DECLINATION, "45");
+    Calibrated(dlg, 1.0, 1.2, 2.0, 2.2);
     dlg.UpdateCcdAutoGuide(FALSE);
-    EXPECT_NEAR(dlg.GetRecord().PpsRAplus, dlg.m_Calib.m_dPpsRAplus * 0.5, 1e-9);
-    EXPECT_EQ(dlg.GetRecord().PpsDECplus, 2.0);
+    EXPECT_NEAR(dlg.GetRecord().PpsRAplus, 1.0, 1e-9) << "at the calibration's declination the measured speed";
+
+    // Reopened (no mount: the field starts at 0), then typed and spun: the record always carries the
+    // measured speed x cos(dec) / cos 45, the declination speeds as measured.
     dlg.Show(nullptr, FALSE);
+    ASSERT_TRUE(dlg.Show(&owner, TRUE));
+    for (const char* dec : {"0", "45", "70", "0", "45"}) {
+        Type(&dlg, CDlgAOGuide::IDC_DECLINATION, dec);
+        const double d = std::strtod(dec, nullptr);
+        dlg.UpdateCcdAutoGuide(FALSE);
+        EXPECT_NEAR(dlg.GetRecord().PpsRAplus, 1.0 * Cos(d) / Cos(45.0), 1e-9) << dec;
+        EXPECT_NEAR(dlg.GetRecord().PpsRAminus, 1.2 * Cos(d) / Cos(45.0), 1e-9) << dec;
+        EXPECT_NEAR(dlg.GetRecord().PpsDECplus, 2.0, 1e-9) << dec;
+    }
+    ASSERT_TRUE(AfxTestSpin(&dlg, CDlgAOGuide::IDC_DECLINATION_SPIN, 1));
+    EXPECT_EQ(AfxTestText(&dlg, CDlgAOGuide::IDC_DECLINATION), "45.1");
+    dlg.UpdateCcdAutoGuide(FALSE);
+    EXPECT_NEAR(dlg.GetRecord().PpsRAplus, Cos(45.1) / Cos(45.0), 1e-9) << "spun";
+    // The detail dialog converts moves at the star's speed too: 10 px at 1 px/s at +45 degrees.
+    Type(&dlg, CDlgAOGuide::IDC_DECLINATION, "45");
+    CString seconds;
+    AfxTestWhenModal([&seconds](CWnd* d) {
+        seconds = AfxTestText(d, CDlgAutoGuideDetail::IDC_MAX_SEC_RA);
+        AfxTestClick(d, IDCANCEL);
+    });
+    ASSERT_TRUE(AfxTestClick(&dlg, CDlgAOGuide::IDC_AG_DETAIL));
+    EXPECT_EQ(seconds, CString("10.0"));
+    // Starting a calibration, closing and reopening read the fields: nothing rescales on the way.
+    dlg.Show(nullptr, FALSE);
+    ASSERT_TRUE(dlg.Show(&owner, TRUE));
+    Type(&dlg, CDlgAOGuide::IDC_DECLINATION, "70");
+    dlg.UpdateCcdAutoGuide(FALSE);
+    EXPECT_NEAR(dlg.GetRecord().PpsRAplus, Cos(70.0) / Cos(45.0), 1e-9);
+    dlg.Show(nullptr, FALSE);
+}
+
+TEST_F(GuideTest, UneditedFieldsKeepTheMeasuredSpeedsThroughStartCloseAndSave)
+{
+    cat->SetShowMsgBox(FALSE);
+    TestGuide dlg(cat.get(), nullptr, &owner);
+    ASSERT_TRUE(dlg.Show(&owner, TRUE));
+    Type(&dlg, CDlgAOGuide::IDC_DECLINATION, "0");
+    Calibrated(dlg, 3.1416, 2.05, 0.26, 0.04);
+    EXPECT_EQ(AfxTestText(&dlg, CDlgAOGuide::IDC_PPS_DEC_MINUS), "0.0 ") << "shown to one decimal";
+    // Start guiding: the speed shown as 0.0 is still 0.04, so guiding is not refused for it.
+    dlg.m_bStarChosen = TRUE;
+    dlg.SendMessage(WM_COMMAND, IDOK, 0);
+    for (const auto& box : boxes) EXPECT_EQ(box.text.Find("移動速度が 0 px/秒以下"), -1) << box.text.GetString();
+    EXPECT_EQ(dlg.GetRecord().PpsRAplus, 3.1416);
+    EXPECT_EQ(dlg.GetRecord().PpsDECplus, 0.26);
+    EXPECT_EQ(dlg.GetRecord().PpsDECminus, 0.04);
+    // Closing stores the measured values, and reopening shows them again.
+    dlg.Show(nullptr, FALSE);
+    double stored = 0.0;
+    CRegistry::Read("AutoGuide", "PpsRAplus", 0.0, &stored);
+    EXPECT_EQ(stored, 3.1416);
+    CRegistry::Read("AutoGuide", "PpsDECminus", 0.0, &stored);
+    EXPECT_EQ(stored, 0.04);
+    ASSERT_TRUE(dlg.Show(&owner, TRUE));
+    EXPECT_EQ(dlg.m_Calib.m_dPpsRAminus, 2.05);
+    // An edited field takes what was typed; a spin steps from what is shown.
+    Type(&dlg, CDlgAOGuide::IDC_PPS_RA_PLUS, "3.5");
+    ASSERT_TRUE(AfxTestSpin(&dlg, CDlgAOGuide::IDC_PPS_DEC_PLUS_SPIN, 1));
+    dlg.Show(nullptr, FALSE);
+    EXPECT_EQ(dlg.m_Calib.m_dPpsRAplus, 3.5);
+    EXPECT_NEAR(dlg.m_Calib.m_dPpsDECplus, 0.4, 1e-9);
+    EXPECT_EQ(dlg.m_Calib.m_dPpsDECminus, 0.04);
 }
 
 TEST(GuideSettings, CountAtInterpolatesInsideAndAtTheLastColumn)

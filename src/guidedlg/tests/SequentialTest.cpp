@@ -1,6 +1,7 @@
 // The sequential shooting list and the mosaic settings on the controller with the emulated camera and the
 // simulated mount: clicks, list editing, the list file, a run with an abort, a disconnection, and the
 // mosaic's stored values.
+#include <QDate>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -16,6 +17,7 @@
 #include "DlgExposureSched.h"
 #include "DlgMosaic.h"
 #include "DlgSequential.h"
+#include "EphCalc.h"
 #include "GuideTestSupport.h"
 #include "SequenceText.h"
 #include "TelSimMount.h"
@@ -271,6 +273,43 @@ TEST_F(SequentialTest, ClicksCountOnlyWhileShownAndTargetsAreEdited)
     EXPECT_EQ(list.GetAt(0).m_strGotoObject, CString("DeepSky.M51"));
 }
 
+TEST_F(SequentialTest, StartTimesAreListedAsTheyWereTyped)
+{
+    // The site's zone nine hours away from the computer's, in which the scheduled-exposure dialog works.
+    const double computer = GetTimezone();
+    CCatObsItem site;
+    ASSERT_TRUE(cat->GetObsItem(cat->GetCurrentObs(), &site));
+    site.m_dTimezone = computer <= 3.0 ? computer + 9.0 : computer - 9.0;
+    ASSERT_TRUE(cat->UpdateObsItem(cat->GetCurrentObs(), &site));
+    ASSERT_NE(cat->GetCurrentObsTz(), computer);
+
+    Open();
+    ASSERT_EQ(cat->CcdConnect(0, kCatEmulatedType, kCatEmulatedPort), 1);
+    AddTarget(5.5, -5.25, "Equatorial(5.5,-5.25)");
+    AfxTestSelect(dialog.get(), CDlgSequential::IDC_SEQ_LST_TARGET, 0);
+    const CString year = CString(std::to_string(QDate::currentDate().year() + 1).c_str());
+    AfxTestWhenModal([&](CWnd* sched) {
+        using S = CDlgExposureSched;
+        AfxTestCheck(sched, S::IDC_SCH_CHK_TIME, 1);
+        AfxTestSetText(sched, S::IDC_SCH_EDT_YEAR, year);
+        AfxTestSetText(sched, S::IDC_SCH_EDT_MONTH, "1");
+        AfxTestSetText(sched, S::IDC_SCH_EDT_DAY, "15");
+        AfxTestSetText(sched, S::IDC_SCH_EDT_HOUR, "22");
+        AfxTestSetText(sched, S::IDC_SCH_EDT_MINUTE, "30");
+        AfxTestSetText(sched, S::IDC_SCH_EDT_SECOND, "5");
+        AfxTestClick(sched, IDOK);
+    });
+    ASSERT_TRUE(AfxTestClick(dialog.get(), CDlgSequential::IDC_SEQ_BTN_EDIT));
+    ASSERT_TRUE(dialog->GetSequence().GetAt(0).m_bStartTime);
+    EXPECT_EQ(EntryAt(0).Left(10), CString("22:30:05  "));
+    // The dialog opened again shows the same time.
+    AfxTestWhenModal([](CWnd* sched) {
+        EXPECT_EQ(AfxTestText(sched, CDlgExposureSched::IDC_SCH_EDT_HOUR), CString("22"));
+        AfxTestClick(sched, IDCANCEL);
+    });
+    ASSERT_TRUE(AfxTestClick(dialog.get(), CDlgSequential::IDC_SEQ_BTN_EDIT));
+}
+
 TEST_F(SequentialTest, ListFileRoundTripAndRefusals)
 {
     Open();
@@ -467,13 +506,16 @@ TEST_F(SequentialTest, MosaicKeepsTheDeclinationSignAndTakesTheMountPosition)
     double ra = 0.0, dec = 0.0;
     ASSERT_EQ(cat->TelGetPos(&ra, &dec), 1);
     CString shown;
-    AfxTestWhenModal([&shown](CWnd* d) {
+    CString note;
+    AfxTestWhenModal([&shown, &note](CWnd* d) {
         d->GetDlgItemText(CDlgMosaic::IDC_MOS_EDT_DECD, shown);
+        note = AfxTestText(d, CDlgMosaic::IDC_MOS_STC_STORED_ONLY);
         AfxTestClick(d, IDCANCEL);
     });
     CDlgMosaic withMount(nullptr, cat.get());
     withMount.DoModal();
     EXPECT_EQ(shown, MosaicDegreeText(MosaicCentreFromPosition(ra, dec)));
+    EXPECT_EQ(note, CString("この配置は保存されるだけで、撮像は行われません。")) << "the user is told no frames follow";
 }
 
 TEST_F(SequentialTest, MosaicFramesAndSizeFollowEachOtherWithTheCameraField)

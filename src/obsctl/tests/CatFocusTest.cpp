@@ -172,12 +172,17 @@ TEST_F(CatFocusTest, SingleFrameWithoutAFocusWindow)
 
 TEST_F(CatFocusTest, AbortWhileExposingEndsWithoutAFrame)
 {
-    Watchdog dog(std::chrono::seconds(15));
-    CCatShot shot = Shot(0, 30.0, 0, &focusWnd);
-    cat->CcdFocus(&shot);
-    // Progress goes to the focus window once the camera exposes.
-    ASSERT_TRUE(WaitUntil([this] { return focusWnd.Count(WM_STATUS_BAR_GAUGE) > 1; }));
-    cat->CcdAbortFocus();
-    ASSERT_TRUE(WaitUntil([this] { return !cat->IsBusy(); }, 5000));
-    EXPECT_EQ(Made(), 0);
+    // The abort's own end request takes the camera out of the exposing state; however soon the camera
+    // answers it, the cut exposure is never read. Several rounds, as the camera's pace varies.
+    Watchdog dog(std::chrono::seconds(60));
+    for (int round = 0; round < 8; ++round) {
+        const int gauges = focusWnd.Count(WM_STATUS_BAR_GAUGE);
+        CCatShot shot = Shot(0, 30.0, 0, &focusWnd);
+        cat->CcdFocus(&shot);
+        // Progress goes to the focus window once the camera exposes.
+        ASSERT_TRUE(WaitUntil([&] { return focusWnd.Count(WM_STATUS_BAR_GAUGE) > gauges + 1; })) << round;
+        cat->CcdAbortFocus();
+        ASSERT_TRUE(WaitUntil([this] { return !cat->IsBusy(); }, 5000)) << round;
+        EXPECT_EQ(Made(), 0) << round;
+    }
 }

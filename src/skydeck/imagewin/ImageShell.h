@@ -11,6 +11,7 @@
 #include "Geometry.h"
 #include "WinTypes.h"
 
+class CCat;
 class CDlgGraph2D;
 class CDlgGraph3D;
 class CDlgMeasure;
@@ -118,6 +119,9 @@ public:
     }
     // The measurement window reads its settings again (the composite dialog shares them).
     virtual void ReloadMeasureSettings() {}
+
+    // ---- the observation controller the frame holds (null without one): the view's plate-matching test
+    virtual CCat* GetCat() { return nullptr; }
 
     // ---- the application
     // The read parameters that the open paths fill before they open a path through the template.

@@ -152,6 +152,7 @@ BEGIN_MESSAGE_MAP(CVelimgView, CView)
     ON_COMMAND_RANGE(ID_PEN_FOREGROUND, ID_PEN_MEDIAN, OnPenType)
     ON_UPDATE_COMMAND_UI_RANGE(ID_PEN_FOREGROUND, ID_PEN_MEDIAN, OnUpdatePenType)
     ON_COMMAND(ID_PEN_SETTINGS, OnPenSettings)
+    ON_COMMAND(ID_MATCHING_TEST, OnMatchingTest)
 END_MESSAGE_MAP()
 
 CVelimgView::CVelimgView() : m_pDib(new CMemoryDIB), m_pDib2(new CMemoryDIB), m_pPicture(new CMemoryDIB) {}

@@ -80,6 +80,8 @@ constexpr UINT ID_PIXEL_CLOSEALL = 23008;
 constexpr UINT ID_PEN_FOREGROUND = 22916;      // 22916 .. 22919: the pen's type 0 to 3
 constexpr UINT ID_PEN_MEDIAN = 22919;
 constexpr UINT ID_PEN_SETTINGS = 22920;
+// The plate-matching test of the image (on no menu, toolbar or key).
+constexpr UINT ID_MATCHING_TEST = 23081;
 
 class CVelimgView : public CView, public CImageViewSite {
     DECLARE_DYNCREATE(CVelimgView)
@@ -183,6 +185,7 @@ public:
     afx_msg void OnPenType(UINT id);
     afx_msg void OnUpdatePenType(CCmdUI* cmdUI);
     afx_msg void OnPenSettings();
+    afx_msg void OnMatchingTest();
 
     // ---- printing (VelimgPrint.cpp): the whole image on one page, centred, at the print scale
     // (hundredths of a percent; at 100 % one image pixel is one printer dot), dark tones brightened by

@@ -4,7 +4,10 @@
 // and closing.
 #include <algorithm>
 
+#include "Cat.h"
 #include "CmdTarget.h"
+#include "DlgCatImageMatching.h"
+#include "DlgCatMatchingTest.h"
 #include "DlgPicColor.h"
 #include "DlgPositionEdit.h"
 #include "DlgSetPen.h"
@@ -257,4 +260,43 @@ void CVelimgView::OnUpdatePixelCloseAll(CCmdUI* cmdUI)
 {
     const CPixelInfoManager* manager = GetImageShell().GetPixelInfoManager();
     cmdUI->Enable(manager && manager->IsAnyVisible());
+}
+
+void CVelimgView::OnMatchingTest()
+{
+    CCat* cat = GetImageShell().GetCat();
+    CVelImage* image = GetImage();
+    if (!cat || !image || image->IsEmpty()) return;
+    // The test matches with its own settings; the user's matching settings are put back afterwards.
+    const double limit = cat->ImageMatchingGetLimitMag();
+    const int pairing = cat->ImageMatchingGetPairing();
+    const int remove = cat->ImageMatchingGetStarCountToRemove();
+    cat->ImageMatchingSetParentWnd(this);
+    cat->ImageMatchingSetLimitMag(14.0);
+    cat->ImageMatchingSetPairing(0);
+    cat->ImageMatchingSetStarCountToRemove(0);
+    CDlgCatMatchingTest dialog(this);
+    if (dialog.DoModal() == IDOK) {
+        // Degrees and minutes of a southern declination both count south.
+        const double decMinutes = dialog.m_nDecD < 0 ? -dialog.m_dDecM : dialog.m_dDecM;
+        cat->ImageMatchingSetImage(image);
+        cat->ImageMatchingSetCenterPos(dialog.m_nRaH + dialog.m_dRaM / 60.0, dialog.m_nDecD + decMinutes / 60.0);
+        cat->ImageMatchingSetAngle(dialog.m_dWidth / 60.0, dialog.m_dHeight / 60.0);
+        // The worker matches while a progress window shows its phases and can stop it.
+        CDlgCatMatchingProgress progress(cat, this);
+        if (progress.DoModal() == IDOK) {
+            if (progress.m_bSuccess) {
+                double raError = 0.0, decError = 0.0;
+                cat->ImageMatchingGetPosError(&raError, &decError);
+                CString text;
+                text.Format("%f, %f, %f", raError / 15.0, decError, cat->ImageMatchingGetRoll());
+                AfxMessageBox(text);
+            } else {
+                AfxMessageBox(MatchingFailureText(cat));
+            }
+        }
+    }
+    cat->ImageMatchingSetLimitMag(limit);
+    cat->ImageMatchingSetPairing(pairing);
+    cat->ImageMatchingSetStarCountToRemove(remove);
 }

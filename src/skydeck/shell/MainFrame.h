@@ -129,6 +129,7 @@ public:
     void SetStatusText(int pane, const CString& text) override { SetPaneText(pane, text, FALSE); }
     CReadParam* GetReadParam() override;
     int GetDocumentCount() override;
+    CCat* GetCat() override { return m_pCat; }
 
     int m_nImageTool = 0;
     int m_nSkydeckCount = 0;

@@ -81,8 +81,8 @@ void CMainFrame::OnCatConfig()
 void CMainFrame::OnCcdTimer()
 {
     if (!m_pCat) return;
-    SetPaneText(PANE_MAIN_CAMERA, m_pCat->CcdOnCcdTimer(0), FALSE);
-    SetPaneText(PANE_SUB_CAMERA, m_pCat->CcdOnCcdTimer(1), FALSE);
+    SetPaneText(PANE_MAIN_CAMERA, CString("ﾒｲﾝCCD: ") + m_pCat->CcdOnCcdTimer(0), TRUE);
+    SetPaneText(PANE_SUB_CAMERA, CString("ｻﾌﾞCCD: ") + m_pCat->CcdOnCcdTimer(1), TRUE);
 }
 
 void CMainFrame::PushSiteToChart(BOOL redraw)

@@ -1,6 +1,7 @@
 // The sequential shooting list and the mosaic settings of the frame. The list's object lives as long as
 // the frame; its window is made by the first command and destroyed when a camera disconnects, which keeps
 // the list for the next opening.
+#include "BarCorVel.h"
 #include "Cat.h"
 #include "CmdTarget.h"
 #include "DlgMosaic.h"
@@ -27,6 +28,10 @@ void CMainFrame::OnCcdSequential()
     if (!m_pDlgSequential) return;
     if (!m_pDlgSequential->GetSafeHwnd() && !m_pDlgSequential->Create(this, m_pCat, m_pCorVel)) return;
     m_pDlgSequential->ShowWindow(SW_SHOW);
+    // A list that has no target yet opens on the chart's current one, as a click in the chart would give.
+    if (!m_pDlgSequential->GetCurrentTarget().m_bGoto && !m_wndCorVel.GetClickDataObject().IsEmpty())
+        m_pDlgSequential->SetClickData(m_wndCorVel.GetClickDataStr(), m_wndCorVel.GetClickDataRA(),
+                                       m_wndCorVel.GetClickDataDec(), m_wndCorVel.GetClickDataObject());
 }
 
 void CMainFrame::OnCcdMosaic()

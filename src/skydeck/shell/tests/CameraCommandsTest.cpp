@@ -8,6 +8,9 @@
 
 #include "App.h"
 #include "Cat.h"
+#include "DlgSequential.h"
+#include "ChartCommandIds.h"
+#include "BarCorVel.h"
 #include "ChildFrame.h"
 #include "CmdTarget.h"
 #include "DlgExposure.h"
@@ -123,6 +126,43 @@ TEST_F(CameraCommands, TheExposureWindowOpensFromItsCommandAndItsFramesBecomeIma
     fw::DrainUiInbox();
     EXPECT_EQ(Documents(), 2);
     EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(CameraCommands, TheCameraPanesNameTheirCameras)
+{
+    ASSERT_EQ(cat->CcdConnect(0, CCD_TYPE_NIL, CCD_PORT_USB1), 1);
+    // The controller's word about the active camera refreshes the panes as the camera timer does.
+    frame->SendMessage(WM_CAT_ACTIVECAMERA, 0, 0);
+    const CString main = frame->GetStatusBar().GetPaneText(CMainFrame::PANE_MAIN_CAMERA);
+    const CString sub = frame->GetStatusBar().GetPaneText(CMainFrame::PANE_SUB_CAMERA);
+    EXPECT_EQ(main, CString("ﾒｲﾝCCD: ") + cat->CcdOnCcdTimer(0));
+    EXPECT_GT(main.GetLength(), CString("ﾒｲﾝCCD: ").GetLength()) << "the controller's text follows";
+    EXPECT_EQ(sub, CString("ｻﾌﾞCCD: -----")) << "no guide camera";
+}
+
+TEST_F(CameraCommands, TheSequentialListOpensOnTheChartsTarget)
+{
+    ASSERT_EQ(cat->CcdConnect(0, CCD_TYPE_NIL, CCD_PORT_USB1), 1);
+    CBarCorVel& chart = frame->m_wndCorVel;
+    ASSERT_NE(chart.m_pCorVel, nullptr);
+    // Polaris never sets at the program's northern sites: the search bar always finds it.
+    chart.GetSearchBar().GetCombo().SetWindowText("Polaris");
+    frame->SendMessage(WM_COMMAND, ID_CORVEL_SEARCH, 0);
+    const CString object = chart.GetClickDataObject();
+    ASSERT_FALSE(object.IsEmpty()) << "the search bar found Polaris";
+
+    frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_SEQUENTIAL, 0);
+    CDlgSequential* list = frame->m_pDlgSequential;
+    ASSERT_TRUE(list && list->IsWindowVisible());
+    const CCatBatch& target = list->GetCurrentTarget();
+    EXPECT_TRUE(target.m_bGoto);
+    EXPECT_EQ(target.m_strGotoObject, object);
+    EXPECT_DOUBLE_EQ(target.m_dGotoRa, chart.GetClickDataRA());
+    EXPECT_DOUBLE_EQ(target.m_dGotoDec, chart.GetClickDataDec());
+    const CString shown = AfxTestText(list, CDlgSequential::IDC_SEQ_STC_TARGET);
+    EXPECT_EQ(shown.Find("赤経 00h00m00s"), -1) << shown.GetString();
+    EXPECT_EQ(shown, target.GetGotoInfo()) << "the line shows the target";
+    list->ShowWindow(SW_HIDE);
 }
 
 TEST_F(CameraCommands, TheFilterItemsFollowTheImagingCamerasWheel)

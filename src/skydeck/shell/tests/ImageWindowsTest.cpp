@@ -4,13 +4,19 @@
 
 #include <QCoreApplication>
 #include <QMdiSubWindow>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "App.h"
+#include "Cat.h"
+#include "CatGscWriter.h"
 #include "ChildFrame.h"
 #include "DocManager.h"
 #include "DocTemplate.h"
@@ -22,6 +28,7 @@
 #include "PhotometryManager.h"
 #include "PixelInfoManager.h"
 #include "PicDoc.h"
+#include "SimStarSky.h"
 #include "SystemQueries.h"
 #include "ShellCommands.h"
 #include "TestControls.h"
@@ -300,6 +307,98 @@ TEST_F(ImageWindowsTest, ARightClickOnTheFrameOpensTheCurrentToolsMenu)
     frame->SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(20, 20));
     EXPECT_TRUE(firstItems.empty());
     AfxSetPopupMenuResponder({});
+}
+
+TEST_F(ImageWindowsTest, TheDefaultToolMenusOfferEveryToolAndPhotometryCanBeChosen)
+{
+    NewImage("New1.fts");
+    const std::vector<UINT> all = {22969, 22949, 22970, 22971, 22972, 22973, 22962,
+                                   22963, 22952, 22968, 22961, 23000, 22960, 22951};
+    // The select tool's menu (the main menu with the tool popup) and the graph tools' menu.
+    for (int tool : {0, 6}) {
+        std::vector<UINT> offered;
+        AfxSetPopupMenuResponder([&](const AfxPopupMenuCall& call) {
+            for (size_t i = 0; i < call.entries.size(); ++i) {
+                if (call.entries[i].text != CString("ｶｰｿﾙ") || call.entries[i].id != 0) continue;
+                const int depth = call.entries[i].depth;
+                for (size_t j = i + 1; j < call.entries.size() && call.entries[j].depth > depth; ++j)
+                    if (call.entries[j].id) offered.push_back(call.entries[j].id);
+            }
+            return 23000u;  // 光度測定
+        });
+        frame->tool = tool;
+        frame->SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(20, 20));
+        EXPECT_EQ(offered, all) << tool;
+        EXPECT_EQ(frame->tool, 11) << "photometry chosen from the menu of tool " << tool;
+    }
+    AfxSetPopupMenuResponder({});
+}
+
+TEST_F(ImageWindowsTest, ThePlateMatchingTestMatchesTheImageAndShowsItsErrorsAndRoll)
+{
+    // A frame of the simulated sky at 5h20m +60 degrees, north up, at 1000 mm with 9 um pixels, and a
+    // catalogue of the same stars.
+    const double raDeg = 80.0, decDeg = 60.0;
+    const int width = 765, height = 510;
+    SimSkyPointing pointing;
+    pointing.raDeg = raDeg, pointing.decDeg = decDeg, pointing.focalMm = 1000.0;
+    SimSkyLook look;
+    look.noise = 0.0;
+    const double pixelUm[2] = {9.0, 9.0};
+    CSimSkyFrame sky;
+    sky.Prepare(pointing, width, height, pixelUm, 2.0, look, 1);
+    std::vector<std::uint16_t> samples(size_t(width) * height);
+    sky.Render(0, 0, width, height, 1, false, samples.data());
+    CDocument* doc = nullptr;
+    CVelImage* image = nullptr;
+    ASSERT_TRUE(CPicDoc::MakeNewDocument(-32, width, height, 1, &doc, &image, TRUE));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) image->SetPixelGrayRaw(x, y, samples[size_t(y) * width + x], 0);
+    QTemporaryDir folder;
+    CCatGscWriter writer;
+    ASSERT_NE(writer.WriteSimSky(folder.path().toUtf8().constData(), raDeg, decDeg, 3.5, 12.0), 0);
+    CCat* cat = frame->m_pCat;
+    ASSERT_NE(cat, nullptr);
+    cat->ImageMatchingSetGscPath(CString(folder.path().toUtf8().constData()));
+    cat->ImageMatchingSetLimitMag(11.0);
+    cat->ImageMatchingSetPairing(1);
+    cat->ImageMatchingSetStarCountToRemove(3);
+
+    // The centre typed 6' south of the frame's, the field in minutes of arc.
+    const double fieldW = width * 9e-3 / 1000.0 * 180.0 / M_PI * 60.0, fieldH = fieldW * height / width;
+    double limitDuring = 0.0;
+    AfxTestWhenModal([&](CWnd* d) {
+        limitDuring = cat->ImageMatchingGetLimitMag();
+        AfxTestSetText(d, 4310, "5");
+        AfxTestSetText(d, 4311, "20");
+        AfxTestSetText(d, 4312, "59");
+        AfxTestSetText(d, 4313, "54");
+        AfxTestSetText(d, 4314, CString(std::to_string(fieldW).c_str()));
+        AfxTestSetText(d, 4315, CString(std::to_string(fieldH).c_str()));
+        AfxTestClick(d, IDOK);
+    });
+    CView* view = nullptr;
+    for (POSITION pos = doc->GetFirstViewPosition(); pos && !view;) view = doc->GetNextView(pos);
+    ASSERT_NE(view, nullptr);
+    boxes.clear();
+    view->SendMessage(WM_COMMAND, ID_MATCHING_TEST, 0);
+    EXPECT_EQ(limitDuring, 14.0) << "the test matches down to magnitude 14";
+    ASSERT_EQ(boxes.size(), 1u);
+    double first = 0, second = 0, roll = 0;
+    ASSERT_EQ(std::sscanf(boxes[0].GetString(), "%lf, %lf, %lf", &first, &second, &roll), 3) << boxes[0].GetString();
+    double raError = 0, decError = 0;
+    cat->ImageMatchingGetPosError(&raError, &decError);
+    EXPECT_NEAR(first, raError / 15.0, 1e-6);
+    EXPECT_NEAR(second, decError, 1e-6);
+    EXPECT_NEAR(std::remainder(roll, 360.0), 0.0, 0.2) << "north up";
+    double ra = 0, dec = 0;
+    cat->ImageMatchingGetPos(&ra, &dec);
+    EXPECT_NEAR(dec, decDeg, 0.01) << "matched where the frame was taken";
+    EXPECT_NEAR(std::remainder(ra * 15.0 - raDeg, 360.0) * std::cos(decDeg * M_PI / 180.0), 0.0, 0.01);
+    // The user's own matching settings are back.
+    EXPECT_EQ(cat->ImageMatchingGetLimitMag(), 11.0);
+    EXPECT_EQ(cat->ImageMatchingGetPairing(), 1);
+    EXPECT_EQ(cat->ImageMatchingGetStarCountToRemove(), 3);
 }
 
 TEST_F(ImageWindowsTest, SettingsChooseTheUndoTimingOfTheNextStartAndShowTheOneInEffect)
