@@ -3,14 +3,22 @@
 // camera and a camera that disconnects.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "App.h"
 #include "Cat.h"
 #include "ChildFrame.h"
 #include "CmdTarget.h"
+#include "DlgCcdAbort.h"
 #include "DlgExposure.h"
+#include "DlgExposureAutoSave.h"
 #include "DocManager.h"
 #include "DocTemplate.h"
 #include "MainFrame.h"
@@ -18,12 +26,17 @@
 #include "Registry.h"
 #include "SbigDriver.h"
 #include "SbigSimulator.h"
+#include "SimStarSky.h"
 #include "TestControls.h"
 #include "UiInbox.h"
 #include "VelMessages.h"
 #include "VelimgDoc.h"
 #include "VelimgView.h"
 #include "WaitUntil.h"
+
+// The program's own LONGLONG stands; cfitsio takes it.
+#define LONGLONG_TYPE
+#include <fitsio.h>
 
 namespace {
 
@@ -211,3 +224,153 @@ TEST_F(CameraCommands, ADisconnectedCameraHidesTheWindowsAndIsToldOutsideTheDevi
 }
 
 }  // namespace
+
+namespace {
+
+// A saved frame as cfitsio reads it: how often each key stands in the header, the first value of each,
+// and the samples.
+struct SavedFrame {
+    int status = 0;
+    std::map<std::string, int> count;
+    std::map<std::string, std::string> value;
+    std::vector<double> samples;
+};
+
+SavedFrame ReadSavedFrame(const std::string& path)
+{
+    SavedFrame f;
+    fitsfile* file = nullptr;
+    if (fits_open_file(&file, path.c_str(), READONLY, &f.status)) return f;
+    int cards = 0;
+    fits_get_hdrspace(file, &cards, nullptr, &f.status);
+    for (int i = 1; i <= cards; ++i) {
+        char card[FLEN_CARD] = {}, key[FLEN_KEYWORD] = {}, value[FLEN_VALUE] = {}, comment[FLEN_COMMENT] = {};
+        int length = 0;
+        fits_read_record(file, i, card, &f.status);
+        fits_get_keyname(card, key, &length, &f.status);
+        if (std::string(key) == "COMMENT" || std::string(key).empty()) continue;
+        fits_parse_value(card, value, comment, &f.status);
+        if (f.count[key]++ == 0) f.value[key] = value;
+    }
+    long axes[2] = {0, 0};
+    fits_get_img_size(file, 2, axes, &f.status);
+    f.samples.resize(static_cast<size_t>(axes[0] * axes[1]));
+    int nulls = 0;
+    fits_read_img(file, TDOUBLE, 1, static_cast<LONGLONG>(f.samples.size()), nullptr, f.samples.data(), &nulls,
+                  &f.status);
+    fits_close_file(file, &f.status);
+    return f;
+}
+
+// The first value of key as a number, 0 when the header lacks it.
+double Number(const SavedFrame& f, const char* key)
+{
+    const auto at = f.value.find(key);
+    return at == f.value.end() ? 0.0 : std::atof(at->second.c_str());
+}
+
+// The light above the sky: the sum of the samples over their median.
+double LightOverSky(std::vector<double> samples)
+{
+    if (samples.empty()) return 0.0;
+    std::vector<double> sorted = samples;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
+    const double sky = sorted[sorted.size() / 2];
+    double light = 0.0;
+    for (double v : samples) light += v - sky;
+    return light;
+}
+
+}  // namespace
+
+// A night's frames of different exposures, quietly saved: read back through cfitsio card by card, each
+// holds every card once with its own frame's values. A frame stopped with "中止 & 画像転送" holds the light
+// of the time it was open and is written as the others are (unsigned, BZERO 32768).
+TEST_F(CameraCommands, EachSavedFrameHoldsItsOwnCardsOnceAndAStoppedFrameTheLightOfItsTime)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const CString folder = (dir.path() + "/night").toUtf8().constData();
+    const char* section = CDlgExposureAutoSave::kSection;
+    CRegistry::Write(section, "AutoGenerating", 1, CRegistry::flag);
+    CRegistry::Write(section, "AutoSave", 1, CRegistry::flag);
+    CRegistry::Write(section, "QuietMode", 1, CRegistry::flag);
+    CRegistry::Write(section, "Overwrite", 0, CRegistry::integer);
+    CRegistry::Write(section, "FormatStr", "f$(F)");
+    CRegistry::Write(section, "Digits", 2, CRegistry::integer);
+    CRegistry::Write(section, "StartNum", 1, CRegistry::integer);
+    CRegistry::Write(section, "Path", folder);
+    CDlgExposureAutoSave::ResetGenerator();
+    const auto freeSpace = CDlgExposureAutoSave::s_freeSpaceQuery;
+    CDlgExposureAutoSave::s_freeSpaceQuery = [](const CString&, unsigned long long* free) {
+        *free = 1ULL << 40;
+        return TRUE;
+    };
+    // The Orion nebula's stars, without noise and dim enough that none saturates.
+    SimSkyLook look;
+    look.noise = 0.0;
+    look.peakAtMag10 = 20.0;
+    SimSkySetLook(look);
+    const SimSkyPointing orion{83.82, -5.39, 0.0, 200.0};
+    SimSkySetPointing(&orion);
+    struct SkyBack {
+        ~SkyBack()
+        {
+            SimSkySetPointing(nullptr);
+            SimSkySetLook(SimSkyLook());
+        }
+    } skyBack;
+
+    ASSERT_EQ(cat->CcdConnect(0, CCD_TYPE_NIL, CCD_PORT_USB1), 1);
+    frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_EXPOSURE);
+    CDlgExposure* d = frame->m_pDlgExposure;
+    ASSERT_NE(d->GetSafeHwnd(), nullptr);
+    const auto finished = [&] {
+        return WaitUntil([&] {
+            AfxTestFireTimer(d, Exp::kStatusTimer);
+            return !cat->IsBusy();
+        }, 20000);
+    };
+    for (const char* seconds : {"0.2", "0.4", "0.6"}) {
+        AfxTestSetText(d, Exp::IDC_EXP_EDT_TIME, seconds);
+        AfxTestSetText(d, Exp::IDC_EXP_EDT_COUNT, "1");
+        AfxTestClick(d, Exp::IDC_EXP_BTN_EXPOSE);
+        ASSERT_TRUE(finished()) << seconds;
+    }
+    // A 3-s frame stopped after about a second, its frame transferred.
+    AfxTestSetText(d, Exp::IDC_EXP_EDT_TIME, "3");
+    AfxTestClick(d, Exp::IDC_EXP_BTN_EXPOSE);
+    QElapsedTimer open;
+    open.start();
+    ASSERT_TRUE(WaitUntil([&] {
+        AfxTestFireTimer(d, Exp::kStatusTimer);
+        return open.elapsed() >= 1000;
+    }, 5000));
+    AfxTestWhenModal([](CWnd* abort) { AfxTestClick(abort, CDlgCcdAbort::IDC_ABO_BTN_READ); });
+    AfxTestClick(d, Exp::IDC_EXP_BTN_EXPOSE);
+    ASSERT_TRUE(finished());
+    fw::DrainUiInbox();
+    CDlgExposureAutoSave::s_freeSpaceQuery = freeSpace;
+
+    const QStringList files = QDir(dir.path() + "/night").entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(files.size(), 4) << files.join(",").toStdString();
+    std::vector<SavedFrame> frames;
+    for (const QString& name : files) frames.push_back(ReadSavedFrame((dir.path() + "/night/" + name).toStdString()));
+    const std::vector<double> exposures = {0.2, 0.4, 0.6};
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const SavedFrame& f = frames[i];
+        SCOPED_TRACE(files[static_cast<int>(i)].toStdString());
+        ASSERT_EQ(f.status, 0);
+        for (const auto& [key, n] : f.count) EXPECT_EQ(n, 1) << key;
+        for (const char* key : {"DATE-OBS", "UT", "EXPTIME", "DETECTOR", "BZERO"}) EXPECT_EQ(f.count.count(key), 1u) << key;
+        EXPECT_EQ(Number(f, "BZERO"), 32768.0) << "unsigned 16-bit, as every frame";
+        if (i < exposures.size()) EXPECT_DOUBLE_EQ(Number(f, "EXPTIME"), exposures[i]);
+    }
+    // The stopped frame: its exposure is the time it was open, and its stars hold that time's light.
+    const double stopped = Number(frames[3], "EXPTIME");
+    EXPECT_GT(stopped, 0.9);
+    EXPECT_LT(stopped, 2.5);
+    const double perSecond = LightOverSky(frames[2].samples) / 0.6;
+    ASSERT_GT(perSecond, 0.0);
+    EXPECT_NEAR(LightOverSky(frames[3].samples) / (perSecond * stopped), 1.0, 0.15);
+}
