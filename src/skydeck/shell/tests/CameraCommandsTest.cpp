@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,6 +29,7 @@
 #include "SbigDriver.h"
 #include "SbigSimulator.h"
 #include "SimStarSky.h"
+#include "TelCtrl.h"
 #include "TestControls.h"
 #include "UiInbox.h"
 #include "VelMessages.h"
@@ -262,6 +265,39 @@ SavedFrame ReadSavedFrame(const std::string& path)
     return f;
 }
 
+// Frames saved quietly as f01.fts, f02.fts ... into a scratch folder, with room enough, while it lives.
+class QuietNight {
+public:
+    QuietNight()
+    {
+        EXPECT_TRUE(m_dir.isValid());
+        const char* section = CDlgExposureAutoSave::kSection;
+        CRegistry::Write(section, "AutoGenerating", 1, CRegistry::flag);
+        CRegistry::Write(section, "AutoSave", 1, CRegistry::flag);
+        CRegistry::Write(section, "QuietMode", 1, CRegistry::flag);
+        CRegistry::Write(section, "Overwrite", 0, CRegistry::integer);
+        CRegistry::Write(section, "FormatStr", "f$(F)");
+        CRegistry::Write(section, "Digits", 2, CRegistry::integer);
+        CRegistry::Write(section, "StartNum", 1, CRegistry::integer);
+        CRegistry::Write(section, "Path", CString((m_dir.path() + "/night").toUtf8().constData()));
+        CDlgExposureAutoSave::ResetGenerator();
+        CDlgExposureAutoSave::s_freeSpaceQuery = [](const CString&, unsigned long long* free) {
+            *free = 1ULL << 40;
+            return TRUE;
+        };
+    }
+    ~QuietNight() { CDlgExposureAutoSave::s_freeSpaceQuery = m_freeSpace; }
+    QuietNight(const QuietNight&) = delete;
+    QuietNight& operator=(const QuietNight&) = delete;
+
+    QStringList Files() const { return QDir(m_dir.path() + "/night").entryList(QDir::Files, QDir::Name); }
+    std::string Path(const QString& name) const { return (m_dir.path() + "/night/" + name).toStdString(); }
+
+private:
+    QTemporaryDir m_dir;
+    std::function<BOOL(const CString&, unsigned long long*)> m_freeSpace = CDlgExposureAutoSave::s_freeSpaceQuery;
+};
+
 // The first value of key as a number, 0 when the header lacks it.
 double Number(const SavedFrame& f, const char* key)
 {
@@ -288,24 +324,7 @@ double LightOverSky(std::vector<double> samples)
 // of the time it was open and is written as the others are (unsigned, BZERO 32768).
 TEST_F(CameraCommands, EachSavedFrameHoldsItsOwnCardsOnceAndAStoppedFrameTheLightOfItsTime)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const CString folder = (dir.path() + "/night").toUtf8().constData();
-    const char* section = CDlgExposureAutoSave::kSection;
-    CRegistry::Write(section, "AutoGenerating", 1, CRegistry::flag);
-    CRegistry::Write(section, "AutoSave", 1, CRegistry::flag);
-    CRegistry::Write(section, "QuietMode", 1, CRegistry::flag);
-    CRegistry::Write(section, "Overwrite", 0, CRegistry::integer);
-    CRegistry::Write(section, "FormatStr", "f$(F)");
-    CRegistry::Write(section, "Digits", 2, CRegistry::integer);
-    CRegistry::Write(section, "StartNum", 1, CRegistry::integer);
-    CRegistry::Write(section, "Path", folder);
-    CDlgExposureAutoSave::ResetGenerator();
-    const auto freeSpace = CDlgExposureAutoSave::s_freeSpaceQuery;
-    CDlgExposureAutoSave::s_freeSpaceQuery = [](const CString&, unsigned long long* free) {
-        *free = 1ULL << 40;
-        return TRUE;
-    };
+    QuietNight night;
     // The Orion nebula's stars, without noise and dim enough that none saturates.
     SimSkyLook look;
     look.noise = 0.0;
@@ -325,10 +344,11 @@ TEST_F(CameraCommands, EachSavedFrameHoldsItsOwnCardsOnceAndAStoppedFrameTheLigh
     frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_EXPOSURE);
     CDlgExposure* d = frame->m_pDlgExposure;
     ASSERT_NE(d->GetSafeHwnd(), nullptr);
+    // The series is over and the window has seen it (its button starts a new one again).
     const auto finished = [&] {
         return WaitUntil([&] {
             AfxTestFireTimer(d, Exp::kStatusTimer);
-            return !cat->IsBusy();
+            return !cat->IsBusy() && !d->m_bBusy;
         }, 20000);
     };
     for (const char* seconds : {"0.2", "0.4", "0.6"}) {
@@ -350,12 +370,11 @@ TEST_F(CameraCommands, EachSavedFrameHoldsItsOwnCardsOnceAndAStoppedFrameTheLigh
     AfxTestClick(d, Exp::IDC_EXP_BTN_EXPOSE);
     ASSERT_TRUE(finished());
     fw::DrainUiInbox();
-    CDlgExposureAutoSave::s_freeSpaceQuery = freeSpace;
 
-    const QStringList files = QDir(dir.path() + "/night").entryList(QDir::Files, QDir::Name);
+    const QStringList files = night.Files();
     ASSERT_EQ(files.size(), 4) << files.join(",").toStdString();
     std::vector<SavedFrame> frames;
-    for (const QString& name : files) frames.push_back(ReadSavedFrame((dir.path() + "/night/" + name).toStdString()));
+    for (const QString& name : files) frames.push_back(ReadSavedFrame(night.Path(name)));
     const std::vector<double> exposures = {0.2, 0.4, 0.6};
     for (size_t i = 0; i < frames.size(); ++i) {
         const SavedFrame& f = frames[i];
@@ -373,4 +392,56 @@ TEST_F(CameraCommands, EachSavedFrameHoldsItsOwnCardsOnceAndAStoppedFrameTheLigh
     const double perSecond = LightOverSky(frames[2].samples) / 0.6;
     ASSERT_GT(perSecond, 0.0);
     EXPECT_NEAR(LightOverSky(frames[3].samples) / (perSecond * stopped), 1.0, 0.15);
+}
+
+// A frame taken after the chart's object was sent to the mount names that object in its OBJECT card as the
+// chart's click data shows it first, not by the chart's reference; a typed position names nothing.
+TEST_F(CameraCommands, TheObjectCardNamesTheChartsObjectAsTheChartShowsIt)
+{
+    QuietNight night;
+    ASSERT_NE(frame->m_wndCorVel.m_pCorVel, nullptr);
+    ASSERT_TRUE(cat->TelConnectVelorr(CTelCtrl::kSimulatorDriver, CTelCtrl::kSimulatorDriver, "COM1"));
+    frame->SendMessage(WM_TEL_CONNECTION, 0, 1);
+    ASSERT_EQ(cat->CcdConnect(0, CCD_TYPE_NIL, CCD_PORT_USB1), 1);
+    frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_EXPOSURE);
+    CDlgExposure* d = frame->m_pDlgExposure;
+    ASSERT_NE(d->GetSafeHwnd(), nullptr);
+    AfxTestSetText(d, Exp::IDC_EXP_EDT_TIME, "0.1");
+    AfxTestSetText(d, Exp::IDC_EXP_EDT_COUNT, "1");
+
+    const struct {
+        const char* reference;
+        const char* object;  // null: no OBJECT card
+    } cases[] = {
+        {"DeepSky.No42", "M42"},
+        {"Star.NoH27989", "Betelgeuse"},
+        {"Solar.Planet.Mars", "Mars"},
+        {"Solar.Comet.no1", "Halley"},
+        {"Equatorial(5.588139,-5.391111)", nullptr},
+    };
+    int taken = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reference);
+        frame->m_wndCorVel.OnCorVelClickData(c.reference);
+        ASSERT_EQ(frame->m_wndCorVel.GetClickDataObject(), c.reference);
+        frame->SendMessage(WM_COMMAND, CMainFrame::ID_TEL_GOTO);  // the object goes to the controller
+        frame->SendMessage(WM_COMMAND, CMainFrame::ID_TEL_ABORT);  // the frame is taken where the mount is
+        AfxTestClick(d, Exp::IDC_EXP_BTN_EXPOSE);
+        ASSERT_TRUE(WaitUntil([&] {
+            AfxTestFireTimer(d, Exp::kStatusTimer);
+            return !cat->IsBusy() && !d->m_bBusy;
+        }, 20000));
+        fw::DrainUiInbox();
+        const QStringList files = night.Files();
+        ASSERT_EQ(files.size(), ++taken);
+        const SavedFrame f = ReadSavedFrame(night.Path(files.back()));
+        ASSERT_EQ(f.status, 0);
+        if (!c.object) {
+            EXPECT_EQ(f.count.count("OBJECT"), 0u);
+            EXPECT_EQ(f.count.count("RA"), 1u) << "the position is in the frame's cards";
+            continue;
+        }
+        ASSERT_EQ(f.count.count("OBJECT"), 1u);
+        EXPECT_EQ(f.value.at("OBJECT"), std::string("'") + c.object + std::string(30 - std::strlen(c.object), ' ') + "'");
+    }
 }
