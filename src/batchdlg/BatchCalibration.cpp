@@ -33,7 +33,9 @@ BatchCalibrationSeries* g_series = nullptr;
 void CalibrateRowsUnclipped(CVelImage& image, const CVelImage* dark, const CVelImage* flat, float flatMean)
 {
     const int width = image.GetWidth();
-    const auto plane = [](const CVelImage* frame, int p) { return frame->IsColor() ? std::min(p, frame->GetPlanes() - 1) : 0; };
+    const auto plane = [](const CVelImage* frame, int p) {
+        return frame->IsColor() ? std::min(p, frame->GetPlanes() - 1) : 0;
+    };
     for (int p = 0; p < image.GetPlanes(); ++p)
         for (int y = 0; y < image.GetHeight(); ++y) {
             float* row = image.GetRowAdr(y, p);

@@ -53,9 +53,8 @@ bool MidTime(const CVelImage& image, double* jd) { return image.GetFitsHeader().
 int ExposureDecimals(double seconds)
 {
     for (int places = 0; places < 9; ++places) {
-        const double scale = std::pow(10.0, places);
-        if (std::fabs(std::round(seconds * scale) - seconds * scale) <= 1e-9 * std::max(1.0, std::fabs(seconds * scale)))
-            return places;
+        const double scaled = seconds * std::pow(10.0, places);
+        if (std::fabs(std::round(scaled) - scaled) <= 1e-9 * std::max(1.0, std::fabs(scaled))) return places;
     }
     return 9;
 }

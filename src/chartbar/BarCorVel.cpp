@@ -440,8 +440,10 @@ BOOL CBarCorVel::GetObjectName(const CString& reference, CString* name)
         size_t end = text.find_first_of(" \t\r\n", start);
         if (end == std::string::npos) end = text.size();
         const std::string word = text.substr(start, end - start);
-        const bool plain = std::all_of(word.begin(), word.end(), [](char c) { return c > ' ' && c < 127 && c != '\''; });
-        const bool letter = std::any_of(word.begin(), word.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+        const bool plain =
+            std::all_of(word.begin(), word.end(), [](char c) { return c > ' ' && c < 127 && c != '\''; });
+        const bool letter = std::any_of(word.begin(), word.end(),
+                                        [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; });
         if (plain && letter) {
             *name = CString(word.c_str());
             break;

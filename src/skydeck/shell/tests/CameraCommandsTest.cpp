@@ -299,7 +299,7 @@ private:
 };
 
 // The first value of key as a number, 0 when the header lacks it.
-double Number(const SavedFrame& f, const char* key)
+double FrameCardNumber(const SavedFrame& f, const char* key)
 {
     const auto at = f.value.find(key);
     return at == f.value.end() ? 0.0 : std::atof(at->second.c_str());
@@ -381,12 +381,15 @@ TEST_F(CameraCommands, EachSavedFrameHoldsItsOwnCardsOnceAndAStoppedFrameTheLigh
         SCOPED_TRACE(files[static_cast<int>(i)].toStdString());
         ASSERT_EQ(f.status, 0);
         for (const auto& [key, n] : f.count) EXPECT_EQ(n, 1) << key;
-        for (const char* key : {"DATE-OBS", "UT", "EXPTIME", "DETECTOR", "BZERO"}) EXPECT_EQ(f.count.count(key), 1u) << key;
-        EXPECT_EQ(Number(f, "BZERO"), 32768.0) << "unsigned 16-bit, as every frame";
-        if (i < exposures.size()) EXPECT_DOUBLE_EQ(Number(f, "EXPTIME"), exposures[i]);
+        for (const char* key : {"DATE-OBS", "UT", "EXPTIME", "DETECTOR", "BZERO"})
+            EXPECT_EQ(f.count.count(key), 1u) << key;
+        EXPECT_EQ(FrameCardNumber(f, "BZERO"), 32768.0) << "unsigned 16-bit, as every frame";
+        if (i < exposures.size()) {
+            EXPECT_DOUBLE_EQ(FrameCardNumber(f, "EXPTIME"), exposures[i]);
+        }
     }
     // The stopped frame: its exposure is the time it was open, and its stars hold that time's light.
-    const double stopped = Number(frames[3], "EXPTIME");
+    const double stopped = FrameCardNumber(frames[3], "EXPTIME");
     EXPECT_GT(stopped, 0.9);
     EXPECT_LT(stopped, 2.5);
     const double perSecond = LightOverSky(frames[2].samples) / 0.6;
@@ -442,6 +445,7 @@ TEST_F(CameraCommands, TheObjectCardNamesTheChartsObjectAsTheChartShowsIt)
             continue;
         }
         ASSERT_EQ(f.count.count("OBJECT"), 1u);
-        EXPECT_EQ(f.value.at("OBJECT"), std::string("'") + c.object + std::string(30 - std::strlen(c.object), ' ') + "'");
+        const std::string padded = c.object + std::string(30 - std::strlen(c.object), ' ');
+        EXPECT_EQ(f.value.at("OBJECT"), "'" + padded + "'");
     }
 }
