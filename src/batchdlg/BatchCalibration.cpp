@@ -1,5 +1,7 @@
 #include "BatchCalibration.h"
 
+#include <algorithm>
+
 #include "VelImage.h"
 
 namespace {
@@ -25,7 +27,27 @@ void SubtractBatchDark(CVelImage& image, const CVelImage& dark)
 
 namespace {
 BatchCalibrationSeries* g_series = nullptr;
+
+// The image's own dark and flat arithmetic, (L - D) / F x mean(F) with the flat divided in where it is above
+// 0, but without its floor at 0: a sky below the dark stays below.
+void CalibrateRowsUnclipped(CVelImage& image, const CVelImage* dark, const CVelImage* flat, float flatMean)
+{
+    const int width = image.GetWidth();
+    const auto plane = [](const CVelImage* frame, int p) {
+        return frame->IsColor() ? std::min(p, frame->GetPlanes() - 1) : 0;
+    };
+    for (int p = 0; p < image.GetPlanes(); ++p)
+        for (int y = 0; y < image.GetHeight(); ++y) {
+            float* row = image.GetRowAdr(y, p);
+            const float* d = dark ? dark->GetRowAdr(y, plane(dark, p)) : nullptr;
+            const float* f = flat ? flat->GetRowAdr(y, plane(flat, p)) : nullptr;
+            for (int x = 0; x < width; ++x) {
+                const float v = d ? row[x] - d[x] : row[x];
+                row[x] = f && f[x] > 0.0f ? flatMean * v / f[x] : v;
+            }
+        }
 }
+}  // namespace
 
 BatchCalibrationSeries::BatchCalibrationSeries(const CVelImage* dark, const CVelImage* flat)
     : m_pDark(dark), m_pFlat(flat), m_pOuter(g_series)
@@ -37,7 +59,7 @@ BatchCalibrationSeries::BatchCalibrationSeries(const CVelImage* dark, const CVel
 
 BatchCalibrationSeries::~BatchCalibrationSeries() { g_series = m_pOuter; }
 
-bool CalibrateBatchImage(CVelImage& image, const CVelImage* dark, const CVelImage* flat)
+bool CalibrateBatchImage(CVelImage& image, const CVelImage* dark, const CVelImage* flat, bool keepNegative)
 {
     if (CheckBatchFrames(image, dark, flat) != BatchFrameFit::Fits) return false;
     if (!dark && !flat) return true;
@@ -49,7 +71,10 @@ bool CalibrateBatchImage(CVelImage& image, const CVelImage* dark, const CVelImag
     const bool flatKnown = series && flat && series->Flat() == flat;
     const float flatMean = !flat ? 0.0f : flatKnown ? series->FlatMean() : static_cast<float>(flat->GetAvrGrayRaw(0));
     // Dark and flat in one pass: the same values as the dark's subtraction followed by the flat's division.
-    image.DarkFlatClbrtn(dark, flat, flatMean, 1);
+    if (keepNegative)
+        CalibrateRowsUnclipped(image, dark, flat, flatMean);
+    else
+        image.DarkFlatClbrtn(dark, flat, flatMean, 1);
     if (dark) {
         const double mean = darkKnown ? series->DarkMean() : dark->GetAvrGrayRaw(0);
         image.SetLevel(0, image.GetLevelMin(0) - mean, image.GetLevelMax(0) - mean);

@@ -11,7 +11,8 @@ enum class BatchFrameFit { Fits, DarkMisfit, FlatMisfit };
 // Whether dark and flat (either may be null) fit image; the dark is checked first.
 BatchFrameFit CheckBatchFrames(const CVelImage& image, const CVelImage* dark, const CVelImage* flat);
 // Calibrates image when both frames fit (FALSE and the image unchanged otherwise), in one pass over it.
-bool CalibrateBatchImage(CVelImage& image, const CVelImage* dark, const CVelImage* flat);
+// keepNegative: sky below the dark stays below 0 instead of being clipped there.
+bool CalibrateBatchImage(CVelImage& image, const CVelImage* dark, const CVelImage* flat, bool keepNegative = false);
 // The dark subtraction alone with the display-level shift, on an image the dark fits.
 void SubtractBatchDark(CVelImage& image, const CVelImage& dark);
 

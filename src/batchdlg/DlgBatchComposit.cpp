@@ -49,12 +49,38 @@ constexpr double kSecondsPerDay = 86400.0;
 // The image's mid-exposure as a Julian date.
 bool MidTime(const CVelImage& image, double* jd) { return image.GetFitsHeader().GetMidDateTime(jd) != 0; }
 
+// Decimal places of the shortest text of an exposure as read from its card (at most 9).
+int ExposureDecimals(double seconds)
+{
+    for (int places = 0; places < 9; ++places) {
+        const double scaled = seconds * std::pow(10.0, places);
+        if (std::fabs(std::round(scaled) - scaled) <= 1e-9 * std::max(1.0, std::fabs(scaled))) return places;
+    }
+    return 9;
+}
+
 // The observation span of a stack: earliest start, latest end, the exposures' sum.
 struct SpanOfTimes {
     bool complete = true;
     int count = 0;
+    int decimals = 0;  // the finest precision among the exposures
     tagADATE start{}, end{};
     double startJd = 0.0, endJd = 0.0, exposure = 0.0;
+
+    // The sum at the precision of the exposures it adds up, without the arithmetic's last bits.
+    double Total() const
+    {
+        const double scale = std::pow(10.0, decimals);
+        return std::round(exposure * scale) / scale;
+    }
+    // The mean at the exposures' precision where it has one there (equal exposures), else as computed.
+    double Mean() const
+    {
+        const double mean = Total() / count;
+        const double scale = std::pow(10.0, decimals);
+        const double there = std::round(mean * scale) / scale;
+        return std::fabs(there - mean) <= 1e-9 * std::max(1.0, std::fabs(mean)) ? there : mean;
+    }
 
     void Add(const CVelImage* image)
     {
@@ -69,6 +95,7 @@ struct SpanOfTimes {
         if (count == 0 || sj < startJd) start = s, startJd = sj;
         if (count == 0 || ej > endJd) end = e, endJd = ej;
         exposure += seconds;
+        decimals = std::max(decimals, ExposureDecimals(seconds));
         ++count;
     }
 };
@@ -761,11 +788,11 @@ BOOL CDlgBatchComposit::Stack(int method, BOOL final)
         }
     }
     if (span.complete && span.count > 0) {
-        const double average = span.exposure / span.count;
+        const double average = span.Mean();
         if (median)
             m_pDestination->GetFitsHeader().SetMidDateTime(&span.start, &span.end, average, 1, average);
         else
-            m_pDestination->GetFitsHeader().SetMidDateTime(&span.start, &span.end, span.exposure, span.count,
+            m_pDestination->GetFitsHeader().SetMidDateTime(&span.start, &span.end, span.Total(), span.count,
                                                            average);
     }
     return TRUE;

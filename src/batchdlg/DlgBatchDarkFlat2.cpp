@@ -348,7 +348,10 @@ BOOL CDlgBatchDarkFlat2::ProcessRow(int row, const CString& path, CVelImage* ima
         else if (!open) delete image;
         return FALSE;
     }
-    CalibrateBatchImage(*image, dark.get(), flat.get());
+    // Each image is calibrated in reals, (L - D) / F x mean(F), below zero where the sky lies under the
+    // dark, and written as the floats it was computed in, not clipped into the input's integers.
+    CalibrateBatchImage(*image, dark.get(), flat.get(), true);
+    if (dark || flat) image->SetOrgBitsPixel(-32);
 
     CString savePath = Cell(m_Table, row, kSaveColumn);
     if (savePath.IsEmpty()) savePath = path;

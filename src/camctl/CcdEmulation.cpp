@@ -210,8 +210,15 @@ int CCcdEmulation::StartExposure(BYTE dark, int /*main*/, int /*flag*/)
 
 int CCcdEmulation::AbortExposure(int /*main*/)
 {
+    // A frame stopped while exposing holds the light of the time it was open; one stopped after its time
+    // holds all of it, and a stop with nothing running leaves no light.
+    if (m_Timer.IsExposing()) {
+        const double open = static_cast<double>(AfxTickCount64() - m_nStartTick) / 1000.0;
+        m_dRunningExp = std::clamp(open, 0.0, m_dRunningExp);
+    } else if (!m_Timer.IsDone()) {
+        m_dRunningExp = 0.0;
+    }
     m_Timer.Stop();
-    m_dRunningExp = 0.0;
     return 1;
 }
 

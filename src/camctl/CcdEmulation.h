@@ -22,6 +22,9 @@ public:
     void Stop();
     // The state now; the call that finds the exposure time over waits the conversion wait.
     BYTE State();
+    // The state as last found, without waiting.
+    bool IsExposing() const { return m_byState == STATE_EXPOSING; }
+    bool IsDone() const { return m_byState == STATE_DONE; }
     // Interval in ms that the exposure time gives (truncated).
     DWORD Interval() const { return m_nInterval; }
 

@@ -18,6 +18,8 @@ int CCcdFrame::Planes(const CCcdImage& info, int vendor, int binningX, CBitranPa
 
 int CCcdFrame::Prepare(CImage* image, const CCcdImage& info, int planes, HWND window, const char* text)
 {
+    // A new frame: the cards an earlier frame read into the same image described that frame, not this one.
+    image->GetFitsHeader().RemoveAll();
     image->SetPlanes(planes);
     image->SetWidth(info.m_rcImage.Width());
     image->SetHeight(info.m_rcImage.Height());

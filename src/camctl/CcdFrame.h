@@ -20,7 +20,7 @@ public:
     // Bitran converter the caller runs next. vendor: CCcdCtrl's vendor code; binningX: the exposure's
     // horizontal binning (1 is the high-resolution colour read).
     static int Planes(const CCcdImage& info, int vendor, int binningX, CBitranParam* param);
-    // Makes image a 32-bit float image of the frame's size; 0 done, 6 out of memory.
+    // Makes image a 32-bit float image of the frame's size with no header cards; 0 done, 6 out of memory.
     static int Prepare(CImage* image, const CCcdImage& info, int planes, HWND window, const char* text);
     // Copies width x height words, row by row, into the first plane of a prepared image.
     static void WordsToSamples(CImage* image, const WORD* words);

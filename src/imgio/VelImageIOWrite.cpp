@@ -69,11 +69,23 @@ int ImageRangesFit(const CImage& image, int bits, int flag)
 
 // The conversion mode of the display-format writers (TIFF, PNG): through the display levels (2), except
 // that data read as 16-bit integers and still within 0..65535 go into a 16-bit file as they are (0), so a
-// 16-bit file saved back is the file that was read.
+// 16-bit file saved back is the file that was read, and that a float image goes into a 16-bit file as its
+// values, rounded and clipped to 0..65535 (0): a 16-bit file holds data, not the picture on the screen.
 int DisplayWriterMode(const CImage& image, int bits)
 {
-    if (bits == 16 && image.GetOrgBitsPixel() == 16 && ImageRangesFit(image, 16, 0)) return 0;
+    if (bits != 16) return 2;
+    if (image.GetBitsPixel() < 0) return 0;
+    if (image.GetOrgBitsPixel() == 16 && ImageRangesFit(image, 16, 0)) return 0;
     return 2;
+}
+
+// Whether a FITS target of bits is written signed: data that came as unsigned 16-bit words (a camera frame)
+// and still lie within 0..65535 keep the unsigned form (BZERO 32768), whatever the values of this one image,
+// so every frame of a camera is written alike; anything else takes the signed form that holds it.
+int FitsTargetSigned(const CImage& image, int bits)
+{
+    if (bits == 16 && image.GetOrgBitsPixel() == 16 && !image.GetSigned() && ImageRangesFit(image, 16, 0)) return 0;
+    return 1;
 }
 
 // The image converted for writing, or the image itself when its bits already are the target's. Null
@@ -169,7 +181,7 @@ int CVelImageIO::WriteFitsFile(CImage* image, const char* path, int withDialog)
             mode = OverflowMode();
             if (mode < 0) return 0;
         }
-        target = ConvertForWrite(image, bits, 1, mode, &temporary);
+        target = ConvertForWrite(image, bits, FitsTargetSigned(*image, bits), mode, &temporary);
         if (!target) {
             ReportFileError(6, "");
             return 0;

@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QImage>
 #include <cmath>
+#include <map>
+#include <string>
 
 #include "BatchFixture.h"
 #include "CommonDialogs.h"
@@ -14,6 +16,11 @@
 #include "PrcShift.h"
 #include "Registry.h"
 #include "TestControls.h"
+#include "VelImageIO.h"
+
+// The program's own LONGLONG stands; cfitsio takes it.
+#define LONGLONG_TYPE
+#include <fitsio.h>
 
 namespace {
 
@@ -458,4 +465,75 @@ TEST_F(Composit, MatchingLeavesOutAFrameBeyondItsRangeAndSaysWhich)
     ASSERT_NE(result, nullptr);
     for (const auto& [x, y] : {std::pair{40, 32}, std::pair{55, 40}})
         EXPECT_NEAR(*result->GetImageAdr(x, y, 0), *base.GetImageAdr(x, y, 0), 3.0f) << x << "," << y;
+}
+
+// A stack of frames written by the camera: its header holds each card once, the exposure sum and the one
+// frame's exposure at the precision of the frames' exposures, in the shortest text that reads back to them.
+// Read card by card through cfitsio.
+TEST_F(Composit, TheStacksExposureCardsHoldTheFramesPrecision)
+{
+    struct Case { std::vector<const char*> exposures; const char* total; const char* single; };
+    const Case cases[] = {
+        {{"0.10", "0.10", "0.10"}, "0.3", "0.1"},
+        {{"0.10", "0.20", "0.30"}, "0.6", "0.2"},
+        {{"0.70", "0.70", "0.70", "0.70", "0.70", "0.70"}, "4.2", "0.7"},
+        {{"1.18", "2.00", "2.00"}, "5.18", "1.72666666666667"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.total);
+        std::vector<CString> frames;
+        for (size_t i = 0; i < c.exposures.size(); ++i) {
+            CVelImage frame = MakeImage(8, 6, 100.0f + static_cast<float>(i));
+            CString card;
+            card.Format("DATE-OBS= '2024-01-01'         / Observation start date (YYYY-MM-DD)");
+            frame.GetFitsHeader().Add(card);
+            card.Format("UT      = '20:%02d:00.000'       / Typical UTC at exposure (HH:MM:SS.S)", static_cast<int>(i));
+            frame.GetFitsHeader().Add(card);
+            card.Format("EXPTIME = %20s / Exposure time (sec)", c.exposures[i]);
+            frame.GetFitsHeader().Add(card);
+            frame.GetFitsHeader().Add("OBJECT  = 'M42                           ' / Target Description");
+            CString name;
+            name.Format("f%d.fts", static_cast<int>(i));
+            frames.push_back(WriteFits(name, frame));
+        }
+        CDlgBatchComposit dlg;
+        AfxTestWhenModal([&](CWnd*) {
+            ChooseFiles(frames);
+            AfxTestClick(&dlg, CDlgBatchComposit::IDC_ADD_FILE);
+            AfxTestCheck(&dlg, CDlgBatchComposit::IDC_POSFIX, 0);
+            AfxTestSelect(&dlg, CDlgBatchComposit::IDC_METHOD, CDlgBatchComposit::METHOD_ADD);
+            AfxTestWhenModal([](CWnd* title) { AfxTestClick(title, IDOK); });
+            AfxTestClick(&dlg, IDOK);
+        });
+        EXPECT_EQ(dlg.DoModal(), IDOK);
+        CVelImage* result = ResultImage();
+        ASSERT_NE(result, nullptr);
+        const CString path = Folder() + "/stack.fts";
+        ASSERT_TRUE(CVelImageIO::WriteImageFile(result, path, FALSE));
+
+        fitsfile* file = nullptr;
+        int status = 0, count = 0;
+        ASSERT_EQ(fits_open_file(&file, path.GetString(), READONLY, &status), 0);
+        fits_get_hdrspace(file, &count, nullptr, &status);
+        std::map<std::string, int> seen;
+        std::map<std::string, std::string> values;
+        for (int i = 1; i <= count; ++i) {
+            char card[FLEN_CARD] = {}, key[FLEN_KEYWORD] = {}, value[FLEN_VALUE] = {}, comment[FLEN_COMMENT] = {};
+            int length = 0;
+            fits_read_record(file, i, card, &status);
+            fits_get_keyname(card, key, &length, &status);
+            fits_parse_value(card, value, comment, &status);
+            ++seen[key];
+            values[key] = value;
+        }
+        fits_close_file(file, &status);
+        ASSERT_EQ(status, 0);
+        for (const char* key : {"DATE-OBS", "UT", "EXPTIME", "OBJECT", "COADD", "EXP1TIME", "DATE-END", "UT-END"})
+            EXPECT_EQ(seen[key], 1) << key;
+        EXPECT_EQ(values["EXPTIME"], c.total);
+        EXPECT_EQ(values["EXP1TIME"], c.single);
+        EXPECT_EQ(values["COADD"], std::to_string(c.exposures.size()));
+        for (POSITION pos = tmpl->GetFirstDocPosition(); pos;) tmpl->GetNextDoc(pos)->SetModifiedFlag(FALSE);
+        AfxGetDocManager().CloseAllDocuments(FALSE);
+    }
 }

@@ -11,6 +11,10 @@
 #include "Registry.h"
 #include "TestControls.h"
 
+// The program's own LONGLONG stands; cfitsio takes it.
+#define LONGLONG_TYPE
+#include <fitsio.h>
+
 namespace {
 
 // The dialog opened modeless, so a test can fill the table and press its buttons.
@@ -332,3 +336,49 @@ TEST_F(DarkFlat2Test, ANameWithoutFolderIsJoinedToTheListedFolder)
 }
 
 }  // namespace
+
+// The calibrated result keeps the values it was computed in: written as floats, with the sky below the dark
+// below zero, and equal to (L - D) / F x mean(F) when read back through cfitsio.
+TEST_F(DarkFlat2Test, TheResultIsWrittenAsTheRealsItWasComputedIn)
+{
+    const auto lightValue = [](int x, int y) { return 95.0f + 3.0f * x + y; };  // sky around the dark's level
+    const auto darkValue = [](int x, int) { return x == 3 ? 107.0f : 100.0f; };
+    const auto flatValue = [](int x, int y) { return 0.8f + 0.1f * x + 0.05f * y; };
+    CVelImage light = Constant(4, 3, lightValue);
+    light.SetOrgBitsPixel(16);  // as camera frames are read
+    CVelImage dark = Constant(4, 3, darkValue);
+    dark.SetOrgBitsPixel(16);
+    const CString lightPath = WriteFits("sky.fts", light);
+    const CString darkPath = WriteFits("sky_dark.fts", dark);
+    const CString flatPath = WriteFits("sky_flat.fts", Constant(4, 3, flatValue));
+    const CString out = Folder() + "/sky_c.fts";
+    Open();
+    Row(0, lightPath, darkPath, flatPath);
+    dlg->m_Table.SetCurSel(0, 3);
+    AfxTestSetText(dlg.get(), CDlgBatchDarkFlat2::kFileNameId, out);
+    Result(0);
+    AfxTestClick(dlg.get(), IDOK);
+    ASSERT_FALSE(dlg->m_bError);
+
+    double flatMean = 0.0;
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) flatMean += static_cast<double>(flatValue(x, y)) / 12.0;
+    fitsfile* file = nullptr;
+    int status = 0, bitpix = 0, nulls = 0;
+    ASSERT_EQ(fits_open_file(&file, out.GetString(), READONLY, &status), 0);
+    fits_get_img_type(file, &bitpix, &status);
+    std::vector<double> read(12);
+    fits_read_img(file, TDOUBLE, 1, 12, nullptr, read.data(), &nulls, &status);
+    fits_close_file(file, &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(bitpix, FLOAT_IMG);
+    int below = 0;
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) {
+            const double expected = (static_cast<double>(lightValue(x, y)) - darkValue(x, y)) /
+                                    static_cast<double>(flatValue(x, y)) * flatMean;
+            EXPECT_NEAR(read[static_cast<size_t>(y * 4 + x)], expected, 1e-3) << x << "," << y;
+            below += expected < 0.0;
+        }
+    EXPECT_GE(below, 3) << "the frame has sky below the dark";
+}

@@ -11,6 +11,8 @@
 #include "TestControls.h"
 #include "VelImageIO.h"
 
+#include <tiffio.h>
+
 using namespace imgiotest;
 
 namespace {
@@ -192,4 +194,41 @@ TEST_F(WriteWithDialog, TiffPngAndBmpWriteWhatWasChosen)
     EXPECT_EQ(IoInt("SaveBmpBits"), 8);
     EXPECT_EQ(image.GetOrgBitsPixel(), 8);
     EXPECT_TRUE(m_boxes.empty());
+}
+
+// A float image (a stack) saved as a 16-bit TIFF holds its values, rounded and clipped only outside
+// 0..65535, whatever the display stretch: read back through libtiff.
+TEST_F(WriteWithDialog, SixteenBitTiffOfAFloatImageHoldsItsValues)
+{
+    const std::vector<float> data = {-3.2f, 0.4f, 2900.6f, 12345.5f, 40000.49f, 65535.2f, 70000.0f, 799.5f};
+    CVelImage image;
+    FillFloat(&image, 4, 2, 1, data);
+    image.SetOrgBitsPixel(-32);
+    image.SetLevel(0, 799.0, 3000.0);  // a stretch under which every bright value would be white
+    ASSERT_EQ(Save(&image, "stack.tif", {[](CDialog* d) {
+                  AfxTestClick(d, 1009);  // 16 bits
+                  AfxTestClick(d, IDOK);
+              }}),
+              1);
+
+    TIFF* tiff = TIFFOpen(PathOf("stack.tif").c_str(), "r");
+    ASSERT_NE(tiff, nullptr);
+    uint16_t bits = 0, format = SAMPLEFORMAT_UINT;
+    uint32_t width = 0, height = 0;
+    TIFFGetField(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &format);
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+    EXPECT_EQ(bits, 16);
+    EXPECT_EQ(format, SAMPLEFORMAT_UINT);
+    ASSERT_EQ(width, 4u);
+    ASSERT_EQ(height, 2u);
+    std::vector<uint16_t> read;
+    std::vector<uint16_t> row(TIFFScanlineSize(tiff) / 2);
+    for (uint32_t y = 0; y < height; ++y) {
+        ASSERT_EQ(TIFFReadScanline(tiff, row.data(), y, 0), 1);
+        read.insert(read.end(), row.begin(), row.begin() + width);
+    }
+    TIFFClose(tiff);
+    EXPECT_EQ(read, (std::vector<uint16_t>{0, 0, 2901, 12346, 40000, 65535, 65535, 800}));
 }

@@ -13,6 +13,10 @@
 #include "Tiff.h"
 #include "VelImageIO.h"
 
+// The program's own LONGLONG stands; cfitsio takes it.
+#define LONGLONG_TYPE
+#include <fitsio.h>
+
 using namespace imgiotest;
 
 namespace {
@@ -224,4 +228,42 @@ TEST_F(ImageWrite, ClipboardTakesTheImageAndGivesItBack)
     ASSERT_EQ(CVelImageIO::ReadFile(&back, "CLIPBOARD:", &param, -32, &autoLevel), 1);
     EXPECT_EQ(Samples(back), (std::vector<float>{0, 255, 255, 0, 0, 0}));
     EXPECT_TRUE(m_boxes.empty());
+}
+
+// Frames read as unsigned 16-bit words are written in the unsigned form (BZERO 32768) whatever their values,
+// so a dim frame is written as a bright one is; data that need the signed range keep it. Read by cfitsio.
+TEST_F(ImageWrite, UnsignedSixteenBitFramesKeepTheUnsignedFormWhateverTheirValues)
+{
+    struct Case { std::vector<float> samples; int isSigned; double bzero; };
+    const Case cases[] = {
+        {{799.0f, 828.0f, 800.0f}, 0, 32768.0},   // a dim camera frame
+        {{799.0f, 65535.0f, 0.0f}, 0, 32768.0},   // a bright one
+        {{-12.0f, 828.0f, 800.0f}, 0, 0.0},       // below zero after a dark: the signed form holds it
+        {{799.0f, 828.0f, 800.0f}, 1, 0.0},       // signed data stay signed
+    };
+    for (const Case& c : cases) {
+        CVelImage image;
+        FillFloat(&image, 3, 1, 1, c.samples);
+        image.SetSigned(c.isSigned);
+        image.SetOrgBitsPixel(16);
+        const std::string path = PathOf("frame.fts");
+        ASSERT_EQ(CVelImageIO::WriteImageFile(&image, path.c_str(), 0), 1);
+        fitsfile* file = nullptr;
+        int status = 0, bitpix = 0;
+        double bzero = 0.0;
+        ASSERT_EQ(fits_open_file(&file, path.c_str(), READONLY, &status), 0);
+        fits_get_img_type(file, &bitpix, &status);
+        if (fits_read_key(file, TDOUBLE, "BZERO", &bzero, nullptr, &status) == KEY_NO_EXIST) {
+            status = 0;
+            bzero = 0.0;
+        }
+        std::vector<double> read(3);
+        int nulls = 0;
+        fits_read_img(file, TDOUBLE, 1, 3, nullptr, read.data(), &nulls, &status);
+        fits_close_file(file, &status);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(bitpix, 16);
+        EXPECT_EQ(bzero, c.bzero) << c.samples[0] << " signed " << c.isSigned;
+        EXPECT_EQ(read, std::vector<double>(c.samples.begin(), c.samples.end()));
+    }
 }

@@ -247,8 +247,13 @@ int Answer(bool found, const Moment& m, double zone, tagADATE* date)
 // a real number.
 std::string RealText(double v)
 {
+    // A computed value (a sum or mean of exposures) carries the last bits of its arithmetic: rounded to 15
+    // significant digits, which every decimal of that length survives, it reads back as the decimal it is.
     char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
+    double rounded = v;
+    if (std::from_chars(buf, r.ptr, rounded).ec != std::errc()) rounded = v;
+    r = std::to_chars(buf, buf + sizeof buf, rounded);
     std::string s(buf, r.ptr);
     for (char& c : s)
         if (c == 'e') c = 'E';

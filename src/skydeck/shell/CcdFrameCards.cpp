@@ -99,7 +99,9 @@ std::vector<CString> MakeCcdFrameCards(CcdFrameCardSources& src)
     add("TIMESYS = 'UTC     '           / Time System used in this header");
     add("EXPTIME = %20.2f / Exposure time (sec)", e.m_dActualExpTime);
     if (e.m_bTelescope) {
-        if (!e.m_strObject.IsEmpty()) add("OBJECT  = '%-30.30s' / Target Description", e.m_strObject);
+        CString object = src.objectName ? *src.objectName : e.m_strObject;
+        object.Replace("'", "''");
+        if (!object.IsEmpty()) add("OBJECT  = '%-30.30s' / Target Description", object);
         add("RADECSYS= 'FK5     '           / The equatorial coordinate system");
         add("RA      = '%-12.12s'       / RA of pointing (HH:MM:SS.SSS)", FormatCardRa(e.m_dRA));
         add("DEC     = '%-12.12s'       / DEC of pointing (+/-DD:MM:SS.SS)", FormatCardDec(e.m_dDec));

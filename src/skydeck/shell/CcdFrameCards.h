@@ -4,6 +4,7 @@
 // are left out.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "CcdRecords.h"
@@ -19,6 +20,7 @@ struct CcdFrameCardSources {
     double chipTemperature = 0.0;  // the camera's present reading, for the SBIG block
     int width = 0, height = 0;     // of the frame
     double levelLow = 0.0, levelRange = 0.0;  // plane 0 as delivered, for the SBIG block
+    std::optional<CString> objectName;        // the target's readable name, when the record's is a reference
 };
 
 std::vector<CString> MakeCcdFrameCards(CcdFrameCardSources& sources);

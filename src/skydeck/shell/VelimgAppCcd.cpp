@@ -55,6 +55,12 @@ void CVelimgApp::SetCcdFitsHeader(CVelImage* light, CCcdExposure* exposure)
     CcdFrameCardSources sources;
     sources.exposure = exposure;
     auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+    // The record names the chart's object by its reference ("DeepSky.No42"); the card takes the name the
+    // chart shows for it.
+    if (frame && exposure->m_bTelescope && !exposure->m_strObject.IsEmpty()) {
+        CString name;
+        if (frame->m_wndCorVel.GetObjectName(exposure->m_strObject, &name)) sources.objectName = name;
+    }
     if (CCat* cat = frame ? frame->m_pCat : nullptr) {
         cat->CcdCamera(&sources.camera);
         CCcdCooling cooling;

@@ -3,7 +3,15 @@
 // camera and a camera that disconnects.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "App.h"
@@ -13,7 +21,9 @@
 #include "BarCorVel.h"
 #include "ChildFrame.h"
 #include "CmdTarget.h"
+#include "DlgCcdAbort.h"
 #include "DlgExposure.h"
+#include "DlgExposureAutoSave.h"
 #include "DocManager.h"
 #include "DocTemplate.h"
 #include "MainFrame.h"
@@ -21,12 +31,18 @@
 #include "Registry.h"
 #include "SbigDriver.h"
 #include "SbigSimulator.h"
+#include "SimStarSky.h"
+#include "TelCtrl.h"
 #include "TestControls.h"
 #include "UiInbox.h"
 #include "VelMessages.h"
 #include "VelimgDoc.h"
 #include "VelimgView.h"
 #include "WaitUntil.h"
+
+// The program's own LONGLONG stands; cfitsio takes it.
+#define LONGLONG_TYPE
+#include <fitsio.h>
 
 namespace {
 
@@ -251,3 +267,225 @@ TEST_F(CameraCommands, ADisconnectedCameraHidesTheWindowsAndIsToldOutsideTheDevi
 }
 
 }  // namespace
+
+namespace {
+
+// A saved frame as cfitsio reads it: how often each key stands in the header, the first value of each,
+// and the samples.
+struct SavedFrame {
+    int status = 0;
+    std::map<std::string, int> count;
+    std::map<std::string, std::string> value;
+    std::vector<double> samples;
+};
+
+SavedFrame ReadSavedFrame(const std::string& path)
+{
+    SavedFrame f;
+    fitsfile* file = nullptr;
+    if (fits_open_file(&file, path.c_str(), READONLY, &f.status)) return f;
+    int cards = 0;
+    fits_get_hdrspace(file, &cards, nullptr, &f.status);
+    for (int i = 1; i <= cards; ++i) {
+        char card[FLEN_CARD] = {}, key[FLEN_KEYWORD] = {}, value[FLEN_VALUE] = {}, comment[FLEN_COMMENT] = {};
+        int length = 0;
+        fits_read_record(file, i, card, &f.status);
+        fits_get_keyname(card, key, &length, &f.status);
+        if (std::string(key) == "COMMENT" || std::string(key).empty()) continue;
+        fits_parse_value(card, value, comment, &f.status);
+        if (f.count[key]++ == 0) f.value[key] = value;
+    }
+    long axes[2] = {0, 0};
+    fits_get_img_size(file, 2, axes, &f.status);
+    f.samples.resize(static_cast<size_t>(axes[0] * axes[1]));
+    int nulls = 0;
+    fits_read_img(file, TDOUBLE, 1, static_cast<LONGLONG>(f.samples.size()), nullptr, f.samples.data(), &nulls,
+                  &f.status);
+    fits_close_file(file, &f.status);
+    return f;
+}
+
+// Frames saved quietly as f01.fts, f02.fts ... into a scratch folder, with room enough, while it lives.
+class QuietNight {
+public:
+    QuietNight()
+    {
+        EXPECT_TRUE(m_dir.isValid());
+        const char* section = CDlgExposureAutoSave::kSection;
+        CRegistry::Write(section, "AutoGenerating", 1, CRegistry::flag);
+        CRegistry::Write(section, "AutoSave", 1, CRegistry::flag);
+        CRegistry::Write(section, "QuietMode", 1, CRegistry::flag);
+        CRegistry::Write(section, "Overwrite", 0, CRegistry::integer);
+        CRegistry::Write(section, "FormatStr", "f$(F)");
+        CRegistry::Write(section, "Digits", 2, CRegistry::integer);
+        CRegistry::Write(section, "StartNum", 1, CRegistry::integer);
+        CRegistry::Write(section, "Path", CString((m_dir.path() + "/night").toUtf8().constData()));
+        CDlgExposureAutoSave::ResetGenerator();
+        CDlgExposureAutoSave::s_freeSpaceQuery = [](const CString&, unsigned long long* free) {
+            *free = 1ULL << 40;
+            return TRUE;
+        };
+    }
+    ~QuietNight() { CDlgExposureAutoSave::s_freeSpaceQuery = m_freeSpace; }
+    QuietNight(const QuietNight&) = delete;
+    QuietNight& operator=(const QuietNight&) = delete;
+
+    QStringList Files() const { return QDir(m_dir.path() + "/night").entryList(QDir::Files, QDir::Name); }
+    std::string Path(const QString& name) const { return (m_dir.path() + "/night/" + name).toStdString(); }
+
+private:
+    QTemporaryDir m_dir;
+    std::function<BOOL(const CString&, unsigned long long*)> m_freeSpace = CDlgExposureAutoSave::s_freeSpaceQuery;
+};
+
+// The first value of key as a number, 0 when the header lacks it.
+double FrameCardNumber(const SavedFrame& f, const char* key)
+{
+    const auto at = f.value.find(key);
+    return at == f.value.end() ? 0.0 : std::atof(at->second.c_str());
+}
+
+// The light above the sky: the sum of the samples over their median.
+double LightOverSky(std::vector<double> samples)
+{
+    if (samples.empty()) return 0.0;
+    std::vector<double> sorted = samples;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
+    const double sky = sorted[sorted.size() / 2];
+    double light = 0.0;
+    for (double v : samples) light += v - sky;
+    return light;
+}
+
+}  // namespace
+
+// A night's frames of different exposures, quietly saved: read back through cfitsio card by card, each
+// holds every card once with its own frame's values. A frame stopped with "中止 & 画像転送" holds the light
+// of the time it was open and is written as the others are (unsigned, BZERO 32768).
+TEST_F(CameraCommands, EachSavedFrameHoldsItsOwnCardsOnceAndAStoppedFrameTheLightOfItsTime)
+{
+    QuietNight night;
+    // The Orion nebula's stars, without noise and dim enough that none saturates.
+    SimSkyLook look;
+    look.noise = 0.0;
+    look.peakAtMag10 = 20.0;
+    SimSkySetLook(look);
+    const SimSkyPointing orion{83.82, -5.39, 0.0, 200.0};
+    SimSkySetPointing(&orion);
+    struct SkyBack {
+        ~SkyBack()
+        {
+            SimSkySetPointing(nullptr);
+            SimSkySetLook(SimSkyLook());
+        }
+    } skyBack;
+
+    ASSERT_EQ(cat->CcdConnect(0, CCD_TYPE_NIL, CCD_PORT_USB1), 1);
+    frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_EXPOSURE);
+    CDlgExposure* d = frame->m_pDlgExposure;
+    ASSERT_NE(d->GetSafeHwnd(), nullptr);
+    // The series is over and the window has seen it (its button starts a new one again).
+    const auto finished = [&] {
+        return WaitUntil([&] {
+            AfxTestFireTimer(d, Exp::kStatusTimer);
+            return !cat->IsBusy() && !d->m_bBusy;
+        }, 20000);
+    };
+    for (const char* seconds : {"0.2", "0.4", "0.6"}) {
+        AfxTestSetText(d, Exp::IDC_EXP_EDT_TIME, seconds);
+        AfxTestSetText(d, Exp::IDC_EXP_EDT_COUNT, "1");
+        AfxTestClick(d, Exp::IDC_EXP_BTN_EXPOSE);
+        ASSERT_TRUE(finished()) << seconds;
+    }
+    // A 3-s frame stopped after about a second, its frame transferred.
+    AfxTestSetText(d, Exp::IDC_EXP_EDT_TIME, "3");
+    AfxTestClick(d, Exp::IDC_EXP_BTN_EXPOSE);
+    QElapsedTimer open;
+    open.start();
+    ASSERT_TRUE(WaitUntil([&] {
+        AfxTestFireTimer(d, Exp::kStatusTimer);
+        return open.elapsed() >= 1000;
+    }, 5000));
+    AfxTestWhenModal([](CWnd* abort) { AfxTestClick(abort, CDlgCcdAbort::IDC_ABO_BTN_READ); });
+    AfxTestClick(d, Exp::IDC_EXP_BTN_EXPOSE);
+    ASSERT_TRUE(finished());
+    fw::DrainUiInbox();
+
+    const QStringList files = night.Files();
+    ASSERT_EQ(files.size(), 4) << files.join(",").toStdString();
+    std::vector<SavedFrame> frames;
+    for (const QString& name : files) frames.push_back(ReadSavedFrame(night.Path(name)));
+    const std::vector<double> exposures = {0.2, 0.4, 0.6};
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const SavedFrame& f = frames[i];
+        SCOPED_TRACE(files[static_cast<int>(i)].toStdString());
+        ASSERT_EQ(f.status, 0);
+        for (const auto& [key, n] : f.count) EXPECT_EQ(n, 1) << key;
+        for (const char* key : {"DATE-OBS", "UT", "EXPTIME", "DETECTOR", "BZERO"})
+            EXPECT_EQ(f.count.count(key), 1u) << key;
+        EXPECT_EQ(FrameCardNumber(f, "BZERO"), 32768.0) << "unsigned 16-bit, as every frame";
+        if (i < exposures.size()) {
+            EXPECT_DOUBLE_EQ(FrameCardNumber(f, "EXPTIME"), exposures[i]);
+        }
+    }
+    // The stopped frame: its exposure is the time it was open, and its stars hold that time's light.
+    const double stopped = FrameCardNumber(frames[3], "EXPTIME");
+    EXPECT_GT(stopped, 0.9);
+    EXPECT_LT(stopped, 2.5);
+    const double perSecond = LightOverSky(frames[2].samples) / 0.6;
+    ASSERT_GT(perSecond, 0.0);
+    EXPECT_NEAR(LightOverSky(frames[3].samples) / (perSecond * stopped), 1.0, 0.15);
+}
+
+// A frame taken after the chart's object was sent to the mount names that object in its OBJECT card as the
+// chart's click data shows it first, not by the chart's reference; a typed position names nothing.
+TEST_F(CameraCommands, TheObjectCardNamesTheChartsObjectAsTheChartShowsIt)
+{
+    QuietNight night;
+    ASSERT_NE(frame->m_wndCorVel.m_pCorVel, nullptr);
+    ASSERT_TRUE(cat->TelConnectVelorr(CTelCtrl::kSimulatorDriver, CTelCtrl::kSimulatorDriver, "COM1"));
+    frame->SendMessage(WM_TEL_CONNECTION, 0, 1);
+    ASSERT_EQ(cat->CcdConnect(0, CCD_TYPE_NIL, CCD_PORT_USB1), 1);
+    frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_EXPOSURE);
+    CDlgExposure* d = frame->m_pDlgExposure;
+    ASSERT_NE(d->GetSafeHwnd(), nullptr);
+    AfxTestSetText(d, Exp::IDC_EXP_EDT_TIME, "0.1");
+    AfxTestSetText(d, Exp::IDC_EXP_EDT_COUNT, "1");
+
+    const struct {
+        const char* reference;
+        const char* object;  // null: no OBJECT card
+    } cases[] = {
+        {"DeepSky.No42", "M42"},
+        {"Star.NoH27989", "Betelgeuse"},
+        {"Solar.Planet.Mars", "Mars"},
+        {"Solar.Comet.no1", "Halley"},
+        {"Equatorial(5.588139,-5.391111)", nullptr},
+    };
+    int taken = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reference);
+        frame->m_wndCorVel.OnCorVelClickData(c.reference);
+        ASSERT_EQ(frame->m_wndCorVel.GetClickDataObject(), c.reference);
+        frame->SendMessage(WM_COMMAND, CMainFrame::ID_TEL_GOTO);  // the object goes to the controller
+        frame->SendMessage(WM_COMMAND, CMainFrame::ID_TEL_ABORT);  // the frame is taken where the mount is
+        AfxTestClick(d, Exp::IDC_EXP_BTN_EXPOSE);
+        ASSERT_TRUE(WaitUntil([&] {
+            AfxTestFireTimer(d, Exp::kStatusTimer);
+            return !cat->IsBusy() && !d->m_bBusy;
+        }, 20000));
+        fw::DrainUiInbox();
+        const QStringList files = night.Files();
+        ASSERT_EQ(files.size(), ++taken);
+        const SavedFrame f = ReadSavedFrame(night.Path(files.back()));
+        ASSERT_EQ(f.status, 0);
+        if (!c.object) {
+            EXPECT_EQ(f.count.count("OBJECT"), 0u);
+            EXPECT_EQ(f.count.count("RA"), 1u) << "the position is in the frame's cards";
+            continue;
+        }
+        ASSERT_EQ(f.count.count("OBJECT"), 1u);
+        const std::string padded = c.object + std::string(30 - std::strlen(c.object), ' ');
+        EXPECT_EQ(f.value.at("OBJECT"), "'" + padded + "'");
+    }
+}
