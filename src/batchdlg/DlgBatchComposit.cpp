@@ -609,20 +609,22 @@ BOOL CDlgBatchComposit::Stack(int method, BOOL final)
             }
         }
         if (!headOnly) image = m_Lists.EntryImage(i, FALSE, nullptr);
-        span.Add(image);
         bool keep = image != nullptr;
         if (!image) {
+            span.Add(image);
             ++m_Run.m_nFailed;
         } else if (!median && (i == m_nBaseIndex || image == m_pDestination)) {
+            span.Add(image);
             keep = false;  // already in the destination
             ++m_Run.m_nDone;
         } else if (!Register(image, entry->reg, !median)) {
-            keep = false;  // left out of the stack, and named at the end
+            keep = false;  // left out of the stack and of its times, and named at the end
             CString name;
             m_Lists.m_List.GetText(i, name);
             m_LeftOut.push_back(name);
             ++m_Run.m_nFailed;
         } else {
+            span.Add(image);
             if (!median) ++m_nSummed;
             if (image == m_pDestination) {
                 // The destination is written row by row: its picture is read from the copy made before.

@@ -428,11 +428,20 @@ CVelImage MovedSky(int dx, int dy)
 // with the advice to widen the range; the frames within it are placed and averaged.
 TEST_F(Composit, MatchingLeavesOutAFrameBeyondItsRangeAndSaysWhich)
 {
-    const CVelImage base = MovedSky(0, 0);
+    // Each frame's exposure is its own power of two, so the stack's sum tells which frames it holds.
+    const auto timed = [](CVelImage image, int seconds) {
+        image.GetFitsHeader().Add("DATE-OBS= '2024-01-01'         / Observation start date (YYYY-MM-DD)");
+        image.GetFitsHeader().Add("UT      = '20:00:00.000'       / Typical UTC at exposure (HH:MM:SS.S)");
+        CString card;
+        card.Format("EXPTIME = %20d / Exposure time (sec)", seconds);
+        image.GetFitsHeader().Add(card);
+        return image;
+    };
+    const CVelImage base = timed(MovedSky(0, 0), 1);
     CDocument* a = Open(WriteFits("base.fts", base));
-    Open(WriteFits("near.fts", MovedSky(3, -2)));
-    Open(WriteFits("far.fts", MovedSky(12, 1)));
-    Open(WriteFits("close.fts", MovedSky(-2, 4)));
+    Open(WriteFits("near.fts", timed(MovedSky(3, -2), 2)));
+    Open(WriteFits("far.fts", timed(MovedSky(12, 1), 4)));
+    Open(WriteFits("close.fts", timed(MovedSky(-2, 4), 8)));
     AnswerBoxes([](const CString&) { return IDOK; });
     CDlgBatchComposit dlg;
     dlg.Set(a, ImageOf(a), nullptr);
@@ -465,6 +474,10 @@ TEST_F(Composit, MatchingLeavesOutAFrameBeyondItsRangeAndSaysWhich)
     ASSERT_NE(result, nullptr);
     for (const auto& [x, y] : {std::pair{40, 32}, std::pair{55, 40}})
         EXPECT_NEAR(*result->GetImageAdr(x, y, 0), *base.GetImageAdr(x, y, 0), 3.0f) << x << "," << y;
+    // The frame left out adds nothing to the stack's exposure.
+    double seconds = 0.0;
+    ASSERT_TRUE(result->GetFitsHeader().GetExposureTime(&seconds));
+    EXPECT_DOUBLE_EQ(seconds, 11.0);
 }
 
 // A stack of frames written by the camera: its header holds each card once, the exposure sum and the one
