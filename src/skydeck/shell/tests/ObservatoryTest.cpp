@@ -13,6 +13,8 @@
 #include "Cat.h"
 #include "CcdRecords.h"
 #include "DlgCatConfig.h"
+#include "DlgCcdFilter.h"
+#include "DlgExposure.h"
 #include "DocManager.h"
 #include "DocTemplate.h"
 #include "Document.h"
@@ -20,8 +22,10 @@
 #include "MainFrame.h"
 #include "MsgBox.h"
 #include "Registry.h"
+#include "SbigSimulator.h"
 #include "TestControls.h"
 #include "VelimgApp.h"
+#include "WaitUntil.h"
 
 namespace {
 
@@ -125,6 +129,13 @@ protected:
         }));
     }
 
+    CCmdUI Update(UINT id)
+    {
+        CCmdUI ui;
+        ui.m_nID = id;
+        ui.DoUpdate(frame, TRUE);
+        return ui;
+    }
     // The message boxes that told of a failure.
     int Failures() const
     {
@@ -200,6 +211,73 @@ TEST_F(Observatory, TheEmulatedCameraConnectsWithItsSwitchAndItsFailureNamesTheS
         EXPECT_EQ(Failures(), 0) << boxes.back().GetString();
         if (cat->CcdIsConnected(0)) cat->CcdDisconnect(0);
     }
+}
+
+TEST_F(Observatory, TheFilterNamesOfTheFilterSettingsAreTheMenusAndTheExposureWindowsAndTurnTheWheel)
+{
+    Start();
+    ConnectInDialog(false, CCD_TYPE_SBIG);
+    ASSERT_EQ(cat->CcdIsConnected(0), 1);
+
+    // ﾌｨﾙﾀ設定: the SBIG CFW-8A with its five filters named.
+    const char* const names[] = {"Lum", "Red", "Green", "Blue", "H-alpha"};
+    const char* const labels[] = {"L", "R", "G", "B", "Ha"};
+    using F = CDlgCcdFilter;
+    ASSERT_TRUE(RunCommandDialog(CMainFrame::ID_CCD_FILTER, [&](CWnd* d) {
+        auto* wheels = dynamic_cast<CComboBox*>(d->GetDlgItem(F::IDC_FIL_CMB_WHEEL));
+        ASSERT_NE(wheels, nullptr);
+        const int cfw8 = wheels->FindStringExact(-1, "SBIG CFW-8A");
+        ASSERT_GE(cfw8, 0);
+        AfxTestSelect(d, F::IDC_FIL_CMB_WHEEL, cfw8);
+        for (int i = 0; i < 5; ++i) {
+            AfxTestSetText(d, F::IDC_FIL_EDT_NAME1 + UINT(i), names[i]);
+            AfxTestSetText(d, F::IDC_FIL_EDT_LABEL1 + UINT(i), labels[i]);
+        }
+        AfxTestClick(d, IDOK);
+    }));
+
+    // ｶﾒﾗ > ﾌｨﾙﾀ: the five names, enabled; the sixth place is not on the wheel.
+    for (int n = 1; n <= 6; ++n) {
+        const CCmdUI ui = Update(CMainFrame::ID_CCD_FILTER_FIRST + UINT(n - 1));
+        EXPECT_EQ(ui.m_bEnabled, n <= 5) << n;
+        CString text;
+        text.Format("&%d %s", n, n <= 5 ? names[n - 1] : "");
+        if (n <= 5) {
+            EXPECT_EQ(ui.m_strText, text);
+        }
+    }
+    // The menu turns the wheel (a turn asked while the wheel is still busy is not taken, so the item is
+    // chosen again); the camera waits out the wheel's roll time before its next request.
+    CSbigSimulator& sbig = CSbigSimulator::Process();
+    const int camera = sbig.CameraOn(DEV_USB1);
+    ASSERT_GE(camera, 0);
+    auto wheelPlace = [&] {
+        int place = 0;
+        const std::int64_t now = sbig.TimeMs();
+        sbig.WithCamera(camera, [&](CSbigSimCamera& c) { place = c.Wheel().Position(now); });
+        return place;
+    };
+    ASSERT_TRUE(WaitUntil([&] {
+        if (cat->CcdGetFilter(0) != 4) frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_FILTER_FIRST + 3);
+        QCoreApplication::processEvents();
+        return wheelPlace() == 4 && !cat->CcdIsFilterMoving(0);
+    }, 30000)) << "the menu's place " << cat->CcdGetFilter(0) << ", the wheel's " << wheelPlace();
+    EXPECT_EQ(Update(CMainFrame::ID_CCD_FILTER_FIRST + 3).m_nCheck, 1);
+
+    // The exposure window's filter box: the same names, enabled, at the wheel's place.
+    frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_EXPOSURE);
+    CDlgExposure* exposure = frame->m_pDlgExposure;
+    ASSERT_TRUE(exposure && exposure->GetSafeHwnd());
+    auto* box = dynamic_cast<CComboBox*>(exposure->GetDlgItem(CDlgExposure::IDC_EXP_CMB_FILTER));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->IsWindowEnabled());
+    ASSERT_EQ(box->GetCount(), 5);
+    for (int i = 0; i < 5; ++i) {
+        CString text;
+        box->GetLBText(i, text);
+        EXPECT_EQ(text, CString(names[i]));
+    }
+    EXPECT_EQ(box->GetCurSel(), 3);
 }
 
 }  // namespace
