@@ -3,7 +3,10 @@
 // camera and a camera that disconnects.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <chrono>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "App.h"
@@ -13,6 +16,7 @@
 #include "DlgExposure.h"
 #include "DocManager.h"
 #include "DocTemplate.h"
+#include "Keys.h"
 #include "MainFrame.h"
 #include "MsgBox.h"
 #include "Registry.h"
@@ -123,6 +127,56 @@ TEST_F(CameraCommands, TheExposureWindowOpensFromItsCommandAndItsFramesBecomeIma
     fw::DrainUiInbox();
     EXPECT_EQ(Documents(), 2);
     EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(CameraCommands, EscDuringASeriesHoldsItWhileTheAbortQuestionIsOpenAndEachAnswerDoesWhatItSays)
+{
+    ASSERT_EQ(cat->CcdConnect(0, CCD_TYPE_NIL, CCD_PORT_USB1), 1);
+    frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_EXPOSURE);
+    CDlgExposure* d = frame->m_pDlgExposure;
+    ASSERT_TRUE(d && d->GetSafeHwnd());
+    const int frames = 12;
+    AfxTestSetText(d, Exp::IDC_EXP_EDT_TIME, "0.1");
+    AfxTestSetText(d, Exp::IDC_EXP_EDT_COUNT, std::to_string(frames).c_str());
+    auto arrived = [&] {
+        fw::DrainUiInbox();
+        return Documents();
+    };
+
+    for (int answer : {IDCANCEL, IDOK}) {
+        AfxGetDocManager().CloseAllDocuments(FALSE);
+        AfxTestClick(d, Exp::IDC_EXP_BTN_EXPOSE);
+        ASSERT_TRUE(cat->IsCcdExposureBusy() || cat->IsCcdBatchBusy());
+        ASSERT_TRUE(WaitUntil([&] { return arrived() >= 2; }, 20000)) << "the series runs";
+
+        // Esc: while the question is open for a second, no further frame is taken.
+        int atQuestion = -1, afterSecond = -1;
+        AfxTestWhenModal([&](CWnd* dialog) {
+            atQuestion = arrived();
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+            while (std::chrono::steady_clock::now() < end) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                arrived();
+            }
+            afterSecond = arrived();
+            AfxTestClick(dialog, answer);
+        });
+        AfxTestSetKeyState(VK_ESCAPE, TRUE);
+        AfxTestSetKeyState(VK_ESCAPE, FALSE);
+        AfxTestFireTimer(frame, CMainFrame::TIMER_CHART);
+        ASSERT_GE(atQuestion, 2) << "the question was asked";
+        EXPECT_LE(afterSecond, atQuestion + 1) << "the frame being read may still arrive, no further one";
+
+        ASSERT_TRUE(WaitUntil([&] {
+            AfxTestFireTimer(d, Exp::kStatusTimer);
+            return !cat->IsBusy();
+        }, 30000));
+        if (answer == IDCANCEL) {
+            EXPECT_EQ(arrived(), frames) << "going on takes the rest of the series";
+        } else {
+            EXPECT_LE(arrived(), afterSecond + 1) << "stopping takes no further frame";
+        }
+    }
 }
 
 TEST_F(CameraCommands, TheFilterItemsFollowTheImagingCamerasWheel)
