@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -14,6 +16,7 @@
 #include "ChildFrame.h"
 #include "CmdTarget.h"
 #include "DlgExposure.h"
+#include "DlgExposureAutoSave.h"
 #include "DocManager.h"
 #include "DocTemplate.h"
 #include "Keys.h"
@@ -177,6 +180,47 @@ TEST_F(CameraCommands, EscDuringASeriesHoldsItWhileTheAbortQuestionIsOpenAndEach
             EXPECT_LE(arrived(), afterSecond + 1) << "stopping takes no further frame";
         }
     }
+}
+
+TEST_F(CameraCommands, AFrameThatCannotBeWrittenStopsTheSeriesAndTheMessageNamesTheFolderAndItsFreeSpace)
+{
+    // Auto-save into a folder that cannot be made: a file has its name.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString blocked = dir.path() + "/frames";
+    QFile blocker(blocked);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    const CString folder(blocked.toUtf8().constData());
+    const char* section = CDlgExposureAutoSave::kSection;
+    CRegistry::Write(section, "AutoGenerating", 1, CRegistry::flag);
+    CRegistry::Write(section, "AutoSave", 1, CRegistry::flag);
+    CRegistry::Write(section, "QuietMode", 0, CRegistry::flag);
+    CRegistry::Write(section, "FormatStr", "$(O)$(F)");
+    CRegistry::Write(section, "Path", folder);
+    CDlgExposureAutoSave::ResetGenerator();
+
+    ASSERT_EQ(cat->CcdConnect(0, CCD_TYPE_NIL, CCD_PORT_USB1), 1);
+    frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_EXPOSURE);
+    CDlgExposure* d = frame->m_pDlgExposure;
+    ASSERT_TRUE(d && d->GetSafeHwnd());
+    AfxTestSetText(d, Exp::IDC_EXP_EDT_TIME, "0.1");
+    AfxTestSetText(d, Exp::IDC_EXP_EDT_COUNT, "20");
+    AfxTestClick(d, Exp::IDC_EXP_BTN_EXPOSE);
+    ASSERT_TRUE(WaitUntil([&] {
+        fw::DrainUiInbox();
+        AfxTestFireTimer(d, Exp::kStatusTimer);
+        return !cat->IsBusy();
+    }, 30000));
+    fw::DrainUiInbox();
+    AfxTestFireTimer(frame, CMainFrame::TIMER_CHART);
+    EXPECT_GE(Documents(), 1);
+    EXPECT_LE(Documents(), 2) << "the first frame that could not be written stopped the series";
+    for (POSITION pos = tmpl->GetFirstDocPosition(); pos;) EXPECT_TRUE(tmpl->GetNextDoc(pos)->IsModified());
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes.back().Find("中止"), -1) << boxes.back().GetString();
+    EXPECT_NE(boxes.back().Find(folder), -1) << boxes.back().GetString();
+    EXPECT_NE(boxes.back().Find("空き容量: "), -1) << boxes.back().GetString();
+    for (POSITION pos = tmpl->GetFirstDocPosition(); pos;) tmpl->GetNextDoc(pos)->SetModifiedFlag(FALSE);
 }
 
 TEST_F(CameraCommands, TheFilterItemsFollowTheImagingCamerasWheel)
