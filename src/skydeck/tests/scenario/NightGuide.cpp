@@ -106,6 +106,17 @@ void Night::Guide()
         Pump(1);
         return cat->CcdIsInAutoGuide(1) == 1;
     }, 10000)) << "the guide camera guides";
+    // A guiding camera is busy: the device dialog does not disconnect it.
+    RunCommandDialog(CMainFrame::ID_CAT_CONFIG, [&](CWnd* d) {
+        boxes.clear();
+        answers.push_back(IDOK);
+        AfxTestClick(d, CDlgCatConfig::IDC_CONNECT_SUB);
+        EXPECT_EQ(boxes, std::vector<CString>{"CCDは使用中です。切断できません。"});
+        EXPECT_EQ(cat->CcdIsConnected(1), 1) << "the guide camera stays";
+        QTest::keyClick(d->GetWidget(), Qt::Key_Escape);
+    });
+    answers.clear();
+    ASSERT_EQ(cat->CcdIsInAutoGuide(1), 1) << "guiding goes on";
     AfxTestClick(bar, CBarAOGuideStatus::IDC_HISTORY);
     ASSERT_TRUE(history && history->GetSafeHwnd() && history->IsWindowVisible()) << "the guide history";
 
