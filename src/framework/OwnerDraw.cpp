@@ -217,9 +217,13 @@ void fw::WireOwnerDrawList(QWidget* w)
     list->setItemDelegate(new OwnerDrawDelegate(list));
     list->setUniformItemSizes(true);
     list->viewport()->installEventFilter(new EmptyFocusFilter(list));
-    // The focus moving in or out of an empty list changes what it draws.
-    QObject::connect(qApp, &QApplication::focusChanged, list, [list](QWidget* old, QWidget* now) {
-        if (old == list || now == list) list->viewport()->update();
+    // The focus moving in or out of an empty list changes what it draws. The handler keeps the list only as
+    // a plain widget for the comparison and the viewport by a guarded pointer: the focus also moves while
+    // the list is being destroyed, when it is no longer a list and its viewport may be gone.
+    QWidget* self = list;
+    QPointer<QWidget> view = list->viewport();
+    QObject::connect(qApp, &QApplication::focusChanged, list, [self, view](QWidget* old, QWidget* now) {
+        if ((old == self || now == self) && view) view->update();
     });
 }
 

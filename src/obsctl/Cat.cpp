@@ -93,7 +93,8 @@ int CCat::DoCommand()
         CCatLock lock(this);
         if (m_bBusy) return 1;
         m_bBusy = 1;
-        mode = m_nCatMode;
+        // A held job takes no step; it is not ended either.
+        mode = m_bJobsHeld ? CAT_MODE_IDLE : m_nCatMode;
     }
 
     int goOn = 1;
@@ -125,6 +126,12 @@ int CCat::DoCommand()
     CCatLock lock(this);
     m_bBusy = 0;
     return 1;
+}
+
+void CCat::HoldJobs(int hold)
+{
+    CCatLock lock(this);
+    m_bJobsHeld = hold ? 1 : 0;
 }
 
 int CCat::OnIdle()

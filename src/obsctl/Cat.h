@@ -67,6 +67,9 @@ public:
     int IsCcdBusy();
     int IsCcdExposureBusy();
     int IsCcdBatchBusy();
+    // Holds the running job where it is (hold 1) while the user is asked about it, and lets it go on
+    // (hold 0): no step of an exposure, series, sequence or focus job is taken meanwhile.
+    void HoldJobs(int hold);
     int IsCcdSequenceBusy();
     // While set (the device dialog is open) idle refreshes of the camera records are skipped.
     void SetInCatConfig(int inConfig);
@@ -537,6 +540,7 @@ protected:
     int m_nCatMode = CAT_MODE_IDLE;
     int m_nSideJob = CAT_SIDE_NONE;
     int m_bBusy = 0;                       // a DoCommand call is running
+    int m_bJobsHeld = 0;                   // HoldJobs: the job's steps wait
     int m_nStep = 0;                       // step of the running job
 
     // Services.

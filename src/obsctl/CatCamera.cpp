@@ -110,6 +110,10 @@ int CCat::CcdConnect(int sub, int type, int port)
         if (!ctrl->Connection(0, &request, main)) {
             CString text(main ? "ﾒｲﾝ CCD との接続に失敗しました。: " : "ｻﾌﾞ CCD との接続に失敗しました。: ");
             text += name;
+            // Without a NIL camera the emulated camera stands in, but only when asked for.
+            if (type == CCD_TYPE_NIL)
+                text += "\r\nｴﾐｭﾚｰｼｮﾝ CCD は Ctrl キーを押しながら接続するか、設定 \"CcdEmulation\"/\"Emulation\" を 1 "
+                        "にすると使えます。";
             delete ctrl;
             AfxMessageBox(text);
             return 0;
@@ -272,8 +276,11 @@ int CCat::CcdCanDisconnect(int index)
 {
     if (!IsIndex(index)) return 1;
     CCatLock lock(this);
-    if (!m_pCcdCtrl[index] || m_nCatMode == CAT_MODE_IDLE) return 1;
-    if (CcdIs2On1Port() || m_bCcdGuiding[index]) return 0;
+    if (!m_pCcdCtrl[index]) return 1;
+    // A guiding camera is busy whether or not a job runs: guiding goes on between the jobs.
+    if (m_bCcdGuiding[index]) return 0;
+    if (m_nCatMode == CAT_MODE_IDLE) return 1;
+    if (CcdIs2On1Port()) return 0;
     switch (m_nCatMode) {
     case CAT_MODE_EXPOSURE: return m_ExposeShot.m_nCamera != index ? 1 : 0;
     case CAT_MODE_FOCUS: return m_FocusShot.m_nCamera != index ? 1 : 0;

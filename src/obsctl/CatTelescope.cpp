@@ -145,10 +145,21 @@ int CCat::TelSync(int ask)
 
 int CCat::TelLook(double raHours, double dec, int ask)
 {
+    // A goto that cannot start says why when the user asked for it.
+    auto refuse = [ask](const CString& why) {
+        if (ask) AfxMessageBox(why, MB_OK | MB_ICONEXCLAMATION);
+        return 0;
+    };
+    if (!TelIsConnected()) return refuse("望遠鏡が接続されていないので導入できません。");
+    if (TelIsBusy()) return refuse("望遠鏡が導入中なので導入できません。導入の終了を待つか中断してください。");
     if (!AboveTheHorizon(raHours, dec)) {
         m_Sound.Play(SOUND_TELESCOPE_BELOW_HORIZON, 0, 0);
-        if (ask) AfxMessageBox(ObsctlString(IDS_CAT_BELOW_HORIZON), MB_OK | MB_ICONEXCLAMATION);
-        return 0;
+        CString why = ObsctlString(IDS_CAT_BELOW_HORIZON);
+        CString site;
+        const double lng = GetCurrentObsLng(), lat = GetCurrentObsLat();
+        site.Format("\n観測地: %s (%s %.2f°, %s %.2f°)", GetObsName(GetCurrentObs()).GetString(), lng < 0 ? "西経" : "東経",
+                    std::fabs(lng), lat < 0 ? "南緯" : "北緯", std::fabs(lat));
+        return refuse(why + site);
     }
     if (ask && AfxMessageBox(ObsctlString(IDS_CAT_ASK_GOTO), MB_OKCANCEL | MB_ICONQUESTION) != IDOK) return 0;
     Lock();
@@ -158,7 +169,12 @@ int CCat::TelLook(double raHours, double dec, int ask)
     UnLock();
     CTelControl control;
     TelFillControl(&control, raHours, dec);
-    return m_pTelCtrl->Control(CTelCtrl::opGoto, &control);
+    if (m_pTelCtrl->Control(CTelCtrl::opGoto, &control)) return 1;
+    // The mount refused (parked, moving, out of its limits): nothing waits for a goto that never began.
+    Lock();
+    m_bGotoPending = 0;
+    UnLock();
+    return refuse("望遠鏡が導入を受け付けませんでした (パーク中か、導入できない位置です)。");
 }
 
 int CCat::TelLook(double raHours, double dec, CString name, int ask)

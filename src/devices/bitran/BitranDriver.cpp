@@ -62,6 +62,7 @@ CBitranDriverAccess& BitranDriver()
 }
 
 void BitranSetDriver(CBitranDriverAccess* driver) { g_driver.store(driver); }
+bool BitranDriverInstalled() { return g_driver.load() != nullptr; }
 
 DWORD BitranGetLastError() { return t_lastError; }
 void BitranSetLastError(DWORD error) { t_lastError = error; }

@@ -71,6 +71,8 @@ public:
 CBitranDriverAccess& BitranDriver();
 // Installs the driver access (the caller keeps ownership); null goes back to the empty back end.
 void BitranSetDriver(CBitranDriverAccess* driver);
+// Whether a driver access is installed (the empty back end is not one).
+bool BitranDriverInstalled();
 
 // Last error of the calling thread, as the driver calls leave it.
 DWORD BitranGetLastError();

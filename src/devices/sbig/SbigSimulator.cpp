@@ -87,6 +87,14 @@ CSbigSimCamera& CSbigSimulator::Camera(int id)
     return *m_Places[static_cast<size_t>(id)].camera;
 }
 
+int CSbigSimulator::CameraOn(std::uint16_t link) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (size_t i = 0; i < m_Places.size(); ++i)
+        if (m_Places[i].link == link) return static_cast<int>(i);
+    return -1;
+}
+
 int CSbigSimulator::CameraOf(int handle) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);

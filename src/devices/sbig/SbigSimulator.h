@@ -38,6 +38,8 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         fn(*m_Places.at(static_cast<size_t>(id)).camera);
     }
+    // The camera on a link (DEV_LPT1..DEV_LPT3, DEV_USB1..DEV_USB4), -1 none.
+    int CameraOn(std::uint16_t link) const;
     // The camera that the instance with this handle has open, -1 none.
     int CameraOf(int handle) const;
     // Parallel-port base address the last CC_OPEN_DEVICE of a port carried.

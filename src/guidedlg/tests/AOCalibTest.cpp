@@ -188,7 +188,7 @@ TEST_F(GuideSbigTest, AOCalibrationMeasuresTheMirrorThroughTheDialog)
     CVelImage frame, dark;
     dog.Step("guide frame");
     ASSERT_EQ(cat->CcdAutoGuide1ShotStar(&g, &frame, &dark, 1), 1);
-    ASSERT_TRUE(WaitUntil([&]() -> bool { return cat->Locked([&](CTestCat&) { return shot != 0; }); }, 20000));
+    ASSERT_TRUE(WaitUntil([&]() -> bool { return OneShotDone(shot); }, 20000));
     ASSERT_TRUE(WaitUntil([&]() -> bool { return cat->CcdAutoGuideDetectStar(&g, &frame, 1) == 1 && g.Count > 10000; },
                           20000));
     cat->CcdSetAGFlag(nullptr, 18, 1);

@@ -260,8 +260,7 @@ static void FindStar(CCat* cat, CCcdAutoGuide& g, CVelImage& frame, CVelImage& d
     int shot = 0;
     cat->CcdSetAGFlag(&shot, 18, 1);
     ASSERT_EQ(cat->CcdAutoGuide1ShotStar(&g, &frame, &dark, 1), 1);
-    ASSERT_TRUE(WaitUntil([&]() -> bool { return static_cast<CTestCat*>(cat)->Locked([&](CTestCat&) { return shot != 0; }); },
-                          20000));
+    ASSERT_TRUE(WaitUntil([&]() -> bool { return OneShotDone(shot); }, 20000));
     ASSERT_TRUE(WaitUntil([&]() -> bool { return cat->CcdAutoGuideDetectStar(&g, &frame, 1) == 1 && g.Count > 10000; },
                           20000));
     cat->CcdSetAGFlag(nullptr, 18, 1);

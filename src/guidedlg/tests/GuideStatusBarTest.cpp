@@ -216,7 +216,7 @@ TEST_F(GuideSbigTest, GuidingShowsTheStarUntilItIsLost)
     int shot = 0;
     cat->CcdSetAGFlag(&shot, 18, 1);
     ASSERT_EQ(cat->CcdAutoGuide1ShotStar(&g, &frame, &dark, 1), 1);
-    ASSERT_TRUE(WaitUntil([&]() -> bool { return Cat()->Locked([&](CTestCat&) { return shot != 0; }); }, 20000));
+    ASSERT_TRUE(WaitUntil([&]() -> bool { return OneShotDone(shot); }, 20000));
     ASSERT_TRUE(WaitUntil([&] { return cat->CcdAutoGuideDetectStar(&g, &frame, 1) == 1 && g.Count > 10000; }, 20000));
     cat->CcdSetAGFlag(nullptr, 18, 1);
     g.RefX = g.CoordX, g.RefY = g.CoordY, g.RefCount = g.Count;
@@ -288,7 +288,7 @@ TEST_F(GuideSbigTest, AOGuidingShowsTheMirrorAndSwitchesTheFan)
     CVelImage frame, dark;
     dog.Step("guide frame");
     ASSERT_EQ(cat->CcdAutoGuide1ShotStar(&g, &frame, &dark, 1), 1);
-    ASSERT_TRUE(WaitUntil([&]() -> bool { return Cat()->Locked([&](CTestCat&) { return shot != 0; }); }, 20000));
+    ASSERT_TRUE(WaitUntil([&]() -> bool { return OneShotDone(shot); }, 20000));
     ASSERT_TRUE(WaitUntil([&] { return cat->CcdAutoGuideDetectStar(&g, &frame, 1) == 1 && g.Count > 10000; }, 20000));
     cat->CcdSetAGFlag(nullptr, 18, 1);
     g.AOMode = 1;

@@ -69,6 +69,10 @@ protected:
 
 inline bool Enabled(CWnd* dlg, int id) { return dlg->GetDlgItem(id)->IsWindowEnabled(); }
 
+// The one-shot guide frame's word (CcdSetAGFlag code 18): the camera worker stores it atomically, so it is
+// read the same way, as the guide window reads it.
+inline bool OneShotDone(int& word) { return std::atomic_ref<int>(word).load(std::memory_order_acquire) != 0; }
+
 // The simulated SBIG camera with its tracking chip, connected on one link, the star placed at (96.3, 82.6).
 // It runs on the real clock: the windows wait for the worker's answers by the clock, and a test clock would
 // run through such a wait before the worker thread gets going.

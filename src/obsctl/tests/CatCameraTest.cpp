@@ -149,7 +149,9 @@ TEST_F(CatCameraTest, RefusedConnectionsSayWhy)
         EXPECT_EQ(cat->CcdGetActive(), -1);
         fw::DrainUiInbox();
         const std::vector<CString> texts = BoxTexts();
-        if (c.box) EXPECT_NE(std::find(texts.begin(), texts.end(), CString(c.box)), texts.end()) << c.box;
+        // The text begins with the failure; the NIL camera's goes on to name the emulation switch.
+        if (c.box) EXPECT_NE(std::find_if(texts.begin(), texts.end(), [&](const CString& t) { return t.Find(c.box) == 0; }),
+                             texts.end()) << c.box;
         else EXPECT_TRUE(boxes.empty());
     }
 }

@@ -579,7 +579,8 @@ TEST_F(CatTelescopeTest, GotoAsksFirstAndRefusesBelowTheHorizon)
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(cat->TelLook(ra, 30.0, 1), 0);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, CString("天体が地平線下なので導入できません。"));
+    EXPECT_EQ(boxes[0].text.Find("天体が地平線下なので導入できません。\n観測地: "), 0) << boxes[0].text.GetString();
+    EXPECT_NE(boxes[0].text.Find(cat->GetObsName(cat->GetCurrentObs())), -1) << "the site in use is named";
     EXPECT_EQ(cat->TelIsBusy(), 0);
     EXPECT_EQ(cat->Locked([](CTestCat& c) { return c.m_bGotoPending; }), 0);
 

@@ -10,11 +10,13 @@
 struct CameraJobs {
     std::function<int()> exposureBusy, batchBusy, sequenceBusy;
     std::function<void(int transfer)> abortExposure, abortBatch, abortSequence;
+    std::function<void(int hold)> hold;  // holds the jobs where they are while the user is asked
 };
 
 // The question: IDOK to stop, with *transfer telling whether the running frame is still transferred;
 // anything else leaves the job running.
 using AbortQuestion = std::function<INT_PTR(BOOL* transfer)>;
 
-// Asks once for each busy job and stops those the user agrees to; returns the number of questions asked.
+// Asks once for each busy job and stops those the user agrees to; the jobs are held while the questions
+// are open. Returns the number of questions asked.
 int AskAndAbortCameraJobs(const CameraJobs& jobs, const AbortQuestion& ask);

@@ -385,12 +385,15 @@ public:
     // WM_CAT_NEWIMAGE: the frame becomes a document or a quietly saved file; the shot is deleted here.
     afx_msg LRESULT OnCatNewImage(WPARAM, LPARAM shot);
     // A frame that was to be saved automatically stays open unsaved: the status line and the log name the
-    // file. Once the image windows' memory passes the limit the camera's series is stopped.
+    // file. A frame that could not be written stops the camera's series at once; frames kept unsaved for
+    // other reasons stop it once the image windows' memory passes the limit.
     void NoteUnsavedFrame(const CString& path, int code);
     // On the frame's ticks: once no camera job runs, one box tells how many frames were not saved.
     void CheckUnsavedFrames();
     int m_nUnsavedFrames = 0;
     int m_bSeriesStoppedForMemory = 0;
+    int m_bSeriesStoppedForSave = 0;  // a frame could not be written: the series was stopped
+    CString m_strUnsavedFolder;       // the folder that frame was to be written to
     std::int64_t m_nUnsavedMemoryLimit;  // bytes of image windows (GetImageWindowMemory); half the machine's memory
     static std::int64_t DefaultUnsavedMemoryLimit();
 

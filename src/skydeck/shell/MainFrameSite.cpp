@@ -1,10 +1,49 @@
-// The observing site of the chart: the site dialog with the map, run from the chart's site command.
+// The observing site of the chart: the site dialog with the map, run from the chart's site command. The
+// place chosen there is also the controller's site, which the mount, the goto's horizon test and the frames'
+// header cards use: there is one site in use.
+#include <cmath>
 #include <cstdlib>
 
 #include "Cat.h"
 #include "CorVel.h"
 #include "DlgObs.h"
+#include "EphCalc.h"
 #include "MainFrame.h"
+
+namespace {
+
+// The controller's site at this place: a site of the list that is there, else the place added to the list
+// under a new name. A connected mount is sent the date and the place, as the device setup's send does.
+void UseControllerSite(CCat* cat, double longitude, double latitude, int altitude, double zone)
+{
+    int found = -1;
+    for (int i = 0; i < cat->GetObsItemCount() && found < 0; ++i) {
+        CCatObsItem site;
+        if (!cat->GetObsItem(i, &site)) continue;
+        if (std::fabs(site.m_dLongitude - longitude) < 1e-6 && std::fabs(site.m_dLatitude - latitude) < 1e-6 &&
+            static_cast<int>(site.m_dAltitude) == altitude && std::fabs(site.m_dTimezone - zone) < 1e-6)
+            found = i;
+    }
+    if (found >= 0) {
+        cat->SetCurrentObs(found);
+    } else {
+        CCatObsItem site;
+        site.m_strName = cat->GetNewObsName();
+        site.m_dLongitude = longitude;
+        site.m_dLatitude = latitude;
+        site.m_dAltitude = altitude;
+        site.m_dTimezone = zone;
+        cat->AddObsItem(&site);
+    }
+    cat->UpdateObsListReg(TRUE);
+    if (!cat->TelIsConnected()) return;
+    tagADATE now{};
+    GetNowDate(&now, cat->GetCurrentObsTz());
+    cat->TelSetDateObs(now.year, now.month, now.day, now.hour, now.minute, now.second, now.timezone,
+                       cat->GetCurrentObsLng(), cat->GetCurrentObsLat(), cat->GetCurrentObsAlt());
+}
+
+}  // namespace
 
 void CMainFrame::OnChartSite()
 {
@@ -33,4 +72,5 @@ void CMainFrame::OnChartSite()
     ChartDoit(text);
     ChartDoit("Show Velar");
     m_wndCorVel.m_dTimeZone = dlg.m_dTimezone;
+    if (m_pCat) UseControllerSite(m_pCat, dlg.m_dLongitude, dlg.m_dLatitude, dlg.m_nAltitude, dlg.m_dTimezone);
 }

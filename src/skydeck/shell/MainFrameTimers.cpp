@@ -24,7 +24,8 @@ CameraJobs CMainFrame::GetCameraJobs()
     if (!cat) return {};
     return {[cat] { return cat->IsCcdExposureBusy(); }, [cat] { return cat->IsCcdBatchBusy(); },
             [cat] { return cat->IsCcdSequenceBusy(); }, [cat](int t) { cat->CcdAbortExposure(t); },
-            [cat](int t) { cat->CcdAbortBatch(t); },    [cat](int t) { cat->CcdAbortSequence(t); }};
+            [cat](int t) { cat->CcdAbortBatch(t); },    [cat](int t) { cat->CcdAbortSequence(t); },
+            [cat](int hold) { cat->HoldJobs(hold); }};
 }
 
 void CMainFrame::CheckEscAbort()

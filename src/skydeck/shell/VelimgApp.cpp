@@ -14,6 +14,7 @@
 #include "MsgBox.h"
 #include "Registry.h"
 #include "ShellServices.h"
+#include "SimulatedCameras.h"
 #include "SliderCtl.h"
 #include "VelimgDoc.h"
 #include "VelimgView.h"
@@ -61,6 +62,8 @@ BOOL CVelimgApp::InitInstance()
     CustomRegister(nullptr);
 
     SetRegistryKey(kRegistryKey);
+    // On this machine the simulated cameras are the hardware: they stand where the vendors' drivers load.
+    PlugInSimulatedCameras();
     LoadStdProfileSettings(kRecentFiles);
     AddDocTemplate(new CMultiDocTemplate(IDR_IMAGETYPE, RUNTIME_CLASS(CVelimgDoc), RUNTIME_CLASS(CChildFrame),
                                          RUNTIME_CLASS(CVelimgView)));

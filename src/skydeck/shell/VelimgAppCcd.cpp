@@ -2,7 +2,10 @@
 // "New%d.fts"), described by its FITS header cards, freed of its dark frame, given automatic levels, and
 // then written without a window (quiet auto-save) or opened in an image window (and saved when auto-save is
 // on). A frame that was to be saved but could not be is never lost: it stays open as an unsaved document,
-// the status line and the log name the file, and the frame reports the count once the series is over.
+// the status line and the log name the file, and the frame reports the count once the series is over. A
+// frame that could not be written stops the series; the report then names the folder and its free space.
+#include <QFileInfo>
+#include <QStorageInfo>
 #include <QtGlobal>
 
 #include "Cat.h"
@@ -36,6 +39,22 @@ CString TrimFolder(CString folder)
     while (folder.GetLength() > 1 && (folder.Right(1) == "/" || folder.Right(1) == "\\"))
         folder = folder.Left(folder.GetLength() - 1);
     return folder;
+}
+
+// The free space of the disk that holds the folder (or its nearest existing parent), for the messages.
+CString FreeSpaceText(const CString& folder)
+{
+    QString path = QString::fromUtf8(folder.GetString());
+    while (!path.isEmpty() && !QFileInfo::exists(path)) {
+        const QString parent = QFileInfo(path).path();
+        if (parent == path) break;
+        path = parent;
+    }
+    const QStorageInfo disk(path.isEmpty() ? QStringLiteral(".") : path);
+    CString text;
+    if (!disk.isValid()) return CString("空き容量: 不明");
+    text.Format("空き容量: %lld MB", static_cast<long long>(disk.bytesAvailable() / (1024 * 1024)));
+    return text;
 }
 
 }  // namespace
@@ -207,7 +226,24 @@ void CMainFrame::NoteUnsavedFrame(const CString& path, int code)
     text.Format("ファイル%sを保存できませんでした。画像はウィンドウに残っています。", path.GetString());
     SetPaneText(PANE_MESSAGE, text, TRUE);
     qWarning("Camera frame not saved (file error %d): %s", code, path.GetString());
-    if (m_bSeriesStoppedForMemory || GetImageWindowMemory() <= m_nUnsavedMemoryLimit) return;
+    // A frame that could not be written (a full disk, a folder that refuses it) stops the series at once:
+    // the next ones would fare no better and only pile up in memory. A name that could not be made (12) is
+    // the frame's own trouble and stops nothing.
+    if (code != 12 && !m_bSeriesStoppedForSave && !m_bSeriesStoppedForMemory) {
+        CameraJobs jobs = GetCameraJobs();
+        const auto busy = [](const std::function<int()>& f) { return f && f(); };
+        if (busy(jobs.exposureBusy) || busy(jobs.batchBusy) || busy(jobs.sequenceBusy)) {
+            m_bSeriesStoppedForSave = 1;
+            m_strUnsavedFolder = CVelImageIO::GetPathName(path);
+            if (jobs.abortExposure) jobs.abortExposure(0);
+            if (jobs.abortBatch) jobs.abortBatch(0);
+            if (jobs.abortSequence) jobs.abortSequence(0);
+            qWarning("Camera series stopped: a frame could not be written to %s", m_strUnsavedFolder.GetString());
+            return;
+        }
+    }
+    if (m_bSeriesStoppedForSave || m_bSeriesStoppedForMemory || GetImageWindowMemory() <= m_nUnsavedMemoryLimit)
+        return;
     // Memory for more unsaved frames is gone: the series stops; the box comes once the handler returned.
     m_bSeriesStoppedForMemory = 1;
     CameraJobs jobs = GetCameraJobs();
@@ -219,12 +255,16 @@ void CMainFrame::NoteUnsavedFrame(const CString& path, int code)
 
 void CMainFrame::CheckUnsavedFrames()
 {
-    if (!m_nUnsavedFrames && !m_bSeriesStoppedForMemory) return;
+    if (!m_nUnsavedFrames && !m_bSeriesStoppedForMemory && !m_bSeriesStoppedForSave) return;
     CameraJobs jobs = GetCameraJobs();
     const auto busy = [](const std::function<int()>& f) { return f && f(); };
     if (busy(jobs.exposureBusy) || busy(jobs.batchBusy) || busy(jobs.sequenceBusy)) return;
     CString text;
-    if (m_bSeriesStoppedForMemory)
+    if (m_bSeriesStoppedForSave)
+        text.Format("保存先のフォルダ %s に画像を保存できなかったため、撮像を中止しました。\n%s\n"
+                    "保存されていない画像が%d枚あります。保存先を確認し、ウィンドウの画像を保存してください。",
+                    m_strUnsavedFolder.GetString(), FreeSpaceText(m_strUnsavedFolder).GetString(), m_nUnsavedFrames);
+    else if (m_bSeriesStoppedForMemory)
         text.Format("保存できなかった画像がメモリの上限に達したため、撮像を中止しました。\n保存されていない画像が%d枚あります。"
                     "保存先のディスクを確認し、ウィンドウの画像を保存してください。",
                     m_nUnsavedFrames);
@@ -233,5 +273,6 @@ void CMainFrame::CheckUnsavedFrames()
                     m_nUnsavedFrames);
     m_nUnsavedFrames = 0;
     m_bSeriesStoppedForMemory = 0;
+    m_bSeriesStoppedForSave = 0;
     AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
 }

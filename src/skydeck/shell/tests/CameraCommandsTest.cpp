@@ -3,10 +3,13 @@
 // camera and a camera that disconnects.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -26,6 +29,7 @@
 #include "DlgExposureAutoSave.h"
 #include "DocManager.h"
 #include "DocTemplate.h"
+#include "Keys.h"
 #include "MainFrame.h"
 #include "MsgBox.h"
 #include "Registry.h"
@@ -179,6 +183,97 @@ TEST_F(CameraCommands, TheSequentialListOpensOnTheChartsTarget)
     EXPECT_EQ(shown.Find("赤経 00h00m00s"), -1) << shown.GetString();
     EXPECT_EQ(shown, target.GetGotoInfo()) << "the line shows the target";
     list->ShowWindow(SW_HIDE);
+}
+
+TEST_F(CameraCommands, EscDuringASeriesHoldsItWhileTheAbortQuestionIsOpenAndEachAnswerDoesWhatItSays)
+{
+    ASSERT_EQ(cat->CcdConnect(0, CCD_TYPE_NIL, CCD_PORT_USB1), 1);
+    frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_EXPOSURE);
+    CDlgExposure* d = frame->m_pDlgExposure;
+    ASSERT_TRUE(d && d->GetSafeHwnd());
+    const int frames = 12;
+    AfxTestSetText(d, Exp::IDC_EXP_EDT_TIME, "0.1");
+    AfxTestSetText(d, Exp::IDC_EXP_EDT_COUNT, std::to_string(frames).c_str());
+    auto arrived = [&] {
+        fw::DrainUiInbox();
+        return Documents();
+    };
+
+    for (int answer : {IDCANCEL, IDOK}) {
+        AfxGetDocManager().CloseAllDocuments(FALSE);
+        AfxTestClick(d, Exp::IDC_EXP_BTN_EXPOSE);
+        ASSERT_TRUE(cat->IsCcdExposureBusy() || cat->IsCcdBatchBusy());
+        ASSERT_TRUE(WaitUntil([&] { return arrived() >= 2; }, 20000)) << "the series runs";
+
+        // Esc: while the question is open for a second, no further frame is taken.
+        int atQuestion = -1, afterSecond = -1;
+        AfxTestWhenModal([&](CWnd* dialog) {
+            atQuestion = arrived();
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+            while (std::chrono::steady_clock::now() < end) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                arrived();
+            }
+            afterSecond = arrived();
+            AfxTestClick(dialog, answer);
+        });
+        AfxTestSetKeyState(VK_ESCAPE, TRUE);
+        AfxTestSetKeyState(VK_ESCAPE, FALSE);
+        AfxTestFireTimer(frame, CMainFrame::TIMER_CHART);
+        ASSERT_GE(atQuestion, 2) << "the question was asked";
+        EXPECT_LE(afterSecond, atQuestion + 1) << "the frame being read may still arrive, no further one";
+
+        ASSERT_TRUE(WaitUntil([&] {
+            AfxTestFireTimer(d, Exp::kStatusTimer);
+            return !cat->IsBusy();
+        }, 30000));
+        if (answer == IDCANCEL) {
+            EXPECT_EQ(arrived(), frames) << "going on takes the rest of the series";
+        } else {
+            EXPECT_LE(arrived(), afterSecond + 1) << "stopping takes no further frame";
+        }
+    }
+}
+
+TEST_F(CameraCommands, AFrameThatCannotBeWrittenStopsTheSeriesAndTheMessageNamesTheFolderAndItsFreeSpace)
+{
+    // Auto-save into a folder that cannot be made: a file has its name.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString blocked = dir.path() + "/frames";
+    QFile blocker(blocked);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    const CString folder(blocked.toUtf8().constData());
+    const char* section = CDlgExposureAutoSave::kSection;
+    CRegistry::Write(section, "AutoGenerating", 1, CRegistry::flag);
+    CRegistry::Write(section, "AutoSave", 1, CRegistry::flag);
+    CRegistry::Write(section, "QuietMode", 0, CRegistry::flag);
+    CRegistry::Write(section, "FormatStr", "$(O)$(F)");
+    CRegistry::Write(section, "Path", folder);
+    CDlgExposureAutoSave::ResetGenerator();
+
+    ASSERT_EQ(cat->CcdConnect(0, CCD_TYPE_NIL, CCD_PORT_USB1), 1);
+    frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_EXPOSURE);
+    CDlgExposure* d = frame->m_pDlgExposure;
+    ASSERT_TRUE(d && d->GetSafeHwnd());
+    AfxTestSetText(d, Exp::IDC_EXP_EDT_TIME, "0.1");
+    AfxTestSetText(d, Exp::IDC_EXP_EDT_COUNT, "20");
+    AfxTestClick(d, Exp::IDC_EXP_BTN_EXPOSE);
+    ASSERT_TRUE(WaitUntil([&] {
+        fw::DrainUiInbox();
+        AfxTestFireTimer(d, Exp::kStatusTimer);
+        return !cat->IsBusy();
+    }, 30000));
+    fw::DrainUiInbox();
+    AfxTestFireTimer(frame, CMainFrame::TIMER_CHART);
+    EXPECT_GE(Documents(), 1);
+    EXPECT_LE(Documents(), 2) << "the first frame that could not be written stopped the series";
+    for (POSITION pos = tmpl->GetFirstDocPosition(); pos;) EXPECT_TRUE(tmpl->GetNextDoc(pos)->IsModified());
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes.back().Find("中止"), -1) << boxes.back().GetString();
+    EXPECT_NE(boxes.back().Find(folder), -1) << boxes.back().GetString();
+    EXPECT_NE(boxes.back().Find("空き容量: "), -1) << boxes.back().GetString();
+    for (POSITION pos = tmpl->GetFirstDocPosition(); pos;) tmpl->GetNextDoc(pos)->SetModifiedFlag(FALSE);
 }
 
 TEST_F(CameraCommands, TheFilterItemsFollowTheImagingCamerasWheel)

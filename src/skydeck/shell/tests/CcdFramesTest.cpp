@@ -382,7 +382,7 @@ TEST_F(CcdFramesTest, DarkAndLevelsApplyToTheControllersFrameInPlace)
     EXPECT_TRUE(empty.IsEmpty());
 }
 
-TEST_F(CcdFramesTest, AFolderThatRefusesWritesLosesNoFrameAndHoldsNoSeries)
+TEST_F(CcdFramesTest, AFolderThatRefusesWritesStopsTheSeriesAtItsFirstFrameAndLosesNone)
 {
     Settings(1, 1, 1, 0);
     frame->busy = 1;  // the series runs
@@ -407,7 +407,7 @@ TEST_F(CcdFramesTest, AFolderThatRefusesWritesLosesNoFrameAndHoldsNoSeries)
     }
     EXPECT_EQ(frame->m_nUnsavedFrames, 20);
     EXPECT_NE(frame->GetStatusBar().GetPaneText(CMainFrame::PANE_MESSAGE).Find("M42-0030.fts"), -1);
-    EXPECT_EQ(frame->aborts, 0);
+    EXPECT_EQ(frame->aborts, 1) << "the first frame that could not be written stopped the series";
 
     frame->CheckUnsavedFrames();  // still running: no box yet
     EXPECT_TRUE(boxes.empty());
@@ -416,13 +416,13 @@ TEST_F(CcdFramesTest, AFolderThatRefusesWritesLosesNoFrameAndHoldsNoSeries)
     frame->CheckUnsavedFrames();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].Find("20枚"), -1);
+    EXPECT_NE(boxes[0].Find(folder), -1) << "the folder is named";
+    EXPECT_NE(boxes[0].Find("空き容量: "), -1) << "with the free space";
 }
 
 TEST_F(CcdFramesTest, UnsavedFramesBeyondTheMemoryLimitStopTheSeries)
 {
-    Settings(1, 1, 1, 0);
-    QFile blocker(QString::fromUtf8(folder.GetString()));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    Settings(1, 1, 1, 0, "$(X)");  // names that cannot be made: the frames stay unsaved, the series goes on
     frame->busy = 1;
     Deliver();
     // Room for a frame and a half: the second one passes the limit.
@@ -443,9 +443,7 @@ TEST_F(CcdFramesTest, SmallUnsavedFramesCountTheirWindowsAgainstTheLimit)
 {
     // Frames of 8 x 8 samples (256 bytes): their windows, bitmaps and headers cost far more than their
     // images, and the series must stop when all that fills the limit, not thousands of frames later.
-    Settings(1, 1, 1, 0);
-    QFile blocker(QString::fromUtf8(folder.GetString()));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    Settings(1, 1, 1, 0, "$(X)");
     frame->busy = 1;
     constexpr std::int64_t kLimit = 1 << 20;
     frame->m_nUnsavedMemoryLimit = kLimit;

@@ -39,6 +39,7 @@
 #include "Registry.h"
 #include "ShellTestEvents.h"
 #include "TelCtrl.h"
+#include "TelSimMount.h"
 #include "TestControls.h"
 #include "ToolBar.h"
 #include "VelMessages.h"
@@ -305,6 +306,46 @@ TEST_F(ChartBarFrame, AClickBecomesTheTargetAndGotoAndSyncReachTheMount)
     cat->TelGetPos(&at[0], &at[1]);
     EXPECT_NEAR(std::remainder(at[0] - ra2, 24.0), 0.0, 1e-2);
     EXPECT_NEAR(at[1], dec2, 1e-2);
+}
+
+TEST_F(ChartBarFrame, AGotoThatCannotStartSaysWhy)
+{
+    Open();
+    AfxSetTestClock(AfxGetUnixTime(), 0);
+    auto goto_ = [&] {
+        boxes.clear();
+        frame->SendMessage(WM_TEL_COMMAND, CMainFrame::TEL_COMMAND_GOTO);
+        return boxes.empty() ? CString() : boxes.back();
+    };
+
+    // No mount.
+    ClickHighInTheSouth();
+    EXPECT_NE(goto_().Find("接続されていない"), -1) << boxes.size();
+
+    // Below the horizon at the site in use, which the message names.
+    ConnectMount();
+    Bar().OnCorVelClickData("Hrz(0,-30)");
+    const CString below = goto_();
+    EXPECT_NE(below.Find("地平線下"), -1) << below.GetString();
+    EXPECT_NE(below.Find(cat->GetObsName(cat->GetCurrentObs())), -1) << below.GetString();
+    EXPECT_FALSE(cat->TelIsBusy());
+
+    // A mount that refuses the target (here: above its own horizon limit).
+    const CTelSimOptions options = CTelSimMount::GetOptions();
+    CTelSimOptions high = options;
+    high.horizonLimitDeg = 70.0;
+    CTelSimMount::SetOptions(high);
+    ClickHighInTheSouth();
+    EXPECT_NE(goto_().Find("受け付けませんでした"), -1);
+    EXPECT_FALSE(cat->TelIsBusy());
+    CTelSimMount::SetOptions(options);
+
+    // Already slewing: the first goto runs, the second is refused with the reason.
+    EXPECT_EQ(goto_().Find("受け付け"), -1);
+    ASSERT_TRUE(cat->TelIsBusy());
+    Bar().OnCorVelClickData("Hrz(20,55)");
+    EXPECT_NE(goto_().Find("導入中"), -1);
+    cat->TelAbort();
 }
 
 TEST_F(ChartBarFrame, GotoAtAChosenDateAsksToComeBackToThePresent)

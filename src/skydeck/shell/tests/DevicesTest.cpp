@@ -173,6 +173,60 @@ TEST_F(Devices, TheSiteCommandShowsTheChartSiteAndSendsTheChosenOneBack)
     SiteSetDataDir("");
 }
 
+TEST_F(Devices, TheSiteChosenForTheChartIsTheControllersTheMountsAndTheDeviceDialogs)
+{
+    SiteSetDataDir(::testing::TempDir() + "/no-site-data");
+    RunDeviceDialog([](CWnd* d) { AfxTestClick(d, CDlgCatConfig::IDC_CONNECT_TELE); });
+    ASSERT_EQ(cat->TelIsConnected(), 1);
+    const int sitesBefore = cat->GetObsItemCount();
+
+    // New York in the chart's site dialog: 73°58' W, 40°47' N, 10 m, UT-5.
+    AfxTestWhenModal([&](CWnd* d) {
+        AfxTestClick(d, CDlgObs::IDC_WEST);
+        AfxTestSetText(d, CDlgObs::IDC_LNG_DEG, "73");
+        AfxTestSetText(d, CDlgObs::IDC_LNG_MIN, "58");
+        AfxTestClick(d, CDlgObs::IDC_NORTH);
+        AfxTestSetText(d, CDlgObs::IDC_LAT_DEG, "40");
+        AfxTestSetText(d, CDlgObs::IDC_LAT_MIN, "47");
+        AfxTestSetText(d, CDlgObs::IDC_ALT, "10");
+        AfxTestClick(d, CDlgObs::IDC_TZ_MINUS);
+        AfxTestSetText(d, CDlgObs::IDC_TZ_HOUR, "5");
+        AfxTestSetText(d, CDlgObs::IDC_TZ_MIN, "0");
+        AfxTestClick(d, IDOK);
+    });
+    frame->SendMessage(WM_COMMAND, CMainFrame::ID_CHART_SITE);
+    const double lng = -(73 + 58 / 60.0), lat = 40 + 47 / 60.0;
+    EXPECT_NEAR(cat->GetCurrentObsLng(), lng, 1e-6);
+    EXPECT_NEAR(cat->GetCurrentObsLat(), lat, 1e-6);
+    EXPECT_DOUBLE_EQ(cat->GetCurrentObsAlt(), 10.0);
+    EXPECT_DOUBLE_EQ(cat->GetCurrentObsTz(), -5.0);
+    EXPECT_EQ(cat->GetObsItemCount(), sitesBefore + 1) << "the place joined the site list";
+
+    // The mount was sent the place.
+    CTelSky sky;
+    ASSERT_TRUE(cat->TelGetCtrl() && cat->TelGetCtrl()->GetLastClock(&sky));
+    EXPECT_NEAR(sky.site.longitude, lng, 1e-6);
+    EXPECT_NEAR(sky.site.latitude, lat, 1e-6);
+
+    // The device dialog shows it, and its close pushes the same place back to the chart.
+    chart.texts.clear();
+    CString shown;
+    RunDeviceDialog([&](CWnd* d) { d->GetDlgItemText(CDlgCatConfig::IDC_OBS, shown); });
+    EXPECT_EQ(shown, cat->GetObsName(cat->GetCurrentObs()));
+    CString pushed;
+    pushed.Format("location.Longitude = %f", lng);
+    EXPECT_TRUE(Sent(pushed)) << "the chart keeps New York";
+    EXPECT_TRUE(Sent("time.Timezone = -5.000000"));
+
+    // The same place again, while another site is the controller's: that site of the list is chosen again.
+    cat->SetCurrentObs(cat->GetObsItemCount() - 1);
+    AfxTestWhenModal([&](CWnd* d) { AfxTestClick(d, IDOK); });
+    frame->SendMessage(WM_COMMAND, CMainFrame::ID_CHART_SITE);
+    EXPECT_EQ(cat->GetObsItemCount(), sitesBefore + 1);
+    EXPECT_NEAR(cat->GetCurrentObsLng(), lng, 1e-6);
+    SiteSetDataDir("");
+}
+
 TEST_F(Devices, TheMarkerFollowsTheMountAndRecentresOnlyOffScreen)
 {
     RunDeviceDialog([](CWnd* d) { AfxTestClick(d, CDlgCatConfig::IDC_CONNECT_TELE); });

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 
 #include "App.h"
@@ -17,7 +18,9 @@
 #include "MsgBox.h"
 #include "Registry.h"
 #include "TestControls.h"
+#include "UiInbox.h"
 #include "VelMessages.h"
+#include "WaitUntil.h"
 
 namespace {
 
@@ -82,6 +85,30 @@ TEST_F(FocusWindows, FocusCommandShowsTheWindowAndADisconnectHidesItWithItsHisto
     frame->SendMessage(WM_COMMAND, CMainFrame::ID_BLACK_STYLE, 0);
     EXPECT_FALSE(Shown(frame->m_pDlgFocus));
     frame->SendMessage(WM_COMMAND, CMainFrame::ID_BLACK_STYLE, 0);
+}
+
+TEST_F(FocusWindows, AutoLevelsStayWithinTheCamerasRange)
+{
+    CRegistry::Write("Ccd", "EmulationReadDataWaitTime", 0.0);
+    ASSERT_EQ(cat->CcdConnect(0, CCD_TYPE_NIL, CCD_PORT_USB1), 1);
+    frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_FOCUS, 0);
+    CDlgCcdFocus* focus = frame->m_pDlgFocus;
+    ASSERT_TRUE(Shown(focus));
+    AfxTestSetText(focus, CDlgCcdFocus::IDC_TIME, "0.1");
+    AfxTestClick(focus, CDlgCcdFocus::IDC_SHOOT_ONCE);
+    ASSERT_TRUE(WaitUntil([&] {
+        fw::DrainUiInbox();
+        return !cat->IsBusy() && !AfxTestText(focus, CDlgCcdFocus::IDC_PEAK).IsEmpty();
+    }, 20000)) << "a focus frame";
+    AfxTestClick(focus, CDlgCcdFocus::IDC_LEVEL_AUTO);
+    // The emulated camera gives 16-bit words: 0 .. 65535.
+    const int low = std::atoi(AfxTestText(focus, CDlgCcdFocus::IDC_LEVEL_MIN));
+    const int high = std::atoi(AfxTestText(focus, CDlgCcdFocus::IDC_LEVEL_MAX));
+    EXPECT_GE(low, 0);
+    EXPECT_LE(high, 65535);
+    EXPECT_LT(low, high);
+    EXPECT_EQ(focus->GetLevelMin(), low);
+    EXPECT_EQ(focus->GetLevelMax(), high);
 }
 
 TEST_F(FocusWindows, PolarisReticleOpensForTheCurrentSiteAndMatchingSettingsOpen)

@@ -38,14 +38,15 @@ void FrameKey(CWnd* frame, int key, Qt::KeyboardModifiers modifiers)
 
 }  // namespace
 
-// README step 4, the tracking chip before its SBIG camera is plugged in: the connection fails with a message that names
-// it, and nothing is left half-connected (the guide step plugs the camera in and connects the chip).
+// README step 4, the tracking chip on a port without its SBIG camera (a parallel port): the connection fails
+// with a message that names it, and nothing is left half-connected (the guide step connects the chip on USB).
 void Night::TrackingChipWithoutItsCamera()
 {
     CCat* cat = frame->m_pCat;
     ASSERT_NE(cat, nullptr);
     RunCommandDialog(CMainFrame::ID_CAT_CONFIG, [&](CWnd* d) {
         EXPECT_TRUE(SelectByData(d, CDlgCatConfig::IDC_CCD_SUB, CCD_TYPE_SBIG_TRACKING));
+        EXPECT_TRUE(SelectByData(d, CDlgCatConfig::IDC_PORT_SUB, CCD_PORT_LPT1));
         boxes.clear();
         answers.push_back(IDOK);
         AfxTestClick(d, CDlgCatConfig::IDC_CONNECT_SUB);
@@ -54,7 +55,7 @@ void Night::TrackingChipWithoutItsCamera()
         EXPECT_NE(boxes[0].Find("SBIG"), -1) << boxes[0].GetString();
         EXPECT_EQ(cat->CcdIsConnected(1), 0) << "no sub camera";
         EXPECT_EQ(cat->CcdIsConnected(0), 1) << "the emulated camera stays";
-        Snap(d, "tracking_without_camera", "SBIG カメラが無いとき: ﾄﾗｯｷﾝｸﾞ CCD の接続に失敗");
+        Snap(d, "tracking_without_camera", "SBIG カメラの無いポート: ﾄﾗｯｷﾝｸﾞ CCD の接続に失敗");
         EXPECT_TRUE(SelectByData(d, CDlgCatConfig::IDC_CCD_SUB, CCD_TYPE_SUB_NONE));
         QTest::keyClick(d->GetWidget(), Qt::Key_Escape);
     });

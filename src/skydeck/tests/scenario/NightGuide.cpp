@@ -1,5 +1,5 @@
 // A night at the telescope: guiding. The emulated camera has no guide chip and no relay output, so the
-// observer plugs in the simulated SBIG camera and connects its tracking chip as the guide camera on the sub
+// observer connects the tracking chip of the SBIG camera the program finds on USB1 as the guide camera on the sub
 // port; the emulated camera stays the main camera for the series. The SBIG camera's own sky holds the guide
 // star with the mount's drift, periodic error and read noise, and its clock runs faster than the program's,
 // so five minutes of guiding take seconds.
@@ -32,8 +32,9 @@ void Night::Guide()
     CRegistry::Write("AutoGuide", "UsePseudoStar", 0);
     CRegistry::Write("AutoGuide", "OutputLog", 0);
 
-    // The camera is plugged in; its mount is a little off the pole and its worm has a period of four minutes.
-    guideCamera = SbigCameras().AttachCamera(CSbigSimCameraSpec::ST7(), DEV_USB);
+    // The camera on USB1; its mount is a little off the pole and its worm has a period of four minutes.
+    guideCamera = SbigCameras().CameraOn(DEV_USB1);
+    ASSERT_GE(guideCamera, 0) << "the program plugged in the simulated SBIG camera";
     SbigCameras().WithCamera(guideCamera, [](CSbigSimCamera& c) {
         CSbigSky& sky = c.Sky();
         sky.Place(96.3, 82.6);
@@ -105,6 +106,17 @@ void Night::Guide()
         Pump(1);
         return cat->CcdIsInAutoGuide(1) == 1;
     }, 10000)) << "the guide camera guides";
+    // A guiding camera is busy: the device dialog does not disconnect it.
+    RunCommandDialog(CMainFrame::ID_CAT_CONFIG, [&](CWnd* d) {
+        boxes.clear();
+        answers.push_back(IDOK);
+        AfxTestClick(d, CDlgCatConfig::IDC_CONNECT_SUB);
+        EXPECT_EQ(boxes, std::vector<CString>{"CCDは使用中です。切断できません。"});
+        EXPECT_EQ(cat->CcdIsConnected(1), 1) << "the guide camera stays";
+        QTest::keyClick(d->GetWidget(), Qt::Key_Escape);
+    });
+    answers.clear();
+    ASSERT_EQ(cat->CcdIsInAutoGuide(1), 1) << "guiding goes on";
     AfxTestClick(bar, CBarAOGuideStatus::IDC_HISTORY);
     ASSERT_TRUE(history && history->GetSafeHwnd() && history->IsWindowVisible()) << "the guide history";
 

@@ -360,7 +360,7 @@ protected:
     void TakeOneFrame(int count);
     void CloseAndRestart();
 
-    // Find and focus: the tracking chip before its camera is plugged in (2), the search, goto and sync after an image match (3),
+    // Find and focus: the tracking chip on a port without its camera (2), the search, goto and sync after an image match (3),
     // focus on a sub-array and the dark for the series (4). darkPath is the saved dark frame.
     void TrackingChipWithoutItsCamera();
     void FindGotoAndSync();
