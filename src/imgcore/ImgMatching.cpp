@@ -9,6 +9,11 @@
 #include "FftMixed.h"
 #include "WorkPool.h"
 
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#include <immintrin.h>
+#define MATCHING_UNITS 1
+#endif
+
 namespace {
 
 constexpr UINT IDS_MATCHING = 6152;
@@ -362,6 +367,82 @@ bool SquareByTransforms(const CVelImage& ref, const CVelImage& templ, int x0, in
     return true;
 }
 
+// A fractional cell's fifteen sums over one row's columns [c0, c1): the reference sample v and the template's
+// four samples a, b (the next column), d (the next row) and e (both), as products v v, v a, v b, v d, v e,
+// a a, a b, a d, a e, b b, b d, b e, d d, d e, e e. Each sum runs in eight interleaved partial sums added in
+// a fixed order at the end, so the plain loop and the 512-bit one give the same values bit for bit.
+constexpr int kCellSums = 15;
+constexpr int kCellLanes = 8;
+
+inline void CellTailAndTotal(const float* in, const float* t0, const float* t1, int c, int c1,
+                             const double (&lanes)[kCellSums][kCellLanes], double* out)
+{
+    double tail[kCellSums] = {};
+    for (; c < c1; ++c) {
+        const double v = in[c], a = t0[c], b = t0[c + 1], d = t1[c], e = t1[c + 1];
+        const double x[5] = {v, a, b, d, e};
+        int k = 0;
+        for (int i = 0; i < 5; ++i)
+            for (int j = i; j < 5; ++j) tail[k++] += x[i] * x[j];
+    }
+    for (int k = 0; k < kCellSums; ++k) {
+        const double* l = lanes[k];
+        out[k] = (((l[0] + l[1]) + (l[2] + l[3])) + ((l[4] + l[5]) + (l[6] + l[7]))) + tail[k];
+    }
+}
+
+// Returns the first column not taken in whole groups of eight.
+inline int CellLanesPlain(const float* in, const float* t0, const float* t1, int c0, int c1,
+                          double (&s)[kCellSums][kCellLanes])
+{
+    int c = c0;
+    for (; c + kCellLanes <= c1; c += kCellLanes)
+        for (int l = 0; l < kCellLanes; ++l) {
+            const double x[5] = {in[c + l], t0[c + l], t0[c + l + 1], t1[c + l], t1[c + l + 1]};
+            int k = 0;
+            for (int i = 0; i < 5; ++i)
+                for (int j = i; j < 5; ++j) s[k++][l] += x[i] * x[j];
+        }
+    return c;
+}
+
+#ifdef MATCHING_UNITS
+// CellLanesPlain on the 512-bit unit: the same products and sums in the same order (no fused steps).
+// (The compiler's own 512-bit intrinsics leave lanes "undefined" in a way it then warns of.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+__attribute__((target("arch=x86-64-v4"), optimize("fp-contract=off"))) int CellLanesAvx512(
+    const float* in, const float* t0, const float* t1, int c0, int c1, double (&s)[kCellSums][kCellLanes])
+{
+    __m512d acc[kCellSums];
+    for (int k = 0; k < kCellSums; ++k) acc[k] = _mm512_loadu_pd(s[k]);
+    int c = c0;
+    for (; c + kCellLanes <= c1; c += kCellLanes) {
+        const __m512d x[5] = {_mm512_cvtps_pd(_mm256_loadu_ps(in + c)), _mm512_cvtps_pd(_mm256_loadu_ps(t0 + c)),
+                              _mm512_cvtps_pd(_mm256_loadu_ps(t0 + c + 1)), _mm512_cvtps_pd(_mm256_loadu_ps(t1 + c)),
+                              _mm512_cvtps_pd(_mm256_loadu_ps(t1 + c + 1))};
+        int k = 0;
+        for (int i = 0; i < 5; ++i)
+            for (int j = i; j < 5; ++j, ++k) acc[k] = _mm512_add_pd(acc[k], _mm512_mul_pd(x[i], x[j]));
+    }
+    for (int k = 0; k < kCellSums; ++k) _mm512_storeu_pd(s[k], acc[k]);
+    return c;
+}
+#pragma GCC diagnostic pop
+#endif
+
+void CellRowSums(const float* in, const float* t0, const float* t1, int c0, int c1, double* out)
+{
+    double lanes[kCellSums][kCellLanes] = {};
+    int c = c0;
+#ifdef MATCHING_UNITS
+    static const bool avx512 = __builtin_cpu_supports("x86-64-v4");
+    if (avx512) c = CellLanesAvx512(in, t0, t1, c0, c1, lanes);
+#endif
+    c = CellLanesPlain(in, t0, t1, c, c1, lanes);
+    CellTailAndTotal(in, t0, t1, c, c1, lanes, out);
+}
+
 // The mean squared difference at fractional offsets, from sums made once per whole-pixel cell. Every
 // offset x = cx - fx, y = cy - fy with fx, fy in [0, 1) blends the template cells (i, j) .. (i + 1, j + 1)
 // at (c - cx, r - cy) with the same four weights, so over the overlap that every such offset shares the
@@ -433,7 +514,7 @@ public:
     }
 
 private:
-    static constexpr int kSums = 15;
+    static constexpr int kSums = kCellSums;
     struct Cell {
         int cx = 0, cy = 0;
         int c0 = 0, c1 = 0, r0 = 0, r1 = 0;  // the overlap every offset strictly inside the cell shares
@@ -465,25 +546,8 @@ private:
                 const float* in = m_Ref.GetRowAdr(r, p);
                 const float* t0 = m_Templ.GetRowAdr(r - cell.cy, p) - cell.cx;
                 const float* t1 = m_Templ.GetRowAdr(r - cell.cy + 1, p) - cell.cx;
-                double s[kSums] = {};
-                for (int c = cell.c0; c < cell.c1; ++c) {
-                    const double v = in[c], a = t0[c], b = t0[c + 1], d = t1[c], e = t1[c + 1];
-                    s[0] += v * v;
-                    s[1] += v * a;
-                    s[2] += v * b;
-                    s[3] += v * d;
-                    s[4] += v * e;
-                    s[5] += a * a;
-                    s[6] += a * b;
-                    s[7] += a * d;
-                    s[8] += a * e;
-                    s[9] += b * b;
-                    s[10] += b * d;
-                    s[11] += b * e;
-                    s[12] += d * d;
-                    s[13] += d * e;
-                    s[14] += e * e;
-                }
+                double s[kSums];
+                CellRowSums(in, t0, t1, cell.c0, cell.c1, s);
                 std::copy(s, s + kSums, perRow.begin() + static_cast<std::ptrdiff_t>(r - cell.r0) * kSums);
             });
             double* out = cell.sums.data() + static_cast<size_t>(p) * kSums;
