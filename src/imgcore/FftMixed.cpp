@@ -565,7 +565,7 @@ SKYDECK_ROW_CLONES void ScaleTimesKernel(float* re, float* im, const float* kern
 
 int Fft2DConvolve(CFftMixed2D& plan, const float* kernelSpectrum, bool conjugate, float* spectrum, int width, int height,
                   const FftRowsIn& rowsIn, const FftRowsOut& rowsOut, float* output, CVelImage* progress, int from,
-                  int to)
+                  int to, const FftRowsWanted& rowsWanted)
 {
     constexpr int L = kBatch;
     const int third = (to - from) / 3;
@@ -598,6 +598,7 @@ int Fft2DConvolve(CFftMixed2D& plan, const float* kernelSpectrum, bool conjugate
         }))
         return 0;
     return RunLines(plan, height, progress, from + 2 * third, to - from - 2 * third, last, [&](int y0, int nb, float* work) {
+        if (rowsOut && rowsWanted && !rowsWanted(y0, nb)) return;
         float *re = work, *im = work + lineW, *wr = work + 2 * lineW, *wi = work + 3 * lineW;
         fftvec::LinesToLanes<L>(spectrum + y0 * rowStride, rowStride, width, nullptr, nb, re, im);
         rows.Transform(re, im, wr, wi, L, 1);

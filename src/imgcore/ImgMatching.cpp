@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -206,9 +207,24 @@ inline void OverlapSpan(int x, int templWidth, int refWidth, int& c0, int& c1)
 
 struct TransformStore {
     int width = 0, height = 0;
-    int templWidth = 0, templHeight = 0;  // the part of grid the last template filled; zero beyond it
     std::unique_ptr<float[]> grid, kernel, work;
     CFftMixed2D plan;
+    // kernel is the spectrum of this plane of a reference of this size whose samples were these (grid
+    // holds them less their mean, zero beyond them): a night's frames are all matched to one reference.
+    int refPlane = -1, refWidth = 0, refHeight = 0;
+    std::vector<float> refSamples;
+
+    bool HoldsReference(const CVelImage& ref, int plane) const
+    {
+        if (refPlane != plane || refWidth != ref.GetWidth() || refHeight != ref.GetHeight()) return false;
+        std::vector<char> same(static_cast<size_t>(refHeight));
+        const size_t bytes = sizeof(float) * static_cast<size_t>(refWidth);
+        PoolFor(0, refHeight, 64, [&](int r) {
+            same[static_cast<size_t>(r)] =
+                std::memcmp(ref.GetRowAdr(r, plane), refSamples.data() + static_cast<size_t>(r) * refWidth, bytes) == 0;
+        });
+        return std::all_of(same.begin(), same.end(), [](char c) { return c != 0; });
+    }
 };
 
 // The mean squared difference at every offset of the square, row after row, with how far each may be off
@@ -258,7 +274,7 @@ bool SquareByTransforms(const CVelImage& ref, const CVelImage& templ, int x0, in
         if (store.width != width || store.height != height) {
             store = TransformStore{};
             const size_t cells = static_cast<size_t>(width) * height;
-            store.grid = std::make_unique<float[]>(cells);  // zero: the template's padding stays so
+            store.grid = std::make_unique<float[]>(cells);  // zero: the reference's padding stays so
             store.kernel.reset(new float[2 * cells]);
             store.work.reset(new float[2 * cells]);
             if (!store.plan.Init(width, height)) {
@@ -268,16 +284,13 @@ bool SquareByTransforms(const CVelImage& ref, const CVelImage& templ, int x0, in
             store.width = width;
             store.height = height;
         }
+        if (!store.refSamples.empty() && store.refSamples.size() != static_cast<size_t>(rw) * rh) store.refSamples.clear();
+        store.refSamples.reserve(static_cast<size_t>(rw) * rh);
     } catch (const std::bad_alloc&) {
         store = TransformStore{};
         return false;
     }
-    float* const templGrid = store.grid.get();
-    if (store.templWidth != tw || store.templHeight != th) {
-        std::fill(templGrid, templGrid + static_cast<size_t>(width) * height, 0.0f);
-        store.templWidth = tw;
-        store.templHeight = th;
-    }
+    float* const refGrid = store.grid.get();
     float* const kernel = store.kernel.get();
     float* const work = store.work.get();
     CFftMixed2D& plan = store.plan;
@@ -295,37 +308,58 @@ bool SquareByTransforms(const CVelImage& ref, const CVelImage& templ, int x0, in
         const double templMean = templSum / (static_cast<double>(tw) * th);
         const double refNorm = std::sqrt(std::max(0.0, refSquares - refSum * refMean));
         const double templNorm = std::sqrt(std::max(0.0, templSquares - templSum * templMean));
-        for (int j = 0; j < th; ++j) {
-            const float* in = templ.GetRowAdr(j, p);
-            float* out = templGrid + static_cast<size_t>(j) * width;
-            for (int i = 0; i < tw; ++i) out[i] = static_cast<float>(in[i] - templMean);
+        // The reference's spectrum, made again only when the reference differs from the last one's.
+        if (!store.HoldsReference(ref, p)) {
+            store.refPlane = -1;
+            if (store.refWidth != rw || store.refHeight != rh)
+                std::fill(refGrid, refGrid + static_cast<size_t>(width) * height, 0.0f);
+            store.refSamples.resize(static_cast<size_t>(rw) * rh);
+            float* const samples = store.refSamples.data();  // the store is this thread's
+            PoolFor(0, rh, 16, [&](int r) {
+                const float* in = ref.GetRowAdr(r, p);
+                float* out = refGrid + static_cast<size_t>(r) * width;
+                std::copy(in, in + rw, samples + static_cast<size_t>(r) * rw);
+                for (int c = 0; c < rw; ++c) out[c] = static_cast<float>(in[c] - refMean);
+            });
+            store.refWidth = rw;
+            store.refHeight = rh;
+            if (!Fft2DForward(plan, refGrid, kernel, width, height, nullptr, 0, 0)) return false;
+            store.refPlane = p;
         }
-        if (!Fft2DForward(plan, templGrid, kernel, width, height, nullptr, 0, 0)) return false;
         const FftRowsIn rowsIn = [&](int first, int nb, float* scratch) -> const float* {
             for (int k = 0; k < nb; ++k) {
                 float* out = scratch + static_cast<size_t>(k) * width;
                 const int r = first + k;
                 int c = 0;
-                if (r < rh) {
-                    const float* in = ref.GetRowAdr(r, p);
-                    for (; c < rw; ++c) out[c] = static_cast<float>(in[c] - refMean);
+                if (r < th) {
+                    const float* in = templ.GetRowAdr(r, p);
+                    for (; c < tw; ++c) out[c] = static_cast<float>(in[c] - templMean);
                 }
                 std::fill(out + c, out + width, 0.0f);
             }
             return scratch;
         };
-        // Grid row r holds the offsets y = r and y = r - height; at most one of them is in the square.
+        // The template's rows against the reference's spectrum conjugated: grid place (i, j) holds the
+        // offset (-i, -j) round the grid, so grid row r the offsets y = -r and y = height - r; at most one
+        // of them is in the square.
+        const auto offsetOfRow = [&](int r) {
+            return -r >= y0 && -r <= y1 ? -r : height - r >= y0 && height - r <= y1 ? height - r : y0 - 1;
+        };
+        const FftRowsWanted rowsWanted = [&](int first, int nb) {
+            for (int r = first; r < first + nb; ++r)
+                if (offsetOfRow(r) >= y0) return true;
+            return false;
+        };
         const FftRowsOut rowsOut = [&](int first, int nb, const float* rows) {
             for (int k = 0; k < nb; ++k) {
-                const int r = first + k;
-                const int y = r >= y0 && r <= y1 ? r : r - height >= y0 && r - height <= y1 ? r - height : y0 - 1;
+                const int y = offsetOfRow(first + k);
                 if (y < y0) continue;
                 const float* in = rows + static_cast<size_t>(k) * width;
                 float* out = correlation.data() + static_cast<size_t>(y - y0) * nx;
-                for (int x = x0; x <= x1; ++x) out[x - x0] = in[x >= 0 ? x : x + width];
+                for (int x = x0; x <= x1; ++x) out[x - x0] = in[x <= 0 ? -x : width - x];
             }
         };
-        if (!Fft2DConvolve(plan, kernel, true, work, width, height, rowsIn, rowsOut, nullptr, nullptr, 0, 0))
+        if (!Fft2DConvolve(plan, kernel, true, work, width, height, rowsIn, rowsOut, nullptr, nullptr, 0, 0, rowsWanted))
             return false;
         // The transforms' product came out divided by the cells twice and the inverse is unscaled.
         const double unscale = cells;
