@@ -586,7 +586,11 @@ int Fft2DConvolve(CFftMixed2D& plan, const float* kernelSpectrum, bool conjugate
         return 0;
     const float scale = 1.0f / static_cast<float>(static_cast<double>(width) * height);
     const float sign = conjugate ? -1.0f : 1.0f;
-    if (!RunLines(plan, width, progress, from + third, third, last, [&](int x0, int nb, float* work) {
+    // The input and the kernel are real, so is their convolution: after the columns' backward transform
+    // column W - v of every row is the conjugate of column v. Only columns 0 .. W / 2 go through the
+    // column transforms; the rest are filled in before the rows' backward transform.
+    const int columns = width / 2 + 1;
+    if (!RunLines(plan, columns, progress, from + third, third, last, [&](int x0, int nb, float* work) {
             float *re = work, *im = work + lineH, *wr = work + 2 * lineH, *wi = work + 3 * lineH;
             for (int k = 0; k < height; ++k)
                 fftvec::RunToLanes<L>(spectrum + k * rowStride + 2 * x0, nb, re + k * L, im + k * L);
@@ -600,6 +604,13 @@ int Fft2DConvolve(CFftMixed2D& plan, const float* kernelSpectrum, bool conjugate
     return RunLines(plan, height, progress, from + 2 * third, to - from - 2 * third, last, [&](int y0, int nb, float* work) {
         if (rowsOut && rowsWanted && !rowsWanted(y0, nb)) return;
         float *re = work, *im = work + lineW, *wr = work + 2 * lineW, *wi = work + 3 * lineW;
+        for (int k = 0; k < nb; ++k) {
+            float* row = spectrum + (y0 + k) * rowStride;
+            for (int v = columns; v < width; ++v) {
+                row[2 * v] = row[2 * (width - v)];
+                row[2 * v + 1] = -row[2 * (width - v) + 1];
+            }
+        }
         fftvec::LinesToLanes<L>(spectrum + y0 * rowStride, rowStride, width, nullptr, nb, re, im);
         rows.Transform(re, im, wr, wi, L, 1);
         if (!rowsOut) {
