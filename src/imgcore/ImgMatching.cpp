@@ -145,6 +145,26 @@ struct CutSums {
         const size_t nc = cols.size(), nr = rows.size();
         s1.assign(nr * nc, 0.0);
         s2.assign(nr * nc, 0.0);
+        if (nr == 0) return;
+        // Each row's running sums at the column cuts (rows side by side), then the rows added in order.
+        const int used = rows.back();
+        std::vector<double> run1(static_cast<size_t>(used) * nc), run2(static_cast<size_t>(used) * nc);
+        PoolFor(0, used, 16, [&](int r) {
+            const float* in = image.GetRowAdr(r, plane);
+            double* o1 = run1.data() + static_cast<size_t>(r) * nc;
+            double* o2 = run2.data() + static_cast<size_t>(r) * nc;
+            double sum = 0.0, squares = 0.0;
+            int c = 0;
+            for (size_t a = 0; a < nc; ++a) {
+                for (; c < cols[a]; ++c) {
+                    const double v = in[c];
+                    sum += v;
+                    squares += v * v;
+                }
+                o1[a] = sum;
+                o2[a] = squares;
+            }
+        });
         std::vector<double> acc1(nc, 0.0), acc2(nc, 0.0);
         size_t next = 0;
         for (int r = 0; next < nr; ++r) {
@@ -154,17 +174,11 @@ struct CutSums {
                     s2[next * nc + a] = acc2[a];
                 }
             if (next == nr) break;
-            const float* in = image.GetRowAdr(r, plane);
-            double run1 = 0.0, run2 = 0.0;
-            int c = 0;
+            const double* o1 = run1.data() + static_cast<size_t>(r) * nc;
+            const double* o2 = run2.data() + static_cast<size_t>(r) * nc;
             for (size_t a = 0; a < nc; ++a) {
-                for (; c < cols[a]; ++c) {
-                    const double v = in[c];
-                    run1 += v;
-                    run2 += v * v;
-                }
-                acc1[a] += run1;
-                acc2[a] += run2;
+                acc1[a] += o1[a];
+                acc2[a] += o2[a];
             }
         }
     }
@@ -298,7 +312,8 @@ bool SquareByTransforms(const CVelImage& ref, const CVelImage& templ, int x0, in
     slack.assign(count, 0.0);
     for (int p = 0; p < planes; ++p) {
         const double gain = gains[p];
-        PoolFor(0, 2, 1, [&](int which) { which ? templSums.Make(templ, p) : refSums.Make(ref, p); });
+        refSums.Make(ref, p);
+        templSums.Make(templ, p);
         // Both pictures less their means go through the transforms (so their rounding is that of the
         // pictures' features, not of their sky); the means come back through the rectangles' sums.
         double refSum, refSquares, templSum, templSquares;
