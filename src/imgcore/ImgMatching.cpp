@@ -720,14 +720,14 @@ int CImgMatching::Do(const CVelImage* templ, double& x, double& y, int maxGap, i
             cells.Prepare(around);
             std::vector<double> values(around.size());
             for (size_t i = 0; i < around.size(); ++i) values[i] = cells.Value(around[i].x, around[i].y);
-            for (size_t i = 0; i < around.size(); ++i) {
+            for (size_t i = 0; i < around.size(); ++i)
                 if (values[i] < best) {
                     best = values[i];
                     bestX = around[i].x;
                     bestY = around[i].y;
                 }
-                ShowProgress(6);
-            }
+            // (once per step: each report also lets the windows repaint)
+            ShowProgress(6 * static_cast<int>(around.size()));
         }
     }
     ShowProgressEnd(nullptr);
