@@ -576,12 +576,37 @@ int Fft2DConvolve(CFftMixed2D& plan, const float* kernelSpectrum, bool conjugate
     const CFftMixed& cols = plan.Columns();
     // The work lines of a thread hold re, im and two lines of transform work; the rows in and out pass
     // through the transform work before and after the transform.
-    if (!RunLines(plan, height, progress, from, third, last, [&](int y0, int nb, float* work) {
+    // The rows forward two at a time: the even row of a pair as the real part of a lane, the odd row as
+    // its imaginary part; the two real rows' spectra come apart by the symmetry of a real row's spectrum,
+    // X(k) = (Z(k) + conj Z(W - k)) / 2 and Y(k) = (Z(k) - conj Z(W - k)) / 2i. (The lines' work holds the
+    // 2 x kBatch rows in.)
+    const int pairs = (height + 1) / 2;
+    if (!RunLines(plan, pairs, progress, from, third, last, [&](int p0, int nb, float* work) {
             float *re = work, *im = work + lineW, *wr = work + 2 * lineW, *wi = work + 3 * lineW;
-            const float* in = rowsIn(y0, nb, wr);
-            fftvec::RealLinesToLanes<L>(in, width, width, nb, re, im);
+            const int y0 = 2 * p0, count = std::min(2 * nb, height - y0);
+            const float* in = rowsIn(y0, count, wr);
+            const int even = (count + 1) / 2, odd = count / 2;
+            fftvec::RealLinesToLanes<L>(in, 2 * static_cast<size_t>(width), width, even, re, im);
+            for (int b = 0; b < odd; ++b) {
+                const float* row = in + (2 * static_cast<size_t>(b) + 1) * width;
+                for (int k = 0; k < width; ++k) im[static_cast<size_t>(k) * L + b] = row[k];
+            }
             rows.Transform(re, im, wr, wi, L, -1);
-            fftvec::LanesToLines<L>(re, im, width, nb, spectrum + y0 * rowStride, rowStride, 1.0f);
+            for (int b = 0; b < even; ++b) {
+                float* x = spectrum + (y0 + 2 * b) * rowStride;
+                float* y = b < odd ? x + rowStride : nullptr;
+                for (int k = 0; k < width; ++k) {
+                    const size_t at = static_cast<size_t>(k) * L + b;
+                    const size_t mirror = static_cast<size_t>(k ? width - k : 0) * L + b;
+                    const float zr = re[at], zi = im[at], mr = re[mirror], mi = im[mirror];
+                    x[2 * k] = 0.5f * (zr + mr);
+                    x[2 * k + 1] = 0.5f * (zi - mi);
+                    if (y) {
+                        y[2 * k] = 0.5f * (zi + mi);
+                        y[2 * k + 1] = 0.5f * (mr - zr);
+                    }
+                }
+            }
         }))
         return 0;
     const float scale = 1.0f / static_cast<float>(static_cast<double>(width) * height);
