@@ -331,7 +331,8 @@ int main(int argc, char** argv)
                 stackMs);
     std::printf("reading the raw files    %8.0f ms   ratio %5.2f (target <= 10)\n", readAllMs, runMs / readAllMs);
     std::printf("largest placement error  %8.3f px  (target <= 0.15)\n", worst);
-    std::printf("star FWHM: stack %.2f px, one frame %.2f px\n", stackWidth, frameWidth);
+    std::printf("star FWHM of the stack   %8.2f px  one frame's %.2f px   ratio %5.2f (target: one frame's)\n",
+                stackWidth, frameWidth, frameWidth > 0.0 ? stackWidth / frameWidth : 0.0);
     std::filesystem::remove_all(night.folder);
     return 0;
 }

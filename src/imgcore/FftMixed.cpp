@@ -565,7 +565,7 @@ SKYDECK_ROW_CLONES void ScaleTimesKernel(float* re, float* im, const float* kern
 
 int Fft2DConvolve(CFftMixed2D& plan, const float* kernelSpectrum, bool conjugate, float* spectrum, int width, int height,
                   const FftRowsIn& rowsIn, const FftRowsOut& rowsOut, float* output, CVelImage* progress, int from,
-                  int to)
+                  int to, const FftRowsWanted& rowsWanted)
 {
     constexpr int L = kBatch;
     const int third = (to - from) / 3;
@@ -576,17 +576,46 @@ int Fft2DConvolve(CFftMixed2D& plan, const float* kernelSpectrum, bool conjugate
     const CFftMixed& cols = plan.Columns();
     // The work lines of a thread hold re, im and two lines of transform work; the rows in and out pass
     // through the transform work before and after the transform.
-    if (!RunLines(plan, height, progress, from, third, last, [&](int y0, int nb, float* work) {
+    // The rows forward two at a time: the even row of a pair as the real part of a lane, the odd row as
+    // its imaginary part; the two real rows' spectra come apart by the symmetry of a real row's spectrum,
+    // X(k) = (Z(k) + conj Z(W - k)) / 2 and Y(k) = (Z(k) - conj Z(W - k)) / 2i. (The lines' work holds the
+    // 2 x kBatch rows in.)
+    const int pairs = (height + 1) / 2;
+    if (!RunLines(plan, pairs, progress, from, third, last, [&](int p0, int nb, float* work) {
             float *re = work, *im = work + lineW, *wr = work + 2 * lineW, *wi = work + 3 * lineW;
-            const float* in = rowsIn(y0, nb, wr);
-            fftvec::RealLinesToLanes<L>(in, width, width, nb, re, im);
+            const int y0 = 2 * p0, count = std::min(2 * nb, height - y0);
+            const float* in = rowsIn(y0, count, wr);
+            const int even = (count + 1) / 2, odd = count / 2;
+            fftvec::RealLinesToLanes<L>(in, 2 * static_cast<size_t>(width), width, even, re, im);
+            for (int b = 0; b < odd; ++b) {
+                const float* row = in + (2 * static_cast<size_t>(b) + 1) * width;
+                for (int k = 0; k < width; ++k) im[static_cast<size_t>(k) * L + b] = row[k];
+            }
             rows.Transform(re, im, wr, wi, L, -1);
-            fftvec::LanesToLines<L>(re, im, width, nb, spectrum + y0 * rowStride, rowStride, 1.0f);
+            for (int b = 0; b < even; ++b) {
+                float* x = spectrum + (y0 + 2 * b) * rowStride;
+                float* y = b < odd ? x + rowStride : nullptr;
+                for (int k = 0; k < width; ++k) {
+                    const size_t at = static_cast<size_t>(k) * L + b;
+                    const size_t mirror = static_cast<size_t>(k ? width - k : 0) * L + b;
+                    const float zr = re[at], zi = im[at], mr = re[mirror], mi = im[mirror];
+                    x[2 * k] = 0.5f * (zr + mr);
+                    x[2 * k + 1] = 0.5f * (zi - mi);
+                    if (y) {
+                        y[2 * k] = 0.5f * (zi + mi);
+                        y[2 * k + 1] = 0.5f * (mr - zr);
+                    }
+                }
+            }
         }))
         return 0;
     const float scale = 1.0f / static_cast<float>(static_cast<double>(width) * height);
     const float sign = conjugate ? -1.0f : 1.0f;
-    if (!RunLines(plan, width, progress, from + third, third, last, [&](int x0, int nb, float* work) {
+    // The input and the kernel are real, so is their convolution: after the columns' backward transform
+    // column W - v of every row is the conjugate of column v. Only columns 0 .. W / 2 go through the
+    // column transforms; the rest are filled in before the rows' backward transform.
+    const int columns = width / 2 + 1;
+    if (!RunLines(plan, columns, progress, from + third, third, last, [&](int x0, int nb, float* work) {
             float *re = work, *im = work + lineH, *wr = work + 2 * lineH, *wi = work + 3 * lineH;
             for (int k = 0; k < height; ++k)
                 fftvec::RunToLanes<L>(spectrum + k * rowStride + 2 * x0, nb, re + k * L, im + k * L);
@@ -598,7 +627,15 @@ int Fft2DConvolve(CFftMixed2D& plan, const float* kernelSpectrum, bool conjugate
         }))
         return 0;
     return RunLines(plan, height, progress, from + 2 * third, to - from - 2 * third, last, [&](int y0, int nb, float* work) {
+        if (rowsOut && rowsWanted && !rowsWanted(y0, nb)) return;
         float *re = work, *im = work + lineW, *wr = work + 2 * lineW, *wi = work + 3 * lineW;
+        for (int k = 0; k < nb; ++k) {
+            float* row = spectrum + (y0 + k) * rowStride;
+            for (int v = columns; v < width; ++v) {
+                row[2 * v] = row[2 * (width - v)];
+                row[2 * v + 1] = -row[2 * (width - v) + 1];
+            }
+        }
         fftvec::LinesToLanes<L>(spectrum + y0 * rowStride, rowStride, width, nullptr, nb, re, im);
         rows.Transform(re, im, wr, wi, L, 1);
         if (!rowsOut) {

@@ -69,12 +69,15 @@ int Fft2DInverse(CFftMixed2D& plan, float* spectrum, float* output, int width, i
 // Both run on the thread that transforms those rows, never two on the same rows.
 using FftRowsIn = std::function<const float*(int y0, int nb, float* scratch)>;
 using FftRowsOut = std::function<void(int y0, int nb, const float* rows)>;
+// Whether rowsOut wants any of rows y0 .. y0 + nb - 1; rows nobody wants skip the last pass.
+using FftRowsWanted = std::function<bool(int y0, int nb)>;
 // A real W x H grid convolved by a kernel given by its spectrum (as Fft2DForward makes it, conjugated when
 // asked): the real parts of the backward transform of (forward transform x kernel spectrum), as
 // Fft2DForward, the product and Fft2DInverse give them, in three passes over the grid: the rows forward,
 // each batch of columns forward, times the kernel and backward while it is in cache, the rows backward.
 // spectrum: 2 x W x H floats of work. Without rowsOut the result goes to output (which may be the input).
+// With rowsWanted only the rows it wants are transformed back and given to rowsOut.
 // Progress from `from` to `to`; 0 when Esc stopped it.
 int Fft2DConvolve(CFftMixed2D& plan, const float* kernelSpectrum, bool conjugate, float* spectrum, int width, int height,
                   const FftRowsIn& rowsIn, const FftRowsOut& rowsOut, float* output, CVelImage* progress, int from,
-                  int to);
+                  int to, const FftRowsWanted& rowsWanted = {});

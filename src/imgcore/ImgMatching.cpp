@@ -2,12 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
 
 #include "FftMixed.h"
 #include "WorkPool.h"
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#include <immintrin.h>
+#define MATCHING_UNITS 1
+#endif
 
 namespace {
 
@@ -139,6 +145,26 @@ struct CutSums {
         const size_t nc = cols.size(), nr = rows.size();
         s1.assign(nr * nc, 0.0);
         s2.assign(nr * nc, 0.0);
+        if (nr == 0) return;
+        // Each row's running sums at the column cuts (rows side by side), then the rows added in order.
+        const int used = rows.back();
+        std::vector<double> run1(static_cast<size_t>(used) * nc), run2(static_cast<size_t>(used) * nc);
+        PoolFor(0, used, 16, [&](int r) {
+            const float* in = image.GetRowAdr(r, plane);
+            double* o1 = run1.data() + static_cast<size_t>(r) * nc;
+            double* o2 = run2.data() + static_cast<size_t>(r) * nc;
+            double sum = 0.0, squares = 0.0;
+            int c = 0;
+            for (size_t a = 0; a < nc; ++a) {
+                for (; c < cols[a]; ++c) {
+                    const double v = in[c];
+                    sum += v;
+                    squares += v * v;
+                }
+                o1[a] = sum;
+                o2[a] = squares;
+            }
+        });
         std::vector<double> acc1(nc, 0.0), acc2(nc, 0.0);
         size_t next = 0;
         for (int r = 0; next < nr; ++r) {
@@ -148,17 +174,11 @@ struct CutSums {
                     s2[next * nc + a] = acc2[a];
                 }
             if (next == nr) break;
-            const float* in = image.GetRowAdr(r, plane);
-            double run1 = 0.0, run2 = 0.0;
-            int c = 0;
+            const double* o1 = run1.data() + static_cast<size_t>(r) * nc;
+            const double* o2 = run2.data() + static_cast<size_t>(r) * nc;
             for (size_t a = 0; a < nc; ++a) {
-                for (; c < cols[a]; ++c) {
-                    const double v = in[c];
-                    run1 += v;
-                    run2 += v * v;
-                }
-                acc1[a] += run1;
-                acc2[a] += run2;
+                acc1[a] += o1[a];
+                acc2[a] += o2[a];
             }
         }
     }
@@ -201,9 +221,24 @@ inline void OverlapSpan(int x, int templWidth, int refWidth, int& c0, int& c1)
 
 struct TransformStore {
     int width = 0, height = 0;
-    int templWidth = 0, templHeight = 0;  // the part of grid the last template filled; zero beyond it
     std::unique_ptr<float[]> grid, kernel, work;
     CFftMixed2D plan;
+    // kernel is the spectrum of this plane of a reference of this size whose samples were these (grid
+    // holds them less their mean, zero beyond them): a night's frames are all matched to one reference.
+    int refPlane = -1, refWidth = 0, refHeight = 0;
+    std::vector<float> refSamples;
+
+    bool HoldsReference(const CVelImage& ref, int plane) const
+    {
+        if (refPlane != plane || refWidth != ref.GetWidth() || refHeight != ref.GetHeight()) return false;
+        std::vector<char> same(static_cast<size_t>(refHeight));
+        const size_t bytes = sizeof(float) * static_cast<size_t>(refWidth);
+        PoolFor(0, refHeight, 64, [&](int r) {
+            same[static_cast<size_t>(r)] =
+                std::memcmp(ref.GetRowAdr(r, plane), refSamples.data() + static_cast<size_t>(r) * refWidth, bytes) == 0;
+        });
+        return std::all_of(same.begin(), same.end(), [](char c) { return c != 0; });
+    }
 };
 
 // The mean squared difference at every offset of the square, row after row, with how far each may be off
@@ -253,7 +288,7 @@ bool SquareByTransforms(const CVelImage& ref, const CVelImage& templ, int x0, in
         if (store.width != width || store.height != height) {
             store = TransformStore{};
             const size_t cells = static_cast<size_t>(width) * height;
-            store.grid = std::make_unique<float[]>(cells);  // zero: the template's padding stays so
+            store.grid = std::make_unique<float[]>(cells);  // zero: the reference's padding stays so
             store.kernel.reset(new float[2 * cells]);
             store.work.reset(new float[2 * cells]);
             if (!store.plan.Init(width, height)) {
@@ -263,16 +298,13 @@ bool SquareByTransforms(const CVelImage& ref, const CVelImage& templ, int x0, in
             store.width = width;
             store.height = height;
         }
+        if (!store.refSamples.empty() && store.refSamples.size() != static_cast<size_t>(rw) * rh) store.refSamples.clear();
+        store.refSamples.reserve(static_cast<size_t>(rw) * rh);
     } catch (const std::bad_alloc&) {
         store = TransformStore{};
         return false;
     }
-    float* const templGrid = store.grid.get();
-    if (store.templWidth != tw || store.templHeight != th) {
-        std::fill(templGrid, templGrid + static_cast<size_t>(width) * height, 0.0f);
-        store.templWidth = tw;
-        store.templHeight = th;
-    }
+    float* const refGrid = store.grid.get();
     float* const kernel = store.kernel.get();
     float* const work = store.work.get();
     CFftMixed2D& plan = store.plan;
@@ -280,7 +312,8 @@ bool SquareByTransforms(const CVelImage& ref, const CVelImage& templ, int x0, in
     slack.assign(count, 0.0);
     for (int p = 0; p < planes; ++p) {
         const double gain = gains[p];
-        PoolFor(0, 2, 1, [&](int which) { which ? templSums.Make(templ, p) : refSums.Make(ref, p); });
+        refSums.Make(ref, p);
+        templSums.Make(templ, p);
         // Both pictures less their means go through the transforms (so their rounding is that of the
         // pictures' features, not of their sky); the means come back through the rectangles' sums.
         double refSum, refSquares, templSum, templSquares;
@@ -290,37 +323,58 @@ bool SquareByTransforms(const CVelImage& ref, const CVelImage& templ, int x0, in
         const double templMean = templSum / (static_cast<double>(tw) * th);
         const double refNorm = std::sqrt(std::max(0.0, refSquares - refSum * refMean));
         const double templNorm = std::sqrt(std::max(0.0, templSquares - templSum * templMean));
-        for (int j = 0; j < th; ++j) {
-            const float* in = templ.GetRowAdr(j, p);
-            float* out = templGrid + static_cast<size_t>(j) * width;
-            for (int i = 0; i < tw; ++i) out[i] = static_cast<float>(in[i] - templMean);
+        // The reference's spectrum, made again only when the reference differs from the last one's.
+        if (!store.HoldsReference(ref, p)) {
+            store.refPlane = -1;
+            if (store.refWidth != rw || store.refHeight != rh)
+                std::fill(refGrid, refGrid + static_cast<size_t>(width) * height, 0.0f);
+            store.refSamples.resize(static_cast<size_t>(rw) * rh);
+            float* const samples = store.refSamples.data();  // the store is this thread's
+            PoolFor(0, rh, 16, [&](int r) {
+                const float* in = ref.GetRowAdr(r, p);
+                float* out = refGrid + static_cast<size_t>(r) * width;
+                std::copy(in, in + rw, samples + static_cast<size_t>(r) * rw);
+                for (int c = 0; c < rw; ++c) out[c] = static_cast<float>(in[c] - refMean);
+            });
+            store.refWidth = rw;
+            store.refHeight = rh;
+            if (!Fft2DForward(plan, refGrid, kernel, width, height, nullptr, 0, 0)) return false;
+            store.refPlane = p;
         }
-        if (!Fft2DForward(plan, templGrid, kernel, width, height, nullptr, 0, 0)) return false;
         const FftRowsIn rowsIn = [&](int first, int nb, float* scratch) -> const float* {
             for (int k = 0; k < nb; ++k) {
                 float* out = scratch + static_cast<size_t>(k) * width;
                 const int r = first + k;
                 int c = 0;
-                if (r < rh) {
-                    const float* in = ref.GetRowAdr(r, p);
-                    for (; c < rw; ++c) out[c] = static_cast<float>(in[c] - refMean);
+                if (r < th) {
+                    const float* in = templ.GetRowAdr(r, p);
+                    for (; c < tw; ++c) out[c] = static_cast<float>(in[c] - templMean);
                 }
                 std::fill(out + c, out + width, 0.0f);
             }
             return scratch;
         };
-        // Grid row r holds the offsets y = r and y = r - height; at most one of them is in the square.
+        // The template's rows against the reference's spectrum conjugated: grid place (i, j) holds the
+        // offset (-i, -j) round the grid, so grid row r the offsets y = -r and y = height - r; at most one
+        // of them is in the square.
+        const auto offsetOfRow = [&](int r) {
+            return -r >= y0 && -r <= y1 ? -r : height - r >= y0 && height - r <= y1 ? height - r : y0 - 1;
+        };
+        const FftRowsWanted rowsWanted = [&](int first, int nb) {
+            for (int r = first; r < first + nb; ++r)
+                if (offsetOfRow(r) >= y0) return true;
+            return false;
+        };
         const FftRowsOut rowsOut = [&](int first, int nb, const float* rows) {
             for (int k = 0; k < nb; ++k) {
-                const int r = first + k;
-                const int y = r >= y0 && r <= y1 ? r : r - height >= y0 && r - height <= y1 ? r - height : y0 - 1;
+                const int y = offsetOfRow(first + k);
                 if (y < y0) continue;
                 const float* in = rows + static_cast<size_t>(k) * width;
                 float* out = correlation.data() + static_cast<size_t>(y - y0) * nx;
-                for (int x = x0; x <= x1; ++x) out[x - x0] = in[x >= 0 ? x : x + width];
+                for (int x = x0; x <= x1; ++x) out[x - x0] = in[x <= 0 ? -x : width - x];
             }
         };
-        if (!Fft2DConvolve(plan, kernel, true, work, width, height, rowsIn, rowsOut, nullptr, nullptr, 0, 0))
+        if (!Fft2DConvolve(plan, kernel, true, work, width, height, rowsIn, rowsOut, nullptr, nullptr, 0, 0, rowsWanted))
             return false;
         // The transforms' product came out divided by the cells twice and the inverse is unscaled.
         const double unscale = cells;
@@ -360,6 +414,82 @@ bool SquareByTransforms(const CVelImage& ref, const CVelImage& templ, int x0, in
         }
     }
     return true;
+}
+
+// A fractional cell's fifteen sums over one row's columns [c0, c1): the reference sample v and the template's
+// four samples a, b (the next column), d (the next row) and e (both), as products v v, v a, v b, v d, v e,
+// a a, a b, a d, a e, b b, b d, b e, d d, d e, e e. Each sum runs in eight interleaved partial sums added in
+// a fixed order at the end, so the plain loop and the 512-bit one give the same values bit for bit.
+constexpr int kCellSums = 15;
+constexpr int kCellLanes = 8;
+
+inline void CellTailAndTotal(const float* in, const float* t0, const float* t1, int c, int c1,
+                             const double (&lanes)[kCellSums][kCellLanes], double* out)
+{
+    double tail[kCellSums] = {};
+    for (; c < c1; ++c) {
+        const double v = in[c], a = t0[c], b = t0[c + 1], d = t1[c], e = t1[c + 1];
+        const double x[5] = {v, a, b, d, e};
+        int k = 0;
+        for (int i = 0; i < 5; ++i)
+            for (int j = i; j < 5; ++j) tail[k++] += x[i] * x[j];
+    }
+    for (int k = 0; k < kCellSums; ++k) {
+        const double* l = lanes[k];
+        out[k] = (((l[0] + l[1]) + (l[2] + l[3])) + ((l[4] + l[5]) + (l[6] + l[7]))) + tail[k];
+    }
+}
+
+// Returns the first column not taken in whole groups of eight.
+inline int CellLanesPlain(const float* in, const float* t0, const float* t1, int c0, int c1,
+                          double (&s)[kCellSums][kCellLanes])
+{
+    int c = c0;
+    for (; c + kCellLanes <= c1; c += kCellLanes)
+        for (int l = 0; l < kCellLanes; ++l) {
+            const double x[5] = {in[c + l], t0[c + l], t0[c + l + 1], t1[c + l], t1[c + l + 1]};
+            int k = 0;
+            for (int i = 0; i < 5; ++i)
+                for (int j = i; j < 5; ++j) s[k++][l] += x[i] * x[j];
+        }
+    return c;
+}
+
+#ifdef MATCHING_UNITS
+// CellLanesPlain on the 512-bit unit: the same products and sums in the same order (no fused steps).
+// (The compiler's own 512-bit intrinsics leave lanes "undefined" in a way it then warns of.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+__attribute__((target("arch=x86-64-v4"), optimize("fp-contract=off"))) int CellLanesAvx512(
+    const float* in, const float* t0, const float* t1, int c0, int c1, double (&s)[kCellSums][kCellLanes])
+{
+    __m512d acc[kCellSums];
+    for (int k = 0; k < kCellSums; ++k) acc[k] = _mm512_loadu_pd(s[k]);
+    int c = c0;
+    for (; c + kCellLanes <= c1; c += kCellLanes) {
+        const __m512d x[5] = {_mm512_cvtps_pd(_mm256_loadu_ps(in + c)), _mm512_cvtps_pd(_mm256_loadu_ps(t0 + c)),
+                              _mm512_cvtps_pd(_mm256_loadu_ps(t0 + c + 1)), _mm512_cvtps_pd(_mm256_loadu_ps(t1 + c)),
+                              _mm512_cvtps_pd(_mm256_loadu_ps(t1 + c + 1))};
+        int k = 0;
+        for (int i = 0; i < 5; ++i)
+            for (int j = i; j < 5; ++j, ++k) acc[k] = _mm512_add_pd(acc[k], _mm512_mul_pd(x[i], x[j]));
+    }
+    for (int k = 0; k < kCellSums; ++k) _mm512_storeu_pd(s[k], acc[k]);
+    return c;
+}
+#pragma GCC diagnostic pop
+#endif
+
+void CellRowSums(const float* in, const float* t0, const float* t1, int c0, int c1, double* out)
+{
+    double lanes[kCellSums][kCellLanes] = {};
+    int c = c0;
+#ifdef MATCHING_UNITS
+    static const bool avx512 = __builtin_cpu_supports("x86-64-v4");
+    if (avx512) c = CellLanesAvx512(in, t0, t1, c0, c1, lanes);
+#endif
+    c = CellLanesPlain(in, t0, t1, c, c1, lanes);
+    CellTailAndTotal(in, t0, t1, c, c1, lanes, out);
 }
 
 // The mean squared difference at fractional offsets, from sums made once per whole-pixel cell. Every
@@ -433,7 +563,7 @@ public:
     }
 
 private:
-    static constexpr int kSums = 15;
+    static constexpr int kSums = kCellSums;
     struct Cell {
         int cx = 0, cy = 0;
         int c0 = 0, c1 = 0, r0 = 0, r1 = 0;  // the overlap every offset strictly inside the cell shares
@@ -465,25 +595,8 @@ private:
                 const float* in = m_Ref.GetRowAdr(r, p);
                 const float* t0 = m_Templ.GetRowAdr(r - cell.cy, p) - cell.cx;
                 const float* t1 = m_Templ.GetRowAdr(r - cell.cy + 1, p) - cell.cx;
-                double s[kSums] = {};
-                for (int c = cell.c0; c < cell.c1; ++c) {
-                    const double v = in[c], a = t0[c], b = t0[c + 1], d = t1[c], e = t1[c + 1];
-                    s[0] += v * v;
-                    s[1] += v * a;
-                    s[2] += v * b;
-                    s[3] += v * d;
-                    s[4] += v * e;
-                    s[5] += a * a;
-                    s[6] += a * b;
-                    s[7] += a * d;
-                    s[8] += a * e;
-                    s[9] += b * b;
-                    s[10] += b * d;
-                    s[11] += b * e;
-                    s[12] += d * d;
-                    s[13] += d * e;
-                    s[14] += e * e;
-                }
+                double s[kSums];
+                CellRowSums(in, t0, t1, cell.c0, cell.c1, s);
                 std::copy(s, s + kSums, perRow.begin() + static_cast<std::ptrdiff_t>(r - cell.r0) * kSums);
             });
             double* out = cell.sums.data() + static_cast<size_t>(p) * kSums;
@@ -607,14 +720,14 @@ int CImgMatching::Do(const CVelImage* templ, double& x, double& y, int maxGap, i
             cells.Prepare(around);
             std::vector<double> values(around.size());
             for (size_t i = 0; i < around.size(); ++i) values[i] = cells.Value(around[i].x, around[i].y);
-            for (size_t i = 0; i < around.size(); ++i) {
+            for (size_t i = 0; i < around.size(); ++i)
                 if (values[i] < best) {
                     best = values[i];
                     bestX = around[i].x;
                     bestY = around[i].y;
                 }
-                ShowProgress(6);
-            }
+            // (once per step: each report also lets the windows repaint)
+            ShowProgress(6 * static_cast<int>(around.size()));
         }
     }
     ShowProgressEnd(nullptr);

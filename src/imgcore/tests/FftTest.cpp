@@ -402,3 +402,57 @@ TEST(FftMixed, ProgressFromTheCallerAndEscStops)
     image.ShowProgressEnd();
     wnd.DestroyWindow();
 }
+
+TEST(FftMixed, ConvolutionOfRealGridsMatchesTheDirectSumsAndGivesTheRowsAsked)
+{
+    // Odd and even sizes (the rows go forward two at a time, the columns only half of them), the kernel
+    // plain and conjugated (convolution and correlation), and only some rows given back.
+    for (auto [w, h] : {std::pair{16, 12}, std::pair{15, 9}, std::pair{7, 13}, std::pair{30, 21}, std::pair{9, 1}})
+        for (const bool conjugate : {false, true}) {
+            CFftMixed2D plan;
+            ASSERT_EQ(plan.Init(w, h), 1);
+            const size_t n = static_cast<size_t>(w) * h;
+            const auto input = RandomSamples(n, 7 * w + h), kernel = RandomSamples(n, w + 5 * h);
+            std::vector<float> spectrum(2 * n), work(2 * n), out(n);
+            ASSERT_EQ(Fft2DForward(plan, kernel.data(), spectrum.data(), w, h, nullptr, 0, 100), 1);
+            const FftRowsIn rowsIn = [&](int y0, int, float*) -> const float* { return input.data() + static_cast<size_t>(y0) * w; };
+            ASSERT_EQ(Fft2DConvolve(plan, spectrum.data(), conjugate, work.data(), w, h, rowsIn, nullptr, out.data(),
+                                    nullptr, 0, 100),
+                      1);
+            double largest = 0.0;
+            std::vector<double> direct(n, 0.0);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    double sum = 0.0;
+                    for (int j = 0; j < h; ++j)
+                        for (int i = 0; i < w; ++i) {
+                            const int ix = conjugate ? (i + x) % w : (x - i + w) % w;
+                            const int iy = conjugate ? (j + y) % h : (y - j + h) % h;
+                            sum += static_cast<double>(input[static_cast<size_t>(iy) * w + ix]) * kernel[static_cast<size_t>(j) * w + i];
+                        }
+                    direct[static_cast<size_t>(y) * w + x] = sum;
+                    largest = std::max(largest, std::fabs(sum));
+                }
+            for (size_t i = 0; i < n; ++i)
+                ASSERT_NEAR(out[i] * static_cast<double>(n), direct[i], 1e-5 * (largest + 1.0))
+                    << w << "x" << h << (conjugate ? " conjugated" : "") << " at " << i;
+            // Every third row wanted: those come back (others may), with the same values.
+            std::vector<int> given(static_cast<size_t>(h), 0);
+            const FftRowsOut rowsOut = [&](int y0, int nb, const float* rows) {
+                for (int k = 0; k < nb; ++k) {
+                    given[static_cast<size_t>(y0 + k)] = 1;
+                    for (int x = 0; x < w; ++x)
+                        ASSERT_FLOAT_EQ(rows[static_cast<size_t>(k) * w + x], out[static_cast<size_t>(y0 + k) * w + x]);
+                }
+            };
+            const FftRowsWanted wanted = [](int y0, int nb) {
+                for (int y = y0; y < y0 + nb; ++y)
+                    if (y % 3 == 1) return true;
+                return false;
+            };
+            ASSERT_EQ(Fft2DConvolve(plan, spectrum.data(), conjugate, work.data(), w, h, rowsIn, rowsOut, nullptr,
+                                    nullptr, 0, 100, wanted),
+                      1);
+            for (int y = 1; y < h; y += 3) EXPECT_TRUE(given[static_cast<size_t>(y)]) << w << "x" << h << " row " << y;
+        }
+}

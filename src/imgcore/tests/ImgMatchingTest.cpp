@@ -187,6 +187,25 @@ TEST(ImgMatching, TheSquareByTransformsChoosesWhatTheOneByOneSearchChooses)
         EXPECT_EQ(fx, ex);
         EXPECT_EQ(fy, ey);
     }
+    // The same reference changed in place between two searches (a night's frames are all matched to
+    // one reference, whose transform is kept): the second search sees the new picture.
+    CImgMatching changing = Reference(SharpSky(120, 100, 0, 0, 1));
+    const CVelImage moved = SharpSky(120, 100, 6, -4, 7);
+    const double gains[1] = {1.0};
+    for (const int shift : {0, 5}) {
+        if (shift) {
+            const CVelImage sky = SharpSky(120, 100, -shift, 2, 1);
+            for (int y = 0; y < 100; ++y)
+                for (int x = 0; x < 120; ++x) changing.SetPixelGrayRaw(x, y, sky.GetPixelGrayRaw(x, y, 0), 0);
+        }
+        int ex = 0, ey = 0, fx = 0, fy = 0;
+        EXPECT_EQ(changing.FindWhole(&moved, -20, -20, 20, 20, gains, fx, fy, false),
+                  changing.FindWhole(&moved, -20, -20, 20, 20, gains, ex, ey, true));
+        EXPECT_EQ(fx, ex) << shift;
+        EXPECT_EQ(fy, ey) << shift;
+        EXPECT_EQ(fx, 6 + shift) << shift;
+        EXPECT_EQ(fy, shift ? -6 : -4) << shift;
+    }
 }
 
 TEST(ImgMatching, TheFractionalStepsChooseWhatEvaluatingEachOffsetChooses)
