@@ -98,12 +98,11 @@ UINT CEluDownload::Fetch(CString& url, const std::string& file, Kind kind, Lines
         if (m_stop && m_stop()) return Fail(kEluStopped);
         CHttpSocket socket;
         if (!socket.Create()) return Fail(IDS_NO_NETWORK);
-        socket.SetTimeout(limits.waitMs);
-        const bool connected = m_net.useProxy ? socket.Connect(m_net.proxyAddress, UINT(m_net.proxyPort))
-                                              : socket.Connect(host, UINT(port));
+        socket.SetLimits(limits.waitMs, deadline, m_stop);
+        const bool connected = m_net.useProxy ? socket.Open(m_net.proxyAddress, UINT(m_net.proxyPort))
+                                              : socket.Open(host, UINT(port));
         if (m_stop && m_stop()) return Fail(kEluStopped);
         if (!connected) return Fail(IDS_NO_CONNECTION);
-        socket.SetLimits(limits.waitMs, deadline, m_stop);
         CString request;
         request.Format("GET %s HTTP/1.0\r\nHost: %s\r\n\r\n", m_net.useProxy ? (const char*)url : (const char*)path,
                        (const char*)host);

@@ -16,6 +16,24 @@ void CHttpSocket::SetLimits(int waitMs, std::chrono::steady_clock::time_point de
     m_stop = std::move(stop);
 }
 
+BOOL CHttpSocket::Open(const char* host, UINT port)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point waitEnd = Clock::now() + std::chrono::milliseconds(m_waitMs);
+    SetTimeout(kSliceMs);
+    if (Connect(host, port)) return TRUE;
+    for (;;) {
+        if (GetLastError() != WSAETIMEDOUT || !IsConnecting()) return m_why = Failure::Error, FALSE;
+        if (m_stop && m_stop()) return m_why = Failure::Stopped, FALSE;
+        const Clock::time_point now = Clock::now();
+        if (now >= m_deadline) return m_why = Failure::Deadline, FALSE;
+        if (now >= waitEnd) return m_why = Failure::TimedOut, FALSE;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(std::min(m_deadline, waitEnd) - now).count();
+        SetTimeout(int(std::clamp<long long>(left, 1, kSliceMs)));
+        if (ContinueConnect()) return TRUE;
+    }
+}
+
 int CHttpSocket::Pull(char* buffer, int length)
 {
     using Clock = std::chrono::steady_clock;

@@ -22,6 +22,9 @@ public:
     // waitMs: the longest wait for one piece; deadline: the end of the whole transfer; stop: asked between
     // slices of a wait, true ends it.
     void SetLimits(int waitMs, std::chrono::steady_clock::time_point deadline, std::function<bool()> stop);
+    // Connects within the limits: the wait for the peer is cut into slices like every other wait, so a stop
+    // ends it at once. FALSE when it failed, timed out or was stopped (Why() says which).
+    BOOL Open(const char* host, UINT port);
 
     // The next line with its line end, or a piece of 1024 bytes of a longer line, or what is left when the
     // connection ended: its length; 0 at the end with nothing left, -1 on a receive error (Why() says which).

@@ -69,6 +69,19 @@ BOOL CSocket::Connect(const char* host, UINT port)
 {
     if (!m_socket) return m_nLastError = WSAENOTCONN, FALSE;
     m_socket->connectToHost(QString::fromUtf8(host ? host : ""), quint16(port));
+    return ContinueConnect();
+}
+
+BOOL CSocket::IsConnecting() const
+{
+    if (!m_socket) return FALSE;
+    const auto state = m_socket->state();
+    return state == QAbstractSocket::HostLookupState || state == QAbstractSocket::ConnectingState;
+}
+
+BOOL CSocket::ContinueConnect()
+{
+    if (!m_socket) return m_nLastError = WSAENOTCONN, FALSE;
     return Wait([](QTcpSocket& s) {
         if (s.state() == QAbstractSocket::ConnectedState) return 1;
         if (s.state() == QAbstractSocket::UnconnectedState) return -1;

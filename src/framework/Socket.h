@@ -30,6 +30,10 @@ public:
 
     BOOL Create(UINT port = 0, int type = SOCK_STREAM, long events = 0, const char* address = nullptr);
     BOOL Connect(const char* host, UINT port);
+    // After a Connect that timed out: TRUE while the connection is still being made (the name looked up or
+    // the peer not yet answered), so the caller may wait again with ContinueConnect.
+    BOOL IsConnecting() const;
+    BOOL ContinueConnect();
     // The bytes sent, or SOCKET_ERROR.
     int Send(const void* data, int length, int flags = 0);
     // The bytes received, 0 when the peer closed the connection and nothing is left, SOCKET_ERROR on an

@@ -10,6 +10,7 @@
 
 #include "LoopbackServer.h"
 #include "ScratchFolder.h"
+#include "SilentPeer.h"
 #include "Socket.h"
 
 namespace {
@@ -206,6 +207,23 @@ TEST_F(Download, AStopEndsAWaitAtOnce)
     bool stop = false;
     QTimer::singleShot(200, [&]() { stop = true; });
     url = server.Url("/s").c_str();
+    CEluDownload download({});
+    download.SetStop([&]() { return stop; });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(download.Fetch(url, file, CEluDownload::Kind::Control, CEluDownload::Lines::Text), kEluStopped);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));  // the wait would be 30 s
+    EXPECT_FALSE(fs::exists(file));
+}
+
+// A peer that never answers the connection itself (a listener on 127.0.0.1 that accepts nobody, its queue
+// already full, so the next connection's first packet is dropped): a stop ends the wait for it at once.
+TEST_F(Download, AStopEndsAConnectionThatIsStillBeingMade)
+{
+    const SilentPeer peer;
+    ASSERT_NE(peer.Port(), 0);
+    bool stop = false;
+    QTimer::singleShot(300, [&]() { stop = true; });
+    url = ("http://127.0.0.1:" + std::to_string(peer.Port()) + "/ctl.ini").c_str();
     CEluDownload download({});
     download.SetStop([&]() { return stop; });
     const auto start = std::chrono::steady_clock::now();
