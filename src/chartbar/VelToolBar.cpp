@@ -61,6 +61,7 @@ void CVelToolBar::ApplyLook()
 {
     QToolBar* tb = GetToolBarCtrl();
     if (!tb) return;
+    SetDarkGround(IsDarkLook());
     if (!IsDarkLook()) {
         tb->setStyleSheet(QString());
         return;
@@ -70,7 +71,8 @@ void CVelToolBar::ApplyLook()
                                      "QToolBar[floating=\"true\"] { border: 1px solid %3; }"
                                      "QToolButton { color: %4; background: %1; border: none; }"
                                      "QToolButton:disabled, QToolButton:pressed, QToolButton:checked { background: %5; }"
-                                     "QToolBar > QWidget { background: %1; }")
+                                     "QToolBar > QWidget { background: %1; }"
+                                     "QToolBar::separator { background: %6; width: 1px; height: 1px; margin: 3px; }")
                           .arg(Rgb(kDarkBackground), Rgb(kDarkInnerFrame), Rgb(kDarkFloatingFrame), Rgb(kDarkText),
-                               Rgb(kDarkDither)));
+                               Rgb(kDarkDither), Rgb(kDarkSeparator)));
 }

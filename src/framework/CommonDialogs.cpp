@@ -8,6 +8,7 @@
 #include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QFontDialog>
+#include <QListView>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -525,6 +526,7 @@ QString TakeTemplateText(QWidget* extra, int id)
 void ShapeFontDialog(QFontDialog* w, DWORD flags, UINT templateId)
 {
     auto* grid = qobject_cast<QGridLayout*>(w->layout());
+    for (QListView* list : w->findChildren<QListView*>()) fw::KeepWholeRows(list);
     if (!(flags & CF_EFFECTS))
         if (QWidget* effects = GridWidget(grid, 4, 0)) {
             // The sample takes no room of its own: the row keeps the height the effects gave it.

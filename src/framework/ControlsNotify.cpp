@@ -306,6 +306,7 @@ void fw::WireNotifications(QWidget* w)
             QObject::connect(l, &QListWidget::itemChanged, l, [l]() { fw::SendCommandNotify(l, CLBN_CHKCHANGE); });
         l->installEventFilter(filter);
         fw::WireOwnerDrawList(l);
+        fw::KeepWholeRows(l);
     } else if (auto* sb = qobject_cast<QScrollBar*>(w)) {
         WireSlider(sb, true);
     } else if (auto* sl = qobject_cast<QAbstractSlider*>(w)) {
