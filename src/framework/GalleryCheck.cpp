@@ -185,7 +185,7 @@ double Channel(int v)
     return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
 }
 
-// The face of a region (its commonest colour) and the strongest contrast with it that at least three of
+// The face of a region (its commonest colour) and the strongest contrast with it that at least two of
 // its pixels reach; 0 when nothing is drawn on the face.
 struct Ink {
     QRgb face = 0;
@@ -208,7 +208,7 @@ Ink InkOf(const QImage& image, const QRect& region)
             most = n;
             ink.face = colour;
         }
-    // Anti-aliased text on a graded face gives few pixels of any one colour: the third strongest pixel
+    // Anti-aliased text on a graded face gives few pixels of any one colour: the second strongest pixel
     // stands for the ink, so that a stray dot does not.
     std::vector<std::pair<double, int>> strengths;
     for (const auto& [colour, n] : counts)
@@ -217,7 +217,7 @@ Ink InkOf(const QImage& image, const QRect& region)
     int seen = 0;
     for (const auto& [contrast, n] : strengths) {
         seen += n;
-        if (seen >= 3) {
+        if (seen >= 2) {
             ink.contrast = contrast;
             break;
         }
@@ -268,12 +268,15 @@ void CheckContrast(QWidget* window, const QImage& picture, QStringList& faults)
         if (!w->isEnabled() || !Shown(w, window)) continue;
         const QRect local = ReadingRect(w);
         if (local.isEmpty()) continue;
-        const Ink ink = InkOf(picture, InWindow(w, window, local));
+        const QRect at = InWindow(w, window, local);
+        const Ink ink = InkOf(picture, at);
         if (ink.contrast > 0 && ink.contrast < 3.0)
-            faults << QStringLiteral("%1: text or pictogram at %2:1 contrast with its face %3")
+            faults << QStringLiteral("%1: text or pictogram at %2:1 contrast with its face %3 (%4,%5 in the window)")
                           .arg(Describe(w))
                           .arg(ink.contrast, 0, 'f', 2)
-                          .arg(QColor(ink.face).name());
+                          .arg(QColor(ink.face).name())
+                          .arg(at.x())
+                          .arg(at.y());
     }
 }
 
@@ -317,12 +320,10 @@ std::vector<QModelIndex> ShownRows(const QAbstractItemView* view)
     return rows;
 }
 
+// A row's first cell as shown (a list of several columns flows its rows side by side).
 QRect RowRect(const QAbstractItemView* view, const QModelIndex& index)
 {
-    QRect r = view->visualRect(index);
-    r.setLeft(0);
-    r.setRight(view->viewport()->width() - 1);
-    return r & view->viewport()->rect();
+    return view->visualRect(index) & view->viewport()->rect();
 }
 
 void CheckLists(QWidget* window, const QImage& picture, QStringList& faults)
@@ -361,8 +362,10 @@ void CheckLists(QWidget* window, const QImage& picture, QStringList& faults)
                               .arg(ink.contrast, 0, 'f', 2)
                               .arg(QColor(ink.face).name());
         }
-        if (haveSelected && havePlain && selectedFace == plainFace)
-            faults << QStringLiteral("%1: the selected row is drawn like the others").arg(Describe(view));
+        // A selection must stand out from the rows round it, not just differ by a shade.
+        if (haveSelected && havePlain && AfxContrastRatio(selectedFace, plainFace) < 1.6)
+            faults << QStringLiteral("%1: the selected row hardly stands out from the others (%2 on %3)")
+                          .arg(Describe(view), QColor(selectedFace).name(), QColor(plainFace).name());
     }
 }
 

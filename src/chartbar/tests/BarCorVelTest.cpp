@@ -21,6 +21,8 @@
 #include "ChartTargetText.h"
 #include "FwClock.h"
 #include "FwPaths.h"
+#include "Gallery.h"
+#include "GalleryCheck.h"
 #include "Keys.h"
 #include "MDIFrame.h"
 #include "MsgBox.h"
@@ -569,6 +571,28 @@ TEST(VelToolBarLook, TheDarkLookIsReadWhenTheToolBarIsMade)
     EXPECT_NE(dark.GetDitherBrush(), nullptr);
     EXPECT_FALSE(plain.IsDarkLook());
     EXPECT_EQ(plain.GetDitherBrush(), nullptr);
+}
+
+TEST(VelToolBarLook, EveryChartToolBarPictogramReadsOnBothFaces)
+{
+    int seen = 0;
+    for (const AfxGalleryEntry& entry : AfxGalleryEntries()) {
+        const std::string name = entry.className;
+        if (name != "CBarSet" && name != "CBarView" && name != "CBarObj" && name != "CBarMacro" && name != "CBarTool")
+            continue;
+        ++seen;
+        for (int look : {0, 1}) {
+            CRegistry::Write("General", "ColorScheme", look);
+            std::unique_ptr<CWnd> host = entry.open();
+            ASSERT_TRUE(host && host->GetWidget()) << name;
+            QWidget* w = host->GetWidget();
+            const QStringList faults = AfxGalleryReadingFaults(w, w->grab().toImage());
+            EXPECT_TRUE(faults.isEmpty()) << name << " look " << look << ": " << faults.join('\n').toStdString();
+            host->DestroyWindow();
+        }
+    }
+    CRegistry::Write("General", "ColorScheme", 0);
+    EXPECT_EQ(seen, 5);
 }
 
 }  // namespace

@@ -215,7 +215,7 @@ TEST(GalleryCheck, ListRowsAreSeen)
     dim->setCurrentRow(1);
     const QString faults = ReadingFaults(window);
     EXPECT_TRUE(faults.contains("QListWidget id60 at 10,10 200x" + QString::number(same->height()) +
-                                ": the selected row is drawn like the others"))
+                                ": the selected row hardly stands out"))
         << faults.toStdString();
     EXPECT_TRUE(faults.contains("id60") && faults.contains("bottom edge cuts row 4")) << faults.toStdString();
     EXPECT_TRUE(faults.contains("id61") && faults.contains("row 0 \"M1\"")) << faults.toStdString();
