@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QSizeGrip>
@@ -214,10 +215,15 @@ Ink InkOf(const QImage& image, const QRect& region)
     for (const auto& [colour, n] : counts)
         if (colour != ink.face) strengths.emplace_back(AfxContrastRatio(colour, ink.face), n);
     std::sort(strengths.begin(), strengths.end(), std::greater<>());
+    // A glyph as thin as a degree sign covers no pixel whole: its strongest pixel is its ink.
+    int drawn = 0;
+    for (const auto& [contrast, n] : strengths)
+        if (contrast >= 1.5) drawn += n;
+    const int needed = drawn < 16 ? 1 : 2;
     int seen = 0;
     for (const auto& [contrast, n] : strengths) {
         seen += n;
-        if (seen >= 2) {
+        if (seen >= needed) {
             ink.contrast = contrast;
             break;
         }
@@ -326,6 +332,20 @@ QRect RowRect(const QAbstractItemView* view, const QModelIndex& index)
     return view->visualRect(index) & view->viewport()->rect();
 }
 
+// The share of the region's pixels that stand out from the face (a selection drawn over one cell of a row).
+double MarkedShare(const QImage& image, const QRect& region, QRgb face)
+{
+    const QRect r = region & image.rect();
+    if (r.isEmpty()) return 0;
+    int marked = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (AfxContrastRatio(line[x], face) >= 1.6) ++marked;
+    }
+    return double(marked) / (double(r.width()) * r.height());
+}
+
 void CheckLists(QWidget* window, const QImage& picture, QStringList& faults)
 {
     for (QAbstractItemView* view : window->findChildren<QAbstractItemView*>()) {
@@ -342,6 +362,7 @@ void CheckLists(QWidget* window, const QImage& picture, QStringList& faults)
                           .arg(last.height());
         if (!view->isEnabled()) continue;
         QRgb selectedFace = 0, plainFace = 0;
+        QRect selectedRect;
         bool haveSelected = false, havePlain = false;
         for (const QModelIndex& index : rows) {
             const QRect r = InWindow(port, window, RowRect(view, index));
@@ -350,6 +371,7 @@ void CheckLists(QWidget* window, const QImage& picture, QStringList& faults)
             if (selected && !haveSelected) {
                 haveSelected = true;
                 selectedFace = ink.face;
+                selectedRect = r;
             } else if (!selected && !havePlain) {
                 havePlain = true;
                 plainFace = ink.face;
@@ -363,28 +385,31 @@ void CheckLists(QWidget* window, const QImage& picture, QStringList& faults)
                               .arg(QColor(ink.face).name());
         }
         // A selection must stand out from the rows round it, not just differ by a shade.
-        if (haveSelected && havePlain && AfxContrastRatio(selectedFace, plainFace) < 1.6)
+        if (haveSelected && havePlain && AfxContrastRatio(selectedFace, plainFace) < 1.6 &&
+            MarkedShare(picture, selectedRect, plainFace) < 0.2)
             faults << QStringLiteral("%1: the selected row hardly stands out from the others (%2 on %3)")
                           .arg(Describe(view), QColor(selectedFace).name(), QColor(plainFace).name());
     }
 }
 
-// Where the text of each column starts in a list's first row, in the list's coordinates: after each tab,
-// and after each run of two or more spaces of a row padded into columns.
+// Where the text of each column starts in a list's rows, in the list's coordinates: after each tab, and
+// after each run of two or more spaces of a row padded into columns.
 std::vector<int> ColumnStarts(const QListWidget* list)
 {
     std::vector<int> starts;
     if (list->count() == 0) return starts;
-    const QString text = list->item(0)->text();
-    const QRect row = list->visualItemRect(list->item(0));
-    const QPoint origin = list->viewport()->mapTo(list, row.topLeft());
+    const QRect first = list->visualItemRect(list->item(0));
+    const QPoint origin = list->viewport()->mapTo(list, first.topLeft());
     const QFontMetrics fm(list->font());
-    int left = origin.x() + list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+    const int left = origin.x() + list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
     starts.push_back(left);
-    for (int i = 1; i < text.size(); ++i) {
-        const bool tab = text[i - 1] == QLatin1Char('\t');
-        const bool padded = i >= 2 && text[i - 1] == QLatin1Char(' ') && text[i - 2] == QLatin1Char(' ');
-        if ((tab || padded) && !text[i].isSpace()) starts.push_back(left + fm.horizontalAdvance(text.left(i)));
+    for (int r = 0; r < std::min(list->count(), 100); ++r) {
+        const QString text = list->item(r)->text();
+        for (int i = 1; i < text.size(); ++i) {
+            const bool tab = text[i - 1] == QLatin1Char('\t');
+            const bool padded = i >= 2 && text[i - 1] == QLatin1Char(' ') && text[i - 2] == QLatin1Char(' ');
+            if ((tab || padded) && !text[i].isSpace()) starts.push_back(left + fm.horizontalAdvance(text.left(i)));
+        }
     }
     return starts;
 }
@@ -396,7 +421,16 @@ void CheckCaptions(QWidget* window, QStringList& faults)
         const std::vector<int> starts = ColumnStarts(list);
         if (starts.size() < 2) continue;
         const QRect at = InWindow(list, window, list->rect());
-        // Captions: labels in a row just above the list, within its width.
+        // Captions: labels in a row just above the list, within its width, with no field among them (a row
+        // of a form above a list is no caption row).
+        const QRect band(at.left() - 4, at.top() - 12, at.width() + 4, 12);
+        bool form = false;
+        for (QWidget* field : window->findChildren<QWidget*>())
+            if ((qobject_cast<QComboBox*>(field) || qobject_cast<QLineEdit*>(field) ||
+                 qobject_cast<QAbstractButton*>(field)) &&
+                Shown(field, window) && band.intersects(InWindow(field, window, field->rect())))
+                form = true;
+        if (form) continue;
         for (QLabel* caption : window->findChildren<QLabel*>()) {
             if (!Shown(caption, window) || caption->text().trimmed().isEmpty()) continue;
             const QRect c = InWindow(caption, window, caption->rect());
