@@ -257,6 +257,9 @@ BOOL CVelComboBox::Attach(UINT id, CWnd* parent)
 {
     if (!SubclassDlgItem(id, parent)) return FALSE;
     if (!IsDarkLook()) ModifyStyle(0x30, 0);
+    // Its edit and list in the look's colours from the start, in a bar as in a dialog: a white field
+    // would outshine everything round it at night.
+    else if (QWidget* w = GetWidget()) VelApplyDarkPalette(w);
     return TRUE;
 }
 

@@ -575,6 +575,9 @@ TEST(VelToolBarLook, TheDarkLookIsReadWhenTheToolBarIsMade)
 
 TEST(VelToolBarLook, EveryChartToolBarPictogramReadsOnBothFaces)
 {
+    // The gallery's hosts would make an application that outlives the test: this one goes with it.
+    std::unique_ptr<CWinApp> app;
+    if (!AfxGetApp()) app = std::make_unique<CWinApp>("Skytest");
     int seen = 0;
     for (const AfxGalleryEntry& entry : AfxGalleryEntries()) {
         const std::string name = entry.className;
