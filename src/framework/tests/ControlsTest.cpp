@@ -3,6 +3,8 @@
 #include <QAbstractSlider>
 #include <QApplication>
 #include <QComboBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
 #include <QLabel>
 #include <QListWidget>
 #include <QScrollBar>
@@ -13,6 +15,7 @@
 #include "DialogTemplates.h"
 #include "DialogTestSupport.h"
 #include "TestControls.h"
+#include "UpDownWidget.h"
 #include "ui_FwTestDlg.h"
 #include "ui_FwTestForm.h"
 
@@ -374,4 +377,23 @@ TEST(Controls, ListBoxShowsWholeRowsAndPathsByTheirFileName)
     EXPECT_EQ(box->toolTip(), QString::fromUtf8(path));
     EXPECT_EQ(box->itemData(box->count() - 1, Qt::ToolTipRole).toString(), QString::fromUtf8(path));
     dlg.DestroyWindow();
+}
+
+TEST(Controls, SpinButtonStaysBesideItsFieldInAWideRow)
+{
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* pair = new QHBoxLayout;
+    pair->setSpacing(0);
+    auto* field = new QLineEdit;
+    field->setMaximumWidth(60);
+    auto* spin = new CUpDownWidget;
+    pair->addWidget(field);
+    pair->addWidget(spin);
+    row->addLayout(pair);
+    window.resize(400, 40);
+    window.show();
+    QApplication::processEvents();
+    EXPECT_EQ(spin->geometry().left(), field->geometry().right() + 1);
+    EXPECT_EQ(field->width(), 60);
 }
