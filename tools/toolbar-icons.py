@@ -89,8 +89,10 @@ BUTTONS = {
            f'<rect x="10.5" y="5.5" width="4" height="3" {shape(BLUE)}/>',
     22810: circle(8, 7.5, 6, ("#f6f7f9", INK)) + f'<path d="M8 1.5A6 6 0 0 1 8 13.5Z" fill="{INK}"/>',
     # filter bar
+    # a soft glow round a core with an outline, so that the picture reads on either ground
     23001: "".join(f'<circle cx="8" cy="7.5" r="{r}" fill="#4a8ad8" fill-opacity="{o}"/>'
-                   for r, o in [(7, .18), (5.5, .25), (4, .35), (2.5, .6)]),
+                   for r, o in [(7, .18), (5.5, .25), (4, .35)])
+           + circle(8, 7.5, 2.5, BLUE),
     23004: star(8, 7.5, 7, BLUE),
     22910: "".join(f'<rect x="{1.5 + 4 * i}" y="{1.5 + 4 * j}" width="4" height="4" fill="#cfd6de" stroke="{GREY[1]}"/>'
                    for i in range(3) for j in range(3))

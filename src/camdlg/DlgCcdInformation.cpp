@@ -1,5 +1,11 @@
 #include "DlgCcdInformation.h"
 
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QListWidget>
+#include <QStyle>
 #include <algorithm>
 #include <cstdio>
 
@@ -17,6 +23,13 @@
 AFX_DIALOG_TEMPLATE(21216, Dlg21216)
 
 namespace {
+
+CString SizePairText(double w, double h)
+{
+    CString s;
+    s.Format("%4.1fx%4.1f", w, h);
+    return s;
+}
 
 constexpr const char* kInformationSection = "DlgCcdInformation";
 constexpr int kRadioList = 146, kRadioSize = 147;
@@ -123,6 +136,7 @@ BOOL CDlgCcdInformation::OnInitDialog()
         font.lfPitchAndFamily = kFixedPitchModern;
         if (m_ListFont.CreateFontIndirect(&font)) list->SetFont(&m_ListFont);
     }
+    LayOutColumns();
     ReadCameraList();
     WriteControls();
     UpdateStatus();
@@ -142,17 +156,53 @@ void CDlgCcdInformation::ReadCameraList()
         CString name, binning, sizes, tracking, line;
         name.Format("%s %s", cameras.GetMaker().GetString(), cameras.GetModel().GetString());
         if (cameras.GetBinning() >= 2) binning.Format("%dx%d", cameras.GetBinning(), cameras.GetBinning());
-        sizes.Format("%4.1fx%4.1f %4.1fx%4.1f", cameras.GetChipW(), cameras.GetChipH(), cameras.GetPixelW(),
-                     cameras.GetPixelH());
+        sizes.Format("%-*s%4.1fx%4.1f", m_nColumnChars[2], SizePairText(cameras.GetChipW(), cameras.GetChipH()).GetString(),
+                     cameras.GetPixelW(), cameras.GetPixelH());
         if (cameras.GetTrkCcdO() != -1.0)
             tracking.Format("%4.1fx%4.1f %4.1f", cameras.GetTrkCcdW(), cameras.GetTrkCcdH(), cameras.GetTrkCcdO());
-        line.Format("%-24s %-3s %-18s %-20s", name.GetString(), binning.GetString(), sizes.GetString(),
-                    tracking.GetString());
+        line.Format("%-*s%-*s%-*s%s", m_nColumnChars[0], name.GetString(), m_nColumnChars[1], binning.GetString(),
+                    m_nColumnChars[2] + m_nColumnChars[3], sizes.GetString(), tracking.GetString());
         if (list) list->AddString(line);
         m_Entries.push_back({cameras.GetBinning(), cameras.GetPixelW(), cameras.GetPixelH(), cameras.GetChipW(),
                              cameras.GetChipH(), cameras.GetTrkCcdO(), cameras.GetTrkCcdW(), cameras.GetTrkCcdH()});
     }
     cameras.Close();
+}
+
+void CDlgCcdInformation::LayOutColumns()
+{
+    constexpr int captions[] = {1555, 1583, 1584, 1585, 1586};
+    constexpr int data[] = {24, 3, 9, 9, 14};  // the widest text of each column
+    CWnd* list = GetDlgItem(kList);
+    auto* view = list ? qobject_cast<QListWidget*>(list->GetWidget()) : nullptr;
+    if (!view) return;
+    const int pitch = std::max(1, QFontMetrics(view->font()).horizontalAdvance(QLatin1Char('0')));
+    std::vector<QLabel*> labels;
+    for (size_t i = 0; i < std::size(captions); ++i) {
+        CWnd* w = GetDlgItem(captions[i]);
+        auto* label = w ? qobject_cast<QLabel*>(w->GetWidget()) : nullptr;
+        if (!label) return;
+        labels.push_back(label);
+        const int caption = label->fontMetrics().horizontalAdvance(label->text()) + pitch;
+        m_nColumnChars[i] = std::max(data[i] + 1, (caption + pitch - 1) / pitch);
+    }
+    // The caption row: where the rows' text starts, then each caption as wide as its column, no gaps.
+    auto* row = view->parentWidget() && view->parentWidget()->layout()
+                    ? view->parentWidget()->layout()->findChild<QHBoxLayout*>(QStringLiteral("columns"))
+                    : nullptr;
+    if (!row) return;
+    // The labels stay the group's children: only the row's items go, and the labels come back below.
+    while (QLayoutItem* item = row->takeAt(0)) delete item;
+    row->setSpacing(0);
+    const int textLeft = view->frameWidth() + view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    row->addSpacing(textLeft);
+    for (size_t i = 0; i < labels.size(); ++i) {
+        labels[i]->setIndent(0);
+        labels[i]->setMinimumWidth(0);
+        labels[i]->setFixedWidth(m_nColumnChars[i] * pitch);
+        row->addWidget(labels[i]);
+    }
+    row->addStretch(1);
 }
 
 const CDlgCcdInformation::CameraEntry* CDlgCcdInformation::SelectedEntry()

@@ -62,6 +62,9 @@ protected:
 private:
     void UpdateStatus();
     void ReadCameraList();
+    // Sizes the list's columns (in characters of its fixed-pitch face) to hold their data and their
+    // captions, and sets the captions over them.
+    void LayOutColumns();
     void ApplyListSelection();
     void UpdateFovText();
     void UpdateScaleText();
@@ -71,5 +74,6 @@ private:
     void WriteControls();
 
     CFont m_ListFont;
+    int m_nColumnChars[5] = {25, 4, 10, 10, 15};  // name, binning, chip, pixel, guide chip
     int m_nQuiet = 0;  // > 0 while the dialog writes its own controls
 };

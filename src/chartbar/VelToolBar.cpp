@@ -61,6 +61,7 @@ void CVelToolBar::ApplyLook()
 {
     QToolBar* tb = GetToolBarCtrl();
     if (!tb) return;
+    SetDarkGround(IsDarkLook());
     if (!IsDarkLook()) {
         tb->setStyleSheet(QString());
         return;
@@ -69,8 +70,10 @@ void CVelToolBar::ApplyLook()
     tb->setStyleSheet(QStringLiteral("QToolBar { background: %1; border: 1px solid %2; }"
                                      "QToolBar[floating=\"true\"] { border: 1px solid %3; }"
                                      "QToolButton { color: %4; background: %1; border: none; }"
-                                     "QToolButton:disabled, QToolButton:pressed, QToolButton:checked { background: %5; }"
-                                     "QToolBar > QWidget { background: %1; }")
+                                     "QToolButton:disabled { background: %5; }"
+                                     "QToolButton:pressed, QToolButton:checked { background: %2; border: 1px solid %6; }"
+                                     "QToolBar > QWidget { background: %1; }"
+                                     "QToolBar::separator { background: %6; width: 1px; height: 1px; margin: 3px; }")
                           .arg(Rgb(kDarkBackground), Rgb(kDarkInnerFrame), Rgb(kDarkFloatingFrame), Rgb(kDarkText),
-                               Rgb(kDarkDither)));
+                               Rgb(kDarkDither), Rgb(kDarkSeparator)));
 }

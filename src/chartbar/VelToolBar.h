@@ -16,6 +16,7 @@ public:
     static constexpr COLORREF kDarkText = RGB(51, 220, 51);
     static constexpr COLORREF kDarkDither = RGB(92, 92, 92);
     static constexpr COLORREF kDarkFloatingFrame = RGB(84, 84, 84);
+    static constexpr COLORREF kDarkSeparator = RGB(128, 128, 128);
 
     CVelToolBar();
     ~CVelToolBar() override;

@@ -8,6 +8,8 @@
 #include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QFontDialog>
+#include <QProxyStyle>
+#include <QListView>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -36,6 +38,19 @@ struct ITEMIDLIST {
 };
 
 namespace {
+
+// The platform's style, except that a combo box's list opens as a scrolled list under the box.
+class ScrolledPopupStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* ret) const override
+    {
+        if (hint == SH_ComboBox_Popup) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, ret);
+    }
+};
+
+constexpr int kFileTypeRows = 15;
+
 
 AfxCommonDialogResponder& Responder()
 {
@@ -314,6 +329,14 @@ INT_PTR CFileDialog::RunReal()
     if (!call.initialDir.IsEmpty()) w->setDirectory(Q(call.initialDir));
     if (!call.fileName.IsEmpty()) w->selectFile(Q(call.fileName));
     if (m_ofn.lpstrDefExt && *m_ofn.lpstrDefExt) w->setDefaultSuffix(QString::fromUtf8(m_ofn.lpstrDefExt));
+    // A long list of file types opens as a scrolled list of a few rows, not a column over the whole
+    // screen and past its bottom.
+    if (auto* types = w->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+        auto* style = new ScrolledPopupStyle;
+        style->setParent(types);
+        types->setStyle(style);
+        types->setMaxVisibleItems(kFileTypeRows);
+    }
     const UINT extra = (m_ofn.Flags & OFN_ENABLETEMPLATE) ? TemplateIdOf(m_ofn.lpTemplateName) : 0;
     const int r = RunAdoptedModal(w, extra,
                                   {{w->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")), IDC_FILETYPE_COMBO},
@@ -525,6 +548,7 @@ QString TakeTemplateText(QWidget* extra, int id)
 void ShapeFontDialog(QFontDialog* w, DWORD flags, UINT templateId)
 {
     auto* grid = qobject_cast<QGridLayout*>(w->layout());
+    for (QListView* list : w->findChildren<QListView*>()) fw::KeepWholeRows(list);
     if (!(flags & CF_EFFECTS))
         if (QWidget* effects = GridWidget(grid, 4, 0)) {
             // The sample takes no room of its own: the row keeps the height the effects gave it.

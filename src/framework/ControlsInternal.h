@@ -10,6 +10,7 @@
 
 class QComboBox;
 class QLineEdit;
+class QListView;
 class QListWidget;
 class QTreeWidget;
 class QWidget;
@@ -28,6 +29,8 @@ void SendScroll(QWidget* control, bool horizontal, UINT code, int pos);
 void WireNotifications(QWidget* control);
 // The notifications of a tree (TVN_SELCHANGED, NM_CLICK, NM_DBLCLK) or report list (LVN_ITEMCHANGED ...).
 void WireTreeOrList(QTreeWidget* tree, bool listCtrl);
+// Keeps the list showing whole rows: what is left of its height below the last whole row stays blank.
+void KeepWholeRows(QListView* list);
 // Makes the wrapper of the control's kind (CEdit for a QLineEdit ...), adopting the widget.
 std::unique_ptr<CWnd> MakeControlWrapper(QWidget* control, UINT id);
 

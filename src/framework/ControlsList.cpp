@@ -38,6 +38,13 @@ IMPLEMENT_DYNAMIC(CComboBox, CWnd)
 
 using namespace fw::ctl;
 
+namespace {
+
+// A row that names a file by its path: the whole path is its tooltip (the row itself elides the middle).
+bool IsPathText(const QString& text) { return text.contains(QLatin1Char('/')) || text.contains(QLatin1Char('\\')); }
+
+}  // namespace
+
 // --- CComboBox
 
 QComboBox* CComboBox::Combo() const { return qobject_cast<QComboBox*>(GetWidget()); }
@@ -49,6 +56,7 @@ int CComboBox::AddString(LPCSTR text)
     const QString t = Q(text);
     const int at = c->property(kSort).toBool() ? SortedPosition(ComboItems(c), t) : c->count();
     c->insertItem(at, t);
+    if (IsPathText(t)) c->setItemData(at, t, Qt::ToolTipRole);
     return at;
 }
 
@@ -58,6 +66,7 @@ int CComboBox::InsertString(int index, LPCSTR text)
     if (!c || index > c->count()) return CB_ERR;
     const int at = index < 0 ? c->count() : index;
     c->insertItem(at, Q(text));
+    if (IsPathText(Q(text))) c->setItemData(at, Q(text), Qt::ToolTipRole);
     return at;
 }
 
@@ -235,6 +244,7 @@ int CListBox::AddString(LPCSTR text)
     const QSignalBlocker block(l);
     l->insertItem(at, t);
     if (l->property("checkList").toBool()) l->item(at)->setCheckState(Qt::Unchecked);
+    if (IsPathText(t)) l->item(at)->setToolTip(t);
     return at;
 }
 
@@ -246,6 +256,7 @@ int CListBox::InsertString(int index, LPCSTR text)
     const QSignalBlocker block(l);
     l->insertItem(at, Q(text));
     if (l->property("checkList").toBool()) l->item(at)->setCheckState(Qt::Unchecked);
+    if (IsPathText(Q(text))) l->item(at)->setToolTip(Q(text));
     return at;
 }
 

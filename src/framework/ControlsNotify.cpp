@@ -298,6 +298,12 @@ void fw::WireNotifications(QWidget* w)
                 fw::SendCommandNotify(c, CBN_EDITCHANGE);
             });
         c->installEventFilter(filter);
+        // A path shows its file name: the list elides the middle, and the box shows the whole path as its
+        // tooltip.
+        c->view()->setTextElideMode(Qt::ElideMiddle);
+        QObject::connect(c, &QComboBox::currentTextChanged, c, [c](const QString& text) {
+            c->setToolTip(text.contains(QLatin1Char('/')) || text.contains(QLatin1Char('\\')) ? text : QString());
+        });
         if (QWidget* popup = c->view()->window(); popup && popup != c->window()) popup->installEventFilter(filter);
     } else if (auto* l = qobject_cast<QListWidget*>(w)) {
         QObject::connect(l, &QListWidget::itemSelectionChanged, l, [l]() { fw::SendCommandNotify(l, LBN_SELCHANGE); });
@@ -306,6 +312,8 @@ void fw::WireNotifications(QWidget* w)
             QObject::connect(l, &QListWidget::itemChanged, l, [l]() { fw::SendCommandNotify(l, CLBN_CHKCHANGE); });
         l->installEventFilter(filter);
         fw::WireOwnerDrawList(l);
+        fw::KeepWholeRows(l);
+        l->setTextElideMode(Qt::ElideMiddle);  // a long path keeps its file name in view
     } else if (auto* sb = qobject_cast<QScrollBar*>(w)) {
         WireSlider(sb, true);
     } else if (auto* sl = qobject_cast<QAbstractSlider*>(w)) {

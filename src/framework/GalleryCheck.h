@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRgb>
 #include <QString>
 #include <QStringList>
 
@@ -15,3 +16,15 @@ QStringList AfxGalleryLayoutFaults(QWidget* window);
 
 // True when the two pictures of a window's looks show the same pixels.
 bool AfxGallerySamePicture(const QImage& a, const QImage& b);
+
+// The contrast of two colours by their relative luminance, as the web's accessibility guidelines define
+// it: 1 for equal colours up to 21 for black on white.
+double AfxContrastRatio(QRgb a, QRgb b);
+
+// Lists what a user of a shown window would read badly in its picture (the window's own grab, at the
+// window's origin), one line each naming the control: a text or pictogram below 3:1 contrast with the face
+// behind it; a control disabled on its own that draws exactly as when enabled; a list row whose text is
+// below 3:1, a selected row that hardly stands out from the others (below 1.6:1), a row cut by the
+// list's bottom edge; a caption over a list that stands over none of its columns; a docked toolbar that
+// does not fit and hides buttons behind its extension. Empty when the window reads well.
+QStringList AfxGalleryReadingFaults(QWidget* window, const QImage& picture);

@@ -1,5 +1,7 @@
 #include "IconStrip.h"
 
+#include <QColor>
+#include <QImage>
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgRenderer>
@@ -37,6 +39,29 @@ std::vector<QIcon> AfxCutIconStrip(const QString& svgPath, QSize cell)
         icons.push_back(icon);
     }
     return icons;
+}
+
+QIcon AfxIconOnDarkGround(const QIcon& icon, QSize size)
+{
+    QIcon out;
+    for (qreal ratio : {1.0, 2.0}) {
+        QImage image = icon.pixmap(size, ratio).toImage().convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                if (qAlpha(line[x]) == 0) continue;
+                QColor c = QColor::fromRgba(line[x]);
+                const float l = c.lightnessF();
+                if (l >= 0.4f) continue;
+                c.setHslF(c.hslHueF(), c.hslSaturationF(), 0.85f - l, c.alphaF());
+                line[x] = c.rgba();
+            }
+        }
+        QPixmap pixmap = QPixmap::fromImage(image);
+        pixmap.setDevicePixelRatio(image.devicePixelRatio());
+        out.addPixmap(pixmap);
+    }
+    return out;
 }
 
 QIcon AfxLoadSvgIcon(const QString& svgPath)

@@ -281,8 +281,14 @@ void ApplyColours(QWidget* w, const CDC& dc, const CBrush* brush, bool dialog)
         pal.setColor(QPalette::AlternateBase, back);
         // The box of a check box or radio button keeps the light fill it has whatever the colours of the
         // statics around it, so an unchecked one stays visible on a dark ground.
-        if (qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w))
-            pal.setColor(QPalette::Base, QApplication::palette().color(QPalette::Base));
+        // A disabled one's box is dimmed halfway to the ground, so that it reads as disabled.
+        if (qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w)) {
+            const QColor box = QApplication::palette().color(QPalette::Active, QPalette::Base);
+            pal.setColor(QPalette::Active, QPalette::Base, box);
+            pal.setColor(QPalette::Inactive, QPalette::Base, box);
+            pal.setColor(QPalette::Disabled, QPalette::Base,
+                         QColor((box.red() + back.red()) / 2, (box.green() + back.green()) / 2, (box.blue() + back.blue()) / 2));
+        }
     }
     // Disabled text: halfway between the text and the background.
     const QColor base = pal.color(QPalette::Active, QPalette::Window);

@@ -167,6 +167,19 @@ CSize CToolBar::CalcFixedLayout() const
     return CSize(s.width(), s.height());
 }
 
+void CToolBar::SetDarkGround(BOOL dark)
+{
+    if (m_bDarkGround == dark) return;
+    m_bDarkGround = dark;
+    // In place: a rebuild would drop the controls embedded in the bar.
+    for (Item& item : m_items)
+        if (item.action && !(item.style & TBBS_SEPARATOR) && item.image >= 0 &&
+            item.image < static_cast<int>(m_images.size())) {
+            const QIcon& image = m_images[static_cast<size_t>(item.image)];
+            item.action->setIcon(dark ? AfxIconOnDarkGround(image, QSize(m_imageSize.cx, m_imageSize.cy)) : image);
+        }
+}
+
 QToolBar* CToolBar::GetToolBarCtrl() const { return qobject_cast<QToolBar*>(GetBarWidget()); }
 
 BOOL CToolBar::LoadToolBar(UINT resourceId)
@@ -220,7 +233,12 @@ void CToolBar::Rebuild()
             item.action = tb->addSeparator();
         } else {
             const bool haveImage = item.image >= 0 && item.image < static_cast<int>(m_images.size());
-            QAction* a = tb->addAction(haveImage ? m_images[static_cast<size_t>(item.image)] : QIcon(), QString());
+            QIcon image;
+            if (haveImage) {
+                image = m_images[static_cast<size_t>(item.image)];
+                if (m_bDarkGround) image = AfxIconOnDarkGround(image, QSize(m_imageSize.cx, m_imageSize.cy));
+            }
+            QAction* a = tb->addAction(image, QString());
             a->setData(item.id);
             SetTexts(a, item.id);
             a->setCheckable((item.style & TBBS_CHECKBOX) != 0);

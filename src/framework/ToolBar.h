@@ -73,6 +73,9 @@ public:
     void OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHndler) override;
 
     QToolBar* GetToolBarCtrl() const;
+    // Draws the pictograms for a dark face: their dark strokes and letters are lightened so that they read
+    // there, their shapes and fills kept (AfxIconOnDarkGround).
+    void SetDarkGround(BOOL dark);
     // The action of a button (null for a separator or a bad index), for tests and the menu images.
     QAction* GetButtonAction(int index) const;
 
@@ -92,4 +95,5 @@ private:
     std::vector<Item> m_items;
     std::vector<QIcon> m_images;
     CSize m_imageSize{16, 15};
+    BOOL m_bDarkGround = FALSE;
 };

@@ -171,11 +171,43 @@ void CUpDownWidget::ApplyProperty(const QByteArray& name)
     }
 }
 
+namespace {
+
+// The box layout under root that holds w, or null.
+QBoxLayout* BoxHolding(QLayout* root, QWidget* w)
+{
+    if (!root) return nullptr;
+    if (auto* box = qobject_cast<QBoxLayout*>(root); box && box->indexOf(w) >= 0) return box;
+    for (int i = 0; i < root->count(); ++i)
+        if (QBoxLayout* inner = BoxHolding(root->itemAt(i)->layout(), w)) return inner;
+    return nullptr;
+}
+
+// A spin button laid out right after a field of limited width, with no gap between them, stays beside
+// it: the room the row has to spare goes after the pair, not between the two.
+void KeepBesideItsField(QWidget* spin)
+{
+    QWidget* parent = spin->parentWidget();
+    QBoxLayout* row = parent ? BoxHolding(parent->layout(), spin) : nullptr;
+    if (!row || row->direction() != QBoxLayout::LeftToRight || row->spacing() != 0) return;
+    const int at = row->indexOf(spin);
+    QWidget* field = at > 0 ? row->itemAt(at - 1)->widget() : nullptr;
+    if (!field || field->maximumWidth() >= QWIDGETSIZE_MAX) return;
+    for (int i = at + 1; i < row->count(); ++i)
+        if (row->itemAt(i)->spacerItem()) return;
+    row->addStretch(1);
+}
+
+}  // namespace
+
 bool CUpDownWidget::event(QEvent* e)
 {
     if (e->type() == QEvent::DynamicPropertyChange)
         ApplyProperty(static_cast<QDynamicPropertyChangeEvent*>(e)->propertyName());
-    if (e->type() == QEvent::Polish && m_arrowKeys) Buddy();
+    if (e->type() == QEvent::Polish) {
+        if (m_arrowKeys) Buddy();
+        KeepBesideItsField(this);
+    }
     return QWidget::event(e);
 }
 

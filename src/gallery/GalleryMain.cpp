@@ -3,7 +3,9 @@
 // look when it has two, and writes <folder>/<library>/<template id>_<class>.png (the dark look as
 // ..._dark.png) and <folder>/index.html. With --check it also lists, naming window and control, each text
 // wider or taller than its control, each control partly outside its window or group, each pair of
-// overlapping sibling controls and each window whose two looks draw the same picture, and fails if any.
+// overlapping sibling controls, each window whose two looks draw the same picture, and what a user would
+// read badly (AfxGalleryReadingFaults: contrast, disabled controls, list rows, captions, toolbars), and
+// fails if any.
 // A picture that needs the converted chart data (or site data) is left out with a note unless --chart-data (--site-data) asks for it;
 // asked for, it fails, naming the picture, when the data is missing. Runs on the offscreen platform unless another is chosen, with settings in a
 // temporary folder, so it never touches the user's. --only draws just the windows whose class name holds TEXT
@@ -92,7 +94,9 @@ bool Save(QWidget* widget, const QString& path, Picture& picture)
     picture.faults = AfxGalleryLayoutFaults(widget);
     // Windows are opaque: a picture some widget left with a clear alpha byte (a bitmap blitted as 32-bit
     // RGB) must not turn transparent in the PNG.
-    picture.image = WithCaption(widget, widget->grab().toImage().convertToFormat(QImage::Format_RGB32));
+    const QImage client = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    picture.image = WithCaption(widget, client);
+    picture.faults << AfxGalleryReadingFaults(widget, client);
     return picture.image.save(path, "PNG");
 }
 

@@ -9,7 +9,9 @@
 
 VelListColours VelListColours::ForLook(bool dark)
 {
-    if (dark) return {VEL_TEXT, VEL_DIALOG_BACK, VEL_DISABLED_TEXT, VEL_TEXT, VEL_FACE, VEL_BEVEL_INNER_LIGHT};
+    // A selected row is lighter than the list, as the tip menu's highlighted row: a darker one would hardly
+    // stand out from the dark list.
+    if (dark) return {VEL_TEXT, VEL_DIALOG_BACK, VEL_DISABLED_TEXT, VEL_TEXT, VEL_HIGHLIGHT_ROW, VEL_BEVEL_INNER_LIGHT};
     return {GetSysColor(COLOR_WINDOWTEXT), GetSysColor(COLOR_WINDOW),        GetSysColor(COLOR_GRAYTEXT),
             GetSysColor(COLOR_HIGHLIGHTTEXT), GetSysColor(COLOR_HIGHLIGHT), GetSysColor(COLOR_WINDOW)};
 }
@@ -255,6 +257,9 @@ BOOL CVelComboBox::Attach(UINT id, CWnd* parent)
 {
     if (!SubclassDlgItem(id, parent)) return FALSE;
     if (!IsDarkLook()) ModifyStyle(0x30, 0);
+    // Its edit and list in the look's colours from the start, in a bar as in a dialog: a white field
+    // would outshine everything round it at night.
+    else if (QWidget* w = GetWidget()) VelApplyDarkPalette(w);
     return TRUE;
 }
 

@@ -21,6 +21,8 @@
 #include "ChartTargetText.h"
 #include "FwClock.h"
 #include "FwPaths.h"
+#include "Gallery.h"
+#include "GalleryCheck.h"
 #include "Keys.h"
 #include "MDIFrame.h"
 #include "MsgBox.h"
@@ -573,6 +575,31 @@ TEST(VelToolBarLook, TheDarkLookIsReadWhenTheToolBarIsMade)
     EXPECT_NE(dark.GetDitherBrush(), nullptr);
     EXPECT_FALSE(plain.IsDarkLook());
     EXPECT_EQ(plain.GetDitherBrush(), nullptr);
+}
+
+TEST(VelToolBarLook, EveryChartToolBarPictogramReadsOnBothFaces)
+{
+    // The gallery's hosts would make an application that outlives the test: this one goes with it.
+    std::unique_ptr<CWinApp> app;
+    if (!AfxGetApp()) app = std::make_unique<CWinApp>("Skytest");
+    int seen = 0;
+    for (const AfxGalleryEntry& entry : AfxGalleryEntries()) {
+        const std::string name = entry.className;
+        if (name != "CBarSet" && name != "CBarView" && name != "CBarObj" && name != "CBarMacro" && name != "CBarTool")
+            continue;
+        ++seen;
+        for (int look : {0, 1}) {
+            CRegistry::Write("General", "ColorScheme", look);
+            std::unique_ptr<CWnd> host = entry.open();
+            ASSERT_TRUE(host && host->GetWidget()) << name;
+            QWidget* w = host->GetWidget();
+            const QStringList faults = AfxGalleryReadingFaults(w, w->grab().toImage());
+            EXPECT_TRUE(faults.isEmpty()) << name << " look " << look << ": " << faults.join('\n').toStdString();
+            host->DestroyWindow();
+        }
+    }
+    CRegistry::Write("General", "ColorScheme", 0);
+    EXPECT_EQ(seen, 5);
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstring>
+#include <string>
 
 #include "CommonDialogs.h"
 #include "Controls.h"
@@ -231,4 +235,40 @@ TEST(Fonts, LogFontToQFontAndBack)
     EXPECT_EQ(back.lfHeight, -20);
     EXPECT_EQ(back.lfWeight, FW_BOLD);
     EXPECT_EQ(back.lfItalic, 1);
+}
+
+// A save dialog with many file types: their list opens as a scrolled list that fits a 1000-pixel screen.
+TEST(FileDialog, ALongFileTypeListFitsTheScreen)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ResponderScope scope([](const AfxCommonDialogCall&) {
+        AfxCommonDialogAnswer a;
+        a.showReal = true;
+        return a;
+    });
+    std::string filter;
+    for (int i = 0; i < 40; ++i) filter += "形式" + std::to_string(i) + " (*.t" + std::to_string(i) + ")|*.t" + std::to_string(i) + "|";
+    filter += "|";
+    CFileDialog dlg(FALSE, nullptr, nullptr, 0, filter.c_str());
+    const QByteArray folder = dir.path().toUtf8();
+    dlg.m_ofn.lpstrInitialDir = folder.constData();
+    int count = 0, popupHeight = 0, rowHeight = 0;
+    AfxTestWhenModal([&](CWnd* w) {
+        auto* combo = qobject_cast<QComboBox*>(w->GetDlgItem(IDC_FILETYPE_COMBO)->GetWidget());
+        ASSERT_NE(combo, nullptr);
+        count = combo->count();
+        combo->showPopup();
+        QApplication::processEvents();
+        popupHeight = combo->view()->window()->height();
+        rowHeight = combo->view()->sizeHintForRow(0);
+        combo->hidePopup();
+        static_cast<QDialog*>(w->GetWidget())->reject();
+    });
+    dlg.DoModal();
+    EXPECT_EQ(count, 40);
+    ASSERT_GT(rowHeight, 0);
+    EXPECT_GT(popupHeight, 5 * rowHeight);
+    // The test screen is smaller than the list: a list that scrolls shows well under half its rows.
+    EXPECT_LT(popupHeight, count * rowHeight / 2) << "the list scrolls instead of running off the screen";
 }

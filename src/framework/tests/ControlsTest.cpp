@@ -2,7 +2,11 @@
 
 #include <QAbstractSlider>
 #include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
 #include <QLabel>
+#include <QListWidget>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTest>
@@ -11,6 +15,7 @@
 #include "DialogTemplates.h"
 #include "DialogTestSupport.h"
 #include "TestControls.h"
+#include "UpDownWidget.h"
 #include "ui_FwTestDlg.h"
 #include "ui_FwTestForm.h"
 
@@ -338,3 +343,57 @@ TEST(Controls, SubclassedControlSeesEventsAndKeepsNotifying)
     dlg.DestroyWindow();
 }
 
+
+TEST(Controls, ListBoxShowsWholeRowsAndPathsByTheirFileName)
+{
+    CNotesDlg dlg;
+    ASSERT_TRUE(dlg.Create(IDD_FWTEST));
+    dlg.ShowWindow(SW_SHOW);
+    auto* list = Item<CListBox>(dlg, 1019);
+    auto* view = qobject_cast<QListWidget*>(list->GetWidget());
+    ASSERT_NE(view, nullptr);
+    list->ResetContent();
+    const char* path = "/data/night/series/2026-12-16/M42-light-0001.fts";
+    for (int i = 0; i < 30; ++i) list->AddString(i == 0 ? path : "M42");
+    auto* combo = Item<CComboBox>(dlg, 1002);
+    combo->AddString(path);
+    const int rowHeight = view->visualItemRect(view->item(0)).height();
+    ASSERT_GT(rowHeight, 0);
+    // Heights that would cut the last row in every place of a row.
+    for (int extra = 0; extra < rowHeight; extra += 3) {
+        view->resize(view->width(), 2 * view->frameWidth() + 4 * rowHeight + extra);
+        QApplication::processEvents();
+        const QScrollBar* across = view->horizontalScrollBar();
+        const int room = view->height() - 2 * view->frameWidth() - (across->isVisible() ? across->height() : 0);
+        EXPECT_EQ(view->viewport()->height() % rowHeight, 0) << "extra " << extra;
+        EXPECT_GT(view->viewport()->height(), room - rowHeight) << "no more than a part row left blank, extra " << extra;
+    }
+    EXPECT_EQ(view->textElideMode(), Qt::ElideMiddle);
+    EXPECT_EQ(view->item(0)->toolTip(), QString::fromUtf8(path));
+    EXPECT_TRUE(view->item(1)->toolTip().isEmpty()) << "a plain name needs no tooltip";
+    auto* box = qobject_cast<QComboBox*>(combo->GetWidget());
+    ASSERT_NE(box, nullptr);
+    combo->SetCurSel(combo->GetCount() - 1);
+    EXPECT_EQ(box->toolTip(), QString::fromUtf8(path));
+    EXPECT_EQ(box->itemData(box->count() - 1, Qt::ToolTipRole).toString(), QString::fromUtf8(path));
+    dlg.DestroyWindow();
+}
+
+TEST(Controls, SpinButtonStaysBesideItsFieldInAWideRow)
+{
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* pair = new QHBoxLayout;
+    pair->setSpacing(0);
+    auto* field = new QLineEdit;
+    field->setMaximumWidth(60);
+    auto* spin = new CUpDownWidget;
+    pair->addWidget(field);
+    pair->addWidget(spin);
+    row->addLayout(pair);
+    window.resize(400, 40);
+    window.show();
+    QApplication::processEvents();
+    EXPECT_EQ(spin->geometry().left(), field->geometry().right() + 1);
+    EXPECT_EQ(field->width(), 60);
+}

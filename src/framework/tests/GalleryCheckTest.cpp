@@ -4,9 +4,14 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QPainter>
 #include <QPushButton>
 #include <QSizeGrip>
+#include <QToolBar>
 #include <QWidget>
+#include <QRegularExpression>
 #include <functional>
 #include <memory>
 
@@ -103,4 +108,153 @@ TEST(GalleryCheck, SamePictureComparesPixels)
     b.setPixel(3, 3, qRgb(0x33, 0xDC, 0x33));
     EXPECT_FALSE(AfxGallerySamePicture(a, b));
     EXPECT_FALSE(AfxGallerySamePicture(a, a.scaled(9, 8)));
+}
+
+namespace {
+
+QString ReadingFaults(QWidget& window)
+{
+    window.show();
+    return Joined(AfxGalleryReadingFaults(&window, window.grab().toImage()));
+}
+
+// A button that paints the same face whatever its state, as an owner-drawn button that forgets the state.
+class StatelessButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(0x10, 0x10, 0x10));
+        p.setPen(QColor(0x33, 0xDC, 0x33));
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
+
+}  // namespace
+
+TEST(GalleryCheck, ContrastRatioFollowsRelativeLuminance)
+{
+    EXPECT_NEAR(AfxContrastRatio(qRgb(0, 0, 0), qRgb(255, 255, 255)), 21.0, 1e-9);
+    EXPECT_NEAR(AfxContrastRatio(qRgb(0x33, 0xDC, 0x33), qRgb(0x33, 0xDC, 0x33)), 1.0, 1e-9);
+    // #777777 on white is the guidelines' own example of just under 4.5:1.
+    EXPECT_NEAR(AfxContrastRatio(qRgb(0x77, 0x77, 0x77), qRgb(255, 255, 255)), 4.48, 0.01);
+}
+
+TEST(GalleryCheck, FaintTextOrPictogramOnItsFaceIsSeen)
+{
+    QWidget window;
+    window.resize(300, 120);
+    QPalette dark = window.palette();
+    dark.setColor(QPalette::Window, QColor(0x10, 0x10, 0x10));
+    window.setPalette(dark);
+    window.setAutoFillBackground(true);
+    auto* faint = Put<QLabel>(&window, "id40", {10, 10, 200, 24});
+    faint->setText("ｶﾒﾗ名 東西南北");
+    QPalette navy = faint->palette();
+    navy.setColor(QPalette::WindowText, QColor(0x1c, 0x24, 0x48));  // navy on near-black
+    faint->setPalette(navy);
+    auto* plain = Put<QLabel>(&window, "id41", {10, 50, 200, 24});
+    plain->setText("ｶﾒﾗ名 東西南北");
+    QPalette green = plain->palette();
+    green.setColor(QPalette::WindowText, QColor(0x33, 0xDC, 0x33));
+    plain->setPalette(green);
+    const QString faults = ReadingFaults(window);
+    EXPECT_TRUE(faults.contains("QLabel id40")) << faults.toStdString();
+    EXPECT_FALSE(faults.contains("id41")) << faults.toStdString();
+}
+
+TEST(GalleryCheck, DisabledControlDrawnAsEnabledIsSeen)
+{
+    QWidget window;
+    window.resize(300, 120);
+    auto* stateless = new StatelessButton(QStringLiteral("削除"), &window);
+    stateless->setObjectName("id50");
+    stateless->setGeometry(10, 10, 80, 24);
+    stateless->setEnabled(false);
+    auto* ordinary = Put<QPushButton>(&window, "id51", {10, 50, 80, 24});
+    ordinary->setText("実行");
+    ordinary->setEnabled(false);
+    const QString faults = ReadingFaults(window);
+    EXPECT_TRUE(faults.contains("id50") && faults.contains("disabled exactly as enabled")) << faults.toStdString();
+    EXPECT_FALSE(faults.contains("id51")) << faults.toStdString();
+    EXPECT_FALSE(stateless->isEnabled());  // the check leaves the control as it found it
+}
+
+TEST(GalleryCheck, ListRowsAreSeen)
+{
+    auto makeList = [](QWidget* window, const char* name, int top) {
+        auto* list = Put<QListWidget>(window, name, {10, top, 200, 10});
+        for (int i = 0; i < 12; ++i) list->addItem(QStringLiteral("M%1").arg(i + 1));
+        return list;
+    };
+    QWidget window;
+    window.resize(300, 400);
+    // A selection in the colours of an unselected row.
+    auto* same = makeList(&window, "id60", 10);
+    QPalette p = same->palette();
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(g, QPalette::Highlight, p.color(g, QPalette::Base));
+        p.setColor(g, QPalette::HighlightedText, p.color(g, QPalette::Text));
+    }
+    same->setPalette(p);
+    // Black on dark grey.
+    auto* dim = makeList(&window, "id61", 200);
+    QPalette q = dim->palette();
+    q.setColor(QPalette::Base, QColor(0x33, 0x33, 0x33));
+    q.setColor(QPalette::Text, QColor(0, 0, 0));
+    dim->setPalette(q);
+    window.show();
+    const int row = same->visualItemRect(same->item(0)).height();
+    const int frame = same->height() - same->viewport()->height();
+    same->resize(200, frame + row * 4 + row / 2);  // four rows and a half
+    dim->resize(200, frame + row * 5);             // five whole rows
+    same->setCurrentRow(1);
+    dim->setCurrentRow(1);
+    const QString faults = ReadingFaults(window);
+    EXPECT_TRUE(faults.contains("QListWidget id60 at 10,10 200x" + QString::number(same->height()) +
+                                ": the selected row hardly stands out"))
+        << faults.toStdString();
+    EXPECT_TRUE(faults.contains("id60") && faults.contains("bottom edge cuts row 4")) << faults.toStdString();
+    EXPECT_TRUE(faults.contains("id61") && faults.contains("row 0 \"M1\"")) << faults.toStdString();
+    EXPECT_FALSE(faults.contains(QRegularExpression("id61[^\n]*bottom edge"))) << faults.toStdString();
+}
+
+TEST(GalleryCheck, CaptionAwayFromItsColumnIsSeen)
+{
+    QWidget window;
+    window.resize(500, 200);
+    auto* list = Put<QListWidget>(&window, "id70", {10, 40, 480, 150});
+    list->addItem(QStringLiteral("Alpha 100      2x2  9.0"));
+    window.show();
+    const QFontMetrics fm(list->font());
+    const int column = fm.horizontalAdvance(QStringLiteral("Alpha 100      "));
+    const int left = list->viewport()->mapTo(&window, list->visualItemRect(list->item(0)).topLeft()).x();
+    auto* over = Put<QLabel>(&window, "id71", {left, 20, 40, 18});
+    over->setText("ｶﾒﾗ名");
+    over->setIndent(0);
+    over->setMargin(0);
+    auto* off = Put<QLabel>(&window, "id72", {left + column + 150, 20, 50, 18});
+    off->setText("ﾋﾞﾆﾝｸﾞ");
+    over->show();
+    off->show();
+    const QString faults = ReadingFaults(window);
+    EXPECT_TRUE(faults.contains("QLabel id72") && faults.contains("nearest column")) << faults.toStdString();
+    EXPECT_FALSE(faults.contains("id71")) << faults.toStdString();
+}
+
+TEST(GalleryCheck, ToolBarThatDoesNotFitItsDockIsSeen)
+{
+    for (const int width : {200, 1000}) {
+        QMainWindow frame;
+        frame.resize(width, 200);
+        QToolBar* bar = frame.addToolBar(QStringLiteral("表示"));
+        bar->setObjectName("id80");
+        for (int i = 0; i < 12; ++i) bar->addAction(QStringLiteral("B%1").arg(i));
+        frame.show();
+        const QString faults = ReadingFaults(frame);
+        EXPECT_EQ(faults.contains("does not fit its dock"), width == 200) << width << ": " << faults.toStdString();
+    }
 }

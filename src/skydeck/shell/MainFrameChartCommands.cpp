@@ -241,12 +241,13 @@ BOOL CMainFrame::CreateChartToolBars()
 
 void CMainFrame::DockChartToolBars()
 {
-    // The second row at the top.
+    // The second row at the top, and the view bar on a third: the chart's bars in one row do not fit a
+    // 1024-pixel screen, and a bar that does not fit hides its last buttons.
     DockControlBar(&m_wndBarSet, AFX_IDW_DOCKBAR_TOP);
     DockControlBarLeftOf(&m_wndBarObj, &m_wndBarSet);
     DockControlBarLeftOf(&m_wndBarMacro, &m_wndBarObj);
     DockControlBarLeftOf(&m_wndBarTool, &m_wndBarMacro);
-    DockControlBarLeftOf(&m_wndBarView, &m_wndBarTool);
+    DockControlBar(&m_wndBarView, AFX_IDW_DOCKBAR_TOP);
 }
 
 CControlBar* CMainFrame::ChartToolBar(UINT command)

@@ -5,16 +5,17 @@
 
 namespace {
 constexpr const char* kSections[2] = {"NightVision\\Red", "NightVision\\Black"};
-// Red and black schemes, entry i for system colour i.
+// Red and black schemes, entry i for system colour i. Disabled text (COLOR_GRAYTEXT) is fainter than the
+// face in the red scheme and a mid grey in the black one, so a disabled control never reads as enabled.
 constexpr COLORREF kBuiltIn[2][CNightVision::kColors] = {
     {RGB(255, 128, 128), RGB(255, 0, 0), RGB(128, 0, 0), RGB(0, 0, 0), RGB(255, 0, 0), RGB(255, 0, 0),
      RGB(0, 0, 0), RGB(0, 0, 0), RGB(0, 0, 0), RGB(255, 0, 0), RGB(255, 0, 0), RGB(255, 0, 0),
-     RGB(168, 0, 0), RGB(128, 0, 0), RGB(255, 0, 0), RGB(255, 0, 0), RGB(168, 0, 0), RGB(168, 0, 0),
+     RGB(168, 0, 0), RGB(128, 0, 0), RGB(255, 0, 0), RGB(255, 0, 0), RGB(168, 0, 0), RGB(255, 128, 128),
      RGB(0, 0, 0), RGB(255, 0, 0), RGB(255, 128, 128), RGB(0, 0, 0), RGB(255, 0, 0), RGB(255, 0, 0),
      RGB(128, 0, 0)},
     {RGB(153, 153, 153), RGB(0, 128, 128), RGB(0, 0, 128), RGB(51, 51, 51), RGB(51, 51, 51), RGB(51, 51, 51),
      RGB(0, 0, 0), RGB(0, 153, 255), RGB(0, 153, 255), RGB(255, 255, 255), RGB(51, 51, 51), RGB(51, 51, 51),
-     RGB(51, 51, 51), RGB(25, 25, 25), RGB(0, 153, 255), RGB(51, 51, 51), RGB(34, 34, 34), RGB(34, 34, 34),
+     RGB(51, 51, 51), RGB(25, 25, 25), RGB(0, 153, 255), RGB(51, 51, 51), RGB(34, 34, 34), RGB(110, 110, 110),
      RGB(0, 153, 255), RGB(192, 192, 192), RGB(153, 153, 153), RGB(0, 0, 0), RGB(51, 51, 51), RGB(0, 153, 255),
      RGB(68, 68, 68)},
 };

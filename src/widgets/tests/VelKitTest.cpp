@@ -223,7 +223,7 @@ TEST_F(VelKit, OwnerDrawnListDrawsSelectedFocusedAndDisabledRows)
     dlg.list.GetItemRect(0, &row0);
     auto* view = static_cast<QListWidget*>(dlg.list.GetWidget())->viewport();
     const QPoint origin = view->mapTo(dlg.list.GetWidget(), QPoint(0, 0));
-    EXPECT_EQ(PixelAt(img, origin.x() + row1.right - 8, origin.y() + row1.CenterPoint().y), VEL_FACE);
+    EXPECT_EQ(PixelAt(img, origin.x() + row1.right - 8, origin.y() + row1.CenterPoint().y), VEL_HIGHLIGHT_ROW);
     EXPECT_EQ(PixelAt(img, origin.x() + row0.right - 8, origin.y() + row0.CenterPoint().y), VEL_DIALOG_BACK);
 
     dlg.list.EnableWindow(FALSE);

@@ -11,6 +11,8 @@
 #include "DocTemplate.h"
 #include "MainFrame.h"
 #include "MsgBox.h"
+#include "GalleryCheck.h"
+#include "Geometry.h"
 #include "Palette.h"
 #include "PaletteMessages.h"
 #include "RecordingWnd.h"
@@ -209,6 +211,38 @@ TEST_F(FrameBarsTest, NightVisionSwitchesThisProgramsColoursAndBack)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(GetSysColor(COLOR_BTNFACE), face);
     CRegistry::DeleteSection(CRegistry::keyProduct, "NightVision");
+}
+
+TEST_F(FrameBarsTest, EveryToolBarButtonShowsAt1024Pixels)
+{
+    frame->MoveWindow(0, 0, 1024, 700);
+    QCoreApplication::processEvents();
+    const auto bars = frame->GetWidget()->findChildren<QToolBar*>();
+    ASSERT_GE(bars.size(), 12);
+    for (QToolBar* bar : bars) {
+        if (!bar->isVisible()) continue;
+        for (QWidget* more : bar->findChildren<QWidget*>(QStringLiteral("qt_toolbar_ext_button")))
+            EXPECT_FALSE(more->isVisible()) << bar->windowTitle().toStdString() << " hides buttons";
+    }
+    // The chart's view bar has a row of its own under the other chart bars.
+    EXPECT_GT(BarRect(frame->m_wndBarView).top, BarRect(frame->m_wndBarSet).top);
+    EXPECT_EQ(BarRect(frame->m_wndBarTool).top, BarRect(frame->m_wndBarSet).top);
+}
+
+TEST_F(FrameBarsTest, DisabledTextReadsAsDisabledInBothNightSchemes)
+{
+    for (UINT command : {CMainFrame::ID_RED_STYLE, CMainFrame::ID_BLACK_STYLE}) {
+        frame->SendMessage(WM_COMMAND, command, 0);
+        ASSERT_TRUE(frame->m_NightVision.IsActive());
+        const QRgb face = AfxToQColor(GetSysColor(COLOR_BTNFACE)).rgb();
+        const QRgb text = AfxToQColor(GetSysColor(COLOR_BTNTEXT)).rgb();
+        const QRgb grey = AfxToQColor(GetSysColor(COLOR_GRAYTEXT)).rgb();
+        // Seen on the face, and plainly unlike the enabled text.
+        EXPECT_GE(AfxContrastRatio(grey, face), 1.5) << command;
+        EXPECT_GE(AfxContrastRatio(grey, text), 1.5) << command;
+        frame->SendMessage(WM_COMMAND, command, 0);  // off again
+        ASSERT_FALSE(frame->m_NightVision.IsActive());
+    }
 }
 
 TEST_F(FrameBarsTest, PaletteMessagesReachTheImageViews)

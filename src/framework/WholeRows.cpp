@@ -1,0 +1,84 @@
+// A list box shows whole rows: the bottom of its view that cannot hold a whole row is left blank inside
+// the frame, the way a list box of whole-row height shrinks to its last whole row.
+#include <QAbstractScrollArea>
+#include <QEvent>
+#include <QListView>
+#include <QPointer>
+
+#include "ControlsInternal.h"
+
+namespace {
+
+constexpr char kKept[] = "fwWholeRows";  // property: the list keeps whole rows
+
+// Reaches the scroll area's own margins around its view, which only a scroll area may set.
+struct ViewMargins : QAbstractScrollArea {
+    using QAbstractScrollArea::setViewportMargins;
+    using QAbstractScrollArea::viewportMargins;
+};
+
+class WholeRowsKeeper : public QObject {
+public:
+    explicit WholeRowsKeeper(QListView* list) : QObject(list), m_list(list)
+    {
+        list->installEventFilter(this);
+        list->viewport()->installEventFilter(this);
+        // The blank strip is the list's own ground, not the dialog's.
+        list->setBackgroundRole(QPalette::Base);
+        list->setAutoFillBackground(true);
+        Watch(list->model());
+    }
+
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::FontChange:
+        case QEvent::StyleChange: Fit(); break;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    void Watch(QAbstractItemModel* model)
+    {
+        if (!model) return;
+        connect(model, &QAbstractItemModel::rowsInserted, this, &WholeRowsKeeper::Fit);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &WholeRowsKeeper::Fit);
+        connect(model, &QAbstractItemModel::modelReset, this, &WholeRowsKeeper::Fit);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &WholeRowsKeeper::Fit);
+    }
+
+    void Fit()
+    {
+        if (!m_list) return;
+        QAbstractItemModel* model = m_list->model();
+        if (!model || model->rowCount(m_list->rootIndex()) == 0) return;
+        // Before the view has laid its rows out, the delegate's measure of the first., the delegate's measure of the first.
+        int height = m_list->visualRect(model->index(0, 0, m_list->rootIndex())).height();
+        if (height <= 0) height = m_list->sizeHintForRow(0);
+        const int row = height + m_list->spacing();
+        if (row <= 0) return;
+        QMargins (QAbstractScrollArea::*get)() const = &ViewMargins::viewportMargins;
+        QMargins margins = (m_list.data()->*get)();
+        const int whole = m_list->viewport()->height() + margins.bottom();
+        const int spare = whole >= row ? whole % row : 0;
+        if (spare == margins.bottom()) return;
+        margins.setBottom(spare);
+        void (QAbstractScrollArea::*set)(const QMargins&) = &ViewMargins::setViewportMargins;
+        (m_list.data()->*set)(margins);
+    }
+
+    QPointer<QListView> m_list;
+};
+
+}  // namespace
+
+void fw::KeepWholeRows(QListView* list)
+{
+    if (!list || list->property(kKept).toBool()) return;
+    list->setProperty(kKept, true);
+    new WholeRowsKeeper(list);
+}
