@@ -1,6 +1,7 @@
 // The long night: the night scenario's start, devices, guiding and series steps, driven through the windows
-// by the scenario's own fixture, with hours of the guide camera's time of guiding and a long series of
-// short frames with quiet auto-save while guiding goes on. Prints the frames asked for, taken, saved and
+// by the scenario's own fixture at night on its test clock, with hours of the guide camera's time of guiding
+// and a long series of 60 s frames (each about a second of real time) with quiet auto-save while guiding
+// goes on. Prints the frames asked for, taken, saved and
 // lost, and the guiding RMS; exits nonzero when a frame is lost or a step fails.
 //
 //   bench_night [--frames N] [--guide-minutes M] [--time-scale S] [--settle SECONDS]
@@ -88,10 +89,10 @@ int main(int argc, char** argv)
         }
     }
     if (length.seriesFrames < 1 || length.guideMinutes <= 0.0 || length.guideTimeScale <= 0.0) return 2;
-    // Room for the guiding, the series (a frame well under a second) and the steps around them.
+    // Room for the guiding, the series (a frame about a second) and the steps around them.
     length.limit = std::chrono::minutes(5) +
                    std::chrono::minutes(static_cast<int>(length.guideMinutes / length.guideTimeScale * 3.0)) +
-                   std::chrono::minutes(length.seriesFrames / 30);
+                   std::chrono::minutes(length.seriesFrames / 20);
 
     // As every test program: offscreen, on fresh settings, data and scratch folders.
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -52,6 +52,7 @@ int CCcdCtrl::DoExposure(int sub, CCcdExposure* exposure, int main)
             m_bExposing[chip] = 1;
             m_bExposureOver[chip] = 0;
         }
+        m_pCcd->SetFrameKind(exposure->m_nFrameType, main);
         if (!m_pCcd->StartExposure(exposure->m_nFrameType == CCD_FRAME_DARK ? 1 : 0, main, 0)) {
             CCcdWorkerLock lock(this);
             m_bExposing[chip] = 0;

@@ -171,6 +171,9 @@ public:
     virtual void SetPseudoStar(CPseudoStar* /*star*/) {}                           // 95
     virtual int GetReadTotal() { return m_nReadTotal.load(); }                     // 96
     virtual int GetReadDone() { return m_nReadDone.load(); }                       // 97
+    // The kind of the frame about to be exposed (CCD_FRAME_LIGHT, _DARK, _FLAT), told just before
+    // StartExposure. A real camera knows only its shutter and ignores it.
+    virtual void SetFrameKind(int /*frameType*/, int /*main*/) {}                  // 98
 
 protected:
     CString m_strModel;       // model text of the camera head (the key into the camera list)

@@ -161,11 +161,13 @@ int CCcdEmulation::ReadImage(RECT rect, WORD* buffer, int /*main*/)
         GetImageSize(size, 1);
         GetPixelSize(pixel, 1);
         const int bin = std::max(1, m_nBin);
+        SimSkyLook look = SimSkyGetLook();
+        if (m_nFrameKind == CCD_FRAME_FLAT) look.flatPanel = true;
         CSimSkyFrame frame;
         frame.Prepare(pointing, size[0] > 0 ? size[0] : w * bin, size[1] > 0 ? size[1] : h * bin, pixel, m_dRunningExp,
-                      SimSkyGetLook(), static_cast<unsigned>(++m_nFrameSeed));
+                      look, static_cast<unsigned>(++m_nFrameSeed));
         frame.Render(rect.left, rect.top, rect.right, rect.bottom, bin, dark, buffer);
-    } else if (!dark) {
+    } else if (!dark && m_nFrameKind != CCD_FRAME_FLAT) {
         std::fill_n(buffer + static_cast<size_t>(NextBrightRow(h)) * w, w, kBrightSample);
     }
     m_nReadTotal = 0;

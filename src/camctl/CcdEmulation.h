@@ -59,6 +59,9 @@ public:
     int EndExposure(int main) override;
     int FinishExposure(int main) override;
     int SetReadWindow(RECT rect, int main) override;
+    // The emulated camera is the program's own: a flat shows an evenly lit field and a dark no stars,
+    // whatever the simulated sky's panel setting.
+    void SetFrameKind(int frameType, int) override { m_nFrameKind = frameType; }
 
     void SimulateLinkLoss(int afterBlocks) { m_nLoseAfterBlocks = afterBlocks; }
     DWORD GetTimerInterval() const { return m_Timer.Interval(); }
@@ -80,6 +83,7 @@ private:
     int m_nLoseAfterBlocks = -1;
     int m_nBin = 1;
     unsigned m_nFrameSeed = 0;
+    int m_nFrameKind = CCD_FRAME_LIGHT;  // of the running exposure
 };
 
 // Waits seconds on the framework clock (at most the emulation's longest wait).

@@ -1,5 +1,6 @@
 #include "FwClock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -12,6 +13,7 @@ struct TestClock {
     double unixTime = 0;       // seconds, UTC
     std::int64_t tick = 0;     // ms
     int utcOffsetMinutes = 0;
+    int pumps = 0;             // threads that move the clock on
 };
 
 std::mutex g_clockMutex;
@@ -101,4 +103,16 @@ bool AfxIsTestClock()
 {
     std::lock_guard<std::mutex> lock(g_clockMutex);
     return g_test.active;
+}
+
+void AfxSetTestClockPumped(bool pumped)
+{
+    std::lock_guard<std::mutex> lock(g_clockMutex);
+    g_test.pumps = std::max(0, g_test.pumps + (pumped ? 1 : -1));
+}
+
+bool AfxIsTestClockPumped()
+{
+    std::lock_guard<std::mutex> lock(g_clockMutex);
+    return g_test.active && g_test.pumps > 0;
 }

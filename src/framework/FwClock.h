@@ -35,3 +35,8 @@ void AfxAdvanceTestClock(std::int64_t milliseconds);
 // Back to the real clocks.
 void AfxClearTestClock();
 bool AfxIsTestClock();
+// A test's thread moves the test clock on by itself (TestClockPump): timed waits then end on the test
+// clock alone instead of timing out after a moment of real time (see Sync.h). Pumps may overlap: each
+// true is undone by its own false.
+void AfxSetTestClockPumped(bool pumped);
+bool AfxIsTestClockPumped();

@@ -32,7 +32,9 @@ public:
         DWORD realMs = timeoutMs;
         if (m_testClock) {
             m_testEnd = AfxTickCount64() + timeoutMs;
-            realMs = std::min(timeoutMs, kTestClockGraceMs);
+            // A pumped clock reaches the deadline by itself; a worker that pauses for real between its
+            // passes is still heard.
+            if (!AfxIsTestClockPumped()) realMs = std::min(timeoutMs, kTestClockGraceMs);
         }
         m_realEnd = Clock::now() + std::chrono::milliseconds(realMs);
     }
@@ -225,6 +227,20 @@ DWORD WaitForSingleObject(CSyncObject* object, DWORD timeoutMs)
 void Sleep(DWORD ms)
 {
     const bool onUi = fw::IsUiThread();
+    if (ms != INFINITE && ms > 0 && AfxIsTestClockPumped()) {
+        // The pump alone moves the clock: a loop that polls with Sleep while real work goes on elsewhere
+        // must not run the clock away. Should the pump stop meanwhile, the rest of the time passes at once.
+        const std::int64_t end = AfxTickCount64() + ms;
+        const auto due = [end] { return AfxTickCount64() >= end || !AfxIsTestClockPumped(); };
+        if (onUi) {
+            UiWait(due, Deadline(INFINITE), kPollSlice);
+        } else {
+            while (!due()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        const std::int64_t left = end - AfxTickCount64();
+        if (left > 0) AfxAdvanceTestClock(left);
+        return;
+    }
     if (ms != INFINITE && AfxIsTestClock()) {
         if (ms > 0) AfxAdvanceTestClock(ms);
         if (onUi) fw::DrainUiInbox();

@@ -6,11 +6,16 @@
 //
 // Time-outs and sleeps read the framework clock. With the real clock they are exact (at least the time
 // asked). Under the test clock (AfxSetTestClock) nothing waits out test time for real:
-// - Sleep(ms) advances the test clock by ms, serves the inbox on the UI thread, yields and returns;
+// - Sleep(ms) advances the test clock by ms, serves the inbox on the UI thread, yields and returns; while
+//   a test's thread pumps the clock, it waits instead until the pump has moved the clock on by ms, so a
+//   loop that polls with Sleep cannot run the clock away from the work it waits for;
 // - a timed wait (CEvent::Lock(ms), WaitForSingleObject, AfxWaitFor) waits for real at most
 //   min(ms, kTestClockGraceMs) for its condition; if the condition has not come by then, it advances the
 //   test clock to its deadline and returns its time-out answer (AfxWaitFor checks the predicate once more
 //   after the clock moved). It also ends as soon as another thread moves the test clock past the deadline;
+//   while a test's thread pumps the clock (AfxSetTestClockPumped), it has no grace and ends on the test
+//   clock alone (or, at the latest, after its time-out in real time), since a worker that pauses on the
+//   real clock between passes may well answer later than the grace;
 // - INFINITE waits and AfxJoinThread wait for real and never move the clock.
 #pragma once
 

@@ -1,7 +1,7 @@
 // Moves the test clock on from a thread of its own while a job runs, so minutes of exposures, intervals and
-// settle waits pass in a moment of real time. Every wait with a time-out ends on the test clock too, so a pump
-// runs fast enough to get through the work and slowly enough that a thread a loaded machine keeps waiting for a
-// while still answers within the time-outs it is given.
+// settle waits pass in a moment of real time. While it runs, every wait with a time-out ends on the test clock
+// alone (no real grace), so a pump runs fast enough to get through the work and slowly enough that a thread a
+// loaded machine keeps waiting for a while still answers within the time-outs it is given.
 #pragma once
 
 #include <atomic>
@@ -15,6 +15,7 @@ public:
     // stepMs of test time every 0.2 ms of real time.
     explicit TestClockPump(int stepMs)
     {
+        AfxSetTestClockPumped(true);
         m_thread = std::thread([this, stepMs] {
             while (!m_stop) {
                 AfxAdvanceTestClock(stepMs);
@@ -26,6 +27,7 @@ public:
     {
         m_stop = true;
         m_thread.join();
+        AfxSetTestClockPumped(false);
     }
     TestClockPump(const TestClockPump&) = delete;
     TestClockPump& operator=(const TestClockPump&) = delete;

@@ -10,6 +10,8 @@
 #include "CamTestUtil.h"
 #include "Fits.h"
 #include "FwClock.h"
+#include "SimStarSky.h"
+#include "Tessel2Detect.h"
 #include "VelImage.h"
 #include "Watchdog.h"
 
@@ -43,10 +45,12 @@ protected:
 };
 
 // Runs one exposure to the end and transfers it into buffer; true when every step reported success.
-bool ExposeAndTransfer(TestCcdCtrl& worker, double seconds, std::vector<WORD>& buffer)
+bool ExposeAndTransfer(TestCcdCtrl& worker, double seconds, std::vector<WORD>& buffer,
+                       int frameType = CCD_FRAME_LIGHT)
 {
     CCcdExposure exp;
     exp.m_dExpTime = seconds;
+    exp.m_nFrameType = frameType;
     if (!worker.Exposure(1, &exp, 1, nullptr)) return false;
     CEvent started, ended, transferred;
     if (!worker.Exposure(EXPOSURE_START, nullptr, 1, &started) || !Signalled(started)) return false;
@@ -188,6 +192,52 @@ TEST_F(CcdCtrlTest, ExposesASeriesAndTransfers)
     EXPECT_DOUBLE_EQ(done.m_dActualExpTime, 60.0);
     EXPECT_DOUBLE_EQ(done.m_dTempStart, -5.2);
     EXPECT_DOUBLE_EQ(done.m_dTempEnd, -5.2);
+    worker.Connection(1, nullptr, 1);
+}
+
+// The emulated camera is told each frame's kind by the controller: under a simulated mount a light shows
+// the stars, a dark none, and a flat an evenly lit field without stars while the simulated sky's panel
+// setting stays dark.
+TEST_F(CcdCtrlTest, EmulatedCameraDrawsEachFrameKind)
+{
+    Watchdog dog;
+    TestClock clock;
+    SimSkyPointing pointing;
+    pointing.raDeg = 83.8;
+    pointing.decDeg = -5.4;
+    pointing.focalMm = 800.0;
+    SimSkySetPointing(&pointing);
+    struct Reset {
+        ~Reset() { SimSkySetPointing(nullptr); }
+    } reset;
+    ASSERT_FALSE(SimSkyGetLook().flatPanel);
+    TestCcdCtrl worker;
+    ASSERT_TRUE(ConnectEmulation(worker));
+    struct Case {
+        const char* name;
+        int type;
+        bool stars;
+    };
+    for (const Case& c : {Case{"light", CCD_FRAME_LIGHT, true}, Case{"flat", CCD_FRAME_FLAT, false},
+                          Case{"dark", CCD_FRAME_DARK, false}, Case{"light again", CCD_FRAME_LIGHT, true}}) {
+        SCOPED_TRACE(c.name);
+        dog.Step(c.name);
+        std::vector<WORD> frame;
+        ASSERT_TRUE(ExposeAndTransfer(worker, 2.0, frame, c.type));
+        const int w = 768, h = static_cast<int>(frame.size()) / w;
+        ASSERT_EQ(frame.size(), 768u * 512u);
+        const std::vector<float> values(frame.begin(), frame.end());
+        const size_t stars = Tessel2DetectStars(values, w, h, nullptr).size();
+        if (c.stars) EXPECT_GE(stars, 5u);
+        else EXPECT_EQ(stars, 0u);
+        if (c.type == CCD_FRAME_FLAT) {
+            const SimSkyLook look = SimSkyGetLook();
+            const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
+            const double level = look.background + 2.0 * look.panelPerSecond;
+            EXPECT_GT(*lo, level - 1000.0);
+            EXPECT_LT(*hi, level + 1000.0) << "evenly lit";
+        }
+    }
     worker.Connection(1, nullptr, 1);
 }
 

@@ -17,6 +17,7 @@
 #include "FwCheck.h"
 #include "FwClock.h"
 #include "Sync.h"
+#include "TestClockPump.h"
 #include "UiInbox.h"
 #include "Watchdog.h"
 
@@ -431,6 +432,63 @@ TEST_F(TestClockWaits, WaitsForSignalsInRealTimeWithoutMovingTheClock)
     EXPECT_EQ(ready.Lock(), TRUE);
     AfxJoinThread(worker);
     EXPECT_EQ(AfxTickCount64() - before, 1000);
+}
+
+TEST_F(TestClockWaits, UnderAPumpedClockAWorkerThatPausesForRealIsStillHeard)
+{
+    // A device worker serves its queue between pauses of 100 ms of real time; a request waits up to 100 s
+    // for it to begin. The pump moves the test clock on meanwhile, so the wait ends on the test clock.
+    Watchdog dog;
+    std::atomic<bool> stop{false};
+    std::atomic<CEvent*> request{nullptr};
+    std::thread worker([&] {
+        while (!stop) {
+            if (CEvent* started = request.exchange(nullptr)) started->SetEvent();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    {
+        TestClockPump pump(1);
+        for (int i = 0; i < 5; ++i) {
+            SCOPED_TRACE(i);
+            CEvent started;
+            const std::int64_t before = AfxTickCount64();
+            request = &started;
+            EXPECT_EQ(started.Lock(100000), TRUE) << "the request was never taken up";
+            EXPECT_LT(AfxTickCount64() - before, 100000) << "the clock jumped by the whole time-out";
+            request = nullptr;
+        }
+    }
+    EXPECT_FALSE(AfxIsTestClockPumped());
+    CEvent never;
+    const auto start = Clock::now();
+    EXPECT_EQ(never.Lock(30000), FALSE) << "without the pump a time-out is at once again";
+    EXPECT_LT(MsSince(start), 5000);
+    stop = true;
+    AfxJoinThread(worker);
+}
+
+TEST_F(TestClockWaits, UnderAPumpedClockSleepWaitsForThePump)
+{
+    // A transfer loop polls with Sleep while a worker reads for 200 ms of real time: the clock moves at the
+    // pump's pace (at most 5 ms of test time a real millisecond), not by every poll.
+    Watchdog dog;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        done = true;
+    });
+    const std::int64_t before = AfxTickCount64();
+    const auto start = Clock::now();
+    {
+        TestClockPump pump(1);
+        while (!done) Sleep(100);
+    }
+    EXPECT_LE(AfxTickCount64() - before, 5 * MsSince(start) + 100) << "the polls ran the clock away";
+    AfxJoinThread(worker);
+    const std::int64_t unpumped = AfxTickCount64();
+    Sleep(60000);
+    EXPECT_EQ(AfxTickCount64() - unpumped, 60000) << "without the pump Sleep moves the clock at once";
 }
 
 TEST_F(ThreadsTest, WorkerSendWhileHoldingWorkerLockIsRefused)

@@ -94,11 +94,13 @@ void Night::FindGotoAndSync()
         if (!frame->m_wndCorVel.GetClickDataObject().IsEmpty() && boxes.empty()) {
             const CString ref = frame->m_wndCorVel.GetClickDataObject();
             double altitude = 0, azimuth = 0;
-            TelHorizontal(Number(frame->ChartDoit("? " + ref + ".Position.RA")),
+            TelHorizontal(15.0 * Number(frame->ChartDoit("? " + ref + ".Position.RA")),
                           Number(frame->ChartDoit("? " + ref + ".Position.Dec")), sky, &altitude, &azimuth);
             if (altitude > 10.0) {
                 found = ref;
                 name = object;
+                RecordProperty("target_altitude", std::to_string(altitude));
+                EXPECT_GE(altitude, 30.0) << object << " at the night's hour";
                 break;
             }
             RecordProperty(std::string("low_") + object, std::to_string(altitude));
@@ -281,7 +283,7 @@ void Night::TakeDark()
     CDlgExposure* d = frame->m_pDlgExposure;
     ASSERT_TRUE(d && d->GetSafeHwnd() && d->IsWindowVisible()) << "Ctrl+T shows the exposure window";
     using Exp = CDlgExposure;
-    AfxTestSetText(d, Exp::IDC_EXP_EDT_TIME, "0.1");
+    AfxTestSetText(d, Exp::IDC_EXP_EDT_TIME, "60");
     AfxTestSetText(d, Exp::IDC_EXP_EDT_COUNT, "1");
     ASSERT_TRUE(AfxTestSelect(d, Exp::IDC_EXP_CMB_TYPE, 1));  // "ﾀﾞｰｸ"
     EXPECT_FALSE(d->GetDlgItem(Exp::IDC_EXP_CHK_AUTODARK)->IsWindowEnabled()) << "no automatic dark for a dark";
@@ -289,6 +291,7 @@ void Night::TakeDark()
     boxes.clear();
     answers.push_back(IDOK);  // "ﾀﾞｰｸﾌﾚｰﾑを撮像します。"
     answers.push_back(IDOK);  // the camera has no shutter: "遮光したら [OK] を押して下さい。"
+    TestClockPump exposing(kExposurePumpMs);
     ASSERT_TRUE(AfxTestClick(d, Exp::IDC_EXP_BTN_EXPOSE));
     ASSERT_TRUE(WaitUntil([&] { return !QDir(folder).entryList(QDir::Files).isEmpty() && !cat->IsBusy(); }, 30000))
         << "the dark was never saved";

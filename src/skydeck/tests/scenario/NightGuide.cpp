@@ -28,7 +28,6 @@ CSbigSimulator& SbigCameras() { return CSbigSimulator::Process(); }
 void Night::Guide()
 {
     CCat* cat = frame->m_pCat;
-    CRegistry::Write("AutoGuide", "ThreadInterval", 1);
     CRegistry::Write("AutoGuide", "UsePseudoStar", 0);
     CRegistry::Write("AutoGuide", "OutputLog", 0);
 
@@ -44,7 +43,9 @@ void Night::Guide()
         sky.m_dPeriodSec = 240.0;
         sky.m_dNoise = 15.0;
     });
-    SbigCameras().SetTimeScale(nightLength.guideTimeScale);
+    // The guide camera's clock runs guideTimeScale times faster than real time at most, whatever the
+    // night's pump adds.
+    SbigCameras().SetTimeScale(nightLength.guideTimeScale / kNightPace);
 
     // The device dialog: the SBIG camera's tracking chip on the sub port beside the emulated camera.
     RunCommandDialog(CMainFrame::ID_CAT_CONFIG, [&](CWnd* d) {

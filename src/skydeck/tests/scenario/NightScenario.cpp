@@ -8,6 +8,8 @@ namespace night {
 // the default.
 void Night::StartAndChooseSite()
 {
+    const AfxWallTime now = AfxGetWallTime();
+    EXPECT_EQ(now.hour, 22) << "the night starts at ten in the evening at the site";
     ASSERT_TRUE(Start(TRUE));
     EXPECT_TRUE(splashShown) << "the splash window shows while the program starts";
     EXPECT_EQ(app->m_pSplash, nullptr) << "and is gone once the frame is up";
@@ -133,20 +135,22 @@ void Night::RunSeries()
     CDlgExposure* d = frame->m_pDlgExposure;
     ASSERT_TRUE(d && d->GetSafeHwnd() && d->IsWindowVisible()) << "Ctrl+T shows the exposure window";
     using Exp = CDlgExposure;
-    AfxTestSetText(d, Exp::IDC_EXP_EDT_TIME, "0.1");
+    AfxTestSetText(d, Exp::IDC_EXP_EDT_TIME, "60");
     // The count field takes two digits: a longer series is a batch of lines of 50 frames.
     const int frames = nightLength.seriesFrames;
     for (int left = frames; left > 0; left -= 50) {
         AfxTestSetText(d, Exp::IDC_EXP_EDT_COUNT, std::to_string(std::min(left, 50)).c_str());
         ASSERT_TRUE(AfxTestClick(d, Exp::IDC_EXP_BTN_ADDBATCH));
     }
+    // Fifty minutes of lights on the test clock, guiding on the program's own time all the while.
+    TestClockPump exposing(kExposurePumpMs);
     ASSERT_TRUE(AfxTestClick(d, Exp::IDC_EXP_BTN_RUNBATCH));
     Snap(d, "series_running", "50枚の連続撮影");
     const auto start = std::chrono::steady_clock::now();
     bool running = true;
     int questions = 0;
     bool escaped = false;
-    const auto limit = std::chrono::minutes(2) + std::chrono::seconds(frames);
+    const auto limit = std::chrono::minutes(2) + std::chrono::seconds(2 * frames);
     while (running && std::chrono::steady_clock::now() - start < limit) {
         Pump(1);
         // Once the series is under way: Esc, the abort question, and "go on" (the series resumes).

@@ -69,6 +69,7 @@
 #include "Watchdog.h"
 
 #include "SavedFrameCheck.h"
+#include "TestClockPump.h"
 
 namespace night {
 
@@ -82,6 +83,17 @@ struct NightLength {
     std::chrono::minutes limit{4};  // the whole run
 };
 inline NightLength nightLength;
+
+// The night runs on the test clock from 22:00 at the site (Tokyo, +9 h) on 2027-01-20, when Orion stands high
+// in the south. A pump moves the clock on a few times faster than real time all night (5x at most: 1 ms of
+// test time every 0.2 ms), and a second one runs while long exposures do (60 s darks and lights: up to 100x
+// more), so an hour of lights passes in under a minute.
+inline constexpr double kNightStartUtc = 1800450000.0;  // 2027-01-20 13:00:00 UT
+inline constexpr int kSiteUtcOffsetMinutes = 9 * 60;
+inline constexpr int kNightPumpMs = 1;
+inline constexpr int kExposurePumpMs = 20;
+inline constexpr double kNightPace = kNightPumpMs / 0.2;              // test seconds per real second, at most
+inline constexpr double kExposurePace = kNightPace + kExposurePumpMs / 0.2;
 
 inline const QString kOut = QStringLiteral(SCENARIO_OUT);
 
@@ -219,11 +231,19 @@ protected:
         CRegistry::Write("Ccd", "EmulationReadDataWaitTime", 0.0);
         data = QString::fromUtf8(qgetenv("XDG_DATA_HOME"));
         config = QString::fromUtf8(qgetenv("XDG_CONFIG_HOME"));
+        // The camera workers look at their queues every millisecond (the settings file's poll interval,
+        // 100 ms unless set): at the exposures' pace, 100 ms of real time are more than the ten seconds of
+        // the program's clock in which a camera request must be taken.
+        CRegistry::Write("AutoGuide", "ThreadInterval", 1);
+        AfxSetTestClock(kNightStartUtc, kSiteUtcOffsetMinutes);
+        nightPump = std::make_unique<TestClockPump>(kNightPumpMs);
         WatchTheRun();
     }
     void TearDown() override
     {
         Quit();
+        nightPump.reset();
+        AfxClearTestClock();
         WriteIndex();
         AfxSetMessageBoxResponder({});
         SiteSetDataDir("");
@@ -337,6 +357,9 @@ protected:
             const std::string name = "README step " + std::to_string(s.readmeStep) + ": " + s.name;
             SCOPED_TRACE(name);
             watchdog.Step(name);
+            const AfxWallTime t = AfxGetWallTime();
+            std::printf("%s at %02d:%02d:%02d on the night's clock\n", name.c_str(), t.hour, t.minute, t.second);
+            std::fflush(stdout);
             s.run();
             if (HasFatalFailure()) return;
         }
@@ -407,6 +430,7 @@ protected:
     QString data, config;
     QString seriesFolder;
     Watchdog watchdog{nightLength.limit};
+    std::unique_ptr<TestClockPump> nightPump;
 };
 
 }  // namespace night

@@ -68,13 +68,13 @@ void Night::RunSequence()
     ASSERT_EQ(entries->GetCount(), 2);
     SnapChart("sequence_click", "星図で撮影対象をクリック");
 
-    // Each target's exposures in the scheduled-exposure dialog: two frames of 0.1 s.
+    // Each target's exposures in the scheduled-exposure dialog: two frames of 60 s.
     for (int i = 0; i < 2; ++i) {
         AfxTestSelect(list, CDlgSequential::IDC_SEQ_LST_TARGET, i);
         bool edited = false;
         AfxTestWhenModal([&](CWnd* sched) {
             edited = true;
-            AfxTestSetText(sched, CDlgExposure::IDC_EXP_EDT_TIME, "0.1");
+            AfxTestSetText(sched, CDlgExposure::IDC_EXP_EDT_TIME, "60");
             AfxTestSetText(sched, CDlgExposure::IDC_EXP_EDT_COUNT, "2");
             if (i == 0) Snap(sched, "sequence_exposures", "対象ごとの撮影条件");
             AfxTestClick(sched, IDOK);
@@ -89,6 +89,7 @@ void Night::RunSequence()
     AfxTestFireTimer(list, CDlgSequential::kPollTimer);
     const CString start = AfxTestText(list, IDOK);
     ASSERT_TRUE(list->GetDlgItem(IDOK)->IsWindowEnabled()) << "camera, mount and a list: the run can start";
+    TestClockPump exposing(kExposurePumpMs);
     ASSERT_TRUE(AfxTestClick(list, IDOK));
     EXPECT_TRUE(cat->IsCcdSequenceBusy()) << "the list runs";
     Snap(list, "sequence_running", "ｽｹｼﾞｭｰﾙ撮像の実行中");

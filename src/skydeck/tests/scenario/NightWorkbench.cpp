@@ -172,9 +172,9 @@ void Night::SaveActiveAs(const QString& path, const QString& snapName)
     EXPECT_GT(QFileInfo(path).size(), 0) << path.toStdString();
 }
 
-// README step 8, the flat: the panel in front of the telescope lit (the simulated telescope's setting), one
-// flat frame of two seconds from the exposure window, saved quietly into the calibration folder. It is
-// evenly lit and shows no star.
+// README step 8, the flat: one flat frame of two seconds from the exposure window (frame type ﾌﾗｯﾄ), saved
+// quietly into the calibration folder. The emulated camera knows the frame's kind: it is evenly lit and shows
+// no star without any setting of the simulated sky.
 void Night::TakeFlat()
 {
     CCat* cat = frame->m_pCat;
@@ -186,7 +186,7 @@ void Night::TakeFlat()
     CRegistry::Write(section, "FormatStr", "flat");
     CRegistry::Write(section, "StartNum", 1, CRegistry::integer);
     CRegistry::Write(section, "Path", folder.toUtf8().constData());
-    CRegistry::Write(kSimSkySection, "FlatPanel", 1);
+    ASSERT_EQ(SimSkyGetLook().flatPanel, false) << "the simulated sky's panel is dark";
 
     frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_EXPOSURE);
     CDlgExposure* d = frame->m_pDlgExposure;
@@ -196,7 +196,7 @@ void Night::TakeFlat()
     AfxTestSetText(d, Exp::IDC_EXP_EDT_COUNT, "1");
     ASSERT_TRUE(AfxTestSelect(d, Exp::IDC_EXP_CMB_TYPE, 2));  // "ﾌﾗｯﾄ"
     AfxTestCheck(d, Exp::IDC_EXP_CHK_AUTODARK, 0);
-    Snap(d, "flat_setting", "ﾌﾗｯﾄﾌﾚｰﾑの設定 (ﾊﾟﾈﾙ点灯)");
+    Snap(d, "flat_setting", "ﾌﾗｯﾄﾌﾚｰﾑの設定");
     boxes.clear();
     ASSERT_TRUE(AfxTestClick(d, Exp::IDC_EXP_BTN_EXPOSE));
     ASSERT_TRUE(WaitUntil([&] { return !QDir(folder).entryList(QDir::Files).isEmpty() && !cat->IsBusy(); }, 30000))
@@ -207,7 +207,6 @@ void Night::TakeFlat()
         AfxTestFireTimer(d, Exp::kStatusTimer);
         return d->GetDlgItem(Exp::IDC_EXP_CMB_TYPE)->IsWindowEnabled() != FALSE;
     }, 15000)) << "the window never saw the flat's end";
-    CRegistry::Write(kSimSkySection, "FlatPanel", 0);
     ASSERT_TRUE(AfxTestSelect(d, Exp::IDC_EXP_CMB_TYPE, 0));
     d->ShowWindow(SW_HIDE);
 
