@@ -1,11 +1,14 @@
 #include "DlgCcdFocus.h"
 #include "DlgExposure.h"
 
+#include <QCoreApplication>
 #include <QWidget>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <utility>
 
 #include "AngleMath.h"
@@ -22,6 +25,7 @@
 #include "FocusArithmetic.h"
 #include "Font.h"
 #include "Gallery.h"
+#include "GalleryCat.h"
 #include "GdiObject.h"
 #include "ImgOpClass.h"
 #include "Keys.h"
@@ -29,6 +33,7 @@
 #include "PrcAutoLevel.h"
 #include "Registry.h"
 #include "SliderCtl.h"
+#include "UiInbox.h"
 #include "VelMessages.h"
 #include "WorkPool.h"
 #include "ui_21211_DlgCcdFocus.h"
@@ -1289,14 +1294,45 @@ void CDlgCcdFocus::OnFcsBtnImgmtch()
 }
 
 namespace {
+// The focus window of the gallery keeps its controller (the emulated camera, the simulated mount pointing
+// the simulated sky) for as long as it is shown: the controller is made first and ended last.
+struct GalleryFocusController {
+    CGalleryCat m_GalleryCat{false};
+};
+
+class CGalleryFocusWindow : private GalleryFocusController, public CDlgCcdFocus {
+public:
+    CGalleryFocusWindow() : CDlgCcdFocus(m_GalleryCat.get(), nullptr, nullptr) {}
+    CCat* GalleryCat() const { return m_GalleryCat.get(); }
+};
+
 std::unique_ptr<CWnd> GalleryFocus()
 {
-    auto dlg = std::make_unique<CDlgCcdFocus>(nullptr, nullptr, nullptr);
+    auto dlg = std::make_unique<CGalleryFocusWindow>();
+    CCat* cat = dlg->GalleryCat();
+    if (!cat) {
+        AfxGalleryFail("the emulated camera could not be connected");
+        return nullptr;
+    }
+    cat->CorrectCcdInfo(TRUE);
+    cat->TelConnect();  // the simulated mount points the simulated sky
     if (!dlg->CSubarraySampleDialog::Create(CDlgCcdFocus::IDD, nullptr)) return nullptr;
     dlg->OnFcsBtnTelescope();  // with the telescope panel
-    dlg->SetMaxPixel(18342.0);
-    dlg->SetDlgItemText(CDlgCcdFocus::IDC_ROLL, "-178.46");  // the widest solved roll
+    dlg->SetDlgItemText(CDlgCcdFocus::IDC_TIME, "1");
     dlg->ShowWindow(SW_SHOW);
+    // One frame of the simulated sky, taken with the single-shot button as a user takes it.
+    dlg->OnFcsBtnShootOnce();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!(dlg->HasFrame() && !cat->IsBusy()) && std::chrono::steady_clock::now() < end) {
+        fw::DrainUiInbox();
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!dlg->HasFrame()) {
+        AfxGalleryFail("no frame of the simulated sky came");
+        return nullptr;
+    }
+    dlg->SetDlgItemText(CDlgCcdFocus::IDC_ROLL, "-178.46");  // the widest solved roll
     return dlg;
 }
 }  // namespace

@@ -17,6 +17,7 @@
 #include "DlgAutoGuideHistory.h"
 #include "FwClock.h"
 #include "Gallery.h"
+#include "GalleryGuideFrame.h"
 #include "GdiObject.h"
 #include "GuideDlgStrings.h"
 #include "GuideFields.h"
@@ -699,21 +700,29 @@ void CBarAOGuideStatus::OnPaint()
 // ---- gallery
 
 namespace {
-// AO guiding, the fullest state: the AO group with its readings beside the relay part.
+// Guiding through the relay: the guide frame of the simulated sky around the star, its levels and the
+// star's offsets.
 class CGalleryBar : public CBarAOGuideStatus {
 public:
     CGalleryBar() : CBarAOGuideStatus(nullptr, nullptr, nullptr) {}
-    void ShowAO()
+    void ShowGuiding()
     {
-        m_Record.AOMode = 1;
+        CPoint star;
+        {
+            CSingleLock lock(&m_GuideLock, TRUE);
+            m_pGuideImage = GalleryGuideFrame(&star);
+            m_dStarX = star.x;
+            m_dStarY = star.y;
+        }
+        m_Record.AOMode = 0;
         CRect client;
         GetClientRect(&client);
-        SetWindowPos(nullptr, 0, 0, kWidthAO, client.Height(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        for (UINT id : kAOGroup) EnableGuideItem(this, id, TRUE);
-        const std::pair<UINT, const char*> texts[] = {
-            {IDC_DX, "+0.42"}, {IDC_DY, "-0.17"}, {IDC_PROGRESS_TEXT, "AO稼動中..."}, {IDC_MIRROR_X, "52"},
-            {IDC_MIRROR_Y, "47"}, {IDC_RATE, "4.85"}, {IDC_RMS, "0.21"}, {IDC_COUNT_RATIO, "0.97"},
-        };
+        SetWindowPos(nullptr, 0, 0, kWidthRelay, client.Height(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        // The frame, its levels and the level controls, as guide results bring them (the first result after
+        // the start is passed over).
+        UpdateStatus();
+        UpdateStatus();
+        const std::pair<UINT, const char*> texts[] = {{IDC_DX, "+0.42"}, {IDC_DY, "-0.17"}, {IDC_PROGRESS_TEXT, "稼動中"}};
         for (const auto& [id, text] : texts) SetDlgItemText(static_cast<int>(id), text);
     }
 };
@@ -725,7 +734,7 @@ std::unique_ptr<CWnd> GalleryStatus()
     bar->ShowWindow(SW_SHOW);
     bar->Init();
     bar->KillTimer(CBarAOGuideStatus::kStatusTimer);
-    bar->ShowAO();
+    bar->ShowGuiding();
     return bar;
 }
 }  // namespace

@@ -108,6 +108,9 @@ protected:
 
     int m_nStatus = 0;  // written by the worker under m_GuideLock
     CCcdAutoGuide m_Record;
+    std::unique_ptr<CVelImage> m_pGuideImage;  // the latest guide frame, under m_GuideLock
+    CCriticalSection m_GuideLock;
+    double m_dStarX = 0.0, m_dStarY = 0.0;  // the guide star in the frame
 
 private:
     void Message(const char* text);
@@ -124,8 +127,6 @@ private:
     CWnd* m_pOwner;
     CWnd* m_pParent = nullptr;
     CDlgAutoGuideHistory* m_pHistory = nullptr;
-    std::unique_ptr<CVelImage> m_pGuideImage;
-    CCriticalSection m_GuideLock;
     CCcdCamera m_Camera;
     int m_nLastStatus = 0;
     BOOL m_bSkipNextUpdate = FALSE;
@@ -136,7 +137,6 @@ private:
     BOOL m_bTimerBusy = FALSE;
     BOOL m_bXOver = FALSE, m_bYOver = FALSE;
     BOOL m_bPseudoStar = FALSE;
-    double m_dStarX = 0.0, m_dStarY = 0.0;
     int m_nStatusInterval = 2500;
     int m_nDitherInterval = 20000;
     CMemoryDIB m_aoDib;

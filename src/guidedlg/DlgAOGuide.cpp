@@ -22,6 +22,8 @@
 #include "FwClock.h"
 #include "FwTrace.h"
 #include "Gallery.h"
+#include "GalleryCat.h"
+#include "GalleryGuideFrame.h"
 #include "GdiObject.h"
 #include "GuideDlgStrings.h"
 #include "GuideSound.h"
@@ -1208,10 +1210,46 @@ void CDlgAOGuide::UpdateControls()
 // ---- gallery
 
 namespace {
+// The guide settings window of the gallery keeps its controller (the emulated imaging and guide cameras,
+// whose guide camera fills the binnings) while it is shown: made first, ended last.
+struct GalleryGuideController {
+    CGalleryCat m_GalleryCat{true};
+};
+
+class CGalleryGuideWindow : private GalleryGuideController, public CDlgAOGuide {
+public:
+    CGalleryGuideWindow() : CDlgAOGuide(m_GalleryCat.get(), nullptr, nullptr) {}
+    CCat* GalleryCat() const { return m_GalleryCat.get(); }
+    // A guide frame of the simulated sky shown as a shot shows it, its brightest star chosen.
+    void ShowGalleryFrame()
+    {
+        CPoint star;
+        m_pFrame = GalleryGuideFrame(&star);
+        SetCurrentImage(m_pFrame.get());
+        SetSelectionRect(CRect());
+        InitSample();
+        MakeSampleImage(TRUE);
+        InitScroll();
+        m_bLevelRef = FALSE;
+        OnLevelAutoAdjust();
+        ChooseStar(star);
+        SetHPos(star.x - m_rcFrame.Width() / 2);
+        SetVPos(star.y - m_rcFrame.Height() / 2);
+        InitScroll();
+        Invalidate(FALSE);
+    }
+};
+
 std::unique_ptr<CWnd> GalleryGuide()
 {
-    auto dlg = std::make_unique<CDlgAOGuide>(nullptr, nullptr, nullptr);
+    auto dlg = std::make_unique<CGalleryGuideWindow>();
+    if (!dlg->GalleryCat()) {
+        AfxGalleryFail("the emulated cameras could not be connected");
+        return nullptr;
+    }
     if (!dlg->CPicSampleDialog::Create(CDlgAOGuide::IDD, nullptr)) return nullptr;
+    dlg->ShowWindow(SW_SHOW);
+    dlg->ShowGalleryFrame();
     // The calibration panel open, with calibrated data.
     dlg->SendMessage(WM_COMMAND, CDlgAOGuide::IDC_CALIB_PANEL, 0);
     CGuideCalibData& d = dlg->GetCalibData();
@@ -1219,7 +1257,6 @@ std::unique_ptr<CWnd> GalleryGuide()
     d.m_strState = "OK [計測済]";
     dlg->ShowCalibrationResult();
     dlg->KillTimer(CDlgAOGuide::kTimer);
-    dlg->ShowWindow(SW_SHOW);
     return dlg;
 }
 }  // namespace

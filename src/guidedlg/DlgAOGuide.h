@@ -133,6 +133,7 @@ protected:
     BOOL m_bStarChosen = FALSE;
     double m_dStarX = 0.0, m_dStarY = 0.0, m_dStarCount = 0.0;
     int m_nMethod = 0;  // 0 relay only, 1 AO + relay
+    std::unique_ptr<CVelImage> m_pFrame;  // the guide frame shown
 
 private:
     // cos(declination field): the equator's RA speeds times this are the star's.
@@ -158,7 +159,6 @@ private:
     CGuideFields m_Fields;
     CCcdCamera m_Camera;
     CCcdBinningList m_Binnings;
-    std::unique_ptr<CVelImage> m_pFrame;
     std::unique_ptr<CVelImage> m_pDark;
     double m_dDarkExposure = 0.0;
     int m_nDarkBinning = -1;

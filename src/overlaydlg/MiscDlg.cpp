@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <string>
+#include <tuple>
 
 #include "ChartQuote.h"
 #include "ChartReply.h"
@@ -88,8 +89,12 @@ BOOL CMiscDlg::OnInitDialog()
     AttachControls();
     m_list.Attach(IDC_MISC_LIST, this);
     int b = 0;
-    for (int id : {IDC_ADD, IDC_DELETE, IDC_UP, IDC_DOWN})
+    for (int id : {IDC_ADD, IDC_DELETE})
         m_buttons[b++].Attach(id, this, VEL_FACE, VEL_TEXT, VEL_DISABLED_TEXT, VEL_TEXT, 1);
+    for (auto [id, name, bitmap] : {std::tuple{IDC_UP, "EDITHEADERUP", &m_bmpUp}, std::tuple{IDC_DOWN, "EDITHEADERDOWN", &m_bmpDown}}) {
+        auto* button = dynamic_cast<CButton*>(GetDlgItem(id));
+        if (button && bitmap->LoadBitmap(name)) button->SetBitmap(reinterpret_cast<HBITMAP>(bitmap));
+    }
     ChartSettingsRestorePlacement(this, m_strSection);
 
     GetAdfFileList();
@@ -121,6 +126,10 @@ void CMiscDlg::OnDestroy()
     CRegistry::Write(m_strSection, "WindowPos", this);
     m_entries.clear();
     CVelDialog::OnDestroy();
+    for (int id : {IDC_UP, IDC_DOWN})
+        if (auto* button = dynamic_cast<CButton*>(GetDlgItem(id))) button->SetBitmap(nullptr);
+    m_bmpUp.DeleteObject();
+    m_bmpDown.DeleteObject();
 }
 
 void CMiscDlg::EnableMoves()

@@ -50,7 +50,9 @@ private:
     BOOL m_bModified = FALSE;
     CString m_strSection = "Dialog\\Adf";
     CVelCheckListBox m_list;
-    CVelButton m_buttons[4];
+    CVelButton m_buttons[2];  // add and delete; the arrows carry the header editor's bitmaps
+    CBitmap m_bmpUp;
+    CBitmap m_bmpDown;
 };
 
 // The open-file dialog of an added file, with the choice of its display name.

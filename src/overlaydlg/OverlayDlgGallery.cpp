@@ -1,5 +1,5 @@
-// The overlay settings in the gallery, over a chart made for it: a fixed evening in Tokyo with the
-// satellites of the user's element file (none without it), the chart's own grids and fields of view.
+// The overlay settings in the gallery, over a chart made for it: a fixed evening in Tokyo with three
+// satellites of published element sets, the chart's own grids and fields of view.
 #include "CorVel.h"
 #include "DlgASat.h"
 #include "DlgEtc.h"
@@ -9,17 +9,41 @@
 #include "MiscDlg.h"
 #include "Registry.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 namespace {
+
+class COverlayGalleryChart : public CCorVel {
+public:
+    using CCorVel::Engine;  // to point the engine at the gallery's own element file
+};
 
 CCorVel* GalleryChart()
 {
     static CCorVel* chart = [] {
-        auto* c = new CCorVel;  // lives as long as the gallery
+        auto* c = new COverlayGalleryChart;  // lives as long as the gallery, and so does its element file
+        static QTemporaryDir folder;
+        QFile tle(folder.filePath("satellites.tle"));
+        if (tle.open(QIODevice::WriteOnly)) {
+            tle.write("ISS (ZARYA)\n"
+                      "1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2927\n"
+                      "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.72125391563537\n"
+                      "CBERS 2\n"
+                      "1 28057U 03049A   06177.78615833  .00000060  00000-0  35940-4 0  1836\n"
+                      "2 28057  98.4283 247.6961 0000884  88.1964 271.9322 14.35478080140550\n"
+                      "EUTELSAT 1-F1\n"
+                      "1 14128U 83058A   06176.02844893 -.00000158  00000-0  10000-3 0  9627\n"
+                      "2 14128  11.4384  35.2134 0011562  26.4582 333.5652  0.98870114 46093\n");
+            tle.close();
+            c->Engine().WithLock([&](chart::ChartExecutor& e) { e.SetSatelliteFile(tle.fileName().toStdString()); });
+        }
         c->Doit("Location = location(139.69, 35.69, 40); Time.Timezone = 9; Time = UT(2024,8,15,11,0,0);"
                 "CoordinatesLine.AltAzimuthGrid.Visible = TRUE; CoordinatesLine.Ecliptic.Visible = TRUE;"
                 "FieldOfView.Visible = TRUE; FieldOfView.Angle = 1.5; AngleOfField.Visible = TRUE;"
                 "AngleOfField.FocalLength = 500; MosaicOfField.Visible = TRUE; MosaicOfField.Row = 2;"
-                "MosaicOfField.Column = 2; MosaicOfField.Overlap = 0.1");
+                "MosaicOfField.Column = 2; MosaicOfField.Overlap = 0.1; ArtificialSatellite.No1.Visible = TRUE;"
+                "ArtificialSatellite.Name.Visible = TRUE");
         return c;
     }();
     return chart;

@@ -105,6 +105,11 @@ TEST(MiscDlg, UnchangedOkWritesNothingButReloadsEveryTickedSlot)
         EXPECT_EQ(list->GetCheck(1), 1);
         EXPECT_EQ(static_cast<CButton*>(d->GetDlgItem(1001))->GetCheck(), 1);
         EXPECT_FALSE(d->GetDlgItem(1307)->IsWindowEnabled());
+        for (int arrow : {1307, 1308}) {  // the header editor's arrow bitmaps, not text arrows
+            const auto* bitmap = reinterpret_cast<const CBitmap*>(static_cast<CButton*>(d->GetDlgItem(arrow))->GetBitmap());
+            ASSERT_NE(bitmap, nullptr) << arrow;
+            EXPECT_FALSE(bitmap->GetImage().isNull()) << arrow;
+        }
     });
     EXPECT_EQ(chart.Queries(), (Strings{"? ADF.#1.File", "? ADF.#2.File", "? ADF.#2.Visible", "? ADF.#2.Name.Visible"}));
     const Strings s = chart.Statements();

@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QMenuBar>
 #include <QToolBar>
 #include <memory>
 
 #include "App.h"
 #include "ChildFrame.h"
 #include "DocManager.h"
+#include "DlgExposure.h"
 #include "DocTemplate.h"
 #include "MainFrame.h"
 #include "MsgBox.h"
@@ -229,6 +231,34 @@ TEST_F(FrameBarsTest, EveryToolBarButtonShowsAt1024Pixels)
     EXPECT_EQ(BarRect(frame->m_wndBarTool).top, BarRect(frame->m_wndBarSet).top);
 }
 
+// Every top-level menu of the bar has its place in the bar at 800 px, with and without an image window:
+// none is pushed into the bar's overflow.
+TEST_F(FrameBarsTest, TheWholeMenuBarShowsAt800Pixels)
+{
+    frame->MoveWindow(0, 0, 800, 600);
+    QCoreApplication::processEvents();
+    auto check = [&](const char* state) {
+        QMenuBar* bar = frame->GetWidget()->findChild<QMenuBar*>();
+        ASSERT_NE(bar, nullptr) << state;
+        int menus = 0;
+        for (QAction* top : bar->actions()) {
+            if (!top->isVisible() || top->isSeparator()) continue;
+            ++menus;
+            const QRect at = bar->actionGeometry(top);
+            EXPECT_FALSE(at.isEmpty()) << state << ": " << top->text().toStdString() << " has no place";
+            EXPECT_LE(at.right(), bar->width()) << state << ": " << top->text().toStdString() << " runs off";
+        }
+        EXPECT_GE(menus, 6) << state;
+        for (QWidget* more : bar->findChildren<QWidget*>(QStringLiteral("qt_menubar_ext_button")))
+            EXPECT_FALSE(more->isVisible()) << state << ": the bar hides menus";
+    };
+    check("no image");
+    Image("a.fts", 100, 900);
+    frame->MoveWindow(0, 0, 800, 600);
+    QCoreApplication::processEvents();
+    check("an image window");
+}
+
 TEST_F(FrameBarsTest, DisabledTextReadsAsDisabledInBothNightSchemes)
 {
     for (UINT command : {CMainFrame::ID_RED_STYLE, CMainFrame::ID_BLACK_STYLE}) {
@@ -240,6 +270,29 @@ TEST_F(FrameBarsTest, DisabledTextReadsAsDisabledInBothNightSchemes)
         // Seen on the face, and plainly unlike the enabled text.
         EXPECT_GE(AfxContrastRatio(grey, face), 1.5) << command;
         EXPECT_GE(AfxContrastRatio(grey, text), 1.5) << command;
+        frame->SendMessage(WM_COMMAND, command, 0);  // off again
+        ASSERT_FALSE(frame->m_NightVision.IsActive());
+    }
+}
+
+// The exposure window's delete, run and "=" buttons, disabled without a camera, read as disabled in both
+// night schemes as the gallery's reading check sees them.
+TEST_F(FrameBarsTest, TheExposureWindowsDisabledButtonsReadAsDisabledAtNight)
+{
+    for (UINT command : {CMainFrame::ID_RED_STYLE, CMainFrame::ID_BLACK_STYLE}) {
+        frame->SendMessage(WM_COMMAND, command, 0);
+        ASSERT_TRUE(frame->m_NightVision.IsActive());
+        CDlgExposure dialog(nullptr, CDlgExposure::IDD, frame);
+        ASSERT_TRUE(dialog.Create(frame));
+        dialog.ShowWindow(SW_SHOW);
+        for (int id : {4205, 4204, 4241}) dialog.GetDlgItem(id)->EnableWindow(FALSE);
+        QCoreApplication::processEvents();
+        QWidget* window = dialog.GetWidget();
+        const QImage picture = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (const QString& fault : AfxGalleryReadingFaults(window, picture))
+            for (const char* id : {"id4205", "id4204", "id4241"})
+                EXPECT_FALSE(fault.contains(QLatin1String(id))) << command << ": " << fault.toStdString();
+        dialog.DestroyWindow();
         frame->SendMessage(WM_COMMAND, command, 0);  // off again
         ASSERT_FALSE(frame->m_NightVision.IsActive());
     }
