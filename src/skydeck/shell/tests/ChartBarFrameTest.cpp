@@ -602,6 +602,10 @@ TEST_F(ChartBarFrame, AScrollStepWhileKeptCentredAsksOnceAndEndsTheRepeat)
 {
     Open();
     Bar().m_pCorVel->Doit("View.Mode = Mode(HRZ)");
+    // The chart stops following the clock, so a tick cannot turn the sky under the fixed horizon meanwhile.
+    QAction* realTimeOff = MenuItem(ID_CORVEL_REALTIME_OFF);
+    ASSERT_NE(realTimeOff, nullptr);
+    if (realTimeOff->isEnabled()) realTimeOff->trigger();
     CBarSearch& search = Bar().GetSearchBar();
     ASSERT_TRUE(AfxTestSetText(&search, CBarSearch::IDC_SEARCH_TEXT, "Polaris"));  // never sets in the north
     frame->SendMessage(WM_COMMAND, IDOK);

@@ -200,7 +200,10 @@ void Night::TakeOneFrame(int count)
     AfxTestClick(d, CDlgExposure::IDC_EXP_BTN_DELBATCH);
     ASSERT_TRUE(AfxTestClick(d, CDlgExposure::IDC_EXP_BTN_ADDBATCH));
     ASSERT_TRUE(AfxTestClick(d, CDlgExposure::IDC_EXP_BTN_RUNBATCH));
-    ASSERT_TRUE(WaitUntil([&] { return app->GetDocumentCount() == count; }, 30000)) << "the frame opened no window";
+    ASSERT_TRUE(WaitUntil([&] { return app->GetDocumentCount() == count; }, 30000))
+        << "the frame opened no window (" << app->GetDocumentCount() << " open, "
+        << AfxTestText(d, CDlgExposure::IDC_EXP_EDT_TIME).GetString() << " s, "
+        << (boxes.empty() ? "" : boxes.back().GetString()) << ")";
     ASSERT_TRUE(WaitUntil([&] {
         AfxTestFireTimer(d, CDlgExposure::kStatusTimer);
         return AfxTestText(d, CDlgExposure::IDC_EXP_BTN_RUNBATCH) == "実行(&R)";
