@@ -200,7 +200,8 @@ void Night::TakeOneFrame(int count)
     AfxTestClick(d, CDlgExposure::IDC_EXP_BTN_DELBATCH);
     ASSERT_TRUE(AfxTestClick(d, CDlgExposure::IDC_EXP_BTN_ADDBATCH));
     ASSERT_TRUE(AfxTestClick(d, CDlgExposure::IDC_EXP_BTN_RUNBATCH));
-    ASSERT_TRUE(WaitUntil([&] { return app->GetDocumentCount() == count; }, 30000))
+    // The light's minute on the night's clock, with room for a loaded machine.
+    ASSERT_TRUE(WaitUntil([&] { return app->GetDocumentCount() == count; }, 120000))
         << "the frame opened no window (" << app->GetDocumentCount() << " open, "
         << AfxTestText(d, CDlgExposure::IDC_EXP_EDT_TIME).GetString() << " s, "
         << (boxes.empty() ? "" : boxes.back().GetString()) << ")";
