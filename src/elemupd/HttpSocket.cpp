@@ -16,35 +16,35 @@ void CHttpSocket::SetLimits(int waitMs, std::chrono::steady_clock::time_point de
     m_stop = std::move(stop);
 }
 
-BOOL CHttpSocket::Open(const char* host, UINT port)
+bool CHttpSocket::NextSlice(std::chrono::steady_clock::time_point waitEnd)
 {
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point waitEnd = Clock::now() + std::chrono::milliseconds(m_waitMs);
+    if (m_stop && m_stop()) return m_why = Failure::Stopped, false;
+    const Clock::time_point now = Clock::now();
+    if (now >= m_deadline) return m_why = Failure::Deadline, false;
+    if (now >= waitEnd) return m_why = Failure::TimedOut, false;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(std::min(m_deadline, waitEnd) - now).count();
+    SetTimeout(int(std::clamp<long long>(left, 1, kSliceMs)));
+    return true;
+}
+
+BOOL CHttpSocket::Open(const char* host, UINT port)
+{
+    const auto waitEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_waitMs);
     SetTimeout(kSliceMs);
     if (Connect(host, port)) return TRUE;
     for (;;) {
         if (GetLastError() != WSAETIMEDOUT || !IsConnecting()) return m_why = Failure::Error, FALSE;
-        if (m_stop && m_stop()) return m_why = Failure::Stopped, FALSE;
-        const Clock::time_point now = Clock::now();
-        if (now >= m_deadline) return m_why = Failure::Deadline, FALSE;
-        if (now >= waitEnd) return m_why = Failure::TimedOut, FALSE;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(std::min(m_deadline, waitEnd) - now).count();
-        SetTimeout(int(std::clamp<long long>(left, 1, kSliceMs)));
+        if (!NextSlice(waitEnd)) return FALSE;
         if (ContinueConnect()) return TRUE;
     }
 }
 
 int CHttpSocket::Pull(char* buffer, int length)
 {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point waitEnd = Clock::now() + std::chrono::milliseconds(m_waitMs);
+    const auto waitEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_waitMs);
     for (;;) {
-        if (m_stop && m_stop()) return m_why = Failure::Stopped, SOCKET_ERROR;
-        const Clock::time_point now = Clock::now();
-        if (now >= m_deadline) return m_why = Failure::Deadline, SOCKET_ERROR;
-        if (now >= waitEnd) return m_why = Failure::TimedOut, SOCKET_ERROR;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(std::min(m_deadline, waitEnd) - now).count();
-        SetTimeout(int(std::clamp<long long>(left, 1, kSliceMs)));
+        if (!NextSlice(waitEnd)) return SOCKET_ERROR;
         const int got = Receive(buffer, length);
         if (got != SOCKET_ERROR) return got;
         if (GetLastError() != WSAETIMEDOUT) return m_why = Failure::Error, SOCKET_ERROR;

@@ -42,6 +42,9 @@ public:
 
 private:
     int Pull(char* buffer, int length);
+    // Before each slice of a wait that ends at waitEnd: false when the stop, the deadline or the wait's end
+    // has come (Why() says which), else the socket's time-out set to the next slice.
+    bool NextSlice(std::chrono::steady_clock::time_point waitEnd);
 
     char m_buffer[kBufferBytes + 1] = {};
     int m_nBytes = 0;

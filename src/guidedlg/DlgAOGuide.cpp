@@ -757,13 +757,7 @@ void CDlgAOGuide::OnAosBtnShoot()
         return;
     }
     m_bDarkStale = FALSE;
-    SetCurrentImage(m_pFrame.get());
-    SetSelectionRect(CRect());
-    InitSample();
-    MakeSampleImage(TRUE);
-    InitScroll();
-    m_bLevelRef = FALSE;
-    OnLevelAutoAdjust();
+    ShowNewFrame();
     CCcdAutoGuide found = m_Record;
     if (m_pCat) m_pCat->CcdAutoGuideDetectStar(&found, m_pFrame.get(), 1);
     const CPoint at(static_cast<int>(found.CoordX), static_cast<int>(found.CoordY));
@@ -1207,6 +1201,17 @@ void CDlgAOGuide::UpdateControls()
     EnableGuideItem(this, IDC_AO_RELAY, m_bAOInstalled && idle);
 }
 
+void CDlgAOGuide::ShowNewFrame()
+{
+    SetCurrentImage(m_pFrame.get());
+    SetSelectionRect(CRect());
+    InitSample();
+    MakeSampleImage(TRUE);
+    InitScroll();
+    m_bLevelRef = FALSE;
+    OnLevelAutoAdjust();
+}
+
 // ---- gallery
 
 namespace {
@@ -1225,13 +1230,7 @@ public:
     {
         CPoint star;
         m_pFrame = GalleryGuideFrame(&star);
-        SetCurrentImage(m_pFrame.get());
-        SetSelectionRect(CRect());
-        InitSample();
-        MakeSampleImage(TRUE);
-        InitScroll();
-        m_bLevelRef = FALSE;
-        OnLevelAutoAdjust();
+        ShowNewFrame();
         ChooseStar(star);
         SetHPos(star.x - m_rcFrame.Width() / 2);
         SetVPos(star.y - m_rcFrame.Height() / 2);

@@ -88,6 +88,8 @@ public:
     BOOL ChooseStar(CPoint framePoint);
 
 protected:
+    // A new guide frame in the picture: the whole frame shown from its corner, levels set automatically.
+    void ShowNewFrame();
     BOOL OnInitDialog() override;
     void OnOK() override;
     void OnCancel() override;

@@ -202,14 +202,7 @@ TEST_F(CcdCtrlTest, EmulatedCameraDrawsEachFrameKind)
 {
     Watchdog dog;
     TestClock clock;
-    SimSkyPointing pointing;
-    pointing.raDeg = 83.8;
-    pointing.decDeg = -5.4;
-    pointing.focalMm = 800.0;
-    SimSkySetPointing(&pointing);
-    struct Reset {
-        ~Reset() { SimSkySetPointing(nullptr); }
-    } reset;
+    const CSimSkyPointedAt pointed(83.8, -5.4, 800.0);  // the Orion nebula at 800 mm
     ASSERT_FALSE(SimSkyGetLook().flatPanel);
     TestCcdCtrl worker;
     ASSERT_TRUE(ConnectEmulation(worker));

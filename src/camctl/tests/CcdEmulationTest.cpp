@@ -123,17 +123,9 @@ TEST(CcdEmulation, WaitsAreBoundedAndReadFromSettings)
 // user switches it on) the field is even.
 TEST(CcdEmulation, ReadsTheSimulatedSkyWhileAMountPoints)
 {
-    SimSkyPointing pointing;
-    pointing.raDeg = 83.8;
-    pointing.decDeg = -5.4;
-    pointing.focalMm = 800.0;
-    SimSkySetPointing(&pointing);
+    const CSimSkyPointedAt pointed(83.8, -5.4, 800.0);  // the Orion nebula at 800 mm
     struct Reset {
-        ~Reset()
-        {
-            SimSkySetPointing(nullptr);
-            CRegistry::DeleteSection(1, kSimSkySection);
-        }
+        ~Reset() { CRegistry::DeleteSection(1, kSimSkySection); }
     } reset;
     CCcdEmulation cam;
     ASSERT_TRUE(cam.Open(CCD_PORT_USB1));

@@ -95,3 +95,24 @@ private:
 // false behind the plane.
 bool SimSkyProject(double ra0, double dec0, double ra, double dec, double* xi, double* eta);
 void SimSkyDeproject(double ra0, double dec0, double xi, double eta, double* ra, double* dec);
+
+// While it lives, the telescope points the simulated sky at (raDeg, decDeg) through focalMm; at its end
+// nothing points and the look is the default again (tests of the cameras that read the sky).
+class CSimSkyPointedAt {
+public:
+    CSimSkyPointedAt(double raDeg, double decDeg, double focalMm)
+    {
+        SimSkyPointing pointing;
+        pointing.raDeg = raDeg;
+        pointing.decDeg = decDeg;
+        pointing.focalMm = focalMm;
+        SimSkySetPointing(&pointing);
+    }
+    ~CSimSkyPointedAt()
+    {
+        SimSkySetPointing(nullptr);
+        SimSkySetLook(SimSkyLook());
+    }
+    CSimSkyPointedAt(const CSimSkyPointedAt&) = delete;
+    CSimSkyPointedAt& operator=(const CSimSkyPointedAt&) = delete;
+};

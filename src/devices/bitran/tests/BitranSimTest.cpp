@@ -234,18 +234,7 @@ TEST(BitranSimDriver, FaultsFailShortenAndTimeOut)
 TEST(BitranSimController, HeadReadsTheSimulatedSkyWhileAMountPoints)
 {
     TestClock clock;
-    SimSkyPointing pointing;
-    pointing.raDeg = 83.8;
-    pointing.decDeg = -5.4;
-    pointing.focalMm = 800.0;
-    SimSkySetPointing(&pointing);
-    struct Reset {
-        ~Reset()
-        {
-            SimSkySetPointing(nullptr);
-            SimSkySetLook(SimSkyLook());
-        }
-    } reset;
+    const CSimSkyPointedAt pointed(83.8, -5.4, 800.0);  // the Orion nebula at 800 mm
     CBitranSimController c;
     c.SetHead(CBitranSimController::SLOT_MAIN, {"BT-200  -0042", 0x0B, 14, 768, 512});
     auto frame = [&](BYTE dark, double seconds) {

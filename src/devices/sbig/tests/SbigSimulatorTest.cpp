@@ -290,18 +290,7 @@ TEST_F(SbigSimulatorTest, CameraCommandsNeedALink)
 // even.
 TEST_F(SbigSimulatorTest, ImagingChipReadsTheSimulatedSkyWhileAMountPoints)
 {
-    SimSkyPointing pointing;
-    pointing.raDeg = 83.8;
-    pointing.decDeg = -5.4;
-    pointing.focalMm = 800.0;
-    SimSkySetPointing(&pointing);
-    struct Reset {
-        ~Reset()
-        {
-            SimSkySetPointing(nullptr);
-            SimSkySetLook(SimSkyLook());
-        }
-    } reset;
+    const CSimSkyPointedAt pointed(83.8, -5.4, 800.0);  // the Orion nebula at 800 mm
     sim.AttachCamera(CSbigSimCameraSpec::ST7(), DEV_USB);
     Connect(DEV_USB1);
     const int w = 765, h = 510;
