@@ -456,7 +456,8 @@ double LightOverSky(std::vector<double> samples)
 
 // A night's frames of different exposures, quietly saved: read back through cfitsio card by card, each
 // holds every card once with its own frame's values. A frame stopped with "中止 & 画像転送" holds the light
-// of the time it was open and is written as the others are (unsigned, BZERO 32768).
+// of the time it was open (that of a whole frame as long) and is written as the others are (unsigned,
+// BZERO 32768).
 TEST_F(CameraCommands, EachSavedFrameHoldsItsOwnCardsOnceAndAStoppedFrameTheLightOfItsTime)
 {
     QuietNight night;
@@ -523,13 +524,26 @@ TEST_F(CameraCommands, EachSavedFrameHoldsItsOwnCardsOnceAndAStoppedFrameTheLigh
             EXPECT_DOUBLE_EQ(FrameCardNumber(f, "EXPTIME"), exposures[i]);
         }
     }
-    // The stopped frame: its exposure is the time it was open, and its stars hold that time's light.
+    // The stopped frame: its exposure is the time it was open, and its stars hold that time's light, as a
+    // whole frame of that length does (the light does not grow in proportion to the time: stars too faint
+    // for a short frame show in a longer one, and each sample keeps whole counts).
     const double stopped = FrameCardNumber(frames[3], "EXPTIME");
     EXPECT_GT(stopped, 0.9);
     EXPECT_LT(stopped, 2.5);
-    const double perSecond = LightOverSky(frames[2].samples) / 0.6;
-    ASSERT_GT(perSecond, 0.0);
-    EXPECT_NEAR(LightOverSky(frames[3].samples) / (perSecond * stopped), 1.0, 0.15);
+    CString length;
+    length.Format("%.2f", stopped);
+    AfxTestSetText(d, Exp::IDC_EXP_EDT_TIME, length);
+    AfxTestClick(d, Exp::IDC_EXP_BTN_EXPOSE);
+    ASSERT_TRUE(finished());
+    fw::DrainUiInbox();
+    const QStringList all = night.Files();
+    ASSERT_EQ(all.size(), 5) << all.join(",").toStdString();
+    const SavedFrame whole = ReadSavedFrame(night.Path(all[4]));
+    ASSERT_EQ(whole.status, 0);
+    EXPECT_DOUBLE_EQ(FrameCardNumber(whole, "EXPTIME"), stopped);
+    const double light = LightOverSky(whole.samples);
+    ASSERT_GT(light, 0.0);
+    EXPECT_NEAR(LightOverSky(frames[3].samples) / light, 1.0, 0.1) << "stopped after " << stopped << " s";
 }
 
 // A frame taken after the chart's object was sent to the mount names that object in its OBJECT card as the
