@@ -64,6 +64,20 @@ struct Download : ::testing::Test {
         url = server.Url(path).c_str();
         return CEluDownload(net).Fetch(url, file, CEluDownload::Kind::Data, lines);
     }
+    // A stop asked for after stopAfterMs ends the fetch of url at once (its wait would be 30 s) and leaves
+    // no file.
+    void ExpectAStopEndsTheFetch(const std::string& address, int stopAfterMs)
+    {
+        bool stop = false;
+        QTimer::singleShot(stopAfterMs, [&]() { stop = true; });
+        url = address.c_str();
+        CEluDownload download({});
+        download.SetStop([&]() { return stop; });
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(download.Fetch(url, file, CEluDownload::Kind::Control, CEluDownload::Lines::Text), kEluStopped);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_FALSE(fs::exists(file));
+    }
     CString url;
 };
 
@@ -204,15 +218,7 @@ TEST_F(Download, EveryTransferEndsAtItsLimits)
 TEST_F(Download, AStopEndsAWaitAtOnce)
 {
     server.responses["/s"] = "(silent)";
-    bool stop = false;
-    QTimer::singleShot(200, [&]() { stop = true; });
-    url = server.Url("/s").c_str();
-    CEluDownload download({});
-    download.SetStop([&]() { return stop; });
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(download.Fetch(url, file, CEluDownload::Kind::Control, CEluDownload::Lines::Text), kEluStopped);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));  // the wait would be 30 s
-    EXPECT_FALSE(fs::exists(file));
+    ExpectAStopEndsTheFetch(server.Url("/s"), 200);
 }
 
 // A peer that never answers the connection itself (a listener on 127.0.0.1 that accepts nobody, its queue
@@ -221,15 +227,7 @@ TEST_F(Download, AStopEndsAConnectionThatIsStillBeingMade)
 {
     const SilentPeer peer;
     ASSERT_NE(peer.Port(), 0);
-    bool stop = false;
-    QTimer::singleShot(300, [&]() { stop = true; });
-    url = ("http://127.0.0.1:" + std::to_string(peer.Port()) + "/ctl.ini").c_str();
-    CEluDownload download({});
-    download.SetStop([&]() { return stop; });
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(download.Fetch(url, file, CEluDownload::Kind::Control, CEluDownload::Lines::Text), kEluStopped);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));  // the wait would be 30 s
-    EXPECT_FALSE(fs::exists(file));
+    ExpectAStopEndsTheFetch("http://127.0.0.1:" + std::to_string(peer.Port()) + "/ctl.ini", 300);
 }
 
 }  // namespace

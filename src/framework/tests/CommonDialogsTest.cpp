@@ -36,6 +36,14 @@ struct ResponderScope {
     ~ResponderScope() { AfxSetCommonDialogResponder(nullptr); }
 };
 
+// A responder that lets the real dialog come up, as for a user.
+AfxCommonDialogAnswer ShowTheRealDialog(const AfxCommonDialogCall&)
+{
+    AfxCommonDialogAnswer a;
+    a.showReal = true;
+    return a;
+}
+
 }  // namespace
 
 TEST(FileDialog, FilterAndOneBasedIndexThroughTheResponder)
@@ -134,11 +142,7 @@ TEST(FileDialog, RealDialogControlsAndHooks)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    ResponderScope scope([](const AfxCommonDialogCall&) {
-        AfxCommonDialogAnswer a;
-        a.showReal = true;
-        return a;
-    });
+    ResponderScope scope(ShowTheRealDialog);
     CHookedFileDialog dlg(FALSE, "fts", nullptr, 0, kFilter);
     const QByteArray folder = dir.path().toUtf8();
     dlg.m_ofn.lpstrInitialDir = folder.constData();
@@ -242,11 +246,7 @@ TEST(FileDialog, ALongFileTypeListFitsTheScreen)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    ResponderScope scope([](const AfxCommonDialogCall&) {
-        AfxCommonDialogAnswer a;
-        a.showReal = true;
-        return a;
-    });
+    ResponderScope scope(ShowTheRealDialog);
     std::string filter;
     for (int i = 0; i < 40; ++i) filter += "形式" + std::to_string(i) + " (*.t" + std::to_string(i) + ")|*.t" + std::to_string(i) + "|";
     filter += "|";
