@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <optional>
 
 #include "App.h"
@@ -553,7 +554,48 @@ BOOL CDlgBatchComposit::Stack(int method, BOOL final)
     // average start from the destination's picture, which already holds the base entry, add every other
     // entry's samples in double precision and round once into the destination (the average divided by
     // the number of pictures in the sum).
+    //
+    // With registration every entry is read whole to be registered anyway: the sum and the average then add
+    // its samples at once, in the same order, into sums kept for the whole picture, so no file is read a
+    // second time. (Without the memory for those sums, the bands as above.)
     const bool median = method == METHOD_MEDIAN;
+    const int width = m_pDestination->GetWidth();
+    const int height = m_pDestination->GetHeight();
+    const int planes = m_pDestination->GetPlanes();
+    std::vector<double> sums;
+    if (!median && m_bPosFix) {
+        try {
+            sums.resize(static_cast<size_t>(width) * height * planes);
+        } catch (const std::bad_alloc&) {
+            sums.clear();
+        }
+    }
+    const bool atOnce = !sums.empty();
+    if (atOnce)
+        PoolFor(0, height, 16, [&](int row) {
+            for (int p = 0; p < planes; ++p) {
+                const float* own = m_pWork->GetRowAdr(row, p);
+                std::copy(own, own + width, sums.begin() + (static_cast<std::ptrdiff_t>(p) * height + row) * width);
+            }
+        });
+    // An entry's samples added to the sums (0 where it does not cover the pixel), its rows side by side.
+    const auto addAtOnce = [&](const CVelImage& image, const Registration& reg) {
+        const double radians = reg.rot * imgop::kDegToRad;
+        const double sine = std::sin(radians), cosine = std::cos(radians);
+        PoolFor(0, height, 4, [&](int row) {
+            thread_local std::vector<float> values;
+            thread_local std::vector<unsigned char> valid;
+            values.resize(static_cast<size_t>(width));
+            valid.resize(static_cast<size_t>(width));
+            for (int p = 0; p < planes; ++p) {
+                // a colour entry gives a grey destination its brightness
+                image.GetRowGrayRaw(0, width, row, reg.dx, reg.dy, sine, cosine, planes == 1 ? -1 : p, values.data(),
+                                    valid.data());
+                double* sum = sums.data() + (static_cast<std::ptrdiff_t>(p) * height + row) * width;
+                for (int x = 0; x < width; ++x) sum[x] += values[static_cast<size_t>(x)];
+            }
+        });
+    };
     struct Entry {
         const CVelImage* image = nullptr;  // a whole picture: a document's, or a file kept whole
         std::unique_ptr<CVelImage> kept;   // a file of a type that cannot be read by rows
@@ -623,6 +665,12 @@ BOOL CDlgBatchComposit::Stack(int method, BOOL final)
             m_Lists.m_List.GetText(i, name);
             m_LeftOut.push_back(name);
             ++m_Run.m_nFailed;
+        } else if (atOnce) {
+            span.Add(image);
+            ++m_nSummed;
+            addAtOnce(*image, entry->reg);
+            keep = false;  // in the sums
+            ++m_Run.m_nDone;
         } else {
             span.Add(image);
             if (!median) ++m_nSummed;
@@ -650,8 +698,25 @@ BOOL CDlgBatchComposit::Stack(int method, BOOL final)
         if (Abort()) return FALSE;
     }
     CDocument* shown = m_pNewDoc ? m_pNewDoc : m_pDoc;
-    const int width = m_pDestination->GetWidth();
-    const int height = m_pDestination->GetHeight();
+    if (atOnce) {
+        m_pDestination->ShowProgressInit(final, kCompositeCaption, height);
+        const double divisor = method == METHOD_AVERAGE ? m_nSummed : 1.0;
+        PoolFor(0, height, 16, [&](int row) {
+            for (int p = 0; p < planes; ++p) {
+                const double* sum = sums.data() + (static_cast<std::ptrdiff_t>(p) * height + row) * width;
+                float* out = m_pDestination->GetRowAdr(row, p);
+                for (int x = 0; x < width; ++x) out[x] = static_cast<float>(sum[x] / divisor);
+            }
+        });
+        m_pDestination->ShowProgress(height);
+        m_pDestination->ShowProgressEnd(nullptr);
+        if (shown) {
+            CRect all(0, 0, width, height);
+            for (POSITION pos = shown->GetFirstViewPosition(); pos;)
+                if (CView* view = shown->GetNextView(pos))
+                    view->SendMessage(WM_IMG_REDRAW, reinterpret_cast<WPARAM>(&all), 0);
+        }
+    }
     // Bands as high as the memory budget allows with every file's band held at once, cut evenly.
     std::int64_t bandRowBytes = 0;
     for (const auto& e : entries)
@@ -661,7 +726,7 @@ BOOL CDlgBatchComposit::Stack(int method, BOOL final)
                                                              std::max(height, 1)));
     const int bands = (height + most - 1) / most;
     const int bandRows = bands > 0 ? (height + bands - 1) / bands : 1;
-    {
+    if (!atOnce) {
         std::optional<CImgMedianComposit> stacked;
         if (median) stacked.emplace(m_pDestination);
         else m_pDestination->ShowProgressInit(final, kCompositeCaption, height);
@@ -671,7 +736,6 @@ BOOL CDlgBatchComposit::Stack(int method, BOOL final)
         };
         const std::unique_ptr<CVelImage, decltype(endProgress)> progress(median ? nullptr : m_pDestination,
                                                                         endProgress);
-        const int planes = m_pDestination->GetPlanes();
         const double divisor = method == METHOD_AVERAGE ? m_nSummed : 1.0;
         for (auto& owned : entries) {
             const double radians = owned->reg.rot * imgop::kDegToRad;

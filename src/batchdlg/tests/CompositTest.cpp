@@ -292,7 +292,7 @@ TEST_F(Composit, MedianOverFilesTallerThanABandGivesTheLibrarysStackOfWholeImage
     }
 }
 
-TEST_F(Composit, SumAndAverageOverBandsAreTheDoublePrecisionSumRoundedOnce)
+TEST_F(Composit, SumAndAverageAreTheDoublePrecisionSumRoundedOnce)
 {
     // Samples whose single-precision running sum rounds at every step; files taller than a band.
     const int w = 7, h = 90;
@@ -307,15 +307,20 @@ TEST_F(Composit, SumAndAverageOverBandsAreTheDoublePrecisionSumRoundedOnce)
         frames.push_back(image);
         paths.push_back(WriteFits(("m" + std::to_string(f) + ".fts").c_str(), image));
     }
+    // Without registration the files are read by bands; registered (here by reference points the files do
+    // not have, so in place) each is added whole as it is registered.
+    for (const bool registered : {false, true})
     for (int method : {CDlgBatchComposit::METHOD_ADD, CDlgBatchComposit::METHOD_AVERAGE}) {
         SCOPED_TRACE(method);
+        SCOPED_TRACE(registered);
         CDlgBatchComposit dlg;
         dlg.m_nMedianBandBytes = 5 * w * sizeof(float) * 16;
         dlg.m_nMedianOpenFiles = 2;
         AfxTestWhenModal([&](CWnd*) {
             ChooseFiles(paths);
             AfxTestClick(&dlg, CDlgBatchComposit::IDC_ADD_FILE);
-            AfxTestCheck(&dlg, CDlgBatchComposit::IDC_POSFIX, 0);
+            AfxTestCheck(&dlg, CDlgBatchComposit::IDC_POSFIX, registered ? 1 : 0);
+            if (registered) AfxTestClick(&dlg, CDlgBatchComposit::IDC_FIX_POINTS);
             AfxTestSelect(&dlg, CDlgBatchComposit::IDC_METHOD, method);
             AfxTestWhenModal([](CWnd* title) { AfxTestClick(title, IDOK); });
             AfxTestClick(&dlg, IDOK);
