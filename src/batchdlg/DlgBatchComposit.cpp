@@ -21,6 +21,7 @@
 #include "EphCalc.h"
 #include "Gallery.h"
 #include "ImageRows.h"
+#include "ImgMatching.h"
 #include "ImgMedianComposit.h"
 #include "ImgOpSupport.h"
 #include "ImgRowBand.h"
@@ -559,6 +560,10 @@ BOOL CDlgBatchComposit::Stack(int method, BOOL final)
     // its samples at once, in the same order, into sums kept for the whole picture, so no file is read a
     // second time. (Without the memory for those sums, the bands as above.)
     const bool median = method == METHOD_MEDIAN;
+    // The matching keeps the memory of its transforms from one frame to the next; the run gives it back.
+    struct MatchingWork {
+        ~MatchingWork() { CImgMatching::ReleaseWork(); }
+    } matchingWork;
     const int width = m_pDestination->GetWidth();
     const int height = m_pDestination->GetHeight();
     const int planes = m_pDestination->GetPlanes();

@@ -580,6 +580,16 @@ int Fft2DConvolve(CFftMixed2D& plan, const float* kernelSpectrum, bool conjugate
     // its imaginary part; the two real rows' spectra come apart by the symmetry of a real row's spectrum,
     // X(k) = (Z(k) + conj Z(W - k)) / 2 and Y(k) = (Z(k) - conj Z(W - k)) / 2i. (The lines' work holds the
     // 2 x kBatch rows in.)
+    // The input and the kernel are real, so is their convolution: after the columns' backward transform
+    // column W - v of every row is the conjugate of column v. Only columns 0 .. W / 2 go through the
+    // column transforms (so only they are kept from the rows' forward transform); the rest are filled in
+    // before the rows' backward transform.
+    const int columns = width / 2 + 1;
+    // The rows the last pass transforms back: all of them, or those wanted (the column pass stores only
+    // those).
+    std::vector<char> wanted(static_cast<size_t>(height), 1);
+    if (rowsOut && rowsWanted)
+        for (int y = 0; y < height; ++y) wanted[static_cast<size_t>(y)] = rowsWanted(y, 1) ? 1 : 0;
     const int pairs = (height + 1) / 2;
     if (!RunLines(plan, pairs, progress, from, third, last, [&](int p0, int nb, float* work) {
             float *re = work, *im = work + lineW, *wr = work + 2 * lineW, *wi = work + 3 * lineW;
@@ -595,7 +605,7 @@ int Fft2DConvolve(CFftMixed2D& plan, const float* kernelSpectrum, bool conjugate
             for (int b = 0; b < even; ++b) {
                 float* x = spectrum + (y0 + 2 * b) * rowStride;
                 float* y = b < odd ? x + rowStride : nullptr;
-                for (int k = 0; k < width; ++k) {
+                for (int k = 0; k < columns; ++k) {
                     const size_t at = static_cast<size_t>(k) * L + b;
                     const size_t mirror = static_cast<size_t>(k ? width - k : 0) * L + b;
                     const float zr = re[at], zi = im[at], mr = re[mirror], mi = im[mirror];
@@ -611,10 +621,6 @@ int Fft2DConvolve(CFftMixed2D& plan, const float* kernelSpectrum, bool conjugate
         return 0;
     const float scale = 1.0f / static_cast<float>(static_cast<double>(width) * height);
     const float sign = conjugate ? -1.0f : 1.0f;
-    // The input and the kernel are real, so is their convolution: after the columns' backward transform
-    // column W - v of every row is the conjugate of column v. Only columns 0 .. W / 2 go through the
-    // column transforms; the rest are filled in before the rows' backward transform.
-    const int columns = width / 2 + 1;
     if (!RunLines(plan, columns, progress, from + third, third, last, [&](int x0, int nb, float* work) {
             float *re = work, *im = work + lineH, *wr = work + 2 * lineH, *wi = work + 3 * lineH;
             for (int k = 0; k < height; ++k)
@@ -623,13 +629,15 @@ int Fft2DConvolve(CFftMixed2D& plan, const float* kernelSpectrum, bool conjugate
             ScaleTimesKernel(re, im, kernelSpectrum + 2 * x0, rowStride, height, nb, scale, sign);
             cols.Transform(re, im, wr, wi, L, 1);
             for (int k = 0; k < height; ++k)
-                fftvec::LanesToRun<L>(re + k * L, im + k * L, nb, spectrum + k * rowStride + 2 * x0, 1.0f);
+                if (wanted[static_cast<size_t>(k)])
+                    fftvec::LanesToRun<L>(re + k * L, im + k * L, nb, spectrum + k * rowStride + 2 * x0, 1.0f);
         }))
         return 0;
     return RunLines(plan, height, progress, from + 2 * third, to - from - 2 * third, last, [&](int y0, int nb, float* work) {
-        if (rowsOut && rowsWanted && !rowsWanted(y0, nb)) return;
+        if (std::none_of(wanted.begin() + y0, wanted.begin() + y0 + nb, [](char w) { return w != 0; })) return;
         float *re = work, *im = work + lineW, *wr = work + 2 * lineW, *wi = work + 3 * lineW;
         for (int k = 0; k < nb; ++k) {
+            if (!wanted[static_cast<size_t>(y0 + k)]) continue;  // (its lane's values mean nothing)
             float* row = spectrum + (y0 + k) * rowStride;
             for (int v = columns; v < width; ++v) {
                 row[2 * v] = row[2 * (width - v)];
@@ -643,6 +651,16 @@ int Fft2DConvolve(CFftMixed2D& plan, const float* kernelSpectrum, bool conjugate
             return;
         }
         fftvec::LanesToRealLines<L>(re, width, nb, wr, width);
-        rowsOut(y0, nb, wr);
+        // each run of wanted rows
+        for (int k = 0; k < nb;) {
+            if (!wanted[static_cast<size_t>(y0 + k)]) {
+                ++k;
+                continue;
+            }
+            int end = k + 1;
+            while (end < nb && wanted[static_cast<size_t>(y0 + end)]) ++end;
+            rowsOut(y0 + k, end - k, wr + static_cast<size_t>(k) * width);
+            k = end;
+        }
     });
 }

@@ -76,7 +76,7 @@ using FftRowsWanted = std::function<bool(int y0, int nb)>;
 // Fft2DForward, the product and Fft2DInverse give them, in three passes over the grid: the rows forward,
 // each batch of columns forward, times the kernel and backward while it is in cache, the rows backward.
 // spectrum: 2 x W x H floats of work. Without rowsOut the result goes to output (which may be the input).
-// With rowsWanted only the rows it wants are transformed back and given to rowsOut.
+// With rowsWanted (asked of each row alone) only the rows it wants are transformed back and given to rowsOut.
 // Progress from `from` to `to`; 0 when Esc stopped it.
 int Fft2DConvolve(CFftMixed2D& plan, const float* kernelSpectrum, bool conjugate, float* spectrum, int width, int height,
                   const FftRowsIn& rowsIn, const FftRowsOut& rowsOut, float* output, CVelImage* progress, int from,

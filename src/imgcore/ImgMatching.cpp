@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FftMixed.h"
+#include "RowSum.h"
 #include "WorkPool.h"
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
@@ -140,31 +141,54 @@ struct CutSums {
     std::vector<int> cols, rows;
     std::vector<double> s1, s2;  // over columns [0, cols[a]) and rows [0, rows[b]) at [b x cols + a]
 
-    void Make(const CVelImage& image, int plane)
+    // In the same pass, where asked: the plane's mean as GetAvrGrayRaw gives it, and whether its samples
+    // equal compare's (width x height floats).
+    void Make(const CVelImage& image, int plane, double* mean = nullptr, const float* compare = nullptr,
+              bool* same = nullptr)
     {
         const size_t nc = cols.size(), nr = rows.size();
         s1.assign(nr * nc, 0.0);
         s2.assign(nr * nc, 0.0);
-        if (nr == 0) return;
         // Each row's running sums at the column cuts (rows side by side), then the rows added in order.
-        const int used = rows.back();
+        const int used = nr ? rows.back() : 0;
+        const int width = image.GetWidth(), height = mean || compare ? image.GetHeight() : used;
         std::vector<double> run1(static_cast<size_t>(used) * nc), run2(static_cast<size_t>(used) * nc);
-        PoolFor(0, used, 16, [&](int r) {
+        std::vector<double> rowSums(mean ? static_cast<size_t>(height) : 0);
+        std::vector<char> rowSame(compare ? static_cast<size_t>(height) : 0);
+        PoolFor(0, std::max(used, height), 16, [&](int r) {
             const float* in = image.GetRowAdr(r, plane);
+            if (mean) rowSums[static_cast<size_t>(r)] = ImgRowSum(in, width);
+            if (compare)
+                rowSame[static_cast<size_t>(r)] =
+                    std::memcmp(in, compare + static_cast<size_t>(r) * width, sizeof(float) * width) == 0;
+            if (r >= used) return;
             double* o1 = run1.data() + static_cast<size_t>(r) * nc;
             double* o2 = run2.data() + static_cast<size_t>(r) * nc;
             double sum = 0.0, squares = 0.0;
             int c = 0;
             for (size_t a = 0; a < nc; ++a) {
-                for (; c < cols[a]; ++c) {
-                    const double v = in[c];
-                    sum += v;
-                    squares += v * v;
+                // each stretch between cuts in vector lanes (the sums only pick which offsets are
+                // evaluated exactly, and their rounding is far inside the margin for that)
+                double s = 0.0, q = 0.0;
+#pragma omp simd reduction(+ : s, q)
+                for (int k = c; k < cols[a]; ++k) {
+                    const double v = in[k];
+                    s += v;
+                    q += v * v;
                 }
+                c = std::max(c, cols[a]);
+                sum += s;
+                squares += q;
                 o1[a] = sum;
                 o2[a] = squares;
             }
         });
+        if (mean) {
+            double total = 0.0;
+            for (const double row : rowSums) total += row;
+            *mean = total / (static_cast<double>(width) * height);
+        }
+        if (same) *same = compare && std::all_of(rowSame.begin(), rowSame.end(), [](char c) { return c != 0; });
         std::vector<double> acc1(nc, 0.0), acc2(nc, 0.0);
         size_t next = 0;
         for (int r = 0; next < nr; ++r) {
@@ -219,6 +243,32 @@ inline void OverlapSpan(int x, int templWidth, int refWidth, int& c0, int& c1)
     c1 = std::clamp(x + templWidth, 0, refWidth);
 }
 
+// The cuts of the overlap rectangles of every offset of the square x0 .. x1, y0 .. y1 on both pictures, and
+// the whole pictures (their means).
+void SquareCuts(int rw, int rh, int tw, int th, int x0, int y0, int x1, int y1, CutSums& refSums, CutSums& templSums)
+{
+    for (int x = x0; x <= x1; ++x) {
+        int c0, c1;
+        OverlapSpan(x, tw, rw, c0, c1);
+        refSums.cols.insert(refSums.cols.end(), {c0, c1});
+        templSums.cols.insert(templSums.cols.end(), {std::clamp(c0 - x, 0, tw), std::clamp(c1 - x, 0, tw)});
+    }
+    for (int y = y0; y <= y1; ++y) {
+        int r0, r1;
+        OverlapSpan(y, th, rh, r0, r1);
+        refSums.rows.insert(refSums.rows.end(), {r0, r1});
+        templSums.rows.insert(templSums.rows.end(), {std::clamp(r0 - y, 0, th), std::clamp(r1 - y, 0, th)});
+    }
+    refSums.cols.insert(refSums.cols.end(), {0, rw});
+    refSums.rows.insert(refSums.rows.end(), {0, rh});
+    templSums.cols.insert(templSums.cols.end(), {0, tw});
+    templSums.rows.insert(templSums.rows.end(), {0, th});
+    for (CutSums* s : {&refSums, &templSums}) {
+        SortCuts(s->cols);
+        SortCuts(s->rows);
+    }
+}
+
 struct TransformStore {
     int width = 0, height = 0;
     std::unique_ptr<float[]> grid, kernel, work;
@@ -241,10 +291,45 @@ struct TransformStore {
     }
 };
 
+// The transforms' memory and plan stay from one frame to the next of the same size (a night's frames
+// are), so a frame costs no fresh pages; CImgMatching::ReleaseWork gives them back.
+TransformStore& ThreadTransforms()
+{
+    thread_local TransformStore store;
+    return store;
+}
+
+// Both pictures' overlap sums for the square and their means (as GetAvrGrayRaw gives them), per plane,
+// from one pass over each; on the way the reference is compared with the one whose spectrum this thread
+// holds.
+struct PreparedSquare {
+    static constexpr int kPlanes = 3;
+    int planes = 0;
+    CutSums ref[kPlanes], templ[kPlanes];
+    double refMean[kPlanes] = {}, templMean[kPlanes] = {};
+    bool refHeld[kPlanes] = {};
+
+    void Make(const CVelImage& r, const CVelImage& t, int x0, int y0, int x1, int y1)
+    {
+        const int rw = r.GetWidth(), rh = r.GetHeight();
+        planes = std::min({r.GetPlanes(), t.GetPlanes(), kPlanes});
+        const TransformStore& store = ThreadTransforms();
+        for (int p = 0; p < planes; ++p) {
+            SquareCuts(rw, rh, t.GetWidth(), t.GetHeight(), x0, y0, x1, y1, ref[p], templ[p]);
+            const bool comparable = store.refPlane == p && store.refWidth == rw && store.refHeight == rh &&
+                                    store.refSamples.size() == static_cast<size_t>(rw) * rh;
+            ref[p].Make(r, p, &refMean[p], comparable ? store.refSamples.data() : nullptr, &refHeld[p]);
+            templ[p].Make(t, p, &templMean[p]);
+        }
+    }
+};
+
 // The mean squared difference at every offset of the square, row after row, with how far each may be off
 // (the largest float where nothing overlaps). FALSE when the memory for the transforms cannot be had.
+// prepared: the sums made already for this square (or nullptr).
 bool SquareByTransforms(const CVelImage& ref, const CVelImage& templ, int x0, int y0, int x1, int y1,
-                        const double* gains, std::vector<double>& values, std::vector<double>& slack)
+                        const double* gains, std::vector<double>& values, std::vector<double>& slack,
+                        const PreparedSquare* prepared)
 {
     const int rw = ref.GetWidth(), rh = ref.GetHeight(), tw = templ.GetWidth(), th = templ.GetHeight();
     const int nx = x1 - x0 + 1, ny = y1 - y0 + 1;
@@ -257,31 +342,9 @@ bool SquareByTransforms(const CVelImage& ref, const CVelImage& templ, int x0, in
     const double cells = static_cast<double>(width) * height;
 
     // The rectangles' sides: the overlap spans of every offset, and the whole picture (its mean).
-    CutSums refSums, templSums;
-    for (int x = x0; x <= x1; ++x) {
-        int c0, c1;
-        OverlapSpan(x, tw, rw, c0, c1);
-        refSums.cols.insert(refSums.cols.end(), {c0, c1});
-        templSums.cols.insert(templSums.cols.end(), {std::clamp(c0 - x, 0, tw), std::clamp(c1 - x, 0, tw)});
-    }
-    for (int y = y0; y <= y1; ++y) {
-        int r0, r1;
-        OverlapSpan(y, th, rh, r0, r1);
-        refSums.rows.insert(refSums.rows.end(), {r0, r1});
-        templSums.rows.insert(templSums.rows.end(), {std::clamp(r0 - y, 0, th), std::clamp(r1 - y, 0, th)});
-    }
-    refSums.cols.insert(refSums.cols.end(), {0, rw});
-    refSums.rows.insert(refSums.rows.end(), {0, rh});
-    templSums.cols.insert(templSums.cols.end(), {0, tw});
-    templSums.rows.insert(templSums.rows.end(), {0, th});
-    for (CutSums* s : {&refSums, &templSums}) {
-        SortCuts(s->cols);
-        SortCuts(s->rows);
-    }
-
-    // The transforms' memory and plan stay from one frame to the next of the same size (a night's
-    // frames are), so a frame costs no fresh pages.
-    thread_local TransformStore store;
+    CutSums ownRef, ownTempl;
+    if (!prepared) SquareCuts(rw, rh, tw, th, x0, y0, x1, y1, ownRef, ownTempl);
+    TransformStore& store = ThreadTransforms();
     std::vector<float> correlation;
     try {
         correlation.resize(count);
@@ -312,8 +375,12 @@ bool SquareByTransforms(const CVelImage& ref, const CVelImage& templ, int x0, in
     slack.assign(count, 0.0);
     for (int p = 0; p < planes; ++p) {
         const double gain = gains[p];
-        refSums.Make(ref, p);
-        templSums.Make(templ, p);
+        const CutSums& refSums = prepared ? prepared->ref[p] : ownRef;
+        const CutSums& templSums = prepared ? prepared->templ[p] : ownTempl;
+        if (!prepared) {
+            ownRef.Make(ref, p);
+            ownTempl.Make(templ, p);
+        }
         // Both pictures less their means go through the transforms (so their rounding is that of the
         // pictures' features, not of their sky); the means come back through the rectangles' sums.
         double refSum, refSquares, templSum, templSquares;
@@ -324,7 +391,10 @@ bool SquareByTransforms(const CVelImage& ref, const CVelImage& templ, int x0, in
         const double refNorm = std::sqrt(std::max(0.0, refSquares - refSum * refMean));
         const double templNorm = std::sqrt(std::max(0.0, templSquares - templSum * templMean));
         // The reference's spectrum, made again only when the reference differs from the last one's.
-        if (!store.HoldsReference(ref, p)) {
+        const bool held = prepared ? prepared->refHeld[p] && store.refPlane == p && store.refWidth == rw &&
+                                         store.refHeight == rh
+                                   : store.HoldsReference(ref, p);
+        if (!held) {
             store.refPlane = -1;
             if (store.refWidth != rw || store.refHeight != rh)
                 std::fill(refGrid, refGrid + static_cast<size_t>(width) * height, 0.0f);
@@ -506,7 +576,7 @@ public:
     {
     }
 
-    // The cells the offsets fall in, each made once, side by side.
+    // The cells the offsets fall in, each made once, all in one pass over the pictures.
     void Prepare(const std::vector<Offset>& offsets)
     {
         std::vector<std::pair<int, int>> wanted;
@@ -522,7 +592,7 @@ public:
             cell.cy = cy;
             m_Cells.push_back(std::move(cell));
         }
-        for (size_t k = first; k < m_Cells.size(); ++k) Make(m_Cells[k]);
+        Make(first);
     }
 
     double Value(double x, double y) const
@@ -578,30 +648,48 @@ private:
         return nullptr;
     }
 
-    void Make(Cell& cell) const
+    // The cells from first on. Each row of the reference gives every cell its row's sums while the rows
+    // are in cache; each cell's rows are then added in order.
+    void Make(size_t first)
     {
         const int tw = m_Templ.GetWidth(), th = m_Templ.GetHeight();
-        cell.c0 = std::max(cell.cx, 0);
-        cell.c1 = std::min(cell.cx + tw - 1, m_Ref.GetWidth());
-        cell.r0 = std::max(cell.cy, 0);
-        cell.r1 = std::min(cell.cy + th - 1, m_Ref.GetHeight());
-        cell.usable = tw >= 2 && th >= 2 && cell.c1 > cell.c0 && cell.r1 > cell.r0;
-        if (!cell.usable) return;
-        const int rows = cell.r1 - cell.r0;
-        std::vector<double> perRow(static_cast<size_t>(rows) * kSums);
-        cell.sums.assign(static_cast<size_t>(m_nPlanes) * kSums, 0.0);
+        std::vector<Cell*> made;
+        int top = m_Ref.GetHeight(), bottom = 0;
+        for (size_t k = first; k < m_Cells.size(); ++k) {
+            Cell& cell = m_Cells[k];
+            cell.c0 = std::max(cell.cx, 0);
+            cell.c1 = std::min(cell.cx + tw - 1, m_Ref.GetWidth());
+            cell.r0 = std::max(cell.cy, 0);
+            cell.r1 = std::min(cell.cy + th - 1, m_Ref.GetHeight());
+            cell.usable = tw >= 2 && th >= 2 && cell.c1 > cell.c0 && cell.r1 > cell.r0;
+            if (!cell.usable) continue;
+            cell.sums.assign(static_cast<size_t>(m_nPlanes) * kSums, 0.0);
+            made.push_back(&cell);
+            top = std::min(top, cell.r0);
+            bottom = std::max(bottom, cell.r1);
+        }
+        if (made.empty()) return;
+        std::vector<std::vector<double>> perRow(made.size());
+        for (size_t m = 0; m < made.size(); ++m) perRow[m].resize(static_cast<size_t>(made[m]->r1 - made[m]->r0) * kSums);
         for (int p = 0; p < m_nPlanes; ++p) {
-            PoolFor(cell.r0, cell.r1, 8, [&](int r) {
+            PoolFor(top, bottom, 8, [&](int r) {
                 const float* in = m_Ref.GetRowAdr(r, p);
-                const float* t0 = m_Templ.GetRowAdr(r - cell.cy, p) - cell.cx;
-                const float* t1 = m_Templ.GetRowAdr(r - cell.cy + 1, p) - cell.cx;
-                double s[kSums];
-                CellRowSums(in, t0, t1, cell.c0, cell.c1, s);
-                std::copy(s, s + kSums, perRow.begin() + static_cast<std::ptrdiff_t>(r - cell.r0) * kSums);
+                for (size_t m = 0; m < made.size(); ++m) {
+                    const Cell& cell = *made[m];
+                    if (r < cell.r0 || r >= cell.r1) continue;
+                    const float* t0 = m_Templ.GetRowAdr(r - cell.cy, p) - cell.cx;
+                    const float* t1 = m_Templ.GetRowAdr(r - cell.cy + 1, p) - cell.cx;
+                    double s[kSums];
+                    CellRowSums(in, t0, t1, cell.c0, cell.c1, s);
+                    std::copy(s, s + kSums, perRow[m].begin() + static_cast<std::ptrdiff_t>(r - cell.r0) * kSums);
+                }
             });
-            double* out = cell.sums.data() + static_cast<size_t>(p) * kSums;
-            for (int r = 0; r < rows; ++r)
-                for (int k = 0; k < kSums; ++k) out[k] += perRow[static_cast<size_t>(r) * kSums + k];
+            for (size_t m = 0; m < made.size(); ++m) {
+                double* out = made[m]->sums.data() + static_cast<size_t>(p) * kSums;
+                const size_t rows = static_cast<size_t>(made[m]->r1 - made[m]->r0);
+                for (size_t r = 0; r < rows; ++r)
+                    for (int k = 0; k < kSums; ++k) out[k] += perRow[m][r * kSums + k];
+            }
         }
     }
 
@@ -624,10 +712,15 @@ double CImgMatching::CalcValue(const CVelImage* templ, double x, double y, const
     return templ ? FractionalValue(*this, *templ, x, y, gains, true) : kNoOverlap;
 }
 
-double CImgMatching::FindWhole(const CVelImage* templ, int x0, int y0, int x1, int y1, const double* gains, int& x,
-                               int& y, bool exhaustive) const
+void CImgMatching::ReleaseWork() { ThreadTransforms() = TransformStore{}; }
+
+namespace {
+
+// CImgMatching::FindWhole of the reference ref, with the sums for the square made already (or nullptr).
+double FindWholeOf(const CVelImage& ref, const CVelImage* templ, int x0, int y0, int x1, int y1, const double* gains,
+                   int& x, int& y, bool exhaustive, const PreparedSquare* prepared)
 {
-    if (!templ || templ->IsEmpty() || IsEmpty() || x1 < x0 || y1 < y0) return kNoOverlap;
+    if (!templ || templ->IsEmpty() || ref.IsEmpty() || x1 < x0 || y1 < y0) return kNoOverlap;
     const int nx = x1 - x0 + 1;
     const long long count = static_cast<long long>(nx) * (y1 - y0 + 1);
     // The offsets to evaluate exactly, in the order of the square (rows, then columns), so that a value
@@ -635,7 +728,7 @@ double CImgMatching::FindWhole(const CVelImage* templ, int x0, int y0, int x1, i
     std::vector<int> exact;
     std::vector<double> values, slack;
     if (!exhaustive && count > kOneByOneOffsets &&
-        SquareByTransforms(*this, *templ, x0, y0, x1, y1, gains, values, slack)) {
+        SquareByTransforms(ref, *templ, x0, y0, x1, y1, gains, values, slack, prepared)) {
         // Every offset that could be the best within the transforms' rounding.
         double bound = kNoOverlap;
         for (size_t k = 0; k < values.size(); ++k)
@@ -663,7 +756,7 @@ double CImgMatching::FindWhole(const CVelImage* templ, int x0, int y0, int x1, i
         0, evaluations, 1,
         [&](int i) {
             const int k = exact[static_cast<size_t>(i)];
-            exactValues[static_cast<size_t>(i)] = WholeValue(*this, *templ, x0 + k % nx, y0 + k / nx, gains, oneAfterAnother);
+            exactValues[static_cast<size_t>(i)] = WholeValue(ref, *templ, x0 + k % nx, y0 + k / nx, gains, oneAfterAnother);
         },
         !oneAfterAnother);
     for (size_t i = 0; i < exact.size(); ++i)
@@ -678,6 +771,14 @@ double CImgMatching::FindWhole(const CVelImage* templ, int x0, int y0, int x1, i
     return best;
 }
 
+}  // namespace
+
+double CImgMatching::FindWhole(const CVelImage* templ, int x0, int y0, int x1, int y1, const double* gains, int& x,
+                               int& y, bool exhaustive) const
+{
+    return FindWholeOf(*this, templ, x0, y0, x1, y1, gains, x, y, exhaustive, nullptr);
+}
+
 int CImgMatching::Do(const CVelImage* templ, double& x, double& y, int maxGap, int subpixel, int final)
 {
     if (!templ || templ->IsEmpty() || IsEmpty()) return 0;
@@ -686,19 +787,23 @@ int CImgMatching::Do(const CVelImage* templ, double& x, double& y, int maxGap, i
     const int y0 = static_cast<int>(y - half), y1 = static_cast<int>(y + half);
     const int wholeSteps = (x1 - x0 + 1) * (y1 - y0 + 1);
     ShowProgressInit(final, IDS_MATCHING, wholeSteps + (subpixel ? 288 : 0));
+    // One pass over each picture gives the means for the gains and the sums for the square.
+    PreparedSquare prepared;
+    prepared.Make(*this, *templ, x0, y0, x1, y1);
     double gains[3] = {1.0, 1.0, 1.0};
     const int gainPlanes = IsColor() && templ->IsColor() ? 3 : 1;
     for (int p = 0; p < gainPlanes; ++p) {
         // A template of mean 0 (or a frame of one row, whose mean is undefined) cannot be scaled to the
         // reference; it is compared as it is.
-        const double gain = GetAvrGrayRaw(p) / templ->GetAvrGrayRaw(p);
+        const double gain = p < prepared.planes ? prepared.refMean[p] / prepared.templMean[p]
+                                                : GetAvrGrayRaw(p) / templ->GetAvrGrayRaw(p);
         gains[p] = std::isfinite(gain) ? gain : 1.0;
     }
 
     // Every whole offset of the square: a star a pixel or two wide makes the squared difference dip only
     // within a pixel of the true offset, so a coarser grid can step over it and settle anywhere.
     int wx = 0, wy = 0;
-    double best = FindWhole(templ, x0, y0, x1, y1, gains, wx, wy, false);
+    double best = FindWholeOf(*this, templ, x0, y0, x1, y1, gains, wx, wy, false, &prepared);
     ShowProgress(wholeSteps);
     // On the square's edge the squared difference was still falling where the search stopped: the
     // template lies further off, and the edge is only the nearest place the search could reach.

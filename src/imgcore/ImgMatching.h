@@ -30,4 +30,7 @@ public:
     // exhaustive: every offset evaluated one by one (slow; the reference of the search by transforms).
     double FindWhole(const CVelImage* templ, int x0, int y0, int x1, int y1, const double* gains, int& x, int& y,
                      bool exhaustive) const;
+    // The memory this thread keeps for the transforms from one match to the next (about 100 MB for frames
+    // of 2048 x 2048) given back: a run that matched many frames calls it at its end.
+    static void ReleaseWork();
 };

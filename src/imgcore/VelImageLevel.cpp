@@ -9,6 +9,7 @@
 #include "FwException.h"
 #include "ImgStrings.h"
 #include "RowClones.h"
+#include "RowSum.h"
 #include "VelImage.h"
 #include "WorkPool.h"
 
@@ -21,17 +22,17 @@ constexpr UINT IDS_PLANES = 6170;
 constexpr UINT IDS_TO_COLOR = 6130;
 constexpr UINT IDS_TO_GRAY = 6129;
 
-// Sum of one row; the lanes of the vector sum are fixed at compile time, so the result is the same on
-// every run and with any number of threads.
-double RowSum(const float* row, int n)
+}  // namespace
+
+// The lanes of the vector sum are fixed at compile time, so the result is the same on every run and with
+// any number of threads.
+double ImgRowSum(const float* row, int n)
 {
     double sum = 0.0;
 #pragma omp simd reduction(+ : sum)
     for (int i = 0; i < n; ++i) sum += row[i];
     return sum;
 }
-
-}  // namespace
 
 int CVelImage::ForEachRow(int first, int last, const std::function<void(int)>& rowFn, int stopOnEsc)
 {
@@ -149,7 +150,7 @@ double CVelImage::GetAvrGrayRaw(int plane) const
     if (IsEmpty() || width <= 0 || height <= 0) return 0.0;
     plane = std::clamp(plane, 0, GetPlanes() - 1);
     std::vector<double> sums(static_cast<size_t>(height));
-    PoolFor(0, height, 16, [&](int y) { sums[static_cast<size_t>(y)] = RowSum(GetRowAdr(y, plane), width); });
+    PoolFor(0, height, 16, [&](int y) { sums[static_cast<size_t>(y)] = ImgRowSum(GetRowAdr(y, plane), width); });
     double sum = 0.0;
     for (double s : sums) sum += s;
     // The mean over every sample of the plane.

@@ -205,6 +205,15 @@ TEST(ImgMatching, TheSquareByTransformsChoosesWhatTheOneByOneSearchChooses)
         EXPECT_EQ(fy, ey) << shift;
         EXPECT_EQ(fx, 6 + shift) << shift;
         EXPECT_EQ(fy, shift ? -6 : -4) << shift;
+        // The whole match as well, whose means and sums come from the same pass that compares the
+        // reference; and again after the transforms' memory was given back.
+        for (const bool released : {false, true}) {
+            if (released) CImgMatching::ReleaseWork();
+            double x = 0.0, y = 0.0;
+            ASSERT_EQ(changing.Do(&moved, x, y, 40, 0, 0), 1) << shift;
+            EXPECT_EQ(x, 6 + shift) << shift << released;
+            EXPECT_EQ(y, shift ? -6 : -4) << shift << released;
+        }
     }
 }
 
