@@ -21,6 +21,7 @@
 #include "EphCalc.h"
 #include "Gallery.h"
 #include "ImageRows.h"
+#include "HugePages.h"
 #include "ImgMatching.h"
 #include "ImgMedianComposit.h"
 #include "ImgOpSupport.h"
@@ -570,6 +571,9 @@ BOOL CDlgBatchComposit::Stack(int method, BOOL final)
     std::vector<double> sums;
     if (!median && m_bPosFix) {
         try {
+            // on huge pages (fresh memory costs a fault per small page on first touch)
+            sums.reserve(static_cast<size_t>(width) * height * planes);
+            AdviseHugePages(sums.data(), sizeof(double) * sums.capacity());
             sums.resize(static_cast<size_t>(width) * height * planes);
         } catch (const std::bad_alloc&) {
             sums.clear();

@@ -483,8 +483,9 @@ int RunLines(CFftMixed2D& plan, int total, CVelImage* progress, int from, int sp
 static_assert(kBatch == kVecBatch);
 
 int Fft2DForward(CFftMixed2D& plan, const float* input, float* output, int width, int height, CVelImage* progress,
-                 int from, int to)
+                 int from, int to, int columns)
 {
+    columns = columns < 0 ? width : std::min(columns, width);
     constexpr int L = kBatch;
     const int half = (to - from) / 2;
     int last = from - 1;
@@ -495,12 +496,12 @@ int Fft2DForward(CFftMixed2D& plan, const float* input, float* output, int width
             float *re = work, *im = work + lineW, *wr = work + 2 * lineW, *wi = work + 3 * lineW;
             fftvec::RealLinesToLanes<L>(input + static_cast<size_t>(y0) * width, width, width, nb, re, im);
             rows.Transform(re, im, wr, wi, L, -1);
-            fftvec::LanesToLines<L>(re, im, width, nb, output + 2 * static_cast<size_t>(y0) * width,
+            fftvec::LanesToLines<L>(re, im, columns, nb, output + 2 * static_cast<size_t>(y0) * width,
                                     2 * static_cast<size_t>(width), 1.0f);
         }))
         return 0;
     const float scale = 1.0f / static_cast<float>(static_cast<double>(width) * height);
-    return RunLines(plan, width, progress, from + half, to - from - half, last, [&](int x0, int nb, float* work) {
+    return RunLines(plan, columns, progress, from + half, to - from - half, last, [&](int x0, int nb, float* work) {
         float *re = work, *im = work + lineH, *wr = work + 2 * lineH, *wi = work + 3 * lineH;
         for (int k = 0; k < height; ++k)
             fftvec::RunToLanes<L>(output + 2 * (static_cast<size_t>(k) * width + x0), nb, re + k * L, im + k * L);

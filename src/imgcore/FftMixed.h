@@ -57,9 +57,10 @@ private:
 
 // Real W x H input to its complex spectrum (interleaved, row after row), divided by W x H. Progress runs
 // from `from` to `to` on progress (rows in the first half, columns in the second), sent only when the
-// whole-number position changes; 0 when Esc stopped it.
+// whole-number position changes; 0 when Esc stopped it. With columns >= 0 only the spectrum's columns
+// 0 .. columns - 1 are made (all a convolution by this spectrum reads is 0 .. W / 2), the rest left as they were.
 int Fft2DForward(CFftMixed2D& plan, const float* input, float* output, int width, int height, CVelImage* progress,
-                 int from, int to);
+                 int from, int to, int columns = -1);
 // Complex spectrum (used as work and overwritten) to the real parts of its backward transform, unscaled.
 int Fft2DInverse(CFftMixed2D& plan, float* spectrum, float* output, int width, int height, CVelImage* progress,
                  int from, int to);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FftMixed.h"
+#include "HugePages.h"
 #include "RowSum.h"
 #include "WorkPool.h"
 
@@ -351,9 +352,14 @@ bool SquareByTransforms(const CVelImage& ref, const CVelImage& templ, int x0, in
         if (store.width != width || store.height != height) {
             store = TransformStore{};
             const size_t cells = static_cast<size_t>(width) * height;
-            store.grid = std::make_unique<float[]>(cells);  // zero: the reference's padding stays so
+            // (on huge pages: fresh memory costs a fault per small page on first touch)
+            store.grid.reset(new float[cells]);
             store.kernel.reset(new float[2 * cells]);
             store.work.reset(new float[2 * cells]);
+            AdviseHugePages(store.grid.get(), sizeof(float) * cells);
+            AdviseHugePages(store.kernel.get(), 2 * sizeof(float) * cells);
+            AdviseHugePages(store.work.get(), 2 * sizeof(float) * cells);
+            std::fill(store.grid.get(), store.grid.get() + cells, 0.0f);  // the reference's padding stays so
             if (!store.plan.Init(width, height)) {
                 store = TransformStore{};
                 return false;
@@ -362,7 +368,10 @@ bool SquareByTransforms(const CVelImage& ref, const CVelImage& templ, int x0, in
             store.height = height;
         }
         if (!store.refSamples.empty() && store.refSamples.size() != static_cast<size_t>(rw) * rh) store.refSamples.clear();
-        store.refSamples.reserve(static_cast<size_t>(rw) * rh);
+        if (store.refSamples.capacity() < static_cast<size_t>(rw) * rh) {
+            store.refSamples.reserve(static_cast<size_t>(rw) * rh);
+            AdviseHugePages(store.refSamples.data(), sizeof(float) * store.refSamples.capacity());
+        }
     } catch (const std::bad_alloc&) {
         store = TransformStore{};
         return false;
@@ -408,7 +417,8 @@ bool SquareByTransforms(const CVelImage& ref, const CVelImage& templ, int x0, in
             });
             store.refWidth = rw;
             store.refHeight = rh;
-            if (!Fft2DForward(plan, refGrid, kernel, width, height, nullptr, 0, 0)) return false;
+            // (the convolution reads the spectrum's columns up to the middle only)
+            if (!Fft2DForward(plan, refGrid, kernel, width, height, nullptr, 0, 0, width / 2 + 1)) return false;
             store.refPlane = p;
         }
         const FftRowsIn rowsIn = [&](int first, int nb, float* scratch) -> const float* {
