@@ -1,6 +1,7 @@
 #include "DlgBatchDarkFlat.h"
 
 #include <memory>
+#include <system_error>
 
 #include "App.h"
 #include "BatchCalibration.h"
@@ -233,8 +234,12 @@ BOOL CDlgBatchDarkFlat::ImageProc(CRect* /*rect*/, BOOL /*final*/)
     const BatchCalibrationSeries series(dark, flat.get());
     for (int i = 0; i < m_Lists.GetCount(); ++i) {
         ProcessEntry(i, dark, flat.get());
-        if (Abort()) return FALSE;
+        if (Abort()) {
+            FinishWrite();
+            return FALSE;
+        }
     }
+    FinishWrite();
     m_Run.Summary();
     return m_Run.m_nFailed == 0;
 }
@@ -245,6 +250,8 @@ void CDlgBatchDarkFlat::ProcessEntry(int index, const CVelImage* dark, const CVe
     const BOOL isFile = list.IsFile(index);
     const BOOL openAsDocument = isFile && m_nResult == RESULT_OPEN;
     CDocument* doc = isFile ? nullptr : static_cast<CDocument*>(list.GetItemDataPtr(index));
+    // A file still being written is read only once it is whole.
+    if (m_pBehind && isFile && list.GetPathName(index) == m_pBehind->path) FinishWrite();
     CVelImage* image = m_Lists.EntryImage(index, openAsDocument, openAsDocument ? &doc : nullptr);
     if (!image) {  // the reader has said why
         ++m_Run.m_nFailed;
@@ -274,12 +281,46 @@ void CDlgBatchDarkFlat::ProcessEntry(int index, const CVelImage* dark, const CVe
     }
     if (isFile && (m_nResult == RESULT_OVERWRITE || m_nResult == RESULT_FOLDER)) {
         const CString path = m_nResult == RESULT_OVERWRITE ? list.GetPathName(index) : GetNewFileName(index);
+        if (CVelImageIO::GetFileType(path) == IMGFILE_FITS) {
+            WriteBehind(*image, path);  // counted when its outcome is taken
+            return;
+        }
         if (!CVelImageIO::WriteImageFile(image, path, FALSE)) {  // the writer has said why
             ++m_Run.m_nFailed;
             return;
         }
     }
     ++m_Run.m_nDone;
+}
+
+void CDlgBatchDarkFlat::WriteBehind(CVelImage& image, const CString& path)
+{
+    FinishWrite();
+    auto behind = std::make_unique<BehindWrite>();
+    // The calibrated picture moves to the writer; the list's reader fills its image anew for the next entry.
+    behind->image.SwapWhole(image);
+    behind->path = path;
+    BehindWrite* const b = behind.get();
+    const auto write = [b] { b->written = CVelImageIO::WriteImageFileQuiet(&b->image, b->path, &b->code); };
+    try {
+        b->thread = std::thread(write);
+    } catch (const std::system_error&) {
+        write();  // no thread to be had: written here
+    }
+    m_pBehind = std::move(behind);
+}
+
+void CDlgBatchDarkFlat::FinishWrite()
+{
+    if (!m_pBehind) return;
+    const std::unique_ptr<BehindWrite> behind = std::move(m_pBehind);
+    if (behind->thread.joinable()) behind->thread.join();
+    if (behind->written) {
+        ++m_Run.m_nDone;
+        return;
+    }
+    CVelImageIO::ReportFileError(behind->code, behind->path);
+    ++m_Run.m_nFailed;
 }
 
 BOOL CDlgBatchDarkFlat::Abort()

@@ -4,12 +4,15 @@
 // names in another folder.
 #pragma once
 
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "BatchFrame.h"
 #include "ComboDirectory.h"
 #include "ComboImage.h"
 #include "PicDialog.h"
+#include "VelImage.h"
 
 class CDlgBatchDarkFlat : public CPicDialog {
 public:
@@ -67,6 +70,22 @@ private:
     // could not be had.
     CVelImage* FrameOf(CComboImage& combo, BOOL used, bool* missing);
     void ProcessEntry(int index, const CVelImage* dark, const CVelImage* flat);
+    // A calibrated FITS file is written on another thread while the next entry is read and calibrated.
+    // Its outcome is taken on this thread (counted, and a failure told as the writer tells it) before
+    // the next such write starts, before its file is read again, and at the end of the run.
+    struct BehindWrite {
+        CVelImage image;
+        CString path;
+        std::thread thread;
+        int written = 0, code = 0;
+        ~BehindWrite()
+        {
+            if (thread.joinable()) thread.join();
+        }
+    };
+    void WriteBehind(CVelImage& image, const CString& path);
+    void FinishWrite();
+    std::unique_ptr<BehindWrite> m_pBehind;
 
     BOOL m_bHasFiles = FALSE;
     BOOL m_bDarkEnabled = FALSE, m_bFlatEnabled = FALSE, m_bDarkForFlatEnabled = FALSE;

@@ -231,10 +231,12 @@ LPCSTR AfxGetAppName()
     return "";
 }
 
-// The wait cursor belongs to the application; without an application object it still works.
+// The wait cursor belongs to the application; without an application object it still works. Work on
+// another thread (a file written behind the window's back) shows none.
 namespace {
 void BeginWait()
 {
+    if (!fw::IsUiThread()) return;
     if (CWinApp* app = AfxGetApp()) {
         app->BeginWaitCursor();
     } else if (g_waitDepth++ == 0) {
@@ -243,6 +245,7 @@ void BeginWait()
 }
 void EndWait()
 {
+    if (!fw::IsUiThread()) return;
     if (CWinApp* app = AfxGetApp()) {
         app->EndWaitCursor();
     } else if (g_waitDepth > 0 && --g_waitDepth == 0) {

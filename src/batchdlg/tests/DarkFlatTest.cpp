@@ -150,6 +150,36 @@ TEST_F(DarkFlat, OpenDocumentsAreCorrectedInPlaceWithoutQuestions)
     EXPECT_DOUBLE_EQ(ImageOf(a)->GetLevelMin(0), expected.GetLevelMin(0));
 }
 
+TEST_F(DarkFlat, AFileThatCannotBeWrittenIsToldAndCountedWhileTheNextIsWritten)
+{
+    // The first light's result cannot replace what stands under its name (a folder); the second is
+    // written while the first one's write is being taken.
+    const QString outFolder = dir.path() + "/out";
+    ASSERT_TRUE(QDir().mkpath(outFolder + "/a.fts"));
+    CDlgBatchDarkFlat dlg;
+    AfxTestWhenModal([&](CWnd*) {
+        Choose({darkPath});
+        AfxTestClick(&dlg, CDlgBatchDarkFlat::IDC_DARK_BROWSE);
+        Choose({flatPath});
+        AfxTestClick(&dlg, CDlgBatchDarkFlat::IDC_FLAT_BROWSE);
+        Choose({lights[0], lights[1]});
+        AfxTestClick(&dlg, CDlgBatchDarkFlat::IDC_ADD_FILE);
+        AfxTestClick(&dlg, CDlgBatchDarkFlat::IDC_RESULT_FOLDER);
+        dlg.m_Folder.AddDirectory((outFolder + "/").toUtf8().constData());
+        AfxTestClick(&dlg, IDOK);
+        AfxTestClick(&dlg, IDCANCEL);  // the run failed: the dialog stays open
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(dlg.m_Run.m_nDone, 1);
+    EXPECT_EQ(dlg.m_Run.m_nFailed, 1);
+    ASSERT_GE(boxes.size(), 2u);  // the write's failure, then the summary
+    EXPECT_EQ(boxes.back(), "2枚中1枚の画像を処理しました。処理できなかった画像があります。");
+    EXPECT_GE(boxes[boxes.size() - 2].Find((outFolder + "/a.fts").toUtf8().constData()), 0)
+        << boxes[boxes.size() - 2].GetString();
+    EXPECT_TRUE(QFileInfo(outFolder + "/a.fts").isDir());
+    EXPECT_TRUE(SameSamples(ReadBack((outFolder + "/b.fts").toUtf8().constData()), Expected(ReadBack(lights[1]))));
+}
+
 TEST_F(DarkFlat, AMissingFolderIsCreatedOnYesAndExistingNamesAreListedOnce)
 {
     const QString outFolder = dir.path() + "/new/deeper";
