@@ -153,7 +153,15 @@ struct CutSums {
         // Each row's running sums at the column cuts (rows side by side), then the rows added in order.
         const int used = nr ? rows.back() : 0;
         const int width = image.GetWidth(), height = mean || compare ? image.GetHeight() : used;
-        std::vector<double> run1(static_cast<size_t>(used) * nc), run2(static_cast<size_t>(used) * nc);
+        // (kept from call to call: fresh pages cost a fault each on first touch; the workers write the
+        // calling thread's)
+        thread_local std::vector<double> runs1, runs2;
+        std::vector<double>& run1 = runs1;
+        std::vector<double>& run2 = runs2;
+        if (run1.size() < static_cast<size_t>(used) * nc) {
+            run1.resize(static_cast<size_t>(used) * nc);
+            run2.resize(static_cast<size_t>(used) * nc);
+        }
         std::vector<double> rowSums(mean ? static_cast<size_t>(height) : 0);
         std::vector<char> rowSame(compare ? static_cast<size_t>(height) : 0);
         PoolFor(0, std::max(used, height), 16, [&](int r) {
@@ -679,8 +687,15 @@ private:
             bottom = std::max(bottom, cell.r1);
         }
         if (made.empty()) return;
-        std::vector<std::vector<double>> perRow(made.size());
-        for (size_t m = 0; m < made.size(); ++m) perRow[m].resize(static_cast<size_t>(made[m]->r1 - made[m]->r0) * kSums);
+        // (kept from call to call: fresh pages cost a fault each on first touch; the workers write the
+        // calling thread's)
+        thread_local std::vector<std::vector<double>> rowSums;
+        std::vector<std::vector<double>>& perRow = rowSums;
+        if (perRow.size() < made.size()) perRow.resize(made.size());
+        for (size_t m = 0; m < made.size(); ++m) {
+            const size_t size = static_cast<size_t>(made[m]->r1 - made[m]->r0) * kSums;
+            if (perRow[m].size() < size) perRow[m].resize(size);
+        }
         for (int p = 0; p < m_nPlanes; ++p) {
             PoolFor(top, bottom, 8, [&](int r) {
                 const float* in = m_Ref.GetRowAdr(r, p);
