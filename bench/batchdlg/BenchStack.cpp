@@ -10,6 +10,7 @@
 //   - the stack's median star FWHM beside one frame's.
 // The frame count comes from the first argument or BENCH_STACK_FRAMES (at least 2; 200 by default).
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <algorithm>
@@ -281,6 +282,9 @@ int main(int argc, char** argv)
     std::printf("writing %d frames of %d x %d 16-bit FITS ...\n", frames, kSize, kSize);
     std::fflush(stdout);
     const Night night = MakeNight(frames);
+    // A night's frames lie on the disk long before they are stacked: the files just written go out
+    // before the clock starts, so their write-back does not fall into the runs timed below.
+    ::sync();
 
     // Reading the raw files once, as a plain program would.
     const auto reading = Clock::now();

@@ -83,16 +83,21 @@ protected:
 
 TEST_F(Composit, EachMethodOverFilesGivesTheLibrarysStack)
 {
+    // Unregistered, and registered by reference points the files do not have (so in place): the sum and
+    // the average then read each file while the one before it is registered, the unreadable one included.
+    for (const bool registered : {false, true})
     for (int method : {CDlgBatchComposit::METHOD_ADD, CDlgBatchComposit::METHOD_AVERAGE,
                        CDlgBatchComposit::METHOD_MEDIAN}) {
         SCOPED_TRACE(method);
+        SCOPED_TRACE(registered);
         boxes.clear();
         CDlgBatchComposit dlg;
         AfxTestWhenModal([&](CWnd*) {
             ChooseFiles(files);
             AfxTestClick(&dlg, CDlgBatchComposit::IDC_ADD_FILE);
             EXPECT_EQ(dlg.m_Lists.GetCount(), 5);
-            AfxTestCheck(&dlg, CDlgBatchComposit::IDC_POSFIX, 0);
+            AfxTestCheck(&dlg, CDlgBatchComposit::IDC_POSFIX, registered ? 1 : 0);
+            if (registered) AfxTestClick(&dlg, CDlgBatchComposit::IDC_FIX_POINTS);
             AfxTestSelect(&dlg, CDlgBatchComposit::IDC_METHOD, method);
             AfxTestWhenModal([](CWnd* title) { AfxTestClick(title, IDOK); });
             AfxTestClick(&dlg, IDOK);
@@ -101,6 +106,9 @@ TEST_F(Composit, EachMethodOverFilesGivesTheLibrarysStack)
         EXPECT_EQ(dlg.DoModal(), IDCANCEL);
         EXPECT_EQ(dlg.m_Run.m_nFailed, 1);
         EXPECT_EQ(dlg.m_Run.m_nDone, 4);
+        bool unreadableShown = false;
+        for (const CString& box : boxes) unreadableShown |= box.Find("bad.fts") >= 0;
+        EXPECT_TRUE(unreadableShown);
         CVelImage* result = ResultImage();
         ASSERT_NE(result, nullptr);
         if (method == CDlgBatchComposit::METHOD_MEDIAN) {

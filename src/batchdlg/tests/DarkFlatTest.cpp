@@ -92,9 +92,13 @@ TEST_F(DarkFlat, EachOutputModeWritesTheLibrarysCalibrationAndSkipsWhatDoesNotFi
         EXPECT_EQ(dlg.m_Run.m_nFailed, 2);
         ASSERT_FALSE(boxes.empty());
         EXPECT_EQ(boxes.back(), "4枚中2枚の画像を処理しました。処理できなかった画像があります。");
-        bool misfitShown = false;
-        for (const CString& box : boxes) misfitShown |= box.Find("small.fts") >= 0 && box.Find("ダーク") >= 0;
+        bool misfitShown = false, unreadableShown = false;
+        for (const CString& box : boxes) {
+            misfitShown |= box.Find("small.fts") >= 0 && box.Find("ダーク") >= 0;
+            unreadableShown |= box.Find("bad.fts") >= 0;  // read while the file before it was written
+        }
         EXPECT_TRUE(misfitShown);
+        EXPECT_TRUE(unreadableShown);
 
         for (size_t i = 0; i < lights.size(); ++i) {
             const CVelImage expected = Expected(originals[i]);
