@@ -223,7 +223,7 @@ CVelImage* CBatchReadAhead::Take()
     if (!m_pNext) return nullptr;
     m_pTaken = std::move(m_pNext);
     Read& r = *m_pTaken;
-    r.thread.join();
+    AfxJoinThread(r.thread);
     if (!r.read) {
         if (r.code != 22) CVelImageIO::ReportFileError(r.code, r.path);  // 22: nothing more to say
         m_pTaken.reset();

@@ -14,6 +14,7 @@
 #include "FwString.h"
 #include "ListTarget.h"
 #include "ReadParam.h"
+#include "Sync.h"
 #include "VelImage.h"
 #include "WinTypes.h"
 
@@ -117,7 +118,7 @@ private:
         int read = 0, code = 0;
         ~Read()
         {
-            if (thread.joinable()) thread.join();
+            AfxJoinThread(thread);
         }
     };
     std::unique_ptr<Read> m_pNext;   // being read

@@ -331,7 +331,7 @@ void CDlgBatchDarkFlat::FinishWrite()
 {
     if (!m_pBehind) return;
     const std::unique_ptr<BehindWrite> behind = std::move(m_pBehind);
-    if (behind->thread.joinable()) behind->thread.join();
+    AfxJoinThread(behind->thread);
     if (behind->written) {
         ++m_Run.m_nDone;
         return;

@@ -12,6 +12,7 @@
 #include "ComboDirectory.h"
 #include "ComboImage.h"
 #include "PicDialog.h"
+#include "Sync.h"
 #include "VelImage.h"
 
 class CDlgBatchDarkFlat : public CPicDialog {
@@ -80,7 +81,7 @@ private:
         int written = 0, code = 0;
         ~BehindWrite()
         {
-            if (thread.joinable()) thread.join();
+            AfxJoinThread(thread);
         }
     };
     // Written behind: the entry index's calibrated picture to path; the next entry is read meanwhile.
