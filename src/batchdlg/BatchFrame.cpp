@@ -1,18 +1,13 @@
 #include "BatchFrame.h"
 
 #include <QWidget>
-#include <system_error>
 
 #include "BatchStrings.h"
 #include "Busy.h"
 #include "Dialog.h"
 #include "DlgAddList.h"
 #include "Document.h"
-#include "ImgOpClass.h"
 #include "MsgBox.h"
-#include "PicDoc.h"
-#include "PrcAutoLevel.h"
-#include "VelImageIO.h"
 
 namespace {
 
@@ -193,43 +188,4 @@ CVelImage* CBatchList::EntryImage(int index, BOOL open, CDocument** doc)
 {
     m_List.SetCurSel(index);
     return m_List.GetImage(index, open, doc);
-}
-
-CBatchReadAhead::~CBatchReadAhead() = default;
-
-void CBatchReadAhead::Start(const CString& text)
-{
-    m_pNext.reset();
-    auto next = std::make_unique<Read>();
-    next->text = text;
-    next->path = text;
-    CPicDoc::GetFileNameAndPrm(next->path, &next->params);
-    Read* const r = next.get();
-    // (the automatic levels are asked for on this thread: they are a setting)
-    const auto read = [r] { r->read = CVelImageIO::ReadFileQuiet(&r->image, r->path, &r->params, -32, nullptr, &r->code); };
-    try {
-        r->thread = std::thread(read);
-    } catch (const std::system_error&) {
-        return;  // no thread to be had: the entry is read when its turn comes
-    }
-    m_pNext = std::move(next);
-}
-
-bool CBatchReadAhead::Holds(const CString& text) const { return m_pNext && m_pNext->text == text; }
-
-CVelImage* CBatchReadAhead::Take()
-{
-    m_pTaken.reset();
-    if (!m_pNext) return nullptr;
-    m_pTaken = std::move(m_pNext);
-    Read& r = *m_pTaken;
-    AfxJoinThread(r.thread);
-    if (!r.read) {
-        if (r.code != 22) CVelImageIO::ReportFileError(r.code, r.path);  // 22: nothing more to say
-        m_pTaken.reset();
-        return nullptr;
-    }
-    if (!r.image.GetOwnLevel() && CVelImageIO::GetAutoLevel())
-        ImgApply<CPrcAutoLevel>(r.image, [](CPrcAutoLevel& op) { op.Do(FALSE, nullptr); });
-    return &r.image;
 }

@@ -8,18 +8,14 @@
 #pragma once
 
 #include <functional>
-#include <memory>
-#include <thread>
 
 #include "FwString.h"
 #include "ListTarget.h"
-#include "ReadParam.h"
-#include "Sync.h"
-#include "VelImage.h"
 #include "WinTypes.h"
 
 class CDialog;
 class CDocument;
+class CVelImage;
 
 class CBatchRun {
 public:
@@ -82,45 +78,4 @@ public:
     BOOL HasFiles() const;
     // Chooses the entry (so the user sees which one is in work) and gives its image (Part of CListTarget).
     CVelImage* EntryImage(int index, BOOL open, CDocument** doc);
-};
-
-// The next listed file read on another thread while the entry before it is worked on, so a batch run's
-// reading overlaps its arithmetic. The picture and a failure's message come out on the window thread as
-// the list's own reading gives them.
-class CBatchReadAhead {
-public:
-    CBatchReadAhead() = default;
-    ~CBatchReadAhead();
-    CBatchReadAhead(const CBatchReadAhead&) = delete;
-    CBatchReadAhead& operator=(const CBatchReadAhead&) = delete;
-
-    // Starts reading the listed text (a path with its reading parameters); a read not yet taken is
-    // dropped.
-    void Start(const CString& text);
-    // Whether a read of text was started and not yet taken.
-    bool Holds(const CString& text) const;
-    // The picture read for Holds(text), with the levels the program sets on opening where it sets them;
-    // nullptr after telling the user why it could not be read. Valid until the next Take or Start.
-    CVelImage* Take();
-    // Any read and picture given up (at the end of a run).
-    void Drop()
-    {
-        m_pNext.reset();
-        m_pTaken.reset();
-    }
-
-private:
-    struct Read {
-        CString text, path;
-        CReadParam params;
-        CVelImage image;
-        std::thread thread;
-        int read = 0, code = 0;
-        ~Read()
-        {
-            AfxJoinThread(thread);
-        }
-    };
-    std::unique_ptr<Read> m_pNext;   // being read
-    std::unique_ptr<Read> m_pTaken;  // handed out
 };

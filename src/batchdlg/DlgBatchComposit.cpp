@@ -621,7 +621,6 @@ BOOL CDlgBatchComposit::Stack(int method, BOOL final)
         Registration reg;
         double sine = 0.0, cosine = 1.0;  // of reg.rot
     };
-    CBatchReadAhead readAhead;
     // (a vector would move entries while it grows; their readers stay where they are)
     std::vector<std::unique_ptr<Entry>> entries;
     SpanOfTimes span;
@@ -660,23 +659,7 @@ BOOL CDlgBatchComposit::Stack(int method, BOOL final)
                 }
             }
         }
-        if (!headOnly) {
-            // Registered into the sums, each file is read while the one before it is registered.
-            CListTarget& list = m_Lists.m_List;
-            CString text;
-            if (list.IsFile(i)) list.GetText(i, text);
-            if (atOnce && list.IsFile(i) && readAhead.Holds(text)) {
-                list.SetCurSel(i);
-                image = readAhead.Take();
-            } else {
-                image = m_Lists.EntryImage(i, FALSE, nullptr);
-            }
-            if (atOnce && i + 1 < list.GetCount() && list.IsFile(i + 1)) {
-                CString next;
-                list.GetText(i + 1, next);
-                readAhead.Start(next);
-            }
-        }
+        if (!headOnly) image = m_Lists.EntryImage(i, FALSE, nullptr);
         bool keep = image != nullptr;
         if (!image) {
             span.Add(image);

@@ -236,12 +236,10 @@ BOOL CDlgBatchDarkFlat::ImageProc(CRect* /*rect*/, BOOL /*final*/)
         ProcessEntry(i, dark, flat.get());
         if (Abort()) {
             FinishWrite();
-            m_ReadAhead.Drop();
             return FALSE;
         }
     }
     FinishWrite();
-    m_ReadAhead.Drop();
     m_Run.Summary();
     return m_Run.m_nFailed == 0;
 }
@@ -254,15 +252,7 @@ void CDlgBatchDarkFlat::ProcessEntry(int index, const CVelImage* dark, const CVe
     CDocument* doc = isFile ? nullptr : static_cast<CDocument*>(list.GetItemDataPtr(index));
     // A file still being written is read only once it is whole.
     if (m_pBehind && isFile && list.GetPathName(index) == m_pBehind->path) FinishWrite();
-    CString text;
-    if (isFile) list.GetText(index, text);
-    CVelImage* image = nullptr;
-    if (isFile && !openAsDocument && m_ReadAhead.Holds(text)) {
-        list.SetCurSel(index);
-        image = m_ReadAhead.Take();
-    } else {
-        image = m_Lists.EntryImage(index, openAsDocument, openAsDocument ? &doc : nullptr);
-    }
+    CVelImage* image = m_Lists.EntryImage(index, openAsDocument, openAsDocument ? &doc : nullptr);
     if (!image) {  // the reader has said why
         ++m_Run.m_nFailed;
         return;
@@ -292,7 +282,7 @@ void CDlgBatchDarkFlat::ProcessEntry(int index, const CVelImage* dark, const CVe
     if (isFile && (m_nResult == RESULT_OVERWRITE || m_nResult == RESULT_FOLDER)) {
         const CString path = m_nResult == RESULT_OVERWRITE ? list.GetPathName(index) : GetNewFileName(index);
         if (CVelImageIO::GetFileType(path) == IMGFILE_FITS) {
-            WriteBehind(index, *image, path);  // counted when its outcome is taken
+            WriteBehind(*image, path);  // counted when its outcome is taken
             return;
         }
         if (!CVelImageIO::WriteImageFile(image, path, FALSE)) {  // the writer has said why
@@ -303,7 +293,7 @@ void CDlgBatchDarkFlat::ProcessEntry(int index, const CVelImage* dark, const CVe
     ++m_Run.m_nDone;
 }
 
-void CDlgBatchDarkFlat::WriteBehind(int index, CVelImage& image, const CString& path)
+void CDlgBatchDarkFlat::WriteBehind(CVelImage& image, const CString& path)
 {
     FinishWrite();
     auto behind = std::make_unique<BehindWrite>();
@@ -318,13 +308,6 @@ void CDlgBatchDarkFlat::WriteBehind(int index, CVelImage& image, const CString& 
         write();  // no thread to be had: written here
     }
     m_pBehind = std::move(behind);
-    // The next file meanwhile, unless it is the one being written.
-    CListTarget& list = m_Lists.m_List;
-    if (index + 1 < list.GetCount() && list.IsFile(index + 1) && list.GetPathName(index + 1) != path) {
-        CString next;
-        list.GetText(index + 1, next);
-        m_ReadAhead.Start(next);
-    }
 }
 
 void CDlgBatchDarkFlat::FinishWrite()

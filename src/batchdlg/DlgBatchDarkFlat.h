@@ -84,11 +84,9 @@ private:
             AfxJoinThread(thread);
         }
     };
-    // Written behind: the entry index's calibrated picture to path; the next entry is read meanwhile.
-    void WriteBehind(int index, CVelImage& image, const CString& path);
+    void WriteBehind(CVelImage& image, const CString& path);
     void FinishWrite();
     std::unique_ptr<BehindWrite> m_pBehind;
-    CBatchReadAhead m_ReadAhead;
 
     BOOL m_bHasFiles = FALSE;
     BOOL m_bDarkEnabled = FALSE, m_bFlatEnabled = FALSE, m_bDarkForFlatEnabled = FALSE;

@@ -83,8 +83,8 @@ protected:
 
 TEST_F(Composit, EachMethodOverFilesGivesTheLibrarysStack)
 {
-    // Unregistered, and registered by reference points the files do not have (so in place): the sum and
-    // the average then read each file while the one before it is registered, the unreadable one included.
+    // Unregistered, and registered by reference points the files do not have (so in place): registered,
+    // the sum and the average add each file as it is registered, the unreadable one told and left out.
     for (const bool registered : {false, true})
     for (int method : {CDlgBatchComposit::METHOD_ADD, CDlgBatchComposit::METHOD_AVERAGE,
                        CDlgBatchComposit::METHOD_MEDIAN}) {

@@ -95,7 +95,7 @@ TEST_F(DarkFlat, EachOutputModeWritesTheLibrarysCalibrationAndSkipsWhatDoesNotFi
         bool misfitShown = false, unreadableShown = false;
         for (const CString& box : boxes) {
             misfitShown |= box.Find("small.fts") >= 0 && box.Find("ダーク") >= 0;
-            unreadableShown |= box.Find("bad.fts") >= 0;  // read while the file before it was written
+            unreadableShown |= box.Find("bad.fts") >= 0;  // read while the file before it is written
         }
         EXPECT_TRUE(misfitShown);
         EXPECT_TRUE(unreadableShown);
