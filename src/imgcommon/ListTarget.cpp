@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -9,6 +10,9 @@
 #include "Document.h"
 #include "EphCalc.h"
 #include "Font.h"
+#include "ImageRows.h"
+#include "PicDoc.h"
+#include "ReadParam.h"
 #include "VelImage.h"
 #include "VelImageIO.h"
 
@@ -37,6 +41,22 @@ double MidTime(const CVelImage* image)
     tagADATE start{};
     if (image->GetFitsHeader().GetDateTime(&start)) return GetJd(&start);
     return std::numeric_limits<double>::infinity();
+}
+
+// A listed file's mid-exposure time from its header alone where the file can be read by rows (its first
+// row comes with the header); otherwise, or when that fails, from the whole image as the list reads it
+// (which tells the user what is wrong with the file).
+double EntryMidTime(const CString& text, const std::function<CVelImage*()>& wholeImage)
+{
+    CString path = text;
+    CReadParam params;
+    CPicDoc::GetFileNameAndPrm(path, &params);
+    if (CanReadImageRows(&params)) {
+        CImageRowReader reader;
+        CVelImage head;
+        if (!reader.Open(path, &params) && !reader.Read(&head, -32, 0, 1)) return MidTime(&head);
+    }
+    return MidTime(wholeImage());
 }
 
 }  // namespace
@@ -124,7 +144,7 @@ void CListTarget::SortByDate()
             record.time = MidTime(ImageListEntry::DocumentImage(record.doc));
         } else {
             GetText(i, record.text);
-            record.time = MidTime(GetImage(i, FALSE, nullptr));
+            record.time = EntryMidTime(record.text, [&] { return GetImage(i, FALSE, nullptr); });
         }
         records.push_back(record);
     }
