@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QTimer>
 
 #include "BatchFixture.h"
@@ -74,6 +75,29 @@ TEST_F(FrameTest, RemovedEntriesWaitInTheSpareListAndComeBack)
     EXPECT_EQ(lists.m_List.GetItemDataPtr(0), a);  // by date again
     EXPECT_EQ(lists.m_List.GetItemDataPtr(1), b);
     EXPECT_EQ(lists.m_Spare.GetCount(), 0);
+}
+
+TEST_F(FrameTest, ChosenFilesAreListedByTheTimesInTheirHeaders)
+{
+    // Chosen out of order; the file that cannot be read goes last and is told, once.
+    const std::vector<CString> chosen = {WriteFits("late.fts", MakeImage(4, 3, 1, "2024-01-01T23:00:00")),
+                                         WriteJunk("bad.fts"),
+                                         WriteFits("early.fts", MakeImage(4, 3, 1, "2024-01-01T20:00:00")),
+                                         WriteFits("middle.fts", MakeImage(4, 3, 1, "2024-01-01T21:30:00"))};
+    AfxSetCommonDialogResponder([chosen](const AfxCommonDialogCall&) {
+        AfxCommonDialogAnswer answer;
+        answer.ok = true;
+        answer.paths = chosen;
+        return answer;
+    });
+    boxes.clear();
+    ASSERT_TRUE(lists.AddFiles());
+    ASSERT_EQ(lists.GetCount(), 4);
+    const char* order[] = {"early.fts", "middle.fts", "late.fts", "bad.fts"};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(QFileInfo(lists.m_List.GetPathName(i).GetString()).fileName(), order[i]) << i;
+    int told = 0;
+    for (const CString& box : boxes) told += box.Find("bad.fts") >= 0 ? 1 : 0;
+    EXPECT_EQ(told, 1);
 }
 
 TEST_F(FrameTest, CancelledFileChoiceLeavesTheListAlone)
