@@ -625,8 +625,9 @@ double CImgMatching::CalcValue(const CVelImage* templ, double x, double y, const
 }
 
 double CImgMatching::FindWhole(const CVelImage* templ, int x0, int y0, int x1, int y1, const double* gains, int& x,
-                               int& y, bool exhaustive) const
+                               int& y, bool exhaustive, std::vector<double>* landscape) const
 {
+    if (landscape) landscape->clear();
     if (!templ || templ->IsEmpty() || IsEmpty() || x1 < x0 || y1 < y0) return kNoOverlap;
     const int nx = x1 - x0 + 1;
     const long long count = static_cast<long long>(nx) * (y1 - y0 + 1);
@@ -666,6 +667,11 @@ double CImgMatching::FindWhole(const CVelImage* templ, int x0, int y0, int x1, i
             exactValues[static_cast<size_t>(i)] = WholeValue(*this, *templ, x0 + k % nx, y0 + k / nx, gains, oneAfterAnother);
         },
         !oneAfterAnother);
+    if (landscape) {
+        if (values.size() == static_cast<size_t>(count)) *landscape = values;
+        else landscape->assign(static_cast<size_t>(count), kNoOverlap);
+        for (size_t i = 0; i < exact.size(); ++i) (*landscape)[static_cast<size_t>(exact[i])] = exactValues[i];
+    }
     for (size_t i = 0; i < exact.size(); ++i)
         if (exactValues[i] < best) {
             best = exactValues[i];
@@ -677,6 +683,27 @@ double CImgMatching::FindWhole(const CVelImage* templ, int x0, int y0, int x1, i
     y = bestY;
     return best;
 }
+
+namespace {
+
+// The least part of the square's median by which its best value must lie below it to be the stars' place.
+constexpr double kLeastDip = 0.25;
+// Squares of fewer offsets are not judged.
+constexpr int kLeastJudged = 25;
+
+// Whether best dips clearly below the median of the square's values.
+bool ClearDip(const std::vector<double>& landscape, double best)
+{
+    std::vector<double> values;
+    for (double v : landscape)
+        if (v < kNoOverlap) values.push_back(v);
+    if (static_cast<int>(values.size()) < kLeastJudged) return true;
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+    const double median = values[values.size() / 2];
+    return median - best >= kLeastDip * median;
+}
+
+}  // namespace
 
 int CImgMatching::Do(const CVelImage* templ, double& x, double& y, int maxGap, int subpixel, int final)
 {
@@ -698,12 +725,14 @@ int CImgMatching::Do(const CVelImage* templ, double& x, double& y, int maxGap, i
     // Every whole offset of the square: a star a pixel or two wide makes the squared difference dip only
     // within a pixel of the true offset, so a coarser grid can step over it and settle anywhere.
     int wx = 0, wy = 0;
-    double best = FindWhole(templ, x0, y0, x1, y1, gains, wx, wy, false);
+    std::vector<double> landscape;
+    double best = FindWhole(templ, x0, y0, x1, y1, gains, wx, wy, false, &landscape);
     ShowProgress(wholeSteps);
     // On the square's edge the squared difference was still falling where the search stopped: the
-    // template lies further off, and the edge is only the nearest place the search could reach.
+    // template lies further off, and the edge is only the nearest place the search could reach. A
+    // shallow dip inside is what the frames share at every pointing, not their stars.
     const bool edge = half > 0 && (wx == x0 || wx == x1 || wy == y0 || wy == y1);
-    if (!(best < kNoOverlap) || edge) {
+    if (!(best < kNoOverlap) || edge || !ClearDip(landscape, best)) {
         ShowProgressEnd(nullptr);
         return 0;
     }

@@ -414,9 +414,11 @@ TEST_F(Night, AtTheTelescope)
               {9, "guide", [this] { Guide(); }},
               {10, "series", [this] { RunSeries(); }},
               {10, "stop guiding", [this] { StopGuiding(); }},
+              {10, "dithered series", [this] { DitheredSeries(); }},
               {11, "sequence", [this] { RunSequence(); }},
               {11, "mosaic", [this] { SetMosaic(); }},
               {12, "workbench", [this] { Workbench(); }},
+              {12, "dithered stack", [this] { StackDithered(); }},
               {13, "comets", [this] { UpdateCometsAndShowOne(); }},
               {14, "close and restart", [this] { CloseAndRestart(); }},
               {14, "after the run", [this] { AfterTheRun(); }}});

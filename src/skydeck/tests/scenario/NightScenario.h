@@ -26,6 +26,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <initializer_list>
@@ -402,6 +403,7 @@ protected:
     void UpdateCometsAndShowOne();
     void WatchTheRun();
     void AfterTheRun();
+    void CheckSavedCards();
     struct RunWatch;
     std::shared_ptr<RunWatch> runWatch;
 
@@ -429,6 +431,7 @@ protected:
     std::vector<FrameTaken> ditherFrames;
     std::vector<double> ditherOffsetsPx;  // each frame's largest shift from the first, on the chip
     QString targetName;                   // the object of the goto, as the search bar took it
+    double targetRaDeg = NAN, targetDecDeg = NAN;  // where the mount read it pointed before the dithering
 
     // Guiding: the SBIG camera's tracking chip guides from before the series until just after it.
     void Guide();

@@ -6,6 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <string>
+
+#include <tiffio.h>
 
 #include "DlgBatchComposit.h"
 #include "DlgBatchDarkFlat.h"
@@ -205,12 +209,12 @@ void Night::Workbench()
     });
     ASSERT_EQ(stars.size(), 3u) << "the stack shows three stars";
     {
-        // Registration kept the stars sharp: no wider in the stack than in one frame.
+        // Registration kept the stars sharp: within a tenth of their width in one frame.
         const Plane single = ReadPlane(calibrated + "/" + done[0]);
         const QPoint inSingle = PeakNear(single, stars[0], 5);
         const double one = Fwhm(single, inSingle), all = Fwhm(stacked, stars[0]);
         EXPECT_GT(one, 0.5);
-        EXPECT_LE(all, one * 1.15 + 0.3) << "FWHM of the brightest star: one frame " << one << ", stack " << all;
+        EXPECT_LE(all, one * 1.10) << "FWHM of the brightest star: one frame " << one << ", stack " << all;
     }
     {
         // Every frame registered on the first, the stack's base: its brightest stars lie where the first
@@ -297,7 +301,62 @@ void Night::Workbench()
     // The stack saved as FITS and TIFF; the card is in the FITS file, the TIFF opens again.
     const QString tiff = data + "/night/saved/m42-stack.tif";
     SaveActiveAs(stackFits, "");
-    SaveActiveAs(tiff, "stack_tiff_options");
+    {
+        // The TIFF options: 16 bits a sample.
+        AnswerFileDialogs({CString(tiff.toUtf8().constData())});
+        bool asked = false;
+        AfxTestWhenModal([&](CWnd* options) {
+            asked = true;
+            EXPECT_TRUE(AfxTestClick(options, 1009)) << "16 bit";
+            Snap(options, "stack_tiff_options", "TIFFの保存設定: 16ﾋﾞｯﾄ");
+            AfxTestClick(options, IDOK);
+        }, 1500);
+        frame->SendMessage(WM_COMMAND, ID_FILE_SAVE_AS);
+        AfxSetCommonDialogResponder({});
+        Pump();
+        EXPECT_TRUE(asked) << "the TIFF options were offered";
+    }
+    {
+        // The float stack's values in the 16-bit TIFF as libtiff reads it: the FITS file's, rounded and
+        // clipped to 0..65535.
+        const SavedFrameCards cards = ReadSavedFrameCards(stackFits.toStdString());
+        EXPECT_EQ(cards.bitpix, FLOAT_IMG) << "the stack is saved as floats";
+        const Plane fits = ReadPlane(stackFits);
+        ASSERT_FALSE(fits.pixels.empty());
+        TIFF* t = TIFFOpen(tiff.toUtf8().constData(), "r");
+        ASSERT_NE(t, nullptr) << "libtiff opens the TIFF file";
+        uint32_t width = 0, height = 0;
+        uint16_t bits = 0, samples = 0, format = SAMPLEFORMAT_UINT;
+        TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &width);
+        TIFFGetField(t, TIFFTAG_IMAGELENGTH, &height);
+        TIFFGetField(t, TIFFTAG_BITSPERSAMPLE, &bits);
+        TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &samples);
+        TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLEFORMAT, &format);
+        EXPECT_EQ(bits, 16);
+        EXPECT_EQ(samples, 1);
+        EXPECT_EQ(format, SAMPLEFORMAT_UINT);
+        EXPECT_EQ(long(width), fits.width);
+        EXPECT_EQ(long(height), fits.height);
+        if (bits == 16 && samples == 1 && long(width) == fits.width && long(height) == fits.height) {
+            std::vector<uint16_t> row(width);
+            long differing = 0, clipped = 0;
+            std::string first;
+            for (uint32_t y = 0; y < height; ++y) {
+                ASSERT_EQ(TIFFReadScanline(t, row.data(), y, 0), 1) << "row " << y;
+                for (uint32_t x = 0; x < width; ++x) {
+                    const double v = fits.At(long(x), long(y));
+                    const long want = std::clamp(std::lround(v), 0L, 65535L);
+                    clipped += want != std::lround(v);
+                    if (row[x] != want && differing++ == 0)
+                        first = std::to_string(x) + "," + std::to_string(y) + ": TIFF " + std::to_string(row[x]) +
+                                ", FITS " + std::to_string(v);
+                }
+            }
+            EXPECT_EQ(differing, 0) << "first at " << first;
+            RecordProperty("stack_tiff_clipped", std::to_string(clipped));
+        }
+        TIFFClose(t);
+    }
     {
         int status = 0;
         fitsfile* file = nullptr;
