@@ -686,21 +686,41 @@ double CImgMatching::FindWhole(const CVelImage* templ, int x0, int y0, int x1, i
 
 namespace {
 
-// The least part of the square's median by which its best value must lie below it to be the stars' place.
+// A dip of the square's best value below its median is the stars' place when it is deep against the level
+// (a quarter of the median: the stars make most of the difference) or against the square's own scatter
+// (eight robust standard deviations: faint stars in a noisy sky dip little, but far more than the noise
+// of the values). A dip shallow on both counts is what the frames share at every pointing (the
+// calibration's own noise, hot pixels) or a chance overlap of a few stars.
 constexpr double kLeastDip = 0.25;
+constexpr double kLeastDipScatters = 8.0;
 // Squares of fewer offsets are not judged.
 constexpr int kLeastJudged = 25;
 
-// Whether best dips clearly below the median of the square's values.
-bool ClearDip(const std::vector<double>& landscape, double best)
+// Whether the best value, at (bestX, bestY) of a square nx offsets wide, dips clearly below the square's
+// median; the scatter is that of the offsets two or more away from the best (its own dip's sides aside).
+bool ClearDip(const std::vector<double>& landscape, int nx, int bestX, int bestY, double best)
 {
-    std::vector<double> values;
-    for (double v : landscape)
-        if (v < kNoOverlap) values.push_back(v);
-    if (static_cast<int>(values.size()) < kLeastJudged) return true;
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
-    const double median = values[values.size() / 2];
-    return median - best >= kLeastDip * median;
+    std::vector<double> values, apart;
+    for (size_t k = 0; k < landscape.size(); ++k) {
+        const double v = landscape[k];
+        if (!(v < kNoOverlap)) continue;
+        values.push_back(v);
+        const int kx = static_cast<int>(k) % nx, ky = static_cast<int>(k) / nx;
+        if (std::max(std::abs(kx - bestX), std::abs(ky - bestY)) > 2) apart.push_back(v);
+    }
+    if (static_cast<int>(values.size()) < kLeastJudged || apart.size() < values.size() / 2) return true;
+    const auto middleOf = [](std::vector<double>& v) {
+        const auto middle = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
+        std::nth_element(v.begin(), middle, v.end());
+        return *middle;
+    };
+    const double median = middleOf(values);
+    const double depth = median - best;
+    if (depth >= kLeastDip * median) return true;
+    const double level = middleOf(apart);
+    for (double& v : apart) v = std::fabs(v - level);
+    const double scatter = 1.4826 * middleOf(apart);
+    return depth >= kLeastDipScatters * scatter;
 }
 
 }  // namespace
@@ -732,7 +752,7 @@ int CImgMatching::Do(const CVelImage* templ, double& x, double& y, int maxGap, i
     // template lies further off, and the edge is only the nearest place the search could reach. A
     // shallow dip inside is what the frames share at every pointing, not their stars.
     const bool edge = half > 0 && (wx == x0 || wx == x1 || wy == y0 || wy == y1);
-    if (!(best < kNoOverlap) || edge || !ClearDip(landscape, best)) {
+    if (!(best < kNoOverlap) || edge || !ClearDip(landscape, x1 - x0 + 1, wx - x0, wy - y0, best)) {
         ShowProgressEnd(nullptr);
         return 0;
     }
