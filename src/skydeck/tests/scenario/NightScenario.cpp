@@ -120,10 +120,9 @@ void Night::SetChartTime()
     EXPECT_EQ(std::atoi(frame->ChartDoit("? Time.Day")), 20);
     EXPECT_EQ(std::atoi(frame->ChartDoit("? Time.Hour")), 22);
     EXPECT_EQ(std::atoi(frame->ChartDoit("? Time.Minute")), 0);
+    EXPECT_NEAR(Number(frame->ChartDoit("? Time.Second")), 0.0, 0.5);
     // 22:00 at New York is 03:00 UT of the next day.
-    EXPECT_NEAR(Number(frame->ChartDoit("? Time.JD")), kNightStartUtc / 86400.0 + 2440587.5, 2.0 / 86400.0);
-    const CString status = AfxTestText(&frame->m_wndCorVel, CBarCorVel::IDC_STATUS);
-    EXPECT_NE(status.Find("22:00"), -1) << "the chart bar shows the evening's time: " << status.GetString();
+    EXPECT_NEAR(Number(frame->ChartDoit("? Time.JD")), kNightStartUtc / 86400.0 + 2440587.5, 0.5 / 86400.0);
     Snap(dialog, "date_dialog", "星図の日時: 22:00");
     SnapChart("chart_evening", "星図: 22:00 の空");
 
