@@ -590,17 +590,10 @@ void CDlgCcdFocus::OnLevelAutoAdjust()
     if (!m_bFrame || m_Light.IsEmpty() || !m_pCat) return;
     m_pCat->Lock();
     ImgApply<CPrcAutoLevel>(m_Light, [&](CPrcAutoLevel& op) { op.Do(1, nullptr); });
-    // The automatic levels spread around the sky's spread and may reach past what the camera can give:
-    // they stay within the range of its samples (8 or 16-bit words).
-    const int bits = m_Light.GetOrgBitsPixel();
-    const bool words = bits == 8 || bits == 16;
-    const double top = words ? double((1 << bits) - 1) : 0.0;
     for (int p = 0; p < std::min(3, m_Light.GetPlanes()); ++p) {
         m_dAutoMin[p] = m_Light.GetLevelMin(p);
         m_dAutoMax[p] = m_Light.GetLevelMax(p);
-        if (!words) continue;
-        m_dAutoMin[p] = std::clamp(m_dAutoMin[p], 0.0, top - 1.0);
-        m_dAutoMax[p] = std::clamp(m_dAutoMax[p], m_dAutoMin[p] + 1.0, top);
+        KeepLevelsWithinSamples(m_Light.GetOrgBitsPixel(), &m_dAutoMin[p], &m_dAutoMax[p]);
     }
     m_pCat->UnLock();
     m_nLevelMin = static_cast<int>(m_dAutoMin[0]);

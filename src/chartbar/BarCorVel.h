@@ -297,6 +297,9 @@ public:
     // The site's time zone (hours east of UT), written by the frame after it sends the site; the clock's
     // label and offset follow it at the next tick (ChangeTimeSeries(FALSE)).
     double m_dTimeZone = 9.0;
+    // A new site's zone: the clock's, and the date dialog's local standard time unless the user gave that
+    // one a zone of its own; an open date dialog shows the time again in it.
+    void SetSiteZone(double zone);
     // The engine wrapper, owned; the frame borrows it.
     CCorVelEx* m_pCorVel = nullptr;
 

@@ -232,7 +232,8 @@ void CBarCorVel::OnCorVelSetDate()
     m_pDlgDate->SetstcDate(&m_wndStatus);
     m_pDlgDate->SetTimeSys(&m_nTimeSys, &m_dTimeSysZone);
     m_pDlgDate->SetBarDate(m_pBarSet ? m_pBarSet->GetDate() : nullptr);
-    m_pDlgDate->Create(m_pCorVel);
+    // A modeless window is made hidden: it shows once made.
+    if (m_pDlgDate->Create(m_pCorVel)) m_pDlgDate->ShowWindow(SW_SHOW);
 }
 
 LRESULT CBarCorVel::OnReceiveDlgClose(WPARAM, LPARAM)
@@ -254,6 +255,13 @@ void CBarCorVel::OnCorVelSetNow()
     if (m_pRealTime) *m_pRealTime = 1;
     m_nTimeSys = 0;
     m_dTimeSysZone = zone;
+    if (m_pDlgDate && ::IsWindow(m_pDlgDate)) m_pDlgDate->InitControls();
+}
+
+void CBarCorVel::SetSiteZone(double zone)
+{
+    if (m_nTimeSys == 0 && m_dTimeSysZone == m_dTimeZone) m_dTimeSysZone = zone;
+    m_dTimeZone = zone;
     if (m_pDlgDate && ::IsWindow(m_pDlgDate)) m_pDlgDate->InitControls();
 }
 

@@ -38,6 +38,7 @@ void CGuideLevels::TakeAutoLevels(CVelImage& source)
     ImgApply<CPrcAutoLevel>(source, [](CPrcAutoLevel& op) { op.Do(nullptr); });
     m_dLevelRefMin = source.GetLevelMin(0);
     m_dLevelRefMax = source.GetLevelMax(0);
+    KeepLevelsWithinSamples(source.GetOrgBitsPixel(), &m_dLevelRefMin, &m_dLevelRefMax);
     m_bLevelRef = TRUE;
     m_nLevelMin = static_cast<int>(m_dLevelRefMin);
     m_nLevelMax = static_cast<int>(m_dLevelRefMax);

@@ -1,5 +1,7 @@
 #include "PrcAutoLevel.h"
 
+#include <algorithm>
+
 #include "NumericDDX.h"
 #include "Registry.h"
 
@@ -48,4 +50,12 @@ void CPrcAutoLevel::Do(int separate, CRect* rect)
         const double step = GetLevelRange(p) / kLevelSteps;
         SetLevel(p, cut.V(GetLevelMin(p), step), cut.V(GetLevelMax(p), step));
     }
+}
+
+void KeepLevelsWithinSamples(int orgBitsPixel, double* low, double* high)
+{
+    if (orgBitsPixel != 8 && orgBitsPixel != 16) return;
+    const double top = double((1 << orgBitsPixel) - 1);
+    *low = std::clamp(*low, 0.0, top - 1.0);
+    *high = std::clamp(*high, *low + 1.0, top);
 }

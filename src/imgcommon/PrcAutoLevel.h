@@ -15,3 +15,8 @@ public:
     void Do(CRect* rect);
     void Do(int separate, CRect* rect);
 };
+
+// Automatic levels spread around the sky's spread and may reach past what a camera can give: for frames of
+// 8 or 16-bit words they are kept within the words' range (at least one step apart); other frames keep
+// them as they are.
+void KeepLevelsWithinSamples(int orgBitsPixel, double* low, double* high);

@@ -743,8 +743,9 @@ namespace {
 
 // CImgMatching::FindWhole of the reference ref, with the sums for the square made already (or nullptr).
 double FindWholeOf(const CVelImage& ref, const CVelImage* templ, int x0, int y0, int x1, int y1, const double* gains,
-                   int& x, int& y, bool exhaustive, const PreparedSquare* prepared)
+                   int& x, int& y, bool exhaustive, std::vector<double>* landscape, const PreparedSquare* prepared)
 {
+    if (landscape) landscape->clear();
     if (!templ || templ->IsEmpty() || ref.IsEmpty() || x1 < x0 || y1 < y0) return kNoOverlap;
     const int nx = x1 - x0 + 1;
     const long long count = static_cast<long long>(nx) * (y1 - y0 + 1);
@@ -784,6 +785,11 @@ double FindWholeOf(const CVelImage& ref, const CVelImage* templ, int x0, int y0,
             exactValues[static_cast<size_t>(i)] = WholeValue(ref, *templ, x0 + k % nx, y0 + k / nx, gains, oneAfterAnother);
         },
         !oneAfterAnother);
+    if (landscape) {
+        if (values.size() == static_cast<size_t>(count)) *landscape = values;
+        else landscape->assign(static_cast<size_t>(count), kNoOverlap);
+        for (size_t i = 0; i < exact.size(); ++i) (*landscape)[static_cast<size_t>(exact[i])] = exactValues[i];
+    }
     for (size_t i = 0; i < exact.size(); ++i)
         if (exactValues[i] < best) {
             best = exactValues[i];
@@ -796,12 +802,49 @@ double FindWholeOf(const CVelImage& ref, const CVelImage* templ, int x0, int y0,
     return best;
 }
 
+// A dip of the square's best value below its median is the stars' place when it is deep against the level
+// (a quarter of the median: the stars make most of the difference) or against the square's own scatter
+// (eight robust standard deviations: faint stars in a noisy sky dip little, but far more than the noise
+// of the values). A dip shallow on both counts is what the frames share at every pointing (the
+// calibration's own noise, hot pixels) or a chance overlap of a few stars.
+constexpr double kLeastDip = 0.25;
+constexpr double kLeastDipScatters = 8.0;
+// Squares of fewer offsets are not judged.
+constexpr int kLeastJudged = 25;
+
+// Whether the best value, at (bestX, bestY) of a square nx offsets wide, dips clearly below the square's
+// median; the scatter is that of the offsets two or more away from the best (its own dip's sides aside).
+bool ClearDip(const std::vector<double>& landscape, int nx, int bestX, int bestY, double best)
+{
+    std::vector<double> values, apart;
+    for (size_t k = 0; k < landscape.size(); ++k) {
+        const double v = landscape[k];
+        if (!(v < kNoOverlap)) continue;
+        values.push_back(v);
+        const int kx = static_cast<int>(k) % nx, ky = static_cast<int>(k) / nx;
+        if (std::max(std::abs(kx - bestX), std::abs(ky - bestY)) > 2) apart.push_back(v);
+    }
+    if (static_cast<int>(values.size()) < kLeastJudged || apart.size() < values.size() / 2) return true;
+    const auto middleOf = [](std::vector<double>& v) {
+        const auto middle = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
+        std::nth_element(v.begin(), middle, v.end());
+        return *middle;
+    };
+    const double median = middleOf(values);
+    const double depth = median - best;
+    if (depth >= kLeastDip * median) return true;
+    const double level = middleOf(apart);
+    for (double& v : apart) v = std::fabs(v - level);
+    const double scatter = 1.4826 * middleOf(apart);
+    return depth >= kLeastDipScatters * scatter;
+}
+
 }  // namespace
 
 double CImgMatching::FindWhole(const CVelImage* templ, int x0, int y0, int x1, int y1, const double* gains, int& x,
-                               int& y, bool exhaustive) const
+                               int& y, bool exhaustive, std::vector<double>* landscape) const
 {
-    return FindWholeOf(*this, templ, x0, y0, x1, y1, gains, x, y, exhaustive, nullptr);
+    return FindWholeOf(*this, templ, x0, y0, x1, y1, gains, x, y, exhaustive, landscape, nullptr);
 }
 
 int CImgMatching::Do(const CVelImage* templ, double& x, double& y, int maxGap, int subpixel, int final)
@@ -828,12 +871,14 @@ int CImgMatching::Do(const CVelImage* templ, double& x, double& y, int maxGap, i
     // Every whole offset of the square: a star a pixel or two wide makes the squared difference dip only
     // within a pixel of the true offset, so a coarser grid can step over it and settle anywhere.
     int wx = 0, wy = 0;
-    double best = FindWholeOf(*this, templ, x0, y0, x1, y1, gains, wx, wy, false, &prepared);
+    std::vector<double> landscape;
+    double best = FindWholeOf(*this, templ, x0, y0, x1, y1, gains, wx, wy, false, &landscape, &prepared);
     ShowProgress(wholeSteps);
     // On the square's edge the squared difference was still falling where the search stopped: the
-    // template lies further off, and the edge is only the nearest place the search could reach.
+    // template lies further off, and the edge is only the nearest place the search could reach. A
+    // shallow dip inside is what the frames share at every pointing, not their stars.
     const bool edge = half > 0 && (wx == x0 || wx == x1 || wy == y0 || wy == y1);
-    if (!(best < kNoOverlap) || edge) {
+    if (!(best < kNoOverlap) || edge || !ClearDip(landscape, x1 - x0 + 1, wx - x0, wy - y0, best)) {
         ShowProgressEnd(nullptr);
         return 0;
     }

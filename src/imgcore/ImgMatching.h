@@ -9,6 +9,8 @@
 // further than the search reaches: that is no match.
 #pragma once
 
+#include <vector>
+
 #include "ImgOpClass.h"
 
 class CImgMatching : public CVelImage {
@@ -23,13 +25,18 @@ public:
     // x, y: the guess in, the best offset out. maxGap is the side of the searched square in pixels.
     // 1 when an offset overlapping this image was found inside the square, else 0 with x and y
     // unchanged: no offset overlaps, or the best lies on the square's edge (a square of one offset,
-    // maxGap below 2, has no edge to reach).
+    // maxGap below 2, has no edge to reach), or the best of a square of at least 5 x 5 offsets dips
+    // below the square's median by less than a quarter of it and by less than eight times the values'
+    // robust scatter: a dip that shallow is what the frames share wherever the stars are (the
+    // calibration's own noise, hot pixels) or a chance overlap of a few stars, not the stars' place.
     int Do(const CVelImage* templ, double& x, double& y, int maxGap, int subpixel, int final);
     // The best whole offset of the square x0..x1, y0..y1 into x and y (ties: the smallest y, then the
     // smallest x) and its value; the largest float, x and y untouched, when no offset overlaps.
     // exhaustive: every offset evaluated one by one (slow; the reference of the search by transforms).
+    // landscape, when given, receives the value of every offset of the square, row by row (those not
+    // evaluated exactly as the transforms estimate them).
     double FindWhole(const CVelImage* templ, int x0, int y0, int x1, int y1, const double* gains, int& x, int& y,
-                     bool exhaustive) const;
+                     bool exhaustive, std::vector<double>* landscape = nullptr) const;
     // The memory this thread keeps for the transforms from one match to the next (about 100 MB for frames
     // of 2048 x 2048) given back: a run that matched many frames calls it at its end.
     static void ReleaseWork();

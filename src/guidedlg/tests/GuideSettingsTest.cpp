@@ -235,6 +235,11 @@ TEST_F(GuideSbigTest, GuideFrameStarAndGuidingFromTheSettings)
     EXPECT_EQ(AfxTestText(&dlg, CDlgAOGuide::IDC_STAR_X), x);
     EXPECT_GT(Field(&dlg, CDlgAOGuide::IDC_STAR_COUNT), 1000.0);
     EXPECT_TRUE(Enabled(&dlg, CDlgAOGuide::IDC_LEVEL_SLIDER));
+    // The automatic levels of a dark 16-bit guide frame stay within what the chip can give.
+    dlg.SendMessage(WM_COMMAND, CDlgAOGuide::IDC_LEVEL_AUTO, 0);
+    EXPECT_GE(Field(&dlg, CDlgAOGuide::IDC_LEVEL_MIN), 0.0);
+    EXPECT_LE(Field(&dlg, CDlgAOGuide::IDC_LEVEL_MAX), 65535.0);
+    EXPECT_LT(Field(&dlg, CDlgAOGuide::IDC_LEVEL_MIN), Field(&dlg, CDlgAOGuide::IDC_LEVEL_MAX));
 
     // A click a few pixels off the star settles on its centroid.
     ASSERT_TRUE(dlg.ChooseStar(CPoint(93, 85)));

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <random>
+#include <vector>
 
 #include "ImgCrop.h"
 #include "ImgMatching.h"
@@ -278,5 +280,54 @@ TEST(ImgMatching, TheFractionalStepsChooseWhatEvaluatingEachOffsetChooses)
             EXPECT_NEAR(x, c.shiftX - 2, 0.11);
             EXPECT_NEAR(y, c.shiftY + 1, 0.11);
         }
+    }
+}
+
+// Calibrated frames share the calibration's own noise (the same dark taken from each), which dips the
+// difference a little at no shift whatever the pointing. A frame whose stars lie further off than the
+// square is no match there; within the square its stars are found.
+TEST(ImgMatching, AFrameWhoseStarsLieBeyondTheSquareIsNoMatchAtTheSharedPatternsPlace)
+{
+    const auto frame = [](int shiftX, int shiftY, unsigned seed, double brightness = 1.0, double sky = 10.0,
+                          double common = 10.0) {
+        CVelImage image = MakeFlat(200, 150, 0, 1);
+        std::mt19937 own(seed), shared(5), place(3);
+        std::normal_distribution<double> noise(0.0, sky), pattern(0.0, common);
+        std::uniform_real_distribution<double> at(0.0, 1.0);
+        std::vector<std::array<double, 3>> stars;
+        for (int i = 0; i < 40; ++i) stars.push_back({at(place) * 200, at(place) * 150, 300 + 3000 * at(place)});
+        for (int y = 0; y < 150; ++y)
+            for (int x = 0; x < 200; ++x) {
+                double v = 800.0 + noise(own) + pattern(shared);
+                for (const auto& s : stars) {
+                    const double dx = x - s[0] + shiftX, dy = y - s[1] + shiftY;
+                    if (dx * dx + dy * dy < 40) v += brightness * s[2] * std::exp(-(dx * dx + dy * dy) / 2.5);
+                }
+                image.SetPixelGrayRaw(x, y, static_cast<float>(v), 0);
+            }
+        return image;
+    };
+    // Faint stars in a noisy sky dip the difference by a few per cent only, far more than its noise: found.
+    {
+        const CVelImage faint = frame(0, 0, 1, 0.05, 25.0, 0.0), moved = frame(3, -2, 11, 0.05, 25.0, 0.0);
+        CImgMatching ref = Reference(faint);
+        double x = 0, y = 0;
+        ASSERT_EQ(ref.Do(&moved, x, y, 10, 1, 0), 1) << "faint stars";
+        EXPECT_NEAR(x, 3, 1.0);
+        EXPECT_NEAR(y, -2, 1.0);
+    }
+    const CVelImage base = frame(0, 0, 1);
+    struct Case {
+        int dx, dy, maxGap;
+        bool found;
+    };
+    for (const Case c : {Case{3, -2, 10, true}, Case{0, 0, 10, true}, Case{0, 12, 10, false}, Case{12, 12, 10, false},
+                         Case{-16, 0, 10, false}, Case{16, 8, 50, true}, Case{-7, 12, 50, true}}) {
+        const CVelImage templ = frame(c.dx, c.dy, 11);
+        CImgMatching ref = Reference(base);
+        double x = 0, y = 0;
+        ASSERT_EQ(ref.Do(&templ, x, y, c.maxGap, 1, 0), c.found ? 1 : 0) << c.dx << "," << c.dy << " at " << x << "," << y;
+        EXPECT_NEAR(x, c.found ? c.dx : 0, 0.31) << c.dx << "," << c.dy;
+        EXPECT_NEAR(y, c.found ? c.dy : 0, 0.31) << c.dx << "," << c.dy;
     }
 }

@@ -89,7 +89,7 @@ void CMainFrame::PushSiteToChart(BOOL redraw)
 {
     if (!m_pCat) return;
     const double zone = m_pCat->GetCurrentObsTz();
-    m_wndCorVel.m_dTimeZone = zone;
+    m_wndCorVel.SetSiteZone(zone);
     if (!m_pCorVel) return;
     CString text;
     text.Format("location.Longitude = %f", m_pCat->GetCurrentObsLng());

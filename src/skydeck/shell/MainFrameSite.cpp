@@ -71,6 +71,6 @@ void CMainFrame::OnChartSite()
     text.Format("time.Timezone = %f", dlg.m_dTimezone);
     ChartDoit(text);
     ChartDoit("Show Velar");
-    m_wndCorVel.m_dTimeZone = dlg.m_dTimezone;
+    m_wndCorVel.SetSiteZone(dlg.m_dTimezone);
     if (m_pCat) UseControllerSite(m_pCat, dlg.m_dLongitude, dlg.m_dLatitude, dlg.m_nAltitude, dlg.m_dTimezone);
 }

@@ -410,6 +410,7 @@ TEST_F(ChartBarFrame, TheChartMenuTakesTheChartToAnotherNightAndTheToolbarBrings
     date->trigger();
     CDlgDate* dialog = Bar().GetDateDialog();
     ASSERT_TRUE(dialog && ::IsWindow(dialog));
+    EXPECT_TRUE(dialog->IsWindowVisible()) << "the dialog shows";
     EXPECT_TRUE(MenuItem(ID_CORVEL_SET_DATE)->isChecked()) << "ticked while open";
     // Local standard time of the site: 2027-01-15 22:00:00.
     ASSERT_TRUE(AfxTestCheck(dialog, 1089));
@@ -442,6 +443,7 @@ TEST_F(ChartBarFrame, TheChartMenuTakesTheChartToAnotherNightAndTheToolbarBrings
     EXPECT_FALSE(::IsWindow(Bar().GetDateDialog()));
     FrameKey(Qt::Key_D, Qt::ControlModifier);
     EXPECT_TRUE(::IsWindow(Bar().GetDateDialog()));
+    EXPECT_TRUE(Bar().GetDateDialog()->IsWindowVisible());
     FrameKey(Qt::Key_D, Qt::ControlModifier);
 
     // The set toolbar's "現在時刻": the present, and the ticks follow the clock again.

@@ -164,6 +164,7 @@ TEST_F(Devices, TheSiteCommandShowsTheChartSiteAndSendsTheChosenOneBack)
     EXPECT_TRUE(Sent("time.Timezone = -7.000000")) << "the zone of the place clicked to";
     EXPECT_EQ(chart.texts.back(), "Show Velar");
     EXPECT_DOUBLE_EQ(frame->m_wndCorVel.m_dTimeZone, -7.0);
+    EXPECT_DOUBLE_EQ(frame->m_wndCorVel.m_dTimeSysZone, -7.0) << "the date dialog's local standard time is the site's";
 
     // Cancel sends nothing.
     chart.texts.clear();

@@ -406,6 +406,7 @@ void Night::AfterTheRun()
         EXPECT_EQ(MissingCards(path.toStdString()), 0) << "a saved frame without its full header: " << path.toStdString();
     }
     EXPECT_GE(frames, 50) << "the series' frames at least";
+    CheckSavedCards();
 
     // No window or message box is left open: the restarted frame and its chart bar only.
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
@@ -439,6 +440,124 @@ void Night::AfterTheRun()
         bool note = false;
         for (const char* n : kPlatformNotes) note = note || line.startsWith(QLatin1String(n));
         if (!note) ADD_FAILURE() << "in the log: " << line.toStdString();
+    }
+}
+
+// The header of every FITS file the night saved, read with cfitsio: no keyword twice; EXPTIME the exposure
+// the frame was taken with (a stack's the sum of its frames'); DATE-OBS and UT the frame's own start on the
+// test clock, after the night began and before now, one frame after another in a series and within the
+// exposure the night timed for the dithered frames, a calibrated frame's its raw frame's; OBJECT the
+// target's name on the frames of the target, the same name on every frame of a sequence's target; RA and
+// DEC within the field of the place the mount pointed at for that object.
+void Night::CheckSavedCards()
+{
+    const QString nightFolder = data + "/night";
+    struct Saved {
+        QString path, folder, name;
+        SavedFrameCards cards;
+        double start = 0, ra = NAN, dec = NAN;
+    };
+    std::vector<Saved> saved;
+    for (QDirIterator it(nightFolder, {"*.fts", "*.fit", "*.fits"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        Saved s;
+        s.path = it.next();
+        const QFileInfo info(s.path);
+        s.folder = QDir(nightFolder).relativeFilePath(info.absolutePath());
+        s.name = info.fileName();
+        s.cards = ReadSavedFrameCards(s.path.toStdString());
+        saved.push_back(std::move(s));
+    }
+    std::sort(saved.begin(), saved.end(), [](const Saved& a, const Saved& b) { return a.path < b.path; });
+    const double now = AfxGetUnixTime();
+    std::map<QString, const Saved*> byPath;
+    for (const Saved& s : saved) byPath[s.path] = &s;
+    std::map<QString, std::vector<const Saved*>> byFolder;
+    std::map<std::string, std::vector<const Saved*>> byObject;
+    for (Saved& s : saved) {
+        const std::string file = (s.folder + "/" + s.name).toStdString();
+        SCOPED_TRACE(file);
+        ASSERT_TRUE(s.cards.readable) << "cfitsio reads it";
+        for (const std::string& key : s.cards.repeated) ADD_FAILURE() << "the card " << key << " appears twice";
+        EXPECT_TRUE(SavedFrameStart(s.cards, &s.start)) << "DATE-OBS '" << s.cards.Text("DATE-OBS") << "', UT '"
+                                                         << s.cards.Text("UT") << "'";
+        EXPECT_GE(s.start, kNightStartUtc - 1) << "started after the night began: " << s.cards.Text("DATE-OBS") << " "
+                                               << s.cards.Text("UT");
+        EXPECT_LE(s.start, now) << "started before now";
+        const bool hasPlace = ParseSexagesimal(s.cards.Text("RA"), &s.ra) && ParseSexagesimal(s.cards.Text("DEC"), &s.dec);
+        EXPECT_TRUE(hasPlace) << "RA '" << s.cards.Text("RA") << "', DEC '" << s.cards.Text("DEC") << "'";
+        if (hasPlace) s.ra *= 15.0;
+        byFolder[s.folder].push_back(&s);
+        byObject[s.cards.Text("OBJECT")].push_back(&s);
+        std::printf("saved %s: EXPTIME %s DATE-OBS %s UT %s OBJECT '%s' RA %s DEC %s\n", file.c_str(),
+                    s.cards.Text("EXPTIME").c_str(), s.cards.Text("DATE-OBS").c_str(), s.cards.Text("UT").c_str(),
+                    s.cards.Text("OBJECT").c_str(), s.cards.Text("RA").c_str(), s.cards.Text("DEC").c_str());
+    }
+
+    // The exposures the night took: the lights and darks of 60 s, the flat of 2 s; a stack's the sum of its
+    // frames'.
+    const std::map<QString, double> exposure = {{"series", 60}, {"dark", 60}, {"calibration", 2}, {"calibrated", 60},
+                                                {"dither", 60}, {"dither-calibrated", 60}, {"sequence", 60}};
+    for (const Saved& s : saved) {
+        SCOPED_TRACE((s.folder + "/" + s.name).toStdString());
+        double want = NAN;
+        if (exposure.count(s.folder)) want = exposure.at(s.folder);
+        else if (s.name == "m42.fts") want = 60;
+        else if (s.name == "m42-stack.fts") want = 60.0 * byFolder["calibrated"].size();
+        else if (s.name == "dither-stack.fts") want = 60.0 * byFolder["dither"].size();
+        else ADD_FAILURE() << "a FITS file the night did not save";
+        if (!std::isnan(want)) EXPECT_NEAR(s.cards.Number("EXPTIME"), want, 0.01) << "EXPTIME";
+    }
+
+    // One frame after another: each series' frames start at least an exposure apart, in the order of
+    // their numbers.
+    for (const char* folder : {"series", "dither", "sequence"}) {
+        const std::vector<const Saved*>& list = byFolder[folder];
+        for (size_t i = 1; i < list.size(); ++i)
+            EXPECT_GE(list[i]->start - list[i - 1]->start, list[i - 1]->cards.Number("EXPTIME") - 1.0)
+                << list[i - 1]->name.toStdString() << " and " << list[i]->name.toStdString() << " start "
+                << list[i]->start - list[i - 1]->start << " s apart";
+    }
+    // The dithered frames within the exposures the night timed.
+    for (const FrameTaken& f : ditherFrames) {
+        const auto it = byPath.find(f.path);
+        if (it == byPath.end()) {
+            ADD_FAILURE() << "a dithered frame is gone: " << f.path.toStdString();
+            continue;
+        }
+        const double start = it->second->start, seconds = it->second->cards.Number("EXPTIME");
+        EXPECT_GE(start, std::floor(f.startUtc)) << f.path.toStdString();
+        EXPECT_LE(start + seconds, f.endUtc + 1.0) << f.path.toStdString();
+    }
+    // A calibrated frame keeps its raw frame's time.
+    for (const Saved* c : byFolder["calibrated"]) {
+        const auto raw = byPath.find(seriesFolder + "/" + c->name);
+        if (raw == byPath.end()) ADD_FAILURE() << "no raw frame for " << c->name.toStdString();
+        else EXPECT_EQ(c->start, raw->second->start) << c->name.toStdString();
+    }
+
+    // OBJECT: the target's name on every frame of it (the goto's, before the sequence); the sequence's
+    // frames carry their own target's.
+    for (const char* folder : {"series", "dither", "calibrated"})
+        for (const Saved* s : byFolder[folder])
+            EXPECT_EQ(s->cards.Text("OBJECT"), targetName.toStdString()) << (s->folder + "/" + s->name).toStdString();
+    for (const Saved* s : byFolder["sequence"])
+        EXPECT_FALSE(s->cards.Text("OBJECT").empty()) << "a sequence frame names its target: " << s->name.toStdString();
+
+    // RA and DEC within the field of where the mount pointed for the object: for the target the place
+    // the mount read before the dithering, for a sequence's target its first frame's.
+    for (const auto& [object, list] : byObject) {
+        if (list.empty()) continue;
+        double refRa = list[0]->ra, refDec = list[0]->dec;
+        if (!targetName.isEmpty() && object == targetName.toStdString() && !std::isnan(targetRaDeg))
+            refRa = targetRaDeg, refDec = targetDecDeg;
+        for (const Saved* s : list) {
+            if (std::isnan(s->ra)) continue;
+            const double field = 0.5 * std::hypot(s->cards.Number("CDELT1") * s->cards.width,
+                                                  s->cards.Number("CDELT2") * s->cards.height);
+            EXPECT_LT(Separation(s->ra / 15.0, s->dec, refRa / 15.0, refDec), field)
+                << (s->folder + "/" + s->name).toStdString() << " (" << object << ") at " << s->cards.Text("RA") << " "
+                << s->cards.Text("DEC") << ", the mount at " << refRa << " " << refDec << ", half the field " << field;
+        }
     }
 }
 

@@ -2,11 +2,46 @@
 // asks about the unsaved image and stores the layout for the next start.
 #include "NightScenario.h"
 
+#include <QDateTime>
+
+#include "ChartCommandIds.h"
+#include "DlgDate.h"
+#include "TelCtrl.h"
+
 namespace night {
 
-// README step 1 and 2. The splash, the main frame with the chart bar and the toolbars; the site from the city list, stored as
-// the default.
-void Night::StartAndChooseSite()
+namespace {
+
+// A key pressed on the main frame's window, where the frame's shortcuts are read.
+void KeyOnMainFrame(CWnd* frame, int key, Qt::KeyboardModifiers modifiers)
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QCoreApplication::sendEvent(frame->GetWidget()->windowHandle(), &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QCoreApplication::sendEvent(frame->GetWidget()->windowHandle(), &release);
+    Pump();
+}
+
+// The city of the list's tree named name, its folders opened as the user opens them on the way down.
+HTREEITEM FindCity(CTreeCtrl* tree, HTREEITEM item, const CString& name)
+{
+    for (; item; item = tree->GetNextSiblingItem(item)) {
+        if (!tree->ItemHasChildren(item)) {
+            if (tree->GetItemText(item) == name) return item;
+            continue;
+        }
+        if (HTREEITEM found = FindCity(tree, tree->GetChildItem(item), name)) {
+            tree->Expand(item, TVE_EXPAND);
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// README step 1. The splash, the main frame with the chart bar and the toolbars.
+void Night::StartProgram()
 {
     const AfxWallTime now = AfxGetWallTime();
     EXPECT_EQ(now.hour, 22) << "the night starts at ten in the evening at the site";
@@ -20,15 +55,21 @@ void Night::StartAndChooseSite()
     EXPECT_TRUE(frame->GetStatusBar().IsVisible());
     // The chart is set up on its first paint.
     ASSERT_TRUE(WaitUntil([&] { return frame->m_pCorVel != nullptr; }, 10000)) << "the chart engine was never made";
+    Snap(frame, "main_frame", "メインフレームとツールバー");
+}
 
+// README step 2. The site: New York from the city list of the chart's site dialog, stored as the default;
+// the chart takes its place and zone at once (the mount and the frames follow in the later steps).
+void Night::ChooseSite()
+{
     CString city;
     RunCommandDialog(CMainFrame::ID_CHART_SITE, [&](CWnd* obs) {
         AfxTestWhenModal([&](CWnd* list) {
             auto* tree = static_cast<CTreeCtrl*>(list->GetDlgItem(CDlgCity::IDC_TREE));
-            HTREEITEM item = tree ? tree->GetRootItem() : nullptr;
-            while (item && tree->ItemHasChildren(item)) item = tree->GetChildItem(item);
+            HTREEITEM item = tree ? FindCity(tree, tree->GetRootItem(), kSiteCity) : nullptr;
             if (item) {
                 tree->SelectItem(item);
+                tree->EnsureVisible(item);
                 city = tree->GetItemText(item);
             }
             Snap(list, "city_list", "都市リストから観測地を選ぶ");
@@ -40,13 +81,66 @@ void Night::StartAndChooseSite()
         Snap(obs, "site", "観測地: " + QString::fromLocal8Bit(city.GetString()));
         AfxTestClick(obs, IDOK);
     });
-    ASSERT_FALSE(city.IsEmpty()) << "the city list offered no city";
+    ASSERT_EQ(city, CString(kSiteCity)) << "the city list offers " << kSiteCity;
     CString location;
     CRegistry::Read("Default", "location", "", &location);
     EXPECT_EQ(location.Find("location("), 0) << "the site is stored as the default: " << location.GetString();
     EXPECT_EQ(boxes.size(), 1u);
-    Snap(frame, "main_frame", "メインフレームとツールバー");
-    SnapChart("chart", "星図バー");
+    // The chart's site is the city's.
+    EXPECT_NEAR(Number(frame->ChartDoit("? location.Longitude")), kSiteLongitude, 0.01);
+    EXPECT_NEAR(Number(frame->ChartDoit("? location.Latitude")), kSiteLatitude, 0.01);
+    EXPECT_NEAR(Number(frame->ChartDoit("? time.Timezone")), kSiteZoneHours, 1e-6);
+    SnapChart("chart", "星図バー: ニューヨークの夜空");
+}
+
+// README step 3. The chart's date and time dialog from the chart menu's key (Ctrl+D), set to 22:00 of the
+// evening in the site's standard time; the chart shows that time. Then the dialog is closed with the same
+// key and the set toolbar's "現在時刻" lets the chart follow the clock again for the night.
+void Night::SetChartTime()
+{
+    KeyOnMainFrame(frame, Qt::Key_D, Qt::ControlModifier);
+    CDlgDate* dialog = frame->m_wndCorVel.GetDateDialog();
+    ASSERT_TRUE(dialog && ::IsWindow(dialog) && dialog->IsWindowVisible()) << "Ctrl+D shows the date dialog";
+    ASSERT_TRUE(AfxTestCheck(dialog, 1089)) << "local standard time";
+    // The evening at the site: its date in the site's zone.
+    const double local = kNightStartUtc + kSiteUtcOffsetMinutes * 60.0;
+    const QDateTime evening = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(local), Qt::UTC);
+    const struct {
+        int id;
+        int value;
+    } fields[] = {{1000, evening.date().year()}, {1002, evening.date().month()}, {1001, evening.date().day()},
+                  {1083, 22}, {1009, 0}, {1011, 0}};
+    for (const auto& f : fields)
+        ASSERT_TRUE(AfxTestSetText(dialog, f.id, std::to_string(f.value).c_str())) << f.id;
+    EXPECT_EQ(frame->m_bRealTime, 0) << "a chosen time leaves the clock";
+    ASSERT_TRUE(AfxTestFireTimer(frame, CMainFrame::TIMER_CHART));
+    Pump();
+    EXPECT_EQ(std::atoi(frame->ChartDoit("? Time.Year")), 2027);
+    EXPECT_EQ(std::atoi(frame->ChartDoit("? Time.Month")), 1);
+    EXPECT_EQ(std::atoi(frame->ChartDoit("? Time.Day")), 20);
+    EXPECT_EQ(std::atoi(frame->ChartDoit("? Time.Hour")), 22);
+    EXPECT_EQ(std::atoi(frame->ChartDoit("? Time.Minute")), 0);
+    EXPECT_NEAR(Number(frame->ChartDoit("? Time.Second")), 0.0, 0.5);
+    // 22:00 at New York is 03:00 UT of the next day.
+    EXPECT_NEAR(Number(frame->ChartDoit("? Time.JD")), kNightStartUtc / 86400.0 + 2440587.5, 0.5 / 86400.0);
+    Snap(dialog, "date_dialog", "星図の日時: 22:00");
+    SnapChart("chart_evening", "星図: 22:00 の空");
+
+    KeyOnMainFrame(frame, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_FALSE(::IsWindow(frame->m_wndCorVel.GetDateDialog())) << "Ctrl+D closes it again";
+    frame->m_wndBarSet.OnUpdateCmdUI(frame, TRUE);
+    QAction* now = frame->m_wndBarSet.GetButtonAction(frame->m_wndBarSet.CommandToIndex(ID_CORVEL_SET_NOW));
+    ASSERT_NE(now, nullptr) << "the set toolbar has the present-time button";
+    now->trigger();
+    Pump();
+    EXPECT_EQ(frame->m_bRealTime, 1) << "the chart follows the clock again";
+}
+
+// README steps 1 and 2 (the long night's start).
+void Night::StartAndChooseSite()
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ChooseSite();
 }
 
 // README step 4. The cameras and the mount in the device dialog; date and place sent; the marker on the chart.
@@ -77,6 +171,13 @@ void Night::ConnectDevices()
     });
     ASSERT_EQ(cat->CcdIsConnected(0), 1);
     ASSERT_EQ(cat->TelIsConnected(), 1);
+    // The mount was sent the chart's site, New York, and the night's time.
+    CTelSky sky;
+    ASSERT_TRUE(cat->TelGetCtrl() && cat->TelGetCtrl()->GetLastClock(&sky)) << "date and place were sent";
+    EXPECT_NEAR(sky.site.longitude, kSiteLongitude, 0.01);
+    EXPECT_NEAR(sky.site.latitude, kSiteLatitude, 0.01);
+    EXPECT_NEAR(sky.zone, kSiteZoneHours, 1e-6);
+    EXPECT_NEAR((sky.jdUt - 2440587.5) * 86400.0, AfxGetUnixTime(), 120.0) << "the clock's time, in UT";
     ASSERT_TRUE(AfxTestFireTimer(frame, CMainFrame::TIMER_TELESCOPE)) << "the telescope timer runs";
     double ra = 0, dec = 0;
     cat->TelGetPos(&ra, &dec);
@@ -299,7 +400,9 @@ void Night::CloseAndRestart()
 
 TEST_F(Night, AtTheTelescope)
 {
-    RunNight({{1, "start and site", [this] { StartAndChooseSite(); }},
+    RunNight({{1, "start", [this] { StartProgram(); }},
+              {2, "site", [this] { ChooseSite(); }},
+              {3, "date and time", [this] { SetChartTime(); }},
               {4, "devices", [this] { ConnectDevices(); }},
               {4, "tracking chip without its camera", [this] { TrackingChipWithoutItsCamera(); }},
               {5, "find, goto and sync", [this] { FindGotoAndSync(); }},
@@ -310,9 +413,11 @@ TEST_F(Night, AtTheTelescope)
               {9, "guide", [this] { Guide(); }},
               {10, "series", [this] { RunSeries(); }},
               {10, "stop guiding", [this] { StopGuiding(); }},
+              {10, "dithered series", [this] { DitheredSeries(); }},
               {11, "sequence", [this] { RunSequence(); }},
               {11, "mosaic", [this] { SetMosaic(); }},
               {12, "workbench", [this] { Workbench(); }},
+              {12, "dithered stack", [this] { StackDithered(); }},
               {13, "comets", [this] { UpdateCometsAndShowOne(); }},
               {14, "close and restart", [this] { CloseAndRestart(); }},
               {14, "after the run", [this] { AfterTheRun(); }}});

@@ -26,6 +26,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <initializer_list>
@@ -84,12 +85,15 @@ struct NightLength {
 };
 inline NightLength nightLength;
 
-// The night runs on the test clock from 22:00 at the site (Tokyo, +9 h) on 2027-01-20, when Orion stands high
-// in the south. A pump moves the clock on a few times faster than real time all night (5x at most: 1 ms of
+// The night runs on the test clock from 22:00 at the site (New York, -5 h) on 2027-01-20, when Orion stands
+// high in the south. A pump moves the clock on a few times faster than real time all night (5x at most: 1 ms of
 // test time every 0.2 ms), and a second one runs while long exposures do (60 s darks and lights: up to 100x
 // more), so an hour of lights passes in under a minute.
-inline constexpr double kNightStartUtc = 1800450000.0;  // 2027-01-20 13:00:00 UT
-inline constexpr int kSiteUtcOffsetMinutes = 9 * 60;
+inline constexpr double kNightStartUtc = 1800500400.0;  // 2027-01-21 03:00:00 UT
+inline constexpr int kSiteUtcOffsetMinutes = -5 * 60;
+// The site chosen from the city list, as the list has it.
+inline constexpr const char* kSiteCity = "New York";
+inline constexpr double kSiteLongitude = -74.006, kSiteLatitude = 40.713, kSiteZoneHours = -5.0;
 inline constexpr int kNightPumpMs = 1;
 inline constexpr int kExposurePumpMs = 20;
 inline constexpr double kNightPace = kNightPumpMs / 0.2;              // test seconds per real second, at most
@@ -377,6 +381,9 @@ protected:
     }
 
     void StartAndChooseSite();
+    void StartProgram();
+    void ChooseSite();
+    void SetChartTime();
     void ConnectDevices();
     void Focus();
     void RunSeries();
@@ -396,6 +403,7 @@ protected:
     void UpdateCometsAndShowOne();
     void WatchTheRun();
     void AfterTheRun();
+    void CheckSavedCards();
     struct RunWatch;
     std::shared_ptr<RunWatch> runWatch;
 
@@ -410,6 +418,20 @@ protected:
     void AnswerFileDialogs(std::vector<CString> paths);
     void SaveActiveAs(const QString& path, const QString& snapName);
     QString flatPath;
+
+    // The dithered series (the mount moved between its frames with the telescope pad) and its stack, first
+    // within the matching's default range, then with the range widened (NightDither.cpp).
+    void DitheredSeries();
+    void StackDithered();
+    QString ditherFolder;
+    struct FrameTaken {
+        QString path;
+        double startUtc = 0, endUtc = 0;  // the test clock around the frame's exposure
+    };
+    std::vector<FrameTaken> ditherFrames;
+    std::vector<double> ditherOffsetsPx;  // each frame's largest shift from the first, on the chip
+    QString targetName;                   // the object of the goto, as the search bar took it
+    double targetRaDeg = NAN, targetDecDeg = NAN;  // where the mount read it pointed before the dithering
 
     // Guiding: the SBIG camera's tracking chip guides from before the series until just after it.
     void Guide();

@@ -1,10 +1,15 @@
 // README step 12. The workbench after the series: the saved frames calibrated with a dark and a flat in the batch dialog,
 // stacked with star registration, three stars measured by aperture photometry, a header card added, and the
 // stack saved as FITS and TIFF.
+#include "NightImages.h"
 #include "NightScenario.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <string>
+
+#include <tiffio.h>
 
 #include "DlgBatchComposit.h"
 #include "DlgBatchDarkFlat.h"
@@ -21,123 +26,6 @@
 namespace night {
 
 namespace {
-
-// The first plane of a FITS file as floats; empty when cfitsio cannot read it.
-struct Plane {
-    long width = 0, height = 0;
-    std::vector<float> pixels;
-    float At(long x, long y) const { return pixels[static_cast<size_t>(y * width + x)]; }
-    double Mean() const
-    {
-        double sum = 0;
-        for (float v : pixels) sum += v;
-        return pixels.empty() ? 0.0 : sum / static_cast<double>(pixels.size());
-    }
-};
-
-Plane ReadPlane(const QString& path)
-{
-    Plane plane;
-    int status = 0;
-    fitsfile* file = nullptr;
-    if (fits_open_file(&file, path.toUtf8().constData(), READONLY, &status)) return plane;
-    long axes[2] = {0, 0};
-    fits_get_img_size(file, 2, axes, &status);
-    if (!status && axes[0] > 0 && axes[1] > 0) {
-        plane.pixels.resize(static_cast<size_t>(axes[0] * axes[1]));
-        long first[2] = {1, 1};
-        fits_read_pix(file, TFLOAT, first, axes[0] * axes[1], nullptr, plane.pixels.data(), nullptr, &status);
-    }
-    fits_close_file(file, &status);
-    if (status) plane.pixels.clear();
-    else plane.width = axes[0], plane.height = axes[1];
-    return plane;
-}
-
-// The brightest pixel within radius of (x, y).
-QPoint PeakNear(const Plane& p, QPoint at, int radius)
-{
-    QPoint best = at;
-    for (int y = std::max(0, at.y() - radius); y <= std::min<int>(p.height - 1, at.y() + radius); ++y)
-        for (int x = std::max(0, at.x() - radius); x <= std::min<int>(p.width - 1, at.x() + radius); ++x)
-            if (p.At(x, y) > p.At(best.x(), best.y())) best = QPoint(x, y);
-    return best;
-}
-
-// The median of the edge of the box of side 2 half + 1 around at: the sky beside a star.
-float SkyAround(const Plane& p, QPoint at, int half)
-{
-    std::vector<float> edge;
-    for (int d = -half; d <= half; ++d)
-        for (QPoint q : {QPoint(at.x() + d, at.y() - half), QPoint(at.x() + d, at.y() + half),
-                         QPoint(at.x() - half, at.y() + d), QPoint(at.x() + half, at.y() + d)})
-            if (q.x() >= 0 && q.y() >= 0 && q.x() < p.width && q.y() < p.height) edge.push_back(p.At(q.x(), q.y()));
-    if (edge.empty()) return 0;
-    std::nth_element(edge.begin(), edge.begin() + static_cast<long>(edge.size() / 2), edge.end());
-    return edge[edge.size() / 2];
-}
-
-// The width of a star from the pixels above half its height over the local background (the median of the
-// box's edge): the diameter of a disc of that area.
-double Fwhm(const Plane& p, QPoint at, int half = 10)
-{
-    const float sky = SkyAround(p, at, half);
-    const float halfHeight = sky + (p.At(at.x(), at.y()) - sky) / 2;
-    int above = 0;
-    for (int y = std::max(0, at.y() - half); y <= std::min<int>(p.height - 1, at.y() + half); ++y)
-        for (int x = std::max(0, at.x() - half); x <= std::min<int>(p.width - 1, at.x() + half); ++x)
-            if (p.At(x, y) > halfHeight) ++above;
-    return 2.0 * std::sqrt(above / M_PI);
-}
-
-// The peaks within radius of a star (its own core of three pixels left out) that rise above a third of
-// its height over the sky: a fainter copy of the star where frames were stacked out of place, or a
-// neighbour of its own.
-std::vector<QPoint> SecondPeaks(const Plane& p, QPoint star, int radius)
-{
-    const float sky = SkyAround(p, star, radius + 2);
-    const float third = sky + (p.At(star.x(), star.y()) - sky) / 3;
-    std::vector<QPoint> peaks;
-    for (int y = std::max(1, star.y() - radius); y <= std::min<int>(p.height - 2, star.y() + radius); ++y)
-        for (int x = std::max(1, star.x() - radius); x <= std::min<int>(p.width - 2, star.x() + radius); ++x) {
-            if (std::abs(x - star.x()) <= 3 && std::abs(y - star.y()) <= 3) continue;
-            const float v = p.At(x, y);
-            bool top = v > third;
-            for (int dy = -1; dy <= 1 && top; ++dy)
-                for (int dx = -1; dx <= 1 && top; ++dx)
-                    if ((dx || dy) && p.At(x + dx, y + dy) > v) top = false;
-            if (top) peaks.push_back(QPoint(x, y));
-        }
-    return peaks;
-}
-
-// Up to count stars as a person picks them on the picture: bright, unsaturated, apart from each other and
-// from the edges, where the window shows them.
-std::vector<QPoint> PickStars(const Plane& p, int count, const std::function<bool(QPoint)>& shown)
-{
-    std::vector<std::pair<float, QPoint>> peaks;
-    const int margin = 20;
-    for (long y = margin; y < p.height - margin; ++y)
-        for (long x = margin; x < p.width - margin; ++x) {
-            const float v = p.At(x, y);
-            if (v >= 60000.0f) continue;
-            bool top = true;
-            for (int dy = -2; dy <= 2 && top; ++dy)
-                for (int dx = -2; dx <= 2 && top; ++dx)
-                    if ((dx || dy) && p.At(x + dx, y + dy) >= v) top = false;
-            if (top && shown(QPoint(int(x), int(y)))) peaks.push_back({v, QPoint(int(x), int(y))});
-        }
-    std::sort(peaks.begin(), peaks.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    std::vector<QPoint> stars;
-    for (const auto& [v, at] : peaks) {
-        if (static_cast<int>(stars.size()) == count) break;
-        bool apart = true;
-        for (QPoint s : stars)
-            if ((s - at).manhattanLength() < 40) apart = false;
-        if (apart) stars.push_back(at);
-    }
-    return stars;
-}
 
 CVelimgDoc* ActiveImage(CMainFrame* frame)
 {
@@ -321,12 +209,12 @@ void Night::Workbench()
     });
     ASSERT_EQ(stars.size(), 3u) << "the stack shows three stars";
     {
-        // Registration kept the stars sharp: no wider in the stack than in one frame.
+        // Registration kept the stars sharp: within a tenth of their width in one frame.
         const Plane single = ReadPlane(calibrated + "/" + done[0]);
         const QPoint inSingle = PeakNear(single, stars[0], 5);
         const double one = Fwhm(single, inSingle), all = Fwhm(stacked, stars[0]);
         EXPECT_GT(one, 0.5);
-        EXPECT_LE(all, one * 1.15 + 0.3) << "FWHM of the brightest star: one frame " << one << ", stack " << all;
+        EXPECT_LE(all, one * 1.10) << "FWHM of the brightest star: one frame " << one << ", stack " << all;
     }
     {
         // Every frame registered on the first, the stack's base: its brightest stars lie where the first
@@ -413,7 +301,62 @@ void Night::Workbench()
     // The stack saved as FITS and TIFF; the card is in the FITS file, the TIFF opens again.
     const QString tiff = data + "/night/saved/m42-stack.tif";
     SaveActiveAs(stackFits, "");
-    SaveActiveAs(tiff, "stack_tiff_options");
+    {
+        // The TIFF options: 16 bits a sample.
+        AnswerFileDialogs({CString(tiff.toUtf8().constData())});
+        bool asked = false;
+        AfxTestWhenModal([&](CWnd* options) {
+            asked = true;
+            EXPECT_TRUE(AfxTestClick(options, 1009)) << "16 bit";
+            Snap(options, "stack_tiff_options", "TIFFの保存設定: 16ﾋﾞｯﾄ");
+            AfxTestClick(options, IDOK);
+        }, 1500);
+        frame->SendMessage(WM_COMMAND, ID_FILE_SAVE_AS);
+        AfxSetCommonDialogResponder({});
+        Pump();
+        EXPECT_TRUE(asked) << "the TIFF options were offered";
+    }
+    {
+        // The float stack's values in the 16-bit TIFF as libtiff reads it: the FITS file's, rounded and
+        // clipped to 0..65535.
+        const SavedFrameCards cards = ReadSavedFrameCards(stackFits.toStdString());
+        EXPECT_EQ(cards.bitpix, FLOAT_IMG) << "the stack is saved as floats";
+        const Plane fits = ReadPlane(stackFits);
+        ASSERT_FALSE(fits.pixels.empty());
+        TIFF* t = TIFFOpen(tiff.toUtf8().constData(), "r");
+        ASSERT_NE(t, nullptr) << "libtiff opens the TIFF file";
+        uint32_t width = 0, height = 0;
+        uint16_t bits = 0, samples = 0, format = SAMPLEFORMAT_UINT;
+        TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &width);
+        TIFFGetField(t, TIFFTAG_IMAGELENGTH, &height);
+        TIFFGetField(t, TIFFTAG_BITSPERSAMPLE, &bits);
+        TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &samples);
+        TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLEFORMAT, &format);
+        EXPECT_EQ(bits, 16);
+        EXPECT_EQ(samples, 1);
+        EXPECT_EQ(format, SAMPLEFORMAT_UINT);
+        EXPECT_EQ(long(width), fits.width);
+        EXPECT_EQ(long(height), fits.height);
+        if (bits == 16 && samples == 1 && long(width) == fits.width && long(height) == fits.height) {
+            std::vector<uint16_t> row(width);
+            long differing = 0, clipped = 0;
+            std::string first;
+            for (uint32_t y = 0; y < height; ++y) {
+                ASSERT_EQ(TIFFReadScanline(t, row.data(), y, 0), 1) << "row " << y;
+                for (uint32_t x = 0; x < width; ++x) {
+                    const double v = fits.At(long(x), long(y));
+                    const long want = std::clamp(std::lround(v), 0L, 65535L);
+                    clipped += want != std::lround(v);
+                    if (row[x] != want && differing++ == 0)
+                        first = std::to_string(x) + "," + std::to_string(y) + ": TIFF " + std::to_string(row[x]) +
+                                ", FITS " + std::to_string(v);
+                }
+            }
+            EXPECT_EQ(differing, 0) << "first at " << first;
+            RecordProperty("stack_tiff_clipped", std::to_string(clipped));
+        }
+        TIFFClose(t);
+    }
     {
         int status = 0;
         fitsfile* file = nullptr;
