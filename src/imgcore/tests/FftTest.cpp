@@ -175,6 +175,16 @@ TEST(FftMixed, GridMatchesDirectTransformBothWays)
             ASSERT_NEAR(spectrum[2 * i], expected[i].real() / root, 2e-6) << w << "x" << h << " at " << i;
             ASSERT_NEAR(spectrum[2 * i + 1], expected[i].imag() / root, 2e-6) << w << "x" << h << " at " << i;
         }
+        // Only the columns up to the middle (all a convolution reads): those alike to the bit, the rest
+        // left as they were.
+        std::vector<float> half(2 * n, -7.0f);
+        const int columns = w / 2 + 1;
+        ASSERT_EQ(Fft2DForward(plan, real.data(), half.data(), w, h, nullptr, 0, 100, columns), 1);
+        for (size_t i = 0; i < n; ++i) {
+            const bool made = static_cast<int>(i % static_cast<size_t>(w)) < columns;
+            for (int part = 0; part < 2; ++part)
+                ASSERT_EQ(half[2 * i + part], made ? spectrum[2 * i + part] : -7.0f) << w << "x" << h << " at " << i;
+        }
         const auto freq = RandomSamples(2 * n, w * h);
         auto work = freq;
         ASSERT_EQ(Fft2DInverse(plan, work.data(), back.data(), w, h, nullptr, 0, 100), 1);
