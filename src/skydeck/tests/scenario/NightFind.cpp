@@ -1,5 +1,6 @@
 // A night at the telescope: the tracking chip refused beside the emulated camera, the object found with the
-// chart's search bar, the goto, the sync after an image match of a camera frame against the catalogue, focus
+// chart's search bar, the goto, a mistaken sync on the target's neighbour, the sync after an image match of a
+// camera frame against the catalogue, focus
 // on a sub-array of the chip until the history shows its peak, and the dark for the series.
 #include <algorithm>
 #include <cmath>
@@ -150,8 +151,6 @@ void Night::FindGotoAndSync()
     frame->SendMessage(WM_COMMAND, CMainFrame::ID_TEL_SYNC);
     answers.clear();
     EXPECT_EQ(boxes.size(), 1u) << "the sync asks first";
-    SimSkyPointing truth;
-    ASSERT_TRUE(SimSkyGetPointing(&truth)) << "the simulated mount publishes where it points";
     ASSERT_TRUE(cat->TelGetPos(&ra, &dec));
     EXPECT_LT(Apart(ra, dec, wrongRa, wrongDec), 0.01) << "the mount believes it points at " << neighbour;
     ASSERT_TRUE(AfxTestSetText(&bar, CBarSearch::IDC_SEARCH_TEXT, name));
@@ -166,13 +165,13 @@ void Night::FindGotoAndSync()
     EXPECT_NEAR(markerOffBy, mistake, 0.02) << "the marker shows the pointing error";
     SnapChart("marker_off", "同期前: 望遠鏡マーカーがずれている");
 
-    // The catalogue the matching reads: the simulators' stars around the place, set in the matching
-    // settings of the camera menu.
+    // The catalogue the matching reads: the simulated sky's stars around the target, where the telescope
+    // really points, in files on disk set in the matching settings of the camera menu.
     const QString gsc = data + "/night/gsc";
     QDir().mkpath(gsc);
     {
         CCatGscWriter writer;
-        ASSERT_NE(writer.WriteSimSky(gsc.toUtf8().constData(), truth.raDeg, truth.decDeg, 3.5, 12.0), 0)
+        ASSERT_NE(writer.WriteSimSky(gsc.toUtf8().constData(), objRa * 15.0, objDec, 3.5, 12.0), 0)
             << writer.GetErrorText().GetString();
     }
     RunCommandDialog(CMainFrame::ID_MATCHING_SETTING, [&](CWnd* s) {
@@ -218,7 +217,7 @@ void Night::FindGotoAndSync()
 
     // The mount now knows where it points: the marker is back on the chart's centre.
     ASSERT_TRUE(cat->TelGetPos(&ra, &dec));
-    EXPECT_LT(Apart(ra, dec, truth.raDeg / 15.0, truth.decDeg), 0.02) << "the sync took the solved place";
+    EXPECT_LT(Apart(ra, dec, objRa, objDec), 0.02) << "the sync took the solved place, the target's";
     ASSERT_TRUE(AfxTestFireTimer(frame, CMainFrame::TIMER_TELESCOPE));
     const double markerRa = Number(frame->ChartDoit("? TelescopePos.Position.RA"));
     const double markerDec = Number(frame->ChartDoit("? TelescopePos.Position.Dec"));
