@@ -295,8 +295,13 @@ TEST_F(GuideSbigTest, RelayCalibrationStopsByButtonAndByEsc)
         CCcdAutoGuide r;
         return cat->CcdGetAutoGuideCalibResult(&r, 1) && r.CalibState == 2;
     }, 20000));
+    // An Esc that closed another window before the start does not stop the calibration.
+    AfxTestSetKeyState(VK_ESCAPE, TRUE);
+    AfxTestSetKeyState(VK_ESCAPE, FALSE);
     run.OnStartStop(g, &dark, TRUE);
     ASSERT_TRUE(run.IsCalibrating());
+    run.Poll();
+    EXPECT_TRUE(run.IsCalibrating()) << "an earlier Esc stopped the calibration";
     const int ended = view.ended;
     AfxTestSetKeyState(VK_ESCAPE, TRUE);
     AfxTestSetKeyState(VK_ESCAPE, FALSE);
