@@ -6,9 +6,10 @@
 //
 //   bench_night [--frames N] [--guide-minutes M] [--time-scale S] [--settle SECONDS]
 //
-// Defaults: 1,000 frames, two hours of guiding at 20 times the program's clock, no settle wait between
-// frames. The guide loop takes about half a second of real time a frame whatever the scale, so a faster
-// clock only makes each correction late: at 60x the RMS rises above half a pixel. Pictures of the windows go to build/bench-night/.
+// Defaults: 1,000 frames, two hours of guiding with the night's clock pumped to 20 times real time, no
+// settle wait between frames. The guide camera's sky (drift, periodic error, noise) is the simulator's
+// settings, and its clock is the night's: the series' exposure pump (about 100x) runs guiding at that pace
+// too. Pictures of the windows go to build/bench-night/.
 #include "NightScenario.h"
 
 #include <QTemporaryDir>

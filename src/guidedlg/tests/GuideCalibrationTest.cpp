@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -324,7 +325,9 @@ TEST_F(GuideSbigTest, RelayCalibrationRunsThroughToTheStoredSpeeds)
     Connect();
     cat->SetShowMsgBox(TRUE);
     CCcdAutoGuide g = SimTrackingGuideSettings();
-    g.OutputLog = 0;
+    // With the log on, the worker writes the calibration's frames beside it.
+    CRegistry::Write("AutoGuide", "LogPath", (dir.path() + "/").toUtf8().constData());
+    g.OutputLog = 1;
     g.TCalibX = g.TCalibY = 1.0;
     CVelImage frame, dark;
     dog.Step("guide frame");
@@ -359,6 +362,7 @@ TEST_F(GuideSbigTest, RelayCalibrationRunsThroughToTheStoredSpeeds)
     double stored = 0;
     CRegistry::Read("AutoGuide", "PpsDECminus", 0.0, &stored);
     EXPECT_NEAR(stored, data.m_dPpsDECminus, 1e-5);
+    EXPECT_FALSE(QDir(dir.path()).entryList({"calib*.fts"}, QDir::Files).isEmpty()) << "the calibration's frames";
 
     // And through a calibration file into fresh data.
     const CString path = CString((dir.path() + "/calib.ini").toUtf8().constData());
