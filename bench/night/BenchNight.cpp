@@ -1,5 +1,5 @@
 // The long night: the night scenario's start, devices, guiding and series steps, driven through the windows
-// by the scenario's own fixture at night on its test clock, with hours of the guide camera's time of guiding
+// by the scenario's own fixture at night on its test clock, with hours of guiding on the night's clock
 // and a long series of 60 s frames (each about a second of real time) with quiet auto-save while guiding
 // goes on. Prints the frames asked for, taken, saved and
 // lost, and the guiding RMS; exits nonzero when a frame is lost or a step fails.
