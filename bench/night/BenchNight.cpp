@@ -1,14 +1,15 @@
 // The long night: the night scenario's start, devices, guiding and series steps, driven through the windows
-// by the scenario's own fixture at night on its test clock, with hours of the guide camera's time of guiding
+// by the scenario's own fixture at night on its test clock, with hours of guiding on the night's clock
 // and a long series of 60 s frames (each about a second of real time) with quiet auto-save while guiding
 // goes on. Prints the frames asked for, taken, saved and
 // lost, and the guiding RMS; exits nonzero when a frame is lost or a step fails.
 //
 //   bench_night [--frames N] [--guide-minutes M] [--time-scale S] [--settle SECONDS]
 //
-// Defaults: 1,000 frames, two hours of guiding at 20 times the program's clock, no settle wait between
-// frames. The guide loop takes about half a second of real time a frame whatever the scale, so a faster
-// clock only makes each correction late: at 60x the RMS rises above half a pixel. Pictures of the windows go to build/bench-night/.
+// Defaults: 1,000 frames, two hours of guiding with the night's clock pumped to 20 times real time, no
+// settle wait between frames. The guide camera's sky (drift, periodic error, noise) is the simulator's
+// settings, and its clock is the night's: the series' exposure pump (about 100x) runs guiding at that pace
+// too. Pictures of the windows go to build/bench-night/.
 #include "NightScenario.h"
 
 #include <QTemporaryDir>

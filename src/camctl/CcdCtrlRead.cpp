@@ -2,6 +2,7 @@
 #include <cmath>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "Busy.h"
 #include "CcdCtrl.h"
@@ -13,6 +14,7 @@
 #include "ImgAutoLevel.h"
 #include "MsgBox.h"
 #include "Registry.h"
+#include "UiInbox.h"
 #include "VelImage.h"
 
 int CCcdCtrl::Read(CImage* image, CBitranParam* param, CCat* controller, HWND window, const char* text, int main)
@@ -63,14 +65,16 @@ int CCcdCtrl::ReadWords(CImage* image, CCcdImage* transfer, int sub, int main, b
 int CCcdCtrl::WriteFitsFile(CImage* image, const char* path, int)
 {
     if (!image || !path) return 0;
-    CWaitCursor wait;
+    // The calibration and the AO log write their frames from the worker thread, where there is no cursor.
+    std::optional<CWaitCursor> wait;
+    if (fw::IsUiThread()) wait.emplace();
     std::unique_ptr<CImage> copy;
     CImage* written = image;
     if (image->GetOrgBitsPixel() != -32) {
         copy = std::make_unique<CImage>();
         if (!copy->ChangeBits(image, image->GetOrgBitsPixel(), 1, 0)) {
             copy.reset();
-            wait.Restore();
+            if (wait) wait->Restore();
             FileioMsgBox(AfxGetMainWnd(), 6, AfxGetAppName(), "", MB_ICONEXCLAMATION);
             return 0;
         }

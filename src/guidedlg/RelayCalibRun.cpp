@@ -53,6 +53,9 @@ void CRelayCalibRun::Start(CVelImage* dark, BOOL starChosen)
         text.Format(GuideDlgString(IDS_GUIDEDLG_CALIB_CONFIRM), m_pCat->TelGetMessage(2).GetString());
         if (AfxMessageBox(text, MB_OKCANCEL) != IDOK) return;
     }
+    // Only an Esc pressed while the calibration runs stops it: one that closed an earlier window is
+    // forgotten here.
+    GetAsyncKeyState(VK_ESCAPE);
     m_pView->SetStartButtonText(kButtonStop);
     m_pCat->CcdSetAutoGuideInfo(&m_Record, 1);
     m_pData->m_bCalibrated = FALSE;

@@ -1,5 +1,6 @@
 #include "SbigSimCamera.h"
 
+#include "Registry.h"
 #include "SimStarSky.h"
 
 #include <algorithm>
@@ -125,6 +126,26 @@ CSbigSimCamera::CSbigSimCamera(const CSbigSimCameraSpec& spec)
     if (spec.regulatingSetpoint >= 0) {
         m_Cooler.Set(0, REGULATION_ON, static_cast<std::uint16_t>(spec.regulatingSetpoint));
         m_Cooler.Settle();
+    }
+}
+
+void CSbigSimCamera::ReadSkySettings()
+{
+    struct Setting {
+        const char* name;
+        double* value;
+        double low, high;
+    };
+    const Setting settings[] = {
+        {"GuideDriftX", &m_Sky.m_dDriftX, -100.0, 100.0},   {"GuideDriftY", &m_Sky.m_dDriftY, -100.0, 100.0},
+        {"GuidePeriodicX", &m_Sky.m_dPeriodicX, -100.0, 100.0}, {"GuidePeriodicY", &m_Sky.m_dPeriodicY, -100.0, 100.0},
+        {"GuidePeriodSec", &m_Sky.m_dPeriodSec, 0.0, 1e6},  {"GuideNoise", &m_Sky.m_dNoise, 0.0, 10000.0},
+    };
+    m_Sky.Restart();
+    for (const Setting& s : settings) {
+        double value = 0.0;
+        if (CRegistry::Read(kSbigSimSection, s.name, *s.value, &value) && std::isfinite(value))
+            *s.value = std::clamp(value, s.low, s.high);
     }
 }
 

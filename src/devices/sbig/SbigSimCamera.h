@@ -9,6 +9,9 @@
 #include "SbigSimModels.h"
 #include "SimStarSky.h"
 
+// The settings section of the simulated cameras (the ports they are plugged into, the guide star's sky).
+inline constexpr const char* kSbigSimSection = "Simulator";
+
 struct CSbigSimChip {
     std::uint16_t width = 0;   // unbinned pixels
     std::uint16_t height = 0;
@@ -60,6 +63,13 @@ public:
     std::uint32_t AODelay() const { return m_nAODelay; }
     bool FanOn() const { return m_bFan; }
     int UpdateClockCount() const { return m_nUpdateClock; }
+
+    // The mount's imperfections the tracking chip's star shows, from the settings file (section
+    // kSbigSimSection): "GuideDriftX", "GuideDriftY" (pixels per second along the chip axes),
+    // "GuidePeriodicX", "GuidePeriodicY" (pixels), "GuidePeriodSec" (seconds, 0 none) and "GuideNoise" (read
+    // noise, counts per sample). A value not stored keeps the sky's own. The driver reads them whenever the
+    // program opens the camera.
+    void ReadSkySettings();
 
     // Driver bookkeeping: which driver instance has the camera open (-1 none) and whether it answers.
     int m_nOpenBy = -1;

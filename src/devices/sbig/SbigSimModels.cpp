@@ -153,6 +153,13 @@ void CSbigSky::SetTime(std::int64_t nowMs)
     m_nNowMs = nowMs;
 }
 
+void CSbigSky::Restart()
+{
+    m_dX += MotionX();
+    m_dY += MotionY();
+    m_nStartMs = -1;
+}
+
 double CSbigSky::MotionX() const
 {
     if (m_nStartMs < 0) return 0.0;

@@ -93,6 +93,9 @@ public:
     void Tilt(std::uint16_t x, std::uint16_t y) { m_nTiltX = x; m_nTiltY = y; }
     // The clock the drift and periodic error follow (framework milliseconds).
     void SetTime(std::int64_t nowMs);
+    // Leaves the star where drift and periodic error have taken it and starts both again from the next
+    // SetTime (new conditions take over from there).
+    void Restart();
     double StarX() const;
     double StarY() const;
     // One binned row: count samples from binned column first, each the sum of its bin x bin pixels,

@@ -181,6 +181,7 @@ std::uint16_t CSbigSimulator::OpenDevice(const OpenDeviceParams& p)
     if (camera.m_nOpenBy >= 0) return CE_DEVICE_IN_USE;
     camera.m_nOpenBy = m_nCurrent;
     camera.m_bLinked = false;
+    camera.ReadSkySettings();
     inst->camera = id;
     return CE_NO_ERROR;
 }

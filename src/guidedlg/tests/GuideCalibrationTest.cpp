@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -295,8 +296,13 @@ TEST_F(GuideSbigTest, RelayCalibrationStopsByButtonAndByEsc)
         CCcdAutoGuide r;
         return cat->CcdGetAutoGuideCalibResult(&r, 1) && r.CalibState == 2;
     }, 20000));
+    // An Esc that closed another window before the start does not stop the calibration.
+    AfxTestSetKeyState(VK_ESCAPE, TRUE);
+    AfxTestSetKeyState(VK_ESCAPE, FALSE);
     run.OnStartStop(g, &dark, TRUE);
     ASSERT_TRUE(run.IsCalibrating());
+    run.Poll();
+    EXPECT_TRUE(run.IsCalibrating()) << "an earlier Esc stopped the calibration";
     const int ended = view.ended;
     AfxTestSetKeyState(VK_ESCAPE, TRUE);
     AfxTestSetKeyState(VK_ESCAPE, FALSE);
@@ -319,7 +325,9 @@ TEST_F(GuideSbigTest, RelayCalibrationRunsThroughToTheStoredSpeeds)
     Connect();
     cat->SetShowMsgBox(TRUE);
     CCcdAutoGuide g = SimTrackingGuideSettings();
-    g.OutputLog = 0;
+    // With the log on, the worker writes the calibration's frames beside it.
+    CRegistry::Write("AutoGuide", "LogPath", (dir.path() + "/").toUtf8().constData());
+    g.OutputLog = 1;
     g.TCalibX = g.TCalibY = 1.0;
     CVelImage frame, dark;
     dog.Step("guide frame");
@@ -354,6 +362,7 @@ TEST_F(GuideSbigTest, RelayCalibrationRunsThroughToTheStoredSpeeds)
     double stored = 0;
     CRegistry::Read("AutoGuide", "PpsDECminus", 0.0, &stored);
     EXPECT_NEAR(stored, data.m_dPpsDECminus, 1e-5);
+    EXPECT_FALSE(QDir(dir.path()).entryList({"calib*.fts"}, QDir::Files).isEmpty()) << "the calibration's frames";
 
     // And through a calibration file into fresh data.
     const CString path = CString((dir.path() + "/calib.ini").toUtf8().constData());

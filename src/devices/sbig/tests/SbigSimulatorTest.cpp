@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "FwClock.h"
+#include "Registry.h"
 #include "SbigDriver.h"
 #include "SbigSimulator.h"
 #include "SimStarSky.h"
@@ -201,6 +202,48 @@ TEST_F(SbigSimulatorTest, TimeScaleSpeedsUpTheCamerasClockWithoutAJump)
     EXPECT_EQ(sim.TimeMs(), start + 170 * 60 + 1000);
     sim.SetTimeScale(0.0);  // refused: the clock never stops or runs back
     EXPECT_EQ(sim.TimeScale(), 1.0);
+}
+
+// The mount's imperfections come from the settings file when the program opens the camera: values not
+// stored keep the sky's own, values out of range are held to it, and the star drifts at the stored rate on
+// the framework clock from the first frame or pulse.
+TEST_F(SbigSimulatorTest, TheGuideSkyComesFromTheSettingsWhenTheCameraOpens)
+{
+    struct ForgetSettings {
+        ~ForgetSettings() { CRegistry::DeleteSection(CRegistry::keyProduct, kSbigSimSection); }
+    } forget;
+    const int id = sim.AttachCamera(CSbigSimCameraSpec::ST7(), DEV_USB);
+    CSbigSky& sky = sim.Camera(id).Sky();
+    sky.m_dNoise = 7.0;
+    CRegistry::Write(kSbigSimSection, "GuideDriftX", 0.5);
+    CRegistry::Write(kSbigSimSection, "GuideDriftY", -0.25);
+    CRegistry::Write(kSbigSimSection, "GuidePeriodicX", 1e9);
+    CRegistry::Write(kSbigSimSection, "GuidePeriodSec", -60.0);
+    EXPECT_EQ(sky.m_dDriftX, 0.0) << "nothing read before the camera is opened";
+    Connect(DEV_USB1);
+    EXPECT_EQ(sky.m_dDriftX, 0.5);
+    EXPECT_EQ(sky.m_dDriftY, -0.25);
+    EXPECT_EQ(sky.m_dPeriodicX, 100.0);
+    EXPECT_EQ(sky.m_dPeriodSec, 0.0);
+    EXPECT_EQ(sky.m_dNoise, 7.0) << "not stored: the sky's own";
+
+    ActivateRelayParams none{0, 0, 0, 0};
+    ASSERT_EQ(Call(CC_ACTIVATE_RELAY, &none), CE_NO_ERROR);
+    AfxAdvanceTestClock(10000);
+    ASSERT_EQ(Call(CC_ACTIVATE_RELAY, &none), CE_NO_ERROR);
+    EXPECT_DOUBLE_EQ(sky.StarX(), 96.0 + 5.0);
+    EXPECT_DOUBLE_EQ(sky.StarY(), 82.0 - 2.5);
+
+    // Opened again with the drift stopped: the star stays where it drifted to.
+    ASSERT_EQ(Call(CC_CLOSE_DEVICE), CE_NO_ERROR);
+    CRegistry::Write(kSbigSimSection, "GuideDriftX", 0.0);
+    CRegistry::Write(kSbigSimSection, "GuideDriftY", 0.0);
+    Connect(DEV_USB1);
+    ASSERT_EQ(Call(CC_ACTIVATE_RELAY, &none), CE_NO_ERROR);
+    AfxAdvanceTestClock(10000);
+    ASSERT_EQ(Call(CC_ACTIVATE_RELAY, &none), CE_NO_ERROR);
+    EXPECT_DOUBLE_EQ(sky.StarX(), 101.0);
+    EXPECT_DOUBLE_EQ(sky.StarY(), 79.5);
 }
 
 TEST_F(SbigSimulatorTest, RelaysAndTiltsMoveTheStarAndReportTheirState)

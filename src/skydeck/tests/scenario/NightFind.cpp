@@ -1,5 +1,6 @@
 // A night at the telescope: the tracking chip refused beside the emulated camera, the object found with the
-// chart's search bar, the goto, the sync after an image match of a camera frame against the catalogue, focus
+// chart's search bar, the goto, a mistaken sync on the target's neighbour, the sync after an image match of a
+// camera frame against the catalogue, focus
 // on a sub-array of the chip until the history shows its peak, and the dark for the series.
 #include <algorithm>
 #include <cmath>
@@ -70,10 +71,6 @@ void Night::TrackingChipWithoutItsCamera()
 void Night::FindGotoAndSync()
 {
     CCat* cat = frame->m_pCat;
-    // The simulated mount slews fast, so the goto takes no real time.
-    CTelSimOptions mount = CTelSimMount::GetOptions();
-    mount.gotoRateDegPerSec = 2000.0;
-    CTelSimMount::SetOptions(mount);
 
     // The search bar: the typed name, Enter. An object below the horizon is refused with a message, and one
     // low in the sky is passed over as an observer would; the night then takes the next of the list (the
@@ -119,33 +116,62 @@ void Night::FindGotoAndSync()
     SnapChart("found", "検索バーで " + QString::fromUtf8(name.GetString()));
 
     // The goto of the telescope bar; at a chosen chart time the program first offers the present.
+    // The slew takes its minute or two on the night's clock, which runs fast meanwhile.
     boxes.clear();
     if (!frame->m_bRealTime) answers.push_back(IDYES);
     answers.push_back(IDOK);  // "導入しますか"
-    frame->SendMessage(WM_COMMAND, CMainFrame::ID_TEL_GOTO);
-    answers.clear();
-    ASSERT_TRUE(WaitUntil([&] { return cat->TelIsBusy() == 0; }, 30000)) << "the goto never ended";
+    {
+        TestClockPump slewing(kExposurePumpMs);
+        frame->SendMessage(WM_COMMAND, CMainFrame::ID_TEL_GOTO);
+        answers.clear();
+        ASSERT_TRUE(WaitUntil([&] {
+            Pump(1);
+            return cat->TelIsBusy() == 0;
+        }, 30000)) << "the goto never ended";
+    }
     double ra = 0, dec = 0;
     ASSERT_TRUE(cat->TelGetPos(&ra, &dec));
     EXPECT_LT(Apart(ra, dec, objRa, objDec), 0.01) << "the mount went to " << name.GetString();
 
-    // The mount's alignment is off: it believes it points 0.2 degrees north of where it does.
-    SimSkyPointing truth;
-    ASSERT_TRUE(SimSkyGetPointing(&truth)) << "the simulated mount publishes where it points";
-    ASSERT_TRUE(cat->TelSync(ra, dec + 0.2, 0));
+    // A mistaken sync: the observer takes the neighbour for the target (M43 for M42, just north of it),
+    // centres it with the search bar and syncs the mount on it from the telescope bar; the mount now believes
+    // it points there. Back to the target in the search bar, the marker shows the error.
+    const char* neighbour = std::string(name.GetString()) == "M31" ? "M32" : "M43";
+    ASSERT_TRUE(name == "M42" || name == "M31") << "a neighbour to sync on by mistake for " << name.GetString();
+    ASSERT_TRUE(AfxTestSetText(&bar, CBarSearch::IDC_SEARCH_TEXT, neighbour));
+    frame->SendMessage(WM_COMMAND, IDOK);
+    Pump();
+    const CString wrong = frame->m_wndCorVel.GetClickDataObject();
+    ASSERT_FALSE(wrong.IsEmpty()) << neighbour << " found";
+    const double wrongRa = Number(frame->ChartDoit("? " + wrong + ".Position.RA"));
+    const double wrongDec = Number(frame->ChartDoit("? " + wrong + ".Position.Dec"));
+    const double mistake = Apart(wrongRa, wrongDec, objRa, objDec);
+    boxes.clear();
+    answers.push_back(IDYES);  // "同期しますか"
+    frame->SendMessage(WM_COMMAND, CMainFrame::ID_TEL_SYNC);
+    answers.clear();
+    EXPECT_EQ(boxes.size(), 1u) << "the sync asks first";
+    ASSERT_TRUE(cat->TelGetPos(&ra, &dec));
+    EXPECT_LT(Apart(ra, dec, wrongRa, wrongDec), 0.01) << "the mount believes it points at " << neighbour;
+    ASSERT_TRUE(AfxTestSetText(&bar, CBarSearch::IDC_SEARCH_TEXT, name));
+    frame->SendMessage(WM_COMMAND, IDOK);
+    Pump();
+    ASSERT_EQ(frame->m_wndCorVel.GetClickDataObject(), found);
     ASSERT_TRUE(AfxTestFireTimer(frame, CMainFrame::TIMER_TELESCOPE));
     const double markerOffBy = Apart(Number(frame->ChartDoit("? TelescopePos.Position.RA")),
                                      Number(frame->ChartDoit("? TelescopePos.Position.Dec")), centreRa, centreDec);
-    EXPECT_NEAR(markerOffBy, 0.2, 0.02) << "the marker shows the pointing error";
+    RecordProperty("mistaken_sync_deg", std::to_string(mistake));
+    EXPECT_GT(mistake, 0.05) << "the neighbour is a visible step away";
+    EXPECT_NEAR(markerOffBy, mistake, 0.02) << "the marker shows the pointing error";
     SnapChart("marker_off", "同期前: 望遠鏡マーカーがずれている");
 
-    // The catalogue the matching reads: the simulators' stars around the place, set in the matching
-    // settings of the camera menu.
+    // The catalogue the matching reads: the simulated sky's stars around the target, where the telescope
+    // really points, in files on disk set in the matching settings of the camera menu.
     const QString gsc = data + "/night/gsc";
     QDir().mkpath(gsc);
     {
         CCatGscWriter writer;
-        ASSERT_NE(writer.WriteSimSky(gsc.toUtf8().constData(), truth.raDeg, truth.decDeg, 3.5, 12.0), 0)
+        ASSERT_NE(writer.WriteSimSky(gsc.toUtf8().constData(), objRa * 15.0, objDec, 3.5, 12.0), 0)
             << writer.GetErrorText().GetString();
     }
     RunCommandDialog(CMainFrame::ID_MATCHING_SETTING, [&](CWnd* s) {
@@ -191,7 +217,7 @@ void Night::FindGotoAndSync()
 
     // The mount now knows where it points: the marker is back on the chart's centre.
     ASSERT_TRUE(cat->TelGetPos(&ra, &dec));
-    EXPECT_LT(Apart(ra, dec, truth.raDeg / 15.0, truth.decDeg), 0.02) << "the sync took the solved place";
+    EXPECT_LT(Apart(ra, dec, objRa, objDec), 0.02) << "the sync took the solved place, the target's";
     ASSERT_TRUE(AfxTestFireTimer(frame, CMainFrame::TIMER_TELESCOPE));
     const double markerRa = Number(frame->ChartDoit("? TelescopePos.Position.RA"));
     const double markerDec = Number(frame->ChartDoit("? TelescopePos.Position.Dec"));

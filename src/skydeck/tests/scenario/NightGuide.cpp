@@ -1,8 +1,8 @@
 // A night at the telescope: guiding. The emulated camera has no guide chip and no relay output, so the
 // observer connects the tracking chip of the SBIG camera the program finds on USB1 as the guide camera on the sub
-// port; the emulated camera stays the main camera for the series. The SBIG camera's own sky holds the guide
-// star with the mount's drift, periodic error and read noise, and its clock runs faster than the program's,
-// so five minutes of guiding take seconds.
+// port; the emulated camera stays the main camera for the series. The mount's drift, periodic error and the
+// chip's read noise are the simulator's settings in the settings file, read when the program opens the
+// camera; the night's clock runs faster while the night guides, so five minutes of guiding take seconds.
 #include "NightScenario.h"
 
 #include <cmath>
@@ -13,15 +13,21 @@
 #include "DlgAOGuide.h"
 #include "DlgAutoGuideHistory.h"
 #include "DlgCatWaiting.h"
-#include "SbigSimulator.h"
+#include "SbigSimCamera.h"
 
 namespace night {
 
-namespace {
-
-CSbigSimulator& SbigCameras() { return CSbigSimulator::Process(); }
-
-}  // namespace
+// The device questions (keep cooling at a disconnect, the relay guide's confirmations) are the waiting
+// dialog's "display" switch; the night answers none of them.
+void Night::ConfirmationsOff()
+{
+    RunCommandDialog(CMainFrame::ID_CAT_WAITING, [&](CWnd* d) {
+        ASSERT_TRUE(AfxTestCheck(d, CDlgCatWaiting::IDC_WTG_CHK_MSGBOX, 0));
+        Snap(d, "confirmations_off", "確認メッセージを表示しない");
+        AfxTestClick(d, IDOK);
+    });
+    EXPECT_EQ(frame->m_pCat->GetShowMsgBox(), 0);
+}
 
 // README step 9. A guide frame, the relay calibration, and five minutes of guiding with drift, periodic error and noise;
 // guiding goes on into the series.
@@ -31,21 +37,16 @@ void Night::Guide()
     CRegistry::Write("AutoGuide", "UsePseudoStar", 0);
     CRegistry::Write("AutoGuide", "OutputLog", 0);
 
-    // The camera on USB1; its mount is a little off the pole and its worm has a period of four minutes.
-    guideCamera = SbigCameras().CameraOn(DEV_USB1);
-    ASSERT_GE(guideCamera, 0) << "the program plugged in the simulated SBIG camera";
-    SbigCameras().WithCamera(guideCamera, [](CSbigSimCamera& c) {
-        CSbigSky& sky = c.Sky();
-        sky.Place(96.3, 82.6);
-        sky.m_dDriftX = 0.004;  // pixels per second
-        sky.m_dDriftY = -0.003;
-        sky.m_dPeriodicX = 0.4;  // pixels
-        sky.m_dPeriodSec = 240.0;
-        sky.m_dNoise = 15.0;
-    });
-    // The guide camera's clock runs guideTimeScale times faster than real time at most, whatever the
-    // night's pump adds.
-    SbigCameras().SetTimeScale(nightLength.guideTimeScale / kNightPace);
+    // The simulated camera's sky, from the settings file: its mount is a little off the pole and its worm has
+    // a period of four minutes.
+    CRegistry::Write(kSbigSimSection, "GuideDriftX", 0.004);  // pixels per second
+    CRegistry::Write(kSbigSimSection, "GuideDriftY", -0.003);
+    CRegistry::Write(kSbigSimSection, "GuidePeriodicX", 0.4);  // pixels
+    CRegistry::Write(kSbigSimSection, "GuidePeriodSec", 240.0);
+    CRegistry::Write(kSbigSimSection, "GuideNoise", 15.0);
+    // The night's clock runs guideTimeScale times faster than real time at most while the night guides.
+    const int guidePumpMs = std::max(0, static_cast<int>(std::lround((nightLength.guideTimeScale - kNightPace) * 0.2)));
+    auto guiding = std::make_unique<TestClockPump>(guidePumpMs);
 
     // The device dialog: the SBIG camera's tracking chip on the sub port beside the emulated camera.
     RunCommandDialog(CMainFrame::ID_CAT_CONFIG, [&](CWnd* d) {
@@ -70,8 +71,9 @@ void Night::Guide()
     Pump(10);
     ASSERT_TRUE(guide->IsStarChosen())
         << "the guide frame shows a star: " << AfxTestText(guide, G::IDC_PROGRESS_TEXT).GetString();
-    EXPECT_NEAR(guide->GetStarX(), 96.3, 1.0);
-    EXPECT_NEAR(guide->GetStarY(), 82.6, 1.0);
+    // The star stands in the middle of the 192 x 164 chip.
+    EXPECT_NEAR(guide->GetStarX(), 96.0, 1.0);
+    EXPECT_NEAR(guide->GetStarY(), 82.0, 1.0);
     EXPECT_FALSE(AfxTestText(guide, G::IDC_STAR_X).IsEmpty());
     Snap(guide, "guide_frame", "ガイド星");
 
@@ -121,8 +123,8 @@ void Night::Guide()
     AfxTestClick(bar, CBarAOGuideStatus::IDC_HISTORY);
     ASSERT_TRUE(history && history->GetSafeHwnd() && history->IsWindowVisible()) << "the guide history";
 
-    // Five minutes of the camera's time, the deviations read as the history shows them.
-    const std::int64_t begin = SbigCameras().TimeMs();
+    // Five minutes on the night's clock, the deviations read as the history shows them.
+    const double begin = AfxGetUnixTime();
     std::vector<CAGData> samples;
     int seen = 0;
     const auto collect = [&] {
@@ -131,11 +133,11 @@ void Night::Guide()
         if (data.GetCount() < seen) seen = 0;  // the history starts again when full
         for (; seen < data.GetCount(); ++seen) samples.push_back(data.GetAt(seen));
     };
-    const auto watchMs = static_cast<std::int64_t>(nightLength.guideMinutes * 60000.0);
-    const int realLimitMs = 60000 + static_cast<int>(3.0 * static_cast<double>(watchMs) / nightLength.guideTimeScale);
+    const double watchSec = nightLength.guideMinutes * 60.0;
+    const int realLimitMs = 60000 + static_cast<int>(3000.0 * watchSec / nightLength.guideTimeScale);
     ASSERT_TRUE(WaitUntil([&] {
         collect();
-        return SbigCameras().TimeMs() - begin >= watchMs;
+        return AfxGetUnixTime() - begin >= watchSec;
     }, realLimitMs)) << nightLength.guideMinutes << " minutes of guiding";
     collect();
     EXPECT_TRUE(bar->IsGuiding());
@@ -155,10 +157,10 @@ void Night::Guide()
     Snap(bar, "guiding", "オートガイド中");
     Snap(history, "guide_history", "ガイドの履歴");
 
-    // The series runs on the program's own time; guiding goes on. Between the frames of a series the
-    // controller lets guiding settle (ten seconds unless set); the night's guiding is steady, so the
-    // observer shortens that wait in the waiting dialog.
-    SbigCameras().SetTimeScale(1.0);
+    // The night's clock goes back to its pace; guiding goes on through the series. Between the frames of
+    // a series the controller lets guiding settle (ten seconds unless set); the night's guiding is steady,
+    // so the observer shortens that wait in the waiting dialog.
+    guiding.reset();
     RunCommandDialog(CMainFrame::ID_CAT_WAITING, [&](CWnd* d) {
         EXPECT_EQ(AfxTestText(d, CDlgCatWaiting::IDC_WTG_EDT_AG), "10.0");
         AfxTestSetText(d, CDlgCatWaiting::IDC_WTG_EDT_AG, nightLength.guideSettle);

@@ -148,7 +148,7 @@ void Night::ConnectDevices()
 {
     CCat* cat = frame->m_pCat;
     ASSERT_NE(cat, nullptr);
-    cat->SetShowMsgBox(0);
+    ConfirmationsOff();
     RunCommandDialog(CMainFrame::ID_CAT_CONFIG, [&](CWnd* d) {
         AfxTestSetText(d, CDlgCatConfig::IDC_FOCALLEN, "800");
         AfxTestSetText(d, CDlgCatConfig::IDC_FRATIO, "5.6");

@@ -78,8 +78,8 @@ namespace night {
 // sets these before the run.
 struct NightLength {
     int seriesFrames = 50;
-    double guideMinutes = 5.0;      // of the guide camera's time
-    double guideTimeScale = 20.0;   // how much faster the guide camera's clock runs while the night guides
+    double guideMinutes = 5.0;      // of the night's clock
+    double guideTimeScale = 20.0;   // how much faster than real time the night's clock runs while it guides
     const char* guideSettle = "0.5";  // seconds guiding settles between the frames of a series
     std::chrono::minutes limit{4};  // the whole run
 };
@@ -267,13 +267,32 @@ protected:
         Pump();
         return frame != nullptr;
     }
-    // Closes what is left without questions and ends the program object.
+    // Closes the program as the user closes it: the main window's close, which asks about unsaved images
+    // and stops a running job before it disconnects the devices. After a failed step the questions are
+    // answered without a check (no to saving, yes to stopping); only if the close still leaves the window up
+    // (a job that never stops) does the controller end what is left.
     void Quit()
     {
         if (!app) return;
+        if (frame && ::IsWindow(frame)) {
+            const bool failed = HasFailure();
+            if (failed)
+                AfxSetMessageBoxResponder([](const AfxMessageBoxCall& call) {
+                    const UINT buttons = call.type & 0xF;
+                    return buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? IDYES : IDOK;
+                });
+            AfxTestWhenModal([](CWnd* ask) { AfxTestClick(ask, CDlgYesNoAll::IDC_NO_TO_ALL); }, 1000);
+            frame->SendMessage(WM_CLOSE);
+            Pump();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            if (!::IsWindow(app->m_pMainWnd)) {
+                frame = nullptr;
+                app->m_pMainWnd = nullptr;
+            }
+        }
         if (frame && frame->m_pCat) {
             CCat* cat = frame->m_pCat;
-            // A job a failed step left running ends first, so that the disconnects ask nothing.
+            ADD_FAILURE() << "the program did not close";
             if (cat->IsBusy()) {
                 cat->CcdAbortSequence(0);
                 WaitUntil([&] {
@@ -433,10 +452,12 @@ protected:
     QString targetName;                   // the object of the goto, as the search bar took it
     double targetRaDeg = NAN, targetDecDeg = NAN;  // where the mount read it pointed before the dithering
 
+    // The controller's confirmations switched off in the waiting dialog of the camera menu (NightGuide.cpp).
+    void ConfirmationsOff();
+
     // Guiding: the SBIG camera's tracking chip guides from before the series until just after it.
     void Guide();
     void StopGuiding();
-    int guideCamera = -1;
     double guideRms = 0.0;
     int guideFramesBeforeSeries = 0;
     int guideHistorySeen = 0;

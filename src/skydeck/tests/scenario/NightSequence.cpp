@@ -8,11 +8,11 @@
 #include "BarSearch.h"
 #include "ChartCommandIds.h"
 #include "ChartWidget.h"
+#include "DlgCatWaiting.h"
 #include "DlgExposureSched.h"
 #include "DlgMosaic.h"
 #include "DlgSequential.h"
 #include "SequenceText.h"
-#include "TelSimMount.h"
 
 namespace night {
 
@@ -39,14 +39,12 @@ void Night::RunSequence()
     CRegistry::Write(CDlgExposureAutoSave::kSection, "AutoSave", 1, CRegistry::flag);
     CRegistry::Write(CDlgExposureAutoSave::kSection, "FormatStr", "seq");
     CRegistry::Write(CDlgExposureAutoSave::kSection, "Path", folder.toUtf8().constData());
-    cat->SetGotoWaitSec(0);
-    // The simulated mount slews fast, so the gotos take little of the run's time.
-    CTelSimOptions fast = CTelSimMount::GetOptions();
-    fast.gotoRateDegPerSec = 60.0;
-    CTelSimMount::SetOptions(fast);
-    struct Restore {
-        ~Restore() { CTelSimMount::SetOptions(CTelSimOptions()); }
-    } restore;
+    // The simulated mount settles at once: no wait after a goto (the waiting dialog of the camera menu).
+    RunCommandDialog(CMainFrame::ID_CAT_WAITING, [&](CWnd* d) {
+        AfxTestSetText(d, CDlgCatWaiting::IDC_WTG_EDT_GOTO, "0");
+        AfxTestClick(d, IDOK);
+    });
+    EXPECT_EQ(cat->GetGotoWaitSec(), 0);
 
     // The key goes to the frame's window, where the accelerators see it.
     QTest::keyClick(frame->GetWidget()->windowHandle(), Qt::Key_H, Qt::ControlModifier);
