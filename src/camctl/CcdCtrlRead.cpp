@@ -2,7 +2,6 @@
 #include <cmath>
 #include <memory>
 #include <new>
-#include <optional>
 
 #include "Busy.h"
 #include "CcdCtrl.h"
@@ -14,7 +13,6 @@
 #include "ImgAutoLevel.h"
 #include "MsgBox.h"
 #include "Registry.h"
-#include "UiInbox.h"
 #include "VelImage.h"
 
 int CCcdCtrl::Read(CImage* image, CBitranParam* param, CCat* controller, HWND window, const char* text, int main)
@@ -65,16 +63,15 @@ int CCcdCtrl::ReadWords(CImage* image, CCcdImage* transfer, int sub, int main, b
 int CCcdCtrl::WriteFitsFile(CImage* image, const char* path, int)
 {
     if (!image || !path) return 0;
-    // The calibration and the AO log write their frames from the worker thread, where there is no cursor.
-    std::optional<CWaitCursor> wait;
-    if (fw::IsUiThread()) wait.emplace();
+    // (the calibration and the AO log write their frames from the worker thread, where it shows nothing)
+    CWaitCursor wait;
     std::unique_ptr<CImage> copy;
     CImage* written = image;
     if (image->GetOrgBitsPixel() != -32) {
         copy = std::make_unique<CImage>();
         if (!copy->ChangeBits(image, image->GetOrgBitsPixel(), 1, 0)) {
             copy.reset();
-            if (wait) wait->Restore();
+            wait.Restore();
             FileioMsgBox(AfxGetMainWnd(), 6, AfxGetAppName(), "", MB_ICONEXCLAMATION);
             return 0;
         }

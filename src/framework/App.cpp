@@ -258,7 +258,7 @@ CWaitCursor::CWaitCursor() { BeginWait(); }
 CWaitCursor::~CWaitCursor() { EndWait(); }
 void CWaitCursor::Restore()
 {
-    if (g_waitDepth > 0) QApplication::changeOverrideCursor(QCursor(Qt::WaitCursor));
+    if (fw::IsUiThread() && g_waitDepth > 0) QApplication::changeOverrideCursor(QCursor(Qt::WaitCursor));
 }
 
 int AfxWaitCursorDepth() { return g_waitDepth; }
