@@ -286,7 +286,7 @@ public:
     CString m_strScopeInfo;          // the chart's telescope line
 
     // ---- camera windows and the camera side of the commands (MainFrameCamera.cpp)
-    enum : UINT { ID_CCD_EXPOSURE = 23111, ID_CCD_FILTER_FIRST = 23187, ID_CCD_FILTER_LAST = 23192, ID_CCD_SWAP = 23116 };
+    enum : UINT { ID_CCD_EXPOSURE = 23111, ID_AUTO_SAVE_SETTINGS = 23079, ID_CCD_FILTER_FIRST = 23187, ID_CCD_FILTER_LAST = 23192, ID_CCD_SWAP = 23116 };
     // The exposure window, made hidden with the frame and destroyed with it.
     void CreateCameraWindows();
     void DestroyCameraWindows();

@@ -103,13 +103,7 @@ void Night::DitheredSeries()
         targetRaDeg = ra * 15.0;
         targetDecDeg = dec;
     }
-    const char* section = CDlgExposureAutoSave::kSection;
-    CRegistry::Write(section, "AutoGenerating", 1, CRegistry::flag);
-    CRegistry::Write(section, "AutoSave", 1, CRegistry::flag);
-    CRegistry::Write(section, "QuietMode", 1, CRegistry::flag);
-    CRegistry::Write(section, "FormatStr", "dither");
-    CRegistry::Write(section, "StartNum", 1, CRegistry::integer);
-    CRegistry::Write(section, "Path", ditherFolder.toUtf8().constData());
+    SetAutoSave(true, ditherFolder, "dither");
 
     // The chip's scale from a frame of the series (its CDELT1 card, degrees a pixel).
     const QStringList series = QDir(seriesFolder).entryList(QDir::Files, QDir::Name);

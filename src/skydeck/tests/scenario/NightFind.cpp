@@ -295,15 +295,7 @@ void Night::TakeDark()
 {
     CCat* cat = frame->m_pCat;
     const QString folder = data + "/night/dark";
-    const char* section = CDlgExposureAutoSave::kSection;
-    CRegistry::Write(section, "AutoGenerating", 1, CRegistry::flag);
-    CRegistry::Write(section, "AutoSave", 1, CRegistry::flag);
-    CRegistry::Write(section, "QuietMode", 1, CRegistry::flag);
-    CRegistry::Write(section, "Overwrite", 0, CRegistry::integer);
-    CRegistry::Write(section, "FormatStr", "dark");
-    CRegistry::Write(section, "Digits", 3, CRegistry::integer);
-    CRegistry::Write(section, "StartNum", 1, CRegistry::integer);
-    CRegistry::Write(section, "Path", folder.toUtf8().constData());
+    SetAutoSave(true, folder, "dark");
 
     frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_EXPOSURE);
     CDlgExposure* d = frame->m_pDlgExposure;

@@ -218,19 +218,45 @@ void Night::Focus()
 }
 
 // README step 10. A series of 50 frames with quiet auto-save from the exposure window; every file readable by cfitsio
+void Night::SetAutoSave(bool autoSave, const QString& folder, const char* format, bool quiet)
+{
+    using A = CDlgExposureAutoSave;
+    RunCommandDialog(CMainFrame::ID_AUTO_SAVE_SETTINGS, [&](CWnd* d) {
+        AfxTestCheck(d, A::IDC_GENERATE, 1);
+        AfxTestCheck(d, A::IDC_AUTO_SAVE, autoSave ? 1 : 0);
+        if (autoSave) {
+            AfxTestCheck(d, A::IDC_QUIET, quiet ? 1 : 0);
+            AfxTestClick(d, A::IDC_RENAME);
+            if (format) {
+                bool edited = false;
+                AfxTestWhenModal([&](CWnd* f) {
+                    edited = true;
+                    AfxTestSetText(f, CDlgFileNameFormat::IDC_TEXT, format);
+                    AfxTestClick(f, IDOK);
+                });
+                AfxTestClick(d, A::IDC_EDIT);
+                EXPECT_TRUE(edited) << "the format's own dialog";
+            }
+            AfxTestSetText(d, A::IDC_DIGITS, "3");
+            AfxTestSetText(d, A::IDC_START, "1");
+            AfxTestSetText(d, A::IDC_FOLDER, folder.toUtf8().constData());
+            // A folder not there yet is made on the dialog's question.
+            if (!QDir(folder).exists()) answers.push_back(IDYES);
+        }
+        AfxTestClick(d, IDOK);
+    });
+    EXPECT_EQ(A::IsAutoSave(), autoSave ? TRUE : FALSE);
+    if (!autoSave) return;
+    EXPECT_EQ(A::IsQuietMode(), quiet ? TRUE : FALSE);
+    EXPECT_EQ(A::GetPath(), CString(folder.toUtf8().constData()));
+    EXPECT_TRUE(QDir(folder).exists());
+}
+
 // with its header cards.
 void Night::RunSeries()
 {
     seriesFolder = data + "/night/series";
-    const char* section = CDlgExposureAutoSave::kSection;
-    CRegistry::Write(section, "AutoGenerating", 1, CRegistry::flag);
-    CRegistry::Write(section, "AutoSave", 1, CRegistry::flag);
-    CRegistry::Write(section, "QuietMode", 1, CRegistry::flag);
-    CRegistry::Write(section, "Overwrite", 0, CRegistry::integer);
-    CRegistry::Write(section, "FormatStr", "night");
-    CRegistry::Write(section, "Digits", 3, CRegistry::integer);
-    CRegistry::Write(section, "StartNum", 1, CRegistry::integer);
-    CRegistry::Write(section, "Path", seriesFolder.toUtf8().constData());
+    SetAutoSave(true, seriesFolder, "night");
 
     frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_EXPOSURE);
     CDlgExposure* d = frame->m_pDlgExposure;
@@ -278,6 +304,7 @@ void Night::RunSeries()
     Pump(20);
     const QStringList files = QDir(seriesFolder).entryList(QDir::Files, QDir::Name);
     EXPECT_EQ(files.size(), frames);
+    if (!files.isEmpty()) EXPECT_EQ(files.first().toStdString(), "night-001.fts") << "named from the auto-save dialog's format";
     int unreadable = 0, missing = 0;
     for (const QString& name : files) {
         const int m = MissingCards((seriesFolder + "/" + name).toStdString());
@@ -317,7 +344,7 @@ void Night::TakeOneFrame(int count)
 void Night::CloseAndRestart()
 {
     // Frames without auto-save stay open as unsaved images.
-    CRegistry::Write(CDlgExposureAutoSave::kSection, "AutoSave", 0, CRegistry::flag);
+    SetAutoSave(false);
     ASSERT_NO_FATAL_FAILURE(TakeOneFrame(1));
 
     // The first is saved as FITS and as TIFF from the file menu.

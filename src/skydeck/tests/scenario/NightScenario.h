@@ -399,6 +399,11 @@ protected:
         EXPECT_TRUE(ran) << "command " << command << " opened no dialog";
     }
 
+    // The auto-save settings from the camera menu's dialog, as the observer sets them before a run: names
+    // made of format and three digits counted from 1, every frame saved into folder (without opening a
+    // window when quiet), an existing name never overwritten. Without autoSave frames are not saved.
+    void SetAutoSave(bool autoSave, const QString& folder = {}, const char* format = nullptr, bool quiet = true);
+
     void StartAndChooseSite();
     void StartProgram();
     void ChooseSite();

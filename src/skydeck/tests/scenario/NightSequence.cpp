@@ -36,9 +36,7 @@ void Night::RunSequence()
 {
     CCat* cat = frame->m_pCat;
     const QString folder = data + "/night/sequence";
-    CRegistry::Write(CDlgExposureAutoSave::kSection, "AutoSave", 1, CRegistry::flag);
-    CRegistry::Write(CDlgExposureAutoSave::kSection, "FormatStr", "seq");
-    CRegistry::Write(CDlgExposureAutoSave::kSection, "Path", folder.toUtf8().constData());
+    SetAutoSave(true, folder, "seq");
     // The simulated mount settles at once: no wait after a goto (the waiting dialog of the camera menu).
     RunCommandDialog(CMainFrame::ID_CAT_WAITING, [&](CWnd* d) {
         AfxTestSetText(d, CDlgCatWaiting::IDC_WTG_EDT_GOTO, "0");

@@ -67,13 +67,7 @@ void Night::TakeFlat()
 {
     CCat* cat = frame->m_pCat;
     const QString folder = data + "/night/calibration";
-    const char* section = CDlgExposureAutoSave::kSection;
-    CRegistry::Write(section, "AutoGenerating", 1, CRegistry::flag);
-    CRegistry::Write(section, "AutoSave", 1, CRegistry::flag);
-    CRegistry::Write(section, "QuietMode", 1, CRegistry::flag);
-    CRegistry::Write(section, "FormatStr", "flat");
-    CRegistry::Write(section, "StartNum", 1, CRegistry::integer);
-    CRegistry::Write(section, "Path", folder.toUtf8().constData());
+    SetAutoSave(true, folder, "flat");
     ASSERT_EQ(SimSkyGetLook().flatPanel, false) << "the simulated sky's panel is dark";
 
     frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_EXPOSURE);
