@@ -210,24 +210,7 @@ void Night::StackDithered()
     std::vector<CString> raw;
     for (const FrameTaken& f : ditherFrames) raw.push_back(CString(f.path.toUtf8().constData()));
     const QString calibrated = data + "/night/dither-calibrated";
-    using DF = CDlgBatchDarkFlat;
-    RunCommandDialog(ID_IMG_BATCH_DARK_FLAT2, [&](CWnd* d) {
-        AnswerFileDialogs(raw);
-        EXPECT_TRUE(AfxTestClick(d, DF::IDC_ADD_FILE));
-        AfxTestCheck(d, DF::IDC_DARK_CHECK, 1);
-        AfxTestCheck(d, DF::IDC_FLAT_CHECK, 1);
-        AfxTestCheck(d, DF::IDC_FLAT_DARK_CHECK, 0);
-        AnswerFileDialogs({CString(darkPath.toUtf8().constData())});
-        EXPECT_TRUE(AfxTestClick(d, DF::IDC_DARK_BROWSE));
-        AnswerFileDialogs({CString(flatPath.toUtf8().constData())});
-        EXPECT_TRUE(AfxTestClick(d, DF::IDC_FLAT_BROWSE));
-        EXPECT_TRUE(AfxTestClick(d, DF::IDC_RESULT_FOLDER));
-        AnswerFileDialogs({CString(calibrated.toUtf8().constData())});
-        EXPECT_TRUE(AfxTestClick(d, DF::IDC_FOLDER_BROWSE));
-        AfxSetCommonDialogResponder({});
-        answers = {IDYES, IDOK};  // the folder does not exist yet: create it; then the run's summary
-        AfxTestClick(d, IDOK);
-    });
+    CalibrateInto(raw, calibrated);
     answers.clear();
     std::vector<CString> paths;
     std::vector<QString> names;

@@ -440,6 +440,10 @@ protected:
     void Workbench();
     void TakeFlat();
     void AnswerFileDialogs(std::vector<CString> paths);
+    // The image menu's batch dark and flat over raw with the night's dark and flat, into folder (made on
+    // the dialog's question, the run's summary answered); beforeRun looks at the dialog before its OK.
+    void CalibrateInto(const std::vector<CString>& raw, const QString& folder,
+                       const std::function<void(CWnd*)>& beforeRun = {});
     void SaveActiveAs(const QString& path, const QString& snapName);
     QString flatPath;
 

@@ -62,6 +62,29 @@ void Night::SaveActiveAs(const QString& path, const QString& snapName)
 
 // README step 8, the flat: one flat frame of two seconds from the exposure window (frame type ﾌﾗｯﾄ), saved
 // quietly into the calibration folder. The emulated camera knows the frame's kind: it is evenly lit and shows
+void Night::CalibrateInto(const std::vector<CString>& raw, const QString& folder, const std::function<void(CWnd*)>& beforeRun)
+{
+    using DF = CDlgBatchDarkFlat;
+    RunCommandDialog(ID_IMG_BATCH_DARK_FLAT2, [&](CWnd* d) {
+        AnswerFileDialogs(raw);
+        EXPECT_TRUE(AfxTestClick(d, DF::IDC_ADD_FILE));
+        AfxTestCheck(d, DF::IDC_DARK_CHECK, 1);
+        AfxTestCheck(d, DF::IDC_FLAT_CHECK, 1);
+        AfxTestCheck(d, DF::IDC_FLAT_DARK_CHECK, 0);
+        AnswerFileDialogs({CString(darkPath.toUtf8().constData())});
+        EXPECT_TRUE(AfxTestClick(d, DF::IDC_DARK_BROWSE));
+        AnswerFileDialogs({CString(flatPath.toUtf8().constData())});
+        EXPECT_TRUE(AfxTestClick(d, DF::IDC_FLAT_BROWSE));
+        EXPECT_TRUE(AfxTestClick(d, DF::IDC_RESULT_FOLDER));
+        AnswerFileDialogs({CString(folder.toUtf8().constData())});
+        EXPECT_TRUE(AfxTestClick(d, DF::IDC_FOLDER_BROWSE));
+        AfxSetCommonDialogResponder({});
+        if (beforeRun) beforeRun(d);
+        answers = {IDYES, IDOK};  // the folder does not exist yet: create it; then the run's summary
+        AfxTestClick(d, IDOK);
+    });
+}
+
 // no star without any setting of the simulated sky.
 void Night::TakeFlat()
 {
@@ -117,26 +140,10 @@ void Night::Workbench()
     std::vector<CString> rawPaths;
     for (const QString& name : raw) rawPaths.push_back(CString((seriesFolder + "/" + name).toUtf8().constData()));
     const QString calibrated = data + "/night/calibrated";
-    using DF = CDlgBatchDarkFlat;
-    RunCommandDialog(ID_IMG_BATCH_DARK_FLAT2, [&](CWnd* d) {
-        AnswerFileDialogs(rawPaths);
-        EXPECT_TRUE(AfxTestClick(d, DF::IDC_ADD_FILE));
-        EXPECT_EQ(AfxTestText(d, DF::IDC_COUNT), "[ 50枚 ]");
-        AfxTestCheck(d, DF::IDC_DARK_CHECK, 1);
-        AfxTestCheck(d, DF::IDC_FLAT_CHECK, 1);
-        AfxTestCheck(d, DF::IDC_FLAT_DARK_CHECK, 0);
-        AnswerFileDialogs({CString(darkPath.toUtf8().constData())});
-        EXPECT_TRUE(AfxTestClick(d, DF::IDC_DARK_BROWSE));
-        AnswerFileDialogs({CString(flatPath.toUtf8().constData())});
-        EXPECT_TRUE(AfxTestClick(d, DF::IDC_FLAT_BROWSE));
-        EXPECT_TRUE(AfxTestClick(d, DF::IDC_RESULT_FOLDER));
-        AnswerFileDialogs({CString(calibrated.toUtf8().constData())});
-        EXPECT_TRUE(AfxTestClick(d, DF::IDC_FOLDER_BROWSE));
-        AfxSetCommonDialogResponder({});
+    boxes.clear();
+    CalibrateInto(rawPaths, calibrated, [&](CWnd* d) {
+        EXPECT_EQ(AfxTestText(d, CDlgBatchDarkFlat::IDC_COUNT), "[ 50枚 ]");
         Snap(d, "batch_dark_flat", "ﾀﾞｰｸ・ﾌﾗｯﾄ補正: ﾊﾞｯﾁ");
-        boxes.clear();
-        answers = {IDYES, IDOK};  // the folder does not exist yet: create it; then the run's summary
-        AfxTestClick(d, IDOK);
     });
     EXPECT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes.empty() ? CString() : boxes.back(), "50枚の画像を処理しました。");
