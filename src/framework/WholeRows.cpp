@@ -53,25 +53,29 @@ private:
 
     void Fit()
     {
-        if (!m_list) return;
-        QAbstractItemModel* model = m_list->model();
-        if (!model || model->rowCount(m_list->rootIndex()) == 0) return;
-        // Before the view has laid its rows out, the delegate's measure of the first., the delegate's measure of the first.
-        int height = m_list->visualRect(model->index(0, 0, m_list->rootIndex())).height();
-        if (height <= 0) height = m_list->sizeHintForRow(0);
-        const int row = height + m_list->spacing();
+        // A list being destroyed clears its model, which says so, while the keeper (its child) still
+        // listens: by then the list is no longer a list view, so the cast finds none and nothing is fitted.
+        QListView* list = qobject_cast<QListView*>(m_list.data());
+        if (!list) return;
+        QAbstractItemModel* model = list->model();
+        if (!model || model->rowCount(list->rootIndex()) == 0) return;
+        // Before the view has laid its rows out, the delegate's measure of the first.
+        int height = list->visualRect(model->index(0, 0, list->rootIndex())).height();
+        if (height <= 0) height = list->sizeHintForRow(0);
+        const int row = height + list->spacing();
         if (row <= 0) return;
         QMargins (QAbstractScrollArea::*get)() const = &ViewMargins::viewportMargins;
-        QMargins margins = (m_list.data()->*get)();
-        const int whole = m_list->viewport()->height() + margins.bottom();
+        QMargins margins = (list->*get)();
+        const int whole = list->viewport()->height() + margins.bottom();
         const int spare = whole >= row ? whole % row : 0;
         if (spare == margins.bottom()) return;
         margins.setBottom(spare);
         void (QAbstractScrollArea::*set)(const QMargins&) = &ViewMargins::setViewportMargins;
-        (m_list.data()->*set)(margins);
+        (list->*set)(margins);
     }
 
-    QPointer<QListView> m_list;
+    // Held as a plain object: a typed guard would cast a half-destroyed list to a list view.
+    QPointer<QObject> m_list;
 };
 
 }  // namespace

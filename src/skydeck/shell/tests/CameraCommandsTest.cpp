@@ -223,9 +223,12 @@ TEST_F(CameraCommands, EscDuringASeriesHoldsItWhileTheAbortQuestionIsOpenAndEach
         ASSERT_GE(atQuestion, 2) << "the question was asked";
         EXPECT_LE(afterSecond, atQuestion + 1) << "the frame being read may still arrive, no further one";
 
+        // The window's status tick after the controller is idle, so the next Expose starts a series
+        // rather than asking to stop one.
         ASSERT_TRUE(WaitUntil([&] {
+            const bool idle = !cat->IsBusy();
             AfxTestFireTimer(d, Exp::kStatusTimer);
-            return !cat->IsBusy();
+            return idle;
         }, 30000));
         if (answer == IDCANCEL) {
             EXPECT_EQ(arrived(), frames) << "going on takes the rest of the series";

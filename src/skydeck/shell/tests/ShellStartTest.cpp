@@ -175,7 +175,7 @@ protected:
 
     std::string WriteImage(const std::string& name, int width = 6, int height = 4, float value = 10.0f)
     {
-        CVelImage image(16, width, height, 1, 1.0, 0.0, 1, nullptr, nullptr);
+        CVelImage image(-32, width, height, 1, 1.0, 0.0, 1, nullptr, nullptr);
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) image.SetPixelGrayRaw(x, y, value + static_cast<float>(x), 0);
         const std::string path = PathOf(name);
