@@ -74,6 +74,13 @@
 
 namespace night {
 
+// A build with the address or thread checker runs the night about twice as slowly.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr int kCheckedBuildSlowness = 2;
+#else
+inline constexpr int kCheckedBuildSlowness = 1;
+#endif
+
 // How long the night is: the scenario's short night, or the long one of the benchmark (bench/night), which
 // sets these before the run.
 struct NightLength {
@@ -81,7 +88,7 @@ struct NightLength {
     double guideMinutes = 5.0;      // of the night's clock
     double guideTimeScale = 20.0;   // how much faster than real time the night's clock runs while it guides
     const char* guideSettle = "0.5";  // seconds guiding settles between the frames of a series
-    std::chrono::minutes limit{4};  // the whole run
+    std::chrono::minutes limit{4 * kCheckedBuildSlowness};  // the whole run
 };
 inline NightLength nightLength;
 
