@@ -432,12 +432,15 @@ void CBarAOGuideStatus::UpdateStatus()
         CSingleLock lock(&m_GuideLock, TRUE);
         if (m_pGuideImage && !m_pGuideImage->IsEmpty()) {
             haveImage = TRUE;
-            m_nLevelMin = static_cast<int>(m_pGuideImage->GetLevelMin(0));
-            m_nLevelMax = static_cast<int>(m_pGuideImage->GetLevelMax(0));
+            double low = m_pGuideImage->GetLevelMin(0), high = m_pGuideImage->GetLevelMax(0);
+            KeepLevelsWithinSamples(m_pGuideImage->GetOrgBitsPixel(), &low, &high);
+            m_pGuideImage->SetLevel(0, low, high);
+            m_nLevelMin = static_cast<int>(low);
+            m_nLevelMax = static_cast<int>(high);
             if (!m_bLevelRef) {
                 // The first guide frame gives the slider its reference.
-                m_dLevelRefMin = m_pGuideImage->GetLevelMin(0);
-                m_dLevelRefMax = m_pGuideImage->GetLevelMax(0);
+                m_dLevelRefMin = low;
+                m_dLevelRefMax = high;
                 m_bLevelRef = TRUE;
             }
             m_bSkipNextUpdate = FALSE;

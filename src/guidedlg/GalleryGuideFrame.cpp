@@ -24,6 +24,7 @@ std::unique_ptr<CVelImage> GalleryGuideFrame(CPoint* star)
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x)
             frame->SetPixelGrayRaw(x, y, static_cast<float>(samples[static_cast<size_t>(y) * kWidth + x]), 0);
+    frame->SetOrgBitsPixel(16);  // read off the chip in 16-bit words, as a camera's frame is
     ImgApply<CPrcAutoLevel>(*frame, [](CPrcAutoLevel& level) { level.Do(1, nullptr); });
     double peak = -1.0;
     if (star) *star = CPoint(kWidth / 2, kHeight / 2);
