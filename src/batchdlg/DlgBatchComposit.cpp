@@ -565,6 +565,8 @@ BOOL CDlgBatchComposit::Stack(int method, BOOL final)
     struct MatchingWork {
         ~MatchingWork() { CImgMatching::ReleaseWork(); }
     } matchingWork;
+    // The destination, every entry's reference, stays as it is until the entries are registered.
+    if (m_bPosFix && m_nFixMethod == FIX_MATCHING) CImgMatching::KeepReference(m_pDestination);
     const int width = m_pDestination->GetWidth();
     const int height = m_pDestination->GetHeight();
     const int planes = m_pDestination->GetPlanes();

@@ -308,6 +308,30 @@ TransformStore& ThreadTransforms()
     return store;
 }
 
+// A reference its caller keeps as it is (CImgMatching::KeepReference), known by where its samples lie,
+// and its sums for the last square; compared is set once the transforms' spectrum is known to be its
+// picture: later matches onto it read it no more.
+struct KeptReference {
+    const float* samples = nullptr;
+    int width = 0, height = 0;
+    bool compared = false;
+    CutSums sums;
+    double mean = 0.0;
+    int square[6] = {};  // x0, y0, x1, y1 and the template's size the sums are for
+
+    bool Is(const CVelImage& ref) const
+    {
+        return samples && ref.GetPlanes() == 1 && samples == ref.GetRowAdr(0, 0) && width == ref.GetWidth() &&
+               height == ref.GetHeight();
+    }
+};
+
+KeptReference& ThreadKept()
+{
+    thread_local KeptReference kept;
+    return kept;
+}
+
 // Both pictures' overlap sums for the square and their means (as GetAvrGrayRaw gives them), per plane,
 // from one pass over each; on the way the reference is compared with the one whose spectrum this thread
 // holds.
@@ -323,11 +347,27 @@ struct PreparedSquare {
         const int rw = r.GetWidth(), rh = r.GetHeight();
         planes = std::min({r.GetPlanes(), t.GetPlanes(), kPlanes});
         const TransformStore& store = ThreadTransforms();
+        KeptReference& kept = ThreadKept();
+        const int square[6] = {x0, y0, x1, y1, t.GetWidth(), t.GetHeight()};
+        const bool keptOne = planes == 1 && kept.Is(r);
         for (int p = 0; p < planes; ++p) {
             SquareCuts(rw, rh, t.GetWidth(), t.GetHeight(), x0, y0, x1, y1, ref[p], templ[p]);
-            const bool comparable = store.refPlane == p && store.refWidth == rw && store.refHeight == rh &&
-                                    store.refSamples.size() == static_cast<size_t>(rw) * rh;
-            ref[p].Make(r, p, &refMean[p], comparable ? store.refSamples.data() : nullptr, &refHeld[p]);
+            if (keptOne && kept.compared && store.refPlane == p && std::equal(square, square + 6, kept.square)) {
+                ref[p] = kept.sums;
+                refMean[p] = kept.mean;
+                refHeld[p] = true;
+            } else {
+                const bool comparable = store.refPlane == p && store.refWidth == rw && store.refHeight == rh &&
+                                        store.refSamples.size() == static_cast<size_t>(rw) * rh;
+                ref[p].Make(r, p, &refMean[p], comparable ? store.refSamples.data() : nullptr, &refHeld[p]);
+                if (keptOne) {
+                    // for the next match, once the transforms' spectrum is known to be this picture's
+                    kept.sums = ref[p];
+                    kept.mean = refMean[p];
+                    std::copy(square, square + 6, kept.square);
+                    kept.compared = false;
+                }
+            }
             templ[p].Make(t, p, &templMean[p]);
         }
     }
@@ -413,6 +453,7 @@ bool SquareByTransforms(const CVelImage& ref, const CVelImage& templ, int x0, in
                                    : store.HoldsReference(ref, p);
         if (!held) {
             store.refPlane = -1;
+            ThreadKept().compared = false;
             if (store.refWidth != rw || store.refHeight != rh)
                 std::fill(refGrid, refGrid + static_cast<size_t>(width) * height, 0.0f);
             store.refSamples.resize(static_cast<size_t>(rw) * rh);
@@ -429,6 +470,8 @@ bool SquareByTransforms(const CVelImage& ref, const CVelImage& templ, int x0, in
             if (!Fft2DForward(plan, refGrid, kernel, width, height, nullptr, 0, 0, width / 2 + 1)) return false;
             store.refPlane = p;
         }
+        // The spectrum is now this picture's: a kept reference's sums serve the next match.
+        if (prepared && planes == 1 && ThreadKept().Is(ref)) ThreadKept().compared = true;
         const FftRowsIn rowsIn = [&](int first, int nb, float* scratch) -> const float* {
             for (int k = 0; k < nb; ++k) {
                 float* out = scratch + static_cast<size_t>(k) * width;
@@ -737,13 +780,30 @@ double CImgMatching::CalcValue(const CVelImage* templ, double x, double y, const
     return templ ? FractionalValue(*this, *templ, x, y, gains, true) : kNoOverlap;
 }
 
-void CImgMatching::ReleaseWork() { ThreadTransforms() = TransformStore{}; }
+void CImgMatching::ReleaseWork()
+{
+    ThreadTransforms() = TransformStore{};
+    ThreadKept() = KeptReference{};
+}
+
+void CImgMatching::KeepReference(const CVelImage* ref)
+{
+    KeptReference& kept = ThreadKept();
+    kept = KeptReference{};
+    if (!ref || ref->IsEmpty()) return;
+    kept.samples = ref->GetRowAdr(0, 0);
+    kept.width = ref->GetWidth();
+    kept.height = ref->GetHeight();
+}
 
 namespace {
 
 // CImgMatching::FindWhole of the reference ref, with the sums for the square made already (or nullptr).
+// settleOne: when the transforms leave one offset that could be the best, it is taken with their estimate of
+// its value, not evaluated again (a caller that goes on to evaluate around it anyway).
 double FindWholeOf(const CVelImage& ref, const CVelImage* templ, int x0, int y0, int x1, int y1, const double* gains,
-                   int& x, int& y, bool exhaustive, std::vector<double>* landscape, const PreparedSquare* prepared)
+                   int& x, int& y, bool exhaustive, std::vector<double>* landscape, const PreparedSquare* prepared,
+                   bool settleOne = false)
 {
     if (landscape) landscape->clear();
     if (!templ || templ->IsEmpty() || ref.IsEmpty() || x1 < x0 || y1 < y0) return kNoOverlap;
@@ -776,7 +836,9 @@ double FindWholeOf(const CVelImage& ref, const CVelImage* templ, int x0, int y0,
     int bestX = x, bestY = y;
     // Evaluated side by side, then taken in order.
     std::vector<double> exactValues(exact.size());
-    const int evaluations = static_cast<int>(exact.size());
+    const bool settled = settleOne && exact.size() == 1 && values.size() == static_cast<size_t>(count);
+    if (settled) exactValues[0] = values[static_cast<size_t>(exact[0])];
+    const int evaluations = settled ? 0 : static_cast<int>(exact.size());
     const bool oneAfterAnother = evaluations <= kOneAfterAnother;
     PoolFor(
         0, evaluations, 1,
@@ -872,7 +934,7 @@ int CImgMatching::Do(const CVelImage* templ, double& x, double& y, int maxGap, i
     // within a pixel of the true offset, so a coarser grid can step over it and settle anywhere.
     int wx = 0, wy = 0;
     std::vector<double> landscape;
-    double best = FindWholeOf(*this, templ, x0, y0, x1, y1, gains, wx, wy, false, &landscape, &prepared);
+    double best = FindWholeOf(*this, templ, x0, y0, x1, y1, gains, wx, wy, false, &landscape, &prepared, subpixel != 0);
     ShowProgress(wholeSteps);
     // On the square's edge the squared difference was still falling where the search stopped: the
     // template lies further off, and the edge is only the nearest place the search could reach. A
@@ -886,6 +948,11 @@ int CImgMatching::Do(const CVelImage* templ, double& x, double& y, int maxGap, i
     if (subpixel) {
         // The fractional offsets taken in listed order: a value strictly below the best wins.
         FractionalCells cells(*this, *templ, gains);
+        // The whole offset's own value from its cell too, so that every value compared comes from the
+        // same sums (the transforms may have given only their estimate of it).
+        // (the four cells the steps reach, made in one pass)
+        cells.Prepare({{bestX, bestY}, {bestX + 0.5, bestY}, {bestX, bestY + 0.5}, {bestX + 0.5, bestY + 0.5}});
+        best = cells.Value(bestX, bestY);
         for (const double stepSize : {0.3, 0.1}) {
             const double cx = bestX, cy = bestY;
             std::vector<Offset> around;

@@ -40,4 +40,8 @@ public:
     // The memory this thread keeps for the transforms from one match to the next (about 100 MB for frames
     // of 2048 x 2048) given back: a run that matched many frames calls it at its end.
     static void ReleaseWork();
+    // The caller keeps ref's samples as they are until ReleaseWork (or the next call; nullptr: none):
+    // matches of a grey template onto it on this thread compare it with the picture their transforms
+    // were made from once, and then take its sums from the first of them instead of reading it again.
+    static void KeepReference(const CVelImage* ref);
 };

@@ -302,22 +302,33 @@ SKYDECK_ROW_CLONES void DarkRow(float* row, const float* d, int n)
     }
 }
 
-SKYDECK_ROW_CLONES void FlatRow(float* row, const float* f, float mean, int n)
+// The flat divided in where it is above 0: the quotient is formed everywhere (by 1 where the flat is not
+// above 0) and kept only where it applies, so the loop runs in vector registers. The compiler may form
+// it everywhere only when told that a division it would otherwise skip has no side effect to keep.
+#if defined(__GNUC__) && !defined(__clang__)
+#define FLAT_ROW_DIVIDES __attribute__((optimize("no-trapping-math")))
+#else
+#define FLAT_ROW_DIVIDES
+#endif
+FLAT_ROW_DIVIDES inline float FlatSample(float v, float f, float mean)
 {
-#pragma omp simd
-    for (int x = 0; x < n; ++x) {
-        const float v = row[x];
-        row[x] = f[x] > 0.0f ? mean * v / f[x] : v;
-    }
+    const bool divides = f > 0.0f;
+    const float quotient = mean * v / (divides ? f : 1.0f);
+    return divides ? quotient : v;
 }
 
-SKYDECK_ROW_CLONES void DarkFlatRow(float* row, const float* d, const float* f, float mean, int n)
+SKYDECK_ROW_CLONES FLAT_ROW_DIVIDES void FlatRow(float* row, const float* f, float mean, int n)
+{
+#pragma omp simd
+    for (int x = 0; x < n; ++x) row[x] = FlatSample(row[x], f[x], mean);
+}
+
+SKYDECK_ROW_CLONES FLAT_ROW_DIVIDES void DarkFlatRow(float* row, const float* d, const float* f, float mean, int n)
 {
 #pragma omp simd
     for (int x = 0; x < n; ++x) {
-        float v = row[x] - d[x];
-        v = v > 0.0f ? v : 0.0f;
-        row[x] = f[x] > 0.0f ? mean * v / f[x] : v;
+        const float v = row[x] - d[x];
+        row[x] = FlatSample(v > 0.0f ? v : 0.0f, f[x], mean);
     }
 }
 

@@ -219,6 +219,33 @@ TEST(ImgMatching, TheSquareByTransformsChoosesWhatTheOneByOneSearchChooses)
     }
 }
 
+// A run that keeps its reference as it is (a stack's base) reads it once: each later match takes its sums
+// from the first and lands where a match without that promise lands, frame after frame.
+TEST(ImgMatching, AKeptReferenceMatchesAsOneReadAnew)
+{
+    CImgMatching ref = Reference(SharpSky(160, 120, 0, 0, 1));
+    std::vector<CVelImage> frames;
+    for (const auto& [dx, dy] : {std::pair{4, -3}, std::pair{-7, 2}, std::pair{1, 6}})
+        frames.push_back(SharpSky(160, 120, dx, dy, 7 + dx));
+    std::vector<std::pair<double, double>> anew;
+    for (const CVelImage& frame : frames) {
+        CImgMatching::ReleaseWork();
+        double x = 0.0, y = 0.0;
+        CImgMatching copy(ref);
+        ASSERT_EQ(copy.Do(&frame, x, y, 20, 1, 0), 1);
+        anew.emplace_back(x, y);
+    }
+    CImgMatching::KeepReference(&ref);
+    for (int round = 0; round < 2; ++round)
+        for (size_t k = 0; k < frames.size(); ++k) {
+            double x = 0.0, y = 0.0;
+            ASSERT_EQ(ref.Do(&frames[k], x, y, 20, 1, 0), 1);
+            EXPECT_EQ(x, anew[k].first) << k << " round " << round;
+            EXPECT_EQ(y, anew[k].second) << k << " round " << round;
+        }
+    CImgMatching::ReleaseWork();
+}
+
 TEST(ImgMatching, TheFractionalStepsChooseWhatEvaluatingEachOffsetChooses)
 {
     // The refinement's values come from sums made once per whole-pixel cell; the offset it ends on is

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
@@ -152,6 +153,29 @@ TEST(VelImageLevel, DarkNeverGoesNegativeAndFlatSkipsEmptyPixels)
     EXPECT_EQ(image.DarkClbrtn(&small, 0), 0) << "a dark smaller than the light is refused";
     EXPECT_EQ(image.FlatClbrtn(&small, 0), 0);
     EXPECT_EQ(Samples(image), (std::vector<float>{5, 2.5f, 10, 10}));
+}
+
+// Rows long enough for the vector units, with empty and negative flat pixels among them: every sample as
+// the one-by-one rule gives it.
+TEST(VelImageLevel, DarkAndFlatTogetherOverLongRowsAsSampleBySample)
+{
+    const int w = 67, h = 5;
+    std::vector<float> light(static_cast<size_t>(w) * h), dark(light.size()), flat(light.size());
+    for (size_t i = 0; i < light.size(); ++i) {
+        light[i] = static_cast<float>(100 + (i * 37) % 900);
+        dark[i] = static_cast<float>(50 + (i * 13) % 300);
+        flat[i] = i % 7 == 3 ? 0.0f : i % 11 == 5 ? -3.0f : static_cast<float>(800 + (i * 29) % 400);
+    }
+    CVelImage image = MakeImage(w, h, light);
+    const CVelImage darkImage = MakeImage(w, h, dark), flatImage = MakeImage(w, h, flat);
+    const float mean = 612.5f;
+    ASSERT_EQ(image.DarkFlatClbrtn(&darkImage, &flatImage, mean, 0), 1);
+    std::vector<float> expected(light.size());
+    for (size_t i = 0; i < light.size(); ++i) {
+        const float v = std::max(light[i] - dark[i], 0.0f);
+        expected[i] = flat[i] > 0.0f ? mean * v / flat[i] : v;
+    }
+    EXPECT_EQ(Samples(image), expected);
 }
 
 TEST(VelImageLevel, MonoAndColourChanges)

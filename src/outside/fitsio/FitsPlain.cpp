@@ -4,6 +4,7 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "BlockFile.h"
@@ -161,11 +162,15 @@ bool FitsWritePlain(int fd, std::int64_t offset, int bitpix, bool shiftUnsigned,
     const std::int64_t piece = std::max<std::int64_t>(kPieceBytes / sampleBytes * sampleBytes, sampleBytes);
     const std::int64_t slabRows = std::max<std::int64_t>(1, kSlabBytes / std::max<std::int64_t>(rowBytes, 1));
     const char* const bytes = static_cast<const char*>(data);
+    // The pieces are converted side by side and written one at a time: the file system lets one writer
+    // into a file at once, and threads waiting for it would spin instead of working.
+    std::mutex writing;
     const bool ok = MoveInPieces(total, piece, slabRows * rowBytes, gauge, [&](std::int64_t at, std::int64_t length, int) {
         // each thread keeps its piece buffer from write to write
         thread_local std::vector<char> buffer;
         if (buffer.size() < static_cast<size_t>(length)) buffer.resize(static_cast<size_t>(piece));
         ToBigEndian(bitpix, shiftUnsigned, bytes + at, buffer.data(), length / sampleBytes);
+        const std::lock_guard<std::mutex> one(writing);
         return PwriteFully(fd, buffer.data(), length, offset + at);
     });
     if (!ok) return false;
