@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "FftMixed.h"
+#include "FftVec.h"
 #include "HugePages.h"
+#include "RowClones.h"
 #include "RowSum.h"
 #include "WorkPool.h"
 
@@ -278,14 +280,125 @@ void SquareCuts(int rw, int rh, int tw, int th, int x0, int y0, int x1, int y1, 
     }
 }
 
+// The correlation runs by tiles: the template is cut into tiles, and each tile is correlated with the part
+// of the reference its offsets reach, on a grid at least the tile and the square less one wide (so that no
+// offset of the square reads a sample wrapped round the grid), through transforms of that small grid,
+// which stay in a core's cache. The products of the tiles' spectra add up to the whole template's, so one
+// backward transform gives the correlation at every offset of the square.
+//
+// Two real tiles go through one complex transform, as its real and imaginary parts; with Zr the transform
+// of two reference tiles and Zt that of the two template tiles that meet them, the sum of the two tiles'
+// products R conj(T) is the part of Zr conj(Zt) that a real correlation keeps: the sum Q of Zr conj(Zt) over
+// the pairs transformed back gives the correlation as its real part.
+//
+// A grid of gw x gh samples is held in blocks of kTileLanes columns (each block gh16 rows of kTileLanes
+// values, row after row, gh16 the height rounded up to whole lanes) for the transforms of the columns, and
+// its spectrum in groups of kTileLanes rows (each group gw values of kTileLanes lanes) for those of the rows.
+constexpr int kTileLanes = 16;
+// Grids of at most this many samples a side where the square allows: a tile's work then stays in a core's
+// own cache.
+constexpr int kTileGridMost = 200;
+// The pairs of tiles are shared out among this many sums in a fixed way, each sum taken by one thread,
+// and the sums are added in order: the result does not depend on the number of threads.
+constexpr int kTileSums = 16;
+
+int WholeLanes(int n) { return (n + kTileLanes - 1) / kTileLanes; }
+
+struct TileLayout {
+    int tileW = 0, tileH = 0, gridW = 0, gridH = 0, tilesX = 0, tilesY = 0;
+    bool operator==(const TileLayout&) const = default;
+    int Tiles() const { return tilesX * tilesY; }
+    int Pairs() const { return (Tiles() + 1) / 2; }
+    int ColumnBlocks() const { return WholeLanes(gridW); }
+    int RowGroups() const { return WholeLanes(gridH); }
+    int Gh16() const { return RowGroups() * kTileLanes; }
+    int Gw16() const { return ColumnBlocks() * kTileLanes; }
+    // Floats of a grid in column blocks (one part), of a spectrum in row groups (both parts).
+    size_t BlockFloats() const { return static_cast<size_t>(ColumnBlocks()) * Gh16() * kTileLanes; }
+    size_t GroupFloats() const { return 2 * static_cast<size_t>(gridW) * kTileLanes; }
+    size_t SpectrumFloats() const { return static_cast<size_t>(RowGroups()) * GroupFloats(); }
+};
+
+// For one axis of the template (length samples) and n offsets: the tile side and the grid (2, 3 and 5 its
+// only prime factors). A template whose whole grid is at most kTileGridMost (or, for a square that wide,
+// about twice the square) is one tile; a longer one is cut into the tiles that need the fewest grid
+// samples in all among grids of at most that.
+void ChooseTiles(int length, int n, int& tile, int& grid, int& tiles)
+{
+    const int most = std::max(kTileGridMost, SmoothLength(2 * n));
+    tile = length;
+    grid = SmoothLength(length + n - 1);
+    tiles = 1;
+    if (grid <= most) return;
+    long long best = -1;
+    for (int g = n + 1; g <= most; ++g) {
+        if (SmoothLength(g) != g) continue;
+        const int t = g - n + 1;  // shorter than the length: its whole grid is wider than g
+        const int k = (length + t - 1) / t;
+        const long long cost = static_cast<long long>(k) * g;
+        if (best < 0 || cost < best) {
+            best = cost;
+            tile = t;
+            grid = g;
+            tiles = k;
+        }
+    }
+}
+
+// A 16 x 16 block of floats (rows 16 apart) transposed into another.
+inline void Transpose16(const float* src, float* dst)
+{
+    using fftvec::LoadU;
+    using fftvec::StoreU;
+    for (int i = 0; i < 16; i += 4)
+        for (int j = 0; j < 16; j += 4) {
+            fftvec::Vec a = LoadU(src + j * 16 + i), b = LoadU(src + (j + 1) * 16 + i), c = LoadU(src + (j + 2) * 16 + i),
+                        d = LoadU(src + (j + 3) * 16 + i);
+            fftvec::Transpose4(a, b, c, d);
+            StoreU(dst + i * 16 + j, a);
+            StoreU(dst + (i + 1) * 16 + j, b);
+            StoreU(dst + (i + 2) * 16 + j, c);
+            StoreU(dst + (i + 3) * 16 + j, d);
+        }
+}
+
+// out[i] = in[i] - m for i < n.
+SKYDECK_ROW_CLONES void LessMean(float* __restrict out, const float* __restrict in, float m, int n)
+{
+    for (int i = 0; i < n; ++i) out[i] = in[i] - m;
+}
+
+// q += a conj(b) over n complex values whose real and imaginary parts lie apart.
+SKYDECK_ROW_CLONES void AddProductConjugate(float* __restrict qr, float* __restrict qi, const float* __restrict ar,
+                                            const float* __restrict ai, const float* __restrict br,
+                                            const float* __restrict bi, size_t n)
+{
+    // (a + ib)(c - id) = (ac + bd) + i(bc - ad)
+    for (size_t k = 0; k < n; ++k) {
+        qr[k] += ar[k] * br[k] + ai[k] * bi[k];
+        qi[k] += ai[k] * br[k] - ar[k] * bi[k];
+    }
+}
+
 struct TransformStore {
-    int width = 0, height = 0;
-    std::unique_ptr<float[]> grid, kernel, work;
-    CFftMixed2D plan;
-    // kernel is the spectrum of this plane of a reference of this size whose samples were these (grid
-    // holds them less their mean, zero beyond them): a night's frames are all matched to one reference.
-    int refPlane = -1, refWidth = 0, refHeight = 0;
+    TileLayout layout;
+    CFftMixed alongX, alongY;  // of gridW and gridH samples
+    // The spectra of the reference's pairs of tiles (pairs x SpectrumFloats) for this plane of a reference
+    // of this size whose samples were these, less their mean, zero beyond them, with the square's corner at
+    // (refX0, refY0): a night's frames are all matched to one reference.
+    int refPlane = -1, refWidth = 0, refHeight = 0, refX0 = 0, refY0 = 0;
     std::vector<float> refSamples;
+    std::vector<float> refSpectra;
+    // Each sum's work: the grid's two parts in column blocks, a row group's lanes, the transforms' work
+    // lines and its sum Q of products.
+    std::vector<float> sums;
+
+    size_t LaneFloats() const { return 2 * static_cast<size_t>(layout.Gw16()) * kTileLanes; }
+    size_t WorkFloats() const
+    {
+        return 2 * static_cast<size_t>(kTileLanes) * std::max(layout.Gw16(), layout.Gh16());
+    }
+    size_t SumFloats() const { return 2 * layout.BlockFloats() + LaneFloats() + WorkFloats() + layout.SpectrumFloats(); }
 
     bool HoldsReference(const CVelImage& ref, int plane) const
     {
@@ -299,6 +412,51 @@ struct TransformStore {
         return std::all_of(same.begin(), same.end(), [](char c) { return c != 0; });
     }
 };
+
+// One sum's work in the store.
+struct TileWork {
+    float *blockRe, *blockIm, *lanes, *work, *q;
+
+    TileWork(TransformStore& store, int sum)
+    {
+        const TileLayout& l = store.layout;
+        blockRe = store.sums.data() + static_cast<size_t>(sum) * store.SumFloats();
+        blockIm = blockRe + l.BlockFloats();
+        lanes = blockIm + l.BlockFloats();
+        work = lanes + store.LaneFloats();
+        q = work + store.WorkFloats();
+    }
+};
+
+// The columns of a grid held in column blocks transformed (sign -1 forward, +1 backward), the first
+// `blocks` blocks.
+void TransformColumns(const TransformStore& store, const TileWork& w, int blocks, int sign)
+{
+    const TileLayout& l = store.layout;
+    const size_t block = static_cast<size_t>(l.Gh16()) * kTileLanes;
+    float* const wr = w.work;
+    float* const wi = w.work + static_cast<size_t>(kTileLanes) * std::max(l.Gw16(), l.Gh16());
+    for (int b = 0; b < blocks; ++b)
+        store.alongY.Transform(w.blockRe + b * block, w.blockIm + b * block, wr, wi, kTileLanes, sign);
+}
+
+// Row group g of a grid in column blocks (its columns transformed) into the lanes, its rows transformed
+// forward.
+void TransformRowGroup(const TransformStore& store, const TileWork& w, int g)
+{
+    const TileLayout& l = store.layout;
+    const size_t block = static_cast<size_t>(l.Gh16()) * kTileLanes;
+    float* const re = w.lanes;
+    float* const im = w.lanes + static_cast<size_t>(l.Gw16()) * kTileLanes;
+    for (int b = 0; b < l.ColumnBlocks(); ++b) {
+        const size_t from = b * block + static_cast<size_t>(g) * kTileLanes * kTileLanes;
+        Transpose16(w.blockRe + from, re + static_cast<size_t>(b) * kTileLanes * kTileLanes);
+        Transpose16(w.blockIm + from, im + static_cast<size_t>(b) * kTileLanes * kTileLanes);
+    }
+    float* const wr = w.work;
+    float* const wi = w.work + static_cast<size_t>(kTileLanes) * std::max(l.Gw16(), l.Gh16());
+    store.alongX.Transform(re, im, wr, wi, kTileLanes, -1);
+}
 
 // The transforms' memory and plan stay from one frame to the next of the same size (a night's frames
 // are), so a frame costs no fresh pages; CImgMatching::ReleaseWork gives them back.
@@ -384,11 +542,12 @@ bool SquareByTransforms(const CVelImage& ref, const CVelImage& templ, int x0, in
     const int nx = x1 - x0 + 1, ny = y1 - y0 + 1;
     const size_t count = static_cast<size_t>(nx) * ny;
     const int planes = std::min(ref.GetPlanes(), templ.GetPlanes());
-    // The correlation runs round a grid large enough that no offset of the square reads the template
-    // wrapped onto the picture, and no two offsets of the square share a place.
-    const int width = SmoothLength(std::max({rw, tw + x1, rw - x0, nx}));
-    const int height = SmoothLength(std::max({rh, th + y1, rh - y0, ny}));
-    const double cells = static_cast<double>(width) * height;
+    TileLayout layout;
+    ChooseTiles(tw, nx, layout.tileW, layout.gridW, layout.tilesX);
+    ChooseTiles(th, ny, layout.tileH, layout.gridH, layout.tilesY);
+    const int gw = layout.gridW, gh = layout.gridH;
+    const int pairs = layout.Pairs();
+    const int sumCount = std::min(kTileSums, pairs);
 
     // The rectangles' sides: the overlap spans of every offset, and the whole picture (its mean).
     CutSums ownRef, ownTempl;
@@ -397,24 +556,18 @@ bool SquareByTransforms(const CVelImage& ref, const CVelImage& templ, int x0, in
     std::vector<float> correlation;
     try {
         correlation.resize(count);
-        if (store.width != width || store.height != height) {
+        if (!(store.layout == layout)) {
             store = TransformStore{};
-            const size_t cells = static_cast<size_t>(width) * height;
-            // (on huge pages: fresh memory costs a fault per small page on first touch)
-            store.grid.reset(new float[cells]);
-            store.kernel.reset(new float[2 * cells]);
-            store.work.reset(new float[2 * cells]);
-            AdviseHugePages(store.grid.get(), sizeof(float) * cells);
-            AdviseHugePages(store.kernel.get(), 2 * sizeof(float) * cells);
-            AdviseHugePages(store.work.get(), 2 * sizeof(float) * cells);
-            std::fill(store.grid.get(), store.grid.get() + cells, 0.0f);  // the reference's padding stays so
-            if (!store.plan.Init(width, height)) {
+            if (!store.alongX.Init(gw) || !store.alongY.Init(gh)) {
                 store = TransformStore{};
                 return false;
             }
-            store.width = width;
-            store.height = height;
+            store.layout = layout;
+            store.refSpectra.resize(static_cast<size_t>(pairs) * layout.SpectrumFloats());
+            AdviseHugePages(store.refSpectra.data(), sizeof(float) * store.refSpectra.size());
         }
+        if (store.sums.size() < static_cast<size_t>(sumCount) * store.SumFloats())
+            store.sums.resize(static_cast<size_t>(sumCount) * store.SumFloats());
         if (!store.refSamples.empty() && store.refSamples.size() != static_cast<size_t>(rw) * rh) store.refSamples.clear();
         if (store.refSamples.capacity() < static_cast<size_t>(rw) * rh) {
             store.refSamples.reserve(static_cast<size_t>(rw) * rh);
@@ -424,10 +577,65 @@ bool SquareByTransforms(const CVelImage& ref, const CVelImage& templ, int x0, in
         store = TransformStore{};
         return false;
     }
-    float* const refGrid = store.grid.get();
-    float* const kernel = store.kernel.get();
-    float* const work = store.work.get();
-    CFftMixed2D& plan = store.plan;
+    const size_t blockStride = static_cast<size_t>(layout.Gh16()) * kTileLanes;
+    const size_t groupLanes = static_cast<size_t>(gw) * kTileLanes;
+    // A grid part in column blocks: its picture's samples less their mean, the grid's column x and row y
+    // showing the picture's column left + x and row top + y where that lies within the picture and x and y
+    // within wide x high, zero elsewhere (the rows of the last lanes included).
+    const auto fillGrid = [&](float* part, const CVelImage& image, int p, double mean, int left, int top, int wide,
+                              int high) {
+        const int width = image.GetWidth(), height = image.GetHeight();
+        const int from = std::clamp(-left, 0, wide), to = std::clamp(width - left, from, wide);
+        for (int y = 0; y < layout.Gh16(); ++y) {
+            const int row = top + y;
+            const bool inside = y < high && row >= 0 && row < height;
+            const float* in = inside ? image.GetRowAdr(row, p) + left : nullptr;
+            const float m = static_cast<float>(mean);
+            for (int b = 0; b < layout.ColumnBlocks(); ++b) {
+                float* out = part + b * blockStride + static_cast<size_t>(y) * kTileLanes;
+                const int x0b = b * kTileLanes;
+                if (inside && x0b >= from && x0b + kTileLanes <= to) {
+                    LessMean(out, in + x0b, m, kTileLanes);
+                    continue;
+                }
+                for (int i = 0; i < kTileLanes; ++i) {
+                    const int x = x0b + i;
+                    out[i] = inside && x >= from && x < to ? in[x] - m : 0.0f;
+                }
+            }
+        }
+    };
+    // Each pair of tiles of a picture through the forward transforms, each row group's spectrum given to
+    // take(sum, pair, group, lanes) on the thread of the sum that has the pair.
+    const auto transformPairs = [&](const CVelImage& image, int p, double mean, bool reference, auto take) {
+        PoolRun(sumCount, 1, std::min(sumCount, PoolThreads()), [&](int first, int n, int) {
+            for (int sum = first; sum < first + n; ++sum) {
+                const TileWork w(store, sum);
+                for (int pair = sum * pairs / sumCount; pair < (sum + 1) * pairs / sumCount; ++pair) {
+                    for (int k = 0; k < 2; ++k) {
+                        const int tile = 2 * pair + k;
+                        float* part = k ? w.blockIm : w.blockRe;
+                        if (tile >= layout.Tiles()) {
+                            std::fill(part, part + layout.BlockFloats(), 0.0f);
+                            continue;
+                        }
+                        const int tx = tile % layout.tilesX * layout.tileW, ty = tile / layout.tilesX * layout.tileH;
+                        if (reference)
+                            fillGrid(part, image, p, mean, tx + x0, ty + y0, gw, gh);
+                        else
+                            fillGrid(part, image, p, mean, tx, ty, layout.tileW, layout.tileH);
+                    }
+                    // (a template tile's columns past it are zero, and so is their transform)
+                    TransformColumns(store, w, reference ? layout.ColumnBlocks() : WholeLanes(layout.tileW), -1);
+                    for (int g = 0; g < layout.RowGroups(); ++g) {
+                        TransformRowGroup(store, w, g);
+                        take(w, pair, g);
+                    }
+                }
+            }
+        });
+    };
+
     values.assign(count, 0.0);
     slack.assign(count, 0.0);
     for (int p = 0; p < planes; ++p) {
@@ -447,68 +655,90 @@ bool SquareByTransforms(const CVelImage& ref, const CVelImage& templ, int x0, in
         const double templMean = templSum / (static_cast<double>(tw) * th);
         const double refNorm = std::sqrt(std::max(0.0, refSquares - refSum * refMean));
         const double templNorm = std::sqrt(std::max(0.0, templSquares - templSum * templMean));
-        // The reference's spectrum, made again only when the reference differs from the last one's.
-        const bool held = prepared ? prepared->refHeld[p] && store.refPlane == p && store.refWidth == rw &&
-                                         store.refHeight == rh
-                                   : store.HoldsReference(ref, p);
+        // The reference's spectra, made again only when the reference differs from the last one's.
+        const bool held = (prepared ? prepared->refHeld[p] && store.refPlane == p && store.refWidth == rw &&
+                                          store.refHeight == rh
+                                    : store.HoldsReference(ref, p)) &&
+                          store.refX0 == x0 && store.refY0 == y0;
         if (!held) {
             store.refPlane = -1;
             ThreadKept().compared = false;
-            if (store.refWidth != rw || store.refHeight != rh)
-                std::fill(refGrid, refGrid + static_cast<size_t>(width) * height, 0.0f);
             store.refSamples.resize(static_cast<size_t>(rw) * rh);
             float* const samples = store.refSamples.data();  // the store is this thread's
             PoolFor(0, rh, 16, [&](int r) {
                 const float* in = ref.GetRowAdr(r, p);
-                float* out = refGrid + static_cast<size_t>(r) * width;
                 std::copy(in, in + rw, samples + static_cast<size_t>(r) * rw);
-                for (int c = 0; c < rw; ++c) out[c] = static_cast<float>(in[c] - refMean);
+            });
+            transformPairs(ref, p, refMean, true, [&](const TileWork& w, int pair, int g) {
+                float* out = store.refSpectra.data() + static_cast<size_t>(pair) * layout.SpectrumFloats() +
+                             static_cast<size_t>(g) * layout.GroupFloats();
+                std::copy_n(w.lanes, groupLanes, out);
+                std::copy_n(w.lanes + static_cast<size_t>(layout.Gw16()) * kTileLanes, groupLanes, out + groupLanes);
             });
             store.refWidth = rw;
             store.refHeight = rh;
-            // (the convolution reads the spectrum's columns up to the middle only)
-            if (!Fft2DForward(plan, refGrid, kernel, width, height, nullptr, 0, 0, width / 2 + 1)) return false;
+            store.refX0 = x0;
+            store.refY0 = y0;
             store.refPlane = p;
         }
         // The spectrum is now this picture's: a kept reference's sums serve the next match.
         if (prepared && planes == 1 && ThreadKept().Is(ref)) ThreadKept().compared = true;
-        const FftRowsIn rowsIn = [&](int first, int nb, float* scratch) -> const float* {
-            for (int k = 0; k < nb; ++k) {
-                float* out = scratch + static_cast<size_t>(k) * width;
-                const int r = first + k;
-                int c = 0;
-                if (r < th) {
-                    const float* in = templ.GetRowAdr(r, p);
-                    for (; c < tw; ++c) out[c] = static_cast<float>(in[c] - templMean);
+        // Each sum's Q: the reference's spectra times the template's conjugated, over its pairs.
+        for (int sum = 0; sum < sumCount; ++sum) {
+            const TileWork w(store, sum);
+            std::fill(w.q, w.q + layout.SpectrumFloats(), 0.0f);
+        }
+        transformPairs(templ, p, templMean, false, [&](const TileWork& w, int pair, int g) {
+            const float* zr = store.refSpectra.data() + static_cast<size_t>(pair) * layout.SpectrumFloats() +
+                              static_cast<size_t>(g) * layout.GroupFloats();
+            const float* zri = zr + groupLanes;
+            const float* tr = w.lanes;
+            const float* ti = w.lanes + static_cast<size_t>(layout.Gw16()) * kTileLanes;
+            float* qr = w.q + static_cast<size_t>(g) * layout.GroupFloats();
+            float* qi = qr + groupLanes;
+            AddProductConjugate(qr, qi, zr, zri, tr, ti, groupLanes);
+        });
+        // The sums added in order, and the total transformed back: its rows, then the columns that hold the
+        // square's offsets.
+        // (each row group on its own thread, its sums added in order)
+        const TileWork first(store, 0);
+        const int blocks = WholeLanes(nx);
+        PoolRun(layout.RowGroups(), 1, std::min(PoolThreads(), sumCount), [&](int g0, int n, int thread) {
+            float* const wr = TileWork(store, std::min(thread, sumCount - 1)).work;
+            float* const wi = wr + static_cast<size_t>(kTileLanes) * std::max(layout.Gw16(), layout.Gh16());
+            for (int g = g0; g < g0 + n; ++g) {
+            float* qr = first.q + static_cast<size_t>(g) * layout.GroupFloats();
+            float* qi = qr + groupLanes;
+            for (int sum = 1; sum < sumCount; ++sum) {
+                const float* add = TileWork(store, sum).q + static_cast<size_t>(g) * layout.GroupFloats();
+                for (size_t k = 0; k < layout.GroupFloats(); ++k) qr[k] += add[k];
+            }
+            store.alongX.Transform(qr, qi, wr, wi, kTileLanes, 1);
+            for (int b = 0; b < blocks; ++b) {
+                const size_t to = b * blockStride + static_cast<size_t>(g) * kTileLanes * kTileLanes;
+                const size_t from = static_cast<size_t>(b) * kTileLanes * kTileLanes;
+                if ((b + 1) * kTileLanes <= gw) {
+                    Transpose16(qr + from, first.blockRe + to);
+                    Transpose16(qi + from, first.blockIm + to);
+                    continue;
                 }
-                std::fill(out + c, out + width, 0.0f);
+                // the last block reaches past the grid's columns
+                for (int i = 0; i < kTileLanes; ++i)
+                    for (int j = 0; j < kTileLanes; ++j) {
+                        const bool in = b * kTileLanes + i < gw;
+                        first.blockRe[to + static_cast<size_t>(j) * kTileLanes + i] = in ? qr[from + i * kTileLanes + j] : 0.0f;
+                        first.blockIm[to + static_cast<size_t>(j) * kTileLanes + i] = in ? qi[from + i * kTileLanes + j] : 0.0f;
+                    }
             }
-            return scratch;
-        };
-        // The template's rows against the reference's spectrum conjugated: grid place (i, j) holds the
-        // offset (-i, -j) round the grid, so grid row r the offsets y = -r and y = height - r; at most one
-        // of them is in the square.
-        const auto offsetOfRow = [&](int r) {
-            return -r >= y0 && -r <= y1 ? -r : height - r >= y0 && height - r <= y1 ? height - r : y0 - 1;
-        };
-        const FftRowsWanted rowsWanted = [&](int first, int nb) {
-            for (int r = first; r < first + nb; ++r)
-                if (offsetOfRow(r) >= y0) return true;
-            return false;
-        };
-        const FftRowsOut rowsOut = [&](int first, int nb, const float* rows) {
-            for (int k = 0; k < nb; ++k) {
-                const int y = offsetOfRow(first + k);
-                if (y < y0) continue;
-                const float* in = rows + static_cast<size_t>(k) * width;
-                float* out = correlation.data() + static_cast<size_t>(y - y0) * nx;
-                for (int x = x0; x <= x1; ++x) out[x - x0] = in[x <= 0 ? -x : width - x];
             }
-        };
-        if (!Fft2DConvolve(plan, kernel, true, work, width, height, rowsIn, rowsOut, nullptr, nullptr, 0, 0, rowsWanted))
-            return false;
-        // The transforms' product came out divided by the cells twice and the inverse is unscaled.
-        const double unscale = cells;
+        });
+        TransformColumns(store, first, blocks, 1);
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x)
+                correlation[static_cast<size_t>(y) * nx + x] =
+                    first.blockRe[x / kTileLanes * blockStride + static_cast<size_t>(y) * kTileLanes + x % kTileLanes];
+        // The backward transform is unscaled.
+        const double unscale = 1.0 / (static_cast<double>(gw) * gh);
         const double margin = 2.0 * std::fabs(gain) * kCorrelationRounding * refNorm * templNorm;
         for (int y = y0; y <= y1; ++y) {
             int r0, r1;

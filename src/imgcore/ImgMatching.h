@@ -37,7 +37,7 @@ public:
     // evaluated exactly as the transforms estimate them).
     double FindWhole(const CVelImage* templ, int x0, int y0, int x1, int y1, const double* gains, int& x, int& y,
                      bool exhaustive, std::vector<double>* landscape = nullptr) const;
-    // The memory this thread keeps for the transforms from one match to the next (about 100 MB for frames
+    // The memory this thread keeps for the transforms from one match to the next (about 60 MB for frames
     // of 2048 x 2048) given back: a run that matched many frames calls it at its end.
     static void ReleaseWork();
     // The caller keeps ref's samples as they are until ReleaseWork (or the next call; nullptr: none):

@@ -177,6 +177,30 @@ TEST(ImgMatching, TheSquareByTransformsChoosesWhatTheOneByOneSearchChooses)
         EXPECT_EQ(all, one) << c.dx << "," << c.dy;
         EXPECT_EQ(ex, c.dx + (c.cutW != 120 ? c.cutX : 0)) << c.dx << "," << c.dy;
     }
+    // Pictures wide and high enough to be cut into tiles (three by two, and three by one: an odd count),
+    // with squares around the guess and off to one side; every offset's estimate lies within the
+    // transforms' rounding of its exact value.
+    struct Tiled {
+        int width, height, dx, dy, x0, y0, x1, y1;
+    };
+    for (const Tiled c : {Tiled{600, 450, 7, -5, -12, -12, 12, 12}, Tiled{600, 450, -9, 4, -25, -3, 0, 17},
+                          Tiled{600, 250, 3, 11, -12, -2, 14, 14}}) {
+        const CVelImage templ = SharpSky(c.width, c.height, c.dx, c.dy, 7);
+        const CImgMatching ref = Reference(SharpSky(c.width, c.height, 0, 0, 1));
+        const double gains[1] = {1.01};
+        int ex = 0, ey = 0, fx = 0, fy = 0;
+        std::vector<double> estimated, exact;
+        const double one = ref.FindWhole(&templ, c.x0, c.y0, c.x1, c.y1, gains, ex, ey, true, &exact);
+        const double all = ref.FindWhole(&templ, c.x0, c.y0, c.x1, c.y1, gains, fx, fy, false, &estimated);
+        EXPECT_EQ(fx, ex) << c.width << "x" << c.height;
+        EXPECT_EQ(fy, ey) << c.width << "x" << c.height;
+        EXPECT_EQ(all, one) << c.width << "x" << c.height;
+        EXPECT_EQ(ex, c.dx) << c.width << "x" << c.height;
+        EXPECT_EQ(ey, c.dy) << c.width << "x" << c.height;
+        ASSERT_EQ(estimated.size(), exact.size());
+        for (size_t k = 0; k < exact.size(); ++k)
+            ASSERT_NEAR(estimated[k], exact[k], 1e-4 * exact[k]) << c.width << "x" << c.height << " offset " << k;
+    }
     // A square reaching past the picture on every side (offsets without overlap never win), and the
     // featureless template.
     const CImgMatching small = Reference(Cut(SharpSky(120, 100, 0, 0, 1), 15, 10, 50, 40));
