@@ -853,6 +853,151 @@ void CellRowSums(const float* in, const float* t0, const float* t1, int c0, int 
     CellTailAndTotal(in, t0, t1, c, c1, lanes, out);
 }
 
+// A block of four cells (cx, cy) .. (cx + 1, cy + 1) shares most of its sums. Over the overlap all four
+// share (the core), the reference sample v meets the template's 3 x 3 samples P[j][i] at (c - cx - 1 + i,
+// r - cy - 1 + j), and each cell's four samples are four of those; and the products of the template's
+// samples with each other are sums over the template alone, the same region shifted by a sample for
+// each cell. So a row of the core gives v v and the nine v P (kCoreSums), and a row of the template the ten
+// products of its 2 x 2 samples (kPairSums), instead of fifteen for each of four cells.
+constexpr int kCoreSums = 10;
+constexpr int kPairSums = 10;
+
+// Eight interleaved partial sums per product added in a fixed order, with the tail's sums, into out.
+template <int N>
+inline void TotalOfLanes(const double (&lanes)[N][kCellLanes], const double (&tail)[N], double* out)
+{
+    for (int k = 0; k < N; ++k) {
+        const double* l = lanes[k];
+        out[k] = (((l[0] + l[1]) + (l[2] + l[3])) + ((l[4] + l[5]) + (l[6] + l[7]))) + tail[k];
+    }
+}
+
+// A core row's products at column c: v v, then v P[j][i] at 1 + 3 j + i (P[j][i] at tj[c + i]).
+inline void CoreProducts(const float* in, const float* t0, const float* t1, const float* t2, int c, double* out)
+{
+    const double v = in[c];
+    out[0] = v * v;
+    out[1] = v * t0[c], out[2] = v * t0[c + 1], out[3] = v * t0[c + 2];
+    out[4] = v * t1[c], out[5] = v * t1[c + 1], out[6] = v * t1[c + 2];
+    out[7] = v * t2[c], out[8] = v * t2[c + 1], out[9] = v * t2[c + 2];
+}
+
+// The ten products of a template's samples a = t0[i], b = t0[i + 1], d = t1[i], e = t1[i + 1] in the order
+// of a cell's sums 5 .. 14: a a, a b, a d, a e, b b, b d, b e, d d, d e, e e.
+inline void PairProducts(const float* t0, const float* t1, int i, double* out)
+{
+    const double a = t0[i], b = t0[i + 1], d = t1[i], e = t1[i + 1];
+    out[0] = a * a, out[1] = a * b, out[2] = a * d, out[3] = a * e, out[4] = b * b;
+    out[5] = b * d, out[6] = b * e, out[7] = d * d, out[8] = d * e, out[9] = e * e;
+}
+
+// The lanes of whole groups of eight from c0 on; returns the first column not taken.
+inline int CoreLanesPlain(const float* in, const float* t0, const float* t1, const float* t2, int c0, int c1,
+                          double (&s)[kCoreSums][kCellLanes])
+{
+    int c = c0;
+    for (; c + kCellLanes <= c1; c += kCellLanes)
+        for (int l = 0; l < kCellLanes; ++l) {
+            double x[kCoreSums];
+            CoreProducts(in, t0, t1, t2, c + l, x);
+            for (int k = 0; k < kCoreSums; ++k) s[k][l] += x[k];
+        }
+    return c;
+}
+
+inline int PairLanesPlain(const float* t0, const float* t1, int i0, int i1, double (&s)[kPairSums][kCellLanes])
+{
+    int i = i0;
+    for (; i + kCellLanes <= i1; i += kCellLanes)
+        for (int l = 0; l < kCellLanes; ++l) {
+            double x[kPairSums];
+            PairProducts(t0, t1, i + l, x);
+            for (int k = 0; k < kPairSums; ++k) s[k][l] += x[k];
+        }
+    return i;
+}
+
+#ifdef MATCHING_UNITS
+// The same on the 512-bit unit: the same products and sums in the same order (no fused steps).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+__attribute__((target("arch=x86-64-v4"), optimize("fp-contract=off"))) int CoreLanesAvx512(
+    const float* in, const float* t0, const float* t1, const float* t2, int c0, int c1,
+    double (&s)[kCoreSums][kCellLanes])
+{
+    __m512d acc[kCoreSums];
+    for (int k = 0; k < kCoreSums; ++k) acc[k] = _mm512_loadu_pd(s[k]);
+    int c = c0;
+    const float* rows[3] = {t0, t1, t2};
+    for (; c + kCellLanes <= c1; c += kCellLanes) {
+        const __m512d v = _mm512_cvtps_pd(_mm256_loadu_ps(in + c));
+        acc[0] = _mm512_add_pd(acc[0], _mm512_mul_pd(v, v));
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i)
+                acc[1 + 3 * j + i] = _mm512_add_pd(
+                    acc[1 + 3 * j + i], _mm512_mul_pd(v, _mm512_cvtps_pd(_mm256_loadu_ps(rows[j] + c + i))));
+    }
+    for (int k = 0; k < kCoreSums; ++k) _mm512_storeu_pd(s[k], acc[k]);
+    return c;
+}
+
+__attribute__((target("arch=x86-64-v4"), optimize("fp-contract=off"))) int PairLanesAvx512(
+    const float* t0, const float* t1, int i0, int i1, double (&s)[kPairSums][kCellLanes])
+{
+    __m512d acc[kPairSums];
+    for (int k = 0; k < kPairSums; ++k) acc[k] = _mm512_loadu_pd(s[k]);
+    int i = i0;
+    for (; i + kCellLanes <= i1; i += kCellLanes) {
+        const __m512d x[4] = {_mm512_cvtps_pd(_mm256_loadu_ps(t0 + i)), _mm512_cvtps_pd(_mm256_loadu_ps(t0 + i + 1)),
+                              _mm512_cvtps_pd(_mm256_loadu_ps(t1 + i)), _mm512_cvtps_pd(_mm256_loadu_ps(t1 + i + 1))};
+        int k = 0;
+        for (int m = 0; m < 4; ++m)
+            for (int n = m; n < 4; ++n, ++k) acc[k] = _mm512_add_pd(acc[k], _mm512_mul_pd(x[m], x[n]));
+    }
+    for (int k = 0; k < kPairSums; ++k) _mm512_storeu_pd(s[k], acc[k]);
+    return i;
+}
+#pragma GCC diagnostic pop
+#endif
+
+// A core row's sums over [c0, c1).
+void CoreRowSums(const float* in, const float* t0, const float* t1, const float* t2, int c0, int c1, double* out)
+{
+    double lanes[kCoreSums][kCellLanes] = {};
+    int c = c0;
+#ifdef MATCHING_UNITS
+    static const bool avx512 = __builtin_cpu_supports("x86-64-v4");
+    if (avx512) c = CoreLanesAvx512(in, t0, t1, t2, c0, c1, lanes);
+#endif
+    c = CoreLanesPlain(in, t0, t1, t2, c, c1, lanes);
+    double tail[kCoreSums] = {};
+    for (; c < c1; ++c) {
+        double x[kCoreSums];
+        CoreProducts(in, t0, t1, t2, c, x);
+        for (int k = 0; k < kCoreSums; ++k) tail[k] += x[k];
+    }
+    TotalOfLanes(lanes, tail, out);
+}
+
+// A template row's ten pair sums over [i0, i1).
+void PairRowSums(const float* t0, const float* t1, int i0, int i1, double* out)
+{
+    double lanes[kPairSums][kCellLanes] = {};
+    int i = i0;
+#ifdef MATCHING_UNITS
+    static const bool avx512 = __builtin_cpu_supports("x86-64-v4");
+    if (avx512) i = PairLanesAvx512(t0, t1, i0, i1, lanes);
+#endif
+    i = PairLanesPlain(t0, t1, i, i1, lanes);
+    double tail[kPairSums] = {};
+    for (; i < i1; ++i) {
+        double x[kPairSums];
+        PairProducts(t0, t1, i, x);
+        for (int k = 0; k < kPairSums; ++k) tail[k] += x[k];
+    }
+    TotalOfLanes(lanes, tail, out);
+}
+
 // The mean squared difference at fractional offsets, from sums made once per whole-pixel cell. Every
 // offset x = cx - fx, y = cy - fy with fx, fy in [0, 1) blends the template cells (i, j) .. (i + 1, j + 1)
 // at (c - cx, r - cy) with the same four weights, so over the overlap that every such offset shares the
@@ -959,7 +1104,7 @@ private:
             top = std::min(top, cell.r0);
             bottom = std::max(bottom, cell.r1);
         }
-        if (made.empty()) return;
+        if (made.empty() || MakeBlock(made)) return;
         // (kept from call to call: fresh pages cost a fault each on first touch; the workers write the
         // calling thread's)
         thread_local std::vector<std::vector<double>> rowSums;
@@ -989,6 +1134,115 @@ private:
                     for (int k = 0; k < kSums; ++k) out[k] += perRow[m][r * kSums + k];
             }
         }
+    }
+
+    // Four cells made as a block (see kCoreSums); false, nothing made, when they are not a block of four
+    // sharing a core.
+    bool MakeBlock(const std::vector<Cell*>& made)
+    {
+        if (made.size() != 4) return false;
+        int wx = made[0]->cx, wy = made[0]->cy;
+        for (const Cell* c : made) {
+            wx = std::min(wx, c->cx);
+            wy = std::min(wy, c->cy);
+        }
+        Cell* cells[2][2] = {};  // [cy - wy][cx - wx]
+        for (Cell* c : made) {
+            const int a = c->cx - wx, b = c->cy - wy;
+            if (a > 1 || b > 1 || cells[b][a]) return false;
+            cells[b][a] = c;
+        }
+        const int rw = m_Ref.GetWidth(), rh = m_Ref.GetHeight(), tw = m_Templ.GetWidth(), th = m_Templ.GetHeight();
+        // The core: the reference's samples whose 3 x 3 template samples all lie in the template.
+        const int c0 = std::max(wx + 1, 0), c1 = std::min(wx + tw - 1, rw);
+        const int r0 = std::max(wy + 1, 0), r1 = std::min(wy + th - 1, rh);
+        if (c1 <= c0 || r1 <= r0) return false;
+        // The template's region B under the core, in the template (1, 1) further than the cells' own; a
+        // cell (wx + a, wy + b) has it shifted by (1 - a, 1 - b). Its pair sums run over B and a sample
+        // further each way, with the first and last column's products kept apart.
+        const int bx0 = c0 - wx - 1, bx1 = c1 - wx - 1, by0 = r0 - wy - 1, by1 = r1 - wy - 1;
+        const size_t coreRows = static_cast<size_t>(r1 - r0), pairRows = static_cast<size_t>(by1 - by0 + 1);
+        // Per core row: its sums, then each cell's own samples in the row beside the core (kSums each).
+        constexpr size_t kCoreRow = kCoreSums + 4 * kSums;
+        thread_local std::vector<double> coreSums, pairSums;  // (see rowSums in Make)
+        std::vector<double>& core = coreSums;
+        std::vector<double>& pairs = pairSums;  // per row: over all, the first column, the last column
+        core.resize(coreRows * kCoreRow);
+        pairs.resize(pairRows * 3 * kPairSums);
+        // A cell's products at (c, r) into out.
+        const auto cellProducts = [&](const Cell& cell, int p, int r, int c, double* out) {
+            const float* in = m_Ref.GetRowAdr(r, p);
+            const float* t0 = m_Templ.GetRowAdr(r - cell.cy, p) - cell.cx;
+            const float* t1 = m_Templ.GetRowAdr(r - cell.cy + 1, p) - cell.cx;
+            const double v = in[c];
+            out[0] += v * v;
+            out[1] += v * t0[c];
+            out[2] += v * t0[c + 1];
+            out[3] += v * t1[c];
+            out[4] += v * t1[c + 1];
+            double x[kPairSums];
+            PairProducts(t0, t1, c, x);
+            for (int k = 0; k < kPairSums; ++k) out[5 + k] += x[k];
+        };
+        for (int p = 0; p < m_nPlanes; ++p) {
+            PoolFor(r0, r1, 8, [&](int r) {
+                const float* t[3];
+                for (int j = 0; j < 3; ++j) t[j] = m_Templ.GetRowAdr(r - wy - 1 + j, p) - (wx + 1);
+                double* row = core.data() + static_cast<size_t>(r - r0) * kCoreRow;
+                CoreRowSums(m_Ref.GetRowAdr(r, p), t[0], t[1], t[2], c0, c1, row);
+                for (int m = 0; m < 4; ++m) {
+                    const Cell& cell = *cells[m / 2][m % 2];
+                    double* own = row + kCoreSums + m * kSums;
+                    std::fill(own, own + kSums, 0.0);
+                    for (int c = cell.c0; c < c0; ++c) cellProducts(cell, p, r, c, own);
+                    for (int c = c1; c < cell.c1; ++c) cellProducts(cell, p, r, c, own);
+                }
+            });
+            PoolFor(by0, by1 + 1, 8, [&](int j) {
+                const float* t0 = m_Templ.GetRowAdr(j, p);
+                const float* t1 = m_Templ.GetRowAdr(j + 1, p);
+                double* out = pairs.data() + static_cast<size_t>(j - by0) * 3 * kPairSums;
+                PairRowSums(t0, t1, bx0, bx1 + 1, out);
+                PairProducts(t0, t1, bx0, out + kPairSums);
+                PairProducts(t0, t1, bx1, out + 2 * kPairSums);
+            });
+            double coreTotal[kCoreSums] = {};
+            for (size_t r = 0; r < coreRows; ++r)
+                for (int k = 0; k < kCoreSums; ++k) coreTotal[k] += core[r * kCoreRow + k];
+            for (int b = 0; b < 2; ++b)
+                for (int a = 0; a < 2; ++a) {
+                    Cell& cell = *cells[b][a];
+                    double* out = cell.sums.data() + static_cast<size_t>(p) * kSums;
+                    // the reference's products over the core: v with a, b, d, e at P[1 - b .. 2 - b][1 - a .. 2 - a]
+                    const int at[4] = {(1 - b) * 3 + 1 - a, (1 - b) * 3 + 2 - a, (2 - b) * 3 + 1 - a, (2 - b) * 3 + 2 - a};
+                    out[0] += coreTotal[0];
+                    for (int k = 0; k < 4; ++k) out[1 + k] += coreTotal[1 + at[k]];
+                    // the template's over B shifted by (1 - a, 1 - b): every row but the last (no shift) or the
+                    // first, each less its last column's products (no shift) or its first's
+                    const size_t skipRow = b == 1 ? pairRows - 1 : 0;
+                    const int edge = a == 1 ? 2 : 1;
+                    for (size_t j = 0; j < pairRows; ++j) {
+                        if (j == skipRow) continue;
+                        const double* row = pairs.data() + j * 3 * kPairSums;
+                        for (int k = 0; k < kPairSums; ++k) out[5 + k] += row[k] - row[edge * kPairSums + k];
+                    }
+                    // the cell's own samples outside the core: a column at each side of it, whole rows
+                    // above and below it
+                    const int m = 2 * b + a;
+                    for (size_t r = 0; r < coreRows; ++r) {
+                        const double* own = core.data() + r * kCoreRow + kCoreSums + m * kSums;
+                        for (int k = 0; k < kSums; ++k) out[k] += own[k];
+                    }
+                    for (int r = cell.r0; r < cell.r1; ++r) {
+                        if (r >= r0 && r < r1) continue;
+                        double row[kSums];
+                        CellRowSums(m_Ref.GetRowAdr(r, p), m_Templ.GetRowAdr(r - cell.cy, p) - cell.cx,
+                                    m_Templ.GetRowAdr(r - cell.cy + 1, p) - cell.cx, cell.c0, cell.c1, row);
+                        for (int k = 0; k < kSums; ++k) out[k] += row[k];
+                    }
+                }
+        }
+        return true;
     }
 
     const CVelImage& m_Ref;
