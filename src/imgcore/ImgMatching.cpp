@@ -362,10 +362,22 @@ inline void Transpose16(const float* src, float* dst)
         }
 }
 
-// out[i] = in[i] - m for i < n.
-SKYDECK_ROW_CLONES void LessMean(float* __restrict out, const float* __restrict in, float m, int n)
+// Row y of a grid part held in column blocks (blockStride floats apart): in[x] - m for the columns x in
+// [from, to), zero for the others; all zero without in.
+SKYDECK_ROW_CLONES void FillGridRow(float* __restrict part, size_t blockStride, int blocks, int y,
+                                    const float* __restrict in, float m, int from, int to)
 {
-    for (int i = 0; i < n; ++i) out[i] = in[i] - m;
+    for (int b = 0; b < blocks; ++b) {
+        float* __restrict out = part + b * blockStride + static_cast<size_t>(y) * kTileLanes;
+        const int x0 = b * kTileLanes;
+        if (in && x0 >= from && x0 + kTileLanes <= to) {
+            for (int i = 0; i < kTileLanes; ++i) out[i] = in[x0 + i] - m;
+        } else if (!in || x0 + kTileLanes <= from || x0 >= to) {
+            for (int i = 0; i < kTileLanes; ++i) out[i] = 0.0f;
+        } else {
+            for (int i = 0; i < kTileLanes; ++i) out[i] = x0 + i >= from && x0 + i < to ? in[x0 + i] - m : 0.0f;
+        }
+    }
 }
 
 // q += a conj(b) over n complex values whose real and imaginary parts lie apart.
@@ -588,21 +600,9 @@ bool SquareByTransforms(const CVelImage& ref, const CVelImage& templ, int x0, in
         const int from = std::clamp(-left, 0, wide), to = std::clamp(width - left, from, wide);
         for (int y = 0; y < layout.Gh16(); ++y) {
             const int row = top + y;
-            const bool inside = y < high && row >= 0 && row < height;
-            const float* in = inside ? image.GetRowAdr(row, p) + left : nullptr;
-            const float m = static_cast<float>(mean);
-            for (int b = 0; b < layout.ColumnBlocks(); ++b) {
-                float* out = part + b * blockStride + static_cast<size_t>(y) * kTileLanes;
-                const int x0b = b * kTileLanes;
-                if (inside && x0b >= from && x0b + kTileLanes <= to) {
-                    LessMean(out, in + x0b, m, kTileLanes);
-                    continue;
-                }
-                for (int i = 0; i < kTileLanes; ++i) {
-                    const int x = x0b + i;
-                    out[i] = inside && x >= from && x < to ? in[x] - m : 0.0f;
-                }
-            }
+            const bool inside = y < high && row >= 0 && row < height && from < to;
+            FillGridRow(part, blockStride, layout.ColumnBlocks(), y, inside ? image.GetRowAdr(row, p) + left : nullptr,
+                        static_cast<float>(mean), from, to);
         }
     };
     // Each pair of tiles of a picture through the forward transforms, each row group's spectrum given to
@@ -1184,12 +1184,23 @@ private:
             PairProducts(t0, t1, c, x);
             for (int k = 0; k < kPairSums; ++k) out[5 + k] += x[k];
         };
+        // A template row's pair sums (rows j and j + 1).
+        const auto pairRow = [&](int p, int j) {
+            const float* t0 = m_Templ.GetRowAdr(j, p);
+            const float* t1 = m_Templ.GetRowAdr(j + 1, p);
+            double* out = pairs.data() + static_cast<size_t>(j - by0) * 3 * kPairSums;
+            PairRowSums(t0, t1, bx0, bx1 + 1, out);
+            PairProducts(t0, t1, bx0, out + kPairSums);
+            PairProducts(t0, t1, bx1, out + 2 * kPairSums);
+        };
         for (int p = 0; p < m_nPlanes; ++p) {
+            // each core row with the template's pair row under its first (the last pair row after)
             PoolFor(r0, r1, 8, [&](int r) {
                 const float* t[3];
                 for (int j = 0; j < 3; ++j) t[j] = m_Templ.GetRowAdr(r - wy - 1 + j, p) - (wx + 1);
                 double* row = core.data() + static_cast<size_t>(r - r0) * kCoreRow;
                 CoreRowSums(m_Ref.GetRowAdr(r, p), t[0], t[1], t[2], c0, c1, row);
+                pairRow(p, r - wy - 1);
                 for (int m = 0; m < 4; ++m) {
                     const Cell& cell = *cells[m / 2][m % 2];
                     double* own = row + kCoreSums + m * kSums;
@@ -1198,14 +1209,7 @@ private:
                     for (int c = c1; c < cell.c1; ++c) cellProducts(cell, p, r, c, own);
                 }
             });
-            PoolFor(by0, by1 + 1, 8, [&](int j) {
-                const float* t0 = m_Templ.GetRowAdr(j, p);
-                const float* t1 = m_Templ.GetRowAdr(j + 1, p);
-                double* out = pairs.data() + static_cast<size_t>(j - by0) * 3 * kPairSums;
-                PairRowSums(t0, t1, bx0, bx1 + 1, out);
-                PairProducts(t0, t1, bx0, out + kPairSums);
-                PairProducts(t0, t1, bx1, out + 2 * kPairSums);
-            });
+            pairRow(p, by1);
             double coreTotal[kCoreSums] = {};
             for (size_t r = 0; r < coreRows; ++r)
                 for (int k = 0; k < kCoreSums; ++k) coreTotal[k] += core[r * kCoreRow + k];
