@@ -1,6 +1,9 @@
 #include "DlgBatchDarkFlat.h"
 
 #include <memory>
+#ifdef _OPENMP
+#include <omp.h>
+#endif
 #include <system_error>
 
 #include "App.h"
@@ -251,7 +254,10 @@ void CDlgBatchDarkFlat::ProcessEntry(int index, const CVelImage* dark, const CVe
     const BOOL openAsDocument = isFile && m_nResult == RESULT_OPEN;
     CDocument* doc = isFile ? nullptr : static_cast<CDocument*>(list.GetItemDataPtr(index));
     // A file still being written is read only once it is whole.
-    if (m_pBehind && isFile && list.GetPathName(index) == m_pBehind->path) FinishWrite();
+    if (isFile) {
+        const CString path = list.GetPathName(index);
+        FinishWrite(&path);
+    }
     CVelImage* image = m_Lists.EntryImage(index, openAsDocument, openAsDocument ? &doc : nullptr);
     if (!image) {  // the reader has said why
         ++m_Run.m_nFailed;
@@ -295,7 +301,8 @@ void CDlgBatchDarkFlat::ProcessEntry(int index, const CVelImage* dark, const CVe
 
 void CDlgBatchDarkFlat::WriteBehind(CVelImage& image, const CString& path)
 {
-    FinishWrite();
+    FinishWrite(&path);  // (a file is written once at a time, the older first)
+    while (m_Behind.size() >= kWritesBehind) FinishOldestWrite();
     auto behind = std::make_unique<BehindWrite>();
     // The calibrated picture moves to the writer; the list's reader fills its image anew for the next entry.
     behind->image.SwapWhole(image);
@@ -303,17 +310,36 @@ void CDlgBatchDarkFlat::WriteBehind(CVelImage& image, const CString& path)
     BehindWrite* const b = behind.get();
     const auto write = [b] { b->written = CVelImageIO::WriteImageFileQuiet(&b->image, b->path, &b->code); };
     try {
-        b->thread = std::thread(write);
+        b->thread = std::thread([write] {
+            // On this thread alone: the writes run side by side, and the next entries' reading and
+            // calibration keep the other cores.
+#ifdef _OPENMP
+            omp_set_num_threads(1);
+#endif
+            write();
+        });
     } catch (const std::system_error&) {
         write();  // no thread to be had: written here
     }
-    m_pBehind = std::move(behind);
+    m_Behind.push_back(std::move(behind));
 }
 
-void CDlgBatchDarkFlat::FinishWrite()
+void CDlgBatchDarkFlat::FinishWrite(const CString* path)
 {
-    if (!m_pBehind) return;
-    const std::unique_ptr<BehindWrite> behind = std::move(m_pBehind);
+    size_t through = m_Behind.size();  // the writes up to this one
+    if (path) {
+        through = 0;
+        for (size_t k = 0; k < m_Behind.size(); ++k)
+            if (m_Behind[k]->path == *path) through = k + 1;
+    }
+    for (; through > 0; --through) FinishOldestWrite();
+}
+
+void CDlgBatchDarkFlat::FinishOldestWrite()
+{
+    if (m_Behind.empty()) return;
+    const std::unique_ptr<BehindWrite> behind = std::move(m_Behind.front());
+    m_Behind.pop_front();
     AfxJoinThread(behind->thread);
     if (behind->written) {
         ++m_Run.m_nDone;

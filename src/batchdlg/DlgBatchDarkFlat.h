@@ -4,6 +4,7 @@
 // names in another folder.
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -17,6 +18,10 @@
 
 class CDlgBatchDarkFlat : public CPicDialog {
 public:
+    // Calibrated FITS files written at once on threads of their own while the next entries are read and
+    // calibrated: the system copies files apart side by side, one file's parts only one after another.
+    static constexpr size_t kWritesBehind = 4;
+
     enum { IDD = 11040 };
     enum : UINT {
         IDC_LIST = 1250, IDC_SPARE = 1016, IDC_COUNT = 1011, IDC_DEL = 1251, IDC_ADD = 1015, IDC_ADD_FILE = 1014,
@@ -71,9 +76,11 @@ private:
     // could not be had.
     CVelImage* FrameOf(CComboImage& combo, BOOL used, bool* missing);
     void ProcessEntry(int index, const CVelImage* dark, const CVelImage* flat);
-    // A calibrated FITS file is written on another thread while the next entry is read and calibrated.
-    // Its outcome is taken on this thread (counted, and a failure told as the writer tells it) before
-    // the next such write starts, before its file is read again, and at the end of the run.
+    // A calibrated FITS file is written on another thread while the next entries are read and
+    // calibrated, up to kWritesBehind files at once. The outcomes are taken on this thread in the order
+    // the files were given (counted, and a failure told as the writer tells it): the oldest before a
+    // write beyond that many starts, every one up to a file before that file is read or written again,
+    // and all at the end of the run.
     struct BehindWrite {
         CVelImage image;
         CString path;
@@ -85,8 +92,10 @@ private:
         }
     };
     void WriteBehind(CVelImage& image, const CString& path);
-    void FinishWrite();
-    std::unique_ptr<BehindWrite> m_pBehind;
+    // The outcomes of the writes of path and of those given before it (of every write without path).
+    void FinishWrite(const CString* path = nullptr);
+    void FinishOldestWrite();
+    std::deque<std::unique_ptr<BehindWrite>> m_Behind;
 
     BOOL m_bHasFiles = FALSE;
     BOOL m_bDarkEnabled = FALSE, m_bFlatEnabled = FALSE, m_bDarkForFlatEnabled = FALSE;

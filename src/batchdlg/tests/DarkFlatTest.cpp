@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -182,6 +184,49 @@ TEST_F(DarkFlat, AFileThatCannotBeWrittenIsToldAndCountedWhileTheNextIsWritten)
         << boxes[boxes.size() - 2].GetString();
     EXPECT_TRUE(QFileInfo(outFolder + "/a.fts").isDir());
     EXPECT_TRUE(SameSamples(ReadBack((outFolder + "/b.fts").toUtf8().constData()), Expected(ReadBack(lights[1]))));
+}
+
+// More files than are written at once, two of them of one name in two folders (the later one's
+// calibration stands under that name), and a file written over in place: each lands whole and counted.
+TEST_F(DarkFlat, ManyFilesWrittenSideBySideLandWholeAndInOrder)
+{
+    const QString outFolder = dir.path() + "/out";
+    ASSERT_TRUE(QDir().mkpath(dir.path() + "/other"));
+    std::vector<CString> paths;
+    std::vector<CVelImage> originals;
+    for (int i = 0; i < static_cast<int>(CDlgBatchDarkFlat::kWritesBehind) + 3; ++i) {
+        char name[32], time[32];
+        std::snprintf(name, sizeof name, "n%02d.fts", i);
+        std::snprintf(time, sizeof time, "2024-01-01T%02d:00:00", i);
+        originals.push_back(MakeImage(8, 6, 100 + 10 * i, time));
+        paths.push_back(WriteFits(name, originals.back()));
+    }
+    // the same name in another folder, taken next (added from its folder on its own): its write waits for
+    // the first one's
+    originals.push_back(MakeImage(8, 6, 777, "2024-01-01T00:30:00"));
+    const CString other = WriteFits("other/n00.fts", originals.back());
+    CDlgBatchDarkFlat dlg;
+    AfxTestWhenModal([&](CWnd*) {
+        Choose({darkPath});
+        AfxTestClick(&dlg, CDlgBatchDarkFlat::IDC_DARK_BROWSE);
+        Choose({flatPath});
+        AfxTestClick(&dlg, CDlgBatchDarkFlat::IDC_FLAT_BROWSE);
+        Choose(paths);
+        AfxTestClick(&dlg, CDlgBatchDarkFlat::IDC_ADD_FILE);
+        Choose({other});
+        AfxTestClick(&dlg, CDlgBatchDarkFlat::IDC_ADD_FILE);
+        AfxTestClick(&dlg, CDlgBatchDarkFlat::IDC_RESULT_FOLDER);
+        dlg.m_Folder.AddDirectory((outFolder + "/").toUtf8().constData());
+        AfxTestClick(&dlg, IDOK);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.m_Run.m_nDone, static_cast<int>(paths.size()) + 1);
+    EXPECT_EQ(dlg.m_Run.m_nFailed, 0);
+    for (size_t i = 1; i < paths.size(); ++i) {
+        const QString name = QFileInfo(paths[i].GetString()).fileName();
+        EXPECT_TRUE(SameSamples(ReadBack((outFolder + "/" + name).toUtf8().constData()), Expected(originals[i]))) << i;
+    }
+    EXPECT_TRUE(SameSamples(ReadBack((outFolder + "/n00.fts").toUtf8().constData()), Expected(originals.back())));
 }
 
 TEST_F(DarkFlat, AMissingFolderIsCreatedOnYesAndExistingNamesAreListedOnce)
