@@ -45,10 +45,25 @@ private:
     void Watch(QAbstractItemModel* model)
     {
         if (!model) return;
-        connect(model, &QAbstractItemModel::rowsInserted, this, &WholeRowsKeeper::Fit);
-        connect(model, &QAbstractItemModel::rowsRemoved, this, &WholeRowsKeeper::Fit);
-        connect(model, &QAbstractItemModel::modelReset, this, &WholeRowsKeeper::Fit);
-        connect(model, &QAbstractItemModel::layoutChanged, this, &WholeRowsKeeper::Fit);
+        // Rows come and go many at a time (a list filled with a night's files): the fit waits until they
+        // are all in, since measuring a row lays out every row of the list.
+        connect(model, &QAbstractItemModel::rowsInserted, this, &WholeRowsKeeper::FitLater);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &WholeRowsKeeper::FitLater);
+        connect(model, &QAbstractItemModel::modelReset, this, &WholeRowsKeeper::FitLater);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &WholeRowsKeeper::FitLater);
+    }
+
+    void FitLater()
+    {
+        if (m_pending) return;
+        m_pending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_pending = false;
+                Fit();
+            },
+            Qt::QueuedConnection);
     }
 
     void Fit()
@@ -76,6 +91,7 @@ private:
 
     // Held as a plain object: a typed guard would cast a half-destroyed list to a list view.
     QPointer<QObject> m_list;
+    bool m_pending = false;  // a fit is queued
 };
 
 }  // namespace

@@ -57,17 +57,29 @@ CVelImage* DocumentImage(CDocument* doc)
     return image;
 }
 
-BOOL ReadEntryFile(const CString& text, CVelImage* image)
+namespace {
+
+// An entry's file read (quietly: FITS only, nothing told), with automatic levels where it has none.
+BOOL ReadEntry(const CString& text, CVelImage* image, bool quiet)
 {
     CString path = text;
     CReadParam params;
     CPicDoc::GetFileNameAndPrm(path, &params);
-    int autoLevel = 0;
-    if (!CVelImageIO::ReadFile(image, path, &params, -32, &autoLevel)) return FALSE;
+    int autoLevel = 0, code = 0;
+    const bool fits = params.GetFileType() == IMGFILE_FITS || params.GetFileType() == IMGFILE_FITS_UNSIGNED;
+    if (quiet ? !fits || !CVelImageIO::ReadFileQuiet(image, path, &params, -32, &autoLevel, &code)
+              : !CVelImageIO::ReadFile(image, path, &params, -32, &autoLevel))
+        return FALSE;
     if (!image->GetOwnLevel() && autoLevel)
         ImgApply<CPrcAutoLevel>(*image, [](CPrcAutoLevel& op) { op.Do(FALSE, nullptr); });
     return TRUE;
 }
+
+}  // namespace
+
+BOOL ReadEntryFile(const CString& text, CVelImage* image) { return ReadEntry(text, image, false); }
+
+BOOL ReadFitsEntryQuiet(const CString& text, CVelImage* image) { return ReadEntry(text, image, true); }
 
 CVelImage* OpenEntryFile(const CString& text, CDocument** doc)
 {

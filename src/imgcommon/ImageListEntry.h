@@ -29,6 +29,9 @@ CVelImage* DocumentImage(CDocument* doc);
 // Reads the file entry text (path with its read-parameter tag) into image with automatic levels when the
 // image brought none and "AutoLevelOnOpen" is on. FALSE when the read failed (the reader has said why).
 BOOL ReadEntryFile(const CString& text, CVelImage* image);
+// The same on any thread for a FITS entry, telling nothing: FALSE for another kind of file or a read that
+// failed (ReadEntryFile then tells why).
+BOOL ReadFitsEntryQuiet(const CString& text, CVelImage* image);
 // Opens the file entry text as a new image window; its image (null on failure) and the document.
 CVelImage* OpenEntryFile(const CString& text, CDocument** doc);
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "Dc.h"
@@ -79,13 +81,45 @@ BOOL CListTarget::SelectFile()
 {
     const std::vector<CString> texts = ImageListEntry::ChooseEntryFiles();
     if (texts.empty()) return FALSE;
+    // The chosen files up to the first of no image type, each put at the top in turn as AddFile puts it
+    // (an entry of the same text leaves its place), the list measured and the top chosen once at the end.
+    std::vector<CString> added;
+    CString refused;
     for (const CString& text : texts) {
         const CString path = ImageListEntry::EntryPath(text);
         if (CVelImageIO::GetFileType(path) == IMGFILE_NONE) {
-            CVelImageIO::ReportFileError(12, path);
-            return FALSE;
+            refused = path;
+            break;
         }
-        AddFile(text);
+        added.push_back(text);
+    }
+    if (!added.empty()) {
+        std::map<std::string, size_t> last;  // each text's last place among the added
+        for (size_t k = 0; k < added.size(); ++k) last[added[k].GetString()] = k;
+        bool removed = false;
+        for (int i = GetCount() - 1; i >= 0; --i) {
+            CString text;
+            GetText(i, text);
+            if (last.count(text.GetString())) {
+                CListBox::DeleteString(static_cast<UINT>(i));
+                removed = true;
+            }
+        }
+        std::vector<CString> inserted;
+        for (size_t k = 0; k < added.size(); ++k) {
+            if (last[added[k].GetString()] != k) continue;  // put at the top again later
+            CListBox::InsertString(0, added[k]);
+            SetItemData(0, 0);
+            inserted.push_back(added[k]);
+        }
+        if (removed) MeasureAll();
+        else m_nMaxWidth = std::max(m_nMaxWidth, WidestOf(inserted));
+        ApplyExtent();
+        SetCurSel(0);
+    }
+    if (!refused.IsEmpty()) {
+        CVelImageIO::ReportFileError(12, refused);
+        return FALSE;
     }
     return TRUE;
 }
@@ -153,23 +187,37 @@ void CListTarget::SortByDate()
         return TextBefore(a.text, b.text);
     });
     ResetContent();
-    m_nMaxWidth = 0;
     int select = -1;
+    std::vector<CString> texts;
     for (const SortRecord& record : records) {
-        const int index = AddString(record.text);
+        const int index = CListBox::AddString(record.text);
         SetItemDataPtr(index, record.doc);
         if (record.selected) select = index;
+        texts.push_back(record.text);
     }
+    m_nMaxWidth = WidestOf(texts);
+    ApplyExtent();
     if (select >= 0) SetCurSel(select);
 }
 
-int CListTarget::TextWidth(const CString& text)
+int CListTarget::TextWidth(const CString& text) { return WidestOf({text}); }
+
+int CListTarget::WidestOf(const std::vector<CString>& texts)
 {
+    if (texts.empty()) return 0;
     CClientDC dc(this);
     CFont* old = dc.SelectObject(GetFont());
-    const int width = dc.GetTextExtent(text).cx;
+    int widest = 0;
+    for (const CString& text : texts) widest = std::max(widest, static_cast<int>(dc.GetTextExtent(text).cx));
     dc.SelectObject(old);
-    return width;
+    return widest;
+}
+
+void CListTarget::MeasureAll()
+{
+    std::vector<CString> texts(static_cast<size_t>(GetCount()));
+    for (int i = 0; i < GetCount(); ++i) GetText(i, texts[static_cast<size_t>(i)]);
+    m_nMaxWidth = WidestOf(texts);
 }
 
 void CListTarget::ApplyExtent()
@@ -196,12 +244,7 @@ int CListTarget::InsertString(int index, LPCSTR text)
 int CListTarget::DeleteString(UINT index)
 {
     const int result = CListBox::DeleteString(index);
-    m_nMaxWidth = 0;
-    for (int i = 0; i < GetCount(); ++i) {
-        CString text;
-        GetText(i, text);
-        m_nMaxWidth = std::max(m_nMaxWidth, TextWidth(text));
-    }
+    MeasureAll();
     ApplyExtent();
     return result;
 }

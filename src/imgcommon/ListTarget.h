@@ -3,6 +3,8 @@
 // horizontal scroll extent of its widest text.
 #pragma once
 
+#include <vector>
+
 #include "Controls.h"
 #include "FwString.h"
 #include "ImageListEntry.h"
@@ -45,6 +47,10 @@ public:
 
 private:
     int TextWidth(const CString& text);
+    // The widest of texts, measured with one device context.
+    int WidestOf(const std::vector<CString>& texts);
+    // The width of every entry measured again.
+    void MeasureAll();
     void ApplyExtent();
 
     CEntryImageCache m_Image;  // the last file read
