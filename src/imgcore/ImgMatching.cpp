@@ -777,90 +777,16 @@ bool SquareByTransforms(const CVelImage& ref, const CVelImage& templ, int x0, in
     return true;
 }
 
-// A fractional cell's fifteen sums over one row's columns [c0, c1): the reference sample v and the template's
-// four samples a, b (the next column), d (the next row) and e (both), as products v v, v a, v b, v d, v e,
-// a a, a b, a d, a e, b b, b d, b e, d d, d e, e e. Each sum runs in eight interleaved partial sums added in
-// a fixed order at the end, so the plain loop and the 512-bit one give the same values bit for bit.
-constexpr int kCellSums = 15;
+// Sums over one row's columns [c0, c1) of the products of samples rows[i][c] with each other: rows[i] x
+// rows[j] for i <= j, in that order (kProducts<N> of them). A fractional cell's fifteen sums take the
+// reference sample v and the template's four samples a, b (the next column), d (the next row) and e (both):
+// v v, v a, v b, v d, v e, a a, a b, a d, a e, b b, b d, b e, d d, d e, e e. Each sum runs in eight
+// interleaved partial sums added in a fixed order at the end, so the plain loop and the 512-bit one give
+// the same values bit for bit.
 constexpr int kCellLanes = 8;
-
-inline void CellTailAndTotal(const float* in, const float* t0, const float* t1, int c, int c1,
-                             const double (&lanes)[kCellSums][kCellLanes], double* out)
-{
-    double tail[kCellSums] = {};
-    for (; c < c1; ++c) {
-        const double v = in[c], a = t0[c], b = t0[c + 1], d = t1[c], e = t1[c + 1];
-        const double x[5] = {v, a, b, d, e};
-        int k = 0;
-        for (int i = 0; i < 5; ++i)
-            for (int j = i; j < 5; ++j) tail[k++] += x[i] * x[j];
-    }
-    for (int k = 0; k < kCellSums; ++k) {
-        const double* l = lanes[k];
-        out[k] = (((l[0] + l[1]) + (l[2] + l[3])) + ((l[4] + l[5]) + (l[6] + l[7]))) + tail[k];
-    }
-}
-
-// Returns the first column not taken in whole groups of eight.
-inline int CellLanesPlain(const float* in, const float* t0, const float* t1, int c0, int c1,
-                          double (&s)[kCellSums][kCellLanes])
-{
-    int c = c0;
-    for (; c + kCellLanes <= c1; c += kCellLanes)
-        for (int l = 0; l < kCellLanes; ++l) {
-            const double x[5] = {in[c + l], t0[c + l], t0[c + l + 1], t1[c + l], t1[c + l + 1]};
-            int k = 0;
-            for (int i = 0; i < 5; ++i)
-                for (int j = i; j < 5; ++j) s[k++][l] += x[i] * x[j];
-        }
-    return c;
-}
-
-#ifdef MATCHING_UNITS
-// CellLanesPlain on the 512-bit unit: the same products and sums in the same order (no fused steps).
-// (The compiler's own 512-bit intrinsics leave lanes "undefined" in a way it then warns of.)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-__attribute__((target("arch=x86-64-v4"), optimize("fp-contract=off"))) int CellLanesAvx512(
-    const float* in, const float* t0, const float* t1, int c0, int c1, double (&s)[kCellSums][kCellLanes])
-{
-    __m512d acc[kCellSums];
-    for (int k = 0; k < kCellSums; ++k) acc[k] = _mm512_loadu_pd(s[k]);
-    int c = c0;
-    for (; c + kCellLanes <= c1; c += kCellLanes) {
-        const __m512d x[5] = {_mm512_cvtps_pd(_mm256_loadu_ps(in + c)), _mm512_cvtps_pd(_mm256_loadu_ps(t0 + c)),
-                              _mm512_cvtps_pd(_mm256_loadu_ps(t0 + c + 1)), _mm512_cvtps_pd(_mm256_loadu_ps(t1 + c)),
-                              _mm512_cvtps_pd(_mm256_loadu_ps(t1 + c + 1))};
-        int k = 0;
-        for (int i = 0; i < 5; ++i)
-            for (int j = i; j < 5; ++j, ++k) acc[k] = _mm512_add_pd(acc[k], _mm512_mul_pd(x[i], x[j]));
-    }
-    for (int k = 0; k < kCellSums; ++k) _mm512_storeu_pd(s[k], acc[k]);
-    return c;
-}
-#pragma GCC diagnostic pop
-#endif
-
-void CellRowSums(const float* in, const float* t0, const float* t1, int c0, int c1, double* out)
-{
-    double lanes[kCellSums][kCellLanes] = {};
-    int c = c0;
-#ifdef MATCHING_UNITS
-    static const bool avx512 = __builtin_cpu_supports("x86-64-v4");
-    if (avx512) c = CellLanesAvx512(in, t0, t1, c0, c1, lanes);
-#endif
-    c = CellLanesPlain(in, t0, t1, c, c1, lanes);
-    CellTailAndTotal(in, t0, t1, c, c1, lanes, out);
-}
-
-// A block of four cells (cx, cy) .. (cx + 1, cy + 1) shares most of its sums. Over the overlap all four
-// share (the core), the reference sample v meets the template's 3 x 3 samples P[j][i] at (c - cx - 1 + i,
-// r - cy - 1 + j), and each cell's four samples are four of those; and the products of the template's
-// samples with each other are sums over the template alone, the same region shifted by a sample for
-// each cell. So a row of the core gives v v and the nine v P (kCoreSums), and a row of the template the ten
-// products of its 2 x 2 samples (kPairSums), instead of fifteen for each of four cells.
-constexpr int kCoreSums = 10;
-constexpr int kPairSums = 10;
+template <int N>
+constexpr int kProducts = N * (N + 1) / 2;
+constexpr int kCellSums = kProducts<5>;
 
 // Eight interleaved partial sums per product added in a fixed order, with the tail's sums, into out.
 template <int N>
@@ -871,6 +797,91 @@ inline void TotalOfLanes(const double (&lanes)[N][kCellLanes], const double (&ta
         out[k] = (((l[0] + l[1]) + (l[2] + l[3])) + ((l[4] + l[5]) + (l[6] + l[7]))) + tail[k];
     }
 }
+
+// The products at column c.
+template <int N>
+inline void ProductsAt(const float* const (&rows)[N], int c, double* out)
+{
+    double x[N];
+    for (int i = 0; i < N; ++i) x[i] = rows[i][c];
+    int k = 0;
+    for (int i = 0; i < N; ++i)
+        for (int j = i; j < N; ++j) out[k++] = x[i] * x[j];
+}
+
+// The lanes of whole groups of eight from c0 on; returns the first column not taken.
+template <int N>
+inline int ProductLanesPlain(const float* const (&rows)[N], int c0, int c1, double (&s)[kProducts<N>][kCellLanes])
+{
+    int c = c0;
+    for (; c + kCellLanes <= c1; c += kCellLanes)
+        for (int l = 0; l < kCellLanes; ++l) {
+            double x[kProducts<N>];
+            ProductsAt(rows, c + l, x);
+            for (int k = 0; k < kProducts<N>; ++k) s[k][l] += x[k];
+        }
+    return c;
+}
+
+#ifdef MATCHING_UNITS
+// ProductLanesPlain on the 512-bit unit: the same products and sums in the same order (no fused steps).
+// (The compiler's own 512-bit intrinsics leave lanes "undefined" in a way it then warns of.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+template <int N>
+__attribute__((target("arch=x86-64-v4"), optimize("fp-contract=off"))) int ProductLanesAvx512(
+    const float* const (&rows)[N], int c0, int c1, double (&s)[kProducts<N>][kCellLanes])
+{
+    __m512d acc[kProducts<N>];
+    for (int k = 0; k < kProducts<N>; ++k) acc[k] = _mm512_loadu_pd(s[k]);
+    int c = c0;
+    for (; c + kCellLanes <= c1; c += kCellLanes) {
+        __m512d x[N];
+        for (int i = 0; i < N; ++i) x[i] = _mm512_cvtps_pd(_mm256_loadu_ps(rows[i] + c));
+        int k = 0;
+        for (int i = 0; i < N; ++i)
+            for (int j = i; j < N; ++j, ++k) acc[k] = _mm512_add_pd(acc[k], _mm512_mul_pd(x[i], x[j]));
+    }
+    for (int k = 0; k < kProducts<N>; ++k) _mm512_storeu_pd(s[k], acc[k]);
+    return c;
+}
+#pragma GCC diagnostic pop
+#endif
+
+template <int N>
+void ProductRowSums(const float* const (&rows)[N], int c0, int c1, double* out)
+{
+    double lanes[kProducts<N>][kCellLanes] = {};
+    int c = c0;
+#ifdef MATCHING_UNITS
+    static const bool avx512 = __builtin_cpu_supports("x86-64-v4");
+    if (avx512) c = ProductLanesAvx512(rows, c0, c1, lanes);
+#endif
+    c = ProductLanesPlain(rows, c, c1, lanes);
+    double tail[kProducts<N>] = {};
+    for (; c < c1; ++c) {
+        double x[kProducts<N>];
+        ProductsAt(rows, c, x);
+        for (int k = 0; k < kProducts<N>; ++k) tail[k] += x[k];
+    }
+    TotalOfLanes(lanes, tail, out);
+}
+
+// A cell's sums over a reference row in (its template rows t0 and t1 placed under it).
+inline void CellRowSums(const float* in, const float* t0, const float* t1, int c0, int c1, double* out)
+{
+    const float* const rows[5] = {in, t0, t0 + 1, t1, t1 + 1};
+    ProductRowSums(rows, c0, c1, out);
+}
+
+// A block of four cells (cx, cy) .. (cx + 1, cy + 1) shares most of its sums. Over the overlap all four
+// share (the core), the reference sample v meets the template's 3 x 3 samples P[j][i] at (c - cx - 1 + i,
+// r - cy - 1 + j), and each cell's four samples are four of those; and the products of the template's
+// samples with each other are sums over the template alone, the same region shifted by a sample for
+// each cell. So a row of the core gives v v and the nine v P (kCoreSums), and a row of the template the ten
+// products of its 2 x 2 samples (kPairSums), instead of fifteen for each of four cells.
+constexpr int kCoreSums = 10;
+constexpr int kPairSums = kProducts<4>;
 
 // A core row's products at column c: v v, then v P[j][i] at 1 + 3 j + i (P[j][i] at tj[c + i]).
 inline void CoreProducts(const float* in, const float* t0, const float* t1, const float* t2, int c, double* out)
@@ -883,12 +894,18 @@ inline void CoreProducts(const float* in, const float* t0, const float* t1, cons
 }
 
 // The ten products of a template's samples a = t0[i], b = t0[i + 1], d = t1[i], e = t1[i + 1] in the order
-// of a cell's sums 5 .. 14: a a, a b, a d, a e, b b, b d, b e, d d, d e, e e.
+// of a cell's sums 5 .. 14: a a, a b, a d, a e, b b, b d, b e, d d, d e, e e; at column i, or summed over
+// [i0, i1).
 inline void PairProducts(const float* t0, const float* t1, int i, double* out)
 {
-    const double a = t0[i], b = t0[i + 1], d = t1[i], e = t1[i + 1];
-    out[0] = a * a, out[1] = a * b, out[2] = a * d, out[3] = a * e, out[4] = b * b;
-    out[5] = b * d, out[6] = b * e, out[7] = d * d, out[8] = d * e, out[9] = e * e;
+    const float* const rows[4] = {t0, t0 + 1, t1, t1 + 1};
+    ProductsAt(rows, i, out);
+}
+
+inline void PairRowSums(const float* t0, const float* t1, int i0, int i1, double* out)
+{
+    const float* const rows[4] = {t0, t0 + 1, t1, t1 + 1};
+    ProductRowSums(rows, i0, i1, out);
 }
 
 // The lanes of whole groups of eight from c0 on; returns the first column not taken.
@@ -903,18 +920,6 @@ inline int CoreLanesPlain(const float* in, const float* t0, const float* t1, con
             for (int k = 0; k < kCoreSums; ++k) s[k][l] += x[k];
         }
     return c;
-}
-
-inline int PairLanesPlain(const float* t0, const float* t1, int i0, int i1, double (&s)[kPairSums][kCellLanes])
-{
-    int i = i0;
-    for (; i + kCellLanes <= i1; i += kCellLanes)
-        for (int l = 0; l < kCellLanes; ++l) {
-            double x[kPairSums];
-            PairProducts(t0, t1, i + l, x);
-            for (int k = 0; k < kPairSums; ++k) s[k][l] += x[k];
-        }
-    return i;
 }
 
 #ifdef MATCHING_UNITS
@@ -941,22 +946,6 @@ __attribute__((target("arch=x86-64-v4"), optimize("fp-contract=off"))) int CoreL
     return c;
 }
 
-__attribute__((target("arch=x86-64-v4"), optimize("fp-contract=off"))) int PairLanesAvx512(
-    const float* t0, const float* t1, int i0, int i1, double (&s)[kPairSums][kCellLanes])
-{
-    __m512d acc[kPairSums];
-    for (int k = 0; k < kPairSums; ++k) acc[k] = _mm512_loadu_pd(s[k]);
-    int i = i0;
-    for (; i + kCellLanes <= i1; i += kCellLanes) {
-        const __m512d x[4] = {_mm512_cvtps_pd(_mm256_loadu_ps(t0 + i)), _mm512_cvtps_pd(_mm256_loadu_ps(t0 + i + 1)),
-                              _mm512_cvtps_pd(_mm256_loadu_ps(t1 + i)), _mm512_cvtps_pd(_mm256_loadu_ps(t1 + i + 1))};
-        int k = 0;
-        for (int m = 0; m < 4; ++m)
-            for (int n = m; n < 4; ++n, ++k) acc[k] = _mm512_add_pd(acc[k], _mm512_mul_pd(x[m], x[n]));
-    }
-    for (int k = 0; k < kPairSums; ++k) _mm512_storeu_pd(s[k], acc[k]);
-    return i;
-}
 #pragma GCC diagnostic pop
 #endif
 
@@ -975,25 +964,6 @@ void CoreRowSums(const float* in, const float* t0, const float* t1, const float*
         double x[kCoreSums];
         CoreProducts(in, t0, t1, t2, c, x);
         for (int k = 0; k < kCoreSums; ++k) tail[k] += x[k];
-    }
-    TotalOfLanes(lanes, tail, out);
-}
-
-// A template row's ten pair sums over [i0, i1).
-void PairRowSums(const float* t0, const float* t1, int i0, int i1, double* out)
-{
-    double lanes[kPairSums][kCellLanes] = {};
-    int i = i0;
-#ifdef MATCHING_UNITS
-    static const bool avx512 = __builtin_cpu_supports("x86-64-v4");
-    if (avx512) i = PairLanesAvx512(t0, t1, i0, i1, lanes);
-#endif
-    i = PairLanesPlain(t0, t1, i, i1, lanes);
-    double tail[kPairSums] = {};
-    for (; i < i1; ++i) {
-        double x[kPairSums];
-        PairProducts(t0, t1, i, x);
-        for (int k = 0; k < kPairSums; ++k) tail[k] += x[k];
     }
     TotalOfLanes(lanes, tail, out);
 }
@@ -1174,15 +1144,10 @@ private:
             const float* in = m_Ref.GetRowAdr(r, p);
             const float* t0 = m_Templ.GetRowAdr(r - cell.cy, p) - cell.cx;
             const float* t1 = m_Templ.GetRowAdr(r - cell.cy + 1, p) - cell.cx;
-            const double v = in[c];
-            out[0] += v * v;
-            out[1] += v * t0[c];
-            out[2] += v * t0[c + 1];
-            out[3] += v * t1[c];
-            out[4] += v * t1[c + 1];
-            double x[kPairSums];
-            PairProducts(t0, t1, c, x);
-            for (int k = 0; k < kPairSums; ++k) out[5 + k] += x[k];
+            const float* const rows[5] = {in, t0, t0 + 1, t1, t1 + 1};
+            double x[kSums];
+            ProductsAt(rows, c, x);
+            for (int k = 0; k < kSums; ++k) out[k] += x[k];
         };
         // A template row's pair sums (rows j and j + 1).
         const auto pairRow = [&](int p, int j) {

@@ -43,13 +43,18 @@ protected:
             return answer;
         });
     }
-    // The dark and flat chosen as files, the lights, the unreadable and the misfitting file listed.
-    void ChooseFramesAndFiles(CDlgBatchDarkFlat& dlg)
+    // The dark and flat chosen as files.
+    void ChooseDarkAndFlat(CDlgBatchDarkFlat& dlg)
     {
         Choose({darkPath});
         AfxTestClick(&dlg, CDlgBatchDarkFlat::IDC_DARK_BROWSE);
         Choose({flatPath});
         AfxTestClick(&dlg, CDlgBatchDarkFlat::IDC_FLAT_BROWSE);
+    }
+    // The dark and flat chosen as files, the lights, the unreadable and the misfitting file listed.
+    void ChooseFramesAndFiles(CDlgBatchDarkFlat& dlg)
+    {
+        ChooseDarkAndFlat(dlg);
         Choose({lights[0], lights[1], junk, small});
         AfxTestClick(&dlg, CDlgBatchDarkFlat::IDC_ADD_FILE);
     }
@@ -164,10 +169,7 @@ TEST_F(DarkFlat, AFileThatCannotBeWrittenIsToldAndCountedWhileTheNextIsWritten)
     ASSERT_TRUE(QDir().mkpath(outFolder + "/a.fts"));
     CDlgBatchDarkFlat dlg;
     AfxTestWhenModal([&](CWnd*) {
-        Choose({darkPath});
-        AfxTestClick(&dlg, CDlgBatchDarkFlat::IDC_DARK_BROWSE);
-        Choose({flatPath});
-        AfxTestClick(&dlg, CDlgBatchDarkFlat::IDC_FLAT_BROWSE);
+        ChooseDarkAndFlat(dlg);
         Choose({lights[0], lights[1]});
         AfxTestClick(&dlg, CDlgBatchDarkFlat::IDC_ADD_FILE);
         AfxTestClick(&dlg, CDlgBatchDarkFlat::IDC_RESULT_FOLDER);
@@ -207,10 +209,7 @@ TEST_F(DarkFlat, ManyFilesWrittenSideBySideLandWholeAndInOrder)
     const CString other = WriteFits("other/n00.fts", originals.back());
     CDlgBatchDarkFlat dlg;
     AfxTestWhenModal([&](CWnd*) {
-        Choose({darkPath});
-        AfxTestClick(&dlg, CDlgBatchDarkFlat::IDC_DARK_BROWSE);
-        Choose({flatPath});
-        AfxTestClick(&dlg, CDlgBatchDarkFlat::IDC_FLAT_BROWSE);
+        ChooseDarkAndFlat(dlg);
         Choose(paths);
         AfxTestClick(&dlg, CDlgBatchDarkFlat::IDC_ADD_FILE);
         Choose({other});
