@@ -180,14 +180,17 @@ TEST(ImgMatching, TheSquareByTransformsChoosesWhatTheOneByOneSearchChooses)
     // Pictures wide and high enough to be cut into tiles (three by two, and three by one: an odd count),
     // with squares around the guess and off to one side; every offset's estimate lies within the
     // transforms' rounding of its exact value.
+    // A colour pair, and a template cut smaller than the reference, are tiled too.
     struct Tiled {
-        int width, height, dx, dy, x0, y0, x1, y1;
+        int width, height, dx, dy, x0, y0, x1, y1, planes = 1, cut = 0;
     };
     for (const Tiled c : {Tiled{600, 450, 7, -5, -12, -12, 12, 12}, Tiled{600, 450, -9, 4, -25, -3, 0, 17},
-                          Tiled{600, 250, 3, 11, -12, -2, 14, 14}}) {
-        const CVelImage templ = SharpSky(c.width, c.height, c.dx, c.dy, 7);
-        const CImgMatching ref = Reference(SharpSky(c.width, c.height, 0, 0, 1));
-        const double gains[1] = {1.01};
+                          Tiled{600, 250, 3, 11, -12, -2, 14, 14}, Tiled{520, 300, -4, 6, -8, -8, 8, 8, 3},
+                          Tiled{600, 450, 2, -3, 30, 40, 50, 60, 1, 40}}) {
+        const CVelImage sky = SharpSky(c.width, c.height, c.dx, c.dy, 7, c.planes);
+        const CVelImage templ = c.cut ? Cut(sky, c.cut, c.cut + 10, c.width - 2 * c.cut, c.height - 2 * c.cut - 20) : sky;
+        const CImgMatching ref = Reference(SharpSky(c.width, c.height, 0, 0, 1, c.planes));
+        const double gains[3] = {1.01, 0.98, 1.0};
         int ex = 0, ey = 0, fx = 0, fy = 0;
         std::vector<double> estimated, exact;
         const double one = ref.FindWhole(&templ, c.x0, c.y0, c.x1, c.y1, gains, ex, ey, true, &exact);
@@ -195,8 +198,8 @@ TEST(ImgMatching, TheSquareByTransformsChoosesWhatTheOneByOneSearchChooses)
         EXPECT_EQ(fx, ex) << c.width << "x" << c.height;
         EXPECT_EQ(fy, ey) << c.width << "x" << c.height;
         EXPECT_EQ(all, one) << c.width << "x" << c.height;
-        EXPECT_EQ(ex, c.dx) << c.width << "x" << c.height;
-        EXPECT_EQ(ey, c.dy) << c.width << "x" << c.height;
+        EXPECT_EQ(ex, c.dx + c.cut) << c.width << "x" << c.height;
+        EXPECT_EQ(ey, c.dy + (c.cut ? c.cut + 10 : 0)) << c.width << "x" << c.height;
         ASSERT_EQ(estimated.size(), exact.size());
         for (size_t k = 0; k < exact.size(); ++k)
             ASSERT_NEAR(estimated[k], exact[k], 1e-4 * exact[k]) << c.width << "x" << c.height << " offset " << k;
