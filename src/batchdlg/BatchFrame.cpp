@@ -1,6 +1,11 @@
 #include "BatchFrame.h"
 
 #include <QWidget>
+#include <system_error>
+#include <thread>
+#ifdef _OPENMP
+#include <omp.h>
+#endif
 
 #include "BatchStrings.h"
 #include "Busy.h"
@@ -8,6 +13,8 @@
 #include "DlgAddList.h"
 #include "Document.h"
 #include "MsgBox.h"
+#include "Sync.h"
+#include "VelImage.h"
 
 namespace {
 
@@ -184,8 +191,50 @@ BOOL CBatchList::HasFiles() const
     return FALSE;
 }
 
+struct CBatchList::AheadRead {
+    int index = -1;
+    CVelImage image;
+    std::thread thread;
+    BOOL read = FALSE;
+    ~AheadRead() { AfxJoinThread(thread); }
+};
+
+CBatchList::CBatchList() = default;
+
+CBatchList::~CBatchList() = default;
+
 CVelImage* CBatchList::EntryImage(int index, BOOL open, CDocument** doc)
 {
     m_List.SetCurSel(index);
+    m_pCurrent.reset();
+    if (!open && m_pAhead && m_pAhead->index == index) {
+        m_pCurrent = std::move(m_pAhead);
+        AfxJoinThread(m_pCurrent->thread);
+        if (doc) *doc = nullptr;
+        if (m_pCurrent->read) return &m_pCurrent->image;
+    }
     return m_List.GetImage(index, open, doc);
+}
+
+void CBatchList::ReadAhead(int index)
+{
+    m_pAhead.reset();
+    if (index < 0 || index >= m_List.GetCount() || !m_List.IsFile(index)) return;
+    auto ahead = std::make_unique<AheadRead>();
+    ahead->index = index;
+    CString text;
+    m_List.GetText(index, text);
+    AheadRead* const a = ahead.get();
+    try {
+        a->thread = std::thread([a, text] {
+            // on this thread alone, beside the threads of the entry in work
+#ifdef _OPENMP
+            omp_set_num_threads(1);
+#endif
+            a->read = ImageListEntry::ReadFitsEntryQuiet(text, &a->image);
+        });
+    } catch (const std::system_error&) {
+        return;  // read when its turn comes
+    }
+    m_pAhead = std::move(ahead);
 }

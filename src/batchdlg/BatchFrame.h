@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "FwString.h"
 #include "ListTarget.h"
@@ -76,6 +77,17 @@ public:
 
     int GetCount() const { return m_List.GetCount(); }
     BOOL HasFiles() const;
-    // Chooses the entry (so the user sees which one is in work) and gives its image (Part of CListTarget).
+    // Chooses the entry (so the user sees which one is in work) and gives its image (Part of CListTarget):
+    // without open, the image read ahead for it where there is one, kept until the next call.
     CVelImage* EntryImage(int index, BOOL open, CDocument** doc);
+    // Entry index, a FITS file, read on a thread of its own (nothing told) while the entry before it is in
+    // work; EntryImage then gives it, or reads the entry as usual where that read failed.
+    void ReadAhead(int index);
+
+    CBatchList();
+    ~CBatchList();
+
+private:
+    struct AheadRead;
+    std::unique_ptr<AheadRead> m_pAhead, m_pCurrent;
 };

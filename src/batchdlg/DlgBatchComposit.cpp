@@ -9,11 +9,6 @@
 #include <cmath>
 #include <new>
 #include <optional>
-#ifdef _OPENMP
-#include <omp.h>
-#endif
-#include <system_error>
-#include <thread>
 
 #include "App.h"
 #include "BatchStrings.h"
@@ -25,7 +20,6 @@
 #include "Document.h"
 #include "EphCalc.h"
 #include "Gallery.h"
-#include "ImageListEntry.h"
 #include "ImageRows.h"
 #include "HugePages.h"
 #include "ImgMatching.h"
@@ -38,7 +32,6 @@
 #include "PrcShift.h"
 #include "ReadParam.h"
 #include "SampleZoomKeys.h"
-#include "Sync.h"
 #include "VelImage.h"
 #include "VelImageIO.h"
 #include "WorkPool.h"
@@ -645,38 +638,6 @@ BOOL CDlgBatchComposit::Stack(int method, BOOL final)
         }
         if (!e.keepOpen) e.reader.Close();
     };
-    // With registration every file entry is read whole: the next one is read on a thread of its own while
-    // this one is registered and added (a FITS file; one that fails there is read again here, which tells
-    // why).
-    struct ReadAhead {
-        int index = -1;
-        CVelImage image;
-        std::thread thread;
-        BOOL read = FALSE;
-        ~ReadAhead() { AfxJoinThread(thread); }
-    };
-    std::unique_ptr<ReadAhead> ahead, current;
-    const auto readAhead = [&](int i) {
-        ahead.reset();
-        if (!m_bPosFix || i >= m_Lists.GetCount() || !m_Lists.m_List.IsFile(i)) return;
-        auto next = std::make_unique<ReadAhead>();
-        next->index = i;
-        CString text;
-        m_Lists.m_List.GetText(i, text);
-        ReadAhead* const r = next.get();
-        try {
-            r->thread = std::thread([r, text] {
-                // on this thread alone, beside the registration's threads
-#ifdef _OPENMP
-                omp_set_num_threads(1);
-#endif
-                r->read = ImageListEntry::ReadFitsEntryQuiet(text, &r->image);
-            });
-        } catch (const std::system_error&) {
-            return;  // read here when its turn comes
-        }
-        ahead = std::move(next);
-    };
     for (int i = 0; i < m_Lists.GetCount(); ++i) {
         auto entry = std::make_unique<Entry>();
         CVelImage* image = nullptr;
@@ -701,17 +662,9 @@ BOOL CDlgBatchComposit::Stack(int method, BOOL final)
             }
         }
         if (!headOnly) {
-            current.reset();
-            if (ahead && ahead->index == i) {
-                current = std::move(ahead);
-                AfxJoinThread(current->thread);
-                if (current->read) {
-                    m_Lists.m_List.SetCurSel(i);
-                    image = &current->image;
-                }
-            }
-            if (!image) image = m_Lists.EntryImage(i, FALSE, nullptr);
-            readAhead(i + 1);
+            image = m_Lists.EntryImage(i, FALSE, nullptr);
+            // With registration every file entry is read whole: the next one while this one is in work.
+            if (m_bPosFix) m_Lists.ReadAhead(i + 1);
         }
         bool keep = image != nullptr;
         if (!image) {
