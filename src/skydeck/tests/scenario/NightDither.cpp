@@ -231,20 +231,24 @@ void Night::StackDithered()
         AfxTestClick(d, BC::IDC_FIX_MATCHING);
         AfxTestSelect(d, BC::IDC_METHOD, 1);  // average
         AfxTestClick(d, BC::IDC_RESULT_NEW);
+        // A stack run by OK into a new image of this title; the last box it shows (its summary).
+        const auto stackAs = [&](const char* title) {
+            AfxTestWhenModal([&](CWnd* titleDlg) {
+                AfxTestSetText(titleDlg, CDlgBcpNewImage::IDC_TITLE, title);
+                AfxTestClick(titleDlg, IDOK);
+            });
+            boxes.clear();
+            answers = {IDOK};  // the run's summary
+            AfxTestClick(d, IDOK);
+            return boxes.empty() ? CString() : boxes.back();
+        };
         // The matching settings as they stand: the default range.
         AfxTestWhenModal([&](CWnd* settings) {
             gapShown = AfxTestText(settings, 1460);
             AfxTestClick(settings, IDCANCEL);
         });
         AfxTestClick(d, BC::IDC_MATCHING_SETUP);
-        AfxTestWhenModal([&](CWnd* title) {
-            AfxTestSetText(title, CDlgBcpNewImage::IDC_TITLE, "dither stack (narrow)");
-            AfxTestClick(title, IDOK);
-        });
-        boxes.clear();
-        answers = {IDOK};  // the run's summary
-        AfxTestClick(d, IDOK);
-        report = boxes.empty() ? CString() : boxes.back();
+        report = stackAs("dither stack (narrow)");
         stayedOpen = d->IsWindowVisible() != FALSE;
         Snap(d, "dither_left_out", "ｺﾝﾎﾟｼﾞｯﾄ: 範囲外の画像を外した");
 
@@ -255,14 +259,7 @@ void Night::StackDithered()
             AfxTestClick(settings, IDOK);
         });
         AfxTestClick(d, BC::IDC_MATCHING_SETUP);
-        AfxTestWhenModal([&](CWnd* title) {
-            AfxTestSetText(title, CDlgBcpNewImage::IDC_TITLE, "dither stack");
-            AfxTestClick(title, IDOK);
-        });
-        boxes.clear();
-        answers = {IDOK};
-        AfxTestClick(d, IDOK);
-        secondReport = boxes.empty() ? CString() : boxes.back();
+        secondReport = stackAs("dither stack");
         if (d->IsWindowVisible()) AfxTestClick(d, IDCANCEL);
     });
     answers.clear();
