@@ -1,6 +1,11 @@
 #include "BatchFrame.h"
 
+#include <unistd.h>
+
 #include <QWidget>
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #ifdef _OPENMP
@@ -15,6 +20,7 @@
 #include "MsgBox.h"
 #include "Sync.h"
 #include "VelImage.h"
+#include "WorkPool.h"
 
 namespace {
 
@@ -191,12 +197,85 @@ BOOL CBatchList::HasFiles() const
     return FALSE;
 }
 
-struct CBatchList::AheadRead {
-    int index = -1;
+// An entry read ahead: its image once done, whether the read succeeded and whether its work was done.
+struct CBatchList::AheadSlot {
     CVelImage image;
-    std::thread thread;
     BOOL read = FALSE;
-    ~AheadRead() { AfxJoinThread(thread); }
+    BOOL worked = FALSE;
+    bool done = false;
+};
+
+// The entries read ahead, in the run's order, and the threads that read them: a thread takes the next
+// entry while fewer than window entries wait ahead of the run, reads it, does its work and marks it done.
+struct CBatchList::Ahead {
+    std::vector<int> entries;
+    std::vector<CString> texts;
+    std::vector<std::unique_ptr<AheadSlot>> readSlots;  // by place in entries; moved out once given
+    size_t window = 1;
+    size_t next = 0;   // the next place a thread takes
+    size_t given = 0;  // places before this one have been given to the run (or passed by)
+    bool stop = false;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<std::thread> threads;
+
+    void Serve(const std::function<AheadWork()>& makeWork)
+    {
+        const AheadWork work = makeWork ? makeWork() : AheadWork{};
+        for (;;) {
+            size_t place = 0;
+            AheadSlot* slot = nullptr;
+            {
+                std::unique_lock<std::mutex> held(lock);
+                changed.wait(held, [&] { return stop || next >= entries.size() || next < given + window; });
+                if (stop || next >= entries.size()) return;
+                place = next++;
+                readSlots[place] = std::make_unique<AheadSlot>();
+                slot = readSlots[place].get();
+            }
+            slot->read = ImageListEntry::ReadFitsEntryQuiet(texts[place], &slot->image);
+            if (slot->read && work) {
+                work(entries[place], slot->image);
+                slot->worked = TRUE;
+            }
+            {
+                const std::lock_guard<std::mutex> held(lock);
+                slot->done = true;
+            }
+            changed.notify_all();
+        }
+    }
+
+    // The slot of entry index once done, null when it is not read ahead; the places before it are passed.
+    std::unique_ptr<AheadSlot> Take(int index)
+    {
+        const auto at = std::find(entries.begin() + static_cast<std::ptrdiff_t>(std::min(given, entries.size())),
+                                  entries.end(), index);
+        if (at == entries.end()) return nullptr;
+        const size_t place = static_cast<size_t>(at - entries.begin());
+        std::unique_ptr<AheadSlot> taken;
+        {
+            std::unique_lock<std::mutex> held(lock);
+            given = place + 1;
+            changed.notify_all();  // room for the next ones
+            changed.wait(held, [&] { return place < next && readSlots[place]->done; });
+            taken = std::move(readSlots[place]);
+            // (the passed places' readSlots go once done: a thread still reading one holds it)
+            for (size_t k = 0; k < place; ++k)
+                if (readSlots[k] && readSlots[k]->done) readSlots[k].reset();
+        }
+        return taken;
+    }
+
+    ~Ahead()
+    {
+        {
+            const std::lock_guard<std::mutex> held(lock);
+            stop = true;
+        }
+        changed.notify_all();
+        for (std::thread& t : threads) AfxJoinThread(t);
+    }
 };
 
 CBatchList::CBatchList() = default;
@@ -207,34 +286,68 @@ CVelImage* CBatchList::EntryImage(int index, BOOL open, CDocument** doc)
 {
     m_List.SetCurSel(index);
     m_pCurrent.reset();
-    if (!open && m_pAhead && m_pAhead->index == index) {
-        m_pCurrent = std::move(m_pAhead);
-        AfxJoinThread(m_pCurrent->thread);
-        if (doc) *doc = nullptr;
-        if (m_pCurrent->read) return &m_pCurrent->image;
+    if (!open && m_pAhead) {
+        m_pCurrent = m_pAhead->Take(index);
+        if (m_pCurrent && m_pCurrent->read) {
+            if (doc) *doc = nullptr;
+            return &m_pCurrent->image;
+        }
     }
     return m_List.GetImage(index, open, doc);
 }
 
+BOOL CBatchList::WorkedAhead() const
+{
+    return m_pCurrent && m_pCurrent->worked;
+}
+
 void CBatchList::ReadAhead(int index)
 {
+    WorkAhead({index}, 1, 1, nullptr);
+}
+
+void CBatchList::WorkAhead(const std::vector<int>& entries, int threads, int window,
+                           const std::function<AheadWork()>& makeWork)
+{
     m_pAhead.reset();
-    if (index < 0 || index >= m_List.GetCount() || !m_List.IsFile(index)) return;
-    auto ahead = std::make_unique<AheadRead>();
-    ahead->index = index;
-    CString text;
-    m_List.GetText(index, text);
-    AheadRead* const a = ahead.get();
-    try {
-        a->thread = std::thread([a, text] {
-            // on this thread alone, beside the threads of the entry in work
-#ifdef _OPENMP
-            omp_set_num_threads(1);
-#endif
-            a->read = ImageListEntry::ReadFitsEntryQuiet(text, &a->image);
-        });
-    } catch (const std::system_error&) {
-        return;  // read when its turn comes
+    auto ahead = std::make_unique<Ahead>();
+    for (const int index : entries) {
+        if (index < 0 || index >= m_List.GetCount() || !m_List.IsFile(index)) continue;
+        ahead->entries.push_back(index);
+        ahead->texts.emplace_back();
+        m_List.GetText(index, ahead->texts.back());
     }
+    if (ahead->entries.empty()) return;
+    ahead->readSlots.resize(ahead->entries.size());
+    ahead->window = static_cast<size_t>(std::max(window, 1));
+    threads = std::clamp(threads, 1, static_cast<int>(ahead->entries.size()));
+    Ahead* const a = ahead.get();
+    for (int t = 0; t < threads; ++t) {
+        try {
+            a->threads.emplace_back([a, makeWork] {
+                // on this thread alone, beside the threads of the entry in work
+#ifdef _OPENMP
+                omp_set_num_threads(1);
+#endif
+                a->Serve(makeWork);
+            });
+        } catch (const std::system_error&) {
+            break;  // fewer threads; with none, every entry is read when its turn comes
+        }
+    }
+    if (a->threads.empty()) return;
     m_pAhead = std::move(ahead);
+}
+
+void CBatchList::StopAhead()
+{
+    m_pAhead.reset();
+}
+
+int CBatchList::AheadThreads(std::int64_t bytesEach)
+{
+    const long pages = ::sysconf(_SC_PHYS_PAGES), pageBytes = ::sysconf(_SC_PAGESIZE);
+    const std::int64_t budget = pages > 0 && pageBytes > 0 ? std::int64_t(pages) * pageBytes / 4 : std::int64_t(1) << 30;
+    const std::int64_t fit = budget / std::max<std::int64_t>(bytesEach, 1);
+    return static_cast<int>(std::clamp<std::int64_t>(fit, 1, PoolThreads()));
 }

@@ -7,8 +7,10 @@
 // finished and those it could not do, and Summary shows both.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "FwString.h"
 #include "ListTarget.h"
@@ -84,10 +86,30 @@ public:
     // work; EntryImage then gives it, or reads the entry as usual where that read failed.
     void ReadAhead(int index);
 
+    // The work of one entry done ahead on a thread: index and the image read for it.
+    using AheadWork = std::function<void(int index, CVelImage& image)>;
+    // The file entries listed (in the order the run takes them), FITS files, read ahead on up to threads
+    // threads of their own (nothing told), each then given to its thread's work there; at most window
+    // entries are held ahead of the one EntryImage gave last. makeWork runs once on each thread and
+    // gives that thread's work, whose state lives as long as the thread (on it alone, so the heavy loops
+    // within keep to it). EntryImage then gives an entry's image and WorkedAhead says whether its work
+    // was done; an entry whose read failed is read as usual. Ends with StopAhead or the next call.
+    void WorkAhead(const std::vector<int>& entries, int threads, int window,
+                   const std::function<AheadWork()>& makeWork);
+    // Whether the image EntryImage gave last was read ahead and its work done.
+    BOOL WorkedAhead() const;
+    // The threads reading ahead stopped (the entry given last stays).
+    void StopAhead();
+    // How many threads may work ahead when each holds about bytesEach of memory of its own: as many as
+    // the heavy loops use, within a quarter of the machine's memory.
+    static int AheadThreads(std::int64_t bytesEach);
+
     CBatchList();
     ~CBatchList();
 
 private:
-    struct AheadRead;
-    std::unique_ptr<AheadRead> m_pAhead, m_pCurrent;
+    struct Ahead;
+    struct AheadSlot;
+    std::unique_ptr<Ahead> m_pAhead;
+    std::unique_ptr<AheadSlot> m_pCurrent;
 };

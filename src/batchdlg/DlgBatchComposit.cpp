@@ -138,6 +138,11 @@ struct CDlgBatchComposit::Registration {
     double dx = 0.0, dy = 0.0, rot = 0.0;
 };
 
+struct CDlgBatchComposit::AheadMatch {
+    bool found = false;
+    double dx = 0.0, dy = 0.0;
+};
+
 
 BEGIN_MESSAGE_MAP(CDlgBatchComposit, CPicSampleDialog)
     ON_WM_DESTROY()
@@ -482,7 +487,7 @@ BOOL CDlgBatchComposit::Abort()
     return TRUE;
 }
 
-bool CDlgBatchComposit::Register(CVelImage* image, Registration& reg, BOOL progress)
+bool CDlgBatchComposit::Register(CVelImage* image, Registration& reg, BOOL progress, const AheadMatch* ahead)
 {
     reg = Registration{};
     if (!m_bPosFix) return true;
@@ -497,6 +502,12 @@ bool CDlgBatchComposit::Register(CVelImage* image, Registration& reg, BOOL progr
     case FIX_MATCHING: {
         // No place within the matching's range (the best was on its edge): the image would be stacked
         // where it does not belong.
+        if (ahead) {
+            if (!ahead->found) return false;
+            reg.dx = ahead->dx;
+            reg.dy = ahead->dy;
+            break;
+        }
         CPrcMatching matching;
         if (!matching.Calc(m_pDestination, image, &reg.dx, &reg.dy, progress)) return false;
         break;
@@ -623,6 +634,39 @@ BOOL CDlgBatchComposit::Stack(int method, BOOL final)
         Registration reg;
         double sine = 0.0, cosine = 1.0;  // of reg.rot
     };
+    // The matching, the heavy part of a registered stack, is done ahead for the file entries on threads
+    // of their own while the run adds the entries before, each thread with its own transforms of the
+    // destination (which every match only reads). The same answers as the matching here would give,
+    // taken in the list's order.
+    std::vector<AheadMatch> matched;
+    struct AheadEnd {
+        CBatchList& lists;
+        ~AheadEnd() { lists.StopAhead(); }
+    } aheadEnd{m_Lists};
+    bool matchAhead = false;
+    if (m_bPosFix && m_nFixMethod == FIX_MATCHING) {
+        std::vector<int> files;
+        for (int i = 0; i < m_Lists.GetCount(); ++i)
+            if (i != m_nBaseIndex && m_Lists.m_List.IsFile(i)) files.push_back(i);
+        // each thread's memory: the matching's transforms and the entries in work and waiting
+        const std::int64_t frameBytes = std::int64_t(width) * height * planes * std::int64_t(sizeof(float));
+        const int threads = CBatchList::AheadThreads(6 * frameBytes);
+        if (threads > 1 && files.size() > 1) {
+            CPrcMatching settings;
+            const int maxGap = settings.GetMaxGap();
+            const BOOL subpixel = settings.GetSubpixel();
+            matched.resize(static_cast<size_t>(m_Lists.GetCount()));
+            const CVelImage* destination = m_pDestination;
+            m_Lists.WorkAhead(files, threads, 2 * threads, [&matched, destination, maxGap, subpixel] {
+                CImgMatching::KeepReference(destination);
+                return CBatchList::AheadWork([&matched, destination, maxGap, subpixel](int index, CVelImage& image) {
+                    AheadMatch& m = matched[static_cast<size_t>(index)];
+                    m.found = CImgMatching::Match(*destination, &image, m.dx, m.dy, maxGap, subpixel, nullptr) != 0;
+                });
+            });
+            matchAhead = true;
+        }
+    }
     // (a vector would move entries while it grows; their readers stay where they are)
     std::vector<std::unique_ptr<Entry>> entries;
     SpanOfTimes span;
@@ -664,7 +708,7 @@ BOOL CDlgBatchComposit::Stack(int method, BOOL final)
         if (!headOnly) {
             image = m_Lists.EntryImage(i, FALSE, nullptr);
             // With registration every file entry is read whole: the next one while this one is in work.
-            if (m_bPosFix) m_Lists.ReadAhead(i + 1);
+            if (m_bPosFix && !matchAhead) m_Lists.ReadAhead(i + 1);
         }
         bool keep = image != nullptr;
         if (!image) {
@@ -674,7 +718,8 @@ BOOL CDlgBatchComposit::Stack(int method, BOOL final)
             span.Add(image);
             keep = false;  // already in the destination
             ++m_Run.m_nDone;
-        } else if (!Register(image, entry->reg, !median)) {
+        } else if (!Register(image, entry->reg, !median,
+                             matchAhead && m_Lists.WorkedAhead() ? &matched[static_cast<size_t>(i)] : nullptr)) {
             keep = false;  // left out of the stack and of its times, and named at the end
             CString name;
             m_Lists.m_List.GetText(i, name);

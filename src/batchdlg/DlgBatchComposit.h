@@ -95,8 +95,10 @@ private:
     void UpdateSampleImage();
     void ResizeDlg();
     void ApplyZoom();
-    // How the image is moved and turned onto the destination (method, then the comet's motion).
-    bool Register(CVelImage* image, Registration& reg, BOOL progress);
+    // How the image is moved and turned onto the destination (method, then the comet's motion); ahead:
+    // the matching's answer found for it ahead of the run, or null.
+    struct AheadMatch;
+    bool Register(CVelImage* image, Registration& reg, BOOL progress, const AheadMatch* ahead = nullptr);
     // The entries the matching left out of the last run, named, with the advice to widen its range; empty
     // when none was.
     CString LeftOutReport() const;

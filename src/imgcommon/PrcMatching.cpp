@@ -28,10 +28,8 @@ BOOL CPrcMatching::Calc(CVelImage* image, CVelImage* other, double* dx, double* 
     if (!image || !other || !dx || !dy) return FALSE;
     image->SetProgressHandle(AfxGetMainWnd());
     double x = *dx, y = *dy;
-    // Matching an image with itself reads the operation object, which holds the image meanwhile.
-    const BOOL found = ImgApply<CImgMatching>(*image, [&](CImgMatching& op) {
-        return op.Do(other == image ? &op : other, x, y, m_nMaxGap, m_bSubpixel, progress);
-    });
+    // (the image is only read: matches onto it may run on other threads meanwhile)
+    const BOOL found = CImgMatching::Match(*image, other, x, y, m_nMaxGap, m_bSubpixel, progress ? image : nullptr);
     if (!found) return FALSE;
     *dx = x;
     *dy = y;

@@ -1364,22 +1364,28 @@ double CImgMatching::FindWhole(const CVelImage* templ, int x0, int y0, int x1, i
 
 int CImgMatching::Do(const CVelImage* templ, double& x, double& y, int maxGap, int subpixel, int final)
 {
-    if (!templ || templ->IsEmpty() || IsEmpty()) return 0;
+    return Match(*this, templ, x, y, maxGap, subpixel, final ? this : nullptr);
+}
+
+int CImgMatching::Match(const CVelImage& ref, const CVelImage* templ, double& x, double& y, int maxGap, int subpixel,
+                        CVelImage* progress)
+{
+    if (!templ || templ->IsEmpty() || ref.IsEmpty()) return 0;
     const int half = maxGap / 2;
     const int x0 = static_cast<int>(x - half), x1 = static_cast<int>(x + half);
     const int y0 = static_cast<int>(y - half), y1 = static_cast<int>(y + half);
     const int wholeSteps = (x1 - x0 + 1) * (y1 - y0 + 1);
-    ShowProgressInit(final, IDS_MATCHING, wholeSteps + (subpixel ? 288 : 0));
+    if (progress) progress->ShowProgressInit(TRUE, IDS_MATCHING, wholeSteps + (subpixel ? 288 : 0));
     // One pass over each picture gives the means for the gains and the sums for the square.
     PreparedSquare prepared;
-    prepared.Make(*this, *templ, x0, y0, x1, y1);
+    prepared.Make(ref, *templ, x0, y0, x1, y1);
     double gains[3] = {1.0, 1.0, 1.0};
-    const int gainPlanes = IsColor() && templ->IsColor() ? 3 : 1;
+    const int gainPlanes = ref.IsColor() && templ->IsColor() ? 3 : 1;
     for (int p = 0; p < gainPlanes; ++p) {
         // A template of mean 0 (or a frame of one row, whose mean is undefined) cannot be scaled to the
         // reference; it is compared as it is.
         const double gain = p < prepared.planes ? prepared.refMean[p] / prepared.templMean[p]
-                                                : GetAvrGrayRaw(p) / templ->GetAvrGrayRaw(p);
+                                                : ref.GetAvrGrayRaw(p) / templ->GetAvrGrayRaw(p);
         gains[p] = std::isfinite(gain) ? gain : 1.0;
     }
 
@@ -1387,20 +1393,20 @@ int CImgMatching::Do(const CVelImage* templ, double& x, double& y, int maxGap, i
     // within a pixel of the true offset, so a coarser grid can step over it and settle anywhere.
     int wx = 0, wy = 0;
     std::vector<double> landscape;
-    double best = FindWholeOf(*this, templ, x0, y0, x1, y1, gains, wx, wy, false, &landscape, &prepared, subpixel != 0);
-    ShowProgress(wholeSteps);
+    double best = FindWholeOf(ref, templ, x0, y0, x1, y1, gains, wx, wy, false, &landscape, &prepared, subpixel != 0);
+    if (progress) progress->ShowProgress(wholeSteps);
     // On the square's edge the squared difference was still falling where the search stopped: the
     // template lies further off, and the edge is only the nearest place the search could reach. A
     // shallow dip inside is what the frames share at every pointing, not their stars.
     const bool edge = half > 0 && (wx == x0 || wx == x1 || wy == y0 || wy == y1);
     if (!(best < kNoOverlap) || edge || !ClearDip(landscape, x1 - x0 + 1, wx - x0, wy - y0, best)) {
-        ShowProgressEnd(nullptr);
+        if (progress) progress->ShowProgressEnd(nullptr);
         return 0;
     }
     double bestX = wx, bestY = wy;
     if (subpixel) {
         // The fractional offsets taken in listed order: a value strictly below the best wins.
-        FractionalCells cells(*this, *templ, gains);
+        FractionalCells cells(ref, *templ, gains);
         // The whole offset's own value from its cell too, so that every value compared comes from the
         // same sums (the transforms may have given only their estimate of it).
         // (the four cells the steps reach, made in one pass)
@@ -1422,10 +1428,10 @@ int CImgMatching::Do(const CVelImage* templ, double& x, double& y, int maxGap, i
                     bestY = around[i].y;
                 }
             // (once per step: each report also lets the windows repaint)
-            ShowProgress(6 * static_cast<int>(around.size()));
+            if (progress) progress->ShowProgress(6 * static_cast<int>(around.size()));
         }
     }
-    ShowProgressEnd(nullptr);
+    if (progress) progress->ShowProgressEnd(nullptr);
     x = bestX;
     y = bestY;
     return 1;

@@ -30,6 +30,10 @@ public:
     // robust scatter: a dip that shallow is what the frames share wherever the stars are (the
     // calibration's own noise, hot pixels) or a chance overlap of a few stars, not the stars' place.
     int Do(const CVelImage* templ, double& x, double& y, int maxGap, int subpixel, int final);
+    // The same with ref as the reference, only read (so matches onto it may run on several threads at
+    // once), its progress shown on progress (or nowhere).
+    static int Match(const CVelImage& ref, const CVelImage* templ, double& x, double& y, int maxGap, int subpixel,
+                     CVelImage* progress);
     // The best whole offset of the square x0..x1, y0..y1 into x and y (ties: the smallest y, then the
     // smallest x) and its value; the largest float, x and y untouched, when no offset overlaps.
     // exhaustive: every offset evaluated one by one (slow; the reference of the search by transforms).

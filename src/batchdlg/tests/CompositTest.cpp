@@ -493,6 +493,66 @@ TEST_F(Composit, MatchingLeavesOutAFrameBeyondItsRangeAndSaysWhich)
     EXPECT_DOUBLE_EQ(seconds, 11.0);
 }
 
+// Frames given as files are matched ahead of the run, on threads of their own: each is placed as the same
+// frame open in a window is, the one beyond the square left out and named, an unreadable file told.
+TEST_F(Composit, MatchedFilesArePlacedAsTheSameFramesInWindows)
+{
+    const CString baseFile = WriteFits("base.fts", MovedSky(0, 0));
+    const std::vector<CString> frames = {WriteFits("near.fts", MovedSky(3, -2)), WriteFits("far.fts", MovedSky(12, 1)),
+                                         WriteFits("close.fts", MovedSky(-2, 4)), WriteFits("low.fts", MovedSky(1, 3))};
+    AnswerBoxes([](const CString&) { return IDOK; });
+    // The average of the open windows and of the files chosen, with the matching's square 10 wide.
+    const auto stack = [&](bool asFiles) {
+        CDocument* a = Open(baseFile);
+        std::vector<CString> chosen;
+        if (asFiles) {
+            chosen = frames;
+            chosen.push_back(WriteJunk("bad.fts"));
+        } else {
+            for (const CString& f : frames) Open(f);
+        }
+        CDlgBatchComposit dlg;
+        dlg.Set(a, ImageOf(a), nullptr);
+        AfxTestWhenModal([&](CWnd*) {
+            if (asFiles) {
+                ChooseFiles(chosen);
+                AfxTestClick(&dlg, CDlgBatchComposit::IDC_ADD_FILE);
+            }
+            AfxTestCheck(&dlg, CDlgBatchComposit::IDC_POSFIX, 1);
+            AfxTestClick(&dlg, CDlgBatchComposit::IDC_FIX_MATCHING);
+            AfxTestSelect(&dlg, CDlgBatchComposit::IDC_METHOD, CDlgBatchComposit::METHOD_AVERAGE);
+            AfxTestWhenModal([](CWnd* settings) {
+                AfxTestSetText(settings, 1460, "10");
+                AfxTestClick(settings, IDOK);
+            });
+            AfxTestClick(&dlg, CDlgBatchComposit::IDC_MATCHING_SETUP);
+            AfxTestWhenModal([](CWnd* title) { AfxTestClick(title, IDOK); });
+            AfxTestClick(&dlg, IDOK);
+            AfxTestClick(&dlg, IDCANCEL);  // a frame was left out: the dialog stays open
+        });
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+        EXPECT_EQ(dlg.m_nSummed, 4);
+        EXPECT_EQ(dlg.m_Run.m_nFailed, asFiles ? 2 : 1);
+        EXPECT_EQ(dlg.m_LeftOut.size(), 1u);
+        if (!dlg.m_LeftOut.empty()) EXPECT_EQ(dlg.m_LeftOut[0].Right(7), "far.fts");
+        CVelImage* result = ResultImage();
+        CVelImage kept;
+        if (result) kept.CopyImage(*result, nullptr, nullptr);
+        for (POSITION pos = tmpl->GetFirstDocPosition(); pos;) tmpl->GetNextDoc(pos)->SetModifiedFlag(FALSE);
+        AfxGetDocManager().CloseAllDocuments(FALSE);
+        return kept;
+    };
+    const CVelImage inWindows = stack(false);
+    boxes.clear();
+    const CVelImage fromFiles = stack(true);
+    ASSERT_FALSE(inWindows.IsEmpty());
+    ASSERT_FALSE(fromFiles.IsEmpty());
+    EXPECT_TRUE(SameSamples(fromFiles, inWindows, 1e-3f));
+    bool unreadableShown = false;
+    for (const CString& box : boxes) unreadableShown |= box.Find("bad.fts") >= 0;
+    EXPECT_TRUE(unreadableShown);
+}
+
 // A stack of frames written by the camera: its header holds each card once, the exposure sum and the one
 // frame's exposure at the precision of the frames' exposures, in the shortest text that reads back to them.
 // Read card by card through cfitsio.
