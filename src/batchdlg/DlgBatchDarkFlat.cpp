@@ -1,12 +1,16 @@
 #include "DlgBatchDarkFlat.h"
 
+#include <filesystem>
 #include <memory>
+#include <set>
+#include <string>
 #ifdef _OPENMP
 #include <omp.h>
 #endif
 #include <system_error>
 
 #include "App.h"
+#include "AtomicFile.h"
 #include "BatchCalibration.h"
 #include "BatchStrings.h"
 #include "BrowseForFolder.h"
@@ -235,6 +239,11 @@ BOOL CDlgBatchDarkFlat::ImageProc(CRect* /*rect*/, BOOL /*final*/)
     }
 
     const BatchCalibrationSeries series(dark, flat.get());
+    struct AheadEnd {
+        CBatchList& lists;
+        ~AheadEnd() { lists.StopAhead(); }
+    } aheadEnd{m_Lists};
+    CalibrateAhead(dark, flat.get());
     for (int i = 0; i < m_Lists.GetCount(); ++i) {
         ProcessEntry(i, dark, flat.get());
         if (Abort()) {
@@ -245,6 +254,53 @@ BOOL CDlgBatchDarkFlat::ImageProc(CRect* /*rect*/, BOOL /*final*/)
     FinishWrite();
     m_Run.Summary();
     return m_Run.m_nFailed == 0;
+}
+
+void CDlgBatchDarkFlat::CalibrateAhead(const CVelImage* dark, const CVelImage* flat)
+{
+    m_Ahead.clear();
+    // Only new files of the folder: a file written over itself waits its turn, so that a stopped run
+    // leaves those after the one in work as they were; and only where no file is written twice or
+    // where an entry reads, so that the order of the writes cannot matter.
+    if (m_nResult != RESULT_FOLDER) return;
+    CListTarget& list = m_Lists.m_List;
+    const auto place = [](const CString& path) {
+        std::error_code error;
+        const std::filesystem::path canonical = std::filesystem::weakly_canonical(AfxLocalPath(path), error);
+        return error ? std::string(AfxLocalPath(path)) : canonical.string();
+    };
+    std::vector<int> files;
+    std::set<std::string> read, written;
+    std::vector<AheadOutcome> outcomes(static_cast<size_t>(list.GetCount()));
+    for (int i = 0; i < list.GetCount(); ++i) {
+        if (!list.IsFile(i)) continue;
+        read.insert(place(list.GetPathName(i)));
+        const CString path = GetNewFileName(i);
+        if (!written.insert(place(path)).second) return;
+        if (CVelImageIO::GetFileType(path) != IMGFILE_FITS) continue;
+        outcomes[static_cast<size_t>(i)].path = path;
+        files.push_back(i);
+    }
+    for (const std::string& path : written)
+        if (read.count(path)) return;
+    // each thread's memory: the entry in work, its samples as written and the entries waiting
+    const CVelImage* frame = dark ? dark : flat;
+    const std::int64_t frameBytes =
+        frame ? std::int64_t(frame->GetWidth()) * frame->GetHeight() * frame->GetPlanes() * std::int64_t(sizeof(float))
+              : std::int64_t(64) << 20;
+    const int threads = CBatchList::AheadThreads(4 * frameBytes);
+    if (threads < 2 || files.size() < 2) return;
+    m_Ahead = std::move(outcomes);
+    std::vector<AheadOutcome>& ahead = m_Ahead;
+    m_Lists.WorkAhead(files, threads, 2 * threads, [&ahead, dark, flat] {
+        return CBatchList::AheadWork([&ahead, dark, flat](int index, CVelImage& image) {
+            AheadOutcome& o = ahead[static_cast<size_t>(index)];
+            o.fit = static_cast<int>(CheckBatchFrames(image, dark, flat));
+            if (o.fit != static_cast<int>(BatchFrameFit::Fits)) return;
+            CalibrateBatchImage(image, dark, flat);
+            o.written = CVelImageIO::WriteImageFileQuiet(&image, o.path, &o.code);
+        });
+    });
 }
 
 void CDlgBatchDarkFlat::ProcessEntry(int index, const CVelImage* dark, const CVelImage* flat)
@@ -263,9 +319,12 @@ void CDlgBatchDarkFlat::ProcessEntry(int index, const CVelImage* dark, const CVe
         ++m_Run.m_nFailed;
         return;
     }
-    image->SetProgressHandle(AfxGetMainWnd());
+    // Calibrated and written ahead: its outcome, told as below.
+    const bool ahead = m_Lists.WorkedAhead() && static_cast<size_t>(index) < m_Ahead.size();
+    if (!ahead) image->SetProgressHandle(AfxGetMainWnd());
 
-    const BatchFrameFit fit = CheckBatchFrames(*image, dark, flat);
+    const BatchFrameFit fit =
+        ahead ? static_cast<BatchFrameFit>(m_Ahead[static_cast<size_t>(index)].fit) : CheckBatchFrames(*image, dark, flat);
     if (fit != BatchFrameFit::Fits) {
         CString name;
         list.GetText(index, name);
@@ -277,6 +336,16 @@ void CDlgBatchDarkFlat::ProcessEntry(int index, const CVelImage* dark, const CVe
         ++m_Run.m_nFailed;
         // A document opened for this entry is closed again: it would look calibrated.
         if (openAsDocument && doc) doc->OnCloseDocument();
+        return;
+    }
+    if (ahead) {
+        const AheadOutcome& o = m_Ahead[static_cast<size_t>(index)];
+        if (o.written) {
+            ++m_Run.m_nDone;
+        } else {
+            CVelImageIO::ReportFileError(o.code, o.path);
+            ++m_Run.m_nFailed;
+        }
         return;
     }
     CalibrateBatchImage(*image, dark, flat);

@@ -76,6 +76,15 @@ private:
     // could not be had.
     CVelImage* FrameOf(CComboImage& combo, BOOL used, bool* missing);
     void ProcessEntry(int index, const CVelImage* dark, const CVelImage* flat);
+    // Files calibrated into new files of the result folder are read, calibrated and written ahead of the
+    // run on threads of their own; the run takes each one's outcome in the list's order.
+    struct AheadOutcome {
+        int fit = 0;  // BatchFrameFit
+        int written = 0, code = 0;
+        CString path;
+    };
+    void CalibrateAhead(const CVelImage* dark, const CVelImage* flat);
+    std::vector<AheadOutcome> m_Ahead;
     // A calibrated FITS file is written on another thread while the next entries are read and
     // calibrated, up to kWritesBehind files at once. The outcomes are taken on this thread in the order
     // the files were given (counted, and a failure told as the writer tells it): the oldest before a
