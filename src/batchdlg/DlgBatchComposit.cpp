@@ -641,7 +641,11 @@ BOOL CDlgBatchComposit::Stack(int method, BOOL final)
     std::vector<AheadMatch> matched;
     struct AheadEnd {
         CBatchList& lists;
-        ~AheadEnd() { lists.StopAhead(); }
+        ~AheadEnd()
+        {
+            lists.StopAhead();
+            CImgMatching::ShareReference(nullptr);
+        }
     } aheadEnd{m_Lists};
     bool matchAhead = false;
     if (m_bPosFix && m_nFixMethod == FIX_MATCHING) {
@@ -657,6 +661,7 @@ BOOL CDlgBatchComposit::Stack(int method, BOOL final)
             const BOOL subpixel = settings.GetSubpixel();
             matched.resize(static_cast<size_t>(m_Lists.GetCount()));
             const CVelImage* destination = m_pDestination;
+            CImgMatching::ShareReference(destination);  // one set of its transforms for all the threads
             m_Lists.WorkAhead(files, threads, 2 * threads, [&matched, destination, maxGap, subpixel] {
                 CImgMatching::KeepReference(destination);
                 return CBatchList::AheadWork([&matched, destination, maxGap, subpixel](int index, CVelImage& image) {

@@ -20,3 +20,13 @@ void AdviseHugePages(void* data, std::size_t bytes)
     (void)bytes;
 #endif
 }
+
+void ReserveOnHugePages(std::vector<float>& v, std::size_t n)
+{
+    if (v.capacity() >= n) return;
+    std::vector<float> fresh;
+    fresh.reserve(n);
+    AdviseHugePages(fresh.data(), n * sizeof(float));
+    fresh.assign(v.begin(), v.end());
+    v.swap(fresh);
+}

@@ -359,14 +359,10 @@ bool ImgRestoreAlloc(std::vector<float>& buffer, size_t n)
 {
     if (!ImgRestoreAllowed(n)) return false;
     try {
-        if (buffer.capacity() < n) {
-            // Fresh memory is faulted in page by page on the first write: a large grid asks for huge
-            // pages before it is zeroed.
-            std::vector<float> fresh;
-            fresh.reserve(n);
-            AdviseHugePages(fresh.data(), n * sizeof(float));
-            buffer.swap(fresh);
-        }
+        // Fresh memory is faulted in page by page on the first write: a large grid asks for huge pages
+        // before it is zeroed.
+        if (buffer.capacity() < n) buffer.clear();  // (nothing to keep)
+        ReserveOnHugePages(buffer, n);
         buffer.assign(n, 0.0f);
     } catch (const std::bad_alloc&) {
         return false;

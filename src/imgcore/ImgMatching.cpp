@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -470,6 +471,13 @@ void TransformRowGroup(const TransformStore& store, const TileWork& w, int g)
     store.alongX.Transform(re, im, wr, wi, kTileLanes, -1);
 }
 
+// v resized to n floats, fresh memory offered huge pages before its first touch (the zeros written).
+void ResizeOnHugePages(std::vector<float>& v, size_t n)
+{
+    ReserveOnHugePages(v, n);
+    v.resize(n);
+}
+
 // The transforms' memory and plan stay from one frame to the next of the same size (a night's frames
 // are), so a frame costs no fresh pages; CImgMatching::ReleaseWork gives them back.
 TransformStore& ThreadTransforms()
@@ -500,6 +508,55 @@ KeptReference& ThreadKept()
 {
     thread_local KeptReference kept;
     return kept;
+}
+
+// The spectra of a reference shared by the matches of several threads (CImgMatching::ShareReference), for
+// one plane, square corner and layout; never changed once made (another square's are made anew).
+struct SharedSpectra {
+    int plane = -1, x0 = 0, y0 = 0;
+    TileLayout layout;
+    std::vector<float> data;
+};
+
+struct SharedReference {
+    std::mutex lock;  // held while spectra are made: the other threads wait for them
+    const float* samples = nullptr;
+    int width = 0, height = 0;
+    std::shared_ptr<const SharedSpectra> spectra;
+};
+
+SharedReference& Shared()
+{
+    static SharedReference* shared = new SharedReference;  // never destroyed: matches may run during exit
+    return *shared;
+}
+
+// The shared reference's spectra when ref is that reference (made by make(data) on this thread when
+// there are none yet for this plane, corner and layout), else null; null too without the memory.
+template <class Make>
+std::shared_ptr<const SharedSpectra> SharedSpectraOf(const CVelImage& ref, int plane, int x0, int y0,
+                                                     const TileLayout& layout, Make make)
+{
+    SharedReference& shared = Shared();
+    const std::lock_guard<std::mutex> held(shared.lock);
+    if (!shared.samples || ref.GetPlanes() != 1 || shared.samples != ref.GetRowAdr(0, 0) ||
+        shared.width != ref.GetWidth() || shared.height != ref.GetHeight())
+        return nullptr;
+    const SharedSpectra* s = shared.spectra.get();
+    if (s && s->plane == plane && s->x0 == x0 && s->y0 == y0 && s->layout == layout) return shared.spectra;
+    try {
+        auto fresh = std::make_shared<SharedSpectra>();
+        fresh->plane = plane;
+        fresh->x0 = x0;
+        fresh->y0 = y0;
+        fresh->layout = layout;
+        ResizeOnHugePages(fresh->data, static_cast<size_t>(layout.Pairs()) * layout.SpectrumFloats());
+        make(fresh->data.data());
+        shared.spectra = std::move(fresh);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return shared.spectra;
 }
 
 // Both pictures' overlap sums for the square and their means (as GetAvrGrayRaw gives them), per plane,
@@ -575,20 +632,29 @@ bool SquareByTransforms(const CVelImage& ref, const CVelImage& templ, int x0, in
                 return false;
             }
             store.layout = layout;
-            store.refSpectra.resize(static_cast<size_t>(pairs) * layout.SpectrumFloats());
-            AdviseHugePages(store.refSpectra.data(), sizeof(float) * store.refSpectra.size());
         }
         if (store.sums.size() < static_cast<size_t>(sumCount) * store.SumFloats())
-            store.sums.resize(static_cast<size_t>(sumCount) * store.SumFloats());
-        if (!store.refSamples.empty() && store.refSamples.size() != static_cast<size_t>(rw) * rh) store.refSamples.clear();
-        if (store.refSamples.capacity() < static_cast<size_t>(rw) * rh) {
-            store.refSamples.reserve(static_cast<size_t>(rw) * rh);
-            AdviseHugePages(store.refSamples.data(), sizeof(float) * store.refSamples.capacity());
-        }
+            ResizeOnHugePages(store.sums, static_cast<size_t>(sumCount) * store.SumFloats());
     } catch (const std::bad_alloc&) {
         store = TransformStore{};
         return false;
     }
+    // The memory for this thread's own spectra of the reference and its copy; false without it.
+    const auto ownSpectra = [&] {
+        try {
+            ResizeOnHugePages(store.refSpectra, static_cast<size_t>(pairs) * layout.SpectrumFloats());
+            if (!store.refSamples.empty() && store.refSamples.size() != static_cast<size_t>(rw) * rh)
+                store.refSamples.clear();
+            if (store.refSamples.capacity() < static_cast<size_t>(rw) * rh) {
+                store.refSamples.reserve(static_cast<size_t>(rw) * rh);
+                AdviseHugePages(store.refSamples.data(), sizeof(float) * store.refSamples.capacity());
+            }
+            return true;
+        } catch (const std::bad_alloc&) {
+            store = TransformStore{};
+            return false;
+        }
+    };
     const size_t blockStride = static_cast<size_t>(layout.Gh16()) * kTileLanes;
     const size_t groupLanes = static_cast<size_t>(gw) * kTileLanes;
     // A grid part in column blocks: its picture's samples less their mean, the grid's column x and row y
@@ -655,12 +721,27 @@ bool SquareByTransforms(const CVelImage& ref, const CVelImage& templ, int x0, in
         const double templMean = templSum / (static_cast<double>(tw) * th);
         const double refNorm = std::sqrt(std::max(0.0, refSquares - refSum * refMean));
         const double templNorm = std::sqrt(std::max(0.0, templSquares - templSum * templMean));
-        // The reference's spectra, made again only when the reference differs from the last one's.
-        const bool held = (prepared ? prepared->refHeld[p] && store.refPlane == p && store.refWidth == rw &&
-                                          store.refHeight == rh
-                                    : store.HoldsReference(ref, p)) &&
-                          store.refX0 == x0 && store.refY0 == y0;
+        // The reference's spectra in row groups: a shared reference's, made by the first thread to need
+        // them; or this thread's own, made again only when the reference differs from the last one's.
+        const auto makeSpectra = [&](float* spectra) {
+            transformPairs(ref, p, refMean, true, [&](const TileWork& w, int pair, int g) {
+                float* out = spectra + static_cast<size_t>(pair) * layout.SpectrumFloats() +
+                             static_cast<size_t>(g) * layout.GroupFloats();
+                std::copy_n(w.lanes, groupLanes, out);
+                std::copy_n(w.lanes + static_cast<size_t>(layout.Gw16()) * kTileLanes, groupLanes, out + groupLanes);
+            });
+        };
+        const std::shared_ptr<const SharedSpectra> shared =
+            planes == 1 ? SharedSpectraOf(ref, p, x0, y0, layout, makeSpectra) : nullptr;
+        const float* refSpectra = shared ? shared->data.data() : store.refSpectra.data();
+        const bool held = shared ||
+                          ((prepared ? prepared->refHeld[p] && store.refPlane == p && store.refWidth == rw &&
+                                           store.refHeight == rh
+                                     : store.HoldsReference(ref, p)) &&
+                           store.refX0 == x0 && store.refY0 == y0);
         if (!held) {
+            if (!ownSpectra()) return false;
+            refSpectra = store.refSpectra.data();
             store.refPlane = -1;
             ThreadKept().compared = false;
             store.refSamples.resize(static_cast<size_t>(rw) * rh);
@@ -669,12 +750,7 @@ bool SquareByTransforms(const CVelImage& ref, const CVelImage& templ, int x0, in
                 const float* in = ref.GetRowAdr(r, p);
                 std::copy(in, in + rw, samples + static_cast<size_t>(r) * rw);
             });
-            transformPairs(ref, p, refMean, true, [&](const TileWork& w, int pair, int g) {
-                float* out = store.refSpectra.data() + static_cast<size_t>(pair) * layout.SpectrumFloats() +
-                             static_cast<size_t>(g) * layout.GroupFloats();
-                std::copy_n(w.lanes, groupLanes, out);
-                std::copy_n(w.lanes + static_cast<size_t>(layout.Gw16()) * kTileLanes, groupLanes, out + groupLanes);
-            });
+            makeSpectra(store.refSpectra.data());
             store.refWidth = rw;
             store.refHeight = rh;
             store.refX0 = x0;
@@ -689,7 +765,7 @@ bool SquareByTransforms(const CVelImage& ref, const CVelImage& templ, int x0, in
             std::fill(w.q, w.q + layout.SpectrumFloats(), 0.0f);
         }
         transformPairs(templ, p, templMean, false, [&](const TileWork& w, int pair, int g) {
-            const float* zr = store.refSpectra.data() + static_cast<size_t>(pair) * layout.SpectrumFloats() +
+            const float* zr = refSpectra + static_cast<size_t>(pair) * layout.SpectrumFloats() +
                               static_cast<size_t>(g) * layout.GroupFloats();
             const float* zri = zr + groupLanes;
             const float* tr = w.lanes;
@@ -1237,6 +1313,19 @@ void CImgMatching::ReleaseWork()
 {
     ThreadTransforms() = TransformStore{};
     ThreadKept() = KeptReference{};
+}
+
+void CImgMatching::ShareReference(const CVelImage* ref)
+{
+    SharedReference& shared = Shared();
+    const std::lock_guard<std::mutex> held(shared.lock);
+    shared.spectra.reset();
+    shared.samples = nullptr;
+    shared.width = shared.height = 0;
+    if (!ref || ref->IsEmpty() || ref->GetPlanes() != 1) return;
+    shared.samples = ref->GetRowAdr(0, 0);
+    shared.width = ref->GetWidth();
+    shared.height = ref->GetHeight();
 }
 
 void CImgMatching::KeepReference(const CVelImage* ref)

@@ -48,4 +48,7 @@ public:
     // matches of a grey template onto it on this thread compare it with the picture their transforms
     // were made from once, and then take its sums from the first of them instead of reading it again.
     static void KeepReference(const CVelImage* ref);
+    // The caller keeps the grey ref's samples as they are until the next call (nullptr: none): matches
+    // onto it on any thread take its transforms from one set, made by the first of them that needs it.
+    static void ShareReference(const CVelImage* ref);
 };

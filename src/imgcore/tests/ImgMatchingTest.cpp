@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "ImgCrop.h"
@@ -271,6 +272,44 @@ TEST(ImgMatching, AKeptReferenceMatchesAsOneReadAnew)
             EXPECT_EQ(y, anew[k].second) << k << " round " << round;
         }
     CImgMatching::ReleaseWork();
+}
+
+// Threads matching onto one shared reference at once (each keeping it too, as a stack's threads do) find
+// every frame where a match alone finds it; frames wide enough to be matched in tiles.
+TEST(ImgMatching, ThreadsMatchingOntoASharedReferenceFindWhatOneMatchAloneFinds)
+{
+    const CVelImage ref = SharpSky(420, 300, 0, 0, 1);
+    std::vector<CVelImage> frames;
+    for (const auto& [dx, dy] : {std::pair{4, -3}, std::pair{-17, 12}, std::pair{11, 16}, std::pair{-2, -19}})
+        frames.push_back(SharpSky(420, 300, dx, dy, 7 + dx));
+    std::vector<std::pair<double, double>> alone;
+    for (const CVelImage& frame : frames) {
+        CImgMatching::ReleaseWork();
+        double x = 0.0, y = 0.0;
+        ASSERT_EQ(CImgMatching::Match(ref, &frame, x, y, 40, 1, nullptr), 1);
+        alone.emplace_back(x, y);
+    }
+    CImgMatching::ReleaseWork();
+    CImgMatching::ShareReference(&ref);
+    std::vector<std::vector<std::pair<double, double>>> found(4);
+    std::vector<std::thread> threads;
+    for (auto& places : found)
+        threads.emplace_back([&] {
+            CImgMatching::KeepReference(&ref);
+            for (int round = 0; round < 2; ++round)
+                for (const CVelImage& frame : frames) {
+                    double x = 0.0, y = 0.0;
+                    CImgMatching::Match(ref, &frame, x, y, 40, 1, nullptr);
+                    places.emplace_back(x, y);
+                }
+            CImgMatching::ReleaseWork();
+        });
+    for (std::thread& t : threads) t.join();
+    CImgMatching::ShareReference(nullptr);
+    for (const auto& places : found) {
+        ASSERT_EQ(places.size(), 2 * frames.size());
+        for (size_t k = 0; k < places.size(); ++k) EXPECT_EQ(places[k], alone[k % frames.size()]) << k;
+    }
 }
 
 TEST(ImgMatching, TheFractionalStepsChooseWhatEvaluatingEachOffsetChooses)
