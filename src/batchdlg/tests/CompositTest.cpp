@@ -68,6 +68,29 @@ protected:
             median.Calc();
         }
     }
+    // The average of the list and of the files chosen, each placed by the matching with its square 10
+    // pixels wide (5 either way), a frame left out: the dialog stays open and is closed.
+    void AverageMatchedLeavingOut(CDlgBatchComposit& dlg, const std::vector<CString>& chosen)
+    {
+        AfxTestWhenModal([&](CWnd*) {
+            if (!chosen.empty()) {
+                ChooseFiles(chosen);
+                AfxTestClick(&dlg, CDlgBatchComposit::IDC_ADD_FILE);
+            }
+            AfxTestCheck(&dlg, CDlgBatchComposit::IDC_POSFIX, 1);
+            AfxTestClick(&dlg, CDlgBatchComposit::IDC_FIX_MATCHING);
+            AfxTestSelect(&dlg, CDlgBatchComposit::IDC_METHOD, CDlgBatchComposit::METHOD_AVERAGE);
+            AfxTestWhenModal([](CWnd* settings) {
+                AfxTestSetText(settings, 1460, "10");
+                AfxTestClick(settings, IDOK);
+            });
+            AfxTestClick(&dlg, CDlgBatchComposit::IDC_MATCHING_SETUP);
+            AfxTestWhenModal([](CWnd* title) { AfxTestClick(title, IDOK); });
+            AfxTestClick(&dlg, IDOK);
+            AfxTestClick(&dlg, IDCANCEL);
+        });
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    }
     CVelImage* ResultImage()
     {
         for (POSITION pos = tmpl->GetFirstDocPosition(); pos;) {
@@ -458,21 +481,7 @@ TEST_F(Composit, MatchingLeavesOutAFrameBeyondItsRangeAndSaysWhich)
     AnswerBoxes([](const CString&) { return IDOK; });
     CDlgBatchComposit dlg;
     dlg.Set(a, ImageOf(a), nullptr);
-    AfxTestWhenModal([&](CWnd*) {
-        AfxTestCheck(&dlg, CDlgBatchComposit::IDC_POSFIX, 1);
-        AfxTestClick(&dlg, CDlgBatchComposit::IDC_FIX_MATCHING);
-        AfxTestSelect(&dlg, CDlgBatchComposit::IDC_METHOD, CDlgBatchComposit::METHOD_AVERAGE);
-        // the matching's square: 10 pixels wide, 5 either way
-        AfxTestWhenModal([](CWnd* settings) {
-            AfxTestSetText(settings, 1460, "10");
-            AfxTestClick(settings, IDOK);
-        });
-        AfxTestClick(&dlg, CDlgBatchComposit::IDC_MATCHING_SETUP);
-        AfxTestWhenModal([](CWnd* title) { AfxTestClick(title, IDOK); });
-        AfxTestClick(&dlg, IDOK);
-        AfxTestClick(&dlg, IDCANCEL);  // a frame was left out: the dialog stays open
-    });
-    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    AverageMatchedLeavingOut(dlg, {});
     EXPECT_EQ(dlg.m_nSummed, 3);
     EXPECT_EQ(dlg.m_Run.m_nFailed, 1);
     ASSERT_EQ(dlg.m_LeftOut.size(), 1u);
@@ -501,7 +510,7 @@ TEST_F(Composit, MatchedFilesArePlacedAsTheSameFramesInWindows)
     const std::vector<CString> frames = {WriteFits("near.fts", MovedSky(3, -2)), WriteFits("far.fts", MovedSky(12, 1)),
                                          WriteFits("close.fts", MovedSky(-2, 4)), WriteFits("low.fts", MovedSky(1, 3))};
     AnswerBoxes([](const CString&) { return IDOK; });
-    // The average of the open windows and of the files chosen, with the matching's square 10 wide.
+    // The average of the open windows, or of the base's window and the files chosen.
     const auto stack = [&](bool asFiles) {
         CDocument* a = Open(baseFile);
         std::vector<CString> chosen;
@@ -513,24 +522,7 @@ TEST_F(Composit, MatchedFilesArePlacedAsTheSameFramesInWindows)
         }
         CDlgBatchComposit dlg;
         dlg.Set(a, ImageOf(a), nullptr);
-        AfxTestWhenModal([&](CWnd*) {
-            if (asFiles) {
-                ChooseFiles(chosen);
-                AfxTestClick(&dlg, CDlgBatchComposit::IDC_ADD_FILE);
-            }
-            AfxTestCheck(&dlg, CDlgBatchComposit::IDC_POSFIX, 1);
-            AfxTestClick(&dlg, CDlgBatchComposit::IDC_FIX_MATCHING);
-            AfxTestSelect(&dlg, CDlgBatchComposit::IDC_METHOD, CDlgBatchComposit::METHOD_AVERAGE);
-            AfxTestWhenModal([](CWnd* settings) {
-                AfxTestSetText(settings, 1460, "10");
-                AfxTestClick(settings, IDOK);
-            });
-            AfxTestClick(&dlg, CDlgBatchComposit::IDC_MATCHING_SETUP);
-            AfxTestWhenModal([](CWnd* title) { AfxTestClick(title, IDOK); });
-            AfxTestClick(&dlg, IDOK);
-            AfxTestClick(&dlg, IDCANCEL);  // a frame was left out: the dialog stays open
-        });
-        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+        AverageMatchedLeavingOut(dlg, chosen);
         EXPECT_EQ(dlg.m_nSummed, 4);
         EXPECT_EQ(dlg.m_Run.m_nFailed, asFiles ? 2 : 1);
         EXPECT_EQ(dlg.m_LeftOut.size(), 1u);
