@@ -28,7 +28,7 @@ constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
 // Released large stores are kept for the next ones, up to these limits: memory this process has already
 // touched costs far less to fill again than fresh memory costs to touch (a reader or a conversion that
 // runs again and again then works in the same memory).
-constexpr size_t kKeptBlocks = 32;
+constexpr size_t kKeptBlocks = CVmImage::kKeptStores;
 constexpr std::int64_t kKeptBytes = std::int64_t(512) << 20;
 
 struct KeptBlock {

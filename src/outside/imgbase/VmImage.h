@@ -11,6 +11,9 @@
 
 class CVmImage {
 public:
+    // Released large stores kept for the next ones (the latest released, within 512 MB in all).
+    static constexpr int kKeptStores = 32;
+
     CVmImage() = default;
     ~CVmImage();
     CVmImage(const CVmImage&) = delete;

@@ -11,11 +11,11 @@ TEST(VmImage, LatestReleasedLargeStoresAreKept)
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizer builds keep every store on the heap";
 #endif
-    constexpr int kStores = 6;  // more than are kept
+    constexpr int kStores = CVmImage::kKeptStores + 2;  // more than are kept
     constexpr int kWidth = 1024;
-    // 4 MB, then 9 to 13 MB: a kept block serves a size from half its own up, so none of the later ones
-    // serves the first, and only the last serves its own size.
-    auto heightOf = [](int k) { return k == 0 ? 1024 : 2048 + 256 * k; };
+    // 4 MB, then growing from just over 8 MB: a kept block serves a size from half its own up, so none of
+    // the later ones serves the first, and only the last serves its own size.
+    auto heightOf = [](int k) { return k == 0 ? 1024 : 2048 + 16 * k; };
     {
         CVmImage stores[kStores];
         for (int k = 0; k < kStores; ++k) {
