@@ -295,8 +295,8 @@ void CDlgBatchDarkFlat::CalibrateAhead(const CVelImage* dark, const CVelImage* f
     m_Lists.WorkAhead(files, threads, 2 * threads, [&ahead, dark, flat] {
         return CBatchList::AheadWork([&ahead, dark, flat](int index, CVelImage& image) {
             AheadOutcome& o = ahead[static_cast<size_t>(index)];
-            o.fit = static_cast<int>(CheckBatchFrames(image, dark, flat));
-            if (o.fit != static_cast<int>(BatchFrameFit::Fits)) return;
+            o.fit = CheckBatchFrames(image, dark, flat);
+            if (o.fit != BatchFrameFit::Fits) return;
             CalibrateBatchImage(image, dark, flat);
             o.written = CVelImageIO::WriteImageFileQuiet(&image, o.path, &o.code);
         });
@@ -320,11 +320,10 @@ void CDlgBatchDarkFlat::ProcessEntry(int index, const CVelImage* dark, const CVe
         return;
     }
     // Calibrated and written ahead: its outcome, told as below.
-    const bool ahead = m_Lists.WorkedAhead() && static_cast<size_t>(index) < m_Ahead.size();
+    const bool ahead = m_Lists.WorkedAhead();
     if (!ahead) image->SetProgressHandle(AfxGetMainWnd());
 
-    const BatchFrameFit fit =
-        ahead ? static_cast<BatchFrameFit>(m_Ahead[static_cast<size_t>(index)].fit) : CheckBatchFrames(*image, dark, flat);
+    const BatchFrameFit fit = ahead ? m_Ahead[static_cast<size_t>(index)].fit : CheckBatchFrames(*image, dark, flat);
     if (fit != BatchFrameFit::Fits) {
         CString name;
         list.GetText(index, name);

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "BatchCalibration.h"
 #include "BatchFrame.h"
 #include "ComboDirectory.h"
 #include "ComboImage.h"
@@ -79,7 +80,7 @@ private:
     // Files calibrated into new files of the result folder are read, calibrated and written ahead of the
     // run on threads of their own; the run takes each one's outcome in the list's order.
     struct AheadOutcome {
-        int fit = 0;  // BatchFrameFit
+        BatchFrameFit fit = BatchFrameFit::Fits;
         int written = 0, code = 0;
         CString path;
     };

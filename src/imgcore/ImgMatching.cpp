@@ -579,10 +579,11 @@ struct PreparedSquare {
         const bool keptOne = planes == 1 && kept.Is(r);
         for (int p = 0; p < planes; ++p) {
             SquareCuts(rw, rh, t.GetWidth(), t.GetHeight(), x0, y0, x1, y1, ref[p], templ[p]);
-            if (keptOne && kept.compared && store.refPlane == p && std::equal(square, square + 6, kept.square)) {
+            // (the kept picture's transforms are this thread's or shared ones: its sums serve either way)
+            if (keptOne && kept.compared && std::equal(square, square + 6, kept.square)) {
                 ref[p] = kept.sums;
                 refMean[p] = kept.mean;
-                refHeld[p] = true;
+                refHeld[p] = store.refPlane == p;
             } else {
                 const bool comparable = store.refPlane == p && store.refWidth == rw && store.refHeight == rh &&
                                         store.refSamples.size() == static_cast<size_t>(rw) * rh;

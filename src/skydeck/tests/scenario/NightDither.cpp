@@ -223,14 +223,7 @@ void Night::StackDithered()
     CString report, secondReport, gapShown;
     bool stayedOpen = false;
     RunCommandDialog(ID_IMG_BATCH_COMPOSIT, [&](CWnd* d) {
-        AnswerFileDialogs(paths);
-        EXPECT_TRUE(AfxTestClick(d, BC::IDC_ADD_FILE));
-        AfxSetCommonDialogResponder({});
-        EXPECT_EQ(AfxTestText(d, BC::IDC_COUNT), "[ 6枚 ]");
-        AfxTestCheck(d, BC::IDC_POSFIX, 1);
-        AfxTestClick(d, BC::IDC_FIX_MATCHING);
-        AfxTestSelect(d, BC::IDC_METHOD, 1);  // average
-        AfxTestClick(d, BC::IDC_RESULT_NEW);
+        ChooseMatchedAverage(d, paths, "[ 6枚 ]");
         // A stack run by OK into a new image of this title; the last box it shows (its summary).
         const auto stackAs = [&](const char* title) {
             AfxTestWhenModal([&](CWnd* titleDlg) {

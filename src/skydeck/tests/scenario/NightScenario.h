@@ -451,6 +451,9 @@ protected:
     // the dialog's question, the run's summary answered); beforeRun looks at the dialog before its OK.
     void CalibrateInto(const std::vector<CString>& raw, const QString& folder,
                        const std::function<void(CWnd*)>& beforeRun = {});
+    // In the batch composite dialog d: the files chosen through its add-files button (the count label then
+    // reading count), registered by image matching, averaged into a new image.
+    void ChooseMatchedAverage(CWnd* d, const std::vector<CString>& files, const char* count);
     void SaveActiveAs(const QString& path, const QString& snapName);
     QString flatPath;
 

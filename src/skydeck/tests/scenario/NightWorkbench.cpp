@@ -62,6 +62,19 @@ void Night::SaveActiveAs(const QString& path, const QString& snapName)
 
 // README step 8, the flat: one flat frame of two seconds from the exposure window (frame type ﾌﾗｯﾄ), saved
 // quietly into the calibration folder. The emulated camera knows the frame's kind: it is evenly lit and shows
+void Night::ChooseMatchedAverage(CWnd* d, const std::vector<CString>& files, const char* count)
+{
+    using BC = CDlgBatchComposit;
+    AnswerFileDialogs(files);
+    EXPECT_TRUE(AfxTestClick(d, BC::IDC_ADD_FILE));
+    AfxSetCommonDialogResponder({});
+    EXPECT_EQ(AfxTestText(d, BC::IDC_COUNT), count);
+    AfxTestCheck(d, BC::IDC_POSFIX, 1);
+    AfxTestClick(d, BC::IDC_FIX_MATCHING);
+    AfxTestSelect(d, BC::IDC_METHOD, 1);  // average
+    AfxTestClick(d, BC::IDC_RESULT_NEW);
+}
+
 void Night::CalibrateInto(const std::vector<CString>& raw, const QString& folder, const std::function<void(CWnd*)>& beforeRun)
 {
     using DF = CDlgBatchDarkFlat;
@@ -164,17 +177,9 @@ void Night::Workbench()
     // The stack: the calibrated frames, registered on their stars by image matching, averaged.
     std::vector<CString> calibratedPaths;
     for (const QString& name : done) calibratedPaths.push_back(CString((calibrated + "/" + name).toUtf8().constData()));
-    using BC = CDlgBatchComposit;
     CString stackTitle;
     RunCommandDialog(ID_IMG_BATCH_COMPOSIT, [&](CWnd* d) {
-        AnswerFileDialogs(calibratedPaths);
-        EXPECT_TRUE(AfxTestClick(d, BC::IDC_ADD_FILE));
-        AfxSetCommonDialogResponder({});
-        EXPECT_EQ(AfxTestText(d, BC::IDC_COUNT), "[ 50枚 ]");
-        AfxTestCheck(d, BC::IDC_POSFIX, 1);
-        AfxTestClick(d, BC::IDC_FIX_MATCHING);
-        AfxTestSelect(d, BC::IDC_METHOD, 1);  // average
-        AfxTestClick(d, BC::IDC_RESULT_NEW);
+        ChooseMatchedAverage(d, calibratedPaths, "[ 50枚 ]");
         Snap(d, "batch_composite", "ｺﾝﾎﾟｼﾞｯﾄ: ﾊﾞｯﾁ (画像ﾏｯﾁﾝｸﾞで位置合わせ)");
         AfxTestWhenModal([&](CWnd* title) {
             AfxTestSetText(title, CDlgBcpNewImage::IDC_TITLE, "M42 stack");
