@@ -9,10 +9,13 @@
 // names it. The user may stop a fetch at any time: the stop test is asked several times a second.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 
 #include "FwString.h"
+
+class CHttpSocket;
 
 struct EluNetwork {
     bool useProxy = false;
@@ -27,9 +30,6 @@ struct EluLimits {
     long long dataBytes = 64LL * 1024 * 1024;         // a data file without SIZE
     long long sizeMarginBytes = 64LL * 1024;          // a data file with SIZE: SIZE plus this
 };
-// The limits every fetch uses (the defaults above unless changed).
-const EluLimits& EluTransferLimits();
-void EluSetTransferLimits(const EluLimits& limits);
 
 // The message ids of a fetch that was stopped by the user.
 constexpr unsigned kEluStopped = 30191;
@@ -43,7 +43,8 @@ class CEluDownload {
 public:
     enum class Kind { Control, Data };
     enum class Lines { Text, Bytes };
-    explicit CEluDownload(EluNetwork network) : m_net(std::move(network)) {}
+    // Every fetch of this object keeps to limits.
+    explicit CEluDownload(EluNetwork network, EluLimits limits = {}) : m_net(std::move(network)), m_limits(limits) {}
 
     // Asked between short waits; true stops the fetch (message kEluStopped, nothing stored).
     void SetStop(std::function<bool()> stop) { m_stop = std::move(stop); }
@@ -63,9 +64,19 @@ public:
     static constexpr int kMaxRedirects = 5;
 
 private:
+    // One request of the transfer: 0 with the body in file, kRedirected with url replaced, else the
+    // failure's message id.
+    UINT Request(CString& url, const std::string& file, Lines lines, long long maxBody,
+                 std::chrono::steady_clock::time_point deadline, const std::function<void(long long)>& progress);
+    UINT ReceiveBody(CHttpSocket& socket, const CString& url, const std::string& file, Lines lines,
+                     long long declared, long long maxBody, const std::function<void(long long)>& progress);
+    // Why a read of socket failed, told as it is (otherwise: the id of any other failure).
+    UINT ReadFailure(const CHttpSocket& socket, const CString& url, UINT otherwise);
     UINT Fail(UINT id, const CString& text = CString());
+    static constexpr UINT kRedirected = ~0u;
 
     EluNetwork m_net;
+    EluLimits m_limits;
     std::function<bool()> m_stop;
     long long m_expected = 0;
     long long m_received = 0;

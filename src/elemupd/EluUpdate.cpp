@@ -1,8 +1,5 @@
 #include "EluUpdate.h"
 
-#include <QString>
-#include <QStringDecoder>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -14,6 +11,7 @@
 #include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "AtomicFile.h"
 #include "Busy.h"
@@ -22,6 +20,7 @@
 #include "CorVel.h"
 #include "Cp932.h"
 #include "MsgBox.h"
+#include "PrivateProfile.h"
 #include "Registry.h"
 #include "Resources.h"
 
@@ -34,88 +33,9 @@ constexpr UINT IDS_CONFIRM_FILE = 30156;
 constexpr UINT IDS_SIZE_MISMATCH = 30185;
 constexpr UINT IDS_NOT_ELEMENT_DATA = 30186;
 constexpr UINT IDS_DAMAGED_SOURCE = 30195;
+constexpr UINT IDS_STOPPED_PART_DONE = 30196;
+constexpr UINT IDS_EMPTY_DATA = 30197;
 constexpr DWORD kValueBytes = 8192;
-
-// The control file, read and parsed once: the first entry of each name in the first section of each name
-// (names compared without letter case), values trimmed and unquoted, at most kValueBytes - 1 bytes, as
-// the settings-file reader gives them.
-class EluProfile {
-public:
-    CString Value(const std::string& section, const std::string& key) const
-    {
-        const auto s = m_sections.find(Fold(section));
-        if (s == m_sections.end()) return CString();
-        const auto v = s->second.find(Fold(key));
-        return v == s->second.end() ? CString() : CString(v->second.c_str());
-    }
-    static std::string Fold(const std::string& name)
-    {
-        return QString::fromUtf8(name.data(), qsizetype(name.size())).toCaseFolded().toStdString();
-    }
-    std::unordered_map<std::string, std::unordered_map<std::string, std::string>> m_sections;
-};
-
-std::string EluTrim(const std::string& s)
-{
-    const size_t first = s.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
-}
-
-std::optional<EluProfile> ReadEluProfile(const std::string& path, long long maxBytes)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    in.seekg(0, std::ios::end);
-    const long long size = in.tellg();
-    if (size < 0 || size > maxBytes) return std::nullopt;
-    in.seekg(0);
-    std::string bytes(size_t(size), '\0');
-    if (!in.read(bytes.data(), size)) return std::nullopt;
-    // The text as UTF-8: a UTF-16 file with its mark, UTF-8 (its mark dropped), else code page 932.
-    std::string text;
-    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
-        text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.data() + 2), qsizetype((bytes.size() - 2) / 2))
-                   .toStdString();
-    } else {
-        if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
-        QStringDecoder utf8(QStringDecoder::Utf8);
-        (void)utf8.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
-        text = utf8.hasError() ? std::string(AfxFromCp932(bytes.data(), int(bytes.size())).GetString()) : std::move(bytes);
-    }
-    EluProfile profile;
-    std::unordered_map<std::string, std::string>* section = nullptr;
-    std::unordered_set<std::string> seen;  // a later section of a name already read adds nothing
-    for (size_t start = 0; start < text.size();) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::replace(line.begin(), line.end(), '\0', ' ');
-        const std::string t = EluTrim(line);
-        if (t.empty() || t[0] == ';') continue;
-        if (t[0] == '[') {
-            const size_t close = t.find(']');
-            const std::string name = EluProfile::Fold(EluTrim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1)));
-            section = seen.insert(name).second ? &profile.m_sections[name] : nullptr;
-            continue;
-        }
-        if (!section) continue;
-        const size_t eq = t.find('=');
-        const std::string key = EluProfile::Fold(EluTrim(t.substr(0, eq)));
-        std::string value = eq == std::string::npos ? std::string() : EluTrim(t.substr(eq + 1));
-        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
-            value = value.substr(1, value.size() - 2);
-        if (value.size() > kValueBytes - 1) {
-            size_t n = kValueBytes - 1;
-            while (n > 0 && (static_cast<unsigned char>(value[n]) & 0xC0) == 0x80) --n;
-            value.resize(n);
-        }
-        section->emplace(key, std::move(value));
-    }
-    return profile;
-}
 
 // The settings key of the update dates: the maker's shared key.
 struct SharedKey {
@@ -149,24 +69,30 @@ CString EluUnescape(const CString& text)
     return out;
 }
 
-UINT ReadEluControlFile(const std::string& path, EluControl& control)
+UINT ReadEluControlFile(const std::string& path, EluControl& control, long long maxBytes)
 {
     control.sections.clear();
     control.comment.Empty();
-    const std::optional<EluProfile> profile = ReadEluProfile(path, EluTransferLimits().controlBytes);
-    if (!profile || profile->Value("GLOBAL", "KEY") != kEluSignature) return IDS_NOT_UPDATE_FILE;
-    control.comment = EluUnescape(profile->Value("GLOBAL", "COMMENT"));
+    const std::optional<CProfileText> profile = CProfileText::Read(path, maxBytes);
+    if (!profile) return IDS_NOT_UPDATE_FILE;
+    // Every value as read into a buffer of kValueBytes; a missing one is empty.
+    const auto value = [&profile](const std::string& section, const std::string& key) {
+        const std::string v = profile->Value(section, key).value_or(std::string());
+        return CString(v.substr(0, CProfileText::FitUtf8(v, kValueBytes - 1)));
+    };
+    if (value("GLOBAL", "KEY") != kEluSignature) return IDS_NOT_UPDATE_FILE;
+    control.comment = EluUnescape(value("GLOBAL", "COMMENT"));
     for (int n = 1;; ++n) {
-        const CString name = profile->Value("GLOBAL", "SECTION" + std::to_string(n));
+        const CString name = value("GLOBAL", "SECTION" + std::to_string(n));
         if (name.GetLength() < 2) break;
         CUpdateObject o;
         o.section = name;
         const std::string section(static_cast<const char*>(name));
-        o.name = profile->Value(section, "NAME");
-        o.file = profile->Value(section, "FILE");
-        o.data = profile->Value(section, "DATA");
-        o.size = std::atoi(profile->Value(section, "SIZE"));
-        o.date = profile->Value(section, "DATE");
+        o.name = value(section, "NAME");
+        o.file = value(section, "FILE");
+        o.data = value(section, "DATA");
+        o.size = std::atoi(value(section, "SIZE"));
+        o.date = value(section, "DATE");
         control.sections.push_back(o);
     }
     return 0;
@@ -272,9 +198,8 @@ bool EluInstallFile(const std::string& source, const std::string& target)
         if (n && std::fwrite(buffer, 1, n, out.File()) != n) return false;
     }
     if (in.bad()) return false;
-    if (!out.Commit()) return false;
-    chmod(target.c_str(), 0644);  // data only, never executable
-    return true;
+    // A replaced file keeps its mode and owner, a new one gets the user's umask.
+    return out.Commit();
 }
 
 std::string EluMakeTempFolder()
@@ -294,10 +219,15 @@ UINT EluCheckData(const CUpdateObject& section, const std::string& file, long lo
         message.Format(AfxLoadString(IDS_SIZE_MISMATCH), (const char*)name, length, section.size);
         return IDS_SIZE_MISMATCH;
     }
-    if (!element) return 0;
+    if (!element) {
+        if (length != 0) return 0;
+        message.Format(AfxLoadString(IDS_EMPTY_DATA), (const char*)name);
+        return IDS_EMPTY_DATA;
+    }
     std::string why;
     std::optional<chart::ElementFile> records = chart::ReadElementFile(file, why);
-    if (records && !records->dropped.empty()) why = records->dropped;
+    if (!records && why.empty()) why = "unreadable";
+    else if (records && !records->dropped.empty()) why = records->dropped;
     else if (records) {
         for (size_t i = 0; i < records->records.size() && why.empty(); ++i) {
             const chart::ElementRecord& r = records->records[i];
@@ -306,6 +236,8 @@ UINT EluCheckData(const CUpdateObject& section, const std::string& file, long lo
             else if (r.kind != 'N' && !r.usable)
                 why = "element record " + std::to_string(i + 1) + " lacks a readable T, e or q";
         }
+        if (why.empty() && records->objects.empty())
+            why = length == 0 ? "the data is empty" : "no comet or minor planet record";
     }
     if (why.empty()) return 0;
     message.Format(AfxLoadString(IDS_NOT_ELEMENT_DATA), (const char*)name, why.c_str());
@@ -383,19 +315,121 @@ void RemoveFolder(const std::string& folder, std::vector<CUpdateObject>& section
 }
 
 bool CopiedSection(const CUpdateObject& s) { return s.file.Find("CORVEL2") >= 0 || s.file.Find("SKYDECK1") >= 0; }
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat sa {}, sb {};
+    return !a.empty() && !b.empty() && stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// Whether the data of s goes into an element file, whatever the section or its data are called: the comet
+// section merges into the comet file in use; a copied section replaces one when its target has the
+// element files' extension or is the chart's comet or minor-planet file.
+bool GoesIntoElementFile(const CUpdateObject& s, const EluRunSettings& run)
+{
+    if (s.IsComet()) return true;
+    if (!CopiedSection(s)) return false;
+    const std::string target = EluTargetFile(s.file, run.elementFolder);
+    const size_t dot = target.rfind('.');
+    if (dot != std::string::npos && CString(target.substr(dot)).CompareNoCase(".eld") == 0) return true;
+    if (!run.chart) return false;
+    for (const char* query : {"? solar.comet.file", "? solar.minorplanet.file"})
+        if (SameFile(target, std::string(run.chart->Doit(query).GetString()))) return true;
+    return false;
+}
+
+// Fetches (network) or finds (update file) the data of section i and checks it; 0 or the message id with
+// its text in text.
+UINT FetchSection(const EluRunSettings& run, const EluNetwork& net, const std::string& folder, size_t i,
+                  CUpdateObject& s, CString& text)
+{
+    const std::string data(static_cast<const char*>(s.data));
+    const bool element = GoesIntoElementFile(s, run);
+    long long length = -1;
+    UINT why = 0;
+    if (run.network) {
+        // The local name is ours; DATA only makes the URL.
+        s.localFile = folder + "/ELU" + std::to_string(i) + ".dat";
+        CString url = MakeDataUrl(run.controlUrl, s.data);
+        CEluDownload download(net, run.limits);
+        download.SetStop(run.stop);
+        download.SetExpectedSize(s.size);
+        why = download.Fetch(url, s.localFile, CEluDownload::Kind::Data,
+                             element ? CEluDownload::Lines::Text : CEluDownload::Lines::Bytes);
+        if (why) text = download.Message();
+        length = download.Received();
+    } else {
+        const size_t slash = run.controlFile.find_last_of('/');
+        const std::string dir = slash == std::string::npos ? "." : run.controlFile.substr(0, slash);
+        struct stat st {};
+        if (!EluIsDataFileName(data) || IsSymlink(dir + "/" + data)) why = IDS_UPDATE_BAD_DATA_URL;
+        else if (stat((dir + "/" + data).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) why = IDS_UPDATE_BAD_DATA_URL;
+        else s.localFile = dir + "/" + data, length = st.st_size;
+    }
+    if (!why) why = EluCheckData(s, s.localFile, length, element, text);
+    return why;
+}
+
+// The ticked sections that put something in place, in list order: the first comet section and the
+// copied ones.
+std::vector<size_t> SectionsToInstall(const std::vector<CUpdateObject>& sections, const std::vector<bool>& ticked)
+{
+    std::vector<size_t> out;
+    bool comet = false;
+    for (size_t i = 0; i < sections.size() && i < ticked.size(); ++i) {
+        if (!ticked[i]) continue;
+        if (sections[i].IsComet() ? !std::exchange(comet, true) : CopiedSection(sections[i])) out.push_back(i);
+    }
+    return out;
+}
+
+// Installs the copied sections and merges the comet section, in list order, each date recorded once its
+// file is in place; installed counts the sections done.
+UINT InstallSections(const EluRunSettings& run, std::vector<CUpdateObject>& sections, const std::vector<size_t>& order,
+                     const std::function<void(int)>& progress, size_t& installed)
+{
+    for (installed = 0; installed < order.size(); ++installed) {
+        CUpdateObject& s = sections[order[installed]];
+        if (s.IsComet()) {
+            if (UINT why = EluMergeComets(run.chart, run.secondChart, s.localFile, run.parent, progress, run.stop)) return why;
+        } else {
+            const std::string target = EluTargetFile(s.file, run.elementFolder);
+            if (target.empty() || !EluInstallFile(s.localFile, target)) return IDS_UPDATE_WRITE_FAILED;
+        }
+        EluRecordDate(s, EluDate8(s.date));
+    }
+    return 0;
+}
+
+// A run stopped after some sections were put in place: which are and which are not.
+CString PartDoneMessage(const std::vector<CUpdateObject>& sections, const std::vector<size_t>& order, size_t installed)
+{
+    CString done, notDone;
+    for (size_t k = 0; k < order.size(); ++k) {
+        const CUpdateObject& s = sections[order[k]];
+        CString& list = k < installed ? done : notDone;
+        if (!list.IsEmpty()) list += "、";
+        list += "「" + (s.name.IsEmpty() ? s.file : s.name) + "」";
+    }
+    CString text;
+    text.Format(AfxLoadString(IDS_STOPPED_PART_DONE), (const char*)done, (const char*)notDone);
+    return text;
+}
+
 }  // namespace
 
 UINT EluFetchControl(CString& url, const EluNetwork& net, EluControl& control, CString* message,
-                     const std::function<bool()>& stop)
+                     const std::function<bool()>& stop, const EluLimits& limits)
 {
     const std::string folder = EluMakeTempFolder();
     if (folder.empty()) return IDS_TEMP_FILE;
     const std::string file = folder + "/ELU.ini";
-    CEluDownload download(net);
+    CEluDownload download(net, limits);
     download.SetStop(stop);
     UINT why = download.Fetch(url, file, CEluDownload::Kind::Control, CEluDownload::Lines::Text);
     if (why && message) *message = download.Message();
-    if (!why) why = ReadEluControlFile(file, control);
+    if (!why) why = ReadEluControlFile(file, control, limits.controlBytes);
     std::remove(file.c_str());
     rmdir(folder.c_str());
     return why;
@@ -434,59 +468,16 @@ UINT EluRunUpdate(const EluRunSettings& run, const EluNetwork& net, std::vector<
     UINT why = 0;
     for (size_t i = 0; i < sections.size() && !why; ++i) {
         if (!isTicked(i)) continue;
-        if (run.stop && run.stop()) {
-            why = kEluStopped;
-            break;
-        }
-        CUpdateObject& s = sections[i];
-        const std::string data(static_cast<const char*>(s.data));
-        const bool element = s.IsComet() || s.IsMinorPlanet() ||
-                             (data.size() > 4 && CString(data.substr(data.size() - 4).c_str()).CompareNoCase(".eld") == 0);
-        long long length = -1;
-        if (run.network) {
-            // The local name is ours; DATA only makes the URL.
-            s.localFile = folder + "/ELU" + std::to_string(i) + ".dat";
-            CString url = MakeDataUrl(run.controlUrl, s.data);
-            CEluDownload download(net);
-            download.SetStop(run.stop);
-            download.SetExpectedSize(s.size);
-            why = download.Fetch(url, s.localFile, CEluDownload::Kind::Data,
-                                 element ? CEluDownload::Lines::Text : CEluDownload::Lines::Bytes);
-            if (why) text = download.Message();
-            length = download.Received();
-        } else {
-            const size_t slash = run.controlFile.find_last_of('/');
-            const std::string dir = slash == std::string::npos ? "." : run.controlFile.substr(0, slash);
-            struct stat st {};
-            if (!EluIsDataFileName(data) || IsSymlink(dir + "/" + data)) why = IDS_UPDATE_BAD_DATA_URL;
-            else if (stat((dir + "/" + data).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) why = IDS_UPDATE_BAD_DATA_URL;
-            else s.localFile = dir + "/" + data, length = st.st_size;
-        }
-        if (!why) why = EluCheckData(s, s.localFile, length, element, text);
+        why = run.stop && run.stop() ? kEluStopped : FetchSection(run, net, folder, i, sections[i], text);
         AfxPumpMessages();
     }
     if (!why && run.stop && run.stop()) why = kEluStopped;
     if (!why) {
         if (progress) progress(100);
-        bool cometDone = false;
-        for (size_t i = 0; i < sections.size() && !why; ++i) {
-            if (!isTicked(i)) continue;
-            CUpdateObject& s = sections[i];
-            if (s.IsComet()) {
-                if (cometDone) continue;
-                cometDone = true;
-                why = EluMergeComets(run.chart, run.secondChart, s.localFile, run.parent, progress, run.stop);
-                if (!why) EluRecordDate(s, EluDate8(s.date));
-                continue;
-            }
-            if (!CopiedSection(s)) continue;
-            const std::string target = EluTargetFile(s.file, run.elementFolder);
-            if (target.empty() || !EluInstallFile(s.localFile, target)) {
-                why = IDS_UPDATE_WRITE_FAILED;
-                break;
-            }
-            EluRecordDate(s, EluDate8(s.date));
-        }
+        const std::vector<size_t> order = SectionsToInstall(sections, ticked);
+        size_t installed = 0;
+        why = InstallSections(run, sections, order, progress, installed);
+        if (why == kEluStopped && installed > 0) text = PartDoneMessage(sections, order, installed);
     }
     if (run.network) RemoveFolder(folder, sections);
     if (!why && progress) progress(100);

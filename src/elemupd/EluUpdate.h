@@ -36,12 +36,13 @@ struct EluControl {
 
 constexpr const char* kEluSignature = "SKYDECK10-DATA-UPDATE-1.0";
 
-// Reads a control file (read and parsed once, at most the transfer limit's control bytes); 0 or the message
-// id (30166: not an update file).
-UINT ReadEluControlFile(const std::string& path, EluControl& control);
+// Reads a control file (read and parsed once, at most maxBytes); 0 or the message id (30166: not an update
+// file).
+UINT ReadEluControlFile(const std::string& path, EluControl& control, long long maxBytes = EluLimits().controlBytes);
 // Checks fetched or found data before it is installed or merged: its length must equal SIZE when the
-// control file gives one, and element data must read as element records (at least one, none damaged)
-// through the chart's own reader. 0, or the message id with message saying which file and why.
+// control file gives one; data that goes into an element file (element) must read as element records (at
+// least one object, none damaged) through the chart's own reader, and other data must not be empty. 0, or
+// the message id with message saying which file and why.
 UINT EluCheckData(const CUpdateObject& section, const std::string& file, long long length, bool element,
                   CString& message);
 // "\n", "\r" and "\x" of the comment as characters; a backslash at the very end stays.
@@ -61,7 +62,8 @@ std::string EluTargetFile(const CString& file, const std::string& elementFolder)
 bool EluIsDataFileName(const std::string& name);
 // The estimated download time of bytes at bitsPerSecond, "59秒" or "9.8分".
 CString EluEstimateTime(long long bytes, int bitsPerSecond);
-// Replaces target by a complete copy of source; false when either fails (the target stays as it was).
+// Replaces target by a complete copy of source; false when either fails (the target stays as it was). A
+// replaced file keeps its mode and owner; a new one gets the user's umask.
 bool EluInstallFile(const std::string& source, const std::string& target);
 // A new private folder for the downloads (mkdtemp in the temporary folder), "" on failure.
 std::string EluMakeTempFolder();
@@ -81,17 +83,19 @@ struct EluRunSettings {
     bool network = true;
     CString controlUrl;        // network: the control file's URL after redirects
     std::string controlFile;   // update file: the control file on disk
-    std::function<bool()> stop;  // asked often; true stops the run before anything is installed
+    std::function<bool()> stop;  // asked often; true stops the run before anything more is installed
+    EluLimits limits;            // of every fetch
 };
 // Fetches the control file from url (redirects replace it) and reads it; 0 or the message id, with its
 // text in message (may be null) when it says more than the id's text.
 UINT EluFetchControl(CString& url, const EluNetwork& net, EluControl& control, CString* message = nullptr,
-                     const std::function<bool()>& stop = {});
+                     const std::function<bool()>& stop = {}, const EluLimits& limits = {});
 // Fetches (network) or finds (update file) the data of each ticked section, installs the copied ones
-// and merges the first comet section; a section's date is recorded only after its file is in place.
-// Every fetched file is checked (EluCheckData) before anything is installed or merged.
+// and merges the first comet section, in list order; a section's date is recorded only after its file is
+// in place. Every fetched file is checked (EluCheckData) before anything is installed or merged.
 // 0 when everything ticked was done, else the id of the first failure's message (its text in message when
-// it says more than the id's text).
+// it says more than the id's text; a run stopped after some sections were installed names those and
+// the others).
 UINT EluRunUpdate(const EluRunSettings& run, const EluNetwork& net, std::vector<CUpdateObject>& sections,
                   const std::vector<bool>& ticked, const std::function<void(int)>& progress = {},
                   CString* message = nullptr);

@@ -50,12 +50,9 @@ bool IsValidUtf8(const std::string& s)
     return true;
 }
 
-// The file's text as UTF-8; empty when it cannot be read.
-std::string ReadText(const std::string& path)
+// A file's bytes as UTF-8 text.
+std::string DecodeText(std::string bytes)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
         static_cast<unsigned char>(bytes[1]) == 0xFE) {
         const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.data() + 2),
@@ -92,32 +89,18 @@ std::string Trim(const std::string& s)
     return s.substr(first, last - first + 1);
 }
 
-bool SameName(const std::string& a, const char* b)
+CProfileText::Line Classify(const std::string& line)
 {
-    if (a.size() == std::strlen(b) && strcasecmp(a.c_str(), b) == 0) return true;
-    return QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size()))
-               .compare(QString::fromUtf8(b), Qt::CaseInsensitive) == 0;
-}
-
-// What one line of the file is.
-struct LineInfo {
-    enum Kind { other, header, entry } kind = other;
-    std::string name;   // section or key name
-    std::string value;  // entry value, blanks dropped
-};
-
-LineInfo Classify(const std::string& line)
-{
-    LineInfo info;
+    CProfileText::Line info;
     const std::string t = Trim(line);
     if (t.empty() || t[0] == ';') return info;
     if (t[0] == '[') {
         const size_t close = t.find(']');
-        info.kind = LineInfo::header;
+        info.kind = CProfileText::Line::header;
         info.name = Trim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
         return info;
     }
-    info.kind = LineInfo::entry;
+    info.kind = CProfileText::Line::entry;
     const size_t eq = t.find('=');
     if (eq == std::string::npos) {
         info.name = t;
@@ -128,40 +111,6 @@ LineInfo Classify(const std::string& line)
     return info;
 }
 
-// The parsed file: its lines and where the first section of a name starts and ends.
-struct Profile {
-    std::vector<std::string> lines;
-    std::vector<LineInfo> info;
-
-    explicit Profile(const std::string& path) : lines(SplitLines(ReadText(path)))
-    {
-        info.reserve(lines.size());
-        for (const std::string& line : lines) info.push_back(Classify(line));
-    }
-    // Index of the header line of the first section of this name, -1 when none.
-    int FindSection(const char* section) const
-    {
-        for (size_t i = 0; i < info.size(); ++i)
-            if (info[i].kind == LineInfo::header && SameName(info[i].name, section)) return static_cast<int>(i);
-        return -1;
-    }
-    // One past the last line of the section starting at header.
-    int SectionEnd(int header) const
-    {
-        size_t i = static_cast<size_t>(header) + 1;
-        while (i < info.size() && info[i].kind != LineInfo::header) ++i;
-        return static_cast<int>(i);
-    }
-    int FindKey(int header, const char* key) const
-    {
-        const int end = SectionEnd(header);
-        for (int i = header + 1; i < end; ++i)
-            if (info[static_cast<size_t>(i)].kind == LineInfo::entry && SameName(info[static_cast<size_t>(i)].name, key))
-                return i;
-        return -1;
-    }
-};
-
 std::string Unquote(const std::string& value)
 {
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
@@ -169,18 +118,11 @@ std::string Unquote(const std::string& value)
     return value;
 }
 
-// Bytes of text that fit in limit bytes without cutting a UTF-8 character.
-size_t FitUtf8(const std::string& text, size_t limit)
-{
-    if (text.size() <= limit) return text.size();
-    size_t n = limit;
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-    return n;
-}
+std::string EntryKey(int header, const std::string& foldedKey) { return std::to_string(header) + "/" + foldedKey; }
 
 DWORD CopyValue(const std::string& value, LPSTR buffer, DWORD size)
 {
-    const size_t n = FitUtf8(value, size - 1);
+    const size_t n = CProfileText::FitUtf8(value, size - 1);
     std::memcpy(buffer, value.data(), n);
     buffer[n] = '\0';
     return static_cast<DWORD>(n);
@@ -196,7 +138,7 @@ DWORD CopyList(const std::vector<std::string>& names, LPSTR buffer, DWORD size)
     size_t pos = 0;
     for (const std::string& name : names) {
         if (pos + name.size() + 1 > size - 1) {
-            const size_t n = FitUtf8(name, size - 2 - pos);
+            const size_t n = CProfileText::FitUtf8(name, size - 2 - pos);
             std::memcpy(buffer + pos, name.data(), n);
             pos += n;
             buffer[pos] = '\0';
@@ -211,18 +153,18 @@ DWORD CopyList(const std::vector<std::string>& names, LPSTR buffer, DWORD size)
     return static_cast<DWORD>(pos);
 }
 
+// The file's text; empty when it cannot be read.
+CProfileText ReadProfile(const std::string& path) { return CProfileText::Read(path).value_or(CProfileText()); }
+
 bool HasLineBreak(const char* text) { return text && std::strpbrk(text, "\r\n") != nullptr; }
 
 std::string ReadValue(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPCSTR fileName, bool* found)
 {
     *found = false;
     std::lock_guard<std::mutex> lock(FileMutex());
-    const Profile profile(ResolvePath(fileName));
-    const int header = profile.FindSection(section);
-    const int line = header < 0 ? -1 : profile.FindKey(header, key);
-    if (line >= 0) {
+    if (std::optional<std::string> value = ReadProfile(ResolvePath(fileName)).Value(section, key)) {
         *found = true;
-        return Unquote(profile.info[static_cast<size_t>(line)].value);
+        return std::move(*value);
     }
     std::string def = defaultValue ? defaultValue : "";
     def.erase(def.find_last_not_of(" \t") + 1);  // Windows drops the default's trailing blanks
@@ -230,6 +172,83 @@ std::string ReadValue(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPCSTR fi
 }
 
 }  // namespace
+
+CProfileText::CProfileText(std::string bytes) : lines(SplitLines(DecodeText(std::move(bytes))))
+{
+    info.reserve(lines.size());
+    int header = -1;
+    for (const std::string& line : lines) {
+        info.push_back(Classify(line));
+        const Line& l = info.back();
+        const int at = static_cast<int>(info.size()) - 1;
+        if (l.kind == Line::header) {
+            header = at;
+            m_sections.emplace(Fold(l.name), at);  // the first of a name stays
+        } else if (l.kind == Line::entry && header >= 0) {
+            m_entries.emplace(EntryKey(header, Fold(l.name)), at);
+        }
+    }
+}
+
+std::optional<CProfileText> CProfileText::Read(const std::string& path, long long maxBytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    in.seekg(0, std::ios::end);
+    const long long size = in.tellg();
+    if (size < 0 || (maxBytes >= 0 && size > maxBytes)) return std::nullopt;
+    in.seekg(0);
+    std::string bytes(static_cast<size_t>(size), '\0');
+    if (!in.read(bytes.data(), size)) return std::nullopt;
+    return CProfileText(std::move(bytes));
+}
+
+std::string CProfileText::Fold(std::string_view name)
+{
+    std::string folded(name);
+    bool ascii = true;
+    for (char& c : folded) {
+        if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
+        else if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    if (ascii) return folded;
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())).toCaseFolded().toStdString();
+}
+
+int CProfileText::FindSection(std::string_view section) const
+{
+    const auto it = m_sections.find(Fold(section));
+    return it == m_sections.end() ? -1 : it->second;
+}
+
+int CProfileText::SectionEnd(int header) const
+{
+    size_t i = static_cast<size_t>(header) + 1;
+    while (i < info.size() && info[i].kind != Line::header) ++i;
+    return static_cast<int>(i);
+}
+
+int CProfileText::FindKey(int header, std::string_view key) const
+{
+    const auto it = m_entries.find(EntryKey(header, Fold(key)));
+    return it == m_entries.end() ? -1 : it->second;
+}
+
+std::optional<std::string> CProfileText::Value(std::string_view section, std::string_view key) const
+{
+    const int header = FindSection(section);
+    const int line = header < 0 ? -1 : FindKey(header, key);
+    if (line < 0) return std::nullopt;
+    return Unquote(info[static_cast<size_t>(line)].value);
+}
+
+size_t CProfileText::FitUtf8(const std::string& text, size_t limit)
+{
+    if (text.size() <= limit) return text.size();
+    size_t n = limit;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    return n;
+}
 
 DWORD GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, DWORD size,
                               LPCSTR fileName)
@@ -243,14 +262,14 @@ DWORD GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, L
         std::vector<std::string> names;
         {
             std::lock_guard<std::mutex> lock(FileMutex());
-            const Profile profile(ResolvePath(fileName));
+            const CProfileText profile = ReadProfile(ResolvePath(fileName));
             if (!section) {
-                for (const LineInfo& info : profile.info)
-                    if (info.kind == LineInfo::header) names.push_back(info.name);
+                for (const CProfileText::Line& info : profile.info)
+                    if (info.kind == CProfileText::Line::header) names.push_back(info.name);
             } else if (const int header = profile.FindSection(section); header >= 0) {
                 const int end = profile.SectionEnd(header);
                 for (int i = header + 1; i < end; ++i)
-                    if (profile.info[static_cast<size_t>(i)].kind == LineInfo::entry)
+                    if (profile.info[static_cast<size_t>(i)].kind == CProfileText::Line::entry)
                         names.push_back(profile.info[static_cast<size_t>(i)].name);
             }
         }
@@ -294,7 +313,7 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
     if (key && (!*key || std::strchr(key, '='))) return FALSE;
     std::lock_guard<std::mutex> lock(FileMutex());
     const std::string path = ResolvePath(fileName);
-    Profile profile(path);
+    CProfileText profile = ReadProfile(path);
     std::vector<std::string>& lines = profile.lines;
     const int header = profile.FindSection(section);
     if (!key || !value) {

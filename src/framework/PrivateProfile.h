@@ -13,8 +13,51 @@
 // have used its own folder. "\" and "/" both separate folders.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
 #include "FwString.h"
 #include "WinTypes.h"
+
+// One INI file's text, parsed once by the rules above: the parser behind the functions below, and the
+// reader for those that read many values of one file (an index finds each section and entry at once).
+class CProfileText {
+public:
+    // What one line of the file is.
+    struct Line {
+        enum Kind { other, header, entry } kind = other;
+        std::string name;   // section or key name, blanks dropped
+        std::string value;  // an entry's value, blanks dropped, quotes kept
+    };
+
+    CProfileText() = default;
+    // From a file's bytes, decoded as the files are read.
+    explicit CProfileText(std::string bytes);
+    // The file at path; nullopt when it cannot be read or holds more than maxBytes (when maxBytes >= 0).
+    static std::optional<CProfileText> Read(const std::string& path, long long maxBytes = -1);
+
+    // The header line of the first section of that name, -1 when none.
+    int FindSection(std::string_view section) const;
+    // One past the last line of the section whose header is at header.
+    int SectionEnd(int header) const;
+    // The line of the first entry of that name in the section whose header is at header, -1 when none.
+    int FindKey(int header, std::string_view key) const;
+    // The value of key in the first section of that name, without its pair of quotes; nullopt when missing.
+    std::optional<std::string> Value(std::string_view section, std::string_view key) const;
+    // The longest start of text of at most limit bytes that cuts no UTF-8 character.
+    static size_t FitUtf8(const std::string& text, size_t limit);
+
+    std::vector<std::string> lines;  // as read, without line ends (a writer edits them)
+    std::vector<Line> info;          // what each line is
+
+private:
+    static std::string Fold(std::string_view name);
+    std::unordered_map<std::string, int> m_sections;  // folded name: its first header
+    std::unordered_map<std::string, int> m_entries;   // header, '/', folded key: its first entry
+};
 
 // Copies the value into buffer (at most size - 1 bytes, never a partial character, always terminated) and
 // returns the bytes copied without the terminator. A null default means "". A null key lists the keys of

@@ -34,6 +34,7 @@ BOOL CSocket::Create(UINT, int type, long, const char*)
 {
     if (type != SOCK_STREAM) return FALSE;
     m_socket = std::make_unique<QTcpSocket>();
+    m_socket->setReadBufferSize(kReadBufferBytes);
     m_nLastError = 0;
     return TRUE;
 }
@@ -42,6 +43,7 @@ BOOL CSocket::Create(UINT, int type, long, const char*)
 bool CSocket::Wait(int (*ready)(QTcpSocket&))
 {
     QTcpSocket& s = *m_socket;
+    if (ready(s) == 1) return true;  // no loop needed: what a caller receiving fast asks most
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);

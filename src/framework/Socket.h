@@ -1,6 +1,9 @@
 // A blocking stream socket over QTcpSocket. Each call waits in a nested event loop, so windows keep
 // painting meanwhile (the caller disables what could start a second transfer), and gives up after the
 // socket's time-out. Only what the program uses: connect by host name, send, receive, close.
+// What has arrived but was not yet received waits in a read buffer of a fixed size (kReadBufferBytes):
+// beyond it the peer is held back by the connection's own flow control, so a fast peer cannot fill the
+// memory however slowly the caller receives.
 #pragma once
 
 #include <memory>
@@ -45,6 +48,8 @@ public:
     // Milliseconds any one call may wait (30 s unless changed).
     void SetTimeout(int ms) { m_nTimeoutMs = ms; }
     static void SetDefaultTimeout(int ms);
+
+    static constexpr int kReadBufferBytes = 64 * 1024;
 
 private:
     bool Wait(int (*ready)(QTcpSocket&));

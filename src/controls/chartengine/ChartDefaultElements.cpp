@@ -1,12 +1,12 @@
 #include "ChartDefaultElements.h"
 
+#include "AtomicFile.h"
 #include "ChartElements.h"
 #include "FwPaths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -118,6 +118,25 @@ QByteArray ElementBytes(const QString& path)
 
 std::mutex g_copyLock;
 
+// Whether the file at path holds the built-in file of its kind byte for byte.
+bool IsUnchangedStandIn(const QString& path, bool comets)
+{
+    const std::string builtIn = BuiltInElementBytes(comets);
+    QFile f(path);
+    if (f.size() != qint64(builtIn.size()) || !f.open(QIODevice::ReadOnly)) return false;
+    return f.readAll().toStdString() == builtIn;
+}
+
+// Writes bytes as the file at path, whole or not at all; a file replaced keeps its mode and owner.
+bool WriteWhole(const QString& path, const QByteArray& bytes)
+{
+    CAtomicFile out(path.toStdString());
+    if (!out.Create()) return false;
+    if (!bytes.isEmpty() && std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out.File()) != size_t(bytes.size()))
+        return false;
+    return out.Commit();
+}
+
 }  // namespace
 
 std::string BuiltInElementBytes(bool comets)
@@ -134,14 +153,19 @@ std::string DefaultElementFile(bool comets)
 {
     const char* name = comets ? "comets.eld" : "minorplanets.eld";
     const QString user = QString::fromUtf8(AfxGetUserDataDir().GetString()) + "/" + name;
+    const QString shippedPath = QString::fromUtf8(AfxGetShareDir().GetString()) + "/chart/" + name;
     std::lock_guard<std::mutex> guard(g_copyLock);
-    if (QFileInfo::exists(user)) return user.toStdString();
-    QByteArray bytes = ElementBytes(QString::fromUtf8(AfxGetShareDir().GetString()) + "/chart/" + name);
+    if (QFileInfo::exists(user)) {
+        // A copy of the built-in file that nobody has changed stands in for the chart data only until the
+        // data is there; any other copy is the user's, kept as it is.
+        if (!IsUnchangedStandIn(user, comets)) return user.toStdString();
+        if (const QByteArray shipped = ElementBytes(shippedPath); !shipped.isEmpty()) WriteWhole(user, shipped);
+        return user.toStdString();
+    }
+    QByteArray bytes = ElementBytes(shippedPath);
     if (bytes.isEmpty()) bytes = QByteArray::fromStdString(BuiltInElementBytes(comets));
     QDir().mkpath(QFileInfo(user).path());
-    QSaveFile out(user);  // whole or not at all
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) return {};
-    return user.toStdString();
+    return WriteWhole(user, bytes) ? user.toStdString() : std::string();
 }
 
 }  // namespace chart

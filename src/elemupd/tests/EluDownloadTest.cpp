@@ -10,6 +10,7 @@
 
 #include "LoopbackServer.h"
 #include "ScratchFolder.h"
+#include "FastSender.h"
 #include "SilentPeer.h"
 #include "Socket.h"
 
@@ -59,10 +60,10 @@ struct Download : ::testing::Test {
     fs::path dir = MakeScratchFolder("http");
     LoopbackServer server;
     std::string file = (dir / "out").string();
-    UINT Get(const std::string& path, CEluDownload::Lines lines, EluNetwork net = {})
+    UINT Get(const std::string& path, CEluDownload::Lines lines, EluNetwork net = {}, EluLimits limits = {})
     {
         url = server.Url(path).c_str();
-        return CEluDownload(net).Fetch(url, file, CEluDownload::Kind::Data, lines);
+        return CEluDownload(net, limits).Fetch(url, file, CEluDownload::Kind::Data, lines);
     }
     // A stop asked for after stopAfterMs ends the fetch of url at once (its wait would be 30 s) and leaves
     // no file.
@@ -159,9 +160,7 @@ TEST_F(Download, RefusedAndSilentServers)
     server.responses["/s"] = "(silent)";
     EluLimits limits;
     limits.waitMs = 300;
-    EluSetTransferLimits(limits);
-    EXPECT_EQ(Get("/s", CEluDownload::Lines::Text), 30129u);
-    EluSetTransferLimits({});
+    EXPECT_EQ(Get("/s", CEluDownload::Lines::Text, {}, limits), 30129u);
     EXPECT_FALSE(fs::exists(file));
 }
 
@@ -174,7 +173,6 @@ TEST_F(Download, EveryTransferEndsAtItsLimits)
     limits.controlBytes = 200 * 1024;
     limits.dataBytes = 300 * 1024;
     limits.sizeMarginBytes = 1024;
-    EluSetTransferLimits(limits);
     const std::string ok = "HTTP/1.0 200 OK\r\n\r\n";
     server.streams["/trickle"] = {ok, "x", 100, 1000};  // a byte every 0.1 s, each wait short
     server.streams["/header"] = {"HTTP/1.0 200 OK\r\n", "X-Pad: abcdefghijklmnopqrstuvwxyz\r\n", 0, 100000};
@@ -204,7 +202,7 @@ TEST_F(Download, EveryTransferEndsAtItsLimits)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         url = server.Url(c.path).c_str();
-        CEluDownload download({});
+        CEluDownload download({}, limits);
         download.SetExpectedSize(c.size);
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(download.Fetch(url, file, c.kind, CEluDownload::Lines::Text), c.message);
@@ -212,7 +210,6 @@ TEST_F(Download, EveryTransferEndsAtItsLimits)
         EXPECT_NE(download.Message().Find(c.names), -1) << download.Message().GetString();
         EXPECT_FALSE(fs::exists(file));
     }
-    EluSetTransferLimits({});
 }
 
 TEST_F(Download, AStopEndsAWaitAtOnce)
@@ -231,3 +228,41 @@ TEST_F(Download, AStopEndsAConnectionThatIsStillBeingMade)
 }
 
 }  // namespace
+
+namespace {
+
+// A value of /proc/self/status in KB ("VmHWM", "VmRSS").
+long long StatusKb(const char* name)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(name) + ":";
+    while (std::getline(in, line))
+        if (line.rfind(key, 0) == 0) return std::atoll(line.c_str() + key.size());
+    return -1;
+}
+
+}  // namespace
+
+// A server that sends a body of 1 GB without a line feed as fast as the loopback allows: the fetch takes
+// it whole while the peak resident size grows by less than 16 MB.
+TEST_F(Download, AFastServerDoesNotFillTheMemory)
+{
+    constexpr long long kBody = 1LL << 30;
+    FastSender sender("HTTP/1.0 200 OK\r\n\r\n", kBody, 'q');
+    ASSERT_NE(sender.Port(), 0);
+    EluLimits limits;
+    limits.dataBytes = kBody;
+    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from the present size
+    const long long before = StatusKb("VmRSS");
+    ASSERT_GT(before, 0);
+    url = ("http://127.0.0.1:" + std::to_string(sender.Port()) + "/big.eld").c_str();
+    CEluDownload download({}, limits);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(download.Fetch(url, file, CEluDownload::Kind::Data, CEluDownload::Lines::Text), 0u) << download.Message().GetString();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(download.Received(), kBody);
+    EXPECT_EQ(fs::file_size(file), uintmax_t(kBody + 2));  // and its line end
+    fs::remove(file);
+    EXPECT_LT(StatusKb("VmHWM") - before, 16 * 1024) << "1 GB in " << seconds << " s";
+}

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "CorVel.h"
 #include "EluDownload.h"
@@ -59,13 +60,15 @@ TEST(EluUpdateRules, DatesTargetsAndEstimates)
 
 class TargetChart : public CCorVel {
 public:
-    std::string file;
+    std::string file, minorFile;
     std::vector<std::string> sent;
     CString Doit(const char* command) override
     {
         const std::string c(command);
         if (CString(command).CompareNoCase("? solar.comet.file") == 0) return CString(file.c_str());
+        if (CString(command).CompareNoCase("? solar.minorplanet.file") == 0) return CString(minorFile.c_str());
         if (c == "? solar.comet.count") return "1";
+        if (c.rfind("?", 0) == 0) return CString();  // other questions change nothing
         sent.push_back(c);
         return CString();
     }
@@ -88,7 +91,9 @@ struct UpdateRun : ::testing::Test {
         Put(root / "sentinel.dat", "do not touch either");
         Put(elements / "comets.eld", Record('C', "1P", "Halley"));
         Put(elements / "minorplanets.eld", Record('M', "1", "Ceres"));
+        Put(elements / "inuse.dat", Record('M', "4", "Vesta"));  // a minor-planet file of another name
         chart.file = (elements / "comets.eld").string();
+        chart.minorFile = (elements / "inuse.dat").string();
         CRegistry::Write("Files", "CometElmFile", chart.file.c_str());
         for (const auto& e : fs::recursive_directory_iterator(root))
             if (e.is_regular_file()) before[e.path()] = Slurp(e.path());
@@ -212,9 +217,11 @@ TEST_F(UpdateRun, DataThatIsNotWhatWasPromisedIsRefused)
         const char* what;
         const char* section;
         std::string body;
-        long long size;  // SIZE, -1: the body's length
+        long long size;  // SIZE, -1: the body's length, -2: no SIZE
         UINT message;
         const char* names;
+        const char* file = "minorplanets.eld";  // FILE after "CORVEL2:"
+        const char* data = "mp.eld";
     } cases[] = {
         {"portal page for minor planets", "MINORPLANET", html, -1, 30186, "mp.eld"},
         {"portal page for comets", "COMET", html, -1, 30186, "mp.eld"},
@@ -223,21 +230,100 @@ TEST_F(UpdateRun, DataThatIsNotWhatWasPromisedIsRefused)
         {"a record cut after a good one", "MINORPLANET", good + good.substr(0, 300), -1, 30186, "cut"},
         {"a record without e", "MINORPLANET", noNumbers, -1, 30186, "record 1"},
         {"a record of no kind", "MINORPLANET", " " + good.substr(1), -1, 30186, "record 1"},
+        // What goes into an element file is decided by the file, not by the names of the section or data.
+        {"empty, without SIZE", "MINORPLANET", "", -2, 30186, "empty"},
+        {"empty, SIZE 0", "MINORPLANET", "", 0, 30186, "empty"},
+        {"empty under another name", "OTHER", "", -2, 30186, "empty.eld", "minorplanets.eld", "empty.eld"},
+        {"portal page named portal", "S1", html, -1, 30186, "portal", "minorplanets.eld", "portal"},
+        {"portal page for the file in use", "S1", html, -1, 30186, "portal", "inuse.dat", "portal"},
+        {"only blank lines", "S1", "\r\n\r\n", -1, 30186, "record", "comets.eld", "c.txt"},
+        {"empty other data", "S1", "", -2, 30197, "n.dat", "notes.dat", "n.dat"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const long long size = c.size < 0 ? (long long)c.body.size() : c.size;
-        Control(std::string("SECTION1=") + c.section, std::string("[") + c.section + "]\nNAME=n\nFILE=CORVEL2:minorplanets.eld\n"
-                "DATA=mp.eld\nSIZE=" + std::to_string(size) + "\nDATE=2032/02/02\n");
-        server.responses["/d/mp.eld"] = LoopbackServer::Ok(c.body);
+        const std::string size = c.size == -2 ? "" : "SIZE=" + std::to_string(c.size < 0 ? (long long)c.body.size() : c.size) + "\n";
+        // Sizes that sum to 0 tick nothing: then a second section has one.
+        const bool pad = c.size == -2 || c.size == 0;
+        Control(std::string("SECTION1=") + c.section + (pad ? "\nSECTION2=PAD" : ""),
+                std::string("[") + c.section + "]\nNAME=n\nFILE=CORVEL2:" + c.file + "\nDATA=" + c.data + "\n" + size +
+                    "DATE=2032/02/02\n[PAD]\nNAME=p\nFILE=CORVEL2:pad.txt\nDATA=pad.txt\nSIZE=4\nDATE=2032/02/02\n");
+        server.responses["/d/pad.txt"] = LoopbackServer::Ok("pad\n");
+        server.responses[std::string("/d/") + c.data] = LoopbackServer::Ok(c.body);
         EluControl control;
         EXPECT_EQ(Run(control), c.message);
         EXPECT_NE(message.Find(c.names), -1) << message.GetString();
         ExpectNothingChanged();
         EXPECT_TRUE(chart.sent.empty());
-        ASSERT_EQ(control.sections.size(), 1u);
+        ASSERT_EQ(control.sections.size(), pad ? 2u : 1u);
         EXPECT_LT(EluRecordedDate(control.sections[0]), 20320202);
+        server.responses.erase(std::string("/d/") + c.data);
     }
+}
+
+// An update keeps the mode and owner of the files it replaces; a file it makes gets the user's umask.
+TEST_F(UpdateRun, InstalledFilesKeepTheirModeAndOwner)
+{
+    const fs::path minor = elements / "minorplanets.eld";
+    ASSERT_EQ(chmod(minor.c_str(), 0600), 0);
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(chown(minor.c_str(), 4321, 4322), 0);
+    }
+    Control("SECTION1=MINORPLANET\nSECTION2=NOTES",
+            "[MINORPLANET]\nNAME=mp\nFILE=CORVEL2:minorplanets.eld\nDATA=mp.eld\nSIZE=417\nDATE=2033/01/02\n"
+            "[NOTES]\nNAME=n\nFILE=SKYDECK1:notes.dat\nDATA=n.dat\nSIZE=6\nDATE=2033/01/04\n");
+    const std::string mp = Record('M', "1", "Ceres new");
+    server.responses["/d/mp.eld"] = LoopbackServer::Ok(mp);
+    server.responses["/d/n.dat"] = LoopbackServer::Ok("notes\n");
+    const mode_t mask = umask(027);
+    EluControl control;
+    const UINT why = Run(control);
+    umask(mask);
+    ASSERT_EQ(why, 0u) << message.GetString();
+    EXPECT_EQ(Slurp(minor), mp);
+    struct stat st {};
+    ASSERT_EQ(stat(minor.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    if (root) {
+        EXPECT_EQ(std::make_pair(st.st_uid, st.st_gid), std::make_pair(uid_t(4321), gid_t(4322)));
+    }
+    ASSERT_EQ(stat((elements / "notes.dat").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// Cancel on the question which comet file to change, after the minor planets were installed in the same
+// run: the message says what was installed and what was not, and only the installed section is dated.
+TEST_F(UpdateRun, ACancelAfterAnInstallSaysWhatWasInstalled)
+{
+    Control("SECTION1=MINORPLANET\nSECTION2=COMET\nSECTION3=NOTES",
+            "[MINORPLANET]\nNAME=小惑星\nFILE=CORVEL2:minorplanets.eld\nDATA=mp.eld\nSIZE=417\nDATE=2034/01/02\n"
+            "[COMET]\nNAME=彗星\nFILE=ignored\nDATA=c.eld\nSIZE=417\nDATE=2034/01/03\n"
+            "[NOTES]\nNAME=ﾒﾓ\nFILE=SKYDECK1:notes.dat\nDATA=n.dat\nSIZE=6\nDATE=2034/01/04\n");
+    const std::string mp = Record('M', "1", "Ceres again");
+    server.responses["/d/mp.eld"] = LoopbackServer::Ok(mp);
+    server.responses["/d/c.eld"] = LoopbackServer::Ok(Record('C', "2P", "Encke"));
+    server.responses["/d/n.dat"] = LoopbackServer::Ok("notes\n");
+    CRegistry::Write("Files", "CometElmFile", "");  // another file than the registered one: the user is asked
+    int asked = 0;
+    AfxSetMessageBoxResponder([&](const AfxMessageBoxCall&) { return ++asked, IDCANCEL; });
+    EluControl control;
+    EXPECT_EQ(Run(control), kEluStopped);
+    AfxSetMessageBoxResponder({});
+    EXPECT_EQ(asked, 1);
+    EXPECT_STREQ(message.GetString(), "更新を中止しました。「小惑星」は更新しましたが、「彗星」、「ﾒﾓ」は更新していません。");
+    EXPECT_EQ(Slurp(elements / "minorplanets.eld"), mp);
+    EXPECT_EQ(Slurp(elements / "comets.eld"), before[elements / "comets.eld"]);
+    EXPECT_FALSE(fs::exists(elements / "notes.dat"));
+    ASSERT_EQ(control.sections.size(), 3u);
+    EXPECT_EQ(EluRecordedDate(control.sections[0]), 20340102);
+    EXPECT_LT(EluRecordedDate(control.sections[1]), 20340103);
+    EXPECT_LT(EluRecordedDate(control.sections[2]), 20340104);
+    // Cancelled before anything was installed, nothing has changed and the message says so.
+    Control("SECTION1=COMET", "[COMET]\nNAME=彗星\nFILE=ignored\nDATA=c.eld\nSIZE=417\nDATE=2034/01/03\n");
+    AfxSetMessageBoxResponder([&](const AfxMessageBoxCall&) { return IDCANCEL; });
+    EXPECT_EQ(Run(control), kEluStopped);
+    AfxSetMessageBoxResponder({});
+    EXPECT_STREQ(message.GetString(), "更新を中止しました。ﾌｧｲﾙは変更していません。");
 }
 
 // The control file is read once however many sections it has.

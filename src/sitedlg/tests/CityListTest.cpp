@@ -95,8 +95,8 @@ TEST(CityList, CityLinesKeepTheirColumns)
     }
 }
 
-// A city line whose numbers are not finite numbers of their ranges fits no pattern and is skipped; the
-// lines around it are read.
+// A city line whose numbers are not finite numbers of their ranges, or whose hemisphere letters are not
+// "E"/"W" and "N"/"S", fits no pattern and is skipped; the lines around it are read.
 TEST(CityList, CityLinesWithNumbersOutOfRangeAreSkipped)
 {
     const char* bad[] = {
@@ -105,6 +105,9 @@ TEST(CityList, CityLinesWithNumbersOutOfRangeAreSkipped)
         " 139.767E 35.681N   40 -99.99", " 139.767E 35.681N   40 +14.01", " 139.767E 35.681N   40 -12.01",
         " 139.767E 35.681N   40 +  nan", " 139.767E 35.681N  4x0 +09.00", " 139.767E 35.68xN   40 +09.00",
         " 139.767E 35.681N      +09.00", "   0x1p3E 35.681N   40 +09.00",
+        // a hemisphere that is not one of its two letters
+        "  74.006w 40.713N   10 -05.00", "  74.006X 40.713N   10 -05.00", "  74.006  40.713N   10 -05.00",
+        "  74.006W 40.713n   10 -05.00", "  74.006W 40.713X   10 -05.00",
     };
     const std::string before = Line("Before", " 139.767E 35.681N   40 +09.00");
     const std::string after = Line("After", " 176.560W 43.950S   20 +12.75");

@@ -338,6 +338,42 @@ TEST(ChartElements, TheShippedFileIsCopiedOnceAndTheUsersCopyKept)
     EXPECT_EQ(FirstStart::Bytes(FirstStart::UserFile("comets.eld")), BuiltInElementBytes(true));
 }
 
+// A start without the chart data writes the built-in files as stand-ins; the first start after the data was
+// converted takes the converted files, except where the user has changed a stand-in meanwhile.
+TEST(ChartElements, TheBuiltInStandInsGiveWayToTheConvertedData)
+{
+    FirstStart start;
+    const std::string comets = FirstStart::UserFile("comets.eld"), minor = FirstStart::UserFile("minorplanets.eld");
+    std::string builtInCounts;
+    {
+        ChartEngine engine;
+        builtInCounts = engine.Doit("? solar.comet.count;? solar.minorplanet.count");
+    }
+    std::string why;
+    const auto builtIn = ParseElementRecords(BuiltInElementBytes(true), why);
+    const auto builtInMinor = ParseElementRecords(BuiltInElementBytes(false), why);
+    ASSERT_TRUE(builtIn && builtInMinor);
+    EXPECT_EQ(builtInCounts, std::to_string(builtIn->objects.size()) + ";" + std::to_string(builtInMinor->objects.size()));
+
+    // The user adds an object of their own to the minor planets, then the data is converted.
+    const RecordFields vesta{'M', "Vesta", "4", "ベスタ", "2021", "12", "26.62", "0.0884", " 2.1532", "151.26", "103.80", "  7.14"};
+    const RecordFields eros{'M', "Eros", "433", "エロス", "2022", "08", "11.11", "0.2227", " 1.1334", "178.93", "304.29", " 10.83"};
+    const std::string edited = FirstStart::Bytes(minor) + Record(eros);
+    WriteFile("minorplanets.eld", edited);
+    const std::string convertedComets = Record(kEncke) + Record(kThird) + Record(kOther);
+    const std::filesystem::path chartData = std::filesystem::path(AfxGetShareDir().GetString()) / "chart";
+    for (const auto& [name, bytes] : {std::pair{"comets.eld", convertedComets}, std::pair{"minorplanets.eld", Record(vesta)}}) {
+        QFile f(QString::fromStdString((chartData / name).string()));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes.data(), qint64(bytes.size()));
+    }
+    ChartEngine engine;
+    EXPECT_EQ(engine.Doit("? solar.comet.count;? Solar.Comet.no3.id;? solar.comet.file"), "3;9P;" + comets);
+    EXPECT_EQ(FirstStart::Bytes(comets), convertedComets);
+    EXPECT_EQ(FirstStart::Bytes(minor), edited);
+    EXPECT_EQ(engine.Doit("? solar.minorplanet.count"), std::to_string(builtInMinor->objects.size() + 1));
+}
+
 TEST(ChartElements, TheFuzzSeedsAreWholeFilesOfBothKinds)
 {
     const std::filesystem::path seeds = std::filesystem::path(CHART_SOURCE_ROOT) / "src/controls/chartengine/fuzz/corpus-eld";
