@@ -33,7 +33,6 @@ constexpr UINT IDS_CONFIRM_FILE = 30156;
 constexpr UINT IDS_SIZE_MISMATCH = 30185;
 constexpr UINT IDS_NOT_ELEMENT_DATA = 30186;
 constexpr UINT IDS_DAMAGED_SOURCE = 30195;
-constexpr UINT IDS_STOPPED_PART_DONE = 30196;
 constexpr UINT IDS_EMPTY_DATA = 30197;
 constexpr DWORD kValueBytes = 8192;
 
@@ -413,7 +412,7 @@ CString PartDoneMessage(const std::vector<CUpdateObject>& sections, const std::v
         list += "「" + (s.name.IsEmpty() ? s.file : s.name) + "」";
     }
     CString text;
-    text.Format(AfxLoadString(IDS_STOPPED_PART_DONE), (const char*)done, (const char*)notDone);
+    text.Format(AfxLoadString(kEluStoppedPartway), (const char*)done, (const char*)notDone);
     return text;
 }
 
@@ -477,7 +476,10 @@ UINT EluRunUpdate(const EluRunSettings& run, const EluNetwork& net, std::vector<
         const std::vector<size_t> order = SectionsToInstall(sections, ticked);
         size_t installed = 0;
         why = InstallSections(run, sections, order, progress, installed);
-        if (why == kEluStopped && installed > 0) text = PartDoneMessage(sections, order, installed);
+        if (why == kEluStopped && installed > 0) {
+            text = PartDoneMessage(sections, order, installed);
+            why = kEluStoppedPartway;
+        }
     }
     if (run.network) RemoveFolder(folder, sections);
     if (!why && progress) progress(100);

@@ -35,6 +35,8 @@ struct EluControl {
 };
 
 constexpr const char* kEluSignature = "SKYDECK10-DATA-UPDATE-1.0";
+// The message id of a run stopped (by the user or a Cancel) after some sections were already installed.
+constexpr unsigned kEluStoppedPartway = 30196;
 
 // Reads a control file (read and parsed once, at most maxBytes); 0 or the message id (30166: not an update
 // file).
@@ -94,8 +96,8 @@ UINT EluFetchControl(CString& url, const EluNetwork& net, EluControl& control, C
 // and merges the first comet section, in list order; a section's date is recorded only after its file is
 // in place. Every fetched file is checked (EluCheckData) before anything is installed or merged.
 // 0 when everything ticked was done, else the id of the first failure's message (its text in message when
-// it says more than the id's text; a run stopped after some sections were installed names those and
-// the others).
+// it says more than the id's text). A run stopped after some sections were installed answers
+// kEluStoppedPartway, its message naming those and the others.
 UINT EluRunUpdate(const EluRunSettings& run, const EluNetwork& net, std::vector<CUpdateObject>& sections,
                   const std::vector<bool>& ticked, const std::function<void(int)>& progress = {},
                   CString* message = nullptr);

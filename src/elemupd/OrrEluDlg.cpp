@@ -227,7 +227,7 @@ bool COrrEluDlg::DoUpdate()
     CString message;
     const UINT why = EluRunUpdate(run, m_net, m_sections, ticked, [bar](int percent) { bar->SetPos(percent); }, &message);
     if (CWnd* w = GetDlgItem(57670)) w->EnableWindow(TRUE);
-    if (m_bStop) return false;
+    if (m_bStop && why != kEluStoppedPartway) return false;  // nothing changed: the dialog just closes
     if (why) {
         Tell(why, message);
         bar->SetPos(0);
@@ -260,7 +260,7 @@ void COrrEluDlg::OnEluScanUpdate()
         if (DoUpdate()) SetDlgItemText(IDC_STEP, Str(30180));
     }
     if (m_bStop) {
-        // Stopped by Close or Esc: nothing was installed; the dialog closes as asked.
+        // Stopped by Close or Esc: the dialog closes as asked (after saying what was installed, if anything).
         m_bBusy = false;
         CVelDialog::OnCancel();
     }

@@ -24,7 +24,8 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
-    // While a scan or an update runs, Close and Esc stop it (every file stays as it was) and then close.
+    // While a scan or an update runs, Close and Esc stop it and then close. What was not yet installed stays
+    // as it was; when some sections were already in place, a message says which.
     void OnCancel() override;
     afx_msg void OnEluRadioTypeNet();
     afx_msg void OnEluRadioTypeFile();

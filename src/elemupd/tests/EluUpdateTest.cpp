@@ -5,11 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QString>
+
 #include "CorVel.h"
+#include "Cp932.h"
 #include "EluDownload.h"
+#include "ElementRecordText.h"
 #include "EluUpdate.h"
 #include "LoopbackServer.h"
 #include "MsgBox.h"
+#include "PrivateProfile.h"
 #include "Registry.h"
 #include "ScratchFolder.h"
 
@@ -28,14 +33,7 @@ void Put(const fs::path& path, const std::string& bytes) { std::ofstream(path, s
 
 std::string Record(char kind, const std::string& id, const std::string& english)
 {
-    std::string r(415, ' ');
-    r[0] = kind;
-    r.replace(20, english.size(), english);
-    r.replace(51, 10, "20240101.0");
-    r.replace(67, 3, "0.5");
-    r.replace(79, 3, "1.0");
-    r.replace(188, id.size(), id);
-    return r + "\r\n";
+    return ElementRecordText(kind, id, english);
 }
 
 TEST(EluUpdateRules, DatesTargetsAndEstimates)
@@ -307,7 +305,7 @@ TEST_F(UpdateRun, ACancelAfterAnInstallSaysWhatWasInstalled)
     int asked = 0;
     AfxSetMessageBoxResponder([&](const AfxMessageBoxCall&) { return ++asked, IDCANCEL; });
     EluControl control;
-    EXPECT_EQ(Run(control), kEluStopped);
+    EXPECT_EQ(Run(control), kEluStoppedPartway);
     AfxSetMessageBoxResponder({});
     EXPECT_EQ(asked, 1);
     EXPECT_STREQ(message.GetString(), "更新を中止しました。「小惑星」は更新しましたが、「彗星」、「ﾒﾓ」は更新していません。");
@@ -348,6 +346,40 @@ TEST(EluControlFile, ManySectionsAreReadInOnePass)
     EXPECT_STREQ(last.file.GetString(), "CORVEL2:f5000.eld");
     EXPECT_EQ(last.size, 5000);
     EXPECT_STREQ(last.date.GetString(), "2030/01/01");
+}
+
+// The control file is read by the rules of the settings files: whatever its encoding, letter case or
+// length of values, the update reads what GetPrivateProfileString reads from it.
+TEST(EluControlFile, IsReadAsTheSettingsFilesAre)
+{
+    const auto dir = MakeScratchFolder("eluini");
+    const std::string head = "[GLOBAL]\r\nKEY=SKYDECK10-DATA-UPDATE-1.0\r\nSECTION1=Ｓ１\r\n";
+    const QString wide = QString::fromUtf8(head + "COMMENT=ﾃﾞｰﾀ\r\n[ｓ１]\r\nNAME=ワイド\r\n");
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"UTF-16 with its mark", std::string("\xFF\xFE", 2) + std::string(reinterpret_cast<const char*>(wide.utf16()), size_t(wide.size()) * 2)},
+        {"code page 932", AfxToCp932(CString(head + "COMMENT=ｺﾒﾝﾄ\r\n[Ｓ１]\r\nNAME=小惑星\r\n"))},
+        {"a byte sequence only the lenient check takes", head + "COMMENT=a\xED\xA0\x80z\r\n[Ｓ１]\r\nNAME=n\r\n"},
+        {"names in other cases", "[gLoBaL]\nkey = 'SKYDECK10-DATA-UPDATE-1.0'\nSection1=Straße\n[STRASSE]\nName=no\n[straße]\nname=yes\n"},
+        {"a value longer than a buffer", head + "COMMENT=" + std::string(8190, 'x') + "字\r\n[Ｓ１]\r\nNAME=n\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = (dir / "ctl.ini").string();
+        Put(path, c.bytes);
+        EluControl control;
+        ASSERT_EQ(ReadEluControlFile(path, control), 0u);
+        ASSERT_EQ(control.sections.size(), 1u);
+        char buffer[8192];
+        GetPrivateProfileString("GLOBAL", "COMMENT", "", buffer, sizeof buffer, path.c_str());
+        EXPECT_STREQ(control.comment.GetString(), buffer);
+        const CString section = control.sections[0].section;
+        GetPrivateProfileString(section, "NAME", "", buffer, sizeof buffer, path.c_str());
+        EXPECT_STREQ(control.sections[0].name.GetString(), buffer);
+        EXPECT_FALSE(control.sections[0].name.IsEmpty());
+    }
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <fstream>
 
 #include "Controls.h"
+#include "CorVel.h"
+#include "ElementRecordText.h"
 #include "FwPaths.h"
 #include "LoopbackServer.h"
 #include "MsgBox.h"
@@ -120,6 +122,68 @@ TEST(OrrEluDlg, CloseAndEscStopAScanOrAnUpdate)
     }
     AfxSetMessageBoxResponder({});
     EXPECT_TRUE(messages.empty());
+}
+
+class DialogChart : public CCorVel {
+public:
+    std::string file;
+    CString Doit(const char* command) override
+    {
+        if (CString(command).CompareNoCase("? solar.comet.file") == 0) return CString(file.c_str());
+        if (CString(command).CompareNoCase("? solar.comet.count") == 0) return "1";
+        return CString();
+    }
+};
+
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Esc while the comets are merged, after the minor planets were installed in the same run: the dialog says
+// what was installed and what was not before it closes.
+TEST(OrrEluDlg, AStopAfterAnInstallSaysWhatWasInstalled)
+{
+    LoopbackServer server;
+    server.responses["/u/ctl.ini"] = LoopbackServer::Ok(
+        "[GLOBAL]\nKEY=SKYDECK10-DATA-UPDATE-1.0\nSECTION1=MINORPLANET\nSECTION2=COMET\n"
+        "[MINORPLANET]\nNAME=小惑星\nFILE=CORVEL2:minorplanets.eld\nDATA=mp.eld\nSIZE=417\nDATE=2039/01/02\n"
+        "[COMET]\nNAME=彗星\nFILE=-\nDATA=c.eld\nSIZE=417\nDATE=2039/01/03\n");
+    const std::string mp = ElementRecordText('M', "1", "Ceres new");
+    server.responses["/u/mp.eld"] = LoopbackServer::Ok(mp);
+    server.responses["/u/c.eld"] = LoopbackServer::Ok(ElementRecordText('C', "2P", "Encke"));
+    CRegistry::Write("Velelu", COrrEluDlg::kControlUrlValue, server.Url("/u/ctl.ini").c_str());
+    CRegistry::Write("Velelu", "UpdateViaNet", 1);
+    CRegistry::Write("Files", "CometElmFile", "");  // the user is asked which comet file to change
+    const std::string folder(AfxGetUserDataDir());
+    const std::string comets = ElementRecordText('C', "1P", "Halley");
+    std::ofstream(folder + "/comets.eld", std::ios::binary) << comets;
+    std::ofstream(folder + "/minorplanets.eld", std::ios::binary) << ElementRecordText('M', "4", "Vesta");
+    DialogChart chart;
+    chart.file = folder + "/comets.eld";
+    COrrEluDlg dialog(&chart, nullptr, nullptr);
+    std::vector<CString> messages;
+    AfxSetMessageBoxResponder([&](const AfxMessageBoxCall& call) {
+        if (messages.empty()) {  // the question: OK, then Esc while the merge runs
+            QWidget* w = dialog.GetWidget();
+            QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
+        }
+        messages.push_back(call.text);
+        return IDOK;
+    });
+    AfxTestWhenModal([&](CWnd*) {
+        AfxTestClick(&dialog, 30006);  // scan
+        AfxTestClick(&dialog, 30006);  // update
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    AfxSetMessageBoxResponder({});
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_NE(messages[0].Find("comets.eld"), -1) << messages[0].GetString();
+    EXPECT_STREQ(messages[1].GetString(), "更新を中止しました。「小惑星」は更新しましたが、「彗星」は更新していません。");
+    EXPECT_EQ(FileBytes(folder + "/minorplanets.eld"), mp);
+    EXPECT_EQ(FileBytes(folder + "/comets.eld"), comets);
 }
 
 }  // namespace
