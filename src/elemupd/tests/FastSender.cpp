@@ -1,25 +1,16 @@
 // Compiled on its own: the system's socket header and the framework's socket names do not mix.
 #include "FastSender.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <vector>
 
+#include "LoopbackListener.h"
+
 FastSender::FastSender(std::string head, long long bodyBytes, char fill)
 {
-    m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (m_listener < 0) return;
     sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(m_listener, 1) != 0 ||
-        getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-        return;
+    m_listener = ListenOnLoopback(1, address);
+    if (m_listener < 0) return;
     m_port = ntohs(address.sin_port);
     m_thread = std::thread([this, head = std::move(head), bodyBytes, fill]() { Serve(head, bodyBytes, fill); });
 }

@@ -1,22 +1,13 @@
 // Compiled on its own: the system's socket header and the framework's socket names do not mix.
 #include "SilentPeer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "LoopbackListener.h"
 
 SilentPeer::SilentPeer()
 {
-    m_listener = socket(AF_INET, SOCK_STREAM, 0);
-    if (m_listener < 0) return;
     sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(m_listener, 0) != 0 ||
-        getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-        return;
+    m_listener = ListenOnLoopback(0, address);
+    if (m_listener < 0) return;
     m_port = ntohs(address.sin_port);
     for (int i = 0; i < 4; ++i) {
         const int filler = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
