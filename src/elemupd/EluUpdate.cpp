@@ -1,6 +1,5 @@
 #include "EluUpdate.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -9,8 +8,6 @@
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "AtomicFile.h"
@@ -18,7 +15,6 @@
 #include "ChartElements.h"
 #include "CometImport.h"
 #include "CorVel.h"
-#include "Cp932.h"
 #include "MsgBox.h"
 #include "PrivateProfile.h"
 #include "Registry.h"
