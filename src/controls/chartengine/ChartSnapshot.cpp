@@ -956,43 +956,40 @@ void AddSatellites(RenderSnapshot& snap, const ViewFrame& f)
     for (size_t i = 0; i < set->satellites.size() && i < flags.size(); ++i) {
         if (!flags[i].flag) continue;
         const Satellite& sat = set->satellites[i];
-        auto place = [&](const SatelliteLook& look) {
+        auto place = [&](const SatelliteLook& look) -> std::optional<Placed> {
             double alt = look.altitudeDeg;  // apparent, as the horizontal constructor takes it
             if (ctx.refraction && alt > -2.0) alt += 1.02 / std::tan((alt + 10.3 / (alt + 5.11)) * kDeg) / 60.0;
-            return horizontal ? Project(f, CoordSystem::Horizontal, look.azimuthDeg, alt)
-                              : Project(f, CoordSystem::ApparentOfDate, look.raDeg / 15.0, look.decDeg);
+            auto v = horizontal ? ToView(f, CoordSystem::Horizontal, look.azimuthDeg, alt)
+                                : ToView(f, CoordSystem::ApparentOfDate, look.raDeg / 15.0, look.decDeg);
+            return v ? PlaceView(f, v->first, v->second) : std::nullopt;
         };
-        RenderLine track;
-        track.color = {90, 130, 200};
-        auto flush = [&] {
-            if (track.points.size() > 1) snap.lines.push_back(track);
-            track.points.clear();
-        };
-        constexpr int kSamples = 60;  // 20 seconds apart
-        for (int k = -kSamples / 2; k <= kSamples / 2; ++k) {
-            auto look = LookAt(sat.orbit, site, ctx.jdUt + k * 20.0 / 86400.0);
-            auto p = look && look->altitudeDeg >= 0.0 ? place(*look) : std::nullopt;
-            if (!p || (!track.points.empty() && std::hypot(p->x - track.points.back().x, p->y - track.points.back().y) >
-                                                   snap.width + snap.height)) {
-                flush();
-                if (!p) continue;
-            }
-            track.points.push_back(*p);
-            if (k % 3 == 0 && k != 0) {
-                RenderMark tick;
-                tick.at = *p;
-                tick.radius = 1.2;
-                tick.color = track.color;
-                tick.pickRank = 1000;  // the track is not an object of its own
-                snap.marks.push_back(tick);
+        {
+            const ChartColor trackColor{90, 130, 200};
+            StrokeBuilder track(snap, f.proj, trackColor, 1.0);
+            constexpr int kSamples = 60;  // 20 seconds apart
+            for (int k = -kSamples / 2; k <= kSamples / 2; ++k) {
+                auto look = LookAt(sat.orbit, site, ctx.jdUt + k * 20.0 / 86400.0);
+                auto p = look && look->altitudeDeg >= 0.0 ? place(*look) : std::nullopt;
+                if (!p) {
+                    track.End();
+                    continue;
+                }
+                track.Add(*p);
+                if (k % 3 == 0 && k != 0) {
+                    RenderMark tick;
+                    tick.at = p->at;
+                    tick.radius = 1.2;
+                    tick.color = trackColor;
+                    tick.pickRank = 1000;  // the track is not an object of its own
+                    snap.marks.push_back(tick);
+                }
             }
         }
-        flush();
         auto now = LookAt(sat.orbit, site, ctx.jdUt);
         auto p = now && now->altitudeDeg >= 0.0 ? place(*now) : std::nullopt;
-        if (!p || !OnScreen(snap, *p, 20)) continue;
+        if (!p || !OnScreen(snap, p->at, 20)) continue;
         RenderMark m;
-        m.at = *p;
+        m.at = p->at;
         m.radius = 2.5;
         m.color = now->sunlit ? ChartColor{255, 255, 170} : ChartColor{110, 110, 140};
         std::string label = names ? sat.name : "";
