@@ -146,6 +146,40 @@ private:
     CFrameWnd* m_frame;
 };
 
+// A window manager keeps a floating bar above its frame only when it learns of the frame first: a bar that
+// floats before the frame's window is shown is shown again right after the frame's window, so that the
+// window manager meets it as the frame's own.
+constexpr const char* kShowAgainAfterFrame = "showAgainAfterFrame";
+class ShowAgainAfterFrame final : public QObject {
+public:
+    ShowAgainAfterFrame(QWidget* top, QDockWidget* dock) : QObject(dock), m_top(top), m_dock(dock)
+    {
+        top->installEventFilter(this);
+        dock->setProperty(kShowAgainAfterFrame, true);
+    }
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (watched != m_top || e->type() != QEvent::Show) return false;
+        m_top->removeEventFilter(this);
+        m_dock->setProperty(kShowAgainAfterFrame, false);
+        // After the frame's window has gone to the window system, not from inside its showing.
+        QMetaObject::invokeMethod(
+            m_dock,
+            [dock = m_dock] {
+                if (!dock->isFloating() || dock->isHidden()) return;
+                dock->hide();
+                dock->show();
+            },
+            Qt::QueuedConnection);
+        deleteLater();
+        return false;
+    }
+
+private:
+    QWidget* m_top;
+    QDockWidget* m_dock;
+};
+
 // Applies what the update handlers asked to one menu item of the CMenu model.
 class MenuCmdUI final : public CCmdUI {};
 
@@ -624,6 +658,7 @@ void CFrameWnd::FloatControlBar(CControlBar* bar, CPoint point, DWORD)
             top->winId();
             dock->winId();
             if (dock->windowHandle() && top->windowHandle()) dock->windowHandle()->setTransientParent(top->windowHandle());
+            if (!top->isVisible() && !dock->property(kShowAgainAfterFrame).toBool()) new ShowAgainAfterFrame(top, dock);
         }
         if (auto* sizing = dynamic_cast<CSizingControlBar*>(bar))
             dock->resize(sizing->m_szFloat.cx, sizing->m_szFloat.cy);

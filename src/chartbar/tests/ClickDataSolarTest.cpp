@@ -79,10 +79,11 @@ TEST(ClickDataSolar, BodiesOnTheEngine)
     const CString ceres = data.GetText(&chart, ceresRef.c_str());
     EXPECT_EQ(Order(ceres, {"公転周期", "軌道長半径", "離心率", "近日点"}), "公転周期 軌道長半径 離心率");
 
-    // The Earth has a text in the solar-system views only.
+    // The Earth has a text in the solar-system views only, with its distance from the Sun (0.99 AU in March).
     EXPECT_EQ(data.GetText(&chart, "Solar.Planet.Earth"), "");
-    chart.replies["? View.Projection"] = "SolarSystemTop";
-    EXPECT_NE(data.GetText(&chart, "Solar.Planet.Earth").Find("日心距離："), -1);
+    chart.Doit("View.Projection = SolarSystem");
+    const CString earth = data.GetText(&chart, "Solar.Planet.Earth");
+    EXPECT_NE(earth.Find("日心距離： 0.99"), -1) << earth.GetString();
 }
 
 TEST(ClickDataSolar, OptionsAndSpecialReplies)

@@ -1184,6 +1184,7 @@ SkyContext ChartExecutor::Sky() const
     ctx.latitude = GetNumber("location.latitude");
     ctx.altitudeM = GetNumber("location.altitude");
     ctx.refraction = GetBool("view.atmosphericrefraction");
+    ctx.spaceView = Value("View.Projection").compare(0, 11, "SolarSystem") == 0;
     return ctx;
 }
 

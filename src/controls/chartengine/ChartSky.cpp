@@ -534,7 +534,13 @@ std::optional<std::string> ChartSky::Answer(const ChartObject& obj, std::string_
         return std::nullopt;
     case ObjectKind::Planet: {
         const PlanetFns& fn = kPlanetFns[size_t(obj.index)];
-        if (!fn.magnitude) return std::string();  // the Earth answers only in the solar-system views
+        if (!fn.magnitude) {
+            // The Earth answers only in the solar-system views, and there only its distance from the Sun.
+            if (!m_ctx.spaceView || s != "heliocentricdistance") return std::string();
+            tagSUN sun{};
+            CalcSun(&m_rec, &sun);
+            return Real(sun.r);
+        }
         if (s == "magnitude") return Real(fn.magnitude(jde));
         if (s == "dm") return Real(2.0 * fn.sdiam(jde));
         if (s == "physicaltable.k") return Real(fn.disk(jde));

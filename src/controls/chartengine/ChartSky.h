@@ -38,6 +38,7 @@ struct SkyContext {
     double latitude = 35.0;
     double altitudeM = 0.0;
     bool refraction = true;   // apparent altitudes include refraction
+    bool spaceView = false;   // the chart shows the solar system in space (the Earth is one of its bodies)
 };
 
 class ChartSky {

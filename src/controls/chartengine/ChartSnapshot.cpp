@@ -200,64 +200,165 @@ bool OnScreen(const RenderSnapshot& snap, const ScreenPoint& p, double margin)
     return p.x >= -margin && p.y >= -margin && p.x <= snap.width + margin && p.y <= snap.height + margin;
 }
 
-// Polylines of J2000 points (degrees), split where a point cannot be projected or the line jumps across
-// a whole-sky projection's edge.
+// A place in the view's system and where the projection puts it.
+struct Placed {
+    std::array<double, 3> sky;  // the unit vector of the view-system place
+    ScreenPoint at;
+};
+
+// A view-system place (degrees) on the chart.
+std::optional<Placed> PlaceView(const ViewFrame& f, double lon, double lat)
+{
+    auto p = f.proj.ToScreen(lon, lat);
+    if (!p) return std::nullopt;
+    Placed placed{{}, *p};
+    UnitVector(lon, lat, placed.sky.data());
+    return placed;
+}
+
+// A J2000 place (degrees) on the chart, through the fitted rotation where there is one.
+std::optional<Placed> PlaceJ2000(const ViewFrame& f, double raDeg, double decDeg)
+{
+    if (f.fast.valid) {
+        const auto [lon, lat] = FastView(f.fast, raDeg, decDeg);
+        return PlaceView(f, lon, lat);
+    }
+    auto v = ToView(f, CoordSystem::J2000, raDeg / 15.0, decDeg);
+    return v ? PlaceView(f, v->first, v->second) : std::nullopt;
+}
+
+// Strokes of one colour and width made of places joined in order: a stroke ends where the projection
+// breaks between two places, and each piece is cut to the chart (with a margin of two pixels, so that
+// the ends a cut makes lie off the chart); places off the chart between two on it still join them.
+class StrokeBuilder {
+public:
+    StrokeBuilder(RenderSnapshot& snap, const ChartProjection& proj, ChartColor color, double width)
+        : m_snap(snap), m_proj(proj), m_line{{}, color, width}
+    {
+    }
+    ~StrokeBuilder() { End(); }
+    void Add(const Placed& p)
+    {
+        if (m_last && m_proj.Joins(m_last->sky, p.sky)) Segment(m_last->at, p.at);
+        else End();
+        m_last = p;
+    }
+    // The next place starts a new stroke.
+    void End()
+    {
+        Flush();
+        m_last.reset();
+    }
+    const std::optional<Placed>& Last() const { return m_last; }
+
+private:
+    void Flush()
+    {
+        if (m_line.points.size() > 1) m_snap.lines.push_back(m_line);
+        m_line.points.clear();
+    }
+    // The part of the segment p-q on the chart and its margin (Liang and Barsky's clipping).
+    void Segment(const ScreenPoint& p, const ScreenPoint& q)
+    {
+        constexpr double kMargin = 2.0;
+        const double dx = q.x - p.x, dy = q.y - p.y;
+        double t0 = 0.0, t1 = 1.0;
+        const double edges[4][2] = {{-dx, p.x + kMargin}, {dx, m_snap.width + kMargin - p.x},
+                                    {-dy, p.y + kMargin}, {dy, m_snap.height + kMargin - p.y}};
+        for (const auto& [d, room] : edges) {
+            if (d == 0.0) {
+                if (room < 0.0) return Flush();
+                continue;
+            }
+            const double t = room / d;
+            if (d < 0.0) t0 = std::max(t0, t);
+            else t1 = std::min(t1, t);
+            if (t0 > t1) return Flush();
+        }
+        if (t0 > 0.0 || m_line.points.empty()) {
+            Flush();
+            m_line.points.push_back(t0 > 0.0 ? ScreenPoint{p.x + t0 * dx, p.y + t0 * dy} : p);
+        }
+        m_line.points.push_back(t1 < 1.0 ? ScreenPoint{p.x + t1 * dx, p.y + t1 * dy} : q);
+        if (t1 < 1.0) Flush();
+    }
+
+    RenderSnapshot& m_snap;
+    const ChartProjection& m_proj;
+    RenderLine m_line;
+    std::optional<Placed> m_last;
+};
+
+// Polylines of J2000 points (degrees), one stroke per run of points of one group, broken where the
+// projection breaks.
 void AddPolylines(RenderSnapshot& snap, const ViewFrame& f, const std::vector<SkyPolyPoint>& pts,
                   const std::function<std::optional<ChartColor>(int group)>& colorOf, double width = 1.0)
 {
-    const double maxJump = std::max(snap.width, snap.height) * 0.5;
-    RenderLine line;
+    std::optional<StrokeBuilder> stroke;
     int group = -1;
-    std::optional<ChartColor> color;
-    auto flush = [&] {
-        if (line.points.size() > 1 && color) {
-            line.color = *color;
-            line.width = width;
-            snap.lines.push_back(line);
-        }
-        line.points.clear();
-    };
     for (const SkyPolyPoint& pt : pts) {
-        if (pt.move || pt.group != group) {
-            flush();
-            if (pt.group != group) group = pt.group, color = colorOf(group);
+        if (pt.group != group) {
+            stroke.reset();
+            group = pt.group;
+            if (auto color = colorOf(group)) stroke.emplace(snap, f.proj, *color, width);
         }
-        if (!color) continue;
-        auto p = ProjectFast(f, pt.ra, pt.dec);
-        const bool jump = p && !line.points.empty() &&
-                          std::hypot(p->x - line.points.back().x, p->y - line.points.back().y) > maxJump;
-        if (!p || jump) flush();
-        if (p) line.points.push_back(*p);
+        if (!stroke) continue;
+        if (pt.move) stroke->End();
+        if (auto p = PlaceJ2000(f, pt.ra, pt.dec)) stroke->Add(*p);
+        else stroke->End();
     }
-    flush();
 }
 
-// A curve sampled in its own system, split where it leaves the projectable side or jumps.
+// A line of constant longitude or latitude of a system, sampled every 3 degrees and, where it crosses the
+// chart, more finely until the strokes lie within a quarter of a pixel of the line.
 void AddCurve(RenderSnapshot& snap, const ViewFrame& f, CoordSystem system, bool alongLongitude, double fixed,
               ChartColor color)
 {
-    RenderLine line{{}, color, 1.0};
     const double from = alongLongitude ? 0.0 : -90.0, to = alongLongitude ? 360.0 : 90.0;
     const double hoursFactor = InHours(system) ? 1.0 / 15.0 : 1.0;
-    const double maxJump = std::max(snap.width, snap.height) * 0.5;
     const auto fit = f.fits.find(system);
-    for (double t = from; t <= to + 1e-9; t += 3.0) {
+    auto place = [&](double t) -> std::optional<Placed> {
         const double lon = alongLongitude ? t : fixed, lat = alongLongitude ? fixed : t;
-        std::optional<ScreenPoint> p;
-        if (system == f.system) p = f.proj.ToScreen(lon, lat);
-        else if (fit != f.fits.end() && fit->second.valid) {
+        if (system == f.system) return PlaceView(f, lon, lat);
+        if (fit != f.fits.end() && fit->second.valid) {
             const auto [vl, vb] = FastView(fit->second, lon, lat);
-            p = f.proj.ToScreen(vl, vb);
-        } else p = Project(f, system, lon * hoursFactor, lat);
-        const bool jump = p && !line.points.empty() &&
-                          std::hypot(p->x - line.points.back().x, p->y - line.points.back().y) > maxJump;
-        if (!p || jump) {
-            if (line.points.size() > 1) snap.lines.push_back(line);
-            line.points.clear();
+            return PlaceView(f, vl, vb);
         }
-        if (p) line.points.push_back(*p);
+        auto v = ToView(f, system, lon * hoursFactor, lat);
+        return v ? PlaceView(f, v->first, v->second) : std::nullopt;
+    };
+    StrokeBuilder stroke(snap, f.proj, color, 1.0);
+    const double w = snap.width, h = snap.height;
+    // The places strictly between ta (placed a) and tb (placed b) that keep the strokes on the line.
+    std::function<void(double, const Placed&, double, const Placed&, int)> refine =
+        [&](double ta, const Placed& a, double tb, const Placed& b, int depth) {
+            const double chord = std::hypot(b.at.x - a.at.x, b.at.y - a.at.y);
+            if (depth >= 12 || chord < 1.0) return;
+            // A stroke wholly off the chart (give or take the bulge of the line) needs no more places.
+            const double bulge = chord / 2.0 + 2.0;
+            if (std::max(a.at.x, b.at.x) < -bulge || std::min(a.at.x, b.at.x) > w + bulge ||
+                std::max(a.at.y, b.at.y) < -bulge || std::min(a.at.y, b.at.y) > h + bulge)
+                return;
+            const double tm = (ta + tb) / 2.0;
+            const auto m = place(tm);
+            if (!m || !f.proj.Joins(a.sky, m->sky) || !f.proj.Joins(m->sky, b.sky)) return;
+            if (std::hypot(m->at.x - (a.at.x + b.at.x) / 2.0, m->at.y - (a.at.y + b.at.y) / 2.0) <= 0.25 && depth >= 1) return;
+            refine(ta, a, tm, *m, depth + 1);
+            stroke.Add(*m);
+            refine(tm, *m, tb, b, depth + 1);
+        };
+    double lastT = from;
+    for (double t = from; t <= to + 1e-9; t += 3.0) {
+        const auto p = place(t);
+        if (!p) {
+            stroke.End();
+            continue;
+        }
+        if (const auto& last = stroke.Last(); last && f.proj.Joins(last->sky, p->sky))
+            refine(lastT, *last, t, *p, 0);
+        stroke.Add(*p);
+        lastT = t;
     }
-    if (line.points.size() > 1) snap.lines.push_back(line);
 }
 
 void AddGrid(RenderSnapshot& snap, const ViewFrame& f, const std::string& name, CoordSystem system)
@@ -280,13 +381,10 @@ void AddHorizon(RenderSnapshot& snap, const ViewFrame& f)
 {
     if (f.system != CoordSystem::Horizontal) return;
     AddCurve(snap, f, CoordSystem::Horizontal, true, 0.0, {64, 96, 64});
-    const ProjectionKind kind = f.proj.Kind();
-    if (kind == ProjectionKind::Zenithal || kind == ProjectionKind::Planisphere) {
-        // The ground, traced along the directions from the centre, so that a centre on the horizon (where the
-        // horizon is a straight line through it) draws the sky above and the ground below as any other does.
-        f.proj.BelowZeroLatitude(snap.ground, snap.groundHole);
-        snap.groundInside = true;
-    }
+    // The ground, traced along the directions from the centre where the projection is drawn around it, so
+    // that a centre on the horizon (where the horizon is a straight line through it) draws the sky above and
+    // the ground below as any other does.
+    snap.groundInside = f.proj.BelowZeroLatitude(snap.ground, snap.groundHole);
     const int size = int(Number(f.exec, "Compass.Size", 16));
     const std::pair<double, const char*> points[] = {{0, "S"}, {90, "W"}, {180, "N"}, {270, "E"}};
     for (const auto& [az, label] : points) {
@@ -496,27 +594,31 @@ void AddDeepSky(RenderSnapshot& snap, const ViewFrame& f)
     }
 }
 
-// The outline pieces as closed polygons, projected; a piece that leaves the projectable side, jumps across
-// the chart or lies wholly outside it is left out.
+// The outline pieces as closed polygons, projected; a piece that leaves the projectable side, breaks with
+// the projection or lies wholly outside the chart is left out.
 void AddAreas(RenderSnapshot& snap, const ViewFrame& f, const std::vector<SkyPolyPoint>& pts,
               const std::function<RenderAreaLayer*(int group)>& layerOf)
 {
-    const double maxJump = std::max(snap.width, snap.height) * 0.5;
     size_t i = 0;
     while (i < pts.size()) {
         size_t j = i + 1;
         while (j < pts.size() && !pts[j].move && pts[j].group == pts[i].group) ++j;
         RenderAreaLayer* layer = layerOf(pts[i].group);
-        std::vector<ScreenPoint> polygon;
+        std::vector<Placed> placed;
         bool whole = layer != nullptr && j - i > 2;
         for (size_t k = i; whole && k < j; ++k) {
-            auto p = ProjectFast(f, pts[k].ra, pts[k].dec);
-            whole = p && (polygon.empty() || std::hypot(p->x - polygon.back().x, p->y - polygon.back().y) <= maxJump);
-            if (whole) polygon.push_back(*p);
+            auto p = PlaceJ2000(f, pts[k].ra, pts[k].dec);
+            whole = p && (placed.empty() || f.proj.Joins(placed.back().sky, p->sky));
+            if (whole) placed.push_back(*p);
         }
+        if (whole) whole = f.proj.Joins(placed.back().sky, placed.front().sky);
         if (whole) {
+            std::vector<ScreenPoint> polygon;
             double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
-            for (const ScreenPoint& p : polygon) x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+            for (const Placed& p : placed) {
+                polygon.push_back(p.at);
+                x0 = std::min(x0, p.at.x), x1 = std::max(x1, p.at.x), y0 = std::min(y0, p.at.y), y1 = std::max(y1, p.at.y);
+            }
             if (x1 >= 0 && y1 >= 0 && x0 <= snap.width && y0 <= snap.height) layer->polygons.push_back(std::move(polygon));
         }
         i = j;
@@ -854,43 +956,40 @@ void AddSatellites(RenderSnapshot& snap, const ViewFrame& f)
     for (size_t i = 0; i < set->satellites.size() && i < flags.size(); ++i) {
         if (!flags[i].flag) continue;
         const Satellite& sat = set->satellites[i];
-        auto place = [&](const SatelliteLook& look) {
+        auto place = [&](const SatelliteLook& look) -> std::optional<Placed> {
             double alt = look.altitudeDeg;  // apparent, as the horizontal constructor takes it
             if (ctx.refraction && alt > -2.0) alt += 1.02 / std::tan((alt + 10.3 / (alt + 5.11)) * kDeg) / 60.0;
-            return horizontal ? Project(f, CoordSystem::Horizontal, look.azimuthDeg, alt)
-                              : Project(f, CoordSystem::ApparentOfDate, look.raDeg / 15.0, look.decDeg);
+            auto v = horizontal ? ToView(f, CoordSystem::Horizontal, look.azimuthDeg, alt)
+                                : ToView(f, CoordSystem::ApparentOfDate, look.raDeg / 15.0, look.decDeg);
+            return v ? PlaceView(f, v->first, v->second) : std::nullopt;
         };
-        RenderLine track;
-        track.color = {90, 130, 200};
-        auto flush = [&] {
-            if (track.points.size() > 1) snap.lines.push_back(track);
-            track.points.clear();
-        };
-        constexpr int kSamples = 60;  // 20 seconds apart
-        for (int k = -kSamples / 2; k <= kSamples / 2; ++k) {
-            auto look = LookAt(sat.orbit, site, ctx.jdUt + k * 20.0 / 86400.0);
-            auto p = look && look->altitudeDeg >= 0.0 ? place(*look) : std::nullopt;
-            if (!p || (!track.points.empty() && std::hypot(p->x - track.points.back().x, p->y - track.points.back().y) >
-                                                   snap.width + snap.height)) {
-                flush();
-                if (!p) continue;
-            }
-            track.points.push_back(*p);
-            if (k % 3 == 0 && k != 0) {
-                RenderMark tick;
-                tick.at = *p;
-                tick.radius = 1.2;
-                tick.color = track.color;
-                tick.pickRank = 1000;  // the track is not an object of its own
-                snap.marks.push_back(tick);
+        {
+            const ChartColor trackColor{90, 130, 200};
+            StrokeBuilder track(snap, f.proj, trackColor, 1.0);
+            constexpr int kSamples = 60;  // 20 seconds apart
+            for (int k = -kSamples / 2; k <= kSamples / 2; ++k) {
+                auto look = LookAt(sat.orbit, site, ctx.jdUt + k * 20.0 / 86400.0);
+                auto p = look && look->altitudeDeg >= 0.0 ? place(*look) : std::nullopt;
+                if (!p) {
+                    track.End();
+                    continue;
+                }
+                track.Add(*p);
+                if (k % 3 == 0 && k != 0) {
+                    RenderMark tick;
+                    tick.at = p->at;
+                    tick.radius = 1.2;
+                    tick.color = trackColor;
+                    tick.pickRank = 1000;  // the track is not an object of its own
+                    snap.marks.push_back(tick);
+                }
             }
         }
-        flush();
         auto now = LookAt(sat.orbit, site, ctx.jdUt);
         auto p = now && now->altitudeDeg >= 0.0 ? place(*now) : std::nullopt;
-        if (!p || !OnScreen(snap, *p, 20)) continue;
+        if (!p || !OnScreen(snap, p->at, 20)) continue;
         RenderMark m;
-        m.at = *p;
+        m.at = p->at;
         m.radius = 2.5;
         m.color = now->sunlit ? ChartColor{255, 255, 170} : ChartColor{110, 110, 140};
         std::string label = names ? sat.name : "";
@@ -1014,6 +1113,9 @@ ChartProjection::ChartProjection(ProjectionKind kind, double centreLon, double c
     }
     m_sinLat0 = std::sin(m_lat0 * kDeg);
     m_cosLat0 = std::cos(m_lat0 * kDeg);
+    const double l0 = m_lon0 * kDeg;
+    m_centre = {m_cosLat0 * std::cos(l0), m_cosLat0 * std::sin(l0), m_sinLat0};
+    m_east = {-std::sin(l0), std::cos(l0), 0.0};
 }
 
 double ChartProjection::PixelsPerDegree() const
@@ -1064,19 +1166,89 @@ std::optional<ScreenPoint> ChartProjection::ToScreen(double lon, double lat) con
     return ScreenPoint{m_w / 2.0 + sx, m_h / 2.0 - sy};
 }
 
+bool ChartProjection::Joins(const std::array<double, 3>& a, const std::array<double, 3>& b) const
+{
+    auto dot = [](const double* x, const double* y) { return x[0] * y[0] + x[1] * y[1] + x[2] * y[2]; };
+    const double cosAb = dot(a.data(), b.data());
+    // The way as p(t) = a cos t + u sin t, u square to a towards b: a point p of its great circle lies on it
+    // when p.u >= 0 and p.a >= a.b.
+    double u[3];
+    for (int k = 0; k < 3; ++k) u[k] = b[size_t(k)] - cosAb * a[size_t(k)];
+    const double n = std::sqrt(dot(u, u));
+    if (n < 1e-12) return cosAb > 0.0;  // the same place, or two opposite ones with no one way between them
+    for (double& x : u) x /= n;
+    auto within = [&](const double* p) { return dot(p, u) > 1e-12 && dot(p, a.data()) > cosAb + 1e-12; };
+    if (m_kind == ProjectionKind::Equirectangle || m_kind == ProjectionKind::Aitoff) {
+        // The seam is the half great circle through the poles opposite the centre's longitude: the way
+        // crosses it where it passes the plane of the centre's meridian behind the poles.
+        const double ea = dot(a.data(), m_east.data()), eu = dot(u, m_east.data());
+        const double r = std::hypot(ea, eu);
+        if (r < 1e-15) return true;  // the way runs along the centre's meridian
+        for (double side : {1.0, -1.0}) {
+            double q[3];
+            for (int k = 0; k < 3; ++k) q[k] = side * (eu * a[size_t(k)] - ea * u[k]) / r;
+            if (within(q) && q[0] * m_centre[0] + q[1] * m_centre[1] < 0.0) return false;
+        }
+        return true;
+    }
+    // The other kinds break where the way comes too far from the centre: the least cosine of the distance
+    // from the centre along the way, at an end or where the way passes farthest from it.
+    const double ca = dot(m_centre.data(), a.data()), cu = dot(m_centre.data(), u);
+    double least = std::min(ca, dot(m_centre.data(), b.data()));
+    if (const double r = std::hypot(ca, cu); r > 1e-15) {
+        const double farthest[3] = {-(ca * a[0] + cu * u[0]) / r, -(ca * a[1] + cu * u[1]) / r, -(ca * a[2] + cu * u[2]) / r};
+        if (within(farthest)) least = -r;
+    }
+    switch (m_kind) {
+    case ProjectionKind::Gnomonic: return least >= 0.05;
+    case ProjectionKind::Globe: return least >= 0.0;
+    default: return least >= std::cos(179.0 * kDeg);
+    }
+}
+
 bool ChartProjection::BelowZeroLatitude(std::vector<ScreenPoint>& outer, std::vector<ScreenPoint>& inner, int rays) const
 {
     outer.clear();
     inner.clear();
-    if (m_kind != ProjectionKind::Zenithal && m_kind != ProjectionKind::Planisphere) return false;
-    constexpr double kFarthest = 179.0 * kDeg;  // ToScreen draws nothing farther from the centre
-    auto at = [&](double theta, double rho) {
-        double sx = rho / kDeg * m_scale * std::sin(theta), sy = rho / kDeg * m_scale * std::cos(theta);
+    auto screen = [&](double sx, double sy) {
         if (!m_right) sx = -sx;
         if (m_flipH) sx = -sx;
         if (m_flipV) sy = -sy;
         return ScreenPoint{m_w / 2.0 + sx, m_h / 2.0 - sy};
     };
+    if (m_kind == ProjectionKind::Equirectangle) {
+        // The lower half of the map.
+        const double x = 180.0 * m_scale, y = -90.0 * m_scale;
+        outer = {screen(-x, 0.0), screen(x, 0.0), screen(x, y), screen(-x, y)};
+        return true;
+    }
+    if (m_kind == ProjectionKind::Aitoff) {
+        // The lower half of the ellipse: the equator, then the rim down to the pole and up again.
+        outer = {screen(-M_PI * m_scale, 0.0), screen(M_PI * m_scale, 0.0)};
+        for (int side : {1, -1})
+            for (int i = 0; i <= 90; ++i) {
+                const double lat = -(side > 0 ? i : 90 - i) * kDeg;
+                const auto [x, y] = AitoffForward(side * M_PI, lat);
+                outer.push_back(screen(x * m_scale, y * m_scale));
+            }
+        return true;
+    }
+    // The kinds drawn around the centre: along each direction from it, the distance on the sky (rho) to the
+    // distance on the picture, and the farthest distance drawn.
+    double farthest = 179.0 * kDeg;
+    std::function<double(double)> radius = [&](double rho) { return rho / kDeg * m_scale; };
+    if (m_kind == ProjectionKind::Gnomonic) {
+        farthest = std::acos(0.05);
+        radius = [&](double rho) { return m_scale * std::tan(rho); };
+    } else if (m_kind == ProjectionKind::Globe) {
+        farthest = M_PI / 2.0;  // the rim of the near half
+        radius = [&](double rho) { return m_scale * std::sin(rho); };
+    }
+    auto at = [&](double theta, double r) { return screen(r * std::sin(theta), r * std::cos(theta)); };
+    // Ground up to the farthest distance goes on to the frame's corners, except on a globe, whose rim ends it.
+    const double corners = std::hypot(m_w, m_h);
+    std::vector<ScreenPoint> nearPoints, farPoints;
+    std::vector<bool> ground;
     for (int i = 0; i < rays; ++i) {
         // Along the direction theta (from up towards increasing longitude) the sine of the latitude at the
         // distance rho is A cos(rho) + B sin(rho) = R cos(rho - delta): one change of sign within 180 degrees,
@@ -1091,15 +1263,33 @@ bool ChartProjection::BelowZeroLatitude(std::vector<ScreenPoint>& outer, std::ve
             if (cross < 0.0) cross += M_PI;
             if (cross < 1e-12) cross = M_PI;
             const bool belowFirst = std::fabs(a) > 1e-12 ? a < 0.0 : b < 0.0;
-            if (belowFirst) far = std::min(cross, kFarthest);
-            else if (cross < kFarthest) near = cross, far = kFarthest;
+            if (belowFirst) far = std::min(cross, farthest);
+            else if (cross < farthest) near = cross, far = farthest;
         }
         if (far <= near) near = far = 0.0;
-        // Ground up to the far edge goes on to the frame's corners, beyond the last drawn distance.
-        if (far >= kFarthest) far = std::max(kFarthest, std::hypot(m_w, m_h) / m_scale * kDeg);
-        outer.push_back(at(theta, far));
-        inner.push_back(at(theta, near));
+        double farRadius = radius(far);
+        if (far >= farthest && m_kind != ProjectionKind::Globe) farRadius = std::max(farRadius, corners);
+        farPoints.push_back(at(theta, farRadius));
+        nearPoints.push_back(at(theta, radius(near)));
+        ground.push_back(far > near);
     }
+    const int groundRays = int(std::count(ground.begin(), ground.end(), true));
+    if (groundRays == 0) return true;
+    if (m_sinLat0 <= 1e-12 || groundRays == rays) {
+        // The ground holds the centre (the region along each direction out to its far end), or it is a ring
+        // all round: the far ends bound it, and the near ends are the ring's hole.
+        outer = farPoints;
+        if (m_sinLat0 > 1e-12) inner = nearPoints;
+        return true;
+    }
+    // The centre above the horizon and the ground on one side: one band, along its far ends from one side
+    // of it to the other and back along its near ends (the horizon).
+    int first = 0;
+    while (!(ground[size_t(first)] && !ground[size_t((first + rays - 1) % rays)])) ++first;
+    int count = 0;
+    while (count < rays && ground[size_t((first + count) % rays)]) ++count;
+    for (int k = 0; k < count; ++k) outer.push_back(farPoints[size_t((first + k) % rays)]);
+    for (int k = count - 1; k >= 0; --k) outer.push_back(nearPoints[size_t((first + k) % rays)]);
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "ChartValue.h"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <utility>
@@ -78,12 +79,17 @@ public:
     {
     }
     std::optional<ScreenPoint> ToScreen(double lon, double lat) const;
+    // Whether the picture of the shorter great-circle way between two places (unit vectors of the view's
+    // system, x towards longitude 0, z towards its north pole) is one unbroken stroke: false where the way
+    // crosses a whole-sphere map's seam, passes round a globe's far side or behind the tangent plane, or
+    // comes near the point opposite the centre that a zenithal map cannot show.
+    bool Joins(const std::array<double, 3>& a, const std::array<double, 3>& b) const;
     std::optional<std::pair<double, double>> FromScreen(double x, double y) const;
     // Pixels per degree at the centre of the chart.
     double PixelsPerDegree() const;
-    // Zenithal kinds: the part of the picture below latitude 0 of the view's system as the region inside
-    // `outer` and outside `inner`, both closed curves around the centre (one point per direction from the
-    // centre, `rays` directions). False for the other kinds.
+    // The part of the picture below latitude 0 of the view's system as the region inside `outer` and outside
+    // `inner` (which may be empty), both closed curves; for the kinds drawn around the centre one point per
+    // direction from it, `rays` directions.
     bool BelowZeroLatitude(std::vector<ScreenPoint>& outer, std::vector<ScreenPoint>& inner, int rays = 720) const;
     ProjectionKind Kind() const { return m_kind; }
 
@@ -91,6 +97,7 @@ private:
     ProjectionKind m_kind;
     double m_lon0, m_lat0, m_scale;
     double m_sinLat0, m_cosLat0;
+    std::array<double, 3> m_centre, m_east;  // unit vectors of the centre and of the way east along its parallel
     int m_w, m_h;
     bool m_right, m_flipH, m_flipV;
 };

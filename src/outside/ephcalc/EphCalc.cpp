@@ -40,21 +40,44 @@ ln_equ_posn Precess(double ra, double dec, double fromJd, double toJd)
     return out;
 }
 
-// Meeus 23.1: mean of date -> true of date.
-void AddNutation(double* ra, double* dec, double dPsi, double dEps, double eps)
+// Places as unit vectors: the corrections below are small turns and shifts of the direction, which hold
+// at the poles too, where a change of right ascension and declination has no meaning.
+struct Vec {
+    double x, y, z;
+};
+
+Vec ToVec(double ra, double dec)
 {
-    const double a = *ra * kRad, d = *dec * kRad, e = eps * kRad;
-    const double cd = std::cos(d);
-    if (std::fabs(cd) < 1e-12) return;  // at the pole only the right ascension would move
-    const double td = std::tan(d);
-    const double da = (std::cos(e) + std::sin(e) * std::sin(a) * td) * dPsi - std::cos(a) * td * dEps;
-    const double dd = std::sin(e) * std::cos(a) * dPsi + std::sin(a) * dEps;
-    *ra = degmal(*ra + da);
-    *dec += dd;
+    const double a = ra * kRad, d = dec * kRad;
+    return {std::cos(d) * std::cos(a), std::cos(d) * std::sin(a), std::sin(d)};
 }
 
-// Annual aberration, Meeus 23.3 (with the e-terms), degrees, at jde for true-of-date coordinates.
-void AddAberration(double* ra, double* dec, double jde, double eps)
+void FromVec(const Vec& v, double* ra, double* dec)
+{
+    const double across = std::hypot(v.x, v.y);
+    *ra = across > 0.0 ? degmal(std::atan2(v.y, v.x) / kRad) : 0.0;
+    *dec = std::atan2(v.z, across) / kRad;
+}
+
+Vec Normalised(const Vec& v)
+{
+    const double n = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    return {v.x / n, v.y / n, v.z / n};
+}
+
+// Mean of date -> true of date: into the mean ecliptic, on by the nutation in longitude, and back over the
+// true obliquity (eps, degrees; dPsi and dEps in degrees).
+Vec Nutated(const Vec& v, double dPsi, double dEps, double eps)
+{
+    const double em = (eps - dEps) * kRad, et = eps * kRad, p = dPsi * kRad;
+    const double y1 = v.y * std::cos(em) + v.z * std::sin(em), z1 = -v.y * std::sin(em) + v.z * std::cos(em);
+    const double x2 = v.x * std::cos(p) - y1 * std::sin(p), y2 = v.x * std::sin(p) + y1 * std::cos(p);
+    return {x2, y2 * std::cos(et) - z1 * std::sin(et), y2 * std::sin(et) + z1 * std::cos(et)};
+}
+
+// Annual aberration at jde of a true-of-date direction: the Earth's velocity in units of the speed of light
+// (from the Sun's longitude, with the e-terms of the orbit's eccentricity) added to it.
+Vec Aberrated(const Vec& v, double jde, double eps)
 {
     const double t = (jde - kJ2000) / 36525.0;
     const double e = 0.016708634 - 0.000042037 * t - 0.0000001267 * t * t;
@@ -62,18 +85,10 @@ void AddAberration(double* ra, double* dec, double jde, double eps)
     ln_helio_posn sol{};
     ln_get_solar_geom_coords(jde, &sol);
     const double sun = sol.L * kRad;
-    const double k = 20.49552 / 3600.0;
-    const double a = *ra * kRad, d = *dec * kRad, ee = eps * kRad;
-    const double cd = std::cos(d);
-    if (std::fabs(cd) < 1e-12) return;
-    const double da = -k * (std::cos(a) * std::cos(sun) * std::cos(ee) + std::sin(a) * std::sin(sun)) / cd +
-                      e * k * (std::cos(a) * std::cos(pi) * std::cos(ee) + std::sin(a) * std::sin(pi)) / cd;
-    const double dd = -k * (std::cos(sun) * std::cos(ee) * (std::tan(ee) * cd - std::sin(a) * std::sin(d)) +
-                            std::cos(a) * std::sin(d) * std::sin(sun)) +
-                      e * k * (std::cos(pi) * std::cos(ee) * (std::tan(ee) * cd - std::sin(a) * std::sin(d)) +
-                               std::cos(a) * std::sin(d) * std::sin(pi));
-    *ra = degmal(*ra + da);
-    *dec += dd;
+    const double k = 20.49552 / 3600.0 * kRad, ee = eps * kRad;
+    const double across = std::cos(sun) - e * std::cos(pi);
+    const Vec speed{k * (std::sin(sun) - e * std::sin(pi)), -k * across * std::cos(ee), -k * across * std::sin(ee)};
+    return Normalised({v.x + speed.x, v.y + speed.y, v.z + speed.z});
 }
 
 struct Frame {
@@ -85,30 +100,31 @@ Frame FrameOf(const tagATIME* rec)
     return {rec->jdTt, rec->nutLon, rec->nutObl, rec->obliquity};
 }
 
-void J2000ToApparent(const Frame& f, double ra, double dec, double* ora, double* odec)
+Vec ApparentVec(const Frame& f, double ra, double dec)
 {
-    ln_equ_posn m = Precess(ra, dec, kJ2000, f.jde);
-    AddNutation(&m.ra, &m.dec, f.dPsi, f.dEps, f.eps);
-    AddAberration(&m.ra, &m.dec, f.jde, f.eps);
-    *ora = m.ra;
-    *odec = m.dec;
+    const ln_equ_posn m = Precess(ra, dec, kJ2000, f.jde);
+    return Aberrated(Nutated(ToVec(m.ra, m.dec), f.dPsi, f.dEps, f.eps), f.jde, f.eps);
 }
 
-// Inverse of J2000ToApparent by fixed-point iteration; the corrections are under a minute of arc.
+void J2000ToApparent(const Frame& f, double ra, double dec, double* ora, double* odec)
+{
+    FromVec(ApparentVec(f, ra, dec), ora, odec);
+}
+
+// Inverse of J2000ToApparent by fixed-point iteration on the directions; the corrections are under a minute
+// of arc.
 void ApparentToJ2000(const Frame& f, double ra, double dec, double* ora, double* odec)
 {
-    double gra = ra, gdec = dec;
-    ln_equ_posn g = Precess(ra, dec, f.jde, kJ2000);
-    gra = g.ra;
-    gdec = g.dec;
+    const Vec target = ToVec(ra, dec);
+    const ln_equ_posn start = Precess(ra, dec, f.jde, kJ2000);
+    Vec g = ToVec(start.ra, start.dec);
     for (int i = 0; i < 8; ++i) {
-        double ara = 0.0, adec = 0.0;
-        J2000ToApparent(f, gra, gdec, &ara, &adec);
-        gra = degmal(gra + Wrap180(ra - ara));
-        gdec += dec - adec;
+        double gra = 0.0, gdec = 0.0;
+        FromVec(g, &gra, &gdec);
+        const Vec a = ApparentVec(f, gra, gdec);
+        g = Normalised({g.x + target.x - a.x, g.y + target.y - a.y, g.z + target.z - a.z});
     }
-    *ora = gra;
-    *odec = gdec;
+    FromVec(g, ora, odec);
 }
 
 // Horizontal (azimuth from south through west, altitude) <-> apparent equatorial.

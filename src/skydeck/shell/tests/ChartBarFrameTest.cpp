@@ -18,6 +18,7 @@
 #include <QWindow>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -35,6 +36,7 @@
 #include "DlgObs.h"
 #include "FwClock.h"
 #include "MainFrame.h"
+#include "MenuAccessKeys.h"
 #include "MsgBox.h"
 #include "Registry.h"
 #include "ShellTestEvents.h"
@@ -559,6 +561,61 @@ TEST_F(ChartBarFrame, TheClockLabelFollowsTheSitesZone)
     Tick();
     EXPECT_NE(StatusLine().Find("2026/12/15 19:00:20 LST"), -1) << StatusLine().GetString();
     EXPECT_EQ(StatusLine().Find("JST"), -1);
+}
+
+// The main menu as the user opens it: in every popup each access key leads to one item, and the chart's
+// commands sit in the chart menu's popups for objects, view and tools under their own keys.
+TEST_F(ChartBarFrame, EveryPopupOfTheMenuBarGivesEachAccessKeyToOneItem)
+{
+    Open();
+    auto* host = qobject_cast<QMainWindow*>(Bar().GetDockWidget()->parentWidget());
+    ASSERT_NE(host, nullptr);
+    std::vector<shelltest::MenuEntry> entries;
+    std::map<UINT, QString> placeOf;  // command -> "popup > popup > item"
+    const std::function<void(QMenu*, int, const QString&)> walk = [&](QMenu* menu, int depth, const QString& path) {
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator()) continue;
+            entries.push_back({depth, a->text()});
+            if (a->menu()) walk(a->menu(), depth + 1, path + " > " + a->text());
+            else placeOf[a->data().toUInt()] = path + " > " + a->text();
+        }
+    };
+    for (QAction* top : host->menuBar()->actions()) {
+        entries.push_back({0, top->text()});
+        QMenu* menu = top->menu();
+        if (!menu) continue;
+        emit menu->aboutToShow();
+        walk(menu, 1, top->text());
+        emit menu->aboutToHide();
+    }
+    ASSERT_GT(entries.size(), 200u);
+    for (const std::string& clash : shelltest::AccessKeyClashes(entries)) ADD_FAILURE() << clash;
+
+    const struct {
+        UINT id;
+        const char* place;
+    } items[] = {
+        {ID_CORVEL_WINDOW, "星図(&O) > 星図ｳｨﾝﾄﾞｳ(&D)..."},
+        {ID_CORVEL_SET_MODE, "星図(&O) > 表示形式(&Y)...\tCtrl+Y"},
+        {ID_CORVEL_OBJ_STAR, "星図(&O) > 天体(&O) > 恒星(&S)..."},
+        {23062, "星図(&O) > 天体(&O) > 星雲星団(&N)..."},
+        {23064, "星図(&O) > 天体(&O) > 太陽・月(&U)..."},
+        {23067, "星図(&O) > 天体(&O) > 彗星(&O)..."},
+        {ID_CORVEL_OBJ_VIEWCIRCLE, "星図(&O) > 天体(&O) > 視野円・写野角(&V)..."},
+        {ID_CORVEL_VIEW_VIEW, "星図(&O) > 表示(&V) > 表示範囲(&R)...\tCtrl+R"},
+        {ID_CORVEL_VIEW_1, "星図(&O) > 表示(&V) > &7  1度"},
+        {ID_CORVEL_LOOK_NORTH, "星図(&O) > 表示(&V) > 北(&N)"},
+        {ID_CORVEL_MIRROR_MIRROR, "星図(&O) > 表示(&V) > 左右反転(&O)"},
+        {ID_CORVEL_TOOL_FIND, "星図(&O) > ﾂｰﾙ(&T) > 名前で検索(&F)...\tCtrl+F"},
+        {ID_CORVEL_TOOL_INIT, "星図(&O) > ﾂｰﾙ(&T) > 初期化(&I)"},
+        {23084, "星図(&O) > ﾃﾞｰﾀ更新(&U)..."},
+    };
+    for (const auto& item : items) EXPECT_EQ(placeOf[item.id], QString(item.place)) << item.id;
+    // The date keeps its shortcut wherever its item went.
+    FrameKey(Qt::Key_D, Qt::ControlModifier);
+    EXPECT_TRUE(::IsWindow(Bar().GetDateDialog()));
+    FrameKey(Qt::Key_D, Qt::ControlModifier);
+    EXPECT_FALSE(::IsWindow(Bar().GetDateDialog()));
 }
 
 // The view toolbar's compass buttons centre the chart on the horizon: the sky above it, the ground below,

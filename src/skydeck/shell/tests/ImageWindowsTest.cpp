@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "MenuAccessKeys.h"
 #include "App.h"
 #include "Cat.h"
 #include "CatGscWriter.h"
@@ -307,6 +308,24 @@ TEST_F(ImageWindowsTest, ARightClickOnTheFrameOpensTheCurrentToolsMenu)
     frame->SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(20, 20));
     EXPECT_TRUE(firstItems.empty());
     AfxSetPopupMenuResponder({});
+}
+
+// The menu a right click opens with the select tool repeats the main menu: in each of its popups, too, an
+// access key leads to one item.
+TEST_F(ImageWindowsTest, TheRightClickMenuGivesEachAccessKeyToOneItem)
+{
+    NewImage("New1.fts");
+    std::vector<shelltest::MenuEntry> entries;
+    AfxSetPopupMenuResponder([&](const AfxPopupMenuCall& call) {
+        for (const auto& e : call.entries)
+            if (!e.text.IsEmpty()) entries.push_back({e.depth, QString::fromUtf8(e.text.GetString())});
+        return 0u;
+    });
+    frame->tool = 0;
+    frame->SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(20, 20));
+    AfxSetPopupMenuResponder({});
+    ASSERT_GT(entries.size(), 100u);
+    for (const std::string& clash : shelltest::AccessKeyClashes(entries)) ADD_FAILURE() << clash;
 }
 
 TEST_F(ImageWindowsTest, TheDefaultToolMenusOfferEveryToolAndPhotometryCanBeChosen)

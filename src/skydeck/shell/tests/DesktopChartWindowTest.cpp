@@ -1,0 +1,175 @@
+// The program on a desktop of its own: a virtual display with a real window manager, where the window
+// manager, not the program, decides which window lies above which. Skipped, saying why, when the display
+// or the window manager cannot be started.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRect>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <functional>
+#include <optional>
+
+namespace {
+
+// A process of this test's own, ended when the test ends.
+class Owned {
+public:
+    ~Owned()
+    {
+        if (process.state() == QProcess::NotRunning) return;
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    QProcess process;
+};
+
+bool WaitFor(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms) return false;
+        QThread::msleep(100);
+    }
+    return true;
+}
+
+class Desktop {
+public:
+    // What is missing or failed; empty when the desktop runs.
+    QString Start(const QString& home)
+    {
+        for (const char* tool : {"Xvfb", "openbox", "xprop", "xwininfo", "xdotool"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                return QString::fromLatin1("%1 is not installed (tools/packages.txt lists it)").arg(QString::fromLatin1(tool));
+        // The display picks a free number and writes it on its standard output.
+        m_display.process.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                                         QStringLiteral("0"), QStringLiteral("1600x1000x24"),
+                                                         QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        QString number;
+        WaitFor([&] {
+            m_display.process.waitForReadyRead(100);
+            number += QString::fromLatin1(m_display.process.readAllStandardOutput());
+            return number.contains('\n') || m_display.process.state() == QProcess::NotRunning;
+        }, 15000);
+        if (!number.contains('\n')) return QStringLiteral("the virtual display did not start");
+        m_env = QProcessEnvironment::systemEnvironment();
+        m_env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + number.trimmed());
+        m_env.insert(QStringLiteral("HOME"), home);
+        m_wm.process.setProcessEnvironment(m_env);
+        m_wm.process.setStandardOutputFile(QProcess::nullDevice());
+        m_wm.process.setStandardErrorFile(QProcess::nullDevice());
+        m_wm.process.start(QStringLiteral("openbox"), {});
+        if (!WaitFor([&] { return Run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}).contains(QStringLiteral("window id")); }, 15000))
+            return QStringLiteral("the window manager did not start");
+        return QString();
+    }
+    QProcessEnvironment Environment() const { return m_env; }
+    QString Run(const QString& tool, const QStringList& args) const
+    {
+        QProcess p;
+        p.setProcessEnvironment(m_env);
+        p.start(tool, args);
+        p.waitForFinished(10000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+    // The program's windows from the bottom of the stack to its top, as the window manager stacks them.
+    QStringList Stack() const
+    {
+        QStringList ids = Run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-notype"), QStringLiteral("_NET_CLIENT_LIST_STACKING")})
+                              .section('#', 1)
+                              .split(',', Qt::SkipEmptyParts);
+        for (QString& id : ids) id = id.trimmed();
+        return ids;
+    }
+    QString Title(const QString& id) const
+    {
+        return Run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("-notype"), QStringLiteral("_NET_WM_NAME")})
+            .section('"', 1, 1);
+    }
+    std::optional<QString> Window(const QString& title) const
+    {
+        for (const QString& id : Stack())
+            if (Title(id) == title) return id;
+        return std::nullopt;
+    }
+    int Height(const QString& id) const { return Stack().indexOf(id); }
+    QRect Rect(const QString& id) const
+    {
+        const QString info = Run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
+        auto field = [&](const char* name) {
+            const QRegularExpression re(QString::fromLatin1(name) + QStringLiteral(":\\s*(-?\\d+)"));
+            return re.match(info).captured(1).toInt();
+        };
+        return QRect(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"));
+    }
+    QString Active() const
+    {
+        return Run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-notype"), QStringLiteral("_NET_ACTIVE_WINDOW")})
+            .section('#', 1)
+            .trimmed();
+    }
+
+private:
+    Owned m_display, m_wm;
+    QProcessEnvironment m_env;
+};
+
+// A first start floats the chart at the top left of the screen, above the main window, and it stays above
+// it when the user clicks the main window; so it does at the next start, which brings the floating chart
+// back where it was.
+TEST(DesktopChartWindow, TheFloatingChartStaysAboveTheMainWindow)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    Desktop desktop;
+    if (const QString why = desktop.Start(home.path()); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+
+    QProcessEnvironment env = desktop.Environment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    const QString chartTitle = QString::fromUtf8("星図ｳｨﾝﾄﾞｳ"), mainTitle = QStringLiteral("Orbivane");
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start == 0 ? "first start" : "next start");
+        Owned program;
+        program.process.setProcessEnvironment(env);
+        program.process.setStandardOutputFile(QProcess::nullDevice());
+        program.process.setStandardErrorFile(QProcess::nullDevice());
+        program.process.start(QStringLiteral(SKYDECK_PROGRAM), {});
+        std::optional<QString> chart, main;
+        ASSERT_TRUE(WaitFor([&] {
+            chart = desktop.Window(chartTitle);
+            main = desktop.Window(mainTitle);
+            return chart && main;
+        }, 60000)) << "the program's windows did not come up";
+        // The window manager has both; the chart lies above the main window at the screen's top left.
+        EXPECT_TRUE(WaitFor([&] { return desktop.Height(*chart) > desktop.Height(*main); }, 10000))
+            << "the chart lies below the main window";
+        const QRect chartRect = desktop.Rect(*chart), mainRect = desktop.Rect(*main);
+        EXPECT_LE(chartRect.left(), 20);
+        EXPECT_LE(chartRect.top(), 40);
+        EXPECT_TRUE(chartRect.intersects(mainRect));
+
+        // A click on the main window beside the chart makes it the active window; the chart stays above.
+        const QPoint click(mainRect.right() - 40, mainRect.bottom() - 40);
+        ASSERT_FALSE(chartRect.contains(click));
+        desktop.Run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(click.x()), QString::number(click.y()),
+                                                QStringLiteral("click"), QStringLiteral("1")});
+        EXPECT_TRUE(WaitFor([&] { return desktop.Active() == *main; }, 10000)) << "the click did not reach the main window";
+        EXPECT_GT(desktop.Height(*chart), desktop.Height(*main)) << "the chart went below the main window";
+
+        // Closed from its close box as the user closes it, so that the next start finds the layout.
+        desktop.Run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+F4")});
+        if (!program.process.waitForFinished(30000)) ADD_FAILURE() << "the program did not end";
+    }
+}
+
+}  // namespace
