@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -236,6 +237,68 @@ TEST_F(CameraCommands, EscDuringASeriesHoldsItWhileTheAbortQuestionIsOpenAndEach
             EXPECT_LE(arrived(), afterSecond + 1) << "stopping takes no further frame";
         }
     }
+}
+
+// Esc pressed on the stop question answers it (go on); that press is spent with the question, so the
+// ticks after it ask nothing until Esc is pressed again.
+TEST_F(CameraCommands, EscThatAnswersTheStopQuestionDoesNotAskItAgain)
+{
+    ASSERT_EQ(cat->CcdConnect(0, CCD_TYPE_NIL, CCD_PORT_USB1), 1);
+    frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_EXPOSURE);
+    CDlgExposure* d = frame->m_pDlgExposure;
+    ASSERT_TRUE(d && d->GetSafeHwnd());
+    AfxTestSetText(d, Exp::IDC_EXP_EDT_TIME, "0.3");
+    AfxTestSetText(d, Exp::IDC_EXP_EDT_COUNT, "30");
+    AfxTestClick(d, Exp::IDC_EXP_BTN_EXPOSE);
+    ASSERT_TRUE(cat->IsCcdExposureBusy() || cat->IsCcdBatchBusy());
+
+    // Every question of the test is answered with Esc on it.
+    struct Answers {
+        int questions = 0;
+        CString title;
+        bool active = true;
+    };
+    const auto answers = std::make_shared<Answers>();
+    std::function<void()> arm = [answers, &arm] {
+        AfxTestWhenModal([answers, &arm](CWnd* question) {
+            if (!answers->active) return;
+            ++answers->questions;
+            question->GetWindowText(answers->title);
+            QTest::keyClick(question->GetWidget(), Qt::Key_Escape);
+            arm();
+        }, 3000);
+    };
+    struct Disarm {
+        std::shared_ptr<Answers> answers;
+        ~Disarm() { answers->active = false; }
+    } disarm{answers};
+    arm();
+    auto tick = [&] {
+        AfxTestFireTimer(frame, CMainFrame::TIMER_CHART);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    };
+    AfxTestSetKeyState(VK_ESCAPE, TRUE);
+    AfxTestSetKeyState(VK_ESCAPE, FALSE);
+    tick();
+    ASSERT_GE(answers->questions, 1) << "Esc during the series asks";
+    EXPECT_LE(answers->questions, 2) << "one question per busy job";
+    EXPECT_EQ(answers->title, CString("撮像の中止"));
+    const int asked = answers->questions;
+
+    // The ticks of the next frames: the series goes on and nothing asks again.
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(cat->IsBusy()) << "the series goes on";
+        tick();
+        AfxTestFireTimer(frame, CMainFrame::TIMER_CAMERA);
+    }
+    EXPECT_EQ(answers->questions, asked);
+
+    // A new Esc asks again.
+    AfxTestSetKeyState(VK_ESCAPE, TRUE);
+    AfxTestSetKeyState(VK_ESCAPE, FALSE);
+    const int before = answers->questions;
+    tick();
+    EXPECT_GT(answers->questions, before);
 }
 
 TEST_F(CameraCommands, AFrameThatCannotBeWrittenStopsTheSeriesAndTheMessageNamesTheFolderAndItsFreeSpace)
