@@ -47,6 +47,9 @@ protected:
         });
         CRegistry::Write("CcdEmulation", "Emulation", 0);
         CRegistry::Write("Ccd", "EmulationReadDataWaitTime", 0.0);
+        // Each test starts as a first start: no wheel set up, no window's settings kept.
+        for (const char* section : {"FilterWheel", "DlgExposure", "DlgExposureAutoSave", "AutoGuide"})
+            CRegistry::DeleteSection(CRegistry::keyProduct, section);
     }
     void TearDown() override
     {
@@ -239,6 +242,25 @@ TEST_F(Observatory, TheFilterNamesOfTheFilterSettingsAreTheMenusAndTheExposureWi
         }
         AfxTestClick(d, IDOK);
     }));
+    // The first set-up finds the wheel without an error, at one of its five places, which the camera's
+    // status pane names.
+    auto wheelError = [&] {
+        for (const CString& box : boxes)
+            if (box.Find("ﾌｨﾙﾀﾎｲｰﾙ") != -1) return true;
+        return false;
+    };
+    WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return wheelError() || (!cat->CcdIsFilterMoving(0) && cat->CcdGetFilter(0) != 0);
+    }, 20000);
+    EXPECT_FALSE(wheelError()) << boxes.back().GetString();
+    const int place = cat->CcdGetFilter(0);
+    ASSERT_GE(place, 1);
+    ASSERT_LE(place, 5);
+    AfxTestFireTimer(frame, CMainFrame::TIMER_CAMERA);
+    const CString pane = frame->GetStatusBar().GetPaneText(CMainFrame::PANE_MAIN_CAMERA);
+    EXPECT_NE(pane.Find(names[place - 1]), -1) << pane.GetString();
+    EXPECT_EQ(pane.Find("Filter0"), -1) << pane.GetString();
 
     // ｶﾒﾗ > ﾌｨﾙﾀ: the five names, enabled; the sixth place is not on the wheel.
     for (int n = 1; n <= 6; ++n) {
