@@ -664,3 +664,48 @@ TEST_F(CameraCommands, TheObjectCardNamesTheChartsObjectAsTheChartShowsIt)
         EXPECT_EQ(f.value.at("OBJECT"), "'" + padded + "'");
     }
 }
+
+// A schedule stopped while its goto runs: once the mount is still, the status bar no longer says that it
+// slews.
+TEST_F(CameraCommands, AScheduleStoppedDuringItsGotoLeavesNoSlewingWordInTheStatusBar)
+{
+    QuietNight night;
+    ASSERT_NE(frame->m_wndCorVel.m_pCorVel, nullptr);
+    ASSERT_TRUE(cat->TelConnectVelorr(CTelCtrl::kSimulatorDriver, CTelCtrl::kSimulatorDriver, "COM1"));
+    frame->SendMessage(WM_TEL_CONNECTION, 0, 1);
+    ASSERT_EQ(cat->CcdConnect(0, CCD_TYPE_NIL, CCD_PORT_USB1), 1);
+    frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_SEQUENTIAL, 0);
+    CDlgSequential* list = frame->m_pDlgSequential;
+    ASSERT_TRUE(list && list->IsWindowVisible());
+
+    // A target clicked in the chart a few seconds' slew from the parked mount, which never sets at the site.
+    double ra = 0, dec = 0;
+    ASSERT_EQ(cat->TelGetPos(&ra, &dec), 1);
+    const double latitude = cat->GetCurrentObsLat();
+    const double target = latitude >= 0 ? 90.0 - latitude / 2 : -90.0 - latitude / 2;
+    CString clicked;
+    clicked.Format("Equatorial(%.6f,%.6f)", ra, target);
+    frame->m_wndCorVel.OnCorVelClickData(clicked);
+    ASSERT_TRUE(AfxTestClick(list, CDlgSequential::IDC_SEQ_BTN_ADD));
+    ASSERT_EQ(list->GetSequence().GetSize(), 1);
+    ASSERT_TRUE(list->GetSequence().m_Batches[0].m_bGoto);
+
+    auto status = [&] {
+        fw::DrainUiInbox();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return frame->GetStatusBar().GetPaneText(0);
+    };
+    ASSERT_TRUE(AfxTestClick(list, IDOK));
+    ASSERT_TRUE(WaitUntil([&] { return status().Find("導入中") != -1 && cat->TelIsBusy(); }, 10000))
+        << "the schedule slews: " << status().GetString();
+
+    // Stopped with the window's button and the question's OK.
+    AfxTestWhenModal([](CWnd* question) { AfxTestClick(question, IDOK); });
+    ASSERT_TRUE(AfxTestClick(list, IDOK));
+    ASSERT_TRUE(WaitUntil([&] {
+        status();
+        return !cat->IsBusy() && !cat->TelIsBusy();
+    }, 30000)) << "the schedule ends and the mount comes to rest";
+    for (int i = 0; i < 5; ++i) status();
+    EXPECT_EQ(status().Find("導入中"), -1) << status().GetString();
+}

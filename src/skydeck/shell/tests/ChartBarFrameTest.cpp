@@ -31,6 +31,7 @@
 #include "ChartWidget.h"
 #include "CmdTarget.h"
 #include "CorVel.h"
+#include "DlgCatConfig.h"
 #include "DlgCommand.h"
 #include "DlgDate.h"
 #include "DlgObs.h"
@@ -245,6 +246,47 @@ TEST_F(ChartBarFrame, ThePlacementIsStoredAtCloseAndRestoredAtTheNextStart)
     EXPECT_TRUE(Bar().IsFloating());
     EXPECT_TRUE(Bar().IsVisible());
     EXPECT_EQ(Bar().GetDockWidget()->pos(), QPoint(40, 60));
+}
+
+// The telescope marker and its camera field follow the mount across a restart: the chart's kept look
+// brings no marker back while no mount is connected.
+TEST_F(ChartBarFrame, TheTelescopeMarkerGoesWithTheMountAcrossARestart)
+{
+    auto shown = [this] {
+        Deliver();
+        AfxTestFireTimer(frame, CMainFrame::TIMER_CHART);
+        return Chart()->Doit("? TelescopePos.Visible").CompareNoCase("TRUE") == 0;
+    };
+    // 設定 > 機器の接続・設定: the simulated mount's 接続.
+    auto connectInDialog = [this] {
+        bool ran = false;
+        AfxTestWhenModal([&](CWnd* d) {
+            ran = true;
+            AfxTestClick(d, CDlgCatConfig::IDC_CONNECT_TELE);
+            QTest::keyClick(d->GetWidget(), Qt::Key_Escape);
+        });
+        frame->SendMessage(WM_COMMAND, CMainFrame::ID_CAT_CONFIG);
+        return ran && cat->TelIsConnected();
+    };
+    Open();
+    ASSERT_NE(Chart(), nullptr);
+    ASSERT_TRUE(connectInDialog());
+    ASSERT_TRUE(AfxTestFireTimer(frame, CMainFrame::TIMER_TELESCOPE));
+    ASSERT_TRUE(shown()) << "the marker shows the mount";
+    frame->SendMessage(WM_CLOSE);
+    Deliver();
+    frame = nullptr;
+    cat = nullptr;
+
+    Open();
+    ASSERT_NE(Chart(), nullptr);
+    EXPECT_FALSE(cat->TelIsConnected());
+    EXPECT_FALSE(shown()) << "no mount, no marker";
+
+    // The mount connected again: the marker is back.
+    ASSERT_TRUE(connectInDialog());
+    ASSERT_TRUE(AfxTestFireTimer(frame, CMainFrame::TIMER_TELESCOPE));
+    EXPECT_TRUE(shown());
 }
 
 TEST_F(ChartBarFrame, TheChartTimerWritesTheStatusLineAndTellsEachDataNoticeOnce)
