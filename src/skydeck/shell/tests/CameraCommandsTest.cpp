@@ -101,6 +101,18 @@ protected:
         ui.DoUpdate(frame, TRUE);
         return ui;
     }
+    // The exposure window from its command on the emulated camera, a series started in it.
+    CDlgExposure* StartSeries(const char* seconds, const char* count)
+    {
+        if (cat->CcdConnect(0, CCD_TYPE_NIL, CCD_PORT_USB1) != 1) return nullptr;
+        frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_EXPOSURE);
+        CDlgExposure* d = frame->m_pDlgExposure;
+        if (!d || !d->GetSafeHwnd()) return nullptr;
+        AfxTestSetText(d, Exp::IDC_EXP_EDT_TIME, seconds);
+        AfxTestSetText(d, Exp::IDC_EXP_EDT_COUNT, count);
+        AfxTestClick(d, Exp::IDC_EXP_BTN_EXPOSE);
+        return d;
+    }
     int Documents()
     {
         int n = 0;
@@ -243,13 +255,7 @@ TEST_F(CameraCommands, EscDuringASeriesHoldsItWhileTheAbortQuestionIsOpenAndEach
 // ticks after it ask nothing until Esc is pressed again.
 TEST_F(CameraCommands, EscThatAnswersTheStopQuestionDoesNotAskItAgain)
 {
-    ASSERT_EQ(cat->CcdConnect(0, CCD_TYPE_NIL, CCD_PORT_USB1), 1);
-    frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_EXPOSURE);
-    CDlgExposure* d = frame->m_pDlgExposure;
-    ASSERT_TRUE(d && d->GetSafeHwnd());
-    AfxTestSetText(d, Exp::IDC_EXP_EDT_TIME, "0.3");
-    AfxTestSetText(d, Exp::IDC_EXP_EDT_COUNT, "30");
-    AfxTestClick(d, Exp::IDC_EXP_BTN_EXPOSE);
+    ASSERT_NE(StartSeries("0.3", "30"), nullptr);
     ASSERT_TRUE(cat->IsCcdExposureBusy() || cat->IsCcdBatchBusy());
 
     // Every question of the test is answered with Esc on it.
@@ -318,13 +324,8 @@ TEST_F(CameraCommands, AFrameThatCannotBeWrittenStopsTheSeriesAndTheMessageNames
     CRegistry::Write(section, "Path", folder);
     CDlgExposureAutoSave::ResetGenerator();
 
-    ASSERT_EQ(cat->CcdConnect(0, CCD_TYPE_NIL, CCD_PORT_USB1), 1);
-    frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_EXPOSURE);
-    CDlgExposure* d = frame->m_pDlgExposure;
-    ASSERT_TRUE(d && d->GetSafeHwnd());
-    AfxTestSetText(d, Exp::IDC_EXP_EDT_TIME, "0.1");
-    AfxTestSetText(d, Exp::IDC_EXP_EDT_COUNT, "20");
-    AfxTestClick(d, Exp::IDC_EXP_BTN_EXPOSE);
+    CDlgExposure* d = StartSeries("0.1", "20");
+    ASSERT_NE(d, nullptr);
     ASSERT_TRUE(WaitUntil([&] {
         fw::DrainUiInbox();
         AfxTestFireTimer(d, Exp::kStatusTimer);
