@@ -113,6 +113,14 @@ protected:
         AfxTestClick(d, Exp::IDC_EXP_BTN_EXPOSE);
         return d;
     }
+    // The simulated mount and the emulated camera, connected.
+    bool ConnectMountAndCamera()
+    {
+        if (!frame->m_wndCorVel.m_pCorVel) return false;
+        if (!cat->TelConnectVelorr(CTelCtrl::kSimulatorDriver, CTelCtrl::kSimulatorDriver, "COM1")) return false;
+        frame->SendMessage(WM_TEL_CONNECTION, 0, 1);
+        return cat->CcdConnect(0, CCD_TYPE_NIL, CCD_PORT_USB1) == 1;
+    }
     int Documents()
     {
         int n = 0;
@@ -618,10 +626,7 @@ TEST_F(CameraCommands, EachSavedFrameHoldsItsOwnCardsOnceAndAStoppedFrameTheLigh
 TEST_F(CameraCommands, TheObjectCardNamesTheChartsObjectAsTheChartShowsIt)
 {
     QuietNight night;
-    ASSERT_NE(frame->m_wndCorVel.m_pCorVel, nullptr);
-    ASSERT_TRUE(cat->TelConnectVelorr(CTelCtrl::kSimulatorDriver, CTelCtrl::kSimulatorDriver, "COM1"));
-    frame->SendMessage(WM_TEL_CONNECTION, 0, 1);
-    ASSERT_EQ(cat->CcdConnect(0, CCD_TYPE_NIL, CCD_PORT_USB1), 1);
+    ASSERT_TRUE(ConnectMountAndCamera());
     frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_EXPOSURE);
     CDlgExposure* d = frame->m_pDlgExposure;
     ASSERT_NE(d->GetSafeHwnd(), nullptr);
@@ -671,10 +676,7 @@ TEST_F(CameraCommands, TheObjectCardNamesTheChartsObjectAsTheChartShowsIt)
 TEST_F(CameraCommands, AScheduleStoppedDuringItsGotoLeavesNoSlewingWordInTheStatusBar)
 {
     QuietNight night;
-    ASSERT_NE(frame->m_wndCorVel.m_pCorVel, nullptr);
-    ASSERT_TRUE(cat->TelConnectVelorr(CTelCtrl::kSimulatorDriver, CTelCtrl::kSimulatorDriver, "COM1"));
-    frame->SendMessage(WM_TEL_CONNECTION, 0, 1);
-    ASSERT_EQ(cat->CcdConnect(0, CCD_TYPE_NIL, CCD_PORT_USB1), 1);
+    ASSERT_TRUE(ConnectMountAndCamera());
     frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_SEQUENTIAL, 0);
     CDlgSequential* list = frame->m_pDlgSequential;
     ASSERT_TRUE(list && list->IsWindowVisible());
