@@ -228,6 +228,7 @@ void CBarCorVel::OnCorVelSetDate()
     }
     if (!m_pDlgDate) m_pDlgDate = new CDlgDate(this);
     m_pDlgDate->SetRealTime(m_pRealTime);
+    m_pDlgDate->SetOwnCommand(ID_CORVEL_SET_DATE);
     if (m_pBarSet) m_pBarSet->SetDate(1);
     m_pDlgDate->SetstcDate(&m_wndStatus);
     m_pDlgDate->SetTimeSys(&m_nTimeSys, &m_dTimeSysZone);

@@ -41,6 +41,8 @@ void CBarCorVel::InitFullCorVel(BOOL loadState)
         }
     }
     m_bLookHRZ = FALSE;
+    // The kept look may hold the marker of a mount that is not connected now: it shows no place of it.
+    if (loaded && !m_wndClickData.IsTelescopeConnected()) chart.Doit("TelescopePos.Visible = FALSE");
     chart.Doit("TelescopePos.Color = RGB(253,0,0)");
     if (!loaded) {
         for (const char* s :

@@ -6,12 +6,14 @@
 #include <cstring>
 
 #include "AngleMath.h"
+#include "App.h"
 #include "ChartDlgPlacement.h"
 #include "ChartReply.h"
 #include "Controls.h"
 #include "CorVel.h"
 #include "CtrlNotify.h"
 #include "DialogTemplates.h"
+#include "MDIFrame.h"
 #include "MsgBox.h"
 #include "Registry.h"
 #include "SystemMetrics.h"
@@ -1081,5 +1083,14 @@ void CDlgDate::CloseDialog()
 }
 
 void CDlgDate::OnCancel() { CloseDialog(); }
+
+BOOL CDlgDate::PreTranslateMessage(MSG* msg)
+{
+    // Only the key of the dialog's own command goes to the main window: every other key stays the dialog's.
+    if (m_nOwnCommand && msg && (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN))
+        if (auto* main = dynamic_cast<CFrameWnd*>(AfxGetMainWnd()); main && main->AcceleratorCommand(msg) == m_nOwnCommand)
+            return main->TranslateAccelerator(msg);
+    return CVelDialog::PreTranslateMessage(msg);
+}
 void CDlgDate::OnCloseButton() { CloseDialog(); }
 void CDlgDate::OnClose() { CloseDialog(); }

@@ -24,6 +24,8 @@ public:
     void SetstcDate(CStatic* display) { m_pstcDate = display; }
     void SetBarDate(int* openFlag) { m_pBarDate = openFlag; }
     void SetTimeSys(int* system) { m_pTimeSys = system; }
+    // The main window's command that opens and closes the dialog: its key works in the dialog too.
+    void SetOwnCommand(UINT id) { m_nOwnCommand = id; }
     void SetTimeSys(int* system, double* zone)
     {
         m_pTimeSys = system;
@@ -66,6 +68,7 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
+    BOOL PreTranslateMessage(MSG* msg) override;
     void OnOK() override;
     void OnCancel() override;
 
@@ -138,6 +141,7 @@ private:
     int m_nCells[42];
     CAltGraph m_Graph;
     int* m_pRealTime = nullptr;
+    UINT m_nOwnCommand = 0;
     int* m_pBarDate = nullptr;
     COLORREF m_crCalBack = 0, m_crCalText = 0, m_crFace = 0, m_crGrey = 0, m_crNewMoon = 0, m_crFullMoon = 0,
              m_crMoonLine = 0;

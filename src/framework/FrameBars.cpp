@@ -461,18 +461,23 @@ BOOL CFrameWnd::LoadAccelTable(UINT resourceId)
     return FALSE;
 }
 
-BOOL CFrameWnd::TranslateAccelerator(const MSG* msg)
+UINT CFrameWnd::AcceleratorCommand(const MSG* msg) const
 {
-    if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
+    if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return 0;
     const bool ctrl = GetKeyState(VK_CONTROL) < 0;
     const bool alt = GetKeyState(VK_MENU) < 0;
     const bool shift = GetKeyState(VK_SHIFT) < 0;
-    for (const Accel& a : m_accels) {
-        if (a.vk != msg->wParam || a.ctrl != ctrl || a.alt != alt || a.shift != shift) continue;
-        fw::RunFrameCommand(this, a.id, 1);
-        return TRUE;
-    }
-    return FALSE;
+    for (const Accel& a : m_accels)
+        if (a.vk == msg->wParam && a.ctrl == ctrl && a.alt == alt && a.shift == shift) return a.id;
+    return 0;
+}
+
+BOOL CFrameWnd::TranslateAccelerator(const MSG* msg)
+{
+    const UINT id = AcceleratorCommand(msg);
+    if (!id) return FALSE;
+    fw::RunFrameCommand(this, id, 1);
+    return TRUE;
 }
 
 BOOL CFrameWnd::PreTranslateMessage(MSG* pMsg)

@@ -85,6 +85,8 @@ public:
     BOOL LoadAccelTable(UINT resourceId);
     // A key message offered to the frame's accelerators: TRUE when one matched (and ran, when enabled).
     BOOL TranslateAccelerator(const MSG* msg);
+    // The command of the accelerator a key-down message matches, 0 when none does.
+    UINT AcceleratorCommand(const MSG* msg) const;
     BOOL PreTranslateMessage(MSG* pMsg) override;
     // Menu items show the image of the toolbar button with the same command id.
     BOOL LoadMenuImages(UINT toolbarResourceId);

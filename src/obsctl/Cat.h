@@ -465,6 +465,8 @@ protected:
     void BatchGotoFailed();
     // A progress message, posted once while it stays the same (worker only).
     void BatchShowMsg(const CString& text);
+    // Takes the batch's last message out of the status bar when its run ends (worker only).
+    void BatchClearMsg();
 
     // Batch state.
     int m_nBatchStep = 0;                  // CatBatchStep 0..8

@@ -187,6 +187,7 @@ int CCat::CcdBatchCmd()
     UnLock();
 
     if (!goOn) {
+        BatchClearMsg();
         ShowProgressEnd("");
         if (call.mode == CAT_MODE_BATCH && !call.abort) m_Sound.Play(SOUND_BATCH_DONE, 0, 0);
     }
@@ -199,6 +200,14 @@ void CCat::BatchShowMsg(const CString& text)
     if (text == m_strBatchMsg) return;
     m_strBatchMsg = text;
     ShowProgressMsg(text);
+}
+
+void CCat::BatchClearMsg()
+{
+    // A run stopped while it waited (for the mount, say) leaves no word of that wait behind.
+    if (m_strBatchMsg.IsEmpty()) return;
+    m_strBatchMsg.Empty();
+    ShowProgressMsg("");
 }
 
 CCat::BatchNext CCat::BatchStepStart(BatchCall& call)
@@ -446,6 +455,7 @@ int CCat::CcdSequenceCmd()
     UnLock();
     if (!goOn) {
         if (aborted && ImageMatchingIsBusy()) ImageMatchingStop();
+        BatchClearMsg();
         ShowProgressEnd("");
         if (!aborted) m_Sound.Play(SOUND_SCHEDULE_DONE, 0, 0);
     }

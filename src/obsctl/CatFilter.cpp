@@ -219,7 +219,8 @@ void CCat::CcdInitFTurret(int filter, int index)
     }
     CCatLock lock(this);
     if (m_nSideJob != CAT_SIDE_NONE || !m_pCcdCtrl[index]) return;
-    m_FturretWork = MakeFilterTurn(filter, index);
+    // A wheel set up for the first time has no slot chosen yet: it starts on its first.
+    m_FturretWork = MakeFilterTurn(filter >= 1 ? filter : 1, index);
     // The sub camera's wheel is found by the camera itself.
     if (index == 1) m_FturretWork.m_nType = 0;
     m_nFturretAction = FTURRET_INIT;
@@ -411,8 +412,9 @@ CString CCat::CcdOnCcdTimer(int index)
         wheel = m_CcdCamera[index].m_bFilterWheel;
     }
     CString text = FormatCcdStatus(cooling, showVoltage);
-    if (wheel) {
-        const CString filter = CcdGetFilterStr(CcdGetFilter(index), index);
+    // A slot not known yet is not named.
+    if (const int slot = CcdGetFilter(index); wheel && slot >= 1) {
+        const CString filter = CcdGetFilterStr(slot, index);
         if (!filter.IsEmpty()) text += ", " + filter;
     }
     return text;

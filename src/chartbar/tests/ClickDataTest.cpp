@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <regex>
 #include <string>
@@ -76,8 +77,14 @@ TEST(ClickData, CatalogueStarOnTheEngine)
         riseLine |= std::regex_match(l, std::regex("出[0-9]{2}:[0-9]{2} 南中[0-9]{2}:[0-9]{2} 没[0-9]{2}:[0-9]{2}"));
     EXPECT_TRUE(riseLine) << text.GetString();
     EXPECT_TRUE(HasLineStarting(lines, "固有運動量μαcosδ="));
-    EXPECT_TRUE(HasLineStarting(lines, "ｽﾍﾟｸﾄﾙ型："));
-    EXPECT_EQ(lines.back(), "HD番号：HD172167");  // the catalogue numbers come last
+    // The catalogue numbers come last, HD first; the converted catalogue adds further ones (SAO, HR).
+    const auto spectrum = std::find_if(lines.begin(), lines.end(),
+                                       [](const std::string& l) { return l.rfind("ｽﾍﾟｸﾄﾙ型：", 0) == 0; });
+    ASSERT_NE(spectrum, lines.end()) << text.GetString();
+    ASSERT_NE(spectrum + 1, lines.end()) << text.GetString();
+    EXPECT_EQ(spectrum[1], "HD番号：HD172167") << text.GetString();
+    for (auto l = spectrum + 1; l != lines.end(); ++l)
+        EXPECT_TRUE(std::regex_match(*l, std::regex("([A-Z]+)番号：\\1[0-9]+"))) << *l;
 
     // With every option off: the name and the HIP line only.
     CCdStatus off = AllOff();

@@ -98,8 +98,8 @@ CfwResults CSbigFilterWheel::Command(std::int64_t nowMs, const CfwParams& params
         return r;
     }
     if (params.cfwCommand == CFWC_GOTO) {
-        const int slot = static_cast<int>(params.cfwParam1);
-        if (slot < 1 || slot > m_nSlots) {
+        const std::uint32_t slot = params.cfwParam1;
+        if (slot > static_cast<std::uint32_t>(m_nSlots)) {
             r.cfwError = CFWE_BAD_COMMAND;
             return r;
         }
@@ -107,8 +107,11 @@ CfwResults CSbigFilterWheel::Command(std::int64_t nowMs, const CfwParams& params
             r.cfwError = CFWE_BUSY;
             return r;
         }
-        m_nBusyUntilMs = nowMs + std::abs(slot - m_nPosition) * kMsPerSlot;
-        m_nPosition = slot;
+        // A go-to without a slot leaves the wheel at rest where it is and answers as a query does.
+        if (slot != 0) {
+            m_nBusyUntilMs = nowMs + std::abs(static_cast<int>(slot) - m_nPosition) * kMsPerSlot;
+            m_nPosition = static_cast<int>(slot);
+        }
     } else if (params.cfwCommand != CFWC_QUERY) {
         r.cfwError = CFWE_BAD_COMMAND;
         return r;

@@ -58,7 +58,8 @@ private:
 class CSbigFilterWheel {
 public:
     CSbigFilterWheel(std::uint16_t model = CFWSEL_UNKNOWN, int slots = 5);
-    // CFWC_QUERY and CFWC_GOTO; a wheel of another model (or none) answers CFWE_BAD_MODEL.
+    // CFWC_QUERY and CFWC_GOTO (slot 0: no turn, answered as a query); a wheel of another model (or none)
+    // answers CFWE_BAD_MODEL.
     CfwResults Command(std::int64_t nowMs, const CfwParams& params);
     int Position(std::int64_t nowMs) const { return Busy(nowMs) ? 0 : m_nPosition; }
     bool Busy(std::int64_t nowMs) const { return m_bNeverFinish || nowMs < m_nBusyUntilMs; }

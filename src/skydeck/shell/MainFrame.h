@@ -101,6 +101,7 @@ public:
     // Asks whether to stop a camera job (the abort dialog; tests answer here).
     AbortQuestion m_askAbort;
     int m_nMenuLoop = 0;     // 1 while a menu of the frame is open
+    BOOL m_bAskingAbort = FALSE;  // while the stop questions of an Esc are open
     int m_nMatchPhase = 0;   // 0 none, 1 star detection, 2 pattern matching, 3 fine position
 
     // ---- creation, settings and what the image windows ask (MainFrameCreate.cpp, MainFrameShell.cpp)

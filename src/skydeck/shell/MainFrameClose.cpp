@@ -1,5 +1,5 @@
-// Closing the main window ends the program: modified images first, then running camera jobs, then the
-// devices; destroying it stores the bar layout, the placement and the shell's settings and deletes the
+// Closing the main window ends the program: running camera work first (a user who keeps it keeps every
+// window), then the modified images, then the devices; destroying it stores the bar layout, the placement and the shell's settings and deletes the
 // controller and the windows the frame owns.
 #include <vector>
 
@@ -41,7 +41,8 @@ void CMainFrame::AbortAllCameraJobs()
     if (m_pCat) m_pCat->CcdAbortAll();
 }
 
-BOOL CMainFrame::IsControllerBusy() { return m_pCat && m_pCat->IsBusy(); }
+// Busy until the job has ended and no camera guides any more.
+BOOL CMainFrame::IsControllerBusy() { return m_pCat && (m_pCat->IsBusy() || IsCameraInUse()); }
 
 BOOL CMainFrame::WaitForController()
 {
@@ -71,6 +72,14 @@ BOOL CMainFrame::WaitForController()
 
 void CMainFrame::OnClose()
 {
+    // The camera question comes before any window closes: No leaves the program as it was, Yes ends the
+    // camera's work (guiding included) before the images are asked about.
+    if (IsCameraInUse()) {
+        if (AfxMessageBox(IDS_CCD_IN_USE, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+        AbortAllCameraJobs();
+        if (!WaitForController()) return;
+    }
+
     // One closing pass: the documents ask with Yes / No / No to all / Cancel.
     SetCloseAll(TRUE);
     SetLastAnswer(0);
@@ -85,18 +94,6 @@ void CMainFrame::OnClose()
                 SetCloseAll(FALSE);
                 return;
             }
-        }
-    }
-
-    if (IsCameraInUse()) {
-        if (AfxMessageBox(IDS_CCD_IN_USE, MB_YESNO | MB_ICONQUESTION) != IDYES) {
-            SetCloseAll(FALSE);
-            return;
-        }
-        AbortAllCameraJobs();
-        if (!WaitForController()) {
-            SetCloseAll(FALSE);
-            return;
         }
     }
 

@@ -30,12 +30,18 @@ CameraJobs CMainFrame::GetCameraJobs()
 
 void CMainFrame::CheckEscAbort()
 {
-    // Reading the key consumes the press, so a tick during the question does not ask again.
+    // The ticks while the questions are open do not look: an Esc pressed then answers the question.
+    if (m_bAskingAbort) return;
+    // Reading the key consumes the press.
     if (!(GetAsyncKeyState(VK_ESCAPE) & 1)) return;
+    m_bAskingAbort = TRUE;
     AskAndAbortCameraJobs(GetCameraJobs(), m_askAbort ? m_askAbort : [](BOOL* transfer) -> INT_PTR {
         CDlgCcdAbort dlg;
         const INT_PTR result = dlg.DoModal();
         *transfer = dlg.m_bTransfer;
         return result;
     });
+    // A press spent on a question (its Esc is the question's Cancel) asks nothing more.
+    GetAsyncKeyState(VK_ESCAPE);
+    m_bAskingAbort = FALSE;
 }

@@ -71,11 +71,18 @@ TEST(SbigFilterWheel, TurnsSlotBySlotAndRefusesWrongRequests)
     };
     const Case cases[] = {
         {{CFWSEL_CFW2, CFWC_QUERY, 0, 0}, CFWE_BAD_MODEL},
-        {{CFWSEL_CFW8, CFWC_GOTO, 0, 0}, CFWE_BAD_COMMAND},
         {{CFWSEL_CFW8, CFWC_GOTO, 6, 0}, CFWE_BAD_COMMAND},
         {{CFWSEL_CFW8, 7, 0, 0}, CFWE_BAD_COMMAND},
+        // A go-to without a slot: the wheel at rest stays where it is, as a real one does.
+        {{CFWSEL_CFW8, CFWC_GOTO, 0, 0}, CFWE_NONE},
     };
     for (const Case& c : cases) EXPECT_EQ(wheel.Command(10000, c.params).cfwError, c.error);
+    r = wheel.Command(10000, CfwParams{CFWSEL_CFW8, CFWC_GOTO, 0, 0});
+    EXPECT_EQ(r.cfwStatus, CFWS_IDLE);
+    EXPECT_EQ(r.cfwPosition, 3);
+    EXPECT_EQ(wheel.Command(10000, CfwParams{CFWSEL_CFW8, CFWC_QUERY, 0, 0}).cfwPosition, 3);
+    wheel.Command(20000, CfwParams{CFWSEL_CFW8, CFWC_GOTO, 5, 0});
+    EXPECT_EQ(wheel.Command(20001, CfwParams{CFWSEL_CFW8, CFWC_GOTO, 0, 0}).cfwError, CFWE_BUSY) << "a turning wheel";
     EXPECT_EQ(CSbigFilterWheel().Command(0, CfwParams{CFWSEL_UNKNOWN, CFWC_QUERY, 0, 0}).cfwError, CFWE_BAD_MODEL);
 
     wheel.SetNeverFinish(true);

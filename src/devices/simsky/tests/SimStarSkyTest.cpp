@@ -214,8 +214,11 @@ TEST(SimStarSky, FlatPanelGivesAnEvenFieldWithoutStars)
     EXPECT_GE(SkyShot(2.0, false, SimSkyGetLook()).Stars(), 5) << "the panel off, the stars are back";
 }
 
-// A focus run as a user makes it: the focuser's blur written into the settings file between frames of
-// 1.5 s. Every frame shows stars, and the brightest sample is highest at best focus, inside the run.
+// A focus run as a user makes it: the focuser's blur written into the settings file between frames short
+// enough for the field's stars not to saturate (0.1 s on M42, whose Trapezium fills the chip's middle), the
+// view zoomed onto the middle of the chip. Every frame shows stars, none saturates, and the brightest sample
+// is highest at best focus, inside the run. This holds on the built-in minimum and on the converted
+// catalogue alike.
 TEST(SimStarSky, FocusRunPeaksAtBestFocusWithStarsInEveryFrame)
 {
     SimSkySettingsReset reset;
@@ -225,10 +228,9 @@ TEST(SimStarSky, FocusRunPeaksAtBestFocusWithStarsInEveryFrame)
         ASSERT_TRUE(CRegistry::Write(kSimSkySection, "Defocus", d));
         const SimSkyLook look = SimSkyGetLook();
         ASSERT_EQ(look.defocusArcsec, d);
-        // The brightest star in the field saturates at best focus, so the run looks at the focus region a
-        // user zooms onto: the centre quarter of the chip.
-        const SkyShot shot(1.5, false, look, static_cast<unsigned>(brightest.size() + 1));
+        const SkyShot shot(0.1, false, look, static_cast<unsigned>(brightest.size() + 1));
         EXPECT_GE(shot.Stars(), 5) << "defocus " << d;
+        EXPECT_LT(shot.Brightest(), 65535) << "defocus " << d << ": a saturated star shows no focus";
         std::uint16_t peak = 0;
         for (int y = 192; y < 320; ++y)
             for (int x = 192; x < 320; ++x) peak = std::max(peak, shot.samples[static_cast<size_t>(y) * 512 + x]);

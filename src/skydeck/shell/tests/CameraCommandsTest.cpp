@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -99,6 +100,26 @@ protected:
         ui.m_nID = id;
         ui.DoUpdate(frame, TRUE);
         return ui;
+    }
+    // The exposure window from its command on the emulated camera, a series started in it.
+    CDlgExposure* StartSeries(const char* seconds, const char* count)
+    {
+        if (cat->CcdConnect(0, CCD_TYPE_NIL, CCD_PORT_USB1) != 1) return nullptr;
+        frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_EXPOSURE);
+        CDlgExposure* d = frame->m_pDlgExposure;
+        if (!d || !d->GetSafeHwnd()) return nullptr;
+        AfxTestSetText(d, Exp::IDC_EXP_EDT_TIME, seconds);
+        AfxTestSetText(d, Exp::IDC_EXP_EDT_COUNT, count);
+        AfxTestClick(d, Exp::IDC_EXP_BTN_EXPOSE);
+        return d;
+    }
+    // The simulated mount and the emulated camera, connected.
+    bool ConnectMountAndCamera()
+    {
+        if (!frame->m_wndCorVel.m_pCorVel) return false;
+        if (!cat->TelConnectVelorr(CTelCtrl::kSimulatorDriver, CTelCtrl::kSimulatorDriver, "COM1")) return false;
+        frame->SendMessage(WM_TEL_CONNECTION, 0, 1);
+        return cat->CcdConnect(0, CCD_TYPE_NIL, CCD_PORT_USB1) == 1;
     }
     int Documents()
     {
@@ -238,6 +259,62 @@ TEST_F(CameraCommands, EscDuringASeriesHoldsItWhileTheAbortQuestionIsOpenAndEach
     }
 }
 
+// Esc pressed on the stop question answers it (go on); that press is spent with the question, so the
+// ticks after it ask nothing until Esc is pressed again.
+TEST_F(CameraCommands, EscThatAnswersTheStopQuestionDoesNotAskItAgain)
+{
+    ASSERT_NE(StartSeries("0.3", "30"), nullptr);
+    ASSERT_TRUE(cat->IsCcdExposureBusy() || cat->IsCcdBatchBusy());
+
+    // Every question of the test is answered with Esc on it.
+    struct Answers {
+        int questions = 0;
+        CString title;
+        bool active = true;
+    };
+    const auto answers = std::make_shared<Answers>();
+    std::function<void()> arm = [answers, &arm] {
+        AfxTestWhenModal([answers, &arm](CWnd* question) {
+            if (!answers->active) return;
+            ++answers->questions;
+            question->GetWindowText(answers->title);
+            QTest::keyClick(question->GetWidget(), Qt::Key_Escape);
+            arm();
+        }, 3000);
+    };
+    struct Disarm {
+        std::shared_ptr<Answers> answers;
+        ~Disarm() { answers->active = false; }
+    } disarm{answers};
+    arm();
+    auto tick = [&] {
+        AfxTestFireTimer(frame, CMainFrame::TIMER_CHART);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    };
+    AfxTestSetKeyState(VK_ESCAPE, TRUE);
+    AfxTestSetKeyState(VK_ESCAPE, FALSE);
+    tick();
+    ASSERT_GE(answers->questions, 1) << "Esc during the series asks";
+    EXPECT_LE(answers->questions, 2) << "one question per busy job";
+    EXPECT_EQ(answers->title, CString("撮像の中止"));
+    const int asked = answers->questions;
+
+    // The ticks of the next frames: the series goes on and nothing asks again.
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(cat->IsBusy()) << "the series goes on";
+        tick();
+        AfxTestFireTimer(frame, CMainFrame::TIMER_CAMERA);
+    }
+    EXPECT_EQ(answers->questions, asked);
+
+    // A new Esc asks again.
+    AfxTestSetKeyState(VK_ESCAPE, TRUE);
+    AfxTestSetKeyState(VK_ESCAPE, FALSE);
+    const int before = answers->questions;
+    tick();
+    EXPECT_GT(answers->questions, before);
+}
+
 TEST_F(CameraCommands, AFrameThatCannotBeWrittenStopsTheSeriesAndTheMessageNamesTheFolderAndItsFreeSpace)
 {
     // Auto-save into a folder that cannot be made: a file has its name.
@@ -255,13 +332,8 @@ TEST_F(CameraCommands, AFrameThatCannotBeWrittenStopsTheSeriesAndTheMessageNames
     CRegistry::Write(section, "Path", folder);
     CDlgExposureAutoSave::ResetGenerator();
 
-    ASSERT_EQ(cat->CcdConnect(0, CCD_TYPE_NIL, CCD_PORT_USB1), 1);
-    frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_EXPOSURE);
-    CDlgExposure* d = frame->m_pDlgExposure;
-    ASSERT_TRUE(d && d->GetSafeHwnd());
-    AfxTestSetText(d, Exp::IDC_EXP_EDT_TIME, "0.1");
-    AfxTestSetText(d, Exp::IDC_EXP_EDT_COUNT, "20");
-    AfxTestClick(d, Exp::IDC_EXP_BTN_EXPOSE);
+    CDlgExposure* d = StartSeries("0.1", "20");
+    ASSERT_NE(d, nullptr);
     ASSERT_TRUE(WaitUntil([&] {
         fw::DrainUiInbox();
         AfxTestFireTimer(d, Exp::kStatusTimer);
@@ -554,10 +626,7 @@ TEST_F(CameraCommands, EachSavedFrameHoldsItsOwnCardsOnceAndAStoppedFrameTheLigh
 TEST_F(CameraCommands, TheObjectCardNamesTheChartsObjectAsTheChartShowsIt)
 {
     QuietNight night;
-    ASSERT_NE(frame->m_wndCorVel.m_pCorVel, nullptr);
-    ASSERT_TRUE(cat->TelConnectVelorr(CTelCtrl::kSimulatorDriver, CTelCtrl::kSimulatorDriver, "COM1"));
-    frame->SendMessage(WM_TEL_CONNECTION, 0, 1);
-    ASSERT_EQ(cat->CcdConnect(0, CCD_TYPE_NIL, CCD_PORT_USB1), 1);
+    ASSERT_TRUE(ConnectMountAndCamera());
     frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_EXPOSURE);
     CDlgExposure* d = frame->m_pDlgExposure;
     ASSERT_NE(d->GetSafeHwnd(), nullptr);
@@ -600,4 +669,46 @@ TEST_F(CameraCommands, TheObjectCardNamesTheChartsObjectAsTheChartShowsIt)
         const std::string padded = c.object + std::string(30 - std::strlen(c.object), ' ');
         EXPECT_EQ(f.value.at("OBJECT"), "'" + padded + "'");
     }
+}
+
+// A schedule stopped while its goto runs: once the mount is still, the status bar no longer says that it
+// slews.
+TEST_F(CameraCommands, AScheduleStoppedDuringItsGotoLeavesNoSlewingWordInTheStatusBar)
+{
+    QuietNight night;
+    ASSERT_TRUE(ConnectMountAndCamera());
+    frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_SEQUENTIAL, 0);
+    CDlgSequential* list = frame->m_pDlgSequential;
+    ASSERT_TRUE(list && list->IsWindowVisible());
+
+    // A target clicked in the chart a few seconds' slew from the parked mount, which never sets at the site.
+    double ra = 0, dec = 0;
+    ASSERT_EQ(cat->TelGetPos(&ra, &dec), 1);
+    const double latitude = cat->GetCurrentObsLat();
+    const double target = latitude >= 0 ? 90.0 - latitude / 2 : -90.0 - latitude / 2;
+    CString clicked;
+    clicked.Format("Equatorial(%.6f,%.6f)", ra, target);
+    frame->m_wndCorVel.OnCorVelClickData(clicked);
+    ASSERT_TRUE(AfxTestClick(list, CDlgSequential::IDC_SEQ_BTN_ADD));
+    ASSERT_EQ(list->GetSequence().GetSize(), 1);
+    ASSERT_TRUE(list->GetSequence().m_Batches[0].m_bGoto);
+
+    auto status = [&] {
+        fw::DrainUiInbox();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return frame->GetStatusBar().GetPaneText(0);
+    };
+    ASSERT_TRUE(AfxTestClick(list, IDOK));
+    ASSERT_TRUE(WaitUntil([&] { return status().Find("導入中") != -1 && cat->TelIsBusy(); }, 10000))
+        << "the schedule slews: " << status().GetString();
+
+    // Stopped with the window's button and the question's OK.
+    AfxTestWhenModal([](CWnd* question) { AfxTestClick(question, IDOK); });
+    ASSERT_TRUE(AfxTestClick(list, IDOK));
+    ASSERT_TRUE(WaitUntil([&] {
+        status();
+        return !cat->IsBusy() && !cat->TelIsBusy();
+    }, 30000)) << "the schedule ends and the mount comes to rest";
+    for (int i = 0; i < 5; ++i) status();
+    EXPECT_EQ(status().Find("導入中"), -1) << status().GetString();
 }

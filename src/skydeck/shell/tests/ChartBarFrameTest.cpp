@@ -7,6 +7,7 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QMainWindow>
 #include <QMenu>
 #include <QImage>
@@ -31,6 +32,7 @@
 #include "ChartWidget.h"
 #include "CmdTarget.h"
 #include "CorVel.h"
+#include "DlgCatConfig.h"
 #include "DlgCommand.h"
 #include "DlgDate.h"
 #include "DlgObs.h"
@@ -150,12 +152,22 @@ protected:
         return nullptr;
     }
     // A key pressed on the main frame's window, where the frame's shortcuts are read.
-    void FrameKey(int key, Qt::KeyboardModifiers modifiers)
+    void FrameKey(int key, Qt::KeyboardModifiers modifiers) { WindowKey(frame, key, modifiers); }
+    // A key pressed while the window (a dialog of its own) has the focus.
+    void WindowKey(CWnd* window, int key, Qt::KeyboardModifiers modifiers)
     {
+        const QPointer<QWindow> handle = window->GetWidget()->windowHandle();
         QKeyEvent press(QEvent::KeyPress, key, modifiers);
-        QCoreApplication::sendEvent(frame->GetWidget()->windowHandle(), &press);
+        QCoreApplication::sendEvent(handle, &press);
         QKeyEvent release(QEvent::KeyRelease, key, modifiers);
-        QCoreApplication::sendEvent(frame->GetWidget()->windowHandle(), &release);
+        // The key may have closed the window: the releases then reach the main window.
+        QWindow* after = handle ? handle.data() : frame->GetWidget()->windowHandle();
+        QCoreApplication::sendEvent(after, &release);
+        if (modifiers & Qt::ControlModifier) {
+            // As a keyboard reports it: the state before the release (Qt takes Control out).
+            QKeyEvent control(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier);
+            QCoreApplication::sendEvent(after, &control);
+        }
         Deliver();
     }
     // A button of a toolbar, after the toolbar's update pass.
@@ -236,6 +248,47 @@ TEST_F(ChartBarFrame, ThePlacementIsStoredAtCloseAndRestoredAtTheNextStart)
     EXPECT_TRUE(Bar().IsFloating());
     EXPECT_TRUE(Bar().IsVisible());
     EXPECT_EQ(Bar().GetDockWidget()->pos(), QPoint(40, 60));
+}
+
+// The telescope marker and its camera field follow the mount across a restart: the chart's kept look
+// brings no marker back while no mount is connected.
+TEST_F(ChartBarFrame, TheTelescopeMarkerGoesWithTheMountAcrossARestart)
+{
+    auto shown = [this] {
+        Deliver();
+        AfxTestFireTimer(frame, CMainFrame::TIMER_CHART);
+        return Chart()->Doit("? TelescopePos.Visible").CompareNoCase("TRUE") == 0;
+    };
+    // 設定 > 機器の接続・設定: the simulated mount's 接続.
+    auto connectInDialog = [this] {
+        bool ran = false;
+        AfxTestWhenModal([&](CWnd* d) {
+            ran = true;
+            AfxTestClick(d, CDlgCatConfig::IDC_CONNECT_TELE);
+            QTest::keyClick(d->GetWidget(), Qt::Key_Escape);
+        });
+        frame->SendMessage(WM_COMMAND, CMainFrame::ID_CAT_CONFIG);
+        return ran && cat->TelIsConnected();
+    };
+    Open();
+    ASSERT_NE(Chart(), nullptr);
+    ASSERT_TRUE(connectInDialog());
+    ASSERT_TRUE(AfxTestFireTimer(frame, CMainFrame::TIMER_TELESCOPE));
+    ASSERT_TRUE(shown()) << "the marker shows the mount";
+    frame->SendMessage(WM_CLOSE);
+    Deliver();
+    frame = nullptr;
+    cat = nullptr;
+
+    Open();
+    ASSERT_NE(Chart(), nullptr);
+    EXPECT_FALSE(cat->TelIsConnected());
+    EXPECT_FALSE(shown()) << "no mount, no marker";
+
+    // The mount connected again: the marker is back.
+    ASSERT_TRUE(connectInDialog());
+    ASSERT_TRUE(AfxTestFireTimer(frame, CMainFrame::TIMER_TELESCOPE));
+    EXPECT_TRUE(shown());
 }
 
 TEST_F(ChartBarFrame, TheChartTimerWritesTheStatusLineAndTellsEachDataNoticeOnce)
@@ -440,13 +493,24 @@ TEST_F(ChartBarFrame, TheChartMenuTakesTheChartToAnotherNightAndTheToolbarBrings
     EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].GetString());
     EXPECT_FALSE(Bar().GetClickDataObject().IsEmpty());
 
-    // Ctrl+D closes the dialog and opens it again.
+    // Ctrl+D closes the dialog and opens it again, pressed in the main window or in the dialog itself (in
+    // one of its fields too); the dialog's other keys stay its own.
     FrameKey(Qt::Key_D, Qt::ControlModifier);
     EXPECT_FALSE(::IsWindow(Bar().GetDateDialog()));
     FrameKey(Qt::Key_D, Qt::ControlModifier);
-    EXPECT_TRUE(::IsWindow(Bar().GetDateDialog()));
+    ASSERT_TRUE(::IsWindow(Bar().GetDateDialog()));
     EXPECT_TRUE(Bar().GetDateDialog()->IsWindowVisible());
+    WindowKey(Bar().GetDateDialog(), Qt::Key_D, Qt::ControlModifier);
+    EXPECT_FALSE(::IsWindow(Bar().GetDateDialog())) << "Ctrl+D in the dialog closes it";
     FrameKey(Qt::Key_D, Qt::ControlModifier);
+    ASSERT_TRUE(::IsWindow(Bar().GetDateDialog()));
+    CWnd* year = Bar().GetDateDialog()->GetDlgItem(1000);
+    ASSERT_NE(year, nullptr);
+    year->SetFocus();
+    WindowKey(Bar().GetDateDialog(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(::IsWindow(Bar().GetDateDialog())) << "a key of the field's own";
+    WindowKey(Bar().GetDateDialog(), Qt::Key_D, Qt::ControlModifier);
+    EXPECT_FALSE(::IsWindow(Bar().GetDateDialog())) << "Ctrl+D in the dialog's field closes it";
 
     // The set toolbar's "現在時刻": the present, and the ticks follow the clock again.
     QAction* now = ToolButton(frame->m_wndBarSet, ID_CORVEL_SET_NOW);

@@ -6,12 +6,15 @@
 #include <QTest>
 #include <QWidget>
 #include <deque>
+#include <string>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "BarAOGuideStatus.h"
 #include "Cat.h"
 #include "CcdRecords.h"
+#include "DlgAOGuide.h"
 #include "DlgCatConfig.h"
 #include "DlgCcdFilter.h"
 #include "DlgExposure.h"
@@ -24,6 +27,7 @@
 #include "Registry.h"
 #include "SbigSimulator.h"
 #include "TestControls.h"
+#include "UiInbox.h"
 #include "VelimgApp.h"
 #include "WaitUntil.h"
 
@@ -43,6 +47,9 @@ protected:
         });
         CRegistry::Write("CcdEmulation", "Emulation", 0);
         CRegistry::Write("Ccd", "EmulationReadDataWaitTime", 0.0);
+        // Each test starts as a first start: no wheel set up, no window's settings kept.
+        for (const char* section : {"FilterWheel", "DlgExposure", "DlgExposureAutoSave", "AutoGuide"})
+            CRegistry::DeleteSection(CRegistry::keyProduct, section);
     }
     void TearDown() override
     {
@@ -235,6 +242,25 @@ TEST_F(Observatory, TheFilterNamesOfTheFilterSettingsAreTheMenusAndTheExposureWi
         }
         AfxTestClick(d, IDOK);
     }));
+    // The first set-up finds the wheel without an error, at one of its five places, which the camera's
+    // status pane names.
+    auto wheelError = [&] {
+        for (const CString& box : boxes)
+            if (box.Find("ﾌｨﾙﾀﾎｲｰﾙ") != -1) return true;
+        return false;
+    };
+    WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return wheelError() || (!cat->CcdIsFilterMoving(0) && cat->CcdGetFilter(0) != 0);
+    }, 20000);
+    EXPECT_FALSE(wheelError()) << boxes.back().GetString();
+    const int place = cat->CcdGetFilter(0);
+    ASSERT_GE(place, 1);
+    ASSERT_LE(place, 5);
+    AfxTestFireTimer(frame, CMainFrame::TIMER_CAMERA);
+    const CString pane = frame->GetStatusBar().GetPaneText(CMainFrame::PANE_MAIN_CAMERA);
+    EXPECT_NE(pane.Find(names[place - 1]), -1) << pane.GetString();
+    EXPECT_EQ(pane.Find("Filter0"), -1) << pane.GetString();
 
     // ｶﾒﾗ > ﾌｨﾙﾀ: the five names, enabled; the sixth place is not on the wheel.
     for (int n = 1; n <= 6; ++n) {
@@ -278,6 +304,139 @@ TEST_F(Observatory, TheFilterNamesOfTheFilterSettingsAreTheMenusAndTheExposureWi
         EXPECT_EQ(text, CString(names[i]));
     }
     EXPECT_EQ(box->GetCurSel(), 3);
+}
+
+// Quitting while the guide camera guides: the camera question comes before any window closes. No leaves
+// every window, an unsaved frame and guiding as they were; Yes ends the camera's work and the program closes
+// as a close does, with the save question of an unsaved frame and no further question or failure.
+TEST_F(Observatory, QuittingWhileGuidingAsksAboutTheCameraBeforeAnyWindowCloses)
+{
+    const std::string cameraQuestion = "box: CCDを使用中です。処理を中止してアプリケーションを終了しますか？";
+    auto pump = [] {
+        fw::DrainUiInbox();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    auto documents = [] {
+        int n = 0;
+        CDocManager& manager = AfxGetDocManager();
+        for (POSITION tp = manager.GetFirstDocTemplatePosition(); tp;) {
+            CDocTemplate* t = manager.GetNextDocTemplate(tp);
+            for (POSITION pos = t->GetFirstDocPosition(); pos; t->GetNextDoc(pos)) ++n;
+        }
+        return n;
+    };
+    for (const bool unsavedFrame : {true, false}) {
+        SCOPED_TRACE(unsavedFrame ? "an unsaved frame" : "no image window");
+        Start();
+        CRegistry::Write("CcdEmulation", "Emulation", 1);
+        ConnectInDialog(false, CCD_TYPE_NIL);
+        ConnectInDialog(true, CCD_TYPE_SBIG_TRACKING, CCD_PORT_USB1);
+        ASSERT_EQ(cat->CcdIsConnected(0), 1);
+        ASSERT_EQ(cat->CcdIsConnected(1), 1);
+        AfxTestFireTimer(frame, CMainFrame::TIMER_CHART);  // the clock's tick spends the Esc that closed the dialog
+
+        if (unsavedFrame) {
+            frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_EXPOSURE);
+            CDlgExposure* exposure = frame->m_pDlgExposure;
+            ASSERT_TRUE(exposure && exposure->GetSafeHwnd());
+            AfxTestSetText(exposure, CDlgExposure::IDC_EXP_EDT_TIME, "0.1");
+            AfxTestSetText(exposure, CDlgExposure::IDC_EXP_EDT_COUNT, "1");
+            ASSERT_TRUE(AfxTestClick(exposure, CDlgExposure::IDC_EXP_BTN_EXPOSE));
+            ASSERT_TRUE(WaitUntil([&] {
+                pump();
+                return documents() == 1 && !cat->IsBusy();
+            }, 20000)) << "the frame arrives";
+        }
+
+        // Guiding on the tracking chip with the relays' speeds typed in.
+        frame->SendMessage(WM_COMMAND, CMainFrame::ID_AUTO_GUIDE);
+        CDlgAOGuide* guide = frame->m_pDlgAOGuide;
+        ASSERT_TRUE(guide && guide->GetSafeHwnd() && guide->IsWindowVisible());
+        using G = CDlgAOGuide;
+        AfxTestClick(guide, G::IDC_RELAY_ONLY);
+        AfxTestSetText(guide, G::IDC_EXPOSURE, "0.2");
+        AfxTestSetText(guide, G::IDC_INTERVAL, "0.5");
+        ASSERT_TRUE(AfxTestClick(guide, G::IDC_SHOOT));
+        ASSERT_TRUE(WaitUntil([&] {
+            pump();
+            return guide->IsStarChosen();
+        }, 20000)) << AfxTestText(guide, G::IDC_PROGRESS_TEXT).GetString();
+        for (UINT id : {UINT(G::IDC_PPS_RA_PLUS), UINT(G::IDC_PPS_RA_MINUS), UINT(G::IDC_PPS_DEC_PLUS),
+                        UINT(G::IDC_PPS_DEC_MINUS)})
+            AfxTestSetText(guide, id, "3.0");
+        AfxTestSetText(guide, G::IDC_DECLINATION, "0");
+        ASSERT_TRUE(AfxTestClick(guide, IDOK));
+        CBarAOGuideStatus* bar = frame->m_pBarAOGuideStatus;
+        ASSERT_TRUE(WaitUntil([&] {
+            pump();
+            return bar && bar->IsShown() && bar->IsGuiding() && cat->CcdIsInAutoGuide(1) == 1;
+        }, 20000)) << "guiding runs";
+
+        // What the user sees in turn: each message box, and each image window's save question (answered No).
+        struct Seen {
+            std::vector<std::string> events;
+            bool active = true;
+        };
+        const auto seen = std::make_shared<Seen>();
+        struct Disarm {
+            std::shared_ptr<Seen> seen;
+            ~Disarm() { seen->active = false; }
+        } disarm{seen};
+        AfxSetMessageBoxResponder([this, seen](const AfxMessageBoxCall& call) {
+            seen->events.push_back("box: " + call.text.str());
+            if (answers.empty()) return IDOK;
+            const int answer = answers.front();
+            answers.pop_front();
+            return answer;
+        });
+        std::function<void()> arm = [seen, &arm] {
+            AfxTestWhenModal([seen, &arm](CWnd* question) {
+                if (!seen->active) return;
+                CString text;
+                question->GetDlgItemText(10101, text);
+                seen->events.push_back("save: " + text.str());
+                AfxTestClick(question, IDNO);
+                arm();
+            }, 20000);
+        };
+        arm();
+        CWnd* main = app->m_pMainWnd;
+
+        if (unsavedFrame) {
+            answers = {IDNO};
+            frame->SendMessage(WM_COMMAND, 57665);  // ﾌｧｲﾙ > Orbivaneの終了
+            pump();
+            ASSERT_FALSE(seen->events.empty());
+            EXPECT_EQ(seen->events.front(), cameraQuestion) << "the camera question comes first";
+            EXPECT_EQ(seen->events.size(), 1u) << seen->events.back();
+            ASSERT_TRUE(::IsWindow(main));
+            EXPECT_EQ(documents(), 1) << "the unsaved frame stays";
+            EXPECT_TRUE(bar->IsShown());
+            EXPECT_TRUE(bar->IsGuiding());
+            EXPECT_EQ(cat->CcdIsInAutoGuide(1), 1) << "guiding goes on";
+            EXPECT_EQ(cat->CcdIsConnected(0), 1);
+            EXPECT_EQ(cat->CcdIsConnected(1), 1);
+            seen->events.clear();
+        }
+
+        answers = {IDYES};
+        frame->SendMessage(WM_COMMAND, 57665);
+        pump();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(seen->events.size(), unsavedFrame ? 2u : 1u) << (seen->events.empty() ? "" : seen->events.back());
+        EXPECT_EQ(seen->events[0], cameraQuestion);
+        if (unsavedFrame) {
+            EXPECT_EQ(seen->events[1].rfind("save: ", 0), 0u) << seen->events[1];
+        }
+        const bool gone = !::IsWindow(main);
+        EXPECT_TRUE(gone) << "the program ended";
+        if (gone) {
+            app->m_pMainWnd = nullptr;
+            frame = nullptr;
+            cat = nullptr;
+        }
+        Quit();
+    }
 }
 
 }  // namespace
