@@ -1444,6 +1444,34 @@ bool ClearDip(const std::vector<double>& landscape, int nx, int bestX, int bestY
     return depth >= kLeastDipScatters * scatter;
 }
 
+// The landscape with every dip one offset narrow along either axis filled up to the lower of that axis's
+// two neighbours (an offset on the square's edge has one there): stars are a few pixels wide, so the
+// difference dips at their place and about it; what dips at one offset alone, or along a line one
+// offset narrow, is a pattern of single pixels, columns or rows that the frames share where their own
+// pixels meet (hot pixels, bad columns), not their stars.
+std::vector<double> Closed(const std::vector<double>& landscape, int nx)
+{
+    const int ny = nx > 0 ? static_cast<int>(landscape.size()) / nx : 0;
+    std::vector<double> closed(landscape);
+    const auto at = [&](int x, int y) {
+        return x < 0 || y < 0 || x >= nx || y >= ny ? kNoOverlap : landscape[static_cast<size_t>(y) * nx + x];
+    };
+    // the lower of two neighbours, the one there where the other lies off the square or overlaps nothing
+    const auto lower = [](double a, double b) {
+        if (!(a < kNoOverlap)) return b;
+        if (!(b < kNoOverlap)) return a;
+        return std::min(a, b);
+    };
+    for (int y = 0; y < ny; ++y)
+        for (int x = 0; x < nx; ++x) {
+            double& v = closed[static_cast<size_t>(y) * nx + x];
+            if (!(v < kNoOverlap)) continue;
+            const double along = std::max(lower(at(x - 1, y), at(x + 1, y)), lower(at(x, y - 1), at(x, y + 1)));
+            if (along < kNoOverlap) v = std::max(v, along);
+        }
+    return closed;
+}
+
 }  // namespace
 
 double CImgMatching::FindWhole(const CVelImage* templ, int x0, int y0, int x1, int y1, const double* gains, int& x,
@@ -1461,9 +1489,11 @@ int CImgMatching::Match(const CVelImage& ref, const CVelImage* templ, double& x,
                         CVelImage* progress)
 {
     if (!templ || templ->IsEmpty() || ref.IsEmpty()) return 0;
+    // The reach is half the gap either way; the square searched goes one offset beyond it, so that a
+    // frame anywhere within the reach has its best inside and one beyond it has its best on the edge.
     const int half = maxGap / 2;
-    const int x0 = static_cast<int>(x - half), x1 = static_cast<int>(x + half);
-    const int y0 = static_cast<int>(y - half), y1 = static_cast<int>(y + half);
+    const int x0 = static_cast<int>(x - half) - 1, x1 = static_cast<int>(x + half) + 1;
+    const int y0 = static_cast<int>(y - half) - 1, y1 = static_cast<int>(y + half) + 1;
     const int wholeSteps = (x1 - x0 + 1) * (y1 - y0 + 1);
     if (progress) progress->ShowProgressInit(TRUE, IDS_MATCHING, wholeSteps + (subpixel ? 288 : 0));
     // One pass over each picture gives the means for the gains and the sums for the square.
@@ -1485,11 +1515,29 @@ int CImgMatching::Match(const CVelImage& ref, const CVelImage* templ, double& x,
     std::vector<double> landscape;
     double best = FindWholeOf(ref, templ, x0, y0, x1, y1, gains, wx, wy, false, &landscape, &prepared, subpixel != 0);
     if (progress) progress->ShowProgress(wholeSteps);
-    // On the square's edge the squared difference was still falling where the search stopped: the
-    // template lies further off, and the edge is only the nearest place the search could reach. A
-    // shallow dip inside is what the frames share at every pointing, not their stars.
-    const bool edge = half > 0 && (wx == x0 || wx == x1 || wy == y0 || wy == y1);
-    if (!(best < kNoOverlap) || edge || !ClearDip(landscape, x1 - x0 + 1, wx - x0, wy - y0, best)) {
+    // On the square's edge, a step beyond the reach, the squared difference was still falling where the
+    // search stopped: the template lies further off than the reach. A shallow dip inside is what the
+    // frames share at every pointing, not their stars.
+    const auto onEdge = [&](int ox, int oy) { return ox == x0 || ox == x1 || oy == y0 || oy == y1; };
+    // The dip is judged without the dips of single pixels the frames share: where such a pattern made the
+    // least value, the stars' place is the least of the rest, if they have one within the reach.
+    const int nx = x1 - x0 + 1;
+    bool found = best < kNoOverlap && !onEdge(wx, wy);
+    if (found) {
+        const std::vector<double> closed = Closed(landscape, nx);
+        const auto clear = [&](int ox, int oy) {
+            return ClearDip(closed, nx, ox - x0, oy - y0, closed[static_cast<size_t>(oy - y0) * nx + (ox - x0)]);
+        };
+        if (!clear(wx, wy)) {
+            const size_t least = static_cast<size_t>(std::min_element(closed.begin(), closed.end()) - closed.begin());
+            const int lx = x0 + static_cast<int>(least) % nx, ly = y0 + static_cast<int>(least) / nx;
+            found = (lx != wx || ly != wy) && !onEdge(lx, ly) && clear(lx, ly);
+            wx = lx;
+            wy = ly;
+            best = landscape[least];
+        }
+    }
+    if (!found) {
         if (progress) progress->ShowProgressEnd(nullptr);
         return 0;
     }

@@ -5,8 +5,8 @@
 // The whole-pixel values of the square come all at once: the cross term from one correlation by 2-D
 // transforms, the sums of squares from sums over the overlap rectangles; the few offsets whose value the
 // transform's rounding could misorder are evaluated again exactly, so the chosen offset is the one the
-// one-by-one search over the square chooses. A best offset on the square's edge means the template lies
-// further than the search reaches: that is no match.
+// one-by-one search over the square chooses. A best offset on the square's edge, one beyond the reach,
+// means the template lies further than the search reaches: that is no match.
 #pragma once
 
 #include <vector>
@@ -22,13 +22,17 @@ public:
     double CalcValue(const CVelImage* templ, int x, int y, const double* gains) const;
     // The same at a fractional offset, the template read bilinearly.
     double CalcValue(const CVelImage* templ, double x, double y, const double* gains) const;
-    // x, y: the guess in, the best offset out. maxGap is the side of the searched square in pixels.
-    // 1 when an offset overlapping this image was found inside the square, else 0 with x and y
-    // unchanged: no offset overlaps, or the best lies on the square's edge (a square of one offset,
-    // maxGap below 2, has no edge to reach), or the best of a square of at least 5 x 5 offsets dips
-    // below the square's median by less than a quarter of it and by less than eight times the values'
-    // robust scatter: a dip that shallow is what the frames share wherever the stars are (the
-    // calibration's own noise, hot pixels) or a chance overlap of a few stars, not the stars' place.
+    // x, y: the guess in, the best offset out. maxGap is the side of the searched square in pixels: it
+    // reaches maxGap / 2 (whole pixels) either way, and the search looks one offset further.
+    // 1 when an offset overlapping this image was found within the reach, else 0 with x and y unchanged:
+    // no offset overlaps, or the best lies beyond the reach (on the square's edge), or the best of a
+    // square of at least 5 x 5 offsets dips below the square's median by less than a quarter of it and by
+    // less than eight times the values' robust scatter: a dip that shallow is what the frames share
+    // wherever the stars are (the calibration's own noise) or a chance overlap of a few stars, not the
+    // stars' place. The dip is judged with the dips one offset narrow filled:
+    // those are single pixels, columns or rows the frames share at the same chip places (hot pixels, bad
+    // columns); where such a pattern made the least value, the offset is the least of the rest, judged
+    // the same way.
     int Do(const CVelImage* templ, double& x, double& y, int maxGap, int subpixel, int final);
     // The same with ref as the reference, only read (so matches onto it may run on several threads at
     // once), its progress shown on progress (or nowhere).

@@ -3,6 +3,7 @@
 #include "ImgComposit.h"
 #include "Controls.h"
 #include "ImgDlgFixture.h"
+#include "RawSky.h"
 #include "SliderCtl.h"
 #include "TestControls.h"
 
@@ -190,5 +191,57 @@ TEST_F(CompositDialog, TheMatchingButtonPlacesTheOtherImageOrSaysItLiesBeyondThe
             ASSERT_EQ(boxes.size(), 1u);
             EXPECT_NE(boxes[0].Find("MaxGap"), -1) << boxes[0].GetString();
         }
+    }
+}
+
+namespace {
+
+// A raw frame of 1024 x 1024 from a camera whose chip has 105 hot pixels of 2000 ADU: 400 stars, one of
+// them saturated, noise and a gradient, moved so that it lies at (dx, dy) on the frame made unmoved.
+CVelImage RawFrameAt(double dx, double dy, unsigned seed)
+{
+    RawSky sky;
+    sky.saturated = 1;
+    sky.saturatedPeak = 70000.0;
+    sky.hotPixels = 105;
+    sky.hotLevel = 2000.0;
+    const std::vector<float> samples = sky.Frame(dx, dy, seed);
+    CVelImage frame(-32, sky.width, sky.height, 1, 1.0, 0.0, 1, nullptr, nullptr);
+    for (int y = 0; y < sky.height; ++y)
+        std::copy_n(samples.begin() + static_cast<std::ptrdiff_t>(y) * sky.width, sky.width, frame.GetRowAdr(y, 0));
+    frame.SetLevel(0, 0.0, 4000.0);
+    return frame;
+}
+
+}  // namespace
+
+// Raw frames up to the square's reach (5 pixels either way for 10) are placed at their stars, to 0.15
+// pixels; the hot pixels they share, which meet where the frames are not moved at all, place none of
+// them there: a frame further off is not moved and the user is told.
+TEST_F(CompositDialog, TheMatchingButtonPlacesRawFramesByTheirStarsUpToItsReach)
+{
+    struct Case {
+        double dx, dy;
+        bool placed;
+    };
+    unsigned seed = 2;
+    for (const Case c : {Case{4.4, 0.0, true}, Case{-4.6, 2.0, true}, Case{4.9, -4.9, true}, Case{5.6, 0.0, false},
+                         Case{-12.6, 9.2, false}, Case{15.8, -15.3, false}}) {
+        UseImage(RawFrameAt(0.0, 0.0, 1));
+        CVelImage other = RawFrameAt(c.dx, c.dy, seed++);
+        boxes.clear();
+        CDlgComposit dlg;
+        Run(dlg, [&] {
+            dlg.m_pOther = &other;
+            AfxTestWhenModal([](CWnd* settings) {
+                AfxTestSetText(settings, 1460, "10");
+                AfxTestClick(settings, IDOK);
+            });
+            AfxTestClick(&dlg, 1228);
+            AfxTestClick(&dlg, IDCANCEL);
+        });
+        EXPECT_NEAR(dlg.m_dX, c.placed ? c.dx : 0.0, 0.15) << c.dx << "," << c.dy;
+        EXPECT_NEAR(dlg.m_dY, c.placed ? c.dy : 0.0, 0.15) << c.dx << "," << c.dy;
+        EXPECT_EQ(boxes.size(), c.placed ? 0u : 1u) << c.dx << "," << c.dy;
     }
 }
