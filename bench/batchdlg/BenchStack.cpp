@@ -304,11 +304,11 @@ int main(int argc, char** argv)
     const double stackMs = MsSince(stacking);
     const double runMs = MsSince(running);
 
-    // Each calibrated frame read and matched onto the first as the composite does (which keeps its base as
-    // it is while it registers), and its place checked.
+    // Each calibrated frame read and matched onto the first as the composite does (onto its run's reference
+    // of the base, which it keeps as it is while it registers), and its place checked.
     CVelImage base;
     if (!ReadImage(base, night.calibrated[0])) std::abort();
-    CImgMatching::KeepReference(&base);
+    const CMatchingReference reference(base);
     std::vector<double> readMs, matchMs;
     double worst = 0.0;
     for (int f = 1; f < frames; ++f) {
@@ -319,7 +319,7 @@ int main(int argc, char** argv)
         double x = 0.0, y = 0.0;
         CPrcMatching matching;
         t0 = Clock::now();
-        if (!matching.Calc(&base, &frame, &x, &y, FALSE)) {
+        if (!matching.Calc(reference, &frame, &x, &y, nullptr)) {
             std::fprintf(stderr, "frame %d not placed\n", f);
             std::abort();
         }
@@ -328,7 +328,6 @@ int main(int argc, char** argv)
         const double ey = y - (night.dy[static_cast<size_t>(f)] - night.dy[0]);
         worst = std::max(worst, std::hypot(ex, ey));
     }
-    CImgMatching::ReleaseWork();
     const double frameWidth = StarWidth(base, night), stackWidth = StarWidth(result, night);
 
     std::printf("frames %d of %d x %d, cores %d, load %.2f\n", frames, kSize, kSize, PoolThreads(),

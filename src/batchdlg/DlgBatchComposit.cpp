@@ -487,7 +487,8 @@ BOOL CDlgBatchComposit::Abort()
     return TRUE;
 }
 
-bool CDlgBatchComposit::Register(CVelImage* image, Registration& reg, BOOL progress, const AheadMatch* ahead)
+bool CDlgBatchComposit::Register(CVelImage* image, Registration& reg, BOOL progress,
+                                 const CMatchingReference* reference, const AheadMatch* ahead)
 {
     reg = Registration{};
     if (!m_bPosFix) return true;
@@ -509,7 +510,9 @@ bool CDlgBatchComposit::Register(CVelImage* image, Registration& reg, BOOL progr
             break;
         }
         CPrcMatching matching;
-        if (!matching.Calc(m_pDestination, image, &reg.dx, &reg.dy, progress)) return false;
+        if (!(reference ? matching.Calc(*reference, image, &reg.dx, &reg.dy, progress ? m_pDestination : nullptr)
+                        : matching.Calc(m_pDestination, image, &reg.dx, &reg.dy, progress)))
+            return false;
         break;
     }
     default: m_pDestination->GetFitPrm(image, reg.dx, reg.dy, reg.rot); break;
@@ -572,12 +575,10 @@ BOOL CDlgBatchComposit::Stack(int method, BOOL final)
     // its samples at once, in the same order, into sums kept for the whole picture, so no file is read a
     // second time. (Without the memory for those sums, the bands as above.)
     const bool median = method == METHOD_MEDIAN;
-    // The matching keeps the memory of its transforms from one frame to the next; the run gives it back.
-    struct MatchingWork {
-        ~MatchingWork() { CImgMatching::ReleaseWork(); }
-    } matchingWork;
-    // The destination, every entry's reference, stays as it is until the entries are registered.
-    if (m_bPosFix && m_nFixMethod == FIX_MATCHING) CImgMatching::KeepReference(m_pDestination);
+    // The destination, every entry's reference, stays as it is until the entries are registered: the
+    // matching keeps what it makes of it, and its work memory, for the run (and its threads).
+    std::shared_ptr<const CMatchingReference> reference;
+    if (m_bPosFix && m_nFixMethod == FIX_MATCHING) reference = std::make_shared<const CMatchingReference>(*m_pDestination);
     const int width = m_pDestination->GetWidth();
     const int height = m_pDestination->GetHeight();
     const int planes = m_pDestination->GetPlanes();
@@ -641,11 +642,7 @@ BOOL CDlgBatchComposit::Stack(int method, BOOL final)
     std::vector<AheadMatch> matched;
     struct AheadEnd {
         CBatchList& lists;
-        ~AheadEnd()
-        {
-            lists.StopAhead();
-            CImgMatching::ShareReference(nullptr);
-        }
+        ~AheadEnd() { lists.StopAhead(); }
     } aheadEnd{m_Lists};
     bool matchAhead = false;
     if (m_bPosFix && m_nFixMethod == FIX_MATCHING) {
@@ -660,13 +657,10 @@ BOOL CDlgBatchComposit::Stack(int method, BOOL final)
             const int maxGap = settings.GetMaxGap();
             const BOOL subpixel = settings.GetSubpixel();
             matched.resize(static_cast<size_t>(m_Lists.GetCount()));
-            const CVelImage* destination = m_pDestination;
-            CImgMatching::ShareReference(destination);  // one set of its transforms for all the threads
-            m_Lists.WorkAhead(files, threads, 2 * threads, [&matched, destination, maxGap, subpixel] {
-                CImgMatching::KeepReference(destination);
-                return CBatchList::AheadWork([&matched, destination, maxGap, subpixel](int index, CVelImage& image) {
+            m_Lists.WorkAhead(files, threads, 2 * threads, [&matched, reference, maxGap, subpixel] {
+                return CBatchList::AheadWork([&matched, reference, maxGap, subpixel](int index, CVelImage& image) {
                     AheadMatch& m = matched[static_cast<size_t>(index)];
-                    m.found = CImgMatching::Match(*destination, &image, m.dx, m.dy, maxGap, subpixel, nullptr) != 0;
+                    m.found = CImgMatching::Match(*reference, &image, m.dx, m.dy, maxGap, subpixel, nullptr) != 0;
                 });
             });
             matchAhead = true;
@@ -723,7 +717,7 @@ BOOL CDlgBatchComposit::Stack(int method, BOOL final)
             span.Add(image);
             keep = false;  // already in the destination
             ++m_Run.m_nDone;
-        } else if (!Register(image, entry->reg, !median,
+        } else if (!Register(image, entry->reg, !median, reference.get(),
                              matchAhead && m_Lists.WorkedAhead() ? &matched[static_cast<size_t>(i)] : nullptr)) {
             keep = false;  // left out of the stack and of its times, and named at the end
             CString name;

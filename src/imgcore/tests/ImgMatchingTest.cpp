@@ -239,21 +239,21 @@ TEST(ImgMatching, TheSquareByTransformsChoosesWhatTheOneByOneSearchChooses)
         EXPECT_EQ(fy, ey) << shift;
         EXPECT_EQ(fx, 6 + shift) << shift;
         EXPECT_EQ(fy, shift ? -6 : -4) << shift;
-        // The whole match as well, whose means and sums come from the same pass that compares the
-        // reference; and again after the transforms' memory was given back.
-        for (const bool released : {false, true}) {
-            if (released) CImgMatching::ReleaseWork();
+        // The whole match as well, alone and through a run's reference made of the picture as it is now.
+        for (const bool run : {false, true}) {
             double x = 0.0, y = 0.0;
-            ASSERT_EQ(changing.Do(&moved, x, y, 40, 0, 0), 1) << shift;
-            EXPECT_EQ(x, 6 + shift) << shift << released;
-            EXPECT_EQ(y, shift ? -6 : -4) << shift << released;
+            const CMatchingReference reference(changing);
+            ASSERT_EQ(run ? CImgMatching::Match(reference, &moved, x, y, 40, 0, nullptr) : changing.Do(&moved, x, y, 40, 0, 0), 1)
+                << shift;
+            EXPECT_EQ(x, 6 + shift) << shift << run;
+            EXPECT_EQ(y, shift ? -6 : -4) << shift << run;
         }
     }
 }
 
 // A run that keeps its reference as it is (a stack's base) reads it once: each later match takes its sums
-// from the first and lands where a match without that promise lands, frame after frame.
-TEST(ImgMatching, AKeptReferenceMatchesAsOneReadAnew)
+// and transforms from the first and lands where a match alone lands, frame after frame.
+TEST(ImgMatching, ARunsReferenceMatchesAsOneReadAnew)
 {
     CImgMatching ref = Reference(SharpSky(160, 120, 0, 0, 1));
     std::vector<CVelImage> frames;
@@ -261,26 +261,24 @@ TEST(ImgMatching, AKeptReferenceMatchesAsOneReadAnew)
         frames.push_back(SharpSky(160, 120, dx, dy, 7 + dx));
     std::vector<std::pair<double, double>> anew;
     for (const CVelImage& frame : frames) {
-        CImgMatching::ReleaseWork();
         double x = 0.0, y = 0.0;
         CImgMatching copy(ref);
         ASSERT_EQ(copy.Do(&frame, x, y, 20, 1, 0), 1);
         anew.emplace_back(x, y);
     }
-    CImgMatching::KeepReference(&ref);
+    const CMatchingReference reference(ref);
     for (int round = 0; round < 2; ++round)
         for (size_t k = 0; k < frames.size(); ++k) {
             double x = 0.0, y = 0.0;
-            ASSERT_EQ(ref.Do(&frames[k], x, y, 20, 1, 0), 1);
+            ASSERT_EQ(CImgMatching::Match(reference, &frames[k], x, y, 20, 1, nullptr), 1);
             EXPECT_EQ(x, anew[k].first) << k << " round " << round;
             EXPECT_EQ(y, anew[k].second) << k << " round " << round;
         }
-    CImgMatching::ReleaseWork();
 }
 
-// Threads matching onto one shared reference at once (each keeping it too, as a stack's threads do) find
-// every frame where a match alone finds it; frames wide enough to be matched in tiles.
-TEST(ImgMatching, ThreadsMatchingOntoASharedReferenceFindWhatOneMatchAloneFinds)
+// Threads matching onto one run's reference at once (as a stack's threads do) find every frame where a
+// match alone finds it; frames wide enough to be matched in tiles.
+TEST(ImgMatching, ThreadsMatchingOntoARunsReferenceFindWhatOneMatchAloneFinds)
 {
     const CVelImage ref = SharpSky(420, 300, 0, 0, 1);
     std::vector<CVelImage> frames;
@@ -288,28 +286,23 @@ TEST(ImgMatching, ThreadsMatchingOntoASharedReferenceFindWhatOneMatchAloneFinds)
         frames.push_back(SharpSky(420, 300, dx, dy, 7 + dx));
     std::vector<std::pair<double, double>> alone;
     for (const CVelImage& frame : frames) {
-        CImgMatching::ReleaseWork();
         double x = 0.0, y = 0.0;
         ASSERT_EQ(CImgMatching::Match(ref, &frame, x, y, 40, 1, nullptr), 1);
         alone.emplace_back(x, y);
     }
-    CImgMatching::ReleaseWork();
-    CImgMatching::ShareReference(&ref);
+    const CMatchingReference reference(ref);
     std::vector<std::vector<std::pair<double, double>>> found(4);
     std::vector<std::thread> threads;
     for (auto& places : found)
         threads.emplace_back([&] {
-            CImgMatching::KeepReference(&ref);
             for (int round = 0; round < 2; ++round)
                 for (const CVelImage& frame : frames) {
                     double x = 0.0, y = 0.0;
-                    CImgMatching::Match(ref, &frame, x, y, 40, 1, nullptr);
+                    CImgMatching::Match(reference, &frame, x, y, 40, 1, nullptr);
                     places.emplace_back(x, y);
                 }
-            CImgMatching::ReleaseWork();
         });
     for (std::thread& t : threads) t.join();
-    CImgMatching::ShareReference(nullptr);
     for (const auto& places : found) {
         ASSERT_EQ(places.size(), 2 * frames.size());
         for (size_t k = 0; k < places.size(); ++k) EXPECT_EQ(places[k], alone[k % frames.size()]) << k;
