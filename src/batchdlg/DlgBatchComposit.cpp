@@ -138,7 +138,7 @@ struct CDlgBatchComposit::Registration {
     double dx = 0.0, dy = 0.0, rot = 0.0;
 };
 
-struct CDlgBatchComposit::AheadMatch {
+struct CDlgBatchComposit::AheadMatch : CBatchList::AheadOutcome {
     bool found = false;
     double dx = 0.0, dy = 0.0;
 };
@@ -636,10 +636,9 @@ BOOL CDlgBatchComposit::Stack(int method, BOOL final)
         double sine = 0.0, cosine = 1.0;  // of reg.rot
     };
     // The matching, the heavy part of a registered stack, is done ahead for the file entries on threads
-    // of their own while the run adds the entries before, each thread with its own transforms of the
-    // destination (which every match only reads). The same answers as the matching here would give,
-    // taken in the list's order.
-    std::vector<AheadMatch> matched;
+    // of their own while the run adds the entries before, all onto the run's reference of the destination
+    // (which every match only reads). The same answers as the matching here would give, taken in the
+    // list's order.
     struct AheadEnd {
         CBatchList& lists;
         ~AheadEnd() { lists.StopAhead(); }
@@ -656,11 +655,11 @@ BOOL CDlgBatchComposit::Stack(int method, BOOL final)
             CPrcMatching settings;
             const int maxGap = settings.GetMaxGap();
             const BOOL subpixel = settings.GetSubpixel();
-            matched.resize(static_cast<size_t>(m_Lists.GetCount()));
-            m_Lists.WorkAhead(files, threads, 2 * threads, [&matched, reference, maxGap, subpixel] {
-                return CBatchList::AheadWork([&matched, reference, maxGap, subpixel](int index, CVelImage& image) {
-                    AheadMatch& m = matched[static_cast<size_t>(index)];
-                    m.found = CImgMatching::Match(*reference, &image, m.dx, m.dy, maxGap, subpixel, nullptr) != 0;
+            m_Lists.WorkAhead(files, threads, 2 * threads, [reference, maxGap, subpixel] {
+                return CBatchList::AheadWork([reference, maxGap, subpixel](int, CVelImage& image) {
+                    auto m = std::make_unique<AheadMatch>();
+                    m->found = CImgMatching::Match(*reference, &image, m->dx, m->dy, maxGap, subpixel, nullptr) != 0;
+                    return std::unique_ptr<CBatchList::AheadOutcome>(std::move(m));
                 });
             });
             matchAhead = true;
@@ -718,7 +717,7 @@ BOOL CDlgBatchComposit::Stack(int method, BOOL final)
             keep = false;  // already in the destination
             ++m_Run.m_nDone;
         } else if (!Register(image, entry->reg, !median, reference.get(),
-                             matchAhead && m_Lists.WorkedAhead() ? &matched[static_cast<size_t>(i)] : nullptr)) {
+                             matchAhead ? dynamic_cast<const AheadMatch*>(m_Lists.WorkedAhead()) : nullptr)) {
             keep = false;  // left out of the stack and of its times, and named at the end
             CString name;
             m_Lists.m_List.GetText(i, name);
