@@ -1,6 +1,8 @@
 // Texts of the batch dialogs' string table (res/strings.txt).
 #pragma once
 
+#include <vector>
+
 #include "FwString.h"
 #include "WinTypes.h"
 
@@ -34,3 +36,6 @@ constexpr UINT IDS_BATCH_STOPPED_NONE = 11407;        // a stopped run that wrot
 
 // The text of a string id through the application's resource lookup; empty when no table has it.
 CString BatchString(UINT id);
+// The text of string id with the names for its %s, one a line; a list longer than a box holds ends with how
+// many more there are.
+CString BatchNamesText(UINT id, const std::vector<CString>& names);

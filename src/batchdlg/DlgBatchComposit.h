@@ -106,6 +106,7 @@ private:
     // when none was.
     CString LeftOutReport() const;
     // The sum, average or median of the list into the destination, a band of rows at a time.
+    class StackRun;
     BOOL Stack(int method, BOOL final);
 
     std::unique_ptr<CVelImage> m_pWork;  // the destination as it was before the entry in work

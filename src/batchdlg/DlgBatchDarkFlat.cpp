@@ -267,18 +267,7 @@ BOOL CDlgBatchDarkFlat::ProcessEntries(const CVelImage* dark, const CVelImage* f
 
 CString CDlgBatchDarkFlat::StoppedReport() const
 {
-    if (m_Written.empty()) return BatchString(IDS_BATCH_STOPPED_NONE);
-    constexpr size_t kNamesShown = 20;  // a longer list would not fit the box
-    CString names;
-    for (size_t i = 0; i < m_Written.size() && i < kNamesShown; ++i) names += m_Written[i] + "\n";
-    if (m_Written.size() > kNamesShown) {
-        CString more;
-        more.Format(BatchString(IDS_BATCH_LEFT_OUT_MORE), static_cast<int>(m_Written.size() - kNamesShown));
-        names += more + "\n";
-    }
-    CString text;
-    text.Format(BatchString(IDS_BATCH_STOPPED), names.Left(names.GetLength() - 1).GetString());
-    return text;
+    return m_Written.empty() ? BatchString(IDS_BATCH_STOPPED_NONE) : BatchNamesText(IDS_BATCH_STOPPED, m_Written);
 }
 
 // An entry calibrated ahead: how its frames fitted, and its calibrated file written under a temporary

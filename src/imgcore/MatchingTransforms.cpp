@@ -491,50 +491,51 @@ struct PlaneTerms {
     double refMean, templMean, gain, margin, unscale;
 };
 
-void AddPlaneValues(const PlaneTerms& t, const Square& s, int rw, int rh, const std::vector<float>& correlation,
-                    std::vector<double>& values, std::vector<double>& slack)
+// fn(k, x, y, c0, c1, r0, r1) for every offset (x, y) of the square, k its place in the square (rows, then
+// columns), with the overlap on the reference: columns [c0, c1), rows [r0, r1) (empty when c1 <= c0 or
+// r1 <= r0).
+template <class Fn>
+void ForEachOverlap(const Square& s, int rw, int rh, Fn fn)
 {
     const int nx = s.Columns();
     for (int y = s.y0; y <= s.y1; ++y) {
         int r0, r1;
         OverlapSpan(y, s.th, rh, r0, r1);
         for (int x = s.x0; x <= s.x1; ++x) {
-            const size_t k = static_cast<size_t>(y - s.y0) * nx + static_cast<size_t>(x - s.x0);
             int c0, c1;
             OverlapSpan(x, s.tw, rw, c0, c1);
-            if (c1 <= c0 || r1 <= r0) {
-                values[k] = kNoOverlap;
-                continue;
-            }
-            const double n = static_cast<double>(c1 - c0) * (r1 - r0);
-            double rs, rq, ts, tq;
-            t.refSums.Sum(c0, c1, r0, r1, rs, rq);
-            t.templSums.Sum(c0 - x, c1 - x, r0 - y, r1 - y, ts, tq);
-            const double cross =
-                correlation[k] * t.unscale + t.templMean * rs + t.refMean * ts - n * t.refMean * t.templMean;
-            values[k] += rq - 2.0 * t.gain * cross + t.gain * t.gain * tq;
-            slack[k] += t.margin;
+            fn(static_cast<size_t>(y - s.y0) * nx + static_cast<size_t>(x - s.x0), x, y, c0, c1, r0, r1);
         }
     }
+}
+
+void AddPlaneValues(const PlaneTerms& t, const Square& s, int rw, int rh, const std::vector<float>& correlation,
+                    std::vector<double>& values, std::vector<double>& slack)
+{
+    ForEachOverlap(s, rw, rh, [&](size_t k, int x, int y, int c0, int c1, int r0, int r1) {
+        if (c1 <= c0 || r1 <= r0) {
+            values[k] = kNoOverlap;
+            return;
+        }
+        const double n = static_cast<double>(c1 - c0) * (r1 - r0);
+        double rs, rq, ts, tq;
+        t.refSums.Sum(c0, c1, r0, r1, rs, rq);
+        t.templSums.Sum(c0 - x, c1 - x, r0 - y, r1 - y, ts, tq);
+        const double cross = correlation[k] * t.unscale + t.templMean * rs + t.refMean * ts - n * t.refMean * t.templMean;
+        values[k] += rq - 2.0 * t.gain * cross + t.gain * t.gain * tq;
+        slack[k] += t.margin;
+    });
 }
 
 // The sums of squared differences divided by the overlap of each offset (planes planes).
 void DivideByOverlap(const Square& s, int rw, int rh, int planes, std::vector<double>& values, std::vector<double>& slack)
 {
-    const int nx = s.Columns();
-    for (int y = s.y0; y <= s.y1; ++y) {
-        int r0, r1;
-        OverlapSpan(y, s.th, rh, r0, r1);
-        for (int x = s.x0; x <= s.x1; ++x) {
-            const size_t k = static_cast<size_t>(y - s.y0) * nx + static_cast<size_t>(x - s.x0);
-            if (values[k] == kNoOverlap) continue;
-            int c0, c1;
-            OverlapSpan(x, s.tw, rw, c0, c1);
-            const double n = static_cast<double>(c1 - c0) * (r1 - r0) * planes;
-            values[k] /= n;
-            slack[k] /= n;
-        }
-    }
+    ForEachOverlap(s, rw, rh, [&](size_t k, int, int, int c0, int c1, int r0, int r1) {
+        if (values[k] == kNoOverlap) return;
+        const double n = static_cast<double>(c1 - c0) * (r1 - r0) * planes;
+        values[k] /= n;
+        slack[k] /= n;
+    });
 }
 
 }  // namespace

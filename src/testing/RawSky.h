@@ -1,5 +1,5 @@
 // Raw frames of one star field as a cooled camera delivers them before any calibration: a sky with a
-// gradient, stars of a few pixels' width (the brightest saturated at 65535), photon and read noise,
+// gradient, stars of a few pixels' width (one of them saturated at 65535), photon and read noise,
 // whole ADU, and the chip's own pattern, the same in every frame at the same chip places: hot pixels,
 // optionally a bad column and the glow of the amplifier in a corner.
 //
@@ -12,14 +12,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "VelImage.h"
+
 class RawSky {
 public:
     int width = 1024, height = 1024;
     int stars = 400;
     double starSigma = 1.2;  // FWHM 2.8 px
     double faintest = 40.0, brightest = 2000.0;  // peaks above the sky, ADU
-    int saturated = 4;                           // stars whose cores are cut at 65535
-    double saturatedPeak = 90000.0;
+    int saturated = 1;                           // stars whose cores are cut at 65535
+    double saturatedPeak = 70000.0;
     double noise = 20.0;     // the sky's; the stars' own photon noise comes on top
     double sky = 1000.0;
     unsigned field = 1;      // where the stars lie and how bright they are
@@ -61,6 +63,16 @@ public:
                                      Pattern(x, y);
                 frame[k] = static_cast<float>(std::clamp(std::round(value), 0.0, 65535.0));
             }
+        return frame;
+    }
+
+    // The frame as a 32-bit image, one plane.
+    CVelImage Image(double dx, double dy, unsigned seed) const
+    {
+        const std::vector<float> samples = Frame(dx, dy, seed);
+        CVelImage frame(-32, width, height, 1, 1.0, 0.0, 1, nullptr, nullptr);
+        for (int y = 0; y < height; ++y)
+            std::copy_n(samples.begin() + static_cast<std::ptrdiff_t>(y) * width, width, frame.GetRowAdr(y, 0));
         return frame;
     }
 

@@ -626,14 +626,8 @@ namespace {
 CVelImage RawFrame(double dx, double dy, unsigned seed)
 {
     RawSky sky;
-    sky.saturated = 1;
-    sky.saturatedPeak = 70000.0;
     sky.hotPixels = 105;
-    sky.hotLevel = 2000.0;
-    const std::vector<float> samples = sky.Frame(dx, dy, seed);
-    CVelImage frame(-32, sky.width, sky.height, 1, 1.0, 0.0, 1, nullptr, nullptr);
-    for (int y = 0; y < sky.height; ++y)
-        std::copy_n(samples.begin() + static_cast<std::ptrdiff_t>(y) * sky.width, sky.width, frame.GetRowAdr(y, 0));
+    CVelImage frame = sky.Image(dx, dy, seed);
     frame.SetOrgBitsPixel(16);
     frame.SetOrgFileFormat("FITS");
     return frame;

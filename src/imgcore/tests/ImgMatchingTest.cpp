@@ -427,16 +427,7 @@ namespace {
 // A raw frame of the sky as the camera gave it, as the reference or the template of a match.
 CImgMatching RawFrame(const RawSky& sky, double dx, double dy, unsigned seed)
 {
-    return Reference(MakeImage(sky.width, sky.height, sky.Frame(dx, dy, seed)));
-}
-
-// Raw frames of 1024 x 1024: 400 stars, one of them saturated, noise, a gradient.
-RawSky RawNight()
-{
-    RawSky sky;
-    sky.saturated = 1;
-    sky.saturatedPeak = 70000.0;
-    return sky;
+    return Reference(sky.Image(dx, dy, seed));
 }
 
 }  // namespace
@@ -467,7 +458,7 @@ TEST(ImgMatching, AFixedPatternTheFramesShareDoesNotDecideTheMatch)
     const Frame frames[] = {{-12.6, 9.2, false}, {15.8, -15.3, false}, {13.0, 17.0, false}, {-21.0, 12.0, false},
                             {3.4, -2.2, true},   {0.3, 0.2, true}};
     for (const Pattern& p : patterns) {
-        RawSky sky = RawNight();
+        RawSky sky;
         sky.hotPixels = p.hot;
         sky.hotLevel = p.level;
         sky.badColumn = 500;
@@ -491,7 +482,7 @@ TEST(ImgMatching, AFixedPatternTheFramesShareDoesNotDecideTheMatch)
 // own gives.
 TEST(ImgMatching, FramesUpToTheReachArePlacedAndFurtherOnesAreNot)
 {
-    const RawSky sky = RawNight();
+    const RawSky sky;
     const CImgMatching ref = RawFrame(sky, 0.0, 0.0, 1);
     struct Frame {
         double dx, dy;
