@@ -25,6 +25,7 @@
 
 #include "../BenchReport.h"
 #include "CommonDialogs.h"
+#include "CounterRandom.h"
 #include "DlgBatchComposit.h"
 #include "DlgBatchDarkFlat.h"
 #include "ImgMatching.h"
@@ -54,21 +55,8 @@ double MsSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-std::uint64_t Mix(std::uint64_t x)
-{
-    x += 0x9e3779b97f4a7c15ull;
-    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
-    x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
-    return x ^ (x >> 31);
-}
-
-// Uniform in [0, 1) from a counter-based generator, so rows can be drawn on any thread.
-struct Random {
-    std::uint64_t state;
-    double Next() { return static_cast<double>(Mix(state++) >> 11) * (1.0 / 9007199254740992.0); }
-    // about normal: the sum of four uniforms, centred and scaled to unit variance
-    double Normal() { return (Next() + Next() + Next() + Next() - 2.0) * 1.7320508075688772; }
-};
+using counterrandom::Mix;
+using counterrandom::Random;  // (rows can be drawn on any thread)
 
 struct Star {
     double x, y, flux;  // on the sky

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "CounterRandom.h"
 #include "VelImage.h"
 
 class RawSky {
@@ -96,17 +97,6 @@ public:
     }
 
 private:
-    static std::uint64_t Mix(std::uint64_t x)
-    {
-        x += 0x9e3779b97f4a7c15ull;
-        x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
-        x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
-        return x ^ (x >> 31);
-    }
-    // Uniform in [0, 1) and about normal, from a counter.
-    struct Random {
-        std::uint64_t state;
-        double Next() { return static_cast<double>(Mix(state++) >> 11) * (1.0 / 9007199254740992.0); }
-        double Normal() { return (Next() + Next() + Next() + Next() - 2.0) * 1.7320508075688772; }
-    };
+    using Random = counterrandom::Random;
+    static std::uint64_t Mix(std::uint64_t x) { return counterrandom::Mix(x); }
 };
