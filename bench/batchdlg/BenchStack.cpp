@@ -25,6 +25,7 @@
 
 #include "../BenchReport.h"
 #include "CommonDialogs.h"
+#include "CounterRandom.h"
 #include "DlgBatchComposit.h"
 #include "DlgBatchDarkFlat.h"
 #include "ImgMatching.h"
@@ -54,21 +55,8 @@ double MsSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-std::uint64_t Mix(std::uint64_t x)
-{
-    x += 0x9e3779b97f4a7c15ull;
-    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
-    x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
-    return x ^ (x >> 31);
-}
-
-// Uniform in [0, 1) from a counter-based generator, so rows can be drawn on any thread.
-struct Random {
-    std::uint64_t state;
-    double Next() { return static_cast<double>(Mix(state++) >> 11) * (1.0 / 9007199254740992.0); }
-    // about normal: the sum of four uniforms, centred and scaled to unit variance
-    double Normal() { return (Next() + Next() + Next() + Next() - 2.0) * 1.7320508075688772; }
-};
+using counterrandom::Mix;
+using counterrandom::Random;  // (rows can be drawn on any thread)
 
 struct Star {
     double x, y, flux;  // on the sky
@@ -304,11 +292,11 @@ int main(int argc, char** argv)
     const double stackMs = MsSince(stacking);
     const double runMs = MsSince(running);
 
-    // Each calibrated frame read and matched onto the first as the composite does (which keeps its base as
-    // it is while it registers), and its place checked.
+    // Each calibrated frame read and matched onto the first as the composite does (onto its run's reference
+    // of the base, which it keeps as it is while it registers), and its place checked.
     CVelImage base;
     if (!ReadImage(base, night.calibrated[0])) std::abort();
-    CImgMatching::KeepReference(&base);
+    const CMatchingReference reference(base);
     std::vector<double> readMs, matchMs;
     double worst = 0.0;
     for (int f = 1; f < frames; ++f) {
@@ -319,7 +307,7 @@ int main(int argc, char** argv)
         double x = 0.0, y = 0.0;
         CPrcMatching matching;
         t0 = Clock::now();
-        if (!matching.Calc(&base, &frame, &x, &y, FALSE)) {
+        if (!matching.Calc(reference, &frame, &x, &y, nullptr)) {
             std::fprintf(stderr, "frame %d not placed\n", f);
             std::abort();
         }
@@ -328,7 +316,6 @@ int main(int argc, char** argv)
         const double ey = y - (night.dy[static_cast<size_t>(f)] - night.dy[0]);
         worst = std::max(worst, std::hypot(ex, ey));
     }
-    CImgMatching::ReleaseWork();
     const double frameWidth = StarWidth(base, night), stackWidth = StarWidth(result, night);
 
     std::printf("frames %d of %d x %d, cores %d, load %.2f\n", frames, kSize, kSize, PoolThreads(),

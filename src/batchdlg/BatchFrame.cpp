@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #ifdef _OPENMP
@@ -197,31 +198,40 @@ BOOL CBatchList::HasFiles() const
     return FALSE;
 }
 
-// An entry read ahead: its image once done, whether the read succeeded and whether its work was done.
+// An entry read ahead: its image, whether the read succeeded and what its work found, once its thread is
+// through with it (finished, under the list's lock, and done, which the run waits on).
 struct CBatchList::AheadSlot {
     CVelImage image;
     BOOL read = FALSE;
-    BOOL worked = FALSE;
-    bool done = false;
+    std::unique_ptr<AheadOutcome> outcome;
+    bool finished = false;
+    CEvent done{FALSE, TRUE};
 };
 
 // The entries read ahead, in the run's order, and the threads that read them: a thread takes the next
 // entry while fewer than window entries wait ahead of the run, reads it, does its work and marks it done.
+// The slots are made before the threads and go after them.
 struct CBatchList::Ahead {
     std::vector<int> entries;
     std::vector<CString> texts;
-    std::vector<std::unique_ptr<AheadSlot>> readSlots;  // by place in entries; moved out once given
+    std::vector<std::unique_ptr<AheadSlot>> waiting;  // by place in entries; moved out once given
     size_t window = 1;
     size_t next = 0;   // the next place a thread takes
     size_t given = 0;  // places before this one have been given to the run (or passed by)
     bool stop = false;
     std::mutex lock;
-    std::condition_variable changed;
+    std::condition_variable changed;  // (threads of the work ahead wait on it, never the window's)
     std::vector<std::thread> threads;
 
-    void Serve(const std::function<AheadWork()>& makeWork)
+    // A thread's loop. Nothing may leave it: what fails is told through the entry's slot.
+    void Serve(const std::function<AheadWork()>& makeWork) noexcept
     {
-        const AheadWork work = makeWork ? makeWork() : AheadWork{};
+        AheadWork work;
+        try {
+            if (makeWork) work = makeWork();
+        } catch (...) {
+            work = nullptr;  // this thread only reads; the run does the work of what it read
+        }
         for (;;) {
             size_t place = 0;
             AheadSlot* slot = nullptr;
@@ -230,19 +240,28 @@ struct CBatchList::Ahead {
                 changed.wait(held, [&] { return stop || next >= entries.size() || next < given + window; });
                 if (stop || next >= entries.size()) return;
                 place = next++;
-                readSlots[place] = std::make_unique<AheadSlot>();
-                slot = readSlots[place].get();
+                slot = waiting[place].get();
             }
-            slot->read = ImageListEntry::ReadFitsEntryQuiet(texts[place], &slot->image);
-            if (slot->read && work) {
-                work(entries[place], slot->image);
-                slot->worked = TRUE;
-            }
+            Fill(*slot, place, work);
             {
                 const std::lock_guard<std::mutex> held(lock);
-                slot->done = true;
+                slot->finished = true;
             }
+            slot->done.SetEvent();
             changed.notify_all();
+        }
+    }
+
+    // The slot's entry read and worked; after an exception the slot holds no image (the work may have
+    // left it half done), so the run reads the entry anew and does its work itself.
+    void Fill(AheadSlot& slot, size_t place, const AheadWork& work) noexcept
+    {
+        try {
+            slot.read = ImageListEntry::ReadFitsEntryQuiet(texts[place], &slot.image);
+            if (slot.read && work) slot.outcome = work(entries[place], slot.image);
+        } catch (...) {
+            slot.read = FALSE;
+            slot.outcome.reset();
         }
     }
 
@@ -253,17 +272,21 @@ struct CBatchList::Ahead {
                                   entries.end(), index);
         if (at == entries.end()) return nullptr;
         const size_t place = static_cast<size_t>(at - entries.begin());
-        std::unique_ptr<AheadSlot> taken;
+        AheadSlot* slot = nullptr;
         {
-            std::unique_lock<std::mutex> held(lock);
+            const std::lock_guard<std::mutex> held(lock);
             given = place + 1;
-            changed.notify_all();  // room for the next ones
-            changed.wait(held, [&] { return place < next && readSlots[place]->done; });
-            taken = std::move(readSlots[place]);
-            // (the passed places' readSlots go once done: a thread still reading one holds it)
-            for (size_t k = 0; k < place; ++k)
-                if (readSlots[k] && readSlots[k]->done) readSlots[k].reset();
+            slot = waiting[place].get();
         }
+        changed.notify_all();  // room for the next ones
+        // (a wait of the framework's: a thread that sends to the window meanwhile is served; the threads
+        // take every place in order, and each ends only once none is left or the work ahead stops)
+        slot->done.Lock();
+        const std::lock_guard<std::mutex> held(lock);
+        std::unique_ptr<AheadSlot> taken = std::move(waiting[place]);
+        // (the passed places' slots go once finished: a thread still reading one holds it)
+        for (size_t k = 0; k < place; ++k)
+            if (waiting[k] && waiting[k]->finished) waiting[k].reset();
         return taken;
     }
 
@@ -292,13 +315,14 @@ CVelImage* CBatchList::EntryImage(int index, BOOL open, CDocument** doc)
             if (doc) *doc = nullptr;
             return &m_pCurrent->image;
         }
+        m_pCurrent.reset();
     }
     return m_List.GetImage(index, open, doc);
 }
 
-BOOL CBatchList::WorkedAhead() const
+CBatchList::AheadOutcome* CBatchList::WorkedAhead() const
 {
-    return m_pCurrent && m_pCurrent->worked;
+    return m_pCurrent ? m_pCurrent->outcome.get() : nullptr;
 }
 
 void CBatchList::ReadAhead(int index)
@@ -318,7 +342,7 @@ void CBatchList::WorkAhead(const std::vector<int>& entries, int threads, int win
         m_List.GetText(index, ahead->texts.back());
     }
     if (ahead->entries.empty()) return;
-    ahead->readSlots.resize(ahead->entries.size());
+    for (size_t k = 0; k < ahead->entries.size(); ++k) ahead->waiting.push_back(std::make_unique<AheadSlot>());
     ahead->window = static_cast<size_t>(std::max(window, 1));
     threads = std::clamp(threads, 1, static_cast<int>(ahead->entries.size()));
     Ahead* const a = ahead.get();
@@ -333,6 +357,8 @@ void CBatchList::WorkAhead(const std::vector<int>& entries, int threads, int win
             });
         } catch (const std::system_error&) {
             break;  // fewer threads; with none, every entry is read when its turn comes
+        } catch (const std::bad_alloc&) {
+            break;
         }
     }
     if (a->threads.empty()) return;

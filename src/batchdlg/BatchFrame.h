@@ -86,18 +86,28 @@ public:
     // work; EntryImage then gives it, or reads the entry as usual where that read failed.
     void ReadAhead(int index);
 
-    // The work of one entry done ahead on a thread: index and the image read for it.
-    using AheadWork = std::function<void(int index, CVelImage& image)>;
+    // What the work done ahead for one entry found (a dialog derives its own), kept with the entry's image
+    // in the entry's slot, which the list holds until the run takes it; the slots of entries never taken
+    // go when the work ahead ends, after its threads.
+    class AheadOutcome {
+    public:
+        virtual ~AheadOutcome() = default;
+    };
+    // The work of one entry done ahead on a thread: index and the image read for it; what it found.
+    using AheadWork = std::function<std::unique_ptr<AheadOutcome>(int index, CVelImage& image)>;
     // The file entries listed (in the order the run takes them), FITS files, read ahead on up to threads
     // threads of their own (nothing told), each then given to its thread's work there; at most window
     // entries are held ahead of the one EntryImage gave last. makeWork runs once on each thread and
     // gives that thread's work, whose state lives as long as the thread (on it alone, so the heavy loops
-    // within keep to it). EntryImage then gives an entry's image and WorkedAhead says whether its work
-    // was done; an entry whose read failed is read as usual. Ends with StopAhead or the next call.
+    // within keep to it). EntryImage then gives an entry's image and WorkedAhead what its work found. An
+    // entry whose read failed, or whose read or work ended in an exception on its thread (the memory ran
+    // out), is read as usual, where a failure is told, and its work left to the run. Ends with StopAhead or
+    // the next call.
     void WorkAhead(const std::vector<int>& entries, int threads, int window,
                    const std::function<AheadWork()>& makeWork);
-    // Whether the image EntryImage gave last was read ahead and its work done.
-    BOOL WorkedAhead() const;
+    // What the work done ahead found for the image EntryImage gave last (kept until the next call); null
+    // when it was not worked ahead.
+    AheadOutcome* WorkedAhead() const;
     // The threads reading ahead stopped (the entry given last stays).
     void StopAhead();
     // How many threads may work ahead when each holds about bytesEach of memory of its own: as many as

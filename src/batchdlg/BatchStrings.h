@@ -1,6 +1,8 @@
 // Texts of the batch dialogs' string table (res/strings.txt).
 #pragma once
 
+#include <vector>
+
 #include "FwString.h"
 #include "WinTypes.h"
 
@@ -29,6 +31,11 @@ constexpr UINT IDS_BATCH_PIXEL_SCALE_ZERO = 11402;    // a pixel scale of 0 give
 constexpr UINT IDS_BATCH_FOLDER_CAPTION = 11403;      // caption of the folder browser
 constexpr UINT IDS_BATCH_LEFT_OUT = 11404;            // %s: the entries the matching could not place
 constexpr UINT IDS_BATCH_LEFT_OUT_MORE = 11405;       // %d: how many more than the list shows
+constexpr UINT IDS_BATCH_STOPPED = 11406;             // %s: the files a stopped run wrote
+constexpr UINT IDS_BATCH_STOPPED_NONE = 11407;        // a stopped run that wrote no file
 
 // The text of a string id through the application's resource lookup; empty when no table has it.
 CString BatchString(UINT id);
+// The text of string id with the names for its %s, one a line; a list longer than a box holds ends with how
+// many more there are.
+CString BatchNamesText(UINT id, const std::vector<CString>& names);

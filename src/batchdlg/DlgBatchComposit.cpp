@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
-#include <optional>
 
 #include "App.h"
 #include "BatchStrings.h"
@@ -138,7 +137,7 @@ struct CDlgBatchComposit::Registration {
     double dx = 0.0, dy = 0.0, rot = 0.0;
 };
 
-struct CDlgBatchComposit::AheadMatch {
+struct CDlgBatchComposit::AheadMatch : CBatchList::AheadOutcome {
     bool found = false;
     double dx = 0.0, dy = 0.0;
 };
@@ -487,7 +486,8 @@ BOOL CDlgBatchComposit::Abort()
     return TRUE;
 }
 
-bool CDlgBatchComposit::Register(CVelImage* image, Registration& reg, BOOL progress, const AheadMatch* ahead)
+bool CDlgBatchComposit::Register(CVelImage* image, Registration& reg, BOOL progress,
+                                 const CMatchingReference* reference, const AheadMatch* ahead)
 {
     reg = Registration{};
     if (!m_bPosFix) return true;
@@ -509,7 +509,9 @@ bool CDlgBatchComposit::Register(CVelImage* image, Registration& reg, BOOL progr
             break;
         }
         CPrcMatching matching;
-        if (!matching.Calc(m_pDestination, image, &reg.dx, &reg.dy, progress)) return false;
+        if (!(reference ? matching.Calc(*reference, image, &reg.dx, &reg.dy, progress ? m_pDestination : nullptr)
+                        : matching.Calc(m_pDestination, image, &reg.dx, &reg.dy, progress)))
+            return false;
         break;
     }
     default: m_pDestination->GetFitPrm(image, reg.dx, reg.dy, reg.rot); break;
@@ -528,18 +530,7 @@ bool CDlgBatchComposit::Register(CVelImage* image, Registration& reg, BOOL progr
 
 CString CDlgBatchComposit::LeftOutReport() const
 {
-    if (m_LeftOut.empty()) return CString();
-    constexpr size_t kNamesShown = 20;  // a longer list would not fit the box
-    CString names;
-    for (size_t i = 0; i < m_LeftOut.size() && i < kNamesShown; ++i) names += m_LeftOut[i] + "\n";
-    if (m_LeftOut.size() > kNamesShown) {
-        CString more;
-        more.Format(BatchString(IDS_BATCH_LEFT_OUT_MORE), static_cast<int>(m_LeftOut.size() - kNamesShown));
-        names += more + "\n";
-    }
-    CString text;
-    text.Format(BatchString(IDS_BATCH_LEFT_OUT), names.Left(names.GetLength() - 1).GetString());
-    return text;
+    return m_LeftOut.empty() ? CString() : BatchNamesText(IDS_BATCH_LEFT_OUT, m_LeftOut);
 }
 
 BOOL CDlgBatchComposit::ImageProc(CRect* /*rect*/, BOOL final)
@@ -556,376 +547,491 @@ BOOL CDlgBatchComposit::ImageProc(CRect* /*rect*/, BOOL final)
     return m_Run.m_nFailed == 0;
 }
 
-BOOL CDlgBatchComposit::Stack(int method, BOOL final)
+// ---- the stack
+//
+// Files are read a band of rows at a time, so memory does not grow with the length of the list: each file
+// is read once whole to be registered (without registration only its header), then only the rows that the
+// next band of result rows reads. A file stays open from band to band (up to a limit), and the band's files
+// are read side by side.
+//
+// The median takes every entry (the destination's own from the copy made before); the sum and the average
+// start from the destination's picture, which already holds the base entry, add every other entry's
+// samples in double precision and round once into the destination (the average divided by the number of
+// pictures in the sum).
+//
+// With registration every entry is read whole to be registered anyway: the sum and the average then add its
+// samples at once, in the same order, into sums kept for the whole picture, so no file is read a second
+// time. (Without the memory for those sums, the bands as above.)
+
+namespace {
+
+// An entry of the stack kept for the bands: a whole picture, or a file read by rows.
+struct StackEntry {
+    const CVelImage* image = nullptr;  // a whole picture: a document's, or a file kept whole
+    std::unique_ptr<CVelImage> kept;   // a file of a type that cannot be read by rows
+    CString path;                      // a file read by rows, its size and reference centre
+    CReadParam params;
+    CImageRowReader reader;
+    bool keepOpen = false;
+    int width = 0, height = 0;
+    CfPoint centre;
+    std::unique_ptr<CImgRowBand> band;  // its rows for the current band of result rows
+    bool inBand = false;                // band holds them
+    int first = 0, last = 0;            // the rows the band reads
+    int code = 0;                       // how the band's read ended
+    double dx = 0.0, dy = 0.0, rot = 0.0;
+    double sine = 0.0, cosine = 1.0;  // of rot
+};
+
+// Row row of the picture (a whole image or a band of its rows) moved by (dx, dy) and turned (sine, cosine
+// of the angle), plane plane (-1: its brightness), added to sum (width values; 0 where it does not cover
+// the pixel), read through values and valid.
+template <class Picture>
+void AddRow(const Picture& picture, int row, double dx, double dy, double sine, double cosine, int plane, int width,
+            float* values, unsigned char* valid, double* sum)
 {
-    // Files are read a band of rows at a time, so memory does not grow with the length of the list: each
-    // file is read once whole to be registered (without registration only its header), then only the rows
-    // that the next band of result rows reads. A file stays open from band to band (up to a limit), and
-    // the band's files are read side by side.
-    //
-    // The median takes every entry (the destination's own from the copy made before); the sum and the
-    // average start from the destination's picture, which already holds the base entry, add every other
-    // entry's samples in double precision and round once into the destination (the average divided by
-    // the number of pictures in the sum).
-    //
-    // With registration every entry is read whole to be registered anyway: the sum and the average then add
-    // its samples at once, in the same order, into sums kept for the whole picture, so no file is read a
-    // second time. (Without the memory for those sums, the bands as above.)
-    const bool median = method == METHOD_MEDIAN;
-    // The matching keeps the memory of its transforms from one frame to the next; the run gives it back.
-    struct MatchingWork {
-        ~MatchingWork() { CImgMatching::ReleaseWork(); }
-    } matchingWork;
-    // The destination, every entry's reference, stays as it is until the entries are registered.
-    if (m_bPosFix && m_nFixMethod == FIX_MATCHING) CImgMatching::KeepReference(m_pDestination);
-    const int width = m_pDestination->GetWidth();
-    const int height = m_pDestination->GetHeight();
-    const int planes = m_pDestination->GetPlanes();
-    std::vector<double> sums;
-    if (!median && m_bPosFix) {
-        try {
-            // on huge pages (fresh memory costs a fault per small page on first touch)
-            sums.reserve(static_cast<size_t>(width) * height * planes);
-            AdviseHugePages(sums.data(), sizeof(double) * sums.capacity());
-            sums.resize(static_cast<size_t>(width) * height * planes);
-        } catch (const std::bad_alloc&) {
-            sums.clear();
-        }
-    }
-    const bool atOnce = !sums.empty();
-    if (atOnce)
-        PoolFor(0, height, 16, [&](int row) {
-            for (int p = 0; p < planes; ++p) {
-                const float* own = m_pWork->GetRowAdr(row, p);
-                std::copy(own, own + width, sums.begin() + (static_cast<std::ptrdiff_t>(p) * height + row) * width);
-            }
-        });
-    // An entry's samples added to the sums (0 where it does not cover the pixel), its rows side by side.
-    const auto addAtOnce = [&](const CVelImage& image, const Registration& reg) {
-        const double radians = reg.rot * imgop::kDegToRad;
-        const double sine = std::sin(radians), cosine = std::cos(radians);
-        PoolFor(0, height, 4, [&](int row) {
-            thread_local std::vector<float> values;
-            thread_local std::vector<unsigned char> valid;
-            values.resize(static_cast<size_t>(width));
-            valid.resize(static_cast<size_t>(width));
-            for (int p = 0; p < planes; ++p) {
-                // a colour entry gives a grey destination its brightness
-                image.GetRowGrayRaw(0, width, row, reg.dx, reg.dy, sine, cosine, planes == 1 ? -1 : p, values.data(),
-                                    valid.data());
-                double* sum = sums.data() + (static_cast<std::ptrdiff_t>(p) * height + row) * width;
-                for (int x = 0; x < width; ++x) sum[x] += values[static_cast<size_t>(x)];
-            }
-        });
-    };
-    struct Entry {
-        const CVelImage* image = nullptr;  // a whole picture: a document's, or a file kept whole
-        std::unique_ptr<CVelImage> kept;   // a file of a type that cannot be read by rows
-        CString path;                      // a file read by rows, its size and reference centre
-        CReadParam params;
-        CImageRowReader reader;
-        bool keepOpen = false;
-        int width = 0, height = 0;
-        CfPoint centre;
-        std::unique_ptr<CImgRowBand> band;  // its rows for the current band of result rows
-        bool inBand = false;                // band holds them
-        int first = 0, last = 0;            // the rows the band reads
-        int code = 0;                       // how the band's read ended
-        Registration reg;
-        double sine = 0.0, cosine = 1.0;  // of reg.rot
-    };
-    // The matching, the heavy part of a registered stack, is done ahead for the file entries on threads
-    // of their own while the run adds the entries before, each thread with its own transforms of the
-    // destination (which every match only reads). The same answers as the matching here would give,
-    // taken in the list's order.
-    std::vector<AheadMatch> matched;
-    struct AheadEnd {
-        CBatchList& lists;
-        ~AheadEnd()
-        {
-            lists.StopAhead();
-            CImgMatching::ShareReference(nullptr);
-        }
-    } aheadEnd{m_Lists};
-    bool matchAhead = false;
-    if (m_bPosFix && m_nFixMethod == FIX_MATCHING) {
-        std::vector<int> files;
-        for (int i = 0; i < m_Lists.GetCount(); ++i)
-            if (i != m_nBaseIndex && m_Lists.m_List.IsFile(i)) files.push_back(i);
-        // each thread's memory: the matching's transforms and the entries in work and waiting
-        const std::int64_t frameBytes = std::int64_t(width) * height * planes * std::int64_t(sizeof(float));
-        const int threads = CBatchList::AheadThreads(6 * frameBytes);
-        if (threads > 1 && files.size() > 1) {
-            CPrcMatching settings;
-            const int maxGap = settings.GetMaxGap();
-            const BOOL subpixel = settings.GetSubpixel();
-            matched.resize(static_cast<size_t>(m_Lists.GetCount()));
-            const CVelImage* destination = m_pDestination;
-            CImgMatching::ShareReference(destination);  // one set of its transforms for all the threads
-            m_Lists.WorkAhead(files, threads, 2 * threads, [&matched, destination, maxGap, subpixel] {
-                CImgMatching::KeepReference(destination);
-                return CBatchList::AheadWork([&matched, destination, maxGap, subpixel](int index, CVelImage& image) {
-                    AheadMatch& m = matched[static_cast<size_t>(index)];
-                    m.found = CImgMatching::Match(*destination, &image, m.dx, m.dy, maxGap, subpixel, nullptr) != 0;
-                });
-            });
-            matchAhead = true;
-        }
-    }
+    picture.GetRowGrayRaw(0, width, row, dx, dy, sine, cosine, plane, values, valid);
+    for (int x = 0; x < width; ++x) sum[x] += values[x];
+}
+
+// The views of the document (if any) repaint the rows.
+void RedrawRows(CDocument* shown, CRect rows)
+{
+    if (!shown) return;
+    for (POSITION pos = shown->GetFirstViewPosition(); pos;)
+        if (CView* view = shown->GetNextView(pos)) view->SendMessage(WM_IMG_REDRAW, reinterpret_cast<WPARAM>(&rows), 0);
+}
+
+}  // namespace
+
+// One run of the stack: the entries gathered (read, registered, and with sums for the whole picture added
+// at once), then the sum, the average or the median written into the destination.
+class CDlgBatchComposit::StackRun {
+public:
+    StackRun(CDlgBatchComposit& dlg, int method, BOOL final);
+    ~StackRun() { m_Dlg.m_Lists.StopAhead(); }
+
+    // Every entry read and registered, in the list's order; FALSE when the user stopped the run.
+    BOOL Gather();
+    // The result into the destination by the run's way; FALSE when the user stopped the run.
+    BOOL Write();
+    // The result's observation times.
+    void WriteTimes();
+
+private:
+    // The sums for the whole picture, started with the destination's own; none without the memory.
+    void MakeSums();
+    // The matching of the file entries done ahead on threads of their own, onto the run's reference.
+    void StartMatchingAhead();
+    // Entry i's image for the run: a file read by rows gives its header only where that is all the run
+    // needs (head then holds it); null when it cannot be had (the reader has said why).
+    CVelImage* ImageOf(int i, StackEntry& entry, CImgRowBand& head, bool& headOnly);
+    // Entry i, with its image, counted, registered and added or kept for the bands.
+    void Take(int i, std::unique_ptr<StackEntry> entry, CVelImage* image, bool headOnly);
+    // The image added to the sums at once.
+    void AddAtOnce(const CVelImage& image, const Registration& reg);
+    void KeepOrClose(StackEntry& e);
+    // The strategies.
+    void WriteSums();
+    BOOL SumBands();
+    BOOL MedianBands();
+    // The height of the bands: as high as the memory budget allows with every file's band held at once,
+    // cut evenly.
+    int BandRows() const;
+    // The rows each file gives the band top .. bottom, read side by side where its reader allows.
+    void ReadBand(int top, int bottom);
+    // Row row of the band's sum (or average), from the destination's own picture and every entry's.
+    void SumRow(int row, double divisor, std::vector<double>& sum, std::vector<float>& values,
+                std::vector<unsigned char>& valid) const;
+
+    CDlgBatchComposit& m_Dlg;
+    const int m_nMethod;
+    const BOOL m_bFinal;
+    const bool m_bMedian;
+    const int m_nWidth, m_nHeight, m_nPlanes;
+    CDocument* const m_pShown;
+    // The destination, every entry's reference, stays as it is until the entries are registered: the
+    // matching keeps what it makes of it, and its work memory, for the run (and its threads).
+    std::shared_ptr<const CMatchingReference> m_pReference;
+    bool m_bMatchAhead = false;
+    std::vector<double> m_Sums;  // plane after plane, row after row; empty: the bands
     // (a vector would move entries while it grows; their readers stay where they are)
-    std::vector<std::unique_ptr<Entry>> entries;
-    SpanOfTimes span;
-    m_nSummed = 1;  // the destination's own picture
-    m_LeftOut.clear();
-    // Files stay open from band to band, as many as the limit allows; a compressed one, held in memory
-    // whole while open, is opened again for each band.
-    int openFiles = 0;
-    const auto keepOrClose = [&](Entry& e) {
-        if (!e.keepOpen && e.reader.IsOpen() && openFiles < m_nMedianOpenFiles && !e.reader.HoldsWholeFile()) {
-            e.keepOpen = true;
-            ++openFiles;
+    std::vector<std::unique_ptr<StackEntry>> m_Entries;
+    SpanOfTimes m_Span;
+    int m_nOpenFiles = 0;
+};
+
+CDlgBatchComposit::StackRun::StackRun(CDlgBatchComposit& dlg, int method, BOOL final)
+    : m_Dlg(dlg),
+      m_nMethod(method),
+      m_bFinal(final),
+      m_bMedian(method == METHOD_MEDIAN),
+      m_nWidth(dlg.m_pDestination->GetWidth()),
+      m_nHeight(dlg.m_pDestination->GetHeight()),
+      m_nPlanes(dlg.m_pDestination->GetPlanes()),
+      m_pShown(dlg.m_pNewDoc ? dlg.m_pNewDoc : dlg.m_pDoc)
+{
+    if (dlg.m_bPosFix && dlg.m_nFixMethod == FIX_MATCHING)
+        m_pReference = std::make_shared<const CMatchingReference>(*dlg.m_pDestination);
+    if (!m_bMedian && dlg.m_bPosFix) MakeSums();
+    StartMatchingAhead();
+}
+
+void CDlgBatchComposit::StackRun::MakeSums()
+{
+    const size_t count = static_cast<size_t>(m_nWidth) * m_nHeight * m_nPlanes;
+    try {
+        // on huge pages (fresh memory costs a fault per small page on first touch)
+        m_Sums.reserve(count);
+        AdviseHugePages(m_Sums.data(), sizeof(double) * m_Sums.capacity());
+        m_Sums.resize(count);
+    } catch (const std::bad_alloc&) {
+        m_Sums = std::vector<double>{};
+        return;
+    }
+    PoolFor(0, m_nHeight, 16, [&](int row) {
+        for (int p = 0; p < m_nPlanes; ++p) {
+            const float* own = m_Dlg.m_pWork->GetRowAdr(row, p);
+            std::copy(own, own + m_nWidth, m_Sums.begin() + (static_cast<std::ptrdiff_t>(p) * m_nHeight + row) * m_nWidth);
         }
-        if (!e.keepOpen) e.reader.Close();
-    };
-    for (int i = 0; i < m_Lists.GetCount(); ++i) {
-        auto entry = std::make_unique<Entry>();
-        CVelImage* image = nullptr;
+    });
+}
+
+// The matching, the heavy part of a registered stack, is done ahead for the file entries on threads of
+// their own while the run adds the entries before, all onto the run's reference of the destination (which
+// every match only reads). The same answers as the matching here would give, taken in the list's order.
+void CDlgBatchComposit::StackRun::StartMatchingAhead()
+{
+    if (!m_pReference) return;
+    std::vector<int> files;
+    for (int i = 0; i < m_Dlg.m_Lists.GetCount(); ++i)
+        if (i != m_Dlg.m_nBaseIndex && m_Dlg.m_Lists.m_List.IsFile(i)) files.push_back(i);
+    // each thread's memory: the matching's transforms and the entries in work and waiting
+    const std::int64_t frameBytes = std::int64_t(m_nWidth) * m_nHeight * m_nPlanes * std::int64_t(sizeof(float));
+    const int threads = CBatchList::AheadThreads(6 * frameBytes);
+    if (threads < 2 || files.size() < 2) return;
+    CPrcMatching settings;
+    const int maxGap = settings.GetMaxGap();
+    const BOOL subpixel = settings.GetSubpixel();
+    const std::shared_ptr<const CMatchingReference> reference = m_pReference;
+    m_Dlg.m_Lists.WorkAhead(files, threads, 2 * threads, [reference, maxGap, subpixel] {
+        return CBatchList::AheadWork([reference, maxGap, subpixel](int, CVelImage& image) {
+            auto m = std::make_unique<AheadMatch>();
+            m->found = CImgMatching::Match(*reference, &image, m->dx, m->dy, maxGap, subpixel, nullptr) != 0;
+            return std::unique_ptr<CBatchList::AheadOutcome>(std::move(m));
+        });
+    });
+    m_bMatchAhead = true;
+}
+
+BOOL CDlgBatchComposit::StackRun::Gather()
+{
+    m_Dlg.m_nSummed = 1;  // the destination's own picture
+    m_Dlg.m_LeftOut.clear();
+    for (int i = 0; i < m_Dlg.m_Lists.GetCount(); ++i) {
+        auto entry = std::make_unique<StackEntry>();
         CImgRowBand head;
         bool headOnly = false;
-        if (m_Lists.m_List.IsFile(i)) {
-            m_Lists.m_List.GetText(i, entry->path);
-            CPicDoc::GetFileNameAndPrm(entry->path, &entry->params);
-            if (!CanReadImageRows(&entry->params)) entry->path.Empty();
-            if (!m_bPosFix && !entry->path.IsEmpty()) {
-                // Without registration only the header and the size are needed before the bands.
-                m_Lists.m_List.SetCurSel(i);
-                headOnly = true;
-                int code = entry->reader.Open(entry->path, &entry->params);
-                if (!code) code = entry->reader.Read(&head, -32, 0, 1);
-                if (!code) {
-                    image = &head;
-                    entry->height = entry->reader.GetHeight();
-                } else if (code != kRowsRefused) {
-                    CVelImageIO::ReportFileError(code, entry->path);
-                }
+        CVelImage* image = ImageOf(i, *entry, head, headOnly);
+        Take(i, std::move(entry), image, headOnly);
+        if (m_Dlg.Abort()) return FALSE;
+    }
+    return TRUE;
+}
+
+CVelImage* CDlgBatchComposit::StackRun::ImageOf(int i, StackEntry& entry, CImgRowBand& head, bool& headOnly)
+{
+    CListTarget& list = m_Dlg.m_Lists.m_List;
+    if (list.IsFile(i)) {
+        list.GetText(i, entry.path);
+        CPicDoc::GetFileNameAndPrm(entry.path, &entry.params);
+        if (!CanReadImageRows(&entry.params)) entry.path.Empty();
+        if (!m_Dlg.m_bPosFix && !entry.path.IsEmpty()) {
+            // Without registration only the header and the size are needed before the bands.
+            list.SetCurSel(i);
+            headOnly = true;
+            int code = entry.reader.Open(entry.path, &entry.params);
+            if (!code) code = entry.reader.Read(&head, -32, 0, 1);
+            if (!code) {
+                entry.height = entry.reader.GetHeight();
+                return &head;
             }
+            if (code != kRowsRefused) CVelImageIO::ReportFileError(code, entry.path);
+            return nullptr;
         }
-        if (!headOnly) {
-            image = m_Lists.EntryImage(i, FALSE, nullptr);
-            // With registration every file entry is read whole: the next one while this one is in work.
-            if (m_bPosFix && !matchAhead) m_Lists.ReadAhead(i + 1);
-        }
-        bool keep = image != nullptr;
-        if (!image) {
-            span.Add(image);
-            ++m_Run.m_nFailed;
-        } else if (!median && (i == m_nBaseIndex || image == m_pDestination)) {
-            span.Add(image);
-            keep = false;  // already in the destination
-            ++m_Run.m_nDone;
-        } else if (!Register(image, entry->reg, !median,
-                             matchAhead && m_Lists.WorkedAhead() ? &matched[static_cast<size_t>(i)] : nullptr)) {
-            keep = false;  // left out of the stack and of its times, and named at the end
-            CString name;
-            m_Lists.m_List.GetText(i, name);
-            m_LeftOut.push_back(name);
-            ++m_Run.m_nFailed;
-        } else if (atOnce) {
-            span.Add(image);
-            ++m_nSummed;
-            addAtOnce(*image, entry->reg);
-            keep = false;  // in the sums
-            ++m_Run.m_nDone;
+    }
+    CVelImage* image = m_Dlg.m_Lists.EntryImage(i, FALSE, nullptr);
+    // With registration every file entry is read whole: the next one while this one is in work.
+    if (m_Dlg.m_bPosFix && !m_bMatchAhead) m_Dlg.m_Lists.ReadAhead(i + 1);
+    return image;
+}
+
+void CDlgBatchComposit::StackRun::Take(int i, std::unique_ptr<StackEntry> entry, CVelImage* image, bool headOnly)
+{
+    CBatchRun& run = m_Dlg.m_Run;
+    Registration reg;
+    bool keep = false;
+    if (!image) {
+        m_Span.Add(image);
+        ++run.m_nFailed;
+    } else if (!m_bMedian && (i == m_Dlg.m_nBaseIndex || image == m_Dlg.m_pDestination)) {
+        m_Span.Add(image);  // already in the destination
+        ++run.m_nDone;
+    } else if (!m_Dlg.Register(image, reg, !m_bMedian, m_pReference.get(),
+                               m_bMatchAhead ? dynamic_cast<const AheadMatch*>(m_Dlg.m_Lists.WorkedAhead()) : nullptr)) {
+        // left out of the stack and of its times, and named at the end
+        CString name;
+        m_Dlg.m_Lists.m_List.GetText(i, name);
+        m_Dlg.m_LeftOut.push_back(name);
+        ++run.m_nFailed;
+    } else if (!m_Sums.empty()) {
+        m_Span.Add(image);
+        ++m_Dlg.m_nSummed;
+        AddAtOnce(*image, reg);  // in the sums
+        ++run.m_nDone;
+    } else {
+        m_Span.Add(image);
+        if (!m_bMedian) ++m_Dlg.m_nSummed;
+        keep = true;
+        StackEntry& e = *entry;
+        e.dx = reg.dx;
+        e.dy = reg.dy;
+        e.rot = reg.rot;
+        if (image == m_Dlg.m_pDestination) {
+            // The destination is written row by row: its picture is read from the copy made before.
+            e.path.Empty();
+            e.image = m_Dlg.m_pWork.get();
+        } else if (!e.path.IsEmpty()) {
+            e.width = image->GetWidth();
+            if (!headOnly) e.height = image->GetHeight();
+            e.centre = image->GetStdCtr();
+            e.band = std::make_unique<CImgRowBand>();
+        } else if (m_Dlg.m_Lists.m_List.IsFile(i)) {
+            e.kept = std::make_unique<CVelImage>();
+            e.kept->CopyImage(*image, nullptr, nullptr);
+            e.image = e.kept.get();
         } else {
-            span.Add(image);
-            if (!median) ++m_nSummed;
-            if (image == m_pDestination) {
-                // The destination is written row by row: its picture is read from the copy made before.
-                entry->path.Empty();
-                entry->image = m_pWork.get();
-            } else if (!entry->path.IsEmpty()) {
-                entry->width = image->GetWidth();
-                if (!headOnly) entry->height = image->GetHeight();
-                entry->centre = image->GetStdCtr();
-                entry->band = std::make_unique<CImgRowBand>();
-            } else if (m_Lists.m_List.IsFile(i)) {
-                entry->kept = std::make_unique<CVelImage>();
-                entry->kept->CopyImage(*image, nullptr, nullptr);
-                entry->image = entry->kept.get();
-            } else {
-                entry->image = image;
-            }
-            ++m_Run.m_nDone;
+            e.image = image;
         }
-        if (keep && !entry->path.IsEmpty()) keepOrClose(*entry);
-        else entry->reader.Close();
-        if (keep) entries.push_back(std::move(entry));
-        if (Abort()) return FALSE;
+        ++run.m_nDone;
     }
-    CDocument* shown = m_pNewDoc ? m_pNewDoc : m_pDoc;
-    if (atOnce) {
-        m_pDestination->ShowProgressInit(final, kCompositeCaption, height);
-        const double divisor = method == METHOD_AVERAGE ? m_nSummed : 1.0;
-        PoolFor(0, height, 16, [&](int row) {
-            for (int p = 0; p < planes; ++p) {
-                const double* sum = sums.data() + (static_cast<std::ptrdiff_t>(p) * height + row) * width;
-                float* out = m_pDestination->GetRowAdr(row, p);
-                for (int x = 0; x < width; ++x) out[x] = static_cast<float>(sum[x] / divisor);
-            }
-        });
-        m_pDestination->ShowProgress(height);
-        m_pDestination->ShowProgressEnd(nullptr);
-        if (shown) {
-            CRect all(0, 0, width, height);
-            for (POSITION pos = shown->GetFirstViewPosition(); pos;)
-                if (CView* view = shown->GetNextView(pos))
-                    view->SendMessage(WM_IMG_REDRAW, reinterpret_cast<WPARAM>(&all), 0);
+    if (keep && !entry->path.IsEmpty()) KeepOrClose(*entry);
+    else entry->reader.Close();
+    if (keep) m_Entries.push_back(std::move(entry));
+}
+
+// An entry's samples added to the sums (0 where it does not cover the pixel), its rows side by side.
+void CDlgBatchComposit::StackRun::AddAtOnce(const CVelImage& image, const Registration& reg)
+{
+    const double radians = reg.rot * imgop::kDegToRad;
+    const double sine = std::sin(radians), cosine = std::cos(radians);
+    PoolFor(0, m_nHeight, 4, [&](int row) {
+        thread_local std::vector<float> values;
+        thread_local std::vector<unsigned char> valid;
+        values.resize(static_cast<size_t>(m_nWidth));
+        valid.resize(static_cast<size_t>(m_nWidth));
+        for (int p = 0; p < m_nPlanes; ++p) {
+            // a colour entry gives a grey destination its brightness
+            AddRow(image, row, reg.dx, reg.dy, sine, cosine, m_nPlanes == 1 ? -1 : p, m_nWidth, values.data(),
+                   valid.data(), m_Sums.data() + (static_cast<std::ptrdiff_t>(p) * m_nHeight + row) * m_nWidth);
         }
+    });
+}
+
+// Files stay open from band to band, as many as the limit allows; a compressed one, held in memory whole
+// while open, is opened again for each band.
+void CDlgBatchComposit::StackRun::KeepOrClose(StackEntry& e)
+{
+    if (!e.keepOpen && e.reader.IsOpen() && m_nOpenFiles < m_Dlg.m_nMedianOpenFiles && !e.reader.HoldsWholeFile()) {
+        e.keepOpen = true;
+        ++m_nOpenFiles;
     }
-    // Bands as high as the memory budget allows with every file's band held at once, cut evenly.
+    if (!e.keepOpen) e.reader.Close();
+}
+
+BOOL CDlgBatchComposit::StackRun::Write()
+{
+    if (!m_Sums.empty()) {
+        WriteSums();
+        return TRUE;
+    }
+    for (auto& owned : m_Entries) {
+        const double radians = owned->rot * imgop::kDegToRad;
+        owned->sine = std::sin(radians);
+        owned->cosine = std::cos(radians);
+    }
+    return m_bMedian ? MedianBands() : SumBands();
+}
+
+void CDlgBatchComposit::StackRun::WriteSums()
+{
+    CVelImage* destination = m_Dlg.m_pDestination;
+    destination->ShowProgressInit(m_bFinal, kCompositeCaption, m_nHeight);
+    const double divisor = m_nMethod == METHOD_AVERAGE ? m_Dlg.m_nSummed : 1.0;
+    PoolFor(0, m_nHeight, 16, [&](int row) {
+        for (int p = 0; p < m_nPlanes; ++p) {
+            const double* sum = m_Sums.data() + (static_cast<std::ptrdiff_t>(p) * m_nHeight + row) * m_nWidth;
+            float* out = destination->GetRowAdr(row, p);
+            for (int x = 0; x < m_nWidth; ++x) out[x] = static_cast<float>(sum[x] / divisor);
+        }
+    });
+    destination->ShowProgress(m_nHeight);
+    destination->ShowProgressEnd(nullptr);
+    RedrawRows(m_pShown, CRect(0, 0, m_nWidth, m_nHeight));
+}
+
+int CDlgBatchComposit::StackRun::BandRows() const
+{
     std::int64_t bandRowBytes = 0;
-    for (const auto& e : entries)
-        if (!e->path.IsEmpty()) bandRowBytes += std::int64_t(e->width) * m_pDestination->GetPlanes() * sizeof(float);
-    const std::int64_t fitting = bandRowBytes > 0 ? m_nMedianBandBytes / bandRowBytes : height;
+    for (const auto& e : m_Entries)
+        if (!e->path.IsEmpty()) bandRowBytes += std::int64_t(e->width) * m_nPlanes * sizeof(float);
+    const std::int64_t fitting = bandRowBytes > 0 ? m_Dlg.m_nMedianBandBytes / bandRowBytes : m_nHeight;
     const int most = static_cast<int>(std::min<std::int64_t>(std::max<std::int64_t>(fitting, kMedianBandRowsLeast),
-                                                             std::max(height, 1)));
-    const int bands = (height + most - 1) / most;
-    const int bandRows = bands > 0 ? (height + bands - 1) / bands : 1;
-    if (!atOnce) {
-        std::optional<CImgMedianComposit> stacked;
-        if (median) stacked.emplace(m_pDestination);
-        else m_pDestination->ShowProgressInit(final, kCompositeCaption, height);
-        // The sum's progress ends however the run ends (the median's with its stacker).
-        const auto endProgress = [this](CVelImage* image) {
-            if (image) image->ShowProgressEnd(nullptr);
-        };
-        const std::unique_ptr<CVelImage, decltype(endProgress)> progress(median ? nullptr : m_pDestination,
-                                                                        endProgress);
-        const double divisor = method == METHOD_AVERAGE ? m_nSummed : 1.0;
-        for (auto& owned : entries) {
-            const double radians = owned->reg.rot * imgop::kDegToRad;
-            owned->sine = std::sin(radians);
-            owned->cosine = std::cos(radians);
+                                                             std::max(m_nHeight, 1)));
+    const int bands = (m_nHeight + most - 1) / most;
+    return bands > 0 ? (m_nHeight + bands - 1) / bands : 1;
+}
+
+void CDlgBatchComposit::StackRun::ReadBand(int top, int bottom)
+{
+    // Files that cannot be read on other threads are read here.
+    std::vector<StackEntry*> onThreads;
+    for (auto& owned : m_Entries) {
+        StackEntry& e = *owned;
+        e.inBand = false;
+        e.code = 0;
+        if (e.path.IsEmpty() ||
+            !CImgRowBand::RowsRead(e.dx, e.dy, e.rot, e.centre, m_nWidth, top, bottom, e.height, &e.first, &e.last))
+            continue;
+        // as many rows as the band before, where the image has them, so its store serves again
+        const int held = e.band->GetHeight();
+        if (e.last - e.first + 1 < held && held <= e.height) {
+            e.last = std::min(e.height - 1, e.first + held - 1);
+            e.first = e.last - held + 1;
         }
-        std::vector<Entry*> onThreads;
-        for (int top = 0; top < height; top += bandRows) {
-            const int bottom = std::min(height, top + bandRows) - 1;
-            // The rows each file gives this band; files that cannot be read on other threads are read here.
-            onThreads.clear();
-            for (auto& owned : entries) {
-                Entry& e = *owned;
-                e.inBand = false;
-                e.code = 0;
-                if (e.path.IsEmpty() ||
-                    !CImgRowBand::RowsRead(e.reg.dx, e.reg.dy, e.reg.rot, e.centre, width, top, bottom, e.height,
-                                           &e.first, &e.last))
-                    continue;
-                // as many rows as the band before, where the image has them, so its store serves again
-                const int held = e.band->GetHeight();
-                if (e.last - e.first + 1 < held && held <= e.height) {
-                    e.last = std::min(e.height - 1, e.first + held - 1);
-                    e.first = e.last - held + 1;
-                }
-                if (!e.reader.IsOpen()) e.code = e.reader.Open(e.path, &e.params);
-                if (!e.code && e.reader.ReadsOnAnyThread()) {
-                    onThreads.push_back(&e);
-                    continue;
-                }
-                if (!e.code) e.code = e.reader.Read(e.band.get(), -32, e.first, e.last - e.first + 1);
-                e.inBand = true;
+        if (!e.reader.IsOpen()) e.code = e.reader.Open(e.path, &e.params);
+        if (!e.code && e.reader.ReadsOnAnyThread()) {
+            onThreads.push_back(&e);
+            continue;
+        }
+        if (!e.code) e.code = e.reader.Read(e.band.get(), -32, e.first, e.last - e.first + 1);
+        e.inBand = true;
+    }
+    PoolRun(static_cast<int>(onThreads.size()), 1, PoolThreads(), [&](int first, int count, int) {
+        for (int k = first; k < first + count; ++k) {
+            StackEntry& e = *onThreads[static_cast<size_t>(k)];
+            e.code = e.reader.Read(e.band.get(), -32, e.first, e.last - e.first + 1);
+            e.inBand = true;
+        }
+    });
+    for (auto& owned : m_Entries) {
+        StackEntry& e = *owned;
+        if (!e.inBand) continue;
+        if (e.code || e.band->GetWidth() != e.width || e.reader.GetHeight() != e.height) {
+            // Gone or changed since it was registered: it gives no more samples.
+            if (e.code && e.code != kRowsRefused) CVelImageIO::ReportFileError(e.code, e.path);
+            e.path.Empty();
+            e.inBand = false;
+            e.reader.Close();
+            if (e.keepOpen) --m_nOpenFiles;
+            e.keepOpen = false;
+            --m_Dlg.m_Run.m_nDone;
+            ++m_Dlg.m_Run.m_nFailed;
+            continue;
+        }
+        KeepOrClose(e);
+        e.band->SetPlace(e.first, e.height);
+        e.band->SetStdCtr(e.centre);
+    }
+}
+
+// Starts from the destination's own picture and adds every entry's samples (0 where an entry does not cover
+// the pixel).
+void CDlgBatchComposit::StackRun::SumRow(int row, double divisor, std::vector<double>& sum, std::vector<float>& values,
+                                         std::vector<unsigned char>& valid) const
+{
+    for (int p = 0; p < m_nPlanes; ++p) {
+        const float* own = m_Dlg.m_pWork->GetRowAdr(row, p);
+        for (int x = 0; x < m_nWidth; ++x) sum[static_cast<size_t>(x)] = own[x];
+        // a colour entry gives a grey destination its brightness
+        const int plane = m_nPlanes == 1 ? -1 : p;
+        for (const auto& owned : m_Entries) {
+            const StackEntry& e = *owned;
+            if (e.inBand)
+                AddRow(*e.band, row, e.dx, e.dy, e.sine, e.cosine, plane, m_nWidth, values.data(), valid.data(), sum.data());
+            else if (e.image)
+                AddRow(*e.image, row, e.dx, e.dy, e.sine, e.cosine, plane, m_nWidth, values.data(), valid.data(), sum.data());
+        }
+        float* out = m_Dlg.m_pDestination->GetRowAdr(row, p);
+        for (int x = 0; x < m_nWidth; ++x) out[x] = static_cast<float>(sum[static_cast<size_t>(x)] / divisor);
+    }
+}
+
+BOOL CDlgBatchComposit::StackRun::SumBands()
+{
+    CVelImage* destination = m_Dlg.m_pDestination;
+    destination->ShowProgressInit(m_bFinal, kCompositeCaption, m_nHeight);
+    // The sum's progress ends however the run ends.
+    const auto endProgress = [](CVelImage* image) { image->ShowProgressEnd(nullptr); };
+    const std::unique_ptr<CVelImage, decltype(endProgress)> progress(destination, endProgress);
+    const double divisor = m_nMethod == METHOD_AVERAGE ? m_Dlg.m_nSummed : 1.0;
+    const int bandRows = BandRows();
+    for (int top = 0; top < m_nHeight; top += bandRows) {
+        const int bottom = std::min(m_nHeight, top + bandRows) - 1;
+        ReadBand(top, bottom);
+        // The band's rows side by side.
+        PoolFor(top, bottom + 1, 1, [&](int row) {
+            std::vector<double> sum(static_cast<size_t>(m_nWidth));
+            std::vector<float> values(static_cast<size_t>(m_nWidth));
+            std::vector<unsigned char> valid(static_cast<size_t>(m_nWidth));
+            SumRow(row, divisor, sum, values, valid);
+        });
+        destination->ShowProgress(bottom - top + 1);
+        RedrawRows(m_pShown, CRect(0, top, m_nWidth, bottom + 1));
+        if (m_Dlg.Abort()) return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CDlgBatchComposit::StackRun::MedianBands()
+{
+    CImgMedianComposit stacked(m_Dlg.m_pDestination);
+    const int bandRows = BandRows();
+    for (int top = 0; top < m_nHeight; top += bandRows) {
+        const int bottom = std::min(m_nHeight, top + bandRows) - 1;
+        ReadBand(top, bottom);
+        for (int row = top; row <= bottom; ++row) {
+            for (const auto& owned : m_Entries) {
+                const StackEntry& e = *owned;
+                if (e.inBand)
+                    stacked.StoreBand(e.band.get(), row, e.dx, e.dy, e.rot, bottom);
+                else if (e.image)
+                    stacked.Store(e.image, row, e.dx, e.dy, e.rot);
             }
-            PoolRun(static_cast<int>(onThreads.size()), 1, PoolThreads(), [&](int first, int count, int) {
-                for (int k = first; k < first + count; ++k) {
-                    Entry& e = *onThreads[static_cast<size_t>(k)];
-                    e.code = e.reader.Read(e.band.get(), -32, e.first, e.last - e.first + 1);
-                    e.inBand = true;
-                }
-            });
-            for (auto& owned : entries) {
-                Entry& e = *owned;
-                if (!e.inBand) continue;
-                if (e.code || e.band->GetWidth() != e.width || e.reader.GetHeight() != e.height) {
-                    // Gone or changed since it was registered: it gives no more samples.
-                    if (e.code && e.code != kRowsRefused) CVelImageIO::ReportFileError(e.code, e.path);
-                    e.path.Empty();
-                    e.inBand = false;
-                    e.reader.Close();
-                    if (e.keepOpen) --openFiles;
-                    e.keepOpen = false;
-                    --m_Run.m_nDone;
-                    ++m_Run.m_nFailed;
-                    continue;
-                }
-                keepOrClose(e);
-                e.band->SetPlace(e.first, e.height);
-                e.band->SetStdCtr(e.centre);
-            }
-            if (!median) {
-                // The band's rows side by side: each starts from the destination's own picture and adds
-                // every entry's samples (0 where an entry does not cover the pixel).
-                PoolFor(top, bottom + 1, 1, [&](int row) {
-                    std::vector<double> sum(static_cast<size_t>(width));
-                    std::vector<float> values(static_cast<size_t>(width));
-                    std::vector<unsigned char> valid(static_cast<size_t>(width));
-                    for (int p = 0; p < planes; ++p) {
-                        const float* own = m_pWork->GetRowAdr(row, p);
-                        for (int x = 0; x < width; ++x) sum[static_cast<size_t>(x)] = own[x];
-                        // a colour entry gives a grey destination its brightness
-                        const int plane = planes == 1 ? -1 : p;
-                        for (const auto& owned : entries) {
-                            const Entry& e = *owned;
-                            if (e.inBand)
-                                e.band->GetRowGrayRaw(0, width, row, e.reg.dx, e.reg.dy, e.sine, e.cosine, plane,
-                                                      values.data(), valid.data());
-                            else if (e.image)
-                                e.image->GetRowGrayRaw(0, width, row, e.reg.dx, e.reg.dy, e.sine, e.cosine, plane,
-                                                       values.data(), valid.data());
-                            else
-                                continue;
-                            for (int x = 0; x < width; ++x) sum[static_cast<size_t>(x)] += values[static_cast<size_t>(x)];
-                        }
-                        float* out = m_pDestination->GetRowAdr(row, p);
-                        for (int x = 0; x < width; ++x)
-                            out[x] = static_cast<float>(sum[static_cast<size_t>(x)] / divisor);
-                    }
-                });
-                m_pDestination->ShowProgress(bottom - top + 1);
-                if (shown) {
-                    CRect rows(0, top, width, bottom + 1);
-                    for (POSITION pos = shown->GetFirstViewPosition(); pos;)
-                        if (CView* view = shown->GetNextView(pos))
-                            view->SendMessage(WM_IMG_REDRAW, reinterpret_cast<WPARAM>(&rows), 0);
-                }
-                if (Abort()) return FALSE;
-                continue;
-            }
-            for (int row = top; row <= bottom; ++row) {
-                for (const auto& owned : entries) {
-                    const Entry& e = *owned;
-                    if (e.inBand)
-                        stacked->StoreBand(e.band.get(), row, e.reg.dx, e.reg.dy, e.reg.rot, bottom);
-                    else if (e.image)
-                        stacked->Store(e.image, row, e.reg.dx, e.reg.dy, e.reg.rot);
-                }
-                stacked->Calc();
-                if (shown) {
-                    CRect line(0, row, width, row + 1);
-                    for (POSITION pos = shown->GetFirstViewPosition(); pos;)
-                        if (CView* view = shown->GetNextView(pos))
-                            view->SendMessage(WM_IMG_REDRAW, reinterpret_cast<WPARAM>(&line), 0);
-                }
-                if (Abort()) return FALSE;
-            }
+            stacked.Calc();
+            RedrawRows(m_pShown, CRect(0, row, m_nWidth, row + 1));
+            if (m_Dlg.Abort()) return FALSE;
         }
     }
-    if (span.complete && span.count > 0) {
-        const double average = span.Mean();
-        if (median)
-            m_pDestination->GetFitsHeader().SetMidDateTime(&span.start, &span.end, average, 1, average);
-        else
-            m_pDestination->GetFitsHeader().SetMidDateTime(&span.start, &span.end, span.Total(), span.count,
-                                                           average);
-    }
+    return TRUE;
+}
+
+void CDlgBatchComposit::StackRun::WriteTimes()
+{
+    if (!m_Span.complete || m_Span.count == 0) return;
+    const double average = m_Span.Mean();
+    CFitsHeader& header = m_Dlg.m_pDestination->GetFitsHeader();
+    if (m_bMedian)
+        header.SetMidDateTime(&m_Span.start, &m_Span.end, average, 1, average);
+    else
+        header.SetMidDateTime(&m_Span.start, &m_Span.end, m_Span.Total(), m_Span.count, average);
+}
+
+BOOL CDlgBatchComposit::Stack(int method, BOOL final)
+{
+    StackRun run(*this, method, final);
+    if (!run.Gather() || !run.Write()) return FALSE;
+    run.WriteTimes();
     return TRUE;
 }
 

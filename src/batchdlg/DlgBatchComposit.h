@@ -17,6 +17,7 @@
 #include "PicSampleDialog.h"
 
 class CDocument;
+class CMatchingReference;
 class CScrollBar;
 
 class CDlgBatchComposit : public CPicSampleDialog {
@@ -95,14 +96,17 @@ private:
     void UpdateSampleImage();
     void ResizeDlg();
     void ApplyZoom();
-    // How the image is moved and turned onto the destination (method, then the comet's motion); ahead:
-    // the matching's answer found for it ahead of the run, or null.
+    // How the image is moved and turned onto the destination (method, then the comet's motion); reference:
+    // the run's matching reference of the destination (or null); ahead: the matching's answer found for it
+    // ahead of the run, or null.
     struct AheadMatch;
-    bool Register(CVelImage* image, Registration& reg, BOOL progress, const AheadMatch* ahead = nullptr);
+    bool Register(CVelImage* image, Registration& reg, BOOL progress, const CMatchingReference* reference = nullptr,
+                  const AheadMatch* ahead = nullptr);
     // The entries the matching left out of the last run, named, with the advice to widen its range; empty
     // when none was.
     CString LeftOutReport() const;
     // The sum, average or median of the list into the destination, a band of rows at a time.
+    class StackRun;
     BOOL Stack(int method, BOOL final);
 
     std::unique_ptr<CVelImage> m_pWork;  // the destination as it was before the entry in work

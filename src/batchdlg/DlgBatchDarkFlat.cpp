@@ -1,7 +1,9 @@
 #include "DlgBatchDarkFlat.h"
 
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <new>
 #include <set>
 #include <string>
 #ifdef _OPENMP
@@ -225,9 +227,9 @@ BOOL CDlgBatchDarkFlat::ImageProc(CRect* /*rect*/, BOOL /*final*/)
     // Without the frames the user chose, nothing would be calibrated as asked.
     if (missing) return FALSE;
 
-    std::unique_ptr<CVelImage> flat;
+    std::shared_ptr<CVelImage> flat;
     if (flatChosen) {
-        flat = std::make_unique<CVelImage>();
+        flat = std::make_shared<CVelImage>();
         flat->CopyImage(*flatChosen, nullptr, nullptr);
         if (darkForFlat) {
             if (CheckBatchFrames(*flat, darkForFlat, nullptr) != BatchFrameFit::Fits) {
@@ -239,26 +241,48 @@ BOOL CDlgBatchDarkFlat::ImageProc(CRect* /*rect*/, BOOL /*final*/)
     }
 
     const BatchCalibrationSeries series(dark, flat.get());
-    struct AheadEnd {
-        CBatchList& lists;
-        ~AheadEnd() { lists.StopAhead(); }
-    } aheadEnd{m_Lists};
-    CalibrateAhead(dark, flat.get());
-    for (int i = 0; i < m_Lists.GetCount(); ++i) {
-        ProcessEntry(i, dark, flat.get());
-        if (Abort()) {
-            FinishWrite();
-            return FALSE;
-        }
-    }
+    m_Written.clear();
+    // (the work ahead holds its own copy of the dark, which the combo box may give up)
+    CalibrateAhead(dark ? std::make_shared<const CVelImage>(*dark, nullptr, nullptr) : nullptr, flat);
+    const BOOL stopped = ProcessEntries(dark, flat.get());
+    // The files calibrated ahead and not taken go with the work ahead; the writes given are finished.
+    m_Lists.StopAhead();
     FinishWrite();
+    if (stopped) {
+        if (m_bHasFiles && m_nResult != RESULT_OPEN) m_Run.Summary(StoppedReport());
+        return FALSE;
+    }
     m_Run.Summary();
     return m_Run.m_nFailed == 0;
 }
 
-void CDlgBatchDarkFlat::CalibrateAhead(const CVelImage* dark, const CVelImage* flat)
+BOOL CDlgBatchDarkFlat::ProcessEntries(const CVelImage* dark, const CVelImage* flat)
 {
-    m_Ahead.clear();
+    for (int i = 0; i < m_Lists.GetCount(); ++i) {
+        ProcessEntry(i, dark, flat);
+        if (Abort()) return TRUE;
+    }
+    return FALSE;
+}
+
+CString CDlgBatchDarkFlat::StoppedReport() const
+{
+    return m_Written.empty() ? BatchString(IDS_BATCH_STOPPED_NONE) : BatchNamesText(IDS_BATCH_STOPPED, m_Written);
+}
+
+// An entry calibrated ahead: how its frames fitted, and its calibrated file written under a temporary
+// name beside its own, which it takes only when the run commits it; one never committed is removed with
+// the outcome.
+struct CDlgBatchDarkFlat::CalibratedAhead : CBatchList::AheadOutcome {
+    BatchFrameFit fit = BatchFrameFit::Fits;
+    int written = 0, code = 0;
+    CString path;
+    std::unique_ptr<CAtomicFile> file;
+};
+
+void CDlgBatchDarkFlat::CalibrateAhead(const std::shared_ptr<const CVelImage>& dark,
+                                       const std::shared_ptr<const CVelImage>& flat)
+{
     // Only new files of the folder: a file written over itself waits its turn, so that a stopped run
     // leaves those after the one in work as they were; and only where no file is written twice or
     // where an entry reads, so that the order of the writes cannot matter.
@@ -270,37 +294,55 @@ void CDlgBatchDarkFlat::CalibrateAhead(const CVelImage* dark, const CVelImage* f
         return error ? std::string(AfxLocalPath(path)) : canonical.string();
     };
     std::vector<int> files;
+    std::map<int, CString> paths;  // by entry
     std::set<std::string> read, written;
-    std::vector<AheadOutcome> outcomes(static_cast<size_t>(list.GetCount()));
     for (int i = 0; i < list.GetCount(); ++i) {
         if (!list.IsFile(i)) continue;
         read.insert(place(list.GetPathName(i)));
         const CString path = GetNewFileName(i);
         if (!written.insert(place(path)).second) return;
         if (CVelImageIO::GetFileType(path) != IMGFILE_FITS) continue;
-        outcomes[static_cast<size_t>(i)].path = path;
+        paths[i] = path;
         files.push_back(i);
     }
     for (const std::string& path : written)
         if (read.count(path)) return;
     // each thread's memory: the entry in work, its samples as written and the entries waiting
-    const CVelImage* frame = dark ? dark : flat;
+    const CVelImage* frame = dark ? dark.get() : flat.get();
     const std::int64_t frameBytes =
         frame ? std::int64_t(frame->GetWidth()) * frame->GetHeight() * frame->GetPlanes() * std::int64_t(sizeof(float))
               : std::int64_t(64) << 20;
     const int threads = CBatchList::AheadThreads(4 * frameBytes);
     if (threads < 2 || files.size() < 2) return;
-    m_Ahead = std::move(outcomes);
-    std::vector<AheadOutcome>& ahead = m_Ahead;
-    m_Lists.WorkAhead(files, threads, 2 * threads, [&ahead, dark, flat] {
-        return CBatchList::AheadWork([&ahead, dark, flat](int index, CVelImage& image) {
-            AheadOutcome& o = ahead[static_cast<size_t>(index)];
-            o.fit = CheckBatchFrames(image, dark, flat);
-            if (o.fit != BatchFrameFit::Fits) return;
-            CalibrateBatchImage(image, dark, flat);
-            o.written = CVelImageIO::WriteImageFileQuiet(&image, o.path, &o.code);
+    m_Lists.WorkAhead(files, threads, 2 * threads, [dark, flat, paths] {
+        return CBatchList::AheadWork([dark, flat, paths](int index, CVelImage& image) {
+            auto o = std::make_unique<CalibratedAhead>();
+            o->path = paths.at(index);
+            o->fit = CheckBatchFrames(image, dark.get(), flat.get());
+            if (o->fit != BatchFrameFit::Fits) return std::unique_ptr<CBatchList::AheadOutcome>(std::move(o));
+            CalibrateBatchImage(image, dark.get(), flat.get());
+            // (the temporary's name ends in the file's own extension, which gives the writer its format)
+            const std::string target = AfxLocalPath(o->path);
+            const std::string name = std::filesystem::path(target).filename().string();
+            o->file = std::make_unique<CAtomicFile>(target);
+            if (!o->file->Create(name.substr(std::min(name.rfind('.'), name.size()))) || !o->file->CloseStream())
+                o->code = 2;
+            else
+                o->written = CVelImageIO::WriteImageFileQuiet(&image, o->file->Path().c_str(), &o->code);
+            return std::unique_ptr<CBatchList::AheadOutcome>(std::move(o));
         });
     });
+}
+
+void CDlgBatchDarkFlat::TakeCalibratedAhead(CalibratedAhead& ahead)
+{
+    if (ahead.written && ahead.file->Commit()) {
+        m_Written.push_back(ahead.path);
+        ++m_Run.m_nDone;
+        return;
+    }
+    CVelImageIO::ReportFileError(ahead.written ? 10 : ahead.code, ahead.path);
+    ++m_Run.m_nFailed;
 }
 
 void CDlgBatchDarkFlat::ProcessEntry(int index, const CVelImage* dark, const CVelImage* flat)
@@ -320,10 +362,10 @@ void CDlgBatchDarkFlat::ProcessEntry(int index, const CVelImage* dark, const CVe
         return;
     }
     // Calibrated and written ahead: its outcome, told as below.
-    const bool ahead = m_Lists.WorkedAhead();
+    CalibratedAhead* const ahead = dynamic_cast<CalibratedAhead*>(m_Lists.WorkedAhead());
     if (!ahead) image->SetProgressHandle(AfxGetMainWnd());
 
-    const BatchFrameFit fit = ahead ? m_Ahead[static_cast<size_t>(index)].fit : CheckBatchFrames(*image, dark, flat);
+    const BatchFrameFit fit = ahead ? ahead->fit : CheckBatchFrames(*image, dark, flat);
     if (fit != BatchFrameFit::Fits) {
         CString name;
         list.GetText(index, name);
@@ -338,13 +380,7 @@ void CDlgBatchDarkFlat::ProcessEntry(int index, const CVelImage* dark, const CVe
         return;
     }
     if (ahead) {
-        const AheadOutcome& o = m_Ahead[static_cast<size_t>(index)];
-        if (o.written) {
-            ++m_Run.m_nDone;
-        } else {
-            CVelImageIO::ReportFileError(o.code, o.path);
-            ++m_Run.m_nFailed;
-        }
+        TakeCalibratedAhead(*ahead);
         return;
     }
     CalibrateBatchImage(*image, dark, flat);
@@ -363,6 +399,7 @@ void CDlgBatchDarkFlat::ProcessEntry(int index, const CVelImage* dark, const CVe
             ++m_Run.m_nFailed;
             return;
         }
+        m_Written.push_back(path);
     }
     ++m_Run.m_nDone;
 }
@@ -376,7 +413,16 @@ void CDlgBatchDarkFlat::WriteBehind(CVelImage& image, const CString& path)
     behind->image.SwapWhole(image);
     behind->path = path;
     BehindWrite* const b = behind.get();
-    const auto write = [b] { b->written = CVelImageIO::WriteImageFileQuiet(&b->image, b->path, &b->code); };
+    // (nothing leaves the thread: a failure is told through the write's outcome)
+    const auto write = [b]() noexcept {
+        try {
+            b->written = CVelImageIO::WriteImageFileQuiet(&b->image, b->path, &b->code);
+        } catch (const std::bad_alloc&) {
+            b->code = 6;
+        } catch (...) {
+            b->code = 10;
+        }
+    };
     try {
         b->thread = std::thread([write] {
             // On this thread alone: the writes run side by side, and the next entries' reading and
@@ -410,6 +456,7 @@ void CDlgBatchDarkFlat::FinishOldestWrite()
     m_Behind.pop_front();
     AfxJoinThread(behind->thread);
     if (behind->written) {
+        m_Written.push_back(behind->path);
         ++m_Run.m_nDone;
         return;
     }

@@ -76,16 +76,20 @@ private:
     // The image a combo gives when its correction is used; missing is set when one was asked for but
     // could not be had.
     CVelImage* FrameOf(CComboImage& combo, BOOL used, bool* missing);
+    // The entries in order from the first; TRUE when the user stopped the run.
+    BOOL ProcessEntries(const CVelImage* dark, const CVelImage* flat);
     void ProcessEntry(int index, const CVelImage* dark, const CVelImage* flat);
     // Files calibrated into new files of the result folder are read, calibrated and written ahead of the
-    // run on threads of their own; the run takes each one's outcome in the list's order.
-    struct AheadOutcome {
-        BatchFrameFit fit = BatchFrameFit::Fits;
-        int written = 0, code = 0;
-        CString path;
-    };
-    void CalibrateAhead(const CVelImage* dark, const CVelImage* flat);
-    std::vector<AheadOutcome> m_Ahead;
+    // run on threads of their own, each under a temporary name beside its own; the run takes each one's
+    // outcome in the list's order and only then gives the file its name, so a stopped run leaves no file
+    // of an entry after the one in work. The threads share the frames with the run.
+    struct CalibratedAhead;
+    void CalibrateAhead(const std::shared_ptr<const CVelImage>& dark, const std::shared_ptr<const CVelImage>& flat);
+    // The outcome of an entry calibrated ahead, told and counted as one calibrated here is.
+    void TakeCalibratedAhead(CalibratedAhead& ahead);
+    // What a stopped run leaves: the files it wrote, named (a list of 20 at most).
+    CString StoppedReport() const;
+    std::vector<CString> m_Written;  // the files this run wrote, in order
     // A calibrated FITS file is written on another thread while the next entries are read and
     // calibrated, up to kWritesBehind files at once. The outcomes are taken on this thread in the order
     // the files were given (counted, and a failure told as the writer tells it): the oldest before a

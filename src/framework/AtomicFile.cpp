@@ -42,7 +42,7 @@ CAtomicFile::~CAtomicFile()
     if (!m_temp.empty() && !m_committed) ::unlink(m_temp.c_str());
 }
 
-bool CAtomicFile::Create()
+bool CAtomicFile::Create(const std::string& ending)
 {
     // A read-only file is not replaced, though the folder would let us rename over it.
     if (struct stat st {}; ::stat(m_target.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !AfxIsFileWritable(m_target)) {
@@ -52,7 +52,7 @@ bool CAtomicFile::Create()
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = m_target + ".~" + std::to_string(::getpid()) + "-" +
-                                 std::to_string(counter.fetch_add(1)) + ".tmp";
+                                 std::to_string(counter.fetch_add(1)) + ending;
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == EEXIST) continue;

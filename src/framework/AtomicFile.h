@@ -18,8 +18,9 @@ public:
     CAtomicFile& operator=(const CAtomicFile&) = delete;
 
     // Creates the temporary and opens it for writing; false when the folder does not let us or the target
-    // exists and may not be written (errno EACCES).
-    bool Create();
+    // exists and may not be written (errno EACCES). Its name ends in ending (a writer that takes the format
+    // from the name is given the target's extension).
+    bool Create(const std::string& ending = ".tmp");
     const std::string& Path() const { return m_temp; }
     std::FILE* File() const { return m_file; }
     // For libraries that open the temporary themselves: closes our stream and keeps the name.

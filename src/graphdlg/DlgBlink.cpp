@@ -14,7 +14,6 @@
 #include "GraphStrings.h"
 #include "ImageListEntry.h"
 #include "ImgComposit.h"
-#include "ImgMatching.h"
 #include "ImgOpClass.h"
 #include "NumericDDX.h"
 #include "PrcMatching.h"
@@ -270,7 +269,6 @@ void CDlgBlink::PrepareFrames()
         SendMessageToView(WM_IMG_BLINKBUFFER, 3, frame);
         m_BlinkTarget.Next();
     }
-    CImgMatching::ReleaseWork();  // the matching's transforms kept their memory from frame to frame
 }
 
 void CDlgBlink::OnBtnStart()

@@ -25,11 +25,19 @@ CPrcMatching::~CPrcMatching()
 
 BOOL CPrcMatching::Calc(CVelImage* image, CVelImage* other, double* dx, double* dy, BOOL progress)
 {
-    if (!image || !other || !dx || !dy) return FALSE;
+    if (!image) return FALSE;
     image->SetProgressHandle(AfxGetMainWnd());
+    const CMatchingReference reference(*image);
+    return Calc(reference, other, dx, dy, progress ? image : nullptr);
+}
+
+BOOL CPrcMatching::Calc(const CMatchingReference& reference, const CVelImage* other, double* dx, double* dy,
+                        CVelImage* progress) const
+{
+    if (!other || !dx || !dy) return FALSE;
     double x = *dx, y = *dy;
-    // (the image is only read: matches onto it may run on other threads meanwhile)
-    const BOOL found = CImgMatching::Match(*image, other, x, y, m_nMaxGap, m_bSubpixel, progress ? image : nullptr);
+    // (the reference is only read: matches onto it may run on other threads meanwhile)
+    const BOOL found = CImgMatching::Match(reference, other, x, y, m_nMaxGap, m_bSubpixel, progress);
     if (!found) return FALSE;
     *dx = x;
     *dy = y;

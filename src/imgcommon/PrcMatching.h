@@ -4,6 +4,7 @@
 
 #include "WinTypes.h"
 
+class CMatchingReference;
 class CVelImage;
 
 class CPrcMatching {
@@ -13,6 +14,10 @@ public:
 
     // dx, dy: the guess in, the found offset out (left as they were on failure).
     BOOL Calc(CVelImage* image, CVelImage* other, double* dx, double* dy, BOOL progress);
+    // The same onto a run's reference (which other threads may match onto meanwhile), the progress shown
+    // on progress (or nowhere).
+    BOOL Calc(const CMatchingReference& reference, const CVelImage* other, double* dx, double* dy,
+              CVelImage* progress) const;
 
     int GetMaxGap() const { return m_nMaxGap; }
     void SetMaxGap(int gap) { m_nMaxGap = gap; }

@@ -5,13 +5,44 @@
 // The whole-pixel values of the square come all at once: the cross term from one correlation by 2-D
 // transforms, the sums of squares from sums over the overlap rectangles; the few offsets whose value the
 // transform's rounding could misorder are evaluated again exactly, so the chosen offset is the one the
-// one-by-one search over the square chooses. A best offset on the square's edge means the template lies
-// further than the search reaches: that is no match.
+// one-by-one search over the square chooses. A best offset on the square's edge, one beyond the reach,
+// means the template lies further than the search reaches: that is no match.
+//
+// The work is in three parts: the search (ImgMatching.cpp: the direct evaluation, the choice and its
+// judgement), the correlation by tiles of transforms (MatchingTransforms.cpp) and the fractional cells
+// (MatchingCells.cpp); what a run keeps of its reference lives in a CMatchingReference
+// (MatchingReference.cpp).
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "ImgOpClass.h"
+
+namespace matching {
+struct ReferenceStore;
+}
+
+// A reference that a run matches many frames onto, on one thread or on several at once. The run keeps
+// the image as it is while the object lives. What the matches need of the reference alone (its sums
+// over the square's rectangles and its transforms) is made once, by the first match that needs it, and
+// serves the later ones; each thread's work memory (about 60 MB for frames of 2048 x 2048) is kept for
+// the next match. All of it goes with the object.
+class CMatchingReference {
+public:
+    explicit CMatchingReference(const CVelImage& image);
+    ~CMatchingReference();
+    CMatchingReference(const CMatchingReference&) = delete;
+    CMatchingReference& operator=(const CMatchingReference&) = delete;
+
+    const CVelImage& Image() const { return m_Image; }
+    // What the matches keep (the matching's own parts use it).
+    matching::ReferenceStore& Store() const { return *m_pStore; }
+
+private:
+    const CVelImage& m_Image;
+    std::unique_ptr<matching::ReferenceStore> m_pStore;
+};
 
 class CImgMatching : public CVelImage {
 public:
@@ -22,16 +53,22 @@ public:
     double CalcValue(const CVelImage* templ, int x, int y, const double* gains) const;
     // The same at a fractional offset, the template read bilinearly.
     double CalcValue(const CVelImage* templ, double x, double y, const double* gains) const;
-    // x, y: the guess in, the best offset out. maxGap is the side of the searched square in pixels.
-    // 1 when an offset overlapping this image was found inside the square, else 0 with x and y
-    // unchanged: no offset overlaps, or the best lies on the square's edge (a square of one offset,
-    // maxGap below 2, has no edge to reach), or the best of a square of at least 5 x 5 offsets dips
-    // below the square's median by less than a quarter of it and by less than eight times the values'
-    // robust scatter: a dip that shallow is what the frames share wherever the stars are (the
-    // calibration's own noise, hot pixels) or a chance overlap of a few stars, not the stars' place.
+    // x, y: the guess in, the best offset out. maxGap is the side of the searched square in pixels: it
+    // reaches maxGap / 2 (whole pixels) either way, and the search looks one offset further.
+    // 1 when an offset overlapping this image was found within the reach, else 0 with x and y unchanged:
+    // no offset overlaps, or the best lies beyond the reach (on the square's edge), or the best of a
+    // square of at least 5 x 5 offsets dips below the square's median by less than a quarter of it and by
+    // less than eight times the values' robust scatter: a dip that shallow is what the frames share
+    // wherever the stars are (the calibration's own noise) or a chance overlap of a few stars, not the
+    // stars' place. The dip is judged with the dips one offset narrow filled: those are single pixels,
+    // columns or rows the frames share at the same chip places (hot pixels, bad columns); where such a
+    // pattern made the least value, the offset is the least of the rest, judged the same way.
     int Do(const CVelImage* templ, double& x, double& y, int maxGap, int subpixel, int final);
-    // The same with ref as the reference, only read (so matches onto it may run on several threads at
-    // once), its progress shown on progress (or nowhere).
+    // The same onto a run's reference (matches onto it may run on several threads at once), its progress
+    // shown on progress (or nowhere).
+    static int Match(const CMatchingReference& ref, const CVelImage* templ, double& x, double& y, int maxGap,
+                     int subpixel, CVelImage* progress);
+    // One match onto ref, only read; nothing is kept for the next.
     static int Match(const CVelImage& ref, const CVelImage* templ, double& x, double& y, int maxGap, int subpixel,
                      CVelImage* progress);
     // The best whole offset of the square x0..x1, y0..y1 into x and y (ties: the smallest y, then the
@@ -41,14 +78,4 @@ public:
     // evaluated exactly as the transforms estimate them).
     double FindWhole(const CVelImage* templ, int x0, int y0, int x1, int y1, const double* gains, int& x, int& y,
                      bool exhaustive, std::vector<double>* landscape = nullptr) const;
-    // The memory this thread keeps for the transforms from one match to the next (about 60 MB for frames
-    // of 2048 x 2048) given back: a run that matched many frames calls it at its end.
-    static void ReleaseWork();
-    // The caller keeps ref's samples as they are until ReleaseWork (or the next call; nullptr: none):
-    // matches of a grey template onto it on this thread compare it with the picture their transforms
-    // were made from once, and then take its sums from the first of them instead of reading it again.
-    static void KeepReference(const CVelImage* ref);
-    // The caller keeps the grey ref's samples as they are until the next call (nullptr: none): matches
-    // onto it on any thread take its transforms from one set, made by the first of them that needs it.
-    static void ShareReference(const CVelImage* ref);
 };

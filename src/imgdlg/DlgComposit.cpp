@@ -14,7 +14,6 @@
 #include "ImgDlgGallery.h"
 #include "ImgDlgStrings.h"
 #include "ImgDlgValues.h"
-#include "ImgMatching.h"
 #include "MsgBox.h"
 #include "NumericDDX.h"
 #include "PicStrings.h"
@@ -293,7 +292,6 @@ void CDlgComposit::OnMatching()
     {
         CWaitCursor wait;
         found = matching.Calc(reference, other, &x, &y, 1);
-        CImgMatching::ReleaseWork();  // the transforms' memory is not kept for a single match
     }
     if (!found) {
         // The offsets stay; the user learns why nothing moved and what to change.

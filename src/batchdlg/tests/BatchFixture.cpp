@@ -4,6 +4,8 @@
 #include <QFile>
 #include <cmath>
 
+#include <omp.h>
+
 #include "CommonDialogs.h"
 #include "DocManager.h"
 #include "ImgUndoMessage.h"
@@ -40,6 +42,10 @@ LRESULT CBatchTestView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 void BatchFixture::SetUp()
 {
+    // The runs work ahead on as many threads as the heavy loops may use: several, even where the test
+    // environment gives the loops one (the thread checker's).
+    threadsBefore = omp_get_max_threads();
+    if (threadsBefore < kThreads) omp_set_num_threads(kThreads);
     ASSERT_TRUE(MdiTestApp::Open(RUNTIME_CLASS(CBatchTestDoc), RUNTIME_CLASS(CBatchTestView)));
     AnswerBoxes([](const CString&) { return IDYES; });
 }
@@ -49,6 +55,7 @@ void BatchFixture::TearDown()
     AfxSetMessageBoxResponder({});
     AfxSetCommonDialogResponder({});
     Close();
+    omp_set_num_threads(threadsBefore);
 }
 
 void BatchFixture::AnswerBoxes(std::function<int(const CString&)> answer)

@@ -62,6 +62,10 @@ protected:
 
     QTemporaryDir dir;
     std::vector<CString> boxes;
+
+private:
+    static constexpr int kThreads = 4;
+    int threadsBefore = 1;
 };
 
 // Same size and samples.

@@ -2,6 +2,11 @@
 
 #include <QFileInfo>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <new>
+#include <thread>
 
 #include "BatchFixture.h"
 #include "BatchFrame.h"
@@ -9,6 +14,7 @@
 #include "CommonDialogs.h"
 #include "DialogTemplates.h"
 #include "TestControls.h"
+#include "Watchdog.h"
 #include "ui_FrameTestDlg.h"
 
 constexpr UINT IDD_FRAMETEST = 9951;
@@ -141,6 +147,140 @@ TEST_F(FrameTest, SummaryCountsWhatFailed)
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0], "3枚の画像を処理しました。");
     EXPECT_EQ(boxes[1], "5枚中3枚の画像を処理しました。処理できなかった画像があります。");
+}
+
+namespace {
+
+// What the work ahead found for an entry: the first sample of the image it was given, on which thread,
+// and how many such outcomes are alive.
+struct FirstSample : CBatchList::AheadOutcome {
+    explicit FirstSample(float value) : value(value) { ++alive; }
+    ~FirstSample() override { --alive; }
+    float value;
+    std::thread::id thread = std::this_thread::get_id();
+    static std::atomic<int> alive;
+};
+std::atomic<int> FirstSample::alive{0};
+
+}  // namespace
+
+// The work ahead reads and works the file entries on threads of their own, finishing them in any order;
+// the run takes each one's outcome in the list's order. A file that cannot be read is told when the run
+// comes to it, on the window's thread; an entry whose work fails on its thread (the memory ran out) is
+// read anew for the run, which does its work itself; a thread that sends to the window while the run
+// waits for it is served.
+TEST_F(FrameTest, WorkAheadGivesEachOutcomeInTheListsOrderAndLeavesFailuresToTheRun)
+{
+    Watchdog dog;
+    std::map<CString, float> bases;
+    for (int i = 0; i < 12; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%02d.fts", i);
+        const CString path = WriteFits(name, MakeImage(4, 3, static_cast<float>(100 * i)));
+        bases[QFileInfo(path.GetString()).fileName().toUtf8().constData()] = static_cast<float>(100 * i);
+        lists.m_List.AddFile(path);
+    }
+    lists.m_List.AddFile(WriteJunk("bad.fts"));
+    std::vector<int> entries;
+    for (int i = 0; i < lists.GetCount(); ++i) entries.push_back(i);
+    const auto nameOf = [&](int index) { return CString(QFileInfo(lists.m_List.GetPathName(index).GetString()).fileName().toUtf8().constData()); };
+    int failing = -1, sending = -1;
+    for (int i = 0; i < lists.GetCount(); ++i) {
+        if (nameOf(i) == "f07.fts") failing = i;
+        if (nameOf(i) == "f03.fts") sending = i;
+    }
+    ASSERT_GE(failing, 0);
+    ASSERT_GE(sending, 0);
+    const HWND window = dlg.GetSafeHwnd();
+    std::vector<std::thread::id> toldOn;
+    AfxSetMessageBoxResponder([&](const AfxMessageBoxCall& call) {
+        boxes.push_back(call.text);
+        toldOn.push_back(std::this_thread::get_id());
+        return IDOK;
+    });
+    dog.Step("work ahead");
+    lists.WorkAhead(entries, 3, 4, [&] {
+        return CBatchList::AheadWork([&, window, failing, sending](int index, CVelImage& image) -> std::unique_ptr<CBatchList::AheadOutcome> {
+            // the later entries quicker: the threads finish out of order
+            std::this_thread::sleep_for(std::chrono::milliseconds(2 * (12 - index % 12)));
+            if (index == sending) ::SendMessage(window, WM_NULL, 0, 0);
+            if (index == failing) {
+                image.GetRowAdr(0, 0)[0] = -1.0f;  // half done when it fails
+                throw std::bad_alloc();
+            }
+            return std::make_unique<FirstSample>(image.GetRowAdr(0, 0)[0]);
+        });
+    });
+    for (int i = 0; i < lists.GetCount(); ++i) {
+        dog.Step("entry " + std::to_string(i));
+        const CString name = nameOf(i);
+        CVelImage* image = lists.EntryImage(i, FALSE, nullptr);
+        const auto* found = dynamic_cast<const FirstSample*>(lists.WorkedAhead());
+        if (name == "bad.fts") {
+            EXPECT_EQ(image, nullptr);
+            EXPECT_EQ(found, nullptr);
+            continue;
+        }
+        ASSERT_NE(image, nullptr) << name.GetString();
+        EXPECT_EQ(image->GetRowAdr(0, 0)[0], bases[name]) << name.GetString();
+        if (i == failing) {
+            EXPECT_EQ(found, nullptr);  // the run's to do
+            continue;
+        }
+        ASSERT_NE(found, nullptr) << name.GetString();
+        EXPECT_EQ(found->value, bases[name]) << name.GetString();
+        EXPECT_NE(found->thread, std::this_thread::get_id());
+    }
+    lists.StopAhead();
+    int told = 0;
+    for (size_t k = 0; k < boxes.size(); ++k) {
+        if (boxes[k].Find("bad.fts") < 0) continue;
+        ++told;
+        EXPECT_EQ(toldOn[k], std::this_thread::get_id());
+    }
+    EXPECT_EQ(told, 1);
+}
+
+// A run stopped in the middle ends the work ahead: its threads end, and what they found for entries the
+// run never took goes with them (only the entry given last stays until the next); no work runs after.
+TEST_F(FrameTest, AStopInTheMiddleEndsTheWorkAheadAndWhatItFound)
+{
+    Watchdog dog;
+    for (int i = 0; i < 20; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "s%02d.fts", i);
+        lists.m_List.AddFile(WriteFits(name, MakeImage(4, 3, static_cast<float>(i))));
+    }
+    std::vector<int> entries;
+    for (int i = 0; i < lists.GetCount(); ++i) entries.push_back(i);
+    std::atomic<int> works{0}, working{0};
+    lists.WorkAhead(entries, 4, 6, [&] {
+        return CBatchList::AheadWork([&](int, CVelImage& image) -> std::unique_ptr<CBatchList::AheadOutcome> {
+            ++working;
+            ++works;
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            auto found = std::make_unique<FirstSample>(image.GetRowAdr(0, 0)[0]);
+            --working;
+            return found;
+        });
+    });
+    for (int i = 0; i < 3; ++i) {
+        dog.Step("entry " + std::to_string(i));
+        ASSERT_NE(lists.EntryImage(i, FALSE, nullptr), nullptr);
+        ASSERT_NE(lists.WorkedAhead(), nullptr);
+    }
+    dog.Step("stop");
+    lists.StopAhead();
+    EXPECT_EQ(working.load(), 0);
+    EXPECT_EQ(FirstSample::alive.load(), 1);  // the entry given last
+    EXPECT_LE(works.load(), 3 + 6);           // never more than the window ahead of the run
+    const int worksAtStop = works.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(works.load(), worksAtStop);
+    // The next entry is read as usual, without its work.
+    ASSERT_NE(lists.EntryImage(3, FALSE, nullptr), nullptr);
+    EXPECT_EQ(lists.WorkedAhead(), nullptr);
+    EXPECT_EQ(FirstSample::alive.load(), 0);
 }
 
 TEST(BrowseForFolder, LongPathsLoseTheirFront)

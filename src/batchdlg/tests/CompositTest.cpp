@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QFileInfo>
 #include <QImage>
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
 
 #include "BatchFixture.h"
+#include "RawSky.h"
 #include "CommonDialogs.h"
 #include "DlgBatchComposit.h"
 #include "DocManager.h"
@@ -614,4 +617,59 @@ TEST_F(Composit, TheStacksExposureCardsHoldTheFramesPrecision)
         for (POSITION pos = tmpl->GetFirstDocPosition(); pos;) tmpl->GetNextDoc(pos)->SetModifiedFlag(FALSE);
         AfxGetDocManager().CloseAllDocuments(FALSE);
     }
+}
+
+namespace {
+
+// A raw 16-bit frame of 1024 x 1024 as the camera wrote it, lying at (dx, dy) on the frame made unmoved:
+// 400 stars (one saturated), noise, a gradient and the chip's 105 hot pixels of 2000 ADU.
+CVelImage RawFrame(double dx, double dy, unsigned seed)
+{
+    RawSky sky;
+    sky.hotPixels = 105;
+    CVelImage frame = sky.Image(dx, dy, seed);
+    frame.SetOrgBitsPixel(16);
+    frame.SetOrgFileFormat("FITS");
+    return frame;
+}
+
+}  // namespace
+
+// Uncalibrated frames share their hot pixels at the same chip places; where those meet, the frames would
+// fall on each other unmoved. Only the frame whose stars lie within the square (10 wide) joins the base;
+// the four whose stars lie further off are left out and named.
+TEST_F(Composit, RawFramesSharingHotPixelsAreStackedByTheirStarsOrLeftOut)
+{
+    CDocument* base = Open(WriteFits("base.fts", RawFrame(0.0, 0.0, 1)));
+    const std::vector<std::pair<const char*, std::pair<double, double>>> frames = {
+        {"near.fts", {3.4, -2.2}}, {"beyond.fts", {7.3, -1.6}}, {"far1.fts", {-12.6, 9.2}},
+        {"far2.fts", {15.8, -15.3}}, {"far3.fts", {-9.5, -8.1}}};
+    std::vector<CString> chosen;
+    unsigned seed = 2;
+    for (const auto& [name, offset] : frames) chosen.push_back(WriteFits(name, RawFrame(offset.first, offset.second, seed++)));
+    {
+        // written as the camera writes them: 16-bit samples
+        fitsfile* file = nullptr;
+        int status = 0, bitpix = 0;
+        ASSERT_EQ(fits_open_file(&file, chosen[0].GetString(), READONLY, &status), 0);
+        fits_get_img_type(file, &bitpix, &status);
+        fits_close_file(file, &status);
+        EXPECT_EQ(bitpix, SHORT_IMG);
+    }
+    AnswerBoxes([](const CString&) { return IDOK; });
+    CDlgBatchComposit dlg;
+    dlg.Set(base, ImageOf(base), nullptr);
+    AverageMatchedLeavingOut(dlg, chosen);
+    EXPECT_EQ(dlg.m_nSummed, 2);
+    EXPECT_EQ(dlg.m_Run.m_nDone, 2);
+    EXPECT_EQ(dlg.m_Run.m_nFailed, 4);
+    std::vector<std::string> leftOut;
+    for (const CString& name : dlg.m_LeftOut) leftOut.push_back(QFileInfo(name.GetString()).fileName().toStdString());
+    std::sort(leftOut.begin(), leftOut.end());
+    EXPECT_EQ(leftOut, (std::vector<std::string>{"beyond.fts", "far1.fts", "far2.fts", "far3.fts"}));
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().Left(boxes.back().Find("\n")), "6枚中2枚の画像を処理しました。処理できなかった画像があります。");
+    for (const char* name : {"beyond.fts", "far1.fts", "far2.fts", "far3.fts"})
+        EXPECT_NE(boxes.back().Find(name), -1) << name;
+    EXPECT_EQ(boxes.back().Find("near.fts"), -1);
 }

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
 
 #include <QDir>
+#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -11,7 +15,13 @@
 #include "CommonDialogs.h"
 #include "DocManager.h"
 #include "DlgBatchDarkFlat.h"
+#include "Registry.h"
+#include "Sync.h"
 #include "TestControls.h"
+
+// The program's own LONGLONG stands; cfitsio takes it.
+#define LONGLONG_TYPE
+#include <fitsio.h>
 
 namespace {
 
@@ -20,6 +30,9 @@ protected:
     void SetUp() override
     {
         BatchFixture::SetUp();
+        // every test starts from the dialog's defaults, whatever the test before it chose
+        for (const char* section : {"DlgBatchDarkFlat", "DarkFlat"})
+            for (int key : {CRegistry::keyShared, CRegistry::keyProduct}) CRegistry::DeleteSection(key, section);
         CVelImage dark = MakeImage(8, 6, 0);
         CVelImage flat = MakeImage(8, 6, 0);
         for (int y = 0; y < 6; ++y)
@@ -226,6 +239,99 @@ TEST_F(DarkFlat, ManyFilesWrittenSideBySideLandWholeAndInOrder)
         EXPECT_TRUE(SameSamples(ReadBack((outFolder + "/" + name).toUtf8().constData()), Expected(originals[i]))) << i;
     }
     EXPECT_TRUE(SameSamples(ReadBack((outFolder + "/n00.fts").toUtf8().constData()), Expected(originals.back())));
+}
+
+// A grey FITS file's samples as cfitsio reads them (scaled), with its size; empty when it cannot.
+std::vector<float> CfitsioSamples(const QString& path, int& width, int& height)
+{
+    fitsfile* file = nullptr;
+    int status = 0, axes = 0;
+    long size[2] = {0, 0};
+    std::vector<float> samples;
+    if (fits_open_file(&file, path.toUtf8().constData(), READONLY, &status)) return samples;
+    fits_get_img_dim(file, &axes, &status);
+    fits_get_img_size(file, 2, size, &status);
+    if (!status && axes == 2) {
+        samples.resize(static_cast<size_t>(size[0] * size[1]));
+        int anyNull = 0;
+        fits_read_img(file, TFLOAT, 1, size[0] * size[1], nullptr, samples.data(), &anyNull, &status);
+    }
+    fits_close_file(file, &status);
+    if (status) samples.clear();
+    width = static_cast<int>(size[0]);
+    height = static_cast<int>(size[1]);
+    return samples;
+}
+
+// A run of 40 files into a folder, each read, calibrated and written ahead on threads of their own, is
+// stopped with the abort button after the 5th: the files calibrated ahead of the stop, under names of
+// their own until the run comes to them, go; the folder holds exactly the files the stop's message names,
+// the first five of the list, whole (read back with cfitsio).
+TEST_F(DarkFlat, AStoppedRunLeavesExactlyTheFilesItsMessageNames)
+{
+    std::vector<CString> paths;
+    std::vector<CVelImage> originals;
+    for (int i = 0; i < 40; ++i) {
+        char name[32], time[32];
+        std::snprintf(name, sizeof name, "m%02d.fts", i);
+        std::snprintf(time, sizeof time, "2024-01-02T%02d:%02d:00", i / 60, i % 60);
+        originals.push_back(MakeImage(8, 6, 100 + 10 * i, time));
+        paths.push_back(WriteFits(name, originals.back()));
+    }
+    const QString outFolder = dir.path() + "/out";
+    ASSERT_TRUE(QDir().mkpath(outFolder));
+    const auto files = [&] { return QDir(outFolder).entryList(QDir::Files, QDir::Name); };
+    CDlgBatchDarkFlat dlg;
+    bool stopped = false, waitingAhead = false;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (stopped || dlg.m_Run.m_nDone < 5) return;
+        stopped = true;
+        // the entries after the one in work are calibrated ahead, under names of their own
+        waitingAhead = AfxWaitFor([&] { return files().filter(".~").size() > 0; }, 5000);
+        AfxTestClick(&dlg, IDOK);  // reads "中断" while the run goes
+    });
+    AfxTestWhenModal([&](CWnd*) {
+        ChooseDarkAndFlat(dlg);
+        Choose(paths);
+        AfxTestClick(&dlg, CDlgBatchDarkFlat::IDC_ADD_FILE);
+        AfxTestClick(&dlg, CDlgBatchDarkFlat::IDC_RESULT_FOLDER);
+        dlg.m_Folder.AddDirectory((outFolder + "/").toUtf8().constData());
+        poll.start();
+        AfxTestClick(&dlg, IDOK);
+        poll.stop();
+        AfxTestClick(&dlg, IDCANCEL);  // stopped: the dialog stays open
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(waitingAhead);
+    EXPECT_EQ(dlg.m_Run.m_nDone, 5);
+    std::set<std::string> named, present;
+    for (const QString& name : files()) present.insert((outFolder + "/" + name).toStdString());
+    EXPECT_EQ(present.size(), 5u);
+    // The stop's message: what was done, then the files written, one a line.
+    ASSERT_FALSE(boxes.empty());
+    const QStringList lines = QString::fromUtf8(boxes.back().GetString()).split('\n');
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[0], "5枚の画像を処理しました。");
+    const int first = lines.indexOf("処理を中断しました。保存したﾌｧｲﾙ：");
+    ASSERT_GE(first, 0) << boxes.back().GetString();
+    for (int k = first + 1; k < lines.size(); ++k) named.insert(lines[k].toStdString());
+    EXPECT_EQ(present, named);
+    ASSERT_EQ(present.size(), 5u);
+    for (int i = 0; i < 5; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/m%02d.fts", i);
+        int width = 0, height = 0;
+        const std::vector<float> samples = CfitsioSamples(outFolder + name, width, height);
+        const CVelImage expected = Expected(originals[static_cast<size_t>(i)]);
+        ASSERT_EQ(width, 8) << name;
+        ASSERT_EQ(height, 6) << name;
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 8; ++x)
+                ASSERT_EQ(samples[static_cast<size_t>(y) * 8 + x], *expected.GetImageAdr(x, y, 0)) << name << " " << x << "," << y;
+    }
 }
 
 TEST_F(DarkFlat, AMissingFolderIsCreatedOnYesAndExistingNamesAreListedOnce)

@@ -10,6 +10,7 @@
 #include "ImgCrop.h"
 #include "ImgMatching.h"
 #include "ImgTestUtil.h"
+#include "RawSky.h"
 
 namespace {
 
@@ -131,7 +132,8 @@ CVelImage SharpSky(int width, int height, int shiftX, int shiftY, unsigned seed,
 TEST(ImgMatching, FramesWithinTheSquareAreFoundAndFramesBeyondItAreNoMatch)
 {
     // Every whole offset of the square is tried (a sharp star dips the difference only within a pixel of
-    // its place); a best on the square's edge means the frame lies further than the search reaches.
+    // its place). The search reaches half the gap either way and looks one offset further: a frame at the
+    // reach is found, a best beyond it means the frame lies further than the search reaches.
     const CVelImage base = SharpSky(120, 100, 0, 0, 1);
     struct Case {
         int dx, dy;  // where the template lies on the reference
@@ -139,9 +141,11 @@ TEST(ImgMatching, FramesWithinTheSquareAreFoundAndFramesBeyondItAreNoMatch)
         bool found;
     };
     for (const Case c : {Case{0, 0, 10, true}, Case{2, -2, 10, true}, Case{-3, 1, 10, true}, Case{4, 4, 10, true},
-                         Case{-4, 3, 10, true}, Case{-5, 5, 10, false}, Case{5, 0, 10, false}, Case{8, -2, 10, false},
-                         Case{-16, 9, 10, false}, Case{-16, 9, 40, true}, Case{19, -19, 40, true},
-                         Case{20, 3, 40, false}, Case{1, 0, 2, false}, Case{0, 0, 2, true}, Case{0, 0, 0, true}}) {
+                         Case{-4, 3, 10, true}, Case{-5, 5, 10, true}, Case{5, 0, 10, true}, Case{6, 0, 10, false},
+                         Case{-2, -6, 10, false}, Case{8, -2, 10, false}, Case{-16, 9, 10, false},
+                         Case{-16, 9, 40, true}, Case{19, -19, 40, true}, Case{20, 3, 40, true},
+                         Case{21, 3, 40, false}, Case{1, 0, 2, true}, Case{2, 0, 2, false}, Case{0, 0, 2, true},
+                         Case{0, 0, 0, true}, Case{1, 0, 0, false}}) {
         const CVelImage templ = SharpSky(120, 100, c.dx, c.dy, 7);
         CImgMatching ref = Reference(base);
         double x = 0, y = 0;
@@ -235,21 +239,21 @@ TEST(ImgMatching, TheSquareByTransformsChoosesWhatTheOneByOneSearchChooses)
         EXPECT_EQ(fy, ey) << shift;
         EXPECT_EQ(fx, 6 + shift) << shift;
         EXPECT_EQ(fy, shift ? -6 : -4) << shift;
-        // The whole match as well, whose means and sums come from the same pass that compares the
-        // reference; and again after the transforms' memory was given back.
-        for (const bool released : {false, true}) {
-            if (released) CImgMatching::ReleaseWork();
+        // The whole match as well, alone and through a run's reference made of the picture as it is now.
+        for (const bool run : {false, true}) {
             double x = 0.0, y = 0.0;
-            ASSERT_EQ(changing.Do(&moved, x, y, 40, 0, 0), 1) << shift;
-            EXPECT_EQ(x, 6 + shift) << shift << released;
-            EXPECT_EQ(y, shift ? -6 : -4) << shift << released;
+            const CMatchingReference reference(changing);
+            ASSERT_EQ(run ? CImgMatching::Match(reference, &moved, x, y, 40, 0, nullptr) : changing.Do(&moved, x, y, 40, 0, 0), 1)
+                << shift;
+            EXPECT_EQ(x, 6 + shift) << shift << run;
+            EXPECT_EQ(y, shift ? -6 : -4) << shift << run;
         }
     }
 }
 
 // A run that keeps its reference as it is (a stack's base) reads it once: each later match takes its sums
-// from the first and lands where a match without that promise lands, frame after frame.
-TEST(ImgMatching, AKeptReferenceMatchesAsOneReadAnew)
+// and transforms from the first and lands where a match alone lands, frame after frame.
+TEST(ImgMatching, ARunsReferenceMatchesAsOneReadAnew)
 {
     CImgMatching ref = Reference(SharpSky(160, 120, 0, 0, 1));
     std::vector<CVelImage> frames;
@@ -257,26 +261,24 @@ TEST(ImgMatching, AKeptReferenceMatchesAsOneReadAnew)
         frames.push_back(SharpSky(160, 120, dx, dy, 7 + dx));
     std::vector<std::pair<double, double>> anew;
     for (const CVelImage& frame : frames) {
-        CImgMatching::ReleaseWork();
         double x = 0.0, y = 0.0;
         CImgMatching copy(ref);
         ASSERT_EQ(copy.Do(&frame, x, y, 20, 1, 0), 1);
         anew.emplace_back(x, y);
     }
-    CImgMatching::KeepReference(&ref);
+    const CMatchingReference reference(ref);
     for (int round = 0; round < 2; ++round)
         for (size_t k = 0; k < frames.size(); ++k) {
             double x = 0.0, y = 0.0;
-            ASSERT_EQ(ref.Do(&frames[k], x, y, 20, 1, 0), 1);
+            ASSERT_EQ(CImgMatching::Match(reference, &frames[k], x, y, 20, 1, nullptr), 1);
             EXPECT_EQ(x, anew[k].first) << k << " round " << round;
             EXPECT_EQ(y, anew[k].second) << k << " round " << round;
         }
-    CImgMatching::ReleaseWork();
 }
 
-// Threads matching onto one shared reference at once (each keeping it too, as a stack's threads do) find
-// every frame where a match alone finds it; frames wide enough to be matched in tiles.
-TEST(ImgMatching, ThreadsMatchingOntoASharedReferenceFindWhatOneMatchAloneFinds)
+// Threads matching onto one run's reference at once (as a stack's threads do) find every frame where a
+// match alone finds it; frames wide enough to be matched in tiles.
+TEST(ImgMatching, ThreadsMatchingOntoARunsReferenceFindWhatOneMatchAloneFinds)
 {
     const CVelImage ref = SharpSky(420, 300, 0, 0, 1);
     std::vector<CVelImage> frames;
@@ -284,28 +286,23 @@ TEST(ImgMatching, ThreadsMatchingOntoASharedReferenceFindWhatOneMatchAloneFinds)
         frames.push_back(SharpSky(420, 300, dx, dy, 7 + dx));
     std::vector<std::pair<double, double>> alone;
     for (const CVelImage& frame : frames) {
-        CImgMatching::ReleaseWork();
         double x = 0.0, y = 0.0;
         ASSERT_EQ(CImgMatching::Match(ref, &frame, x, y, 40, 1, nullptr), 1);
         alone.emplace_back(x, y);
     }
-    CImgMatching::ReleaseWork();
-    CImgMatching::ShareReference(&ref);
+    const CMatchingReference reference(ref);
     std::vector<std::vector<std::pair<double, double>>> found(4);
     std::vector<std::thread> threads;
     for (auto& places : found)
         threads.emplace_back([&] {
-            CImgMatching::KeepReference(&ref);
             for (int round = 0; round < 2; ++round)
                 for (const CVelImage& frame : frames) {
                     double x = 0.0, y = 0.0;
-                    CImgMatching::Match(ref, &frame, x, y, 40, 1, nullptr);
+                    CImgMatching::Match(reference, &frame, x, y, 40, 1, nullptr);
                     places.emplace_back(x, y);
                 }
-            CImgMatching::ReleaseWork();
         });
     for (std::thread& t : threads) t.join();
-    CImgMatching::ShareReference(nullptr);
     for (const auto& places : found) {
         ASSERT_EQ(places.size(), 2 * frames.size());
         for (size_t k = 0; k < places.size(); ++k) EXPECT_EQ(places[k], alone[k % frames.size()]) << k;
@@ -422,5 +419,90 @@ TEST(ImgMatching, AFrameWhoseStarsLieBeyondTheSquareIsNoMatchAtTheSharedPatterns
         ASSERT_EQ(ref.Do(&templ, x, y, c.maxGap, 1, 0), c.found ? 1 : 0) << c.dx << "," << c.dy << " at " << x << "," << y;
         EXPECT_NEAR(x, c.found ? c.dx : 0, 0.31) << c.dx << "," << c.dy;
         EXPECT_NEAR(y, c.found ? c.dy : 0, 0.31) << c.dx << "," << c.dy;
+    }
+}
+
+namespace {
+
+// A raw frame of the sky as the camera gave it, as the reference or the template of a match.
+CImgMatching RawFrame(const RawSky& sky, double dx, double dy, unsigned seed)
+{
+    return Reference(sky.Image(dx, dy, seed));
+}
+
+}  // namespace
+
+// Uncalibrated frames share the chip's own pattern at the same chip places: hot pixels, a bad column, the
+// amplifier's glow. Where their own pixels meet (no shift at all) the pattern dips the difference too;
+// that dip never places a frame. Frames whose stars lie beyond the square (10 wide: 5 either way) are
+// no match; frames within it are placed at their stars.
+TEST(ImgMatching, AFixedPatternTheFramesShareDoesNotDecideTheMatch)
+{
+    struct Pattern {
+        const char* name;
+        int hot;
+        double level;
+        double column, glow;
+    };
+    const Pattern patterns[] = {{"clean", 0, 0.0, 0.0, 0.0},
+                                {"1050 hot pixels of 300", 1050, 300.0, 0.0, 0.0},
+                                {"1050 hot pixels of 1000", 1050, 1000.0, 0.0, 0.0},
+                                {"105 hot pixels of 2000", 105, 2000.0, 0.0, 0.0},
+                                {"10 hot pixels of 5000", 10, 5000.0, 0.0, 0.0},
+                                {"a bad column", 0, 0.0, 1000.0, 0.0},
+                                {"hot pixels, a bad column and glow", 105, 2000.0, 300.0, 3000.0}};
+    struct Frame {
+        double dx, dy;
+        bool found;
+    };
+    const Frame frames[] = {{-12.6, 9.2, false}, {15.8, -15.3, false}, {13.0, 17.0, false}, {-21.0, 12.0, false},
+                            {3.4, -2.2, true},   {0.3, 0.2, true}};
+    for (const Pattern& p : patterns) {
+        RawSky sky;
+        sky.hotPixels = p.hot;
+        sky.hotLevel = p.level;
+        sky.badColumn = 500;
+        sky.badColumnLevel = p.column;
+        sky.glowLevel = p.glow;
+        const CImgMatching ref = RawFrame(sky, 0.0, 0.0, 1);
+        unsigned seed = 2;
+        for (const Frame& f : frames) {
+            const CImgMatching templ = RawFrame(sky, f.dx, f.dy, seed++);
+            double x = 0.0, y = 0.0;
+            EXPECT_EQ(CImgMatching::Match(ref, &templ, x, y, 10, 1, nullptr), f.found ? 1 : 0)
+                << p.name << ": " << f.dx << "," << f.dy << " placed at " << x << "," << y;
+            EXPECT_NEAR(x, f.found ? f.dx : 0.0, 0.15) << p.name << ": " << f.dx << "," << f.dy;
+            EXPECT_NEAR(y, f.found ? f.dy : 0.0, 0.15) << p.name << ": " << f.dx << "," << f.dy;
+        }
+    }
+}
+
+// The square reaches half the gap either way, 5 pixels for 10: frames up to that far off are placed at
+// their stars, one further is no match. The whole offset chosen is the one every offset evaluated on its
+// own gives.
+TEST(ImgMatching, FramesUpToTheReachArePlacedAndFurtherOnesAreNot)
+{
+    const RawSky sky;
+    const CImgMatching ref = RawFrame(sky, 0.0, 0.0, 1);
+    struct Frame {
+        double dx, dy;
+        bool found;
+    };
+    unsigned seed = 2;
+    for (const Frame f : {Frame{4.4, 0.0, true}, Frame{0.0, -4.6, true}, Frame{4.9, -4.9, true}, Frame{-4.6, 4.4, true},
+                          Frame{5.6, 0.0, false}, Frame{-2.0, 5.6, false}}) {
+        const CImgMatching templ = RawFrame(sky, f.dx, f.dy, seed++);
+        double x = 0.0, y = 0.0;
+        ASSERT_EQ(CImgMatching::Match(ref, &templ, x, y, 10, 1, nullptr), f.found ? 1 : 0) << f.dx << "," << f.dy;
+        EXPECT_NEAR(x, f.found ? f.dx : 0.0, 0.15) << f.dx << "," << f.dy;
+        EXPECT_NEAR(y, f.found ? f.dy : 0.0, 0.15) << f.dx << "," << f.dy;
+        if (!f.found) continue;
+        const double gains[1] = {ref.GetAvrGrayRaw(0) / templ.GetAvrGrayRaw(0)};
+        int ex = 0, ey = 0;
+        ref.FindWhole(&templ, -6, -6, 6, 6, gains, ex, ey, true);
+        double wx = 0.0, wy = 0.0;
+        ASSERT_EQ(CImgMatching::Match(ref, &templ, wx, wy, 10, 0, nullptr), 1);
+        EXPECT_EQ(wx, ex) << f.dx << "," << f.dy;
+        EXPECT_EQ(wy, ey) << f.dx << "," << f.dy;
     }
 }

@@ -3,6 +3,7 @@
 #include "ImgComposit.h"
 #include "Controls.h"
 #include "ImgDlgFixture.h"
+#include "RawSky.h"
 #include "SliderCtl.h"
 #include "TestControls.h"
 
@@ -12,6 +13,20 @@ namespace {
 
 class CompositDialog : public DialogFixture {
 protected:
+    // The other image given, the matching button pressed with its square 10 pixels wide (5 either way),
+    // the dialog closed.
+    void MatchWithGap10(CDlgComposit& dlg, CVelImage& other)
+    {
+        Run(dlg, [&] {
+            dlg.m_pOther = &other;
+            AfxTestWhenModal([](CWnd* settings) {
+                AfxTestSetText(settings, 1460, "10");
+                AfxTestClick(settings, IDOK);
+            });
+            AfxTestClick(&dlg, 1228);
+            AfxTestClick(&dlg, IDCANCEL);
+        });
+    }
     void SetUp() override
     {
         DialogFixture::SetUp();
@@ -161,33 +176,46 @@ CVelImage SkyAt(int dx, int dy)
 
 }  // namespace
 
+namespace {
+
+// A raw frame of 1024 x 1024 from a camera whose chip has 105 hot pixels of 2000 ADU: 400 stars, one of
+// them saturated, noise and a gradient, moved so that it lies at (dx, dy) on the frame made unmoved.
+CVelImage RawFrameAt(double dx, double dy, unsigned seed)
+{
+    RawSky sky;
+    sky.hotPixels = 105;
+    CVelImage frame = sky.Image(dx, dy, seed);
+    frame.SetLevel(0, 0.0, 4000.0);
+    return frame;
+}
+
+}  // namespace
+
+// The square reaches 5 pixels either way for 10: images up to that far off are placed (raw frames at their
+// stars, to 0.15 pixels: the hot pixels they share, which meet where the frames are not moved at all, place
+// none of them there); an image further off is not moved and the user is told what to change.
 TEST_F(CompositDialog, TheMatchingButtonPlacesTheOtherImageOrSaysItLiesBeyondTheRange)
 {
     struct Case {
-        int dx, dy;
-        bool placed;
+        double dx, dy;
+        bool placed, raw;
     };
-    for (const Case c : {Case{3, -2, true}, Case{-9, 1, false}}) {
-        UseImage(SkyAt(0, 0));
-        CVelImage other = SkyAt(c.dx, c.dy);
+    unsigned seed = 2;
+    for (const Case c : {Case{3, -2, true, false}, Case{-9, 1, false, false}, Case{4.4, 0.0, true, true},
+                         Case{-4.6, 2.0, true, true}, Case{4.9, -4.9, true, true}, Case{5.6, 0.0, false, true},
+                         Case{-12.6, 9.2, false, true}, Case{15.8, -15.3, false, true}}) {
+        UseImage(c.raw ? RawFrameAt(0.0, 0.0, 1) : SkyAt(0, 0));
+        CVelImage other = c.raw ? RawFrameAt(c.dx, c.dy, seed++) : SkyAt(static_cast<int>(c.dx), static_cast<int>(c.dy));
         boxes.clear();
         CDlgComposit dlg;
-        Run(dlg, [&] {
-            dlg.m_pOther = &other;
-            // a square 10 pixels wide: 5 either way
-            AfxTestWhenModal([](CWnd* settings) {
-                AfxTestSetText(settings, 1460, "10");
-                AfxTestClick(settings, IDOK);
-            });
-            AfxTestClick(&dlg, 1228);
-            AfxTestClick(&dlg, IDCANCEL);
-        });
-        EXPECT_NEAR(dlg.m_dX, c.placed ? c.dx : 0.0, 0.11) << c.dx;
-        EXPECT_NEAR(dlg.m_dY, c.placed ? c.dy : 0.0, 0.11) << c.dx;
+        MatchWithGap10(dlg, other);
+        const double within = c.raw ? 0.15 : 0.11;
+        EXPECT_NEAR(dlg.m_dX, c.placed ? c.dx : 0.0, within) << c.dx << "," << c.dy;
+        EXPECT_NEAR(dlg.m_dY, c.placed ? c.dy : 0.0, within) << c.dx << "," << c.dy;
         if (c.placed) {
-            EXPECT_TRUE(boxes.empty());
+            EXPECT_TRUE(boxes.empty()) << c.dx << "," << c.dy;
         } else {
-            ASSERT_EQ(boxes.size(), 1u);
+            ASSERT_EQ(boxes.size(), 1u) << c.dx << "," << c.dy;
             EXPECT_NE(boxes[0].Find("MaxGap"), -1) << boxes[0].GetString();
         }
     }

@@ -1,0 +1,73 @@
+#include <new>
+
+#include "HugePages.h"
+#include "ImgMatching.h"
+#include "MatchingTransforms.h"
+#include "VelImage.h"
+
+CMatchingReference::CMatchingReference(const CVelImage& image)
+    : m_Image(image), m_pStore(std::make_unique<matching::ReferenceStore>(image))
+{
+}
+
+CMatchingReference::~CMatchingReference() = default;
+
+namespace matching {
+
+std::shared_ptr<const SquareSums> ReferenceStore::Sums(const Square& s, int planes)
+{
+    const std::lock_guard<std::mutex> held(m_Lock);
+    if (m_pSums && m_pSums->square == s && m_pSums->planes == planes) return m_pSums;
+    auto fresh = std::make_shared<SquareSums>();
+    fresh->Make(image, planes, s, true, image.GetWidth(), image.GetHeight());
+    m_pSums = std::move(fresh);
+    return m_pSums;
+}
+
+std::shared_ptr<const ReferenceSpectra> ReferenceStore::Spectra(int plane, const Square& s, const TileLayout& layout,
+                                                                double mean, TransformWork& work)
+{
+    const std::lock_guard<std::mutex> held(m_Lock);
+    std::shared_ptr<const ReferenceSpectra>& kept = m_pSpectra[plane];
+    if (kept && kept->x0 == s.x0 && kept->y0 == s.y0 && kept->layout == layout) return kept;
+    kept.reset();  // (its memory first, for the new ones)
+    try {
+        auto fresh = std::make_shared<ReferenceSpectra>();
+        fresh->plane = plane;
+        fresh->x0 = s.x0;
+        fresh->y0 = s.y0;
+        fresh->layout = layout;
+        const size_t floats = static_cast<size_t>(layout.Pairs()) * layout.SpectrumFloats();
+        ReserveOnHugePages(fresh->data, floats);
+        fresh->data.resize(floats);
+        MakeReferenceSpectra(image, plane, mean, s.x0, s.y0, work, fresh->data.data());
+        kept = std::move(fresh);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return kept;
+}
+
+ReferenceStore::Lease::Lease(ReferenceStore& store) : m_Store(store)
+{
+    {
+        const std::lock_guard<std::mutex> held(store.m_IdleLock);
+        if (!store.m_Idle.empty()) {
+            m_pWork = std::move(store.m_Idle.back());
+            store.m_Idle.pop_back();
+        }
+    }
+    if (!m_pWork) m_pWork = std::make_unique<TransformWork>();
+}
+
+ReferenceStore::Lease::~Lease()
+{
+    try {
+        const std::lock_guard<std::mutex> held(m_Store.m_IdleLock);
+        m_Store.m_Idle.push_back(std::move(m_pWork));
+    } catch (const std::bad_alloc&) {
+        // the work memory goes with the lease
+    }
+}
+
+}  // namespace matching
