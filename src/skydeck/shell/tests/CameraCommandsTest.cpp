@@ -549,8 +549,9 @@ TEST_F(CameraCommands, EachSavedFrameHoldsItsOwnCardsOnceAndAStoppedFrameTheLigh
     EXPECT_NEAR(LightOverSky(frames[3].samples) / light, 1.0, 0.1) << "stopped after " << stopped << " s";
 }
 
-// A frame taken after the chart's object was sent to the mount names that object in its OBJECT card as the
-// chart's click data shows it first, not by the chart's reference; a typed position names nothing.
+// A frame taken after the chart's object was sent to the mount names that object in its OBJECT card by its
+// whole name, not by the chart's reference: names of several words, a quote doubled, comets whose names
+// end in a number, a star known only by its Greek letter spelled out; a typed position names nothing.
 TEST_F(CameraCommands, TheObjectCardNamesTheChartsObjectAsTheChartShowsIt)
 {
     QuietNight night;
@@ -564,19 +565,33 @@ TEST_F(CameraCommands, TheObjectCardNamesTheChartsObjectAsTheChartShowsIt)
     AfxTestSetText(d, Exp::IDC_EXP_EDT_TIME, "0.1");
     AfxTestSetText(d, Exp::IDC_EXP_EDT_COUNT, "1");
 
+    // A comet's place in the element file in use (the converted one or the built-in one).
+    const auto comet = [&](const char* id) {
+        for (int n = 1; n <= 500; ++n) {
+            const CString reference = CString("Solar.Comet.no") + std::to_string(n).c_str();
+            if (frame->m_wndCorVel.m_pCorVel->Doit("? " + reference + ".ID") == id) return reference;
+        }
+        return CString("Solar.Comet.none");
+    };
     const struct {
-        const char* reference;
+        CString reference;
         const char* object;  // null: no OBJECT card
     } cases[] = {
         {"DeepSky.No42", "M42"},
         {"Star.NoH27989", "Betelgeuse"},
+        {"Star.NoH71683", "Rigel Kentaurus"},
+        {"Star.NoH90185", "Kaus Australis"},
+        {"Star.NoH109268", "Al Na'ir"},
+        {"Star.NoH82273", "alpha TrA"},
         {"Solar.Planet.Mars", "Mars"},
         {"Solar.Comet.no1", "Halley"},
+        {comet("9P"), "Tempel 1"},
+        {comet("29P"), "Schwassmann-Wachmann 1"},
         {"Equatorial(5.588139,-5.391111)", nullptr},
     };
     int taken = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.reference);
+        SCOPED_TRACE(c.reference.GetString());
         frame->m_wndCorVel.OnCorVelClickData(c.reference);
         ASSERT_EQ(frame->m_wndCorVel.GetClickDataObject(), c.reference);
         frame->SendMessage(WM_COMMAND, CMainFrame::ID_TEL_GOTO);  // the object goes to the controller
@@ -597,7 +612,9 @@ TEST_F(CameraCommands, TheObjectCardNamesTheChartsObjectAsTheChartShowsIt)
             continue;
         }
         ASSERT_EQ(f.count.count("OBJECT"), 1u);
-        const std::string padded = c.object + std::string(30 - std::strlen(c.object), ' ');
-        EXPECT_EQ(f.value.at("OBJECT"), "'" + padded + "'");
+        std::string quoted;  // as the card holds it: quotes doubled, padded to 30
+        for (const char* p = c.object; *p; ++p) quoted += *p == '\'' ? "''" : std::string(1, *p);
+        quoted.resize(std::max<size_t>(quoted.size(), 30), ' ');
+        EXPECT_EQ(f.value.at("OBJECT"), "'" + quoted + "'");
     }
 }
