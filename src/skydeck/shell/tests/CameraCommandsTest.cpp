@@ -461,27 +461,15 @@ double LightOverBias(const std::vector<double>& samples)
     return light;
 }
 
-// While it lives the simulated cameras see the Orion nebula's stars through 200 mm, without noise and dim
-// enough that none saturates in a few seconds.
-class OrionSky {
-public:
-    OrionSky()
-    {
-        SimSkyLook look;
-        look.noise = 0.0;
-        look.peakAtMag10 = 20.0;
-        SimSkySetLook(look);
-        const SimSkyPointing orion{83.82, -5.39, 0.0, 200.0};
-        SimSkySetPointing(&orion);
-    }
-    ~OrionSky()
-    {
-        SimSkySetPointing(nullptr);
-        SimSkySetLook(SimSkyLook());
-    }
-    OrionSky(const OrionSky&) = delete;
-    OrionSky& operator=(const OrionSky&) = delete;
-};
+// The look of the simulated sky for comparing light: no noise, and stars dim enough that none saturates in a
+// few seconds.
+SimSkyLook DimNoiselessLook()
+{
+    SimSkyLook look;
+    look.noise = 0.0;
+    look.peakAtMag10 = 20.0;
+    return look;
+}
 
 // The series the exposure window started is over and the window has seen it (its button starts a new one).
 bool SeriesFinished(CCat* cat, CDlgExposure* d)
@@ -545,7 +533,8 @@ StoppedAndWhole StopThenRepeat(CCat* cat, CDlgExposure* d, const QuietNight& nig
 TEST_F(CameraCommands, EachSavedFrameHoldsItsOwnCardsOnceAndAStoppedFrameTheLightOfItsTime)
 {
     QuietNight night;
-    OrionSky sky;
+    const CSimSkyPointedAt orion(83.82, -5.39, 200.0);  // the Orion nebula's stars
+    SimSkySetLook(DimNoiselessLook());
     ASSERT_EQ(cat->CcdConnect(0, CCD_TYPE_NIL, CCD_PORT_USB1), 1);
     frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_EXPOSURE);
     CDlgExposure* d = frame->m_pDlgExposure;
@@ -591,7 +580,8 @@ TEST_F(CameraCommands, EachSavedFrameHoldsItsOwnCardsOnceAndAStoppedFrameTheLigh
 TEST_F(CameraCommands, AStoppedFrameOfEveryCameraHoldsTheLightOfItsOpenTime)
 {
     QuietNight night;
-    OrionSky sky;
+    const CSimSkyPointedAt orion(83.82, -5.39, 200.0);  // the Orion nebula's stars
+    SimSkySetLook(DimNoiselessLook());
     sbig.AttachCamera(CSbigSimCameraSpec::ST7(), DEV_USB);
     CBitranSimDriver bitran;
     CBitranSimController& head = bitran.AddUsb(CBitranSimDriver::kPidCamera);
