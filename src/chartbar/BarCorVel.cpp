@@ -1,7 +1,6 @@
 #include "BarCorVel.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -439,27 +438,7 @@ BOOL CBarCorVel::GetObjectName(const CString& reference, CString* name)
     }
     CVelClickData data;  // its own, so the bar's last shown text stays
     data.SetStatus(&m_CdStatus);
-    const std::string text = data.GetText(m_pCorVel, reference).GetString();
-    if (text.empty()) return FALSE;
-    name->Empty();
-    size_t at = 0;
-    while (at < text.size()) {
-        const size_t start = text.find_first_not_of(" \t\r\n", at);
-        if (start == std::string::npos) break;
-        size_t end = text.find_first_of(" \t\r\n", start);
-        if (end == std::string::npos) end = text.size();
-        const std::string word = text.substr(start, end - start);
-        const bool plain =
-            std::all_of(word.begin(), word.end(), [](char c) { return c > ' ' && c < 127 && c != '\''; });
-        const bool letter = std::any_of(word.begin(), word.end(),
-                                        [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; });
-        if (plain && letter) {
-            *name = CString(word.c_str());
-            break;
-        }
-        at = end;
-    }
-    return TRUE;
+    return data.GetPlainName(m_pCorVel, reference, name);
 }
 
 void CBarCorVel::OnUpdateTarget()

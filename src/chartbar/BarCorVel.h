@@ -80,10 +80,10 @@ public:
     double GetClickDataRA() const { return m_dClickRA; }
     double GetClickDataDec() const { return m_dClickDec; }
     CString GetClickDataStr() const { return m_strTarget; }
-    // The name under which records in plain text (a FITS OBJECT card) name a chart object: the first word
-    // of its click-data text written in plain ASCII with a letter in it ("M42" for "DeepSky.No42", "Mars"
-    // for the planet). FALSE when the text is no reference the chart knows (the name is left alone); TRUE
-    // with an empty name for a bare position ("Equatorial(5.5,-5.4)") or an object without such a word.
+    // The name under which records in plain text (a FITS OBJECT card) name a chart object, whole and in
+    // printable ASCII (CVelClickData::GetPlainName: "M42" for "DeepSky.No42", "Rigel Kentaurus", "Tempel 1",
+    // "alpha TrA"). FALSE when the text is no reference the chart knows (the name is left alone); TRUE with
+    // an empty name for a bare position ("Equatorial(5.5,-5.4)") or an object nothing plain names.
     BOOL GetObjectName(const CString& reference, CString* name);
     // Shows text in the telescope field; an empty text keeps what is shown.
     void SetScopeInfo(CString text);

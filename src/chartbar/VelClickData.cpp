@@ -2,8 +2,11 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include "AngleMath.h"
+#include "ChartCatalogs.h"
 #include "ChartBarLog.h"
 #include "ChartBarText.h"
 #include "ChartQuote.h"
@@ -119,6 +122,76 @@ CString CVelClickData::GetText(CCorVel* engine, const CString& objectReply)
     }
     m_strText += GetMeasureString(engine);
     return m_strText;
+}
+
+namespace {
+
+// The words of text made of printable ASCII alone, joined by single blanks, each Greek letter spelled out
+// first ("α2 Cen" gives "alpha2 Cen").
+CString PlainWords(const CString& text)
+{
+    std::string spelled;
+    const std::string_view in = text.str();
+    for (size_t at = 0; at < in.size();) {
+        std::string_view latin;
+        size_t length = 1;
+        for (int i = 1; i <= 24 && latin.empty(); ++i) {
+            const std::string_view greek = chart::GreekLetter(i);
+            if (in.substr(at, greek.size()) == greek) latin = chart::GreekLetterName(i), length = greek.size();
+        }
+        if (!latin.empty()) spelled += latin;
+        else spelled += in[at];
+        at += length;
+    }
+    std::string plain;
+    size_t at = 0;
+    while (at < spelled.size()) {
+        const size_t start = spelled.find_first_not_of(" \t\r\n", at);
+        if (start == std::string::npos) break;
+        size_t end = spelled.find_first_of(" \t\r\n", start);
+        if (end == std::string::npos) end = spelled.size();
+        bool printable = true;
+        for (size_t i = start; i < end; ++i) printable &= spelled[i] > ' ' && spelled[i] < 127;
+        if (printable) plain += (plain.empty() ? "" : " ") + spelled.substr(start, end - start);
+        at = end;
+    }
+    return CString(plain.c_str());
+}
+
+}  // namespace
+
+BOOL CVelClickData::GetPlainName(CCorVel* engine, const CString& objectReply, CString* name)
+{
+    const CString text = GetText(engine, objectReply);
+    int objectClass = -1;
+    if (!name || text.IsEmpty() || !m_Object.TableSearchP(0, s_ObjectClasses, &objectClass)) return FALSE;
+    CString plain;
+    if (objectClass == kStar) {
+        const CString kind = m_Object.GetParamP(1).GetText();
+        if (StartsNoCase(kind, "XNO")) {
+            plain = Query(engine, ".Id");
+        } else {
+            plain = PlainWords(Query(engine, ".EnglishName"));
+            const CString constellation = Query(engine, ".Constellation.Abbreviation");
+            for (const char* designation : {".BayerLetter", ".FlamsteedNumber", ".VariableName"}) {
+                if (!plain.IsEmpty()) break;
+                const CString letters = Query(engine, designation);
+                if (!letters.IsEmpty()) plain = letters + " " + constellation;
+            }
+            const CString hip = Query(engine, ".HipparcosNumber");
+            if (plain.IsEmpty() && !hip.IsEmpty()) plain = "HIP " + hip;
+        }
+    } else if (objectClass == kSolar) {
+        plain = PlainWords(Query(engine, ".EnglishName"));
+        if (plain.IsEmpty() && (m_Object.SameP(1, "Comet") || m_Object.SameP(1, "MinorPlanet"))) plain = Query(engine, ".ID");
+    } else if (objectClass == kDeepSky) {
+        plain = Query(engine, ".CatalogNumber").Mid(14);
+    } else {
+        const int end = text.Find("\r\n");
+        plain = end < 0 ? text : text.Left(end);
+    }
+    *name = PlainWords(plain);
+    return TRUE;
 }
 
 CString CVelClickData::GetTimeString(const CString& jd, double zone, const CString& label)

@@ -28,6 +28,14 @@ public:
     // more than a reference into a statement.
     CString GetText(CCorVel* engine, const CString& objectReply);
     const CString& GetLastText() const { return m_strText; }
+    // The object's name as records in plain text hold it (a FITS OBJECT card): printable ASCII words, a
+    // Greek letter spelled out ("alpha"). A star by its English name, else by its designation and
+    // constellation ("alpha TrA", "61 Cyg", "R Lyr"), else by its Hipparcos number; a star of an extension
+    // catalogue by its identifier; a body of the solar system by its English name (a comet or minor planet
+    // without one by its designation); a deep-sky object by its catalogue number; anything else by the
+    // plain words of the first line of its text. FALSE (the name untouched) where the object has no text;
+    // an empty name where nothing plain names it.
+    BOOL GetPlainName(CCorVel* engine, const CString& objectReply, CString* name);
 
     // One line naming the object by class keyword and designation; empty where the class has none.
     CString StkToCdf(CCorVel* engine, const CString& objectReply);

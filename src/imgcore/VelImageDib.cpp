@@ -73,7 +73,11 @@ typedef int Ints8 __attribute__((vector_size(32)));
         const float upper = 1.0f - map.band;
         for (; x + 8 <= width; x += 8) {
             const Floats8 s = *reinterpret_cast<const Floats8U*>(in + x);
-            const Floats8 v = (s - map.offset) * map.scale;
+            // Held within -1..256 before the conversion to whole numbers (not a number becomes -1): far
+            // samples are below or above anyway, and the floor's step below must not pass the smallest int.
+            Floats8 v = (s - map.offset) * map.scale;
+            v = v > -1.0f ? v : -1.0f;
+            v = v < 256.0f ? v : 256.0f;
             Ints8 whole = __builtin_convertvector(v, Ints8);
             whole += __builtin_convertvector(whole, Floats8) > v;  // truncation to the floor
             const Floats8 fraction = v - __builtin_convertvector(whole, Floats8);

@@ -1,60 +1,37 @@
 #include "ImageRows.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <new>
 
 #include "Fits.h"
 #include "FwException.h"
-#include "ImgioStrings.h"
 #include "ReadParam.h"
 #include "VelImage.h"
 #include "VelImageIO.h"
-#include "WorkPool.h"
 
 namespace {
 
 constexpr int kRowsOutside = 11;  // CFits: the range does not lie inside the image, or no such layout
 constexpr int kNoMemory = 6;
 
-// A float image's BSCALE and BZERO applied to its samples (an integer image keeps them beside its samples).
-void ApplyFloatScaling(CVelImage* image)
+// A float target's samples become the physical values: BSCALE and BZERO, rounded to single precision, are
+// applied as zero + scale x sample unless both are within 1e-6 of 1 and 0 (an integer target keeps them
+// beside its samples). source is converted into image as ChangeBits mode 1 does, scaled row by row as each
+// row is converted.
+int ConvertScaled(CVelImage* image, const CImage* source, int bits, int isSigned)
 {
-    const float bzero = static_cast<float>(image->GetBzero());
-    const float bscale = static_cast<float>(image->GetBscale());
-    if (!(std::fabs(bzero) > 1e-6f || std::fabs(bscale - 1.0f) > 1e-6f)) return;
-    // the store is one block, planes after one another
-    const std::int64_t n = std::int64_t(image->GetWidth()) * image->GetHeight() * image->GetPlanes();
-    // pieces of 64K samples on all threads
-    constexpr std::int64_t kPiece = 1 << 16;
-    const auto scale = [&](auto* v) {
-        PoolRun(static_cast<int>((n + kPiece - 1) / kPiece), 1, PoolThreads(), [&](int k, int, int) {
-            const std::int64_t end = std::min(n, (k + 1) * kPiece);
-#pragma omp simd
-            for (std::int64_t i = k * kPiece; i < end; ++i) v[i] = bzero + bscale * v[i];
-        });
-    };
-    if (image->GetBitsPixel() == -32) {
-        scale(image->GetRowAdr(0, 0));
-    } else if (image->GetBitsPixel() == -64) {
-        scale(static_cast<double*>(image->CImage::GetImageAdr(0, 0, 0)));
-    } else {
-        return;  // integer targets keep BSCALE and BZERO beside their samples
-    }
-    image->SetBscale(1.0);
-    image->SetBzero(0.0);
+    const float bzero = static_cast<float>(source->GetBzero());
+    const float bscale = static_cast<float>(source->GetBscale());
+    const bool scaled = std::fabs(bzero) > 1e-6f || std::fabs(bscale - 1.0f) > 1e-6f;
+    if (scaled && (bits == -32 || bits == -64)) return image->CImage::ChangeBitsScaled(source, bits, isSigned, bscale, bzero);
+    return image->CImage::ChangeBits(source, bits, isSigned, 1);
 }
 
 }  // namespace
 
 int ConvertImageBits(CVelImage* image, int bits)
 {
-    if (!image->CImage::ChangeBits(bits, image->GetSigned(), 1, image->GetProgressHandle(),
-                                   IoLoadString(IDS_IO_CHANGING_BITS)))
-        return 0;
-    ApplyFloatScaling(image);
-    return 1;
+    return ConvertScaled(image, image, bits, image->GetSigned()) ? 1 : 0;
 }
 
 BOOL CanReadImageRows(const CReadParam* param)
@@ -84,14 +61,13 @@ int CImageRowReader::Read(CVelImage* image, int bits, int first, int count)
         if (store && (store->GetWidth() != raw.GetWidth() || store->GetHeight() != raw.GetHeight() ||
                       store->GetPlanes() != raw.GetPlanes() || store->GetBytesPerSample() != bytes))
             image->Empty();
-        if (!image->CImage::ChangeBits(&raw, bits, raw.GetSigned(), 1)) return kNoMemory;
+        if (!ConvertScaled(image, &raw, bits, raw.GetSigned())) return kNoMemory;
     } catch (CMemoryException* e) {
         e->Delete();
         return kNoMemory;
     } catch (const std::bad_alloc&) {
         return kNoMemory;
     }
-    ApplyFloatScaling(image);
     return 0;
 }
 

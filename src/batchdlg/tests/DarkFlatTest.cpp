@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,11 +20,14 @@
 #include "DocManager.h"
 #include "DlgBatchDarkFlat.h"
 #include "Registry.h"
+#include "SavedFrameCheck.h"
 #include "Sync.h"
 #include "TestControls.h"
 
 // The program's own LONGLONG stands; cfitsio takes it.
+#ifndef LONGLONG_TYPE
 #define LONGLONG_TYPE
+#endif
 #include <fitsio.h>
 
 namespace {
@@ -363,6 +370,96 @@ TEST_F(DarkFlat, AMissingFolderIsCreatedOnYesAndExistingNamesAreListedOnce)
             EXPECT_EQ(boxes[0], expected);
         }
         EXPECT_TRUE(SameSamples(ReadBack((folder + "/b.fts").toUtf8().constData()), ReadBack(lights[1])));
+    }
+}
+
+// A frame as a camera writes it: unsigned 16-bit words (BITPIX 16, BZERO 32768), through cfitsio.
+void WriteCameraFrame(const QString& path, int w, int h, const std::function<double(int, int)>& value)
+{
+    std::vector<std::uint16_t> words;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) words.push_back(static_cast<std::uint16_t>(std::clamp(std::lround(value(x, y)), 0L, 65535L)));
+    fitsfile* file = nullptr;
+    int status = 0;
+    long axes[2] = {w, h};
+    fits_create_file(&file, ("!" + path).toUtf8().constData(), &status);
+    fits_create_img(file, USHORT_IMG, 2, axes, &status);
+    fits_write_img(file, TUSHORT, 1, static_cast<LONGLONG>(words.size()), words.data(), &status);
+    fits_close_file(file, &status);
+    ASSERT_EQ(status, 0) << path.toStdString();
+}
+
+// Camera lights whose saturated star cores lie where the flat is below its mean, so a few calibrated
+// pixels come out above 65535: every file is still written as unsigned 16-bit words (BZERO 32768), each
+// pixel within half a unit of (L - D) / F x mean(F), and only the pixels beyond 65535 clipped there. Files
+// written over in place and into a folder go through different paths; both are read back with cfitsio.
+TEST_F(DarkFlat, SaturatedCoresAboveTheWordRangeKeepEveryFileUnsigned)
+{
+    const int w = 24, h = 16;
+    const auto star = [](int x, int y, double cx, double cy, double peak) {
+        const double r2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+        return std::min(65535.0, 1200.0 + 5.0 * x + 3.0 * y + peak * std::exp(-r2 / 4.5));
+    };
+    const auto dark = [](int x, int y) { return 100.0 + (x * y) % 7; };
+    const auto flat = [](int x, int y) {
+        const bool vignetted = std::abs(x - 8) <= 2 && std::abs(y - 6) <= 2;  // a dust shadow under the star
+        return (vignetted ? 0.9 : 1.0) * (20000.0 + 40.0 * x - 25.0 * y);
+    };
+    struct Light {
+        const char* name;
+        double peak;
+        int aboveRange;  // pixels beyond 65535 after calibration, at least
+    };
+    const Light frames[] = {{"sat1.fts", 150000.0, 2}, {"sat2.fts", 90000.0, 1}, {"plain.fts", 52000.0, 0}};
+    const QString outFolder = dir.path() + "/out";
+    WriteCameraFrame(dir.path() + "/cdark.fts", w, h, dark);
+    WriteCameraFrame(dir.path() + "/cflat.fts", w, h, flat);
+    double flatMean = 0.0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) flatMean += std::lround(flat(x, y));
+    flatMean /= w * h;
+    for (int mode : {CDlgBatchDarkFlat::RESULT_OVERWRITE, CDlgBatchDarkFlat::RESULT_FOLDER}) {
+        SCOPED_TRACE(mode);
+        std::vector<CString> paths;
+        for (const Light& light : frames) {
+            const QString path = dir.path() + "/" + light.name;
+            WriteCameraFrame(path, w, h, [&](int x, int y) { return star(x, y, 8, 6, light.peak); });
+            paths.push_back(path.toUtf8().constData());
+        }
+        CDlgBatchDarkFlat dlg;
+        AfxTestWhenModal([&](CWnd*) {
+            Choose({(dir.path() + "/cdark.fts").toUtf8().constData()});
+            AfxTestClick(&dlg, CDlgBatchDarkFlat::IDC_DARK_BROWSE);
+            Choose({(dir.path() + "/cflat.fts").toUtf8().constData()});
+            AfxTestClick(&dlg, CDlgBatchDarkFlat::IDC_FLAT_BROWSE);
+            Choose(paths);
+            AfxTestClick(&dlg, CDlgBatchDarkFlat::IDC_ADD_FILE);
+            AfxTestClick(&dlg, CDlgBatchDarkFlat::IDC_RESULT_OPEN + mode);
+            dlg.m_Folder.AddDirectory((outFolder + "/").toUtf8().constData());
+            AfxTestClick(&dlg, IDOK);
+        });
+        EXPECT_EQ(dlg.DoModal(), IDOK);
+        EXPECT_EQ(dlg.m_Run.m_nFailed, 0);
+        for (const Light& light : frames) {
+            SCOPED_TRACE(light.name);
+            const QString out = (mode == CDlgBatchDarkFlat::RESULT_FOLDER ? outFolder : dir.path()) + "/" + light.name;
+            const SavedFrameCards cards = ReadSavedFrameCards(out.toStdString());
+            ASSERT_TRUE(cards.readable);
+            EXPECT_EQ(cards.bitpix, SHORT_IMG);
+            EXPECT_EQ(cards.Number("BZERO"), 32768.0);
+            int readW = 0, readH = 0;
+            const std::vector<float> read = CfitsioSamples(out, readW, readH);
+            ASSERT_EQ(read.size(), static_cast<size_t>(w * h));
+            int clipped = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const double l = std::lround(star(x, y, 8, 6, light.peak)), d = std::lround(dark(x, y));
+                    const double computed = (l - d) / std::lround(flat(x, y)) * flatMean;
+                    clipped += computed > 65535.0;
+                    EXPECT_NEAR(read[static_cast<size_t>(y * w + x)], std::min(computed, 65535.0), 0.52) << x << "," << y;
+                }
+            EXPECT_GE(clipped, light.aboveRange);
+        }
     }
 }
 

@@ -24,6 +24,9 @@ namespace {
 
 const char* const kGreek[] = {"α", "β", "γ", "δ", "ε", "ζ", "η", "θ", "ι", "κ", "λ", "μ",
                               "ν", "ξ", "ο", "π", "ρ", "σ", "τ", "υ", "φ", "χ", "ψ", "ω"};
+const char* const kGreekNames[] = {"alpha", "beta", "gamma",   "delta", "epsilon", "zeta",    "eta", "theta",
+                                   "iota",  "kappa", "lambda", "mu",    "nu",      "xi",      "omicron", "pi",
+                                   "rho",   "sigma", "tau",    "upsilon", "phi",   "chi",     "psi",     "omega"};
 
 ChartFixedPos FixedPos(double raDeg, double decDeg)
 {
@@ -510,6 +513,8 @@ std::string_view DeepSkyTypeName(int type)
 }
 
 std::string_view GreekLetter(int bayer) { return bayer >= 1 && bayer <= 24 ? kGreek[bayer - 1] : ""; }
+
+std::string_view GreekLetterName(int bayer) { return bayer >= 1 && bayer <= 24 ? kGreekNames[bayer - 1] : ""; }
 
 std::string StarDesignationText(const CatalogStar& star)
 {

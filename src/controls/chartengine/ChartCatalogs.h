@@ -123,6 +123,8 @@ std::pair<double, double> StarPlace(const CatalogStar& star, const StarPlaceRule
 std::string_view DeepSkyTypeName(int type);
 // The Greek letter of a Bayer number 1..24 (UTF-8), "" otherwise.
 std::string_view GreekLetter(int bayer);
+// Its name in Latin letters ("alpha"), "" otherwise.
+std::string_view GreekLetterName(int bayer);
 // "α2", "61" or "" for a star.
 std::string StarDesignationText(const CatalogStar& star);
 

@@ -85,13 +85,10 @@ SkyPoint StarPlaceNow(const CatalogStar& s, const ChartState& state)
 // superscript digit, or a Flamsteed number, then a Japanese constellation name or an abbreviation.
 int StarByDesignation(const SkyCatalogs& cat, std::string_view text)
 {
-    static const char* const kLatin[] = {"alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta", "theta",
-                                         "iota", "kappa", "lambda", "mu", "nu", "xi", "omicron", "pi", "rho",
-                                         "sigma", "tau", "upsilon", "phi", "chi", "psi", "omega"};
     int bayer = 0, flamsteed = 0, sup = 0;
     size_t at = 0;
     for (int i = 24; i >= 1 && !bayer; --i) {
-        const std::string_view g = GreekLetter(i), latin = kLatin[i - 1];
+        const std::string_view g = GreekLetter(i), latin = GreekLetterName(i);
         if (text.substr(0, g.size()) == g) bayer = i, at = g.size();
         else if (text.size() > latin.size() && FoldAscii(text.substr(0, latin.size())) == latin) bayer = i, at = latin.size();
     }

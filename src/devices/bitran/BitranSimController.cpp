@@ -310,7 +310,11 @@ void CBitranSimController::ExecuteHeadCommand(int slot, BYTE code, const std::ve
         }
         break;
     case 0x04:
-    case 0x05: h.exposure.Stop(); break;
+    case 0x05:
+        // An exposure stopped early: the frame read next holds the light of the time it was open.
+        if (h.sky && h.exposure.State(now) != BT_EXP_IDLE) h.skyFrame.StopAt(h.exposure.Exposed(now));
+        h.exposure.Stop();
+        break;
     case 0x06:
         h.window = {p(0) | (p(1) << 8), p(2) | (p(3) << 8), p(4) | (p(5) << 8), p(6) | (p(7) << 8)};
         break;

@@ -27,6 +27,14 @@ double CBitranSimExposure::Remaining(std::int64_t nowMs) const
     return (m_nStartMs + kPrepareMs + m_nLengthMs - nowMs) / 1000.0;
 }
 
+double CBitranSimExposure::Exposed(std::int64_t nowMs) const
+{
+    const BYTE state = State(nowMs);
+    if (state == BT_EXP_DONE) return m_nLengthMs / 1000.0;
+    if (state != BT_EXP_EXPOSING) return 0.0;
+    return (nowMs - m_nStartMs - kPrepareMs) / 1000.0;
+}
+
 void CBitranSimCooler::Advance(std::int64_t nowMs)
 {
     if (m_nLastMs >= 0 && nowMs > m_nLastMs) {

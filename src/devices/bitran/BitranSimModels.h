@@ -26,6 +26,8 @@ public:
     BYTE State(std::int64_t nowMs) const;
     // Seconds of exposure left (0 when not exposing).
     double Remaining(std::int64_t nowMs) const;
+    // Seconds the chip has been exposed (none while preparing, the whole exposure once it is done).
+    double Exposed(std::int64_t nowMs) const;
 
 private:
     BYTE m_byState = BT_EXP_IDLE;

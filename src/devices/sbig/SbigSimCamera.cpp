@@ -294,6 +294,9 @@ std::uint16_t CSbigSimCamera::Handle(std::int16_t command, void* parameters, voi
     case CC_END_EXPOSURE: {
         const int ccd = static_cast<EndExposureParams*>(parameters)->ccd & ~START_EXPOSURE_GUIDE_FLAG;
         if (ccd > 1 || !HasChip(ccd)) return CE_BAD_PARAMETER;
+        // An exposure ended early: the frame read next holds the light of the time it was open.
+        if (ccd == 0 && m_bSkyFrame && m_Timer[0].State(nowMs) == CS_INTEGRATING)
+            m_SkyFrame.StopAt(m_Timer[0].OpenSeconds(nowMs));
         m_Timer[ccd].End();
         return CE_NO_ERROR;
     }

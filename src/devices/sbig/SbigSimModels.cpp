@@ -21,6 +21,13 @@ std::uint16_t CSbigExposureTimer::State(std::int64_t nowMs) const
     return CS_INTEGRATION_COMPLETE;
 }
 
+double CSbigExposureTimer::OpenSeconds(std::int64_t nowMs) const
+{
+    if (!m_bRunning) return 0.0;
+    const std::int64_t open = m_bNeverFinish ? nowMs - m_nStartMs : std::min(nowMs - m_nStartMs, m_nLengthMs);
+    return std::max<std::int64_t>(open, 0) / 1000.0;
+}
+
 // ---- cooler ----
 
 CSbigCooler::CSbigCooler(double ambientCcdAd, std::uint16_t ambientAd)

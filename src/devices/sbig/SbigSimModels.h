@@ -14,6 +14,8 @@ public:
     void End() { m_bRunning = false; }
     std::uint16_t State(std::int64_t nowMs) const;  // SbigExposureState
     bool IsDark() const { return m_bDark; }
+    // Seconds the chip has been integrating (the whole exposure once it is complete); 0 when idle.
+    double OpenSeconds(std::int64_t nowMs) const;
     // Fault switch: the exposure never completes.
     void SetNeverFinish(bool on) { m_bNeverFinish = on; }
 

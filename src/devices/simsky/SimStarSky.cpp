@@ -185,6 +185,7 @@ void CSimSkyFrame::Prepare(const SimSkyPointing& pointing, int chipWidth, int ch
     const double exposure = std::max(0.0, exposureSec);
     m_dBias = std::max(0.0, look.background);
     m_dLight = std::max(0.0, look.flatPanel ? look.panelPerSecond : look.skyPerSecond) * exposure;
+    m_dExposure = exposure;
     m_dNoise = std::max(0.0, look.noise);
     const double focal = pointing.focalMm >= 1.0 ? pointing.focalMm : 1000.0;
     const double pxX = pixelUm[0] > 0 ? pixelUm[0] : 9.0, pxY = pixelUm[1] > 0 ? pixelUm[1] : pxX;
@@ -213,6 +214,21 @@ void CSimSkyFrame::Prepare(const SimSkyPointing& pointing, int chipWidth, int ch
         if (peak >= 1.0) m_Stars.push_back({x, y, peak});
     }
     std::sort(m_Stars.begin(), m_Stars.end(), [](const Placed& a, const Placed& b) { return a.y < b.y; });
+}
+
+void CSimSkyFrame::StopAt(double openSec)
+{
+    const double open = std::max(0.0, openSec);
+    if (!(open < m_dExposure)) return;
+    const double part = open / m_dExposure;
+    m_dLight *= part;
+    std::vector<Placed> kept;
+    for (Placed star : m_Stars) {
+        star.peak *= part;
+        if (star.peak >= 1.0) kept.push_back(star);  // as faint as Prepare leaves out
+    }
+    m_Stars = std::move(kept);
+    m_dExposure = open;
 }
 
 double CSimSkyFrame::NextGauss()

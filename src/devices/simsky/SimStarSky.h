@@ -66,6 +66,9 @@ public:
     // chipWidth, chipHeight: unbinned pixels; pixelUm: pixel size (x, y) in micrometres.
     void Prepare(const SimSkyPointing& pointing, int chipWidth, int chipHeight, const double pixelUm[2],
                  double exposureSec, const SimSkyLook& look, unsigned seed);
+    // The exposure stopped after openSec: the frame holds the light of the time it was open, as a frame
+    // prepared for that time does (nothing changes when openSec is not shorter than the exposure).
+    void StopAt(double openSec);
     // One binned row: count samples from binned column first, each the sum of its bin x bin pixels plus
     // noise, saturating at 65535. A dark frame holds the bias and read noise only.
     void RenderRow(int row, int first, int count, int bin, bool dark, std::uint16_t* out);
@@ -84,6 +87,7 @@ private:
     double m_dSigma = 1.0;
     double m_dBias = 0.0;   // counts per unbinned pixel without light
     double m_dLight = 0.0;  // the sky's or the panel's counts per unbinned pixel over the exposure
+    double m_dExposure = 0.0;  // seconds
     double m_dNoise = 0.0;
     std::uint64_t m_nState = 1;
     double NextGauss();

@@ -113,6 +113,8 @@ struct RowMap {
     double lo = 0.0, hi = 0.0, top = 0.0;
     double l0 = 0.0, l1 = 1.0;           // mode 2: the plane's display levels
     double dataMin = 0.0, scale3 = 0.0;  // mode 3
+    bool scaled = false;                 // mode 1 to floats: each value then taken to zero + scale x value
+    float scale = 1.0f, zero = 0.0f;
 };
 
 // RoundClip for targets of 8 to 32 bits, in a form the compiler vectorises: NaN to 0, clamped, then
@@ -151,7 +153,14 @@ SKYDECK_ROW_CLONES void ConvertTyped(const In* in, Out* out, int n, const RowMap
     const double inScale = m.inScale, inZero = m.inZero, outZero = m.outZero, lo = m.lo, hi = m.hi;
     const double top = m.top, l0 = m.l0, l1 = m.l1, dataMin = m.dataMin, scale3 = m.scale3;
     if constexpr (std::is_floating_point_v<Out>) {
-        if (m.mode == 1 && std::is_integral_v<In> && sizeof(In) <= 2) {
+        if (m.mode == 1 && m.scaled) {
+            // in the target's precision, as a pass over the converted values would do it
+            const Out scale = m.scale, zero = m.zero;
+            if constexpr (std::is_integral_v<In> && sizeof(In) <= 2)
+                for (int x = 0; x < n; ++x) out[x] = zero + scale * static_cast<Out>(in[x]);
+            else
+                for (int x = 0; x < n; ++x) out[x] = zero + scale * static_cast<Out>(static_cast<double>(in[x]));
+        } else if (m.mode == 1 && std::is_integral_v<In> && sizeof(In) <= 2) {
             // exact either way: every such whole number is a float
             for (int x = 0; x < n; ++x) out[x] = static_cast<Out>(in[x]);
         } else if (m.mode == 1) {
@@ -241,6 +250,18 @@ void ConvertRow(const BYTE* src, const Format& in, BYTE* dst, const Format& out,
     case -32: ConvertTo(reinterpret_cast<const float*>(src), dst, n, out.bits, out.isSigned, m); break;
     case -64: ConvertTo(reinterpret_cast<const double*>(src), dst, n, out.bits, out.isSigned, m); break;
     default: break;
+    }
+}
+
+// A row of n float (-32) or double (-64) samples taken to zero + scale x sample, in the samples' precision.
+SKYDECK_ROW_CLONES void ScaleFloatRow(BYTE* row, int n, int bits, float scale, float zero)
+{
+    if (bits == -32) {
+        float* v = reinterpret_cast<float*>(row);
+        for (int x = 0; x < n; ++x) v[x] = zero + scale * v[x];
+    } else if (bits == -64) {
+        double* v = reinterpret_cast<double*>(row);
+        for (int x = 0; x < n; ++x) v[x] = zero + scale * v[x];
     }
 }
 
@@ -591,10 +612,35 @@ int CImage::ChangeBits(int bits, int isSigned, int mode, HWND window, const char
 
 int CImage::ChangeBits(const CImage* source, int bits, int isSigned, int mode, HWND, const char*)
 {
+    return ConvertBits(source, bits, isSigned, mode, nullptr);
+}
+
+int CImage::ChangeBitsScaled(const CImage* source, int bits, int isSigned, float scale, float zero)
+{
+    if (!IsFloatBits(bits)) return 0;
+    const float scaleZero[2] = {scale, zero};
+    return ConvertBits(source, bits, isSigned, 1, scaleZero);
+}
+
+int CImage::ConvertBits(const CImage* source, int bits, int isSigned, int mode, const float* scaleZero)
+{
     if (!source || !IsValidBits(bits) || mode < 0 || mode > 3 || !source->StoreMatches()) return 0;
-    // Keeping the stored values in their own format changes none of them.
+    // Keeping the stored values in their own format changes none of them (but the scaling asked for).
     if (source == this && mode == 1 && bits == m_nBitsPixel && (bits < 0 || bits == 8 || isSigned == m_nSigned)) {
         m_nSigned = isSigned;
+        if (scaleZero && m_pVmImage) {
+            const std::int64_t rows = std::int64_t(m_nPlanes) * m_nHeight;
+            const std::int64_t rowBytes = std::int64_t(m_nWidth) * GetBytesPixel();
+            BYTE* data = m_pVmImage->GetData();
+            PoolRun(static_cast<int>(rows), 16, m_nWidth * rows >= (1 << 16) ? PoolThreads() : 1, [&](int first, int count, int) {
+                for (std::int64_t r = first; r < first + count; ++r)
+                    ScaleFloatRow(data + r * rowBytes, m_nWidth, bits, scaleZero[0], scaleZero[1]);
+            });
+        }
+        if (scaleZero) {
+            m_dBscale = 1.0;
+            m_dBzero = 0.0;
+        }
         return 1;
     }
     const int width = source->m_nWidth;
@@ -681,6 +727,11 @@ int CImage::ChangeBits(const CImage* source, int bits, int isSigned, int mode, H
     map.top = top;
     map.dataMin = dataMin;
     map.scale3 = scale3;
+    if (scaleZero) {
+        map.scaled = true;
+        map.scale = scaleZero[0];
+        map.zero = scaleZero[1];
+    }
     const bool typed = g_typedRows.load();
     const bool parallel = std::int64_t(width) * rows >= (1 << 16);
     if (typed) {
@@ -734,6 +785,7 @@ int CImage::ChangeBits(const CImage* source, int bits, int isSigned, int mode, H
             default: break;
             }
             StoreRow(v, width, out.bits, out.isSigned, dst + r * outRow);
+            if (scaleZero) ScaleFloatRow(dst + r * outRow, width, bits, scaleZero[0], scaleZero[1]);
         }
     }
 
@@ -745,8 +797,8 @@ int CImage::ChangeBits(const CImage* source, int bits, int isSigned, int mode, H
     }
     m_nBitsPixel = out.bits;
     m_nSigned = isSigned;
-    m_dBscale = out.bscale;
-    m_dBzero = out.bzero;
+    m_dBscale = scaleZero ? 1.0 : out.bscale;
+    m_dBzero = scaleZero ? 0.0 : out.bzero;
     if (mode == 2) {
         for (int p = 0; p < kMaxPlanes; ++p) SetLevel(p, 0.0, top);
     } else if (mode == 3) {

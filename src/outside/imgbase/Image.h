@@ -71,6 +71,12 @@ public:
     int ChangeBits(const CImage* source, int bits, int isSigned, int mode, HWND window = nullptr,
                    const char* text = nullptr);
 
+    // ChangeBits(source, bits, isSigned, 1) towards -32 or -64, each sample then taken to zero + scale x
+    // sample while its row is converted (in single precision for -32, in double for -64 from the two floats),
+    // BSCALE 1 and BZERO 0 after: the stored values become the physical ones in one pass over the store. A
+    // source of the target's bits that is this image is scaled in place. 0 for other targets.
+    int ChangeBitsScaled(const CImage* source, int bits, int isSigned, float scale, float zero);
+
     void SetLevel(int plane, double minimum, double maximum);
     void SetLevelMin(int plane, double value);
     double GetLevelMin(int plane) const;
@@ -171,6 +177,9 @@ private:
     int AllocStore(bool zero);
     bool StoreMatches() const;  // the store holds exactly the grid and sample size of the fields
     void CopyFieldsFrom(const CImage& source);  // everything but the store
+    // ChangeBits, with the samples of a float target scaled as ChangeBitsScaled does when scaleZero (scale,
+    // zero) is given.
+    int ConvertBits(const CImage* source, int bits, int isSigned, int mode, const float* scaleZero);
 };
 
 // Physical values (stored value x BSCALE + BZERO) of row y of a plane, width values into out. The row must

@@ -472,12 +472,15 @@ struct Converted {
     }
 };
 
-Converted ConvertWith(const CImage& source, int bits, int isSigned, int mode, bool typed)
+// scaleZero: ChangeBitsScaled with that scale and zero in place of ChangeBits (mode 1).
+Converted ConvertWith(const CImage& source, int bits, int isSigned, int mode, bool typed,
+                      const float* scaleZero = nullptr)
 {
     const bool was = ImageSetTypedRows(typed);
     CImage img(source);
     Converted c;
-    c.ok = img.ChangeBits(bits, isSigned, mode);
+    c.ok = scaleZero ? img.ChangeBitsScaled(&img, bits, isSigned, scaleZero[0], scaleZero[1])
+                     : img.ChangeBits(bits, isSigned, mode);
     ImageSetTypedRows(was);
     const auto* p = static_cast<const std::uint8_t*>(img.GetImageAdr(0, 0, 0));
     c.bytes.assign(p, p + img.GetVmImage()->GetSize());
@@ -535,6 +538,30 @@ TEST(ImageChangeBits, VectorLoopsConvertAsTheRowOfDoubles)
                 EXPECT_TRUE(typed == doubles) << s.bits << "/" << s.isSigned << " scale " << s.bscale << " to " << t[0]
                                               << "/" << t[1] << " mode " << mode;
             }
+        // Scaled into floats while converting: the same samples as a pass over the mode-1 result in the
+        // target's precision, either way, BSCALE 1 and BZERO 0 after.
+        const float scaleZero[2] = {static_cast<float>(s.bscale), static_cast<float>(s.bzero)};
+        for (int bits : {-32, -64}) {
+            Converted expected = ConvertWith(img, bits, 0, 1, true);
+            for (size_t i = 0; i < expected.bytes.size(); i += static_cast<size_t>(-bits / 8)) {
+                if (bits == -32) {
+                    float v;
+                    std::memcpy(&v, &expected.bytes[i], sizeof v);
+                    v = scaleZero[1] + scaleZero[0] * v;
+                    std::memcpy(&expected.bytes[i], &v, sizeof v);
+                } else {
+                    double v;
+                    std::memcpy(&v, &expected.bytes[i], sizeof v);
+                    v = static_cast<double>(scaleZero[1]) + static_cast<double>(scaleZero[0]) * v;
+                    std::memcpy(&expected.bytes[i], &v, sizeof v);
+                }
+            }
+            expected.bscale = 1.0;
+            expected.bzero = 0.0;
+            for (bool typed : {true, false})
+                EXPECT_TRUE(ConvertWith(img, bits, 0, 1, typed, scaleZero) == expected)
+                    << s.bits << "/" << s.isSigned << " scaled to " << bits << (typed ? " typed" : " doubles");
+        }
         for (int p = 0; p < 2; ++p) {
             double mn[2], mx[2];
             for (int typed = 0; typed < 2; ++typed) {

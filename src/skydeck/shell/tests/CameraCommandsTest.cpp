@@ -34,6 +34,8 @@
 #include "MainFrame.h"
 #include "MsgBox.h"
 #include "Registry.h"
+#include "BitranDriver.h"
+#include "BitranSimDriver.h"
 #include "SbigDriver.h"
 #include "SbigSimulator.h"
 #include "SimStarSky.h"
@@ -446,6 +448,7 @@ struct SavedFrame {
     int status = 0;
     std::map<std::string, int> count;
     std::map<std::string, std::string> value;
+    std::vector<std::string> comments;  // the texts of the COMMENT cards
     std::vector<double> samples;
 };
 
@@ -461,6 +464,11 @@ SavedFrame ReadSavedFrame(const std::string& path)
         int length = 0;
         fits_read_record(file, i, card, &f.status);
         fits_get_keyname(card, key, &length, &f.status);
+        if (std::string(key) == "COMMENT") {
+            std::string text = std::string(card).substr(8);
+            text.erase(text.find_last_not_of(' ') + 1);
+            f.comments.push_back(text);
+        }
         if (std::string(key) == "COMMENT" || std::string(key).empty()) continue;
         fits_parse_value(card, value, comment, &f.status);
         if (f.count[key]++ == 0) f.value[key] = value;
@@ -515,16 +523,77 @@ double FrameCardNumber(const SavedFrame& f, const char* key)
     return at == f.value.end() ? 0.0 : std::atof(at->second.c_str());
 }
 
-// The light above the sky: the sum of the samples over their median.
-double LightOverSky(std::vector<double> samples)
+// The light a simulated frame of one-pixel bins gathered, the sky's and the stars': the sum of its samples
+// over the bias of a frame that saw none.
+double LightOverBias(const std::vector<double>& samples)
 {
-    if (samples.empty()) return 0.0;
-    std::vector<double> sorted = samples;
-    std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
-    const double sky = sorted[sorted.size() / 2];
+    const double bias = SimSkyLook().background;
     double light = 0.0;
-    for (double v : samples) light += v - sky;
+    for (double v : samples) light += v - bias;
     return light;
+}
+
+// The look of the simulated sky for comparing light: no noise, and stars dim enough that none saturates in a
+// few seconds.
+SimSkyLook DimNoiselessLook()
+{
+    SimSkyLook look;
+    look.noise = 0.0;
+    look.peakAtMag10 = 20.0;
+    return look;
+}
+
+// The series the exposure window started is over and the window has seen it (its button starts a new one).
+bool SeriesFinished(CCat* cat, CDlgExposure* d)
+{
+    return WaitUntil([&] {
+        AfxTestFireTimer(d, Exp::kStatusTimer);
+        return !cat->IsBusy() && !d->m_bBusy;
+    }, 20000);
+}
+
+// A frame planned for plannedSec stopped with "中止 & 画像転送" after about a second, then a whole frame as
+// long as the stopped one was open (its EXPTIME), both taken and saved quietly by the exposure window d: the
+// two as cfitsio reads them.
+struct StoppedAndWhole {
+    bool taken = false;
+    double openSec = 0.0;
+    SavedFrame stopped, whole;
+};
+
+StoppedAndWhole StopThenRepeat(CCat* cat, CDlgExposure* d, const QuietNight& night, const char* plannedSec)
+{
+    StoppedAndWhole r;
+    const int before = static_cast<int>(night.Files().size());
+    AfxTestSetText(d, Exp::IDC_EXP_EDT_TIME, plannedSec);
+    AfxTestSetText(d, Exp::IDC_EXP_EDT_COUNT, "1");
+    AfxTestClick(d, Exp::IDC_EXP_BTN_EXPOSE);
+    QElapsedTimer open;
+    open.start();
+    if (!WaitUntil([&] {
+            AfxTestFireTimer(d, Exp::kStatusTimer);
+            return open.elapsed() >= 1000;
+        }, 5000))
+        return r;
+    AfxTestWhenModal([](CWnd* abort) { AfxTestClick(abort, CDlgCcdAbort::IDC_ABO_BTN_READ); });
+    AfxTestClick(d, Exp::IDC_EXP_BTN_EXPOSE);
+    if (!SeriesFinished(cat, d)) return r;
+    fw::DrainUiInbox();
+    QStringList files = night.Files();
+    if (files.size() != before + 1) return r;
+    r.stopped = ReadSavedFrame(night.Path(files.back()));
+    r.openSec = FrameCardNumber(r.stopped, "EXPTIME");
+    CString length;
+    length.Format("%.2f", r.openSec);
+    AfxTestSetText(d, Exp::IDC_EXP_EDT_TIME, length);
+    AfxTestClick(d, Exp::IDC_EXP_BTN_EXPOSE);
+    if (!SeriesFinished(cat, d)) return r;
+    fw::DrainUiInbox();
+    files = night.Files();
+    if (files.size() != before + 2) return r;
+    r.whole = ReadSavedFrame(night.Path(files.back()));
+    r.taken = true;
+    return r;
 }
 
 }  // namespace
@@ -536,93 +605,100 @@ double LightOverSky(std::vector<double> samples)
 TEST_F(CameraCommands, EachSavedFrameHoldsItsOwnCardsOnceAndAStoppedFrameTheLightOfItsTime)
 {
     QuietNight night;
-    // The Orion nebula's stars, without noise and dim enough that none saturates.
-    SimSkyLook look;
-    look.noise = 0.0;
-    look.peakAtMag10 = 20.0;
-    SimSkySetLook(look);
-    const SimSkyPointing orion{83.82, -5.39, 0.0, 200.0};
-    SimSkySetPointing(&orion);
-    struct SkyBack {
-        ~SkyBack()
-        {
-            SimSkySetPointing(nullptr);
-            SimSkySetLook(SimSkyLook());
-        }
-    } skyBack;
-
+    const CSimSkyPointedAt orion(83.82, -5.39, 200.0);  // the Orion nebula's stars
+    SimSkySetLook(DimNoiselessLook());
     ASSERT_EQ(cat->CcdConnect(0, CCD_TYPE_NIL, CCD_PORT_USB1), 1);
     frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_EXPOSURE);
     CDlgExposure* d = frame->m_pDlgExposure;
     ASSERT_NE(d->GetSafeHwnd(), nullptr);
-    // The series is over and the window has seen it (its button starts a new one again).
-    const auto finished = [&] {
-        return WaitUntil([&] {
-            AfxTestFireTimer(d, Exp::kStatusTimer);
-            return !cat->IsBusy() && !d->m_bBusy;
-        }, 20000);
-    };
     for (const char* seconds : {"0.2", "0.4", "0.6"}) {
         AfxTestSetText(d, Exp::IDC_EXP_EDT_TIME, seconds);
         AfxTestSetText(d, Exp::IDC_EXP_EDT_COUNT, "1");
         AfxTestClick(d, Exp::IDC_EXP_BTN_EXPOSE);
-        ASSERT_TRUE(finished()) << seconds;
+        ASSERT_TRUE(SeriesFinished(cat, d)) << seconds;
     }
-    // A 3-s frame stopped after about a second, its frame transferred.
-    AfxTestSetText(d, Exp::IDC_EXP_EDT_TIME, "3");
-    AfxTestClick(d, Exp::IDC_EXP_BTN_EXPOSE);
-    QElapsedTimer open;
-    open.start();
-    ASSERT_TRUE(WaitUntil([&] {
-        AfxTestFireTimer(d, Exp::kStatusTimer);
-        return open.elapsed() >= 1000;
-    }, 5000));
-    AfxTestWhenModal([](CWnd* abort) { AfxTestClick(abort, CDlgCcdAbort::IDC_ABO_BTN_READ); });
-    AfxTestClick(d, Exp::IDC_EXP_BTN_EXPOSE);
-    ASSERT_TRUE(finished());
-    fw::DrainUiInbox();
+    // A 3-s frame stopped after about a second, its frame transferred; then a whole frame of its length.
+    const StoppedAndWhole stop = StopThenRepeat(cat, d, night, "3");
+    ASSERT_TRUE(stop.taken);
 
     const QStringList files = night.Files();
-    ASSERT_EQ(files.size(), 4) << files.join(",").toStdString();
-    std::vector<SavedFrame> frames;
-    for (const QString& name : files) frames.push_back(ReadSavedFrame(night.Path(name)));
+    ASSERT_EQ(files.size(), 5) << files.join(",").toStdString();
     const std::vector<double> exposures = {0.2, 0.4, 0.6};
-    for (size_t i = 0; i < frames.size(); ++i) {
-        const SavedFrame& f = frames[i];
-        SCOPED_TRACE(files[static_cast<int>(i)].toStdString());
+    for (int i = 0; i < 4; ++i) {
+        const SavedFrame f = ReadSavedFrame(night.Path(files[i]));
+        SCOPED_TRACE(files[i].toStdString());
         ASSERT_EQ(f.status, 0);
         for (const auto& [key, n] : f.count) EXPECT_EQ(n, 1) << key;
         for (const char* key : {"DATE-OBS", "UT", "EXPTIME", "DETECTOR", "BZERO"})
             EXPECT_EQ(f.count.count(key), 1u) << key;
         EXPECT_EQ(FrameCardNumber(f, "BZERO"), 32768.0) << "unsigned 16-bit, as every frame";
-        if (i < exposures.size()) {
-            EXPECT_DOUBLE_EQ(FrameCardNumber(f, "EXPTIME"), exposures[i]);
-        }
+        if (i < 3) EXPECT_DOUBLE_EQ(FrameCardNumber(f, "EXPTIME"), exposures[static_cast<size_t>(i)]);
     }
     // The stopped frame: its exposure is the time it was open, and its stars hold that time's light, as a
     // whole frame of that length does (the light does not grow in proportion to the time: stars too faint
     // for a short frame show in a longer one, and each sample keeps whole counts).
-    const double stopped = FrameCardNumber(frames[3], "EXPTIME");
-    EXPECT_GT(stopped, 0.9);
-    EXPECT_LT(stopped, 2.5);
-    CString length;
-    length.Format("%.2f", stopped);
-    AfxTestSetText(d, Exp::IDC_EXP_EDT_TIME, length);
-    AfxTestClick(d, Exp::IDC_EXP_BTN_EXPOSE);
-    ASSERT_TRUE(finished());
-    fw::DrainUiInbox();
-    const QStringList all = night.Files();
-    ASSERT_EQ(all.size(), 5) << all.join(",").toStdString();
-    const SavedFrame whole = ReadSavedFrame(night.Path(all[4]));
-    ASSERT_EQ(whole.status, 0);
-    EXPECT_DOUBLE_EQ(FrameCardNumber(whole, "EXPTIME"), stopped);
-    const double light = LightOverSky(whole.samples);
+    EXPECT_GT(stop.openSec, 0.9);
+    EXPECT_LT(stop.openSec, 2.5);
+    ASSERT_EQ(stop.whole.status, 0);
+    EXPECT_DOUBLE_EQ(FrameCardNumber(stop.whole, "EXPTIME"), stop.openSec);
+    const double light = LightOverBias(stop.whole.samples);
     ASSERT_GT(light, 0.0);
-    EXPECT_NEAR(LightOverSky(frames[3].samples) / light, 1.0, 0.1) << "stopped after " << stopped << " s";
+    EXPECT_NEAR(LightOverBias(stop.stopped.samples) / light, 1.0, 0.1) << "stopped after " << stop.openSec << " s";
 }
 
-// A frame taken after the chart's object was sent to the mount names that object in its OBJECT card as the
-// chart's click data shows it first, not by the chart's reference; a typed position names nothing.
+// "中止 & 画像転送" on every camera the device dialog offers: a frame planned for 3 s and stopped after about
+// one holds the light of the time it was open, as a whole frame of that length does, and its EXPTIME is that
+// time; the SBIG camera's own block keeps the exposure asked for.
+TEST_F(CameraCommands, AStoppedFrameOfEveryCameraHoldsTheLightOfItsOpenTime)
+{
+    QuietNight night;
+    const CSimSkyPointedAt orion(83.82, -5.39, 200.0);  // the Orion nebula's stars
+    SimSkySetLook(DimNoiselessLook());
+    sbig.AttachCamera(CSbigSimCameraSpec::ST7(), DEV_USB);
+    CBitranSimDriver bitran;
+    CBitranSimController& head = bitran.AddUsb(CBitranSimDriver::kPidCamera);
+    head.SetHead(CBitranSimController::SLOT_MAIN, {"BT-200  -0042", 0x0F, 14, 768, 512});
+    BitranSetDriver(&bitran);
+    struct BitranBack {
+        ~BitranBack() { BitranSetDriver(nullptr); }
+    } bitranBack;
+
+    const struct {
+        int type;
+        const char* name;
+    } cameras[] = {
+        {CCD_TYPE_NIL, "emulated"},
+        {CCD_TYPE_SBIG, "SBIG ST-7"},
+        {CCD_TYPE_BITRAN_BJ, "Bitran BJ"},
+        {CCD_TYPE_BITRAN_BT200, "Bitran BT-200"},
+    };
+    for (const auto& c : cameras) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(cat->CcdConnect(0, c.type, CCD_PORT_USB1), 1);
+        frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_EXPOSURE);
+        CDlgExposure* d = frame->m_pDlgExposure;
+        ASSERT_NE(d->GetSafeHwnd(), nullptr);
+        const StoppedAndWhole stop = StopThenRepeat(cat, d, night, "3");
+        ASSERT_TRUE(stop.taken);
+        ASSERT_EQ(stop.stopped.status, 0);
+        ASSERT_EQ(stop.whole.status, 0);
+        EXPECT_GT(stop.openSec, 0.9);
+        EXPECT_LT(stop.openSec, 2.5);
+        const double light = LightOverBias(stop.whole.samples);
+        ASSERT_GT(light, 0.0);
+        EXPECT_NEAR(LightOverBias(stop.stopped.samples) / light, 1.0, 0.1) << "stopped after " << stop.openSec << " s";
+        if (c.type == CCD_TYPE_SBIG) {
+            const auto& lines = stop.stopped.comments;
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), "[ST7]Exposure = 300"), 1) << "the time asked for";
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), "[ST7]Each_exposure = 300"), 1);
+        }
+        cat->CcdDisconnect(0);
+    }
+}
+
+// A frame taken after the chart's object was sent to the mount names that object in its OBJECT card by its
+// whole name, not by the chart's reference: names of several words, a quote doubled, comets whose names
+// end in a number, a star known only by its Greek letter spelled out; a typed position names nothing.
 TEST_F(CameraCommands, TheObjectCardNamesTheChartsObjectAsTheChartShowsIt)
 {
     QuietNight night;
@@ -633,19 +709,33 @@ TEST_F(CameraCommands, TheObjectCardNamesTheChartsObjectAsTheChartShowsIt)
     AfxTestSetText(d, Exp::IDC_EXP_EDT_TIME, "0.1");
     AfxTestSetText(d, Exp::IDC_EXP_EDT_COUNT, "1");
 
+    // A comet's place in the element file in use (the converted one or the built-in one).
+    const auto comet = [&](const char* id) {
+        for (int n = 1; n <= 500; ++n) {
+            const CString reference = CString("Solar.Comet.no") + std::to_string(n).c_str();
+            if (frame->m_wndCorVel.m_pCorVel->Doit("? " + reference + ".ID") == id) return reference;
+        }
+        return CString("Solar.Comet.none");
+    };
     const struct {
-        const char* reference;
+        CString reference;
         const char* object;  // null: no OBJECT card
     } cases[] = {
         {"DeepSky.No42", "M42"},
         {"Star.NoH27989", "Betelgeuse"},
+        {"Star.NoH71683", "Rigel Kentaurus"},
+        {"Star.NoH90185", "Kaus Australis"},
+        {"Star.NoH109268", "Al Na'ir"},
+        {"Star.NoH82273", "alpha TrA"},
         {"Solar.Planet.Mars", "Mars"},
         {"Solar.Comet.no1", "Halley"},
+        {comet("9P"), "Tempel 1"},
+        {comet("29P"), "Schwassmann-Wachmann 1"},
         {"Equatorial(5.588139,-5.391111)", nullptr},
     };
     int taken = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.reference);
+        SCOPED_TRACE(c.reference.GetString());
         frame->m_wndCorVel.OnCorVelClickData(c.reference);
         ASSERT_EQ(frame->m_wndCorVel.GetClickDataObject(), c.reference);
         frame->SendMessage(WM_COMMAND, CMainFrame::ID_TEL_GOTO);  // the object goes to the controller
@@ -666,8 +756,10 @@ TEST_F(CameraCommands, TheObjectCardNamesTheChartsObjectAsTheChartShowsIt)
             continue;
         }
         ASSERT_EQ(f.count.count("OBJECT"), 1u);
-        const std::string padded = c.object + std::string(30 - std::strlen(c.object), ' ');
-        EXPECT_EQ(f.value.at("OBJECT"), "'" + padded + "'");
+        std::string quoted;  // as the card holds it: quotes doubled, padded to 30
+        for (const char* p = c.object; *p; ++p) quoted += *p == '\'' ? "''" : std::string(1, *p);
+        quoted.resize(std::max<size_t>(quoted.size(), 30), ' ');
+        EXPECT_EQ(f.value.at("OBJECT"), "'" + quoted + "'");
     }
 }
 
