@@ -15,6 +15,8 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QSizeGrip>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -22,6 +24,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextDocument>
+#include <QTextItem>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -30,6 +33,11 @@
 #include <functional>
 #include <cmath>
 #include <map>
+#include <optional>
+#include <set>
+
+#include "SysColors.h"
+#include "WinTypes.h"
 
 namespace {
 
@@ -243,6 +251,9 @@ bool Shown(const QWidget* w, const QWidget* window)
     return window->rect().intersects(InWindow(w, window, w->rect()));
 }
 
+// A button that shows a picture: its icon, or a bitmap the framework paints on its face.
+bool HasPictogram(const QAbstractButton* b) { return !b->icon().isNull() || b->property("fwBitmapFace").isValid(); }
+
 // Where a control draws its own text or pictogram, in its own coordinates; empty when it has none to read.
 QRect ReadingRect(const QWidget* w)
 {
@@ -251,7 +262,7 @@ QRect ReadingRect(const QWidget* w)
         return l->contentsRect().adjusted(1, 1, -1, -1);
     }
     auto* b = qobject_cast<const QAbstractButton*>(w);
-    if (!b || (b->text().trimmed().isEmpty() && b->icon().isNull())) return {};
+    if (!b || (b->text().trimmed().isEmpty() && !HasPictogram(b))) return {};
     if (qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w)) {
         if (b->text().trimmed().isEmpty()) return {};
         const bool check = qobject_cast<const QCheckBox*>(w) != nullptr;
@@ -266,18 +277,365 @@ QRect ReadingRect(const QWidget* w)
     return w->rect().adjusted(3, 3, -3, -3);
 }
 
-void CheckContrast(QWidget* window, const QImage& picture, QStringList& faults)
+// --- colours a window's design fixes, exempt from the reading rules
+
+// A colour of the list: a fixed one, or a system colour of the colours in force, or the neutral greys of a
+// ramp from black to the given grey. Drawn colours match within a step of antialiasing and blending.
+struct Colour {
+    QRgb rgb = 0;
+    int system = -1;     // a system colour index, or -1
+    bool ramp = false;  // any neutral grey from black to rgb
+    bool Is(QRgb c) const
+    {
+        if (ramp)
+            return qRed(c) == qGreen(c) && qGreen(c) == qBlue(c) && qRed(c) <= qRed(rgb);
+        const QRgb want = system >= 0 ? AfxToQColor(GetSysColor(system)).rgb() : rgb;
+        return std::abs(qRed(c) - qRed(want)) <= 6 && std::abs(qGreen(c) - qGreen(want)) <= 6 &&
+               std::abs(qBlue(c) - qBlue(want)) <= 6;
+    }
+};
+constexpr Colour Fixed(int r, int g, int b) { return {qRgb(r, g, b), -1, false}; }
+constexpr Colour System(int index) { return {0, index, false}; }
+constexpr Colour GreyRamp(int top) { return {qRgb(top, top, top), -1, true}; }
+
+// Text in one of the inks on one of the faces, in a window of the template (0: any window) and a control of
+// the id range (0, 0: any control), is exempt from the contrast rule; an empty ink or face list means any.
+struct FixedColours {
+    const char* why;
+    UINT templateId;
+    UINT firstId, lastId;
+    std::vector<Colour> inks;
+    std::vector<Colour> faces;
+};
+
+const std::vector<FixedColours>& FixedColourList()
+{
+    static const std::vector<FixedColours> list = {
+        {"the day strip's black hour labels on its sky colours and the Moon's bar", 0, 0, 0, {Fixed(0, 0, 0)},
+         {Fixed(0, 192, 255), Fixed(0, 160, 255), Fixed(0, 128, 255), Fixed(0, 96, 255), Fixed(0, 64, 255),
+          Fixed(0, 32, 255), Fixed(0, 16, 255), Fixed(0, 0, 255), Fixed(192, 192, 0)}},
+        {"the date calendar's day numbers on its moon fills", 11016, 2000, 2041, {},
+         {Fixed(32, 32, 32), Fixed(127, 127, 95), Fixed(128, 128, 128), System(COLOR_GRAYTEXT), System(COLOR_WINDOW)}},
+        {"the red night scheme's highlighted text and caption text on its highlight and active caption", 0, 0, 0,
+         {Fixed(255, 0, 0)}, {Fixed(128, 0, 0)}},
+        {"the dark look's push-button text on its ramp from black to grey", 0, 0, 0, {Fixed(0x33, 0xDC, 0x33)},
+         {GreyRamp(0x80)}},
+        {"the default deep-sky label colours of the chart", 0, 0, 0,
+         {Fixed(0x80, 0x80, 0x40), Fixed(0x50, 0x50, 0xA0), Fixed(0xC0, 0x80, 0x60), Fixed(0xA0, 0x30, 0x30),
+          Fixed(0x80, 0x80, 0x80), Fixed(0x60, 0x80, 0x60), Fixed(0x00, 0x80, 0x80)},
+         {}},
+    };
+    return list;
+}
+
+UINT IdOf(const QWidget* w)
+{
+    const QString name = w ? w->objectName() : QString();
+    bool ok = false;
+    const UINT id = name.startsWith(QLatin1String("id")) ? name.mid(2).toUInt(&ok) : 0;
+    return ok ? id : 0;
+}
+
+UINT TemplateOf(const QWidget* window)
+{
+    const QString name = window ? window->objectName() : QString();
+    bool ok = false;
+    const UINT id = name.startsWith(QLatin1String("Dlg")) ? name.mid(3).toUInt(&ok) : 0;
+    return ok ? id : 0;
+}
+
+const FixedColours* Exempt(const QWidget* window, const QWidget* control, QRgb ink, QRgb face)
+{
+    auto any = [](const std::vector<Colour>& set, QRgb c) {
+        return set.empty() || std::any_of(set.begin(), set.end(), [c](const Colour& k) { return k.Is(c); });
+    };
+    for (const FixedColours& f : FixedColourList()) {
+        if (f.templateId && f.templateId != TemplateOf(window)) continue;
+        const UINT id = IdOf(control);
+        if (f.firstId && (id < f.firstId || id > f.lastId)) continue;
+        if (any(f.inks, ink) && any(f.faces, face)) return &f;
+    }
+    return nullptr;
+}
+
+// --- the texts a window draws, recorded from its painting with their colours
+
+struct DrawnText {
+    QWidget* control = nullptr;  // the control that drew it (a view for the rows of its viewport)
+    QString text;
+    QRgb ink = 0;
+    QRect whole;    // the text in the window
+    QRegion shown;  // the part of it that shows: cut to the control, its ancestors and the painter's clip
+    QRect visible;  // where its control shows in the window
+    bool enabledItem = true;  // false for a disabled row of a list
+};
+
+// A paint engine that draws nothing and notes every text item with the pen it is drawn in.
+class TextRecorder final : public QPaintEngine {
+public:
+    TextRecorder() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    std::vector<DrawnText>* out = nullptr;
+    QWidget* control = nullptr;
+    QRect visible;
+
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    Type type() const override { return QPaintEngine::User; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override {}
+    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawRects(const QRectF*, int) override {}
+    void drawRects(const QRect*, int) override {}
+    void drawLines(const QLineF*, int) override {}
+    void drawLines(const QLine*, int) override {}
+    void drawEllipse(const QRectF&) override {}
+    void drawPoints(const QPointF*, int) override {}
+    void drawTextItem(const QPointF& at, const QTextItem& item) override
+    {
+        QPainter* p = painter();
+        if (!out || !p || item.text().trimmed().isEmpty()) return;
+        const QColor pen = p->pen().color();
+        if (p->pen().style() == Qt::NoPen || pen.alpha() == 0) return;
+        const QTransform t = p->deviceTransform();
+        const QRectF local(at.x(), at.y() - item.ascent(), item.width(), item.ascent() + item.descent());
+        DrawnText d;
+        d.control = control;
+        d.text = item.text();
+        d.ink = pen.rgb() | 0xFF000000u;
+        d.whole = t.mapRect(local).toAlignedRect();
+        d.visible = visible;
+        d.shown = QRegion(d.whole & visible);
+        if (p->hasClipping()) d.shown &= t.map(p->clipRegion());
+        if (d.shown.isEmpty()) return;
+        // A text drawn again over itself (a disabled caption over the enabled one, an engraved text over its
+        // light shadow one pixel off) shows as the last one drawn.
+        for (auto it = out->begin(); it != out->end(); ++it)
+            if (it->control == control && it->text == d.text && std::abs(it->whole.x() - d.whole.x()) <= 1 &&
+                std::abs(it->whole.y() - d.whole.y()) <= 1) {
+                out->erase(it);
+                break;
+            }
+        out->push_back(d);
+    }
+};
+
+class TextSurface final : public QPaintDevice {
+public:
+    TextSurface(QSize size, int dpiX, int dpiY) : m_size(size), m_dpiX(dpiX), m_dpiY(dpiY) {}
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+    TextRecorder& Recorder() { return m_engine; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: return m_size.width();
+        case PdmHeight: return m_size.height();
+        case PdmWidthMM: return m_size.width() * 254 / (10 * m_dpiX);
+        case PdmHeightMM: return m_size.height() * 254 / (10 * m_dpiY);
+        case PdmNumColors: return INT_MAX;
+        case PdmDepth: return 32;
+        case PdmDpiX:
+        case PdmPhysicalDpiX: return m_dpiX;
+        case PdmDpiY:
+        case PdmPhysicalDpiY: return m_dpiY;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return static_cast<int>(QPaintDevice::devicePixelRatioFScale());
+        default: return 0;
+        }
+    }
+
+private:
+    QSize m_size;
+    int m_dpiX, m_dpiY;
+    mutable TextRecorder m_engine;
+};
+
+// Where a widget shows in the window: its rectangle cut by each of its ancestors'.
+QRect VisibleIn(const QWidget* w, const QWidget* window)
+{
+    QRect r = InWindow(w, window, w->rect());
+    for (const QWidget* a = w->parentWidget(); a && a != window; a = a->parentWidget())
+        r &= InWindow(a, window, a->rect());
+    return r & window->rect();
+}
+
+// The control a painted widget belongs to: a scroll area for its viewport.
+QWidget* ControlOf(QWidget* w)
+{
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(w->parentWidget()); area && area->viewport() == w) return area;
+    return w;
+}
+
+// The row of a list that a text was drawn in; invalid outside lists.
+QModelIndex RowIndexOf(const DrawnText& t, const QWidget* window)
+{
+    auto* view = qobject_cast<QAbstractItemView*>(t.control);
+    if (!view) return {};
+    return view->indexAt(view->viewport()->mapFrom(window, t.whole.center()));
+}
+
+// Every text the shown widgets of the window (or of the part under root) draw, each widget on its own.
+std::vector<DrawnText> RecordTexts(QWidget* window, QWidget* root = nullptr)
+{
+    std::vector<DrawnText> texts;
+    if (!root) root = window;
+    TextSurface surface(window->size(), window->logicalDpiX(), window->logicalDpiY());
+    std::vector<QWidget*> widgets{root};
+    for (QWidget* w : root->findChildren<QWidget*>()) widgets.push_back(w);
+    for (QWidget* w : widgets) {
+        if (w != window && (w->isWindow() || !Shown(w, window))) continue;
+        const QRect visible = VisibleIn(w, window);
+        if (visible.isEmpty()) continue;
+        TextRecorder& recorder = surface.Recorder();
+        recorder.out = &texts;
+        recorder.control = ControlOf(w);
+        recorder.visible = visible;
+        QPainter painter(&surface);
+        w->render(&painter, w == window ? QPoint() : w->mapTo(window, QPoint()), QRegion(), QWidget::RenderFlags());
+        painter.end();
+        recorder.out = nullptr;
+    }
+    for (DrawnText& t : texts) {
+        const QModelIndex row = RowIndexOf(t, window);
+        t.enabledItem = !row.isValid() || (row.flags() & Qt::ItemIsEnabled);
+    }
+    return texts;
+}
+
+// The face behind a text in the region of the picture: the commonest colour that stands apart from the ink
+// (a glyph may fill most of a small box), or the commonest of all when nothing does (the text is lost on
+// its face); 0 when the region is empty.
+QRgb FaceOf(const QImage& image, const QRegion& region, QRgb ink);
+
+// The face behind a drawn text: what shows of it and a margin round it where its control shows, so that a
+// dense or narrow glyph does not hide its ground.
+QRgb FaceOf(const QImage& image, const DrawnText& t, QPoint offset = {})
+{
+    QRegion around = t.shown;
+    for (const QRect& r : t.shown) around += r.adjusted(-2, -1, 2, 1) & t.visible;
+    return FaceOf(image, around.translated(offset), t.ink);
+}
+
+QRgb FaceOf(const QImage& image, const QRegion& region, QRgb ink)
+{
+    std::map<QRgb, int> counts;
+    int area = 0;
+    for (const QRect& part : region) {
+        const QRect r = part & image.rect();
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = r.left(); x <= r.right(); ++x) ++counts[line[x] | 0xFF000000u];
+        }
+        area += std::max(0, r.width()) * std::max(0, r.height());
+    }
+    QRgb apart = 0, all = 0;
+    int apartCount = 0, allCount = 0, apartTotal = 0;
+    for (const auto& [colour, n] : counts) {
+        if (n > allCount) {
+            allCount = n;
+            all = colour;
+        }
+        if (AfxContrastRatio(colour, ink) < 1.25) continue;
+        apartTotal += n;
+        if (n > apartCount) {
+            apartCount = n;
+            apart = colour;
+        }
+    }
+    return apartTotal * 5 >= area ? apart : all;
+}
+
+bool Readable(const DrawnText& t)
+{
+    const QRect r = t.shown.boundingRect();
+    return r.width() >= 2 && r.height() >= 3;
+}
+
+// Each text an enabled control draws stands at 3:1 or more from the face behind it (its commonest colour in
+// the picture), unless the window's design fixes both colours.
+void CheckTextContrast(QWidget* window, const QImage& picture, const std::vector<DrawnText>& texts, QStringList& faults)
+{
+    std::set<std::tuple<const QWidget*, QRgb, QRgb>> seen;
+    for (const DrawnText& t : texts) {
+        if (!t.control->isEnabled() || !t.enabledItem || !Readable(t)) continue;
+        const QRgb face = FaceOf(picture, t);
+        const double contrast = AfxContrastRatio(t.ink, face);
+        if (contrast >= 3.0 || Exempt(window, t.control, t.ink, face)) continue;
+        if (!seen.insert({t.control, t.ink, face}).second) continue;
+        const QModelIndex row = RowIndexOf(t, window);
+        const QRect at = t.shown.boundingRect();
+        faults << QStringLiteral("%1: %2\"%3\" at %4:1 contrast with its face %5 (text %6, %7,%8 in the window)")
+                      .arg(Describe(t.control), row.isValid() ? QStringLiteral("row %1 ").arg(row.row()) : QString(),
+                           t.text.left(30))
+                      .arg(contrast, 0, 'f', 2)
+                      .arg(QColor(face).name(), QColor(t.ink).name())
+                      .arg(at.x())
+                      .arg(at.y());
+    }
+}
+
+// Disabled text is dimmer than the same text enabled: each control disabled on its own, with what it holds,
+// is drawn once more enabled, and each of its texts is compared with itself, each on its own face.
+void CheckDisabledText(QWidget* window, const QImage& picture, QStringList& faults)
+{
+    std::vector<QWidget*> roots;
+    for (QWidget* w : window->findChildren<QWidget*>())
+        if (w->testAttribute(Qt::WA_Disabled) && w->parentWidget() && w->parentWidget()->isEnabled() && !w->isWindow() &&
+            Shown(w, window))
+            roots.push_back(w);
+    for (QWidget* root : roots) {
+        const std::vector<DrawnText> disabled = RecordTexts(window, root);
+        if (disabled.empty()) continue;
+        // What the root holds may be disabled on its own as well.
+        std::vector<QWidget*> off{root};
+        for (QWidget* w : root->findChildren<QWidget*>())
+            if (w->testAttribute(Qt::WA_Disabled)) off.push_back(w);
+        for (QWidget* w : off) w->setEnabled(true);
+        const std::vector<DrawnText> enabled = RecordTexts(window, root);
+        const QImage lit = root->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (auto w = off.rbegin(); w != off.rend(); ++w) (*w)->setEnabled(false);
+        const QPoint origin = root->mapTo(window, QPoint());
+        std::set<const QWidget*> seen;
+        for (const DrawnText& d : disabled) {
+            if (!Readable(d) || seen.count(d.control)) continue;
+            const auto e = std::find_if(enabled.begin(), enabled.end(), [&](const DrawnText& x) {
+                return x.control == d.control && x.text == d.text && x.whole == d.whole;
+            });
+            if (e == enabled.end()) continue;
+            const QRgb face = FaceOf(picture, d);
+            const QRgb litFace = FaceOf(lit, *e, -origin);
+            const double off = AfxContrastRatio(d.ink, face), on = AfxContrastRatio(e->ink, litFace);
+            if (off < on) continue;
+            seen.insert(d.control);
+            faults << QStringLiteral("%1: disabled text \"%2\" at %3:1 on its face %4 is no dimmer than enabled (%5:1)")
+                          .arg(Describe(d.control), d.text.left(30))
+                          .arg(off, 0, 'f', 2)
+                          .arg(QColor(face).name())
+                          .arg(on, 0, 'f', 2);
+        }
+    }
+}
+
+// The pictogram of a button without text stands at 3:1 from the face behind it (texts are checked as drawn).
+void CheckPictograms(QWidget* window, const QImage& picture, QStringList& faults)
 {
     for (QWidget* w : window->findChildren<QWidget*>()) {
         // Inactive controls are exempt from the contrast the guidelines ask of what is read; they must read as
         // inactive, which the disabled rule checks.
         if (!w->isEnabled() || !Shown(w, window)) continue;
+        auto* b = qobject_cast<QAbstractButton*>(w);
+        if (!b || !b->text().trimmed().isEmpty()) continue;
         const QRect local = ReadingRect(w);
         if (local.isEmpty()) continue;
         const QRect at = InWindow(w, window, local);
         const Ink ink = InkOf(picture, at);
         if (ink.contrast > 0 && ink.contrast < 3.0)
-            faults << QStringLiteral("%1: text or pictogram at %2:1 contrast with its face %3 (%4,%5 in the window)")
+            faults << QStringLiteral("%1: pictogram at %2:1 contrast with its face %3 (%4,%5 in the window)")
                           .arg(Describe(w))
                           .arg(ink.contrast, 0, 'f', 2)
                           .arg(QColor(ink.face).name())
@@ -376,13 +734,6 @@ void CheckLists(QWidget* window, const QImage& picture, QStringList& faults)
                 havePlain = true;
                 plainFace = ink.face;
             }
-            if (ink.contrast > 0 && ink.contrast < 3.0 && !index.data().toString().trimmed().isEmpty())
-                faults << QStringLiteral("%1: row %2 \"%3\" at %4:1 contrast with its face %5")
-                              .arg(Describe(view))
-                              .arg(index.row())
-                              .arg(index.data().toString().left(30))
-                              .arg(ink.contrast, 0, 'f', 2)
-                              .arg(QColor(ink.face).name());
         }
         // A selection must stand out from the rows round it, not just differ by a shade.
         if (haveSelected && havePlain && AfxContrastRatio(selectedFace, plainFace) < 1.6 &&
@@ -475,10 +826,12 @@ QStringList AfxGalleryReadingFaults(QWidget* window, const QImage& picture)
     QStringList faults;
     if (!window) return faults;
     const QImage image = picture.convertToFormat(QImage::Format_RGB32);
-    CheckContrast(window, image, faults);
+    CheckTextContrast(window, image, RecordTexts(window), faults);
+    CheckPictograms(window, image, faults);
     CheckLists(window, image, faults);
     CheckCaptions(window, faults);
     CheckToolBars(window, faults);
     CheckDisabled(window, faults);
+    CheckDisabledText(window, image, faults);
     return faults;
 }

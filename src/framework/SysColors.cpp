@@ -126,6 +126,14 @@ BOOL SetSysColors(int count, const int* indices, const COLORREF* values)
         t.colours[static_cast<size_t>(indices[i])] = values[i] & 0x00FFFFFF;
         t.brushes[static_cast<size_t>(indices[i])].reset();
     }
+    // The colours set back to those the application started with give back its own palette, all of it.
+    SysColorTable start;
+    InitFrom(start, t.original);
+    if (start.colours == t.colours) {
+        t.changed = true;
+        AfxRestoreSysColors();
+        return TRUE;
+    }
     t.changed = true;
     QApplication::setPalette(Derived(t));
     const QString menu = QStringLiteral("QMenuBar, QMenu { background-color: %1; color: %2; }")
