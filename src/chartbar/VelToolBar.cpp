@@ -4,6 +4,7 @@
 
 #include "MDIFrame.h"
 #include "Registry.h"
+#include "VelDialogBase.h"
 
 IMPLEMENT_DYNAMIC(CVelToolBar, CToolBar)
 
@@ -61,6 +62,8 @@ void CVelToolBar::ApplyLook()
 {
     QToolBar* tb = GetToolBarCtrl();
     if (!tb) return;
+    // A disabled button keeps its lighter tile; its pictogram is dimmed to the look's disabled text.
+    if (IsDarkLook()) SetImageGrounds(kDarkBackground, VEL_DISABLED_TEXT, kDarkDither);
     SetDarkGround(IsDarkLook());
     if (!IsDarkLook()) {
         tb->setStyleSheet(QString());

@@ -6,6 +6,8 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QProxyStyle>
+#include <QPainter>
+#include <QStyleOptionTitleBar>
 #include <QStyleOptionToolButton>
 #include <QToolBar>
 #include <QTranslator>
@@ -13,6 +15,9 @@
 #include "CommonDialogs.h"
 #include "DocManager.h"
 #include "FwCheck.h"
+#include "Geometry.h"
+#include "IconStrip.h"
+#include "SysColors.h"
 #include "Idle.h"
 #include "Keys.h"
 #include "MDIFrame.h"
@@ -37,9 +42,93 @@ public:
     QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override
     {
         const int slot = Slot(which);
+        if (slot > 0 && AfxSysColorsChanged()) {
+            // Under a night style the title buttons' marks take the text colour of what they stand on: the
+            // caption's on a title bar, the button text's elsewhere (a docking bar's title).
+            QColor ink = (option ? option->palette : QApplication::palette()).color(QPalette::Active, QPalette::ButtonText);
+            if (auto* bar = qstyleoption_cast<const QStyleOptionTitleBar*>(option))
+                ink = AfxToQColor(GetSysColor((bar->titleBarState & State_Active) ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
+            return Tinted(QProxyStyle::standardIcon(which, option, widget), ink);
+        }
         if (option || slot < 0) return QProxyStyle::standardIcon(which, option, widget);
         if (m_icons[slot].isNull()) m_icons[slot] = QProxyStyle::standardIcon(which, option, widget);
         return m_icons[slot];
+    }
+
+    // Under a night style a push button is drawn in the scheme's own colours, as the system draws it: the
+    // button face, framed by the highlight and light above and the shadow and dark shadow below (pressed,
+    // the other way round), so its text stands on the face the scheme gives it.
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        if (element != PE_PanelButtonCommand || !option || !AfxSysColorsChanged())
+            return QProxyStyle::drawPrimitive(element, option, painter, widget);
+        const QRect r = option->rect.adjusted(0, 0, -1, -1);
+        const QPalette& p = option->palette;
+        const bool sunken = option->state & (State_Sunken | State_On);
+        painter->save();
+        painter->fillRect(option->rect, p.color(QPalette::Active, QPalette::Button));
+        auto frame = [&](const QRect& f, const QColor& topLeft, const QColor& bottomRight) {
+            painter->setPen(topLeft);
+            painter->drawLine(f.topLeft(), f.topRight());
+            painter->drawLine(f.topLeft(), f.bottomLeft());
+            painter->setPen(bottomRight);
+            painter->drawLine(f.bottomLeft(), f.bottomRight());
+            painter->drawLine(f.topRight(), f.bottomRight());
+        };
+        const QColor light = p.color(QPalette::Active, QPalette::Light), midlight = p.color(QPalette::Active, QPalette::Midlight);
+        const QColor dark = p.color(QPalette::Active, QPalette::Dark), shadow = p.color(QPalette::Active, QPalette::Shadow);
+        if (sunken) {
+            frame(r, shadow, light);
+            frame(r.adjusted(1, 1, -1, -1), dark, midlight);
+        } else {
+            frame(r, light, shadow);
+            frame(r.adjusted(1, 1, -1, -1), midlight, dark);
+        }
+        painter->restore();
+    }
+
+    // The title bars of the windows inside a frame in the caption colours of the colours in force: the
+    // active one in the active caption and its text, the others in the window colours (under a night style,
+    // the inactive caption and its text).
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override
+    {
+        auto* bar = qstyleoption_cast<const QStyleOptionTitleBar*>(option);
+        if (control != CC_TitleBar || !bar) return QProxyStyle::drawComplexControl(control, option, painter, widget);
+        const bool active = bar->titleBarState & State_Active;
+        const bool night = AfxSysColorsChanged();
+        const QPalette& p = bar->palette;
+        const QColor face = night ? AfxToQColor(GetSysColor(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION))
+                                  : p.color(QPalette::Active, active ? QPalette::Highlight : QPalette::Window);
+        const QColor text = night ? AfxToQColor(GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT))
+                                  : p.color(QPalette::Active, active ? QPalette::HighlightedText : QPalette::WindowText);
+        QStyleOptionTitleBar rest(*bar);
+        rest.subControls &= ~SC_TitleBarLabel;
+        rest.palette.setColor(QPalette::Highlight, face);
+        rest.palette.setColor(QPalette::Window, face);
+        QProxyStyle::drawComplexControl(control, &rest, painter, widget);
+        if (!(bar->subControls & SC_TitleBarLabel)) return;
+        const QRect label = subControlRect(CC_TitleBar, bar, SC_TitleBarLabel, widget);
+        painter->save();
+        painter->fillRect(label, face);
+        painter->setPen(text);
+        painter->drawText(label, Qt::AlignCenter,
+                          painter->fontMetrics().elidedText(bar->text, Qt::ElideRight, label.width()));
+        painter->restore();
+    }
+
+    // A disabled picture is dimmed to the disabled text colour on the button face, keeping its shape, so
+    // that it reads as disabled under every scheme of colours.
+    QPixmap generatedIconPixmap(QIcon::Mode mode, const QPixmap& pixmap, const QStyleOption* option) const override
+    {
+        if (mode != QIcon::Disabled || !option || pixmap.isNull())
+            return QProxyStyle::generatedIconPixmap(mode, pixmap, option);
+        const QImage dimmed = AfxDisabledImage(pixmap.toImage(), option->palette.color(QPalette::Disabled, QPalette::ButtonText),
+                                               option->palette.color(QPalette::Active, QPalette::Button));
+        QPixmap out = QPixmap::fromImage(dimmed);
+        out.setDevicePixelRatio(pixmap.devicePixelRatio());
+        return out;
     }
 
     // Toolbar buttons as compact as the platform's own: an image of 16 x 15 makes a 23 x 22 button, side
@@ -60,6 +149,21 @@ public:
     }
 
 private:
+    static QIcon Tinted(const QIcon& icon, const QColor& colour)
+    {
+        QIcon out;
+        for (const QSize& size : icon.availableSizes()) {
+            QImage image = icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+            for (int y = 0; y < image.height(); ++y) {
+                auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+                for (int x = 0; x < image.width(); ++x)
+                    line[x] = qRgba(colour.red(), colour.green(), colour.blue(), qAlpha(line[x]));
+            }
+            out.addPixmap(QPixmap::fromImage(image));
+        }
+        return out.isNull() ? icon : out;
+    }
+
     static int Slot(StandardPixmap which)
     {
         switch (which) {

@@ -27,6 +27,7 @@
 #include <QTextItem>
 #include <QToolBar>
 #include <QToolButton>
+#include <QAction>
 #include <QTreeView>
 #include <algorithm>
 #include <climits>
@@ -36,6 +37,7 @@
 #include <optional>
 #include <set>
 
+#include "IconStrip.h"
 #include "SysColors.h"
 #include "WinTypes.h"
 
@@ -254,6 +256,12 @@ bool Shown(const QWidget* w, const QWidget* window)
 // A button that shows a picture: its icon, or a bitmap the framework paints on its face.
 bool HasPictogram(const QAbstractButton* b) { return !b->icon().isNull() || b->property("fwBitmapFace").isValid(); }
 
+// A button whose face shows its text (a bitmap face shows only the bitmap).
+bool ShowsText(const QAbstractButton* b)
+{
+    return !b->text().trimmed().isEmpty() && !b->property("fwBitmapFace").isValid();
+}
+
 // Where a control draws its own text or pictogram, in its own coordinates; empty when it has none to read.
 QRect ReadingRect(const QWidget* w)
 {
@@ -262,7 +270,7 @@ QRect ReadingRect(const QWidget* w)
         return l->contentsRect().adjusted(1, 1, -1, -1);
     }
     auto* b = qobject_cast<const QAbstractButton*>(w);
-    if (!b || (b->text().trimmed().isEmpty() && !HasPictogram(b))) return {};
+    if (!b || (!ShowsText(b) && !HasPictogram(b))) return {};
     if (qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w)) {
         if (b->text().trimmed().isEmpty()) return {};
         const bool check = qobject_cast<const QCheckBox*>(w) != nullptr;
@@ -365,8 +373,8 @@ struct DrawnText {
     QString text;
     QRgb ink = 0;
     QRect whole;    // the text in the window
-    QRegion shown;  // the part of it that shows: cut to the control, its ancestors and the painter's clip
-    QRect visible;  // where its control shows in the window
+    QRegion shown;    // the part of it that shows: cut to the control, its ancestors and the painter's clip
+    QRegion visible;  // where its control shows in the window
     bool enabledItem = true;  // false for a disabled row of a list
 };
 
@@ -376,7 +384,7 @@ public:
     TextRecorder() : QPaintEngine(QPaintEngine::AllFeatures) {}
     std::vector<DrawnText>* out = nullptr;
     QWidget* control = nullptr;
-    QRect visible;
+    QRegion visible;
 
     bool begin(QPaintDevice*) override { return true; }
     bool end() override { return true; }
@@ -408,7 +416,7 @@ public:
         d.ink = pen.rgb() | 0xFF000000u;
         d.whole = t.mapRect(local).toAlignedRect();
         d.visible = visible;
-        d.shown = QRegion(d.whole & visible);
+        d.shown = visible & d.whole;
         if (p->hasClipping()) d.shown &= t.map(p->clipRegion());
         if (d.shown.isEmpty()) return;
         // A text drawn again over itself (a disabled caption over the enabled one, an engraved text over its
@@ -455,13 +463,24 @@ private:
     mutable TextRecorder m_engine;
 };
 
-// Where a widget shows in the window: its rectangle cut by each of its ancestors'.
-QRect VisibleIn(const QWidget* w, const QWidget* window)
+// Where a widget shows in the window: its rectangle cut by each of its ancestors', less what the siblings
+// stacked above it and above each ancestor cover.
+QRegion VisibleIn(const QWidget* w, const QWidget* window)
 {
     QRect r = InWindow(w, window, w->rect());
     for (const QWidget* a = w->parentWidget(); a && a != window; a = a->parentWidget())
         r &= InWindow(a, window, a->rect());
-    return r & window->rect();
+    QRegion shown(r & window->rect());
+    for (const QWidget* a = w; a && a != window && !shown.isEmpty(); a = a->parentWidget()) {
+        const QWidget* parent = a->parentWidget();
+        if (!parent) break;
+        const QObjectList& siblings = parent->children();
+        for (qsizetype i = siblings.indexOf(const_cast<QWidget*>(a)) + 1; i > 0 && i < siblings.size(); ++i) {
+            auto* above = qobject_cast<const QWidget*>(siblings[i]);
+            if (above && !above->isWindow() && above->isVisible()) shown -= InWindow(above, window, above->rect());
+        }
+    }
+    return shown;
 }
 
 // The control a painted widget belongs to: a scroll area for its viewport.
@@ -489,7 +508,7 @@ std::vector<DrawnText> RecordTexts(QWidget* window, QWidget* root = nullptr)
     for (QWidget* w : root->findChildren<QWidget*>()) widgets.push_back(w);
     for (QWidget* w : widgets) {
         if (w != window && (w->isWindow() || !Shown(w, window))) continue;
-        const QRect visible = VisibleIn(w, window);
+        const QRegion visible = VisibleIn(w, window);
         if (visible.isEmpty()) continue;
         TextRecorder& recorder = surface.Recorder();
         recorder.out = &texts;
@@ -517,7 +536,7 @@ QRgb FaceOf(const QImage& image, const QRegion& region, QRgb ink);
 QRgb FaceOf(const QImage& image, const DrawnText& t, QPoint offset = {})
 {
     QRegion around = t.shown;
-    for (const QRect& r : t.shown) around += r.adjusted(-2, -1, 2, 1) & t.visible;
+    for (const QRect& r : t.shown) around += t.visible & r.adjusted(-2, -1, 2, 1);
     return FaceOf(image, around.translated(offset), t.ink);
 }
 
@@ -629,7 +648,11 @@ void CheckPictograms(QWidget* window, const QImage& picture, QStringList& faults
         // inactive, which the disabled rule checks.
         if (!w->isEnabled() || !Shown(w, window)) continue;
         auto* b = qobject_cast<QAbstractButton*>(w);
-        if (!b || !b->text().trimmed().isEmpty()) continue;
+        if (!b || ShowsText(b)) continue;
+        // A pictogram of the program's strips is checked stroke by stroke.
+        if (auto* tool = qobject_cast<QToolButton*>(w);
+            tool && tool->defaultAction() && tool->defaultAction()->property("fwIconStrip").isValid())
+            continue;
         const QRect local = ReadingRect(w);
         if (local.isEmpty()) continue;
         const QRect at = InWindow(w, window, local);
@@ -657,8 +680,101 @@ void CheckDisabled(QWidget* window, QStringList& faults)
         w->setEnabled(true);
         const QImage enabled = w->grab().toImage();
         w->setEnabled(false);
-        if (AfxGallerySamePicture(disabled, enabled))
+        if (AfxGallerySamePicture(disabled, enabled)) {
             faults << QStringLiteral("%1: drawn disabled exactly as enabled").arg(Describe(w));
+            continue;
+        }
+        // A disabled pictogram is dimmed as far as disabled text: it stands out from the ground it is drawn
+        // on (a disabled toolbar button's own tile) no more than the disabled text colour would.
+        auto* b = qobject_cast<QAbstractButton*>(w);
+        if (!b || ShowsText(b) || !HasPictogram(b)) continue;
+        const Ink ink = InkOf(disabled.convertToFormat(QImage::Format_RGB32), ReadingRect(w));
+        const QRgb text = w->palette().color(QPalette::Disabled, QPalette::ButtonText).rgb();
+        const double limit = AfxContrastRatio(text, ink.face);
+        if (ink.contrast > limit * 1.15 + 0.05)
+            faults << QStringLiteral("%1: disabled pictogram at %2:1 on its ground %3 stands out more than disabled "
+                                     "text would (%4:1)")
+                          .arg(Describe(w))
+                          .arg(ink.contrast, 0, 'f', 2)
+                          .arg(QColor(ink.face).name())
+                          .arg(limit, 0, 'f', 2);
+    }
+}
+
+// The strokes of a toolbar pictogram drawn from the program's strips, kind by kind (ink, grey and coloured
+// outlines): each stands at 3:1 from the button's face, unless the list exempts the kind on that face.
+struct FixedStrokes {
+    const char* why;
+    AfxStrokeKind kind;
+    std::vector<Colour> faces;
+};
+
+const std::vector<FixedStrokes>& FixedStrokeList()
+{
+    static const std::vector<FixedStrokes> list = {
+        {"the red night scheme's coloured pictograms on its red face", AfxStrokeKind::Coloured, {Fixed(255, 0, 0)}},
+    };
+    return list;
+}
+
+void CheckToolBarStrokes(QWidget* window, const QImage& picture, QStringList& faults)
+{
+    static const std::pair<AfxStrokeKind, const char*> kKinds[] = {
+        {AfxStrokeKind::Ink, "ink (letters, digits, marks)"}, {AfxStrokeKind::Grey, "grey"}, {AfxStrokeKind::Coloured, "coloured"}};
+    for (QToolButton* b : window->findChildren<QToolButton*>()) {
+        QAction* action = b->defaultAction();
+        if (!action || !b->isEnabled() || !Shown(b, window)) continue;
+        const QString strip = action->property("fwIconStrip").toString();
+        if (strip.isEmpty()) continue;
+        const int cell = action->property("fwIconCell").toInt();
+        const QSize size = b->iconSize();
+        const QRect button = InWindow(b, window, b->rect()) & picture.rect();
+        const QRgb face = InkOf(picture, button).face;
+        // The pictogram's place: centred in the button, give or take the style's shift.
+        const QImage drawnIcon = action->icon().pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QPoint centred = button.topLeft() + QPoint((button.width() - size.width()) / 2, (button.height() - size.height()) / 2);
+        QPoint at = centred;
+        int best = -1;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) {
+                int score = 0;
+                for (int y = 0; y < drawnIcon.height(); ++y)
+                    for (int x = 0; x < drawnIcon.width(); ++x) {
+                        const QPoint p = centred + QPoint(dx + x, dy + y);
+                        if (!picture.rect().contains(p) || qAlpha(drawnIcon.pixel(x, y)) < 128) continue;
+                        if ((picture.pixel(p) | 0xFF000000u) == ((qRgb(qRed(drawnIcon.pixel(x, y)), qGreen(drawnIcon.pixel(x, y)), qBlue(drawnIcon.pixel(x, y))))))
+                            ++score;
+                    }
+                if (score > best) {
+                    best = score;
+                    at = centred + QPoint(dx, dy);
+                }
+            }
+        for (const auto& [kind, name] : kKinds) {
+            const QImage cover = AfxStrokeCoverage(strip, size, cell, kind);
+            if (cover.isNull()) continue;
+            std::vector<double> contrasts;
+            for (int y = 0; y < cover.height(); ++y)
+                for (int x = 0; x < cover.width(); ++x) {
+                    const QPoint p = at + QPoint(x, y);
+                    if (qAlpha(cover.pixel(x, y)) < 200 || !picture.rect().contains(p)) continue;
+                    contrasts.push_back(AfxContrastRatio(picture.pixel(p), face));
+                }
+            if (contrasts.size() < 3) continue;
+            std::sort(contrasts.begin(), contrasts.end());
+            const double contrast = contrasts[contrasts.size() / 2];
+            if (contrast >= 3.0) continue;
+            const bool exempt = std::any_of(FixedStrokeList().begin(), FixedStrokeList().end(), [&](const FixedStrokes& f) {
+                return f.kind == kind && std::any_of(f.faces.begin(), f.faces.end(), [face](const Colour& c) { return c.Is(face); });
+            });
+            if (exempt) continue;
+            faults << QStringLiteral("%1 %2 \"%3\": the pictogram's %4 strokes at %5:1 contrast with its face %6")
+                          .arg(Describe(b))
+                          .arg(action->data().toUInt())
+                          .arg(action->toolTip(), QString::fromLatin1(name))
+                          .arg(contrast, 0, 'f', 2)
+                          .arg(QColor(face).name());
+        }
     }
 }
 
@@ -828,6 +944,7 @@ QStringList AfxGalleryReadingFaults(QWidget* window, const QImage& picture)
     const QImage image = picture.convertToFormat(QImage::Format_RGB32);
     CheckTextContrast(window, image, RecordTexts(window), faults);
     CheckPictograms(window, image, faults);
+    CheckToolBarStrokes(window, image, faults);
     CheckLists(window, image, faults);
     CheckCaptions(window, faults);
     CheckToolBars(window, faults);

@@ -165,6 +165,8 @@ void AfxRestoreSysColors()
     ApplyToMdiAreas(t);
 }
 
+BOOL AfxSysColorsChanged() { return Table().changed ? TRUE : FALSE; }
+
 void AfxApplyWorkspaceColor(QWidget* widget)
 {
     auto* area = qobject_cast<QMdiArea*>(widget);

@@ -222,6 +222,8 @@ int main(int argc, char** argv)
             folder = QString::fromLocal8Bit(argv[i]);
     }
     AfxSetGalleryAsked(std::move(asked));
+    // The program's application object is there for every window, with the style it gives them.
+    new CWinApp("Orbivane");  // lives as long as the gallery
     CNightVision night;
     GallerySamples::Documents();  // every window sees the sample images open
     const QString out = QDir(folder).absolutePath();
