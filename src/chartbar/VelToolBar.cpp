@@ -76,6 +76,8 @@ void CVelToolBar::ApplyLook()
                                      "QToolButton:disabled { background: %5; }"
                                      "QToolButton:pressed, QToolButton:checked { background: %2; border: 1px solid %6; }"
                                      "QToolBar > QWidget { background: %1; }"
+                                     "QToolBar > QComboBox { color: %4; background: %2; border: 1px solid %6; }"
+                                     "QToolBar > QComboBox QAbstractItemView { color: %4; background: %1; }"
                                      "QToolBar::separator { background: %6; width: 1px; height: 1px; margin: 3px; }")
                           .arg(Rgb(kDarkBackground), Rgb(kDarkInnerFrame), Rgb(kDarkFloatingFrame), Rgb(kDarkText),
                                Rgb(kDarkDither), Rgb(kDarkSeparator)));

@@ -7,6 +7,7 @@
 #include <QLibraryInfo>
 #include <QProxyStyle>
 #include <QPainter>
+#include <QStyleOptionButton>
 #include <QStyleOptionTitleBar>
 #include <QStyleOptionToolButton>
 #include <QToolBar>
@@ -88,6 +89,27 @@ public:
         painter->restore();
     }
 
+    // A disabled button's picture is dimmed with the button's own colours (the icon's generated disabled
+    // picture knows only the application's), unless the icon brings its own disabled picture.
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        const bool disabled = option && !(option->state & State_Enabled);
+        if (disabled && element == CE_PushButtonLabel)
+            if (auto* button = qstyleoption_cast<const QStyleOptionButton*>(option); button && Dimmable(button->icon)) {
+                QStyleOptionButton dim(*button);
+                dim.icon = Dimmed(button->icon, button->iconSize, button->palette, widget);
+                return QProxyStyle::drawControl(element, &dim, painter, widget);
+            }
+        if (disabled && element == CE_ToolButtonLabel)
+            if (auto* tool = qstyleoption_cast<const QStyleOptionToolButton*>(option); tool && Dimmable(tool->icon)) {
+                QStyleOptionToolButton dim(*tool);
+                dim.icon = Dimmed(tool->icon, tool->iconSize, tool->palette, widget);
+                return QProxyStyle::drawControl(element, &dim, painter, widget);
+            }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+
     // The title bars of the windows inside a frame in the caption colours of the colours in force: the
     // active one in the active caption and its text, the others in the window colours (under a night style,
     // the inactive caption and its text).
@@ -149,6 +171,21 @@ public:
     }
 
 private:
+    static bool Dimmable(const QIcon& icon) { return !icon.isNull() && icon.availableSizes(QIcon::Disabled).isEmpty(); }
+
+    static QIcon Dimmed(const QIcon& icon, QSize size, const QPalette& palette, const QWidget* widget)
+    {
+        const qreal ratio = widget ? widget->devicePixelRatioF() : 1.0;
+        QPixmap plain = icon.pixmap(size, ratio, QIcon::Normal);
+        QPixmap dim = QPixmap::fromImage(AfxDisabledImage(plain.toImage(), palette.color(QPalette::Disabled, QPalette::ButtonText),
+                                                          palette.color(QPalette::Active, QPalette::Button)));
+        dim.setDevicePixelRatio(plain.devicePixelRatio());
+        QIcon out;
+        out.addPixmap(plain, QIcon::Normal);
+        out.addPixmap(dim, QIcon::Disabled);
+        return out;
+    }
+
     static QIcon Tinted(const QIcon& icon, const QColor& colour)
     {
         QIcon out;

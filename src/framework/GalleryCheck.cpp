@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QMenu>
 #include <QSizeGrip>
 #include <QPaintEngine>
 #include <QPainter>
@@ -307,13 +308,17 @@ constexpr Colour System(int index) { return {0, index, false}; }
 constexpr Colour GreyRamp(int top) { return {qRgb(top, top, top), -1, true}; }
 
 // Text in one of the inks on one of the faces, in a window of the template (0: any window) and a control of
-// the id range (0, 0: any control), is exempt from the contrast rule; an empty ink or face list means any.
+// the id range (0, 0: any control), is exempt from the contrast rule; an empty ink or face list means any. An
+// entry for selections exempts a list whose selected rows' colour (the ink) stands on its rows' colour (the
+// face) from the rule that a selection stands out.
 struct FixedColours {
+    enum Use { Text, Selection };
     const char* why;
     UINT templateId;
     UINT firstId, lastId;
     std::vector<Colour> inks;
     std::vector<Colour> faces;
+    Use use = Text;
 };
 
 const std::vector<FixedColours>& FixedColourList()
@@ -328,6 +333,18 @@ const std::vector<FixedColours>& FixedColourList()
          {Fixed(255, 0, 0)}, {Fixed(128, 0, 0)}},
         {"the dark look's push-button text on its ramp from black to grey", 0, 0, 0, {Fixed(0x33, 0xDC, 0x33)},
          {GreyRamp(0x80)}},
+        {"the black night scheme's highlight on its window colour", 0, 0, 0, {Fixed(25, 25, 25)}, {Fixed(51, 51, 51)},
+         FixedColours::Selection},
+        {"the guide picture's red direction labels and cyan pseudo-star mark over the guide frame", 1779, 0, 0,
+         {Fixed(255, 0, 0), Fixed(0, 255, 255)}, {}},
+        {"the guide picture's red direction labels and cyan pseudo-star mark over the guide frame", 9777, 0, 0,
+         {Fixed(255, 0, 0), Fixed(0, 255, 255)}, {}},
+        {"the guide history's legend in the colours of its X and Y curves", 1773, 0, 0,
+         {Fixed(128, 0, 0), Fixed(0, 0, 255)}, {}},
+        {"the pixel information's over- and under-count colours (settings; red and blue by default)", 1004, 0, 0,
+         {Fixed(255, 0, 0), Fixed(0, 0, 255)}, {}},
+        {"the pixel information's over- and under-count colours (settings; red and blue by default)", 1020, 0, 0,
+         {Fixed(255, 0, 0), Fixed(0, 0, 255)}, {}},
         {"the default deep-sky label colours of the chart", 0, 0, 0,
          {Fixed(0x80, 0x80, 0x40), Fixed(0x50, 0x50, 0xA0), Fixed(0xC0, 0x80, 0x60), Fixed(0xA0, 0x30, 0x30),
           Fixed(0x80, 0x80, 0x80), Fixed(0x60, 0x80, 0x60), Fixed(0x00, 0x80, 0x80)},
@@ -352,13 +369,14 @@ UINT TemplateOf(const QWidget* window)
     return ok ? id : 0;
 }
 
-const FixedColours* Exempt(const QWidget* window, const QWidget* control, QRgb ink, QRgb face)
+const FixedColours* Exempt(const QWidget* window, const QWidget* control, QRgb ink, QRgb face,
+                           FixedColours::Use use = FixedColours::Text)
 {
     auto any = [](const std::vector<Colour>& set, QRgb c) {
         return set.empty() || std::any_of(set.begin(), set.end(), [c](const Colour& k) { return k.Is(c); });
     };
     for (const FixedColours& f : FixedColourList()) {
-        if (f.templateId && f.templateId != TemplateOf(window)) continue;
+        if (f.use != use || (f.templateId && f.templateId != TemplateOf(window))) continue;
         const UINT id = IdOf(control);
         if (f.firstId && (id < f.firstId || id > f.lastId)) continue;
         if (any(f.inks, ink) && any(f.faces, face)) return &f;
@@ -519,9 +537,17 @@ std::vector<DrawnText> RecordTexts(QWidget* window, QWidget* root = nullptr)
         painter.end();
         recorder.out = nullptr;
     }
+    if (getenv("GALLERY_TEXTS"))
+        for (DrawnText& t : texts)
+            fprintf(stderr, "TEXT %s %s \"%s\" ink %s at %d,%d %dx%d\n", t.control->metaObject()->className(),
+                    qPrintable(t.control->objectName()), qPrintable(t.text), qPrintable(QColor(t.ink).name()), t.whole.x(),
+                    t.whole.y(), t.whole.width(), t.whole.height());
     for (DrawnText& t : texts) {
         const QModelIndex row = RowIndexOf(t, window);
         t.enabledItem = !row.isValid() || (row.flags() & Qt::ItemIsEnabled);
+        if (auto* menu = qobject_cast<QMenu*>(t.control))
+            if (QAction* item = menu->actionAt(menu->mapFrom(window, t.whole.center())); item && !item->isEnabled())
+                t.enabledItem = false;
     }
     return texts;
 }
@@ -852,6 +878,10 @@ void CheckLists(QWidget* window, const QImage& picture, QStringList& faults)
             }
         }
         // A selection must stand out from the rows round it, not just differ by a shade.
+        const QPalette& colours = view->palette();
+        if (Exempt(window, view, colours.color(QPalette::Active, QPalette::Highlight).rgb(),
+                   colours.color(QPalette::Active, QPalette::Base).rgb(), FixedColours::Selection))
+            continue;
         if (haveSelected && havePlain && AfxContrastRatio(selectedFace, plainFace) < 1.6 &&
             MarkedShare(picture, selectedRect, plainFace) < 0.2)
             faults << QStringLiteral("%1: the selected row hardly stands out from the others (%2 on %3)")

@@ -313,6 +313,12 @@ void AfxApplyControlColors(CWnd* window)
     FW_UI_ONLY("AfxApplyControlColors");
     if (!window || !window->GetWidget() || !window->FindMessageEntry(WM_CTLCOLOR, 0, 0)) return;
     QWidget* root = window->GetWidget();
+    // The window's own colours first: a control with a hollow brush stands on them, and its disabled text
+    // is measured against them.
+    {
+        CDC dc;
+        if (CBrush* brush = AskColours(window, window, CTLCOLOR_DLG, dc)) ApplyColours(root, dc, brush, true);
+    }
     const auto children = root->findChildren<QWidget*>();
     for (QWidget* child : children) {
         CWnd* control = CWnd::FromWidget(child);
@@ -338,8 +344,6 @@ void AfxApplyControlColors(CWnd* window)
         }
         if (auto* area = qobject_cast<QAbstractScrollArea*>(child)) ApplyColours(area->viewport(), dc, brush, false);
     }
-    CDC dc;
-    if (CBrush* brush = AskColours(window, window, CTLCOLOR_DLG, dc)) ApplyColours(root, dc, brush, true);
 }
 
 // --- flat scroll bars

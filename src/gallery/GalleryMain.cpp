@@ -182,9 +182,17 @@ void WriteIndex(const QString& out, const std::vector<Picture>& pictures)
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QTemporaryDir home;
     if (!home.isValid()) return 2;
+    if (!std::getenv("QT_QPA_PLATFORM")) {
+        // A desktop's screen: a window that comes back where it was last (the focus window) keeps its size.
+        QFile screens(home.path() + "/screens.json");
+        if (!screens.open(QIODevice::WriteOnly)) return 2;
+        screens.write(R"({"screens": [{"name": "Gallery", "x": 0, "y": 0, "width": 1920, "height": 1200,)"
+                      R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+        screens.close();
+        setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens.fileName()).toUtf8().constData(), 1);
+    }
     setenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8().constData(), 1);
     setenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8().constData(), 1);
 
