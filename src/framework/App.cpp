@@ -62,6 +62,30 @@ public:
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override
     {
+        if (element == PE_IndicatorToolBarSeparator && option) {
+            // A toolbar's separator: one line in the shadow or light colour that stands out most from the face.
+            const QPalette& p = option->palette;
+            const QColor face = p.color(QPalette::Active, QPalette::Window);
+            QColor line;
+            double best = 0;
+            for (QPalette::ColorRole role : {QPalette::Shadow, QPalette::Dark, QPalette::Light}) {
+                const QColor c = p.color(QPalette::Active, role);
+                const double contrast = AfxColourContrast(c.rgb(), face.rgb());
+                if (contrast > best) {
+                    best = contrast;
+                    line = c;
+                }
+            }
+            const QRect r = option->rect;
+            painter->save();
+            painter->setPen(line);
+            if (option->state & State_Horizontal)
+                painter->drawLine(r.center().x(), r.top() + 2, r.center().x(), r.bottom() - 2);
+            else
+                painter->drawLine(r.left() + 2, r.center().y(), r.right() - 2, r.center().y());
+            painter->restore();
+            return;
+        }
         if (element != PE_PanelButtonCommand || !option || !AfxSysColorsChanged())
             return QProxyStyle::drawPrimitive(element, option, painter, widget);
         const QRect r = option->rect.adjusted(0, 0, -1, -1);

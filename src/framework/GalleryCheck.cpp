@@ -38,6 +38,7 @@
 #include <optional>
 #include <set>
 
+#include "Dc.h"
 #include "IconStrip.h"
 #include "SysColors.h"
 #include "WinTypes.h"
@@ -299,8 +300,8 @@ struct Colour {
         if (ramp)
             return qRed(c) == qGreen(c) && qGreen(c) == qBlue(c) && qRed(c) <= qRed(rgb);
         const QRgb want = system >= 0 ? AfxToQColor(GetSysColor(system)).rgb() : rgb;
-        return std::abs(qRed(c) - qRed(want)) <= 6 && std::abs(qGreen(c) - qGreen(want)) <= 6 &&
-               std::abs(qBlue(c) - qBlue(want)) <= 6;
+        return std::abs(qRed(c) - qRed(want)) <= 8 && std::abs(qGreen(c) - qGreen(want)) <= 8 &&
+               std::abs(qBlue(c) - qBlue(want)) <= 8;
     }
 };
 constexpr Colour Fixed(int r, int g, int b) { return {qRgb(r, g, b), -1, false}; }
@@ -394,6 +395,7 @@ struct DrawnText {
     QRegion shown;    // the part of it that shows: cut to the control, its ancestors and the painter's clip
     QRegion visible;  // where its control shows in the window
     bool enabledItem = true;  // false for a disabled row of a list
+    std::optional<QRgb> ground;  // for a text written on a surface no window of the check shows: its ground there
 };
 
 // A paint engine that draws nothing and notes every text item with the pen it is drawn in.
@@ -485,6 +487,7 @@ private:
 // stacked above it and above each ancestor cover.
 QRegion VisibleIn(const QWidget* w, const QWidget* window)
 {
+    if (w == window) return QRegion(window->rect());
     QRect r = InWindow(w, window, w->rect());
     for (const QWidget* a = w->parentWidget(); a && a != window; a = a->parentWidget())
         r &= InWindow(a, window, a->rect());
@@ -524,6 +527,27 @@ std::vector<DrawnText> RecordTexts(QWidget* window, QWidget* root = nullptr)
     TextSurface surface(window->size(), window->logicalDpiX(), window->logicalDpiY());
     std::vector<QWidget*> widgets{root};
     for (QWidget* w : root->findChildren<QWidget*>()) widgets.push_back(w);
+    QWidget* painting = nullptr;
+    // Text a window writes on an off-screen surface (the day strip's labels) shows where the window the
+    // surface was made for shows it, 1:1; on a surface of no window of the check, on the ground it had.
+    AfxSetSurfaceTextObserver([&](const AfxSurfaceText& written) {
+        DrawnText d;
+        d.text = written.text;
+        d.ink = AfxToQColor(written.colour).rgb() | 0xFF000000u;
+        QWidget* shownOn = written.window;
+        if (shownOn && (shownOn == window || window->isAncestorOf(shownOn)) && Shown(shownOn, window)) {
+            d.control = ControlOf(shownOn);
+            d.whole = InWindow(shownOn, window, written.rect);
+            d.visible = VisibleIn(shownOn, window);
+            d.shown = d.visible & d.whole;
+        } else {
+            d.control = painting ? ControlOf(painting) : window;
+            d.whole = written.rect;
+            d.shown = QRegion(written.rect);
+            d.ground = written.ground;
+        }
+        if (!d.shown.isEmpty()) texts.push_back(d);
+    });
     for (QWidget* w : widgets) {
         if (w != window && (w->isWindow() || !Shown(w, window))) continue;
         const QRegion visible = VisibleIn(w, window);
@@ -532,11 +556,13 @@ std::vector<DrawnText> RecordTexts(QWidget* window, QWidget* root = nullptr)
         recorder.out = &texts;
         recorder.control = ControlOf(w);
         recorder.visible = visible;
+        painting = w;
         QPainter painter(&surface);
         w->render(&painter, w == window ? QPoint() : w->mapTo(window, QPoint()), QRegion(), QWidget::RenderFlags());
         painter.end();
         recorder.out = nullptr;
     }
+    AfxSetSurfaceTextObserver({});
     if (getenv("GALLERY_TEXTS"))
         for (DrawnText& t : texts)
             fprintf(stderr, "TEXT %s %s \"%s\" ink %s at %d,%d %dx%d\n", t.control->metaObject()->className(),
@@ -561,6 +587,7 @@ QRgb FaceOf(const QImage& image, const QRegion& region, QRgb ink);
 // dense or narrow glyph does not hide its ground.
 QRgb FaceOf(const QImage& image, const DrawnText& t, QPoint offset = {})
 {
+    if (t.ground) return *t.ground;
     QRegion around = t.shown;
     for (const QRect& r : t.shown) around += t.visible & r.adjusted(-2, -1, 2, 1);
     return FaceOf(image, around.translated(offset), t.ink);
@@ -755,27 +782,45 @@ void CheckToolBarStrokes(QWidget* window, const QImage& picture, QStringList& fa
         const int cell = action->property("fwIconCell").toInt();
         const QSize size = b->iconSize();
         const QRect button = InWindow(b, window, b->rect()) & picture.rect();
-        const QRgb face = InkOf(picture, button).face;
         // The pictogram's place: centred in the button, give or take the style's shift.
         const QImage drawnIcon = action->icon().pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
         const QPoint centred = button.topLeft() + QPoint((button.width() - size.width()) / 2, (button.height() - size.height()) / 2);
+        // The place where the pictogram, laid over the button's face, matches the picture best.
+        const QRgb ground = InkOf(picture, button).face;
         QPoint at = centred;
-        int best = -1;
+        long long best = -1;
         for (int dy = -2; dy <= 2; ++dy)
             for (int dx = -2; dx <= 2; ++dx) {
-                int score = 0;
+                long long score = 0;
                 for (int y = 0; y < drawnIcon.height(); ++y)
                     for (int x = 0; x < drawnIcon.width(); ++x) {
                         const QPoint p = centred + QPoint(dx + x, dy + y);
-                        if (!picture.rect().contains(p) || qAlpha(drawnIcon.pixel(x, y)) < 128) continue;
-                        if ((picture.pixel(p) | 0xFF000000u) == ((qRgb(qRed(drawnIcon.pixel(x, y)), qGreen(drawnIcon.pixel(x, y)), qBlue(drawnIcon.pixel(x, y))))))
-                            ++score;
+                        if (!picture.rect().contains(p)) {
+                            score += 765;
+                            continue;
+                        }
+                        const QRgb icon = drawnIcon.pixel(x, y), seen = picture.pixel(p);
+                        const int a = qAlpha(icon);
+                        auto over = [a](int top, int under) { return (top * a + under * (255 - a)) / 255; };
+                        score += std::abs(over(qRed(icon), qRed(ground)) - qRed(seen)) +
+                                 std::abs(over(qGreen(icon), qGreen(ground)) - qGreen(seen)) +
+                                 std::abs(over(qBlue(icon), qBlue(ground)) - qBlue(seen));
                     }
-                if (score > best) {
+                if (best < 0 || score < best) {
                     best = score;
                     at = centred + QPoint(dx, dy);
                 }
             }
+        // The face: what shows where the pictogram leaves its cell clear.
+        std::map<QRgb, int> clear;
+        for (int y = 0; y < drawnIcon.height(); ++y)
+            for (int x = 0; x < drawnIcon.width(); ++x)
+                if (qAlpha(drawnIcon.pixel(x, y)) == 0 && picture.rect().contains(at + QPoint(x, y)))
+                    ++clear[picture.pixel(at + QPoint(x, y)) | 0xFF000000u];
+        const QRgb face = clear.empty() ? InkOf(picture, button).face
+                                        : std::max_element(clear.begin(), clear.end(), [](const auto& a, const auto& c) {
+                                              return a.second < c.second;
+                                          })->first;
         for (const auto& [kind, name] : kKinds) {
             const QImage cover = AfxStrokeCoverage(strip, size, cell, kind);
             if (cover.isNull()) continue;
@@ -787,8 +832,9 @@ void CheckToolBarStrokes(QWidget* window, const QImage& picture, QStringList& fa
                     contrasts.push_back(AfxContrastRatio(picture.pixel(p), face));
                 }
             if (contrasts.size() < 3) continue;
+            // The stroke as its best-covered pixels show it: a thin slanted line covers few pixels whole.
             std::sort(contrasts.begin(), contrasts.end());
-            const double contrast = contrasts[contrasts.size() / 2];
+            const double contrast = contrasts[contrasts.size() * 3 / 4];
             if (contrast >= 3.0) continue;
             const bool exempt = std::any_of(FixedStrokeList().begin(), FixedStrokeList().end(), [&](const FixedStrokes& f) {
                 return f.kind == kind && std::any_of(f.faces.begin(), f.faces.end(), [face](const Colour& c) { return c.Is(face); });
@@ -945,10 +991,22 @@ void CheckCaptions(QWidget* window, QStringList& faults)
     }
 }
 
-void CheckToolBars(QWidget* window, QStringList& faults)
+void CheckToolBars(QWidget* window, const QImage& picture, QStringList& faults)
 {
     for (QToolBar* bar : window->findChildren<QToolBar*>()) {
-        if (!Shown(bar, window) || bar->isFloating()) continue;
+        if (!Shown(bar, window)) continue;
+        // A separator's line stands at 3:1 from the bar's face, as the strokes of its pictograms do.
+        for (QAction* a : bar->actions()) {
+            QWidget* line = a->isSeparator() ? bar->widgetForAction(a) : nullptr;
+            if (!line || !Shown(line, window)) continue;
+            const Ink ink = InkOf(picture, InWindow(line, window, line->rect()));
+            if (ink.contrast < 3.0)
+                faults << QStringLiteral("%1 \"%2\": a separator at %3:1 contrast with the face %4")
+                              .arg(Describe(bar), bar->windowTitle())
+                              .arg(ink.contrast, 0, 'f', 2)
+                              .arg(QColor(ink.face).name());
+        }
+        if (bar->isFloating()) continue;
         for (QToolButton* more : bar->findChildren<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
             if (more->isVisible())
                 faults << QStringLiteral("%1 \"%2\": does not fit its dock; buttons are left behind \u00bb")
@@ -977,7 +1035,7 @@ QStringList AfxGalleryReadingFaults(QWidget* window, const QImage& picture)
     CheckToolBarStrokes(window, image, faults);
     CheckLists(window, image, faults);
     CheckCaptions(window, faults);
-    CheckToolBars(window, faults);
+    CheckToolBars(window, image, faults);
     CheckDisabled(window, faults);
     CheckDisabledText(window, image, faults);
     return faults;

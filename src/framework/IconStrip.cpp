@@ -67,10 +67,14 @@ QImage RenderCell(QSvgRenderer& svg, QSize cell, int index)
     svg.setViewBox(QRectF(index * cell.width(), 0, cell.width(), cell.height()));
     svg.render(&painter, QRectF(QPointF(0, 0), QSizeF(cell)));
     painter.end();
-    return image.convertToFormat(QImage::Format_ARGB32);
+    return image;  // premultiplied: a pixel's channels tell how much of it a colour covers
 }
 
 }  // namespace
+
+double AfxColourContrast(QRgb a, QRgb b) { return Contrast(a, b); }
+
+bool AfxIsDarkFace(QColor face) { return Luminance(face.rgb()) < 0.1; }
 
 AfxIconColours AfxIconColoursInForce()
 {
@@ -103,13 +107,13 @@ QImage AfxStrokeCoverage(const QString& svgPath, QSize cell, int index, AfxStrok
     };
     const QImage inkless = changed(QStringLiteral("#ff00ff"), {});
     const QImage greyless = changed({}, QStringLiteral("#ff00ff"));
-    QImage coverage(cell, QImage::Format_Alpha8);
-    coverage.fill(0);
+    QImage coverage(cell, QImage::Format_ARGB32);
+    coverage.fill(Qt::transparent);
     for (int y = 0; y < cell.height(); ++y)
         for (int x = 0; x < cell.width(); ++x) {
-            const QRgb a = drawn.pixel(x, y);
+            const QRgb a = reinterpret_cast<const QRgb*>(drawn.constScanLine(y))[x];
             auto moved = [&](const QImage& other) {
-                const QRgb b = other.pixel(x, y);
+                const QRgb b = reinterpret_cast<const QRgb*>(other.constScanLine(y))[x];
                 // The sentinel is far from every colour of the design: the change tells the coverage.
                 return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
             };
@@ -119,10 +123,10 @@ QImage AfxStrokeCoverage(const QString& svgPath, QSize cell, int index, AfxStrok
             case AfxStrokeKind::Ink: cover = ink; break;
             case AfxStrokeKind::Grey: cover = grey; break;
             case AfxStrokeKind::Coloured:
-                if (ink < 32 && grey < 32 && QColor::fromRgba(a).lightnessF() < 0.4f) cover = qAlpha(a);
+                if (ink < 32 && grey < 32 && QColor::fromRgba(qUnpremultiply(a)).lightnessF() < 0.4f) cover = qAlpha(a);
                 break;
             }
-            coverage.setPixel(x, y, static_cast<uint>(cover));
+            coverage.setPixel(x, y, qRgba(0, 0, 0, cover));
         }
     return coverage;
 }
@@ -174,7 +178,13 @@ QIcon AfxIconOnDarkGround(const QIcon& icon, QSize size, QColor face)
         if (l >= 0.4f) return pixel;
         float lifted = 0.85f - l;
         c.setHslF(c.hslHueF(), c.hslSaturationF(), lifted, c.alphaF());
-        while (Contrast(c.rgb(), ground) < 3.2 && lifted < 0.95f) {
+        // As the pixel shows over the face, its alpha blending it in.
+        auto shown = [&] {
+            const double a = c.alphaF();
+            auto mix = [a](int top, int under) { return static_cast<int>(std::lround(top * a + under * (1 - a))); };
+            return qRgb(mix(c.red(), qRed(ground)), mix(c.green(), qGreen(ground)), mix(c.blue(), qBlue(ground)));
+        };
+        while (Contrast(shown(), ground) < 3.6 && lifted < 0.95f) {
             lifted += 0.02f;
             c.setHslF(c.hslHueF(), c.hslSaturationF(), lifted, c.alphaF());
         }

@@ -29,7 +29,7 @@ std::vector<QIcon> AfxCutIconStrip(const QString& svgPath, QSize cell, const Afx
 // outlines (under 40 % lightness) that are neither ink nor grey.
 QImage AfxStrokeCoverage(const QString& svgPath, QSize cell, int index, AfxStrokeKind kind);
 // The icon (at size and its double) for a dark face: each pixel darker than 40 % lightness (outlines,
-// letters, strokes) takes the lightness 85 % less its own, and more where that would stand at less than 3:1
+// letters, strokes) takes the lightness 85 % less its own, and more where that would stand at less than 3.6:1
 // from the face, keeping its hue, saturation and alpha, so the same pictogram reads on a dark face as on a
 // light one; lighter fills stay as drawn.
 QIcon AfxIconOnDarkGround(const QIcon& icon, QSize size, QColor face = QColor(51, 51, 51));
@@ -38,6 +38,10 @@ QIcon AfxIconOnDarkGround(const QIcon& icon, QSize size, QColor face = QColor(51
 QIcon AfxDisabledIcon(const QIcon& icon, QSize size, QColor ink, QColor ground);
 // The same for one picture.
 QImage AfxDisabledImage(const QImage& image, QColor ink, QColor ground);
+// The contrast of two colours by their relative luminance (1 for equal colours up to 21 for black on white),
+// and whether a face is dark enough that dark strokes on it must be lifted.
+double AfxColourContrast(QRgb a, QRgb b);
+bool AfxIsDarkFace(QColor face);
 // An SVG picture as an icon of the usual window-icon sizes; null when the file cannot be read.
 QIcon AfxLoadSvgIcon(const QString& svgPath);
 // The frame icon of a resource id: icons/<id>.svg of the first library that has it; null when none does.

@@ -108,6 +108,16 @@ void ApplyToMdiAreas(const SysColorTable& t)
     (void)t;
 }
 
+// Every top-level window hears that the application's colours changed (its frame passes the news on to its
+// windows as a palette change); the application tells only the windows inside.
+void TellTopLevels()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        QEvent changed(QEvent::ApplicationPaletteChange);
+        QCoreApplication::sendEvent(w, &changed);
+    }
+}
+
 }  // namespace
 
 COLORREF GetSysColor(int index)
@@ -147,6 +157,7 @@ BOOL SetSysColors(int count, const int* indices, const COLORREF* values)
     QApplication::setPalette(menu, "QMenu");
     QApplication::setPalette(menu, "QMenuBar");
     ApplyToMdiAreas(t);
+    TellTopLevels();
     return TRUE;
 }
 
@@ -171,6 +182,7 @@ void AfxRestoreSysColors()
     QApplication::setPalette(t.original, "QMenu");
     QApplication::setPalette(t.original, "QMenuBar");
     ApplyToMdiAreas(t);
+    TellTopLevels();
 }
 
 BOOL AfxSysColorsChanged() { return Table().changed ? TRUE : FALSE; }

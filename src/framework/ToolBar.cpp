@@ -12,6 +12,7 @@
 #include "IconStrip.h"
 #include "MDIFrame.h"
 #include "Resources.h"
+#include "SysColors.h"
 #include "FwCheck.h"
 #include "UiInbox.h"
 #include "WndInternal.h"
@@ -190,9 +191,15 @@ QIcon CToolBar::ShownImage(int image) const
     if (image < 0 || image >= static_cast<int>(m_images.size())) return {};
     const QSize size(m_imageSize.cx, m_imageSize.cy);
     QIcon icon = m_images[static_cast<size_t>(image)];
-    if (m_bDarkGround) icon = AfxIconOnDarkGround(icon, size, AfxToQColor(m_crDarkFace));
     QToolBar* tb = GetToolBarCtrl();
     const QPalette palette = tb ? tb->palette() : QPalette();
+    // On the dark look's face, or on a dark face of the colours in force (a black night style), the dark
+    // outlines are lifted so that they read there.
+    const QColor face = palette.color(QPalette::Active, QPalette::Button);
+    if (m_bDarkGround)
+        icon = AfxIconOnDarkGround(icon, size, AfxToQColor(m_crDarkFace));
+    else if (AfxSysColorsChanged() && AfxIsDarkFace(face))
+        icon = AfxIconOnDarkGround(icon, size, face);
     const QColor ink = m_bGrounds ? AfxToQColor(m_crDisabledInk) : palette.color(QPalette::Disabled, QPalette::ButtonText);
     const QColor ground = m_bGrounds ? AfxToQColor(m_crDisabledGround) : palette.color(QPalette::Active, QPalette::Button);
     return AfxDisabledIcon(icon, size, ink, ground);
