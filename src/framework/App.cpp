@@ -1,5 +1,7 @@
 #include "App.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCursor>
 #include <QFileInfo>
@@ -84,6 +86,10 @@ public:
             else
                 painter->drawLine(r.left() + 2, r.center().y(), r.right() - 2, r.center().y());
             painter->restore();
+            return;
+        }
+        if ((element == PE_IndicatorCheckBox || element == PE_IndicatorRadioButton) && option && AfxSysColorsChanged()) {
+            DrawIndicator(element == PE_IndicatorRadioButton, option, painter);
             return;
         }
         if (element != PE_PanelButtonCommand || !option || !AfxSysColorsChanged())
@@ -195,6 +201,68 @@ public:
     }
 
 private:
+    // A check box's or radio button's indicator as the system draws it in its colours: the box in the window
+    // colour (the button face when disabled) sunk into the face by the shadow and dark shadow above and the
+    // highlight and light below, the mark in the window text colour (grey text when disabled).
+    static void DrawIndicator(bool radio, const QStyleOption* option, QPainter* painter)
+    {
+        const QPalette& p = option->palette;
+        const bool enabled = option->state & State_Enabled;
+        const QColor fill = enabled ? p.color(QPalette::Active, QPalette::Base) : p.color(QPalette::Active, QPalette::Button);
+        const QColor mark = enabled ? p.color(QPalette::Active, QPalette::Text) : p.color(QPalette::Disabled, QPalette::Text);
+        const QColor dark = p.color(QPalette::Active, QPalette::Dark), shadow = p.color(QPalette::Active, QPalette::Shadow);
+        const QColor light = p.color(QPalette::Active, QPalette::Light), midlight = p.color(QPalette::Active, QPalette::Midlight);
+        const int side = std::min(option->rect.width(), option->rect.height());
+        const QRect r(option->rect.x() + (option->rect.width() - side) / 2, option->rect.y() + (option->rect.height() - side) / 2,
+                      side, side);
+        painter->save();
+        if (radio) {
+            painter->setRenderHint(QPainter::Antialiasing);
+            const QRectF outer = QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), inner = outer.adjusted(1, 1, -1, -1);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(fill);
+            painter->drawEllipse(inner);
+            painter->setBrush(Qt::NoBrush);
+            auto ring = [&](const QRectF& e, const QColor& upper, const QColor& lower) {
+                painter->setPen(QPen(upper, 1));
+                painter->drawArc(e, 45 * 16, 180 * 16);
+                painter->setPen(QPen(lower, 1));
+                painter->drawArc(e, 225 * 16, 180 * 16);
+            };
+            ring(outer, dark, light);
+            ring(inner, shadow, midlight);
+            if (option->state & State_On) {
+                painter->setPen(Qt::NoPen);
+                painter->setBrush(mark);
+                const double d = side / 2.6;
+                painter->drawEllipse(QRectF(r).center(), d / 2, d / 2);
+            }
+        } else {
+            painter->fillRect(r.adjusted(2, 2, -2, -2), fill);
+            auto frame = [&](const QRect& f, const QColor& topLeft, const QColor& bottomRight) {
+                painter->setPen(topLeft);
+                painter->drawLine(f.topLeft(), f.topRight());
+                painter->drawLine(f.topLeft(), f.bottomLeft());
+                painter->setPen(bottomRight);
+                painter->drawLine(f.bottomLeft(), f.bottomRight());
+                painter->drawLine(f.topRight(), f.bottomRight());
+            };
+            const QRect f = r.adjusted(0, 0, -1, -1);
+            frame(f, dark, light);
+            frame(f.adjusted(1, 1, -1, -1), shadow, midlight);
+            if (option->state & (State_On | State_NoChange)) {
+                painter->setRenderHint(QPainter::Antialiasing);
+                painter->setPen(QPen(option->state & State_NoChange ? dark : mark, std::max(1.5, side / 7.0), Qt::SolidLine,
+                                     Qt::RoundCap, Qt::RoundJoin));
+                const QRectF in = QRectF(r).adjusted(side * 0.25, side * 0.25, -side * 0.25, -side * 0.25);
+                const QPointF tick[] = {{in.left(), in.center().y()}, {in.left() + in.width() * 0.4, in.bottom()},
+                                        {in.right(), in.top()}};
+                painter->drawPolyline(tick, 3);
+            }
+        }
+        painter->restore();
+    }
+
     static bool Dimmable(const QIcon& icon) { return !icon.isNull() && icon.availableSizes(QIcon::Disabled).isEmpty(); }
 
     static QIcon Dimmed(const QIcon& icon, QSize size, const QPalette& palette, const QWidget* widget)

@@ -4,6 +4,7 @@
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -754,6 +755,63 @@ void CheckDisabled(QWidget* window, QStringList& faults)
     }
 }
 
+// A check box's or radio button's indicator shows its state: the mark that tells checked from unchecked
+// stands at 3:1 from what it is drawn on, and no part of the indicator stands out from the window's face
+// much more than the text beside it does (a white box beside dimmer text looks on whatever its state).
+void CheckIndicators(QWidget* window, const QImage& picture, QStringList& faults)
+{
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
+        const bool check = qobject_cast<QCheckBox*>(b) != nullptr;
+        if ((!check && !qobject_cast<QRadioButton*>(b)) || !b->isEnabled() || !Shown(b, window) || !ShowsText(b)) continue;
+        QStyleOptionButton option;
+        option.initFrom(b);
+        const QRect box = b->style()->subElementRect(check ? QStyle::SE_CheckBoxIndicator : QStyle::SE_RadioButtonIndicator,
+                                                     &option, b);
+        if (box.isEmpty()) continue;
+        // Both states drawn, the control left as it was found.
+        const bool was = b->isChecked(), exclusive = b->autoExclusive();
+        QButtonGroup* group = b->group();
+        const bool groupExclusive = group && group->exclusive();
+        const QSignalBlocker quiet(b);
+        b->setAutoExclusive(false);
+        if (group) group->setExclusive(false);
+        b->setChecked(true);
+        const bool checks = b->isChecked();
+        const QImage on = b->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        b->setChecked(false);
+        const bool clears = !b->isChecked();
+        const QImage off = b->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        b->setChecked(was);
+        if (group) group->setExclusive(groupExclusive);
+        b->setAutoExclusive(exclusive);
+        if (!checks || !clears) continue;
+        std::vector<double> mark;
+        double brightest = 1.0;
+        const QRgb face = InkOf(picture, InWindow(b, window, b->rect())).face;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x) {
+                if (!on.rect().contains(x, y)) continue;
+                const QRgb a = on.pixel(x, y), c = off.pixel(x, y);
+                brightest = std::max({brightest, AfxContrastRatio(a, face), AfxContrastRatio(c, face)});
+                if (a != c) mark.push_back(AfxContrastRatio(a, c));
+            }
+        std::sort(mark.begin(), mark.end(), std::greater<>());
+        const double shown = mark.size() >= 2 ? mark[1] : 1.0;
+        if (shown < 3.0)
+            faults << QStringLiteral("%1: the indicator's mark stands at %2:1 from its box; its state hardly shows")
+                          .arg(Describe(b))
+                          .arg(shown, 0, 'f', 2);
+        const QRgb text = b->palette().color(QPalette::Active, QPalette::WindowText).rgb();
+        const double reading = AfxContrastRatio(text, face);
+        if (brightest > reading * 1.25 && brightest > 3.0)
+            faults << QStringLiteral("%1: the indicator at %2:1 on the face %3 outshines the text beside it (%4:1)")
+                          .arg(Describe(b))
+                          .arg(brightest, 0, 'f', 2)
+                          .arg(QColor(face).name())
+                          .arg(reading, 0, 'f', 2);
+    }
+}
+
 // The strokes of a toolbar pictogram drawn from the program's strips, kind by kind (ink, grey and coloured
 // outlines): each stands at 3:1 from the button's face, unless the list exempts the kind on that face.
 struct FixedStrokes {
@@ -1033,6 +1091,7 @@ QStringList AfxGalleryReadingFaults(QWidget* window, const QImage& picture)
     CheckTextContrast(window, image, RecordTexts(window), faults);
     CheckPictograms(window, image, faults);
     CheckToolBarStrokes(window, image, faults);
+    CheckIndicators(window, image, faults);
     CheckLists(window, image, faults);
     CheckCaptions(window, faults);
     CheckToolBars(window, image, faults);
