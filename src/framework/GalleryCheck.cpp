@@ -41,6 +41,7 @@
 
 #include "Dc.h"
 #include "IconStrip.h"
+#include "PathText.h"
 #include "SysColors.h"
 #include "WinTypes.h"
 
@@ -652,6 +653,53 @@ void CheckTextContrast(QWidget* window, const QImage& picture, const std::vector
     }
 }
 
+std::vector<QModelIndex> ShownRows(const QAbstractItemView* view);
+
+// A list row or a closed box that names a file by its path shows the file name whole, within what shows of
+// the control: the folder may be elided, the name not, and no part of it runs off the edge.
+void CheckPathsWhole(QWidget* window, const std::vector<DrawnText>& texts, QStringList& faults)
+{
+    auto shownText = [&](const QWidget* control, const QModelIndex& row, QRect& extent) {
+        std::vector<const DrawnText*> parts;
+        for (const DrawnText& t : texts)
+            if (t.control == control && (!row.isValid() || RowIndexOf(t, window) == row)) parts.push_back(&t);
+        std::sort(parts.begin(), parts.end(), [](const DrawnText* a, const DrawnText* b) { return a->whole.x() < b->whole.x(); });
+        QString joined;
+        for (const DrawnText* t : parts) {
+            joined += t->text;
+            extent |= t->whole;
+        }
+        return joined.trimmed();
+    };
+    std::map<const QWidget*, int> more;
+    auto judge = [&](QWidget* control, const QString& path, const QModelIndex& row) {
+        QRect extent;
+        const QString drawn = shownText(control, row, extent);
+        if (drawn.isEmpty()) return;
+        const QString name = path.mid(AfxFileNameStart(path)).trimmed();
+        const QRect room = VisibleIn(qobject_cast<QAbstractItemView*>(control) ? static_cast<QAbstractItemView*>(control)->viewport()
+                                                                                 : control,
+                                     window)
+                               .boundingRect();
+        const bool whole = drawn.endsWith(name);
+        const bool inside = extent.right() <= room.right() && extent.left() >= room.left();
+        if (whole && inside) return;
+        if (more[control]++ > 0) return;  // the first row of a list stands for the others
+        faults << QStringLiteral("%1: %2\"%3\" shows \"%4\"%5: the file name \"%6\" is not shown whole")
+                      .arg(Describe(control), row.isValid() ? QStringLiteral("row %1 ").arg(row.row()) : QString(),
+                           path.right(40), drawn.right(40), inside ? QString() : QStringLiteral(" cut by the edge"), name);
+    };
+    for (QAbstractItemView* view : window->findChildren<QAbstractItemView*>()) {
+        if (!Shown(view, window) || qobject_cast<QHeaderView*>(view)) continue;
+        for (const QModelIndex& row : ShownRows(view)) {
+            const QString path = row.data(Qt::DisplayRole).toString();
+            if (AfxIsFilePath(path)) judge(view, path, row);
+        }
+    }
+    for (QComboBox* box : window->findChildren<QComboBox*>())
+        if (Shown(box, window) && !box->isEditable() && AfxIsFilePath(box->currentText())) judge(box, box->currentText(), {});
+}
+
 // Disabled text is dimmer than the same text enabled: each control disabled on its own, with what it holds,
 // is drawn once more enabled, and each of its texts is compared with itself, each on its own face.
 void CheckDisabledText(QWidget* window, const QImage& picture, QStringList& faults)
@@ -1088,7 +1136,9 @@ QStringList AfxGalleryReadingFaults(QWidget* window, const QImage& picture)
     QStringList faults;
     if (!window) return faults;
     const QImage image = picture.convertToFormat(QImage::Format_RGB32);
-    CheckTextContrast(window, image, RecordTexts(window), faults);
+    const std::vector<DrawnText> texts = RecordTexts(window);
+    CheckTextContrast(window, image, texts, faults);
+    CheckPathsWhole(window, texts, faults);
     CheckPictograms(window, image, faults);
     CheckToolBarStrokes(window, image, faults);
     CheckIndicators(window, image, faults);
