@@ -195,6 +195,15 @@ int main(int argc, char** argv)
     }
     setenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8().constData(), 1);
     setenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8().constData(), 1);
+    // The file dialogs open in a home folder of the gallery's own, the same on every machine: the user's
+    // home (a private one, a long name) would show in them.
+    const QString gallery = home.path() + QStringLiteral("/Gallery");
+    if (!QDir().mkpath(gallery + QStringLiteral("/Pictures"))) return 2;
+    for (const char* name : {"M42.fts", "M45.fts", "Dark_120s.fts", "Flat.fts"}) {
+        QFile file(gallery + QLatin1Char('/') + QLatin1String(name));
+        if (!file.open(QIODevice::WriteOnly)) return 2;
+    }
+    setenv("HOME", gallery.toUtf8().constData(), 1);
 
     QApplication app(argc, argv);
     AfxLoadQtTranslation();
@@ -236,6 +245,7 @@ int main(int argc, char** argv)
     GallerySamples::Documents();  // every window sees the sample images open
     const QString out = QDir(folder).absolutePath();
     QDir().mkpath(out);
+    QDir::setCurrent(gallery);
     std::vector<Picture> pictures;
     int failures = 0;
     int skips = 0;
