@@ -565,11 +565,6 @@ std::vector<DrawnText> RecordTexts(QWidget* window, QWidget* root = nullptr)
         recorder.out = nullptr;
     }
     AfxSetSurfaceTextObserver({});
-    if (getenv("GALLERY_TEXTS"))
-        for (DrawnText& t : texts)
-            fprintf(stderr, "TEXT %s %s \"%s\" ink %s at %d,%d %dx%d\n", t.control->metaObject()->className(),
-                    qPrintable(t.control->objectName()), qPrintable(t.text), qPrintable(QColor(t.ink).name()), t.whole.x(),
-                    t.whole.y(), t.whole.width(), t.whole.height());
     for (DrawnText& t : texts) {
         const QModelIndex row = RowIndexOf(t, window);
         t.enabledItem = !row.isValid() || (row.flags() & Qt::ItemIsEnabled);
