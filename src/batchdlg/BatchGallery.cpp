@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "ListTarget.h"
 #include "VelImage.h"
 #include "VelImageIO.h"
 
@@ -47,4 +48,10 @@ const GalleryNight& GalleryNightFrames()
 {
     static const GalleryNight night = MakeNight();
     return night;
+}
+
+void AddGalleryNightFrames(CListTarget& list)
+{
+    const GalleryNight& night = GalleryNightFrames();
+    for (auto it = night.lights.rbegin(); it != night.lights.rend(); ++it) list.AddFile(*it);
 }

@@ -6,6 +6,8 @@
 
 #include "FwString.h"
 
+class CListTarget;
+
 struct GalleryNight {
     std::vector<CString> lights;  // in the order taken
     CString dark, flat;
@@ -14,3 +16,5 @@ struct GalleryNight {
 // Written once, small FITS files in a temporary folder that lasts as long as the gallery; empty when the
 // folder cannot be made.
 const GalleryNight& GalleryNightFrames();
+// Puts the night's light frames into a batch list, the first at the top.
+void AddGalleryNightFrames(CListTarget& list);

@@ -938,8 +938,7 @@ protected:
     BOOL OnInitDialog() override
     {
         const BOOL focus = CDlgBatchComposit::OnInitDialog();
-        const GalleryNight& night = GalleryNightFrames();
-        for (auto it = night.lights.rbegin(); it != night.lights.rend(); ++it) m_Lists.m_List.AddFile(*it);
+        AddGalleryNightFrames(m_Lists.m_List);
         return focus;
     }
 };

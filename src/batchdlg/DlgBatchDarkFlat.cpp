@@ -437,8 +437,8 @@ protected:
     BOOL OnInitDialog() override
     {
         const BOOL focus = CDlgBatchDarkFlat::OnInitDialog();
+        AddGalleryNightFrames(m_Lists.m_List);
         const GalleryNight& night = GalleryNightFrames();
-        for (auto it = night.lights.rbegin(); it != night.lights.rend(); ++it) m_Lists.m_List.AddFile(*it);
         for (auto [box, path] : {std::pair{&m_Dark, night.dark}, std::pair{&m_Flat, night.flat}}) {
             if (path.IsEmpty()) continue;
             box->InsertString(0, path);

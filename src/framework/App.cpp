@@ -99,13 +99,8 @@ public:
         const bool sunken = option->state & (State_Sunken | State_On);
         painter->save();
         painter->fillRect(option->rect, p.color(QPalette::Active, QPalette::Button));
-        auto frame = [&](const QRect& f, const QColor& topLeft, const QColor& bottomRight) {
-            painter->setPen(topLeft);
-            painter->drawLine(f.topLeft(), f.topRight());
-            painter->drawLine(f.topLeft(), f.bottomLeft());
-            painter->setPen(bottomRight);
-            painter->drawLine(f.bottomLeft(), f.bottomRight());
-            painter->drawLine(f.topRight(), f.bottomRight());
+        auto frame = [painter](const QRect& f, const QColor& topLeft, const QColor& bottomRight) {
+            Bevel(painter, f, topLeft, bottomRight);
         };
         const QColor light = p.color(QPalette::Active, QPalette::Light), midlight = p.color(QPalette::Active, QPalette::Midlight);
         const QColor dark = p.color(QPalette::Active, QPalette::Dark), shadow = p.color(QPalette::Active, QPalette::Shadow);
@@ -201,6 +196,17 @@ public:
     }
 
 private:
+    // One line of a bevel round the rectangle: its top and left in one colour, its bottom and right in another.
+    static void Bevel(QPainter* painter, const QRect& f, const QColor& topLeft, const QColor& bottomRight)
+    {
+        painter->setPen(topLeft);
+        painter->drawLine(f.topLeft(), f.topRight());
+        painter->drawLine(f.topLeft(), f.bottomLeft());
+        painter->setPen(bottomRight);
+        painter->drawLine(f.bottomLeft(), f.bottomRight());
+        painter->drawLine(f.topRight(), f.bottomRight());
+    }
+
     // A check box's or radio button's indicator as the system draws it in its colours: the box in the window
     // colour (the button face when disabled) sunk into the face by the shadow and dark shadow above and the
     // highlight and light below, the mark in the window text colour (grey text when disabled).
@@ -239,17 +245,9 @@ private:
             }
         } else {
             painter->fillRect(r.adjusted(2, 2, -2, -2), fill);
-            auto frame = [&](const QRect& f, const QColor& topLeft, const QColor& bottomRight) {
-                painter->setPen(topLeft);
-                painter->drawLine(f.topLeft(), f.topRight());
-                painter->drawLine(f.topLeft(), f.bottomLeft());
-                painter->setPen(bottomRight);
-                painter->drawLine(f.bottomLeft(), f.bottomRight());
-                painter->drawLine(f.topRight(), f.bottomRight());
-            };
             const QRect f = r.adjusted(0, 0, -1, -1);
-            frame(f, dark, light);
-            frame(f.adjusted(1, 1, -1, -1), shadow, midlight);
+            Bevel(painter, f, dark, light);
+            Bevel(painter, f.adjusted(1, 1, -1, -1), shadow, midlight);
             if (option->state & (State_On | State_NoChange)) {
                 painter->setRenderHint(QPainter::Antialiasing);
                 painter->setPen(QPen(option->state & State_NoChange ? dark : mark, std::max(1.5, side / 7.0), Qt::SolidLine,

@@ -303,6 +303,16 @@ private:
     bool m_offscreen;
 };
 
+// A window on the dark grey of the dark look, its texts in the ink given.
+void DarkGround(QWidget& window, const QColor& ink)
+{
+    QPalette dark = window.palette();
+    for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button}) dark.setColor(role, QColor(0x33, 0x33, 0x33));
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) dark.setColor(role, ink);
+    window.setPalette(dark);
+    window.setAutoFillBackground(true);
+}
+
 }  // namespace
 
 // Every control that shows text is read as it draws the text, against the face behind it: edits, boxes,
@@ -311,14 +321,7 @@ TEST(GalleryCheck, EveryDrawnTextIsReadAgainstItsFace)
 {
     QWidget window;
     window.resize(420, 360);
-    QPalette dark = window.palette();
-    dark.setColor(QPalette::Window, QColor(0x33, 0x33, 0x33));
-    dark.setColor(QPalette::Base, QColor(0x33, 0x33, 0x33));
-    dark.setColor(QPalette::Button, QColor(0x33, 0x33, 0x33));
-    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        dark.setColor(role, QColor(0x2a, 0x32, 0x3c));  // ink of a light ground on a dark one
-    window.setPalette(dark);
-    window.setAutoFillBackground(true);
+    DarkGround(window, QColor(0x2a, 0x32, 0x3c));  // the ink of a light ground on a dark one
     Put<QLineEdit>(&window, "id90", {10, 10, 150, 24})->setText("12.5");
     auto* box = Put<QComboBox>(&window, "id91", {10, 40, 150, 24});
     box->addItem(QStringLiteral("全天"));
@@ -371,11 +374,7 @@ TEST(GalleryCheck, IndicatorsShowTheirState)
 {
     QWidget window;
     window.resize(300, 160);
-    QPalette dark = window.palette();
-    dark.setColor(QPalette::Window, QColor(0x33, 0x33, 0x33));
-    dark.setColor(QPalette::WindowText, QColor(0x33, 0xDC, 0x33));
-    window.setPalette(dark);
-    window.setAutoFillBackground(true);
+    DarkGround(window, QColor(0x33, 0xDC, 0x33));
     struct Case {
         const char* name;
         QColor fill, mark;
