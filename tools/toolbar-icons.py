@@ -4,7 +4,9 @@ per button, left to right in the order of res/toolbars.txt), the program's icon 
 icon (res/icons/<frame id>.svg), and the bitmaps of a few dialog buttons (rotation, up and down, copy).
 
 One style throughout: a 16 x 15 grid, 1-pixel outlines on half-pixel lines, a mid-tone fill with an outline
-of the same hue a good deal darker, so that every picture reads on a light and on a dark ground.
+of the same hue a good deal darker, so that every picture reads on a light and on a dark ground. Letters,
+digits and marks are drawn in INK and the outlines of grey and paper shapes in GREY[1]: the program draws
+these two in the colours of a night style's button text and shadow or highlight, so keep them to those uses.
 
 Run from the repository root: tools/toolbar-icons.py. The SVG files are committed; rerun after a change.
 """

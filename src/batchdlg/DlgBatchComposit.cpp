@@ -9,6 +9,7 @@
 #include <cmath>
 #include <new>
 
+#include "BatchGallery.h"
 #include "App.h"
 #include "BatchStrings.h"
 #include "Controls.h"
@@ -1035,10 +1036,25 @@ BOOL CDlgBatchComposit::Stack(int method, BOOL final)
     return TRUE;
 }
 
+namespace {
+
+// The night's stack: its fifty light frames in the list, as a user has them in their folder.
+class CGalleryBatchComposit : public CDlgBatchComposit {
+protected:
+    BOOL OnInitDialog() override
+    {
+        const BOOL focus = CDlgBatchComposit::OnInitDialog();
+        AddGalleryNightFrames(m_Lists.m_List);
+        return focus;
+    }
+};
+
+}  // namespace
+
 AFX_GALLERY_WINDOW("batchdlg", CDlgBatchComposit::IDD, CDlgBatchComposit, AFX_GALLERY_ONE_LOOK, []() {
     int shown = 1;
     CRegistry::UpdateReg(kBatchCompositSection, "DlgExtend", 0, shown, CRegistry::flag, TRUE);
-    CDlgBatchComposit dialog;
+    CGalleryBatchComposit dialog;
     dialog.DoModal();
     return std::unique_ptr<CWnd>();
 })

@@ -11,6 +11,7 @@
 #endif
 #include <system_error>
 
+#include "BatchGallery.h"
 #include "App.h"
 #include "AtomicFile.h"
 #include "BatchCalibration.h"
@@ -474,4 +475,31 @@ BOOL CDlgBatchDarkFlat::Abort()
     return TRUE;
 }
 
-AFX_GALLERY_DIALOG("batchdlg", CDlgBatchDarkFlat)
+namespace {
+
+// The night's batch dark and flat: its fifty light frames in the list and its dark and flat frames chosen, as
+// a user has them in their folders.
+class CGalleryBatchDarkFlat : public CDlgBatchDarkFlat {
+protected:
+    BOOL OnInitDialog() override
+    {
+        const BOOL focus = CDlgBatchDarkFlat::OnInitDialog();
+        AddGalleryNightFrames(m_Lists.m_List);
+        const GalleryNight& night = GalleryNightFrames();
+        for (auto [box, path] : {std::pair{&m_Dark, night.dark}, std::pair{&m_Flat, night.flat}}) {
+            if (path.IsEmpty()) continue;
+            box->InsertString(0, path);
+            box->SetItemData(0, 0);
+            box->SetCurSel(0);
+        }
+        return focus;
+    }
+};
+
+}  // namespace
+
+AFX_GALLERY_WINDOW("batchdlg", CDlgBatchDarkFlat::IDD, CDlgBatchDarkFlat, AFX_GALLERY_ONE_LOOK, []() {
+    CGalleryBatchDarkFlat dialog;
+    dialog.DoModal();
+    return std::unique_ptr<CWnd>();
+})

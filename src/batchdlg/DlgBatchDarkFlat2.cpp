@@ -50,11 +50,6 @@ constexpr int kSaveColumn = 3;
 
 bool HasSeparator(const CString& text) { return text.Find('/') >= 0 || text.Find('\\') >= 0; }
 
-bool EndsWithSeparator(const CString& text)
-{
-    return !text.IsEmpty() && (text.Right(1) == "/" || text.Right(1) == "\\");
-}
-
 CString Cell(CTableBox& table, int row, int column)
 {
     CString text;

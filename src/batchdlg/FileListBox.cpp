@@ -7,14 +7,10 @@
 
 #include "TextDrag.h"
 
-namespace {
-
-bool EndsWithSeparator(const CString& folder)
+bool EndsWithSeparator(const CString& text)
 {
-    return !folder.IsEmpty() && (folder.Right(1) == "/" || folder.Right(1) == "\\");
+    return !text.IsEmpty() && (text.Right(1) == "/" || text.Right(1) == "\\");
 }
-
-}  // namespace
 
 // Notes which button pressed; the list handles the press itself and reports the item pressed, if any.
 class CFileListBox::Events final : public QObject {

@@ -9,6 +9,9 @@
 #include "FwString.h"
 #include "WinTypes.h"
 
+// Whether a folder or path text ends with a separator ("/" or "\\").
+bool EndsWithSeparator(const CString& text);
+
 class CFileListBox : public CListBox {
 public:
     CFileListBox() = default;

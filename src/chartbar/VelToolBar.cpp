@@ -4,6 +4,7 @@
 
 #include "MDIFrame.h"
 #include "Registry.h"
+#include "VelDialogBase.h"
 
 IMPLEMENT_DYNAMIC(CVelToolBar, CToolBar)
 
@@ -61,6 +62,8 @@ void CVelToolBar::ApplyLook()
 {
     QToolBar* tb = GetToolBarCtrl();
     if (!tb) return;
+    // A disabled button keeps its lighter tile; its pictogram is dimmed to the look's disabled text.
+    if (IsDarkLook()) SetImageGrounds(kDarkBackground, VEL_DISABLED_TEXT, kDarkDither);
     SetDarkGround(IsDarkLook());
     if (!IsDarkLook()) {
         tb->setStyleSheet(QString());
@@ -73,6 +76,8 @@ void CVelToolBar::ApplyLook()
                                      "QToolButton:disabled { background: %5; }"
                                      "QToolButton:pressed, QToolButton:checked { background: %2; border: 1px solid %6; }"
                                      "QToolBar > QWidget { background: %1; }"
+                                     "QToolBar > QComboBox { color: %4; background: %2; border: 1px solid %6; }"
+                                     "QToolBar > QComboBox QAbstractItemView { color: %4; background: %1; }"
                                      "QToolBar::separator { background: %6; width: 1px; height: 1px; margin: 3px; }")
                           .arg(Rgb(kDarkBackground), Rgb(kDarkInnerFrame), Rgb(kDarkFloatingFrame), Rgb(kDarkText),
                                Rgb(kDarkDither), Rgb(kDarkSeparator)));

@@ -6,7 +6,6 @@
 #include "ChartReply.h"
 #include "CorVel.h"
 #include "FwTrace.h"
-#include "Registry.h"
 #include "WindowPicture.h"
 #include "Wnd.h"
 
@@ -36,7 +35,7 @@ void VerticalLine(CDC& dc, int x, int top, int bottom, COLORREF colour)
 
 }  // namespace
 
-CAltGraph::CAltGraph() : m_bDark(CRegistry::Read("General", "ColorScheme", 0) == 1) {}
+CAltGraph::CAltGraph() = default;
 CAltGraph::~CAltGraph() = default;
 
 COLORREF CAltGraph::SkyColour(double a)
@@ -189,14 +188,6 @@ void CAltGraph::PaintNowLine(CMemoryDC& dc, const CRect& client)
 bool CAltGraph::Show(CWnd* wnd)
 {
     m_Picture = m_Draw.GetPicture();
-    if (m_bDark && !m_Picture.isNull()) {
-        m_Picture = m_Picture.convertToFormat(QImage::Format_RGB32);
-        for (int y = 0; y < m_Picture.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(m_Picture.scanLine(y));
-            for (int x = 0; x < m_Picture.width(); ++x)
-                line[x] = qRgb(qRed(line[x]) / 2, qGreen(line[x]) / 2, qBlue(line[x]) / 2);
-        }
-    }
     return ShowWindowPicture(wnd, m_Picture);
 }
 

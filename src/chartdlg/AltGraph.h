@@ -6,8 +6,7 @@
 //
 // Calling order: SetState, SetTarget (optional), then Draw on every paint; or Calc once and DrawOnDlg on
 // every paint, which only moves the current-time line over the last picture without asking the chart.
-// In the dark look ("General"/"ColorScheme" 1 when the graph is made) the picture is shown at half its
-// brightness, so that no sky colour outshines the look's text at night.
+// The strip keeps its own colours in every look: the black hour numbers read on its sky colours.
 #pragma once
 
 #include <QImage>
@@ -96,5 +95,4 @@ private:
     int m_bTarget = 0;
     CString m_strTarget;
     QImage m_Picture;
-    bool m_bDark = false;  // the dark look: the picture is shown at half brightness
 };

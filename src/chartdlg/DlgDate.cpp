@@ -117,35 +117,35 @@ END_MESSAGE_MAP()
 CDlgDate::CDlgDate(CWnd* parent) : CVelDialog(IDD, parent)
 {
     m_nColorScheme = CRegistry::Read("General", "ColorScheme", 0);
-    const bool dark = m_nColorScheme == VEL_LOOK_DARK;
-    m_crFace = dark ? RGB(128, 128, 128) : GetSysColor(COLOR_BTNFACE);
-    m_crGrey = dark ? RGB(127, 127, 127) : GetSysColor(COLOR_GRAYTEXT);
-    m_crMoonLine = m_crGrey == m_crFace ? RGB(128, 128, 128) : m_crGrey;
-    m_crCalBack = dark ? RGB(51, 51, 51) : GetSysColor(COLOR_BTNFACE);
-    m_crCalText = dark ? RGB(51, 220, 51) : GetSysColor(COLOR_BTNTEXT);
-    m_crNewMoon = dark ? RGB(32, 32, 32) : m_crMoonLine;
-    m_crFullMoon = dark ? RGB(127, 127, 95) : GetSysColor(COLOR_WINDOW);
+    ChooseColours();
     for (int& cell : m_nCells) cell = -1;
 }
 
-CDlgDate::CDlgDate(CCorVel* full, CCorVel* sub, CWnd* parent) : CVelDialog(full, sub, IDD, parent)
+CDlgDate::CDlgDate(CCorVel* full, CCorVel* sub, CWnd* parent) : CVelDialog(full, sub, IDD, parent), m_bChartMade(true)
 {
     m_nColorScheme = CRegistry::Read("General", "ColorScheme", 0);
+    ChooseColours();
+    for (int& cell : m_nCells) cell = -1;
+}
+
+void CDlgDate::ChooseColours()
+{
+    // The system colours are those in force now: a night style switched on since the last opening shows.
     const bool dark = m_nColorScheme == VEL_LOOK_DARK;
     m_crFace = dark ? RGB(128, 128, 128) : GetSysColor(COLOR_BTNFACE);
     m_crGrey = dark ? RGB(127, 127, 127) : GetSysColor(COLOR_GRAYTEXT);
     m_crMoonLine = m_crGrey == m_crFace ? RGB(128, 128, 128) : m_crGrey;
-    m_crCalBack = dark ? RGB(51, 51, 51) : GetSysColor(COLOR_WINDOW);
+    m_crCalBack = dark ? RGB(51, 51, 51) : GetSysColor(m_bChartMade ? COLOR_WINDOW : COLOR_BTNFACE);
     m_crCalText = dark ? RGB(51, 220, 51) : GetSysColor(COLOR_BTNTEXT);
-    m_crNewMoon = RGB(32, 32, 32);
-    m_crFullMoon = RGB(127, 127, 95);
-    for (int& cell : m_nCells) cell = -1;
+    m_crNewMoon = dark || m_bChartMade ? RGB(32, 32, 32) : m_crMoonLine;
+    m_crFullMoon = dark || m_bChartMade ? RGB(127, 127, 95) : GetSysColor(COLOR_WINDOW);
 }
 
 int CDlgDate::Create(CCorVel* chart)
 {
     m_bFilled = 0;
     m_pCorVel = chart;
+    ChooseColours();
     // Owned by the window given at construction (the chart bar), which hears of every apply and the close.
     return CDialog::Create(IDD, m_pParentWnd);
 }

@@ -143,8 +143,11 @@ private:
     int* m_pRealTime = nullptr;
     UINT m_nOwnCommand = 0;
     int* m_pBarDate = nullptr;
+    // The calendar's colours of the look and of the system colours in force, taken at each opening.
+    void ChooseColours();
     COLORREF m_crCalBack = 0, m_crCalText = 0, m_crFace = 0, m_crGrey = 0, m_crNewMoon = 0, m_crFullMoon = 0,
              m_crMoonLine = 0;
+    bool m_bChartMade = false;  // made with the chart pointers: the calendar on the window colour
     int* m_pTimeSys = nullptr;
     double* m_pTimeZone = nullptr;
     int m_bFollowRealTime = 1;

@@ -1,11 +1,16 @@
 #include "App.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCursor>
 #include <QFileInfo>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QProxyStyle>
+#include <QPainter>
+#include <QStyleOptionButton>
+#include <QStyleOptionTitleBar>
 #include <QStyleOptionToolButton>
 #include <QToolBar>
 #include <QTranslator>
@@ -13,6 +18,9 @@
 #include "CommonDialogs.h"
 #include "DocManager.h"
 #include "FwCheck.h"
+#include "Geometry.h"
+#include "IconStrip.h"
+#include "SysColors.h"
 #include "Idle.h"
 #include "Keys.h"
 #include "MDIFrame.h"
@@ -37,9 +45,137 @@ public:
     QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override
     {
         const int slot = Slot(which);
+        if (slot > 0 && AfxSysColorsChanged()) {
+            // Under a night style the title buttons' marks take the text colour of what they stand on: the
+            // caption's on a title bar, the button text's elsewhere (a docking bar's title).
+            QColor ink = (option ? option->palette : QApplication::palette()).color(QPalette::Active, QPalette::ButtonText);
+            if (auto* bar = qstyleoption_cast<const QStyleOptionTitleBar*>(option))
+                ink = AfxToQColor(GetSysColor((bar->titleBarState & State_Active) ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
+            return Tinted(QProxyStyle::standardIcon(which, option, widget), ink);
+        }
         if (option || slot < 0) return QProxyStyle::standardIcon(which, option, widget);
         if (m_icons[slot].isNull()) m_icons[slot] = QProxyStyle::standardIcon(which, option, widget);
         return m_icons[slot];
+    }
+
+    // Under a night style a push button is drawn in the scheme's own colours, as the system draws it: the
+    // button face, framed by the highlight and light above and the shadow and dark shadow below (pressed,
+    // the other way round), so its text stands on the face the scheme gives it.
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        if (element == PE_IndicatorToolBarSeparator && option) {
+            // A toolbar's separator: one line in the shadow or light colour that stands out most from the face.
+            const QPalette& p = option->palette;
+            const QColor face = p.color(QPalette::Active, QPalette::Window);
+            QColor line;
+            double best = 0;
+            for (QPalette::ColorRole role : {QPalette::Shadow, QPalette::Dark, QPalette::Light}) {
+                const QColor c = p.color(QPalette::Active, role);
+                const double contrast = AfxColourContrast(c.rgb(), face.rgb());
+                if (contrast > best) {
+                    best = contrast;
+                    line = c;
+                }
+            }
+            const QRect r = option->rect;
+            painter->save();
+            painter->setPen(line);
+            if (option->state & State_Horizontal)
+                painter->drawLine(r.center().x(), r.top() + 2, r.center().x(), r.bottom() - 2);
+            else
+                painter->drawLine(r.left() + 2, r.center().y(), r.right() - 2, r.center().y());
+            painter->restore();
+            return;
+        }
+        if ((element == PE_IndicatorCheckBox || element == PE_IndicatorRadioButton) && option && AfxSysColorsChanged()) {
+            DrawIndicator(element == PE_IndicatorRadioButton, option, painter);
+            return;
+        }
+        if (element != PE_PanelButtonCommand || !option || !AfxSysColorsChanged())
+            return QProxyStyle::drawPrimitive(element, option, painter, widget);
+        const QRect r = option->rect.adjusted(0, 0, -1, -1);
+        const QPalette& p = option->palette;
+        const bool sunken = option->state & (State_Sunken | State_On);
+        painter->save();
+        painter->fillRect(option->rect, p.color(QPalette::Active, QPalette::Button));
+        auto frame = [painter](const QRect& f, const QColor& topLeft, const QColor& bottomRight) {
+            Bevel(painter, f, topLeft, bottomRight);
+        };
+        const QColor light = p.color(QPalette::Active, QPalette::Light), midlight = p.color(QPalette::Active, QPalette::Midlight);
+        const QColor dark = p.color(QPalette::Active, QPalette::Dark), shadow = p.color(QPalette::Active, QPalette::Shadow);
+        if (sunken) {
+            frame(r, shadow, light);
+            frame(r.adjusted(1, 1, -1, -1), dark, midlight);
+        } else {
+            frame(r, light, shadow);
+            frame(r.adjusted(1, 1, -1, -1), midlight, dark);
+        }
+        painter->restore();
+    }
+
+    // A disabled button's picture is dimmed with the button's own colours (the icon's generated disabled
+    // picture knows only the application's), unless the icon brings its own disabled picture.
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        const bool disabled = option && !(option->state & State_Enabled);
+        if (disabled && element == CE_PushButtonLabel)
+            if (auto* button = qstyleoption_cast<const QStyleOptionButton*>(option); button && Dimmable(button->icon)) {
+                QStyleOptionButton dim(*button);
+                dim.icon = Dimmed(button->icon, button->iconSize, button->palette, widget);
+                return QProxyStyle::drawControl(element, &dim, painter, widget);
+            }
+        if (disabled && element == CE_ToolButtonLabel)
+            if (auto* tool = qstyleoption_cast<const QStyleOptionToolButton*>(option); tool && Dimmable(tool->icon)) {
+                QStyleOptionToolButton dim(*tool);
+                dim.icon = Dimmed(tool->icon, tool->iconSize, tool->palette, widget);
+                return QProxyStyle::drawControl(element, &dim, painter, widget);
+            }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+
+    // The title bars of the windows inside a frame in the caption colours of the colours in force: the
+    // active one in the active caption and its text, the others in the window colours (under a night style,
+    // the inactive caption and its text).
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override
+    {
+        auto* bar = qstyleoption_cast<const QStyleOptionTitleBar*>(option);
+        if (control != CC_TitleBar || !bar) return QProxyStyle::drawComplexControl(control, option, painter, widget);
+        const bool active = bar->titleBarState & State_Active;
+        const bool night = AfxSysColorsChanged();
+        const QPalette& p = bar->palette;
+        const QColor face = night ? AfxToQColor(GetSysColor(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION))
+                                  : p.color(QPalette::Active, active ? QPalette::Highlight : QPalette::Window);
+        const QColor text = night ? AfxToQColor(GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT))
+                                  : p.color(QPalette::Active, active ? QPalette::HighlightedText : QPalette::WindowText);
+        QStyleOptionTitleBar rest(*bar);
+        rest.subControls &= ~SC_TitleBarLabel;
+        rest.palette.setColor(QPalette::Highlight, face);
+        rest.palette.setColor(QPalette::Window, face);
+        QProxyStyle::drawComplexControl(control, &rest, painter, widget);
+        if (!(bar->subControls & SC_TitleBarLabel)) return;
+        const QRect label = subControlRect(CC_TitleBar, bar, SC_TitleBarLabel, widget);
+        painter->save();
+        painter->fillRect(label, face);
+        painter->setPen(text);
+        painter->drawText(label, Qt::AlignCenter,
+                          painter->fontMetrics().elidedText(bar->text, Qt::ElideRight, label.width()));
+        painter->restore();
+    }
+
+    // A disabled picture is dimmed to the disabled text colour on the button face, keeping its shape, so
+    // that it reads as disabled under every scheme of colours.
+    QPixmap generatedIconPixmap(QIcon::Mode mode, const QPixmap& pixmap, const QStyleOption* option) const override
+    {
+        if (mode != QIcon::Disabled || !option || pixmap.isNull())
+            return QProxyStyle::generatedIconPixmap(mode, pixmap, option);
+        const QImage dimmed = AfxDisabledImage(pixmap.toImage(), option->palette.color(QPalette::Disabled, QPalette::ButtonText),
+                                               option->palette.color(QPalette::Active, QPalette::Button));
+        QPixmap out = QPixmap::fromImage(dimmed);
+        out.setDevicePixelRatio(pixmap.devicePixelRatio());
+        return out;
     }
 
     // Toolbar buttons as compact as the platform's own: an image of 16 x 15 makes a 23 x 22 button, side
@@ -60,6 +196,101 @@ public:
     }
 
 private:
+    // One line of a bevel round the rectangle: its top and left in one colour, its bottom and right in another.
+    static void Bevel(QPainter* painter, const QRect& f, const QColor& topLeft, const QColor& bottomRight)
+    {
+        painter->setPen(topLeft);
+        painter->drawLine(f.topLeft(), f.topRight());
+        painter->drawLine(f.topLeft(), f.bottomLeft());
+        painter->setPen(bottomRight);
+        painter->drawLine(f.bottomLeft(), f.bottomRight());
+        painter->drawLine(f.topRight(), f.bottomRight());
+    }
+
+    // A check box's or radio button's indicator as the system draws it in its colours: the box in the window
+    // colour (the button face when disabled) sunk into the face by the shadow and dark shadow above and the
+    // highlight and light below, the mark in the window text colour (grey text when disabled).
+    static void DrawIndicator(bool radio, const QStyleOption* option, QPainter* painter)
+    {
+        const QPalette& p = option->palette;
+        const bool enabled = option->state & State_Enabled;
+        const QColor fill = enabled ? p.color(QPalette::Active, QPalette::Base) : p.color(QPalette::Active, QPalette::Button);
+        const QColor mark = enabled ? p.color(QPalette::Active, QPalette::Text) : p.color(QPalette::Disabled, QPalette::Text);
+        const QColor dark = p.color(QPalette::Active, QPalette::Dark), shadow = p.color(QPalette::Active, QPalette::Shadow);
+        const QColor light = p.color(QPalette::Active, QPalette::Light), midlight = p.color(QPalette::Active, QPalette::Midlight);
+        const int side = std::min(option->rect.width(), option->rect.height());
+        const QRect r(option->rect.x() + (option->rect.width() - side) / 2, option->rect.y() + (option->rect.height() - side) / 2,
+                      side, side);
+        painter->save();
+        if (radio) {
+            painter->setRenderHint(QPainter::Antialiasing);
+            const QRectF outer = QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), inner = outer.adjusted(1, 1, -1, -1);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(fill);
+            painter->drawEllipse(inner);
+            painter->setBrush(Qt::NoBrush);
+            auto ring = [&](const QRectF& e, const QColor& upper, const QColor& lower) {
+                painter->setPen(QPen(upper, 1));
+                painter->drawArc(e, 45 * 16, 180 * 16);
+                painter->setPen(QPen(lower, 1));
+                painter->drawArc(e, 225 * 16, 180 * 16);
+            };
+            ring(outer, dark, light);
+            ring(inner, shadow, midlight);
+            if (option->state & State_On) {
+                painter->setPen(Qt::NoPen);
+                painter->setBrush(mark);
+                const double d = side / 2.6;
+                painter->drawEllipse(QRectF(r).center(), d / 2, d / 2);
+            }
+        } else {
+            painter->fillRect(r.adjusted(2, 2, -2, -2), fill);
+            const QRect f = r.adjusted(0, 0, -1, -1);
+            Bevel(painter, f, dark, light);
+            Bevel(painter, f.adjusted(1, 1, -1, -1), shadow, midlight);
+            if (option->state & (State_On | State_NoChange)) {
+                painter->setRenderHint(QPainter::Antialiasing);
+                painter->setPen(QPen(option->state & State_NoChange ? dark : mark, std::max(1.5, side / 7.0), Qt::SolidLine,
+                                     Qt::RoundCap, Qt::RoundJoin));
+                const QRectF in = QRectF(r).adjusted(side * 0.25, side * 0.25, -side * 0.25, -side * 0.25);
+                const QPointF tick[] = {{in.left(), in.center().y()}, {in.left() + in.width() * 0.4, in.bottom()},
+                                        {in.right(), in.top()}};
+                painter->drawPolyline(tick, 3);
+            }
+        }
+        painter->restore();
+    }
+
+    static bool Dimmable(const QIcon& icon) { return !icon.isNull() && icon.availableSizes(QIcon::Disabled).isEmpty(); }
+
+    static QIcon Dimmed(const QIcon& icon, QSize size, const QPalette& palette, const QWidget* widget)
+    {
+        const qreal ratio = widget ? widget->devicePixelRatioF() : 1.0;
+        QPixmap plain = icon.pixmap(size, ratio, QIcon::Normal);
+        QPixmap dim = QPixmap::fromImage(AfxDisabledImage(plain.toImage(), palette.color(QPalette::Disabled, QPalette::ButtonText),
+                                                          palette.color(QPalette::Active, QPalette::Button)));
+        dim.setDevicePixelRatio(plain.devicePixelRatio());
+        QIcon out;
+        out.addPixmap(plain, QIcon::Normal);
+        out.addPixmap(dim, QIcon::Disabled);
+        return out;
+    }
+
+    static QIcon Tinted(const QIcon& icon, const QColor& colour)
+    {
+        QIcon out;
+        for (const QSize& size : icon.availableSizes()) {
+            QImage image = icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+            for (int y = 0; y < image.height(); ++y) {
+                auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+                for (int x = 0; x < image.width(); ++x)
+                    line[x] = qRgba(colour.red(), colour.green(), colour.blue(), qAlpha(line[x]));
+            }
+            out.addPixmap(QPixmap::fromImage(image));
+        }
+        return out.isNull() ? icon : out;
+    }
+
     static int Slot(StandardPixmap which)
     {
         switch (which) {

@@ -30,6 +30,7 @@
 #include "ControlsInternal.h"
 #include "Cp932.h"
 #include "FwCheck.h"
+#include "IconStrip.h"
 #include "GdiObject.h"
 #include "UiInbox.h"
 #include "UpDownWidget.h"
@@ -150,7 +151,13 @@ protected:
         if (m_button->isDown()) option.state |= QStyle::State_Sunken;
         else if (m_button->isCheckable() && m_button->isChecked()) option.state |= QStyle::State_On;
         else option.state |= QStyle::State_Raised;
-        option.icon = m_icon;
+        // On a dark face the picture's dark strokes are lifted so that it reads there.
+        const QColor face = m_button->palette().color(QPalette::Active, QPalette::Button);
+        if (face != m_face) {
+            m_face = face;
+            m_shown = qGray(face.rgb()) < 100 ? AfxIconOnDarkGround(m_icon, m_size, face) : m_icon;
+        }
+        option.icon = m_shown;
         option.iconSize = m_size.boundedTo(m_button->size());
         painter.drawControl(QStyle::CE_PushButton, option);
         return true;
@@ -159,6 +166,8 @@ protected:
 private:
     QAbstractButton* m_button;
     QIcon m_icon;
+    QIcon m_shown;  // as drawn on the face m_face
+    QColor m_face;
     QSize m_size;
 };
 

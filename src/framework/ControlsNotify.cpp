@@ -29,6 +29,7 @@
 #include "ControlsInternal.h"
 #include "Cp932.h"
 #include "FwCheck.h"
+#include "PathText.h"
 #include "UiInbox.h"
 #include "UpDownWidget.h"
 #include "WndInternal.h"
@@ -301,6 +302,7 @@ void fw::WireNotifications(QWidget* w)
         // A path shows its file name: the list elides the middle, and the box shows the whole path as its
         // tooltip.
         c->view()->setTextElideMode(Qt::ElideMiddle);
+        AfxShowPathChoiceWhole(c);
         QObject::connect(c, &QComboBox::currentTextChanged, c, [c](const QString& text) {
             c->setToolTip(text.contains(QLatin1Char('/')) || text.contains(QLatin1Char('\\')) ? text : QString());
         });
@@ -313,13 +315,16 @@ void fw::WireNotifications(QWidget* w)
         l->installEventFilter(filter);
         fw::WireOwnerDrawList(l);
         fw::KeepWholeRows(l);
-        l->setTextElideMode(Qt::ElideMiddle);  // a long path keeps its file name in view
+        l->setTextElideMode(Qt::ElideMiddle);
+        // A path keeps its file name in view, its folder elided in the middle.
+        if (!l->property("fwOwnerDrawn").toBool()) AfxShowPathRowsWhole(l);
     } else if (auto* sb = qobject_cast<QScrollBar*>(w)) {
         WireSlider(sb, true);
     } else if (auto* sl = qobject_cast<QAbstractSlider*>(w)) {
         WireSlider(sl, false);
     } else if (auto* t = qobject_cast<QTreeWidget*>(w)) {
         fw::WireTreeOrList(t, IsListCtrl(t));
+        fw::KeepWholeRows(t);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "Dc.h"
 
+#include <map>
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -119,13 +121,51 @@ void CDC::SelectDefaults()
     m_saved.clear();
 }
 
-BOOL CDC::CreateCompatibleDC(CDC*)
+BOOL CDC::CreateCompatibleDC(CDC* dc)
 {
+    QWidget* window = nullptr;
+    if (dc && dc->m_pMeasureWnd && IsWindow(dc->m_pMeasureWnd)) window = dc->m_pMeasureWnd->GetWidget();
+    else if (dc && dc->m_device == Device::Widget) window = dynamic_cast<QWidget*>(dc->m_target);
     DeleteDC();
     m_device = Device::Image;
     m_hDC = this;
+    m_pCompatibleWith = window;
     SelectDefaults();
     return TRUE;
+}
+
+namespace {
+std::function<void(const AfxSurfaceText&)>& SurfaceTextObserver()
+{
+    static std::function<void(const AfxSurfaceText&)> observer;
+    return observer;
+}
+}  // namespace
+
+void AfxSetSurfaceTextObserver(std::function<void(const AfxSurfaceText&)> observer)
+{
+    SurfaceTextObserver() = std::move(observer);
+}
+
+void CDC::ReportSurfaceText(const QString& text, const QRect& rect) const
+{
+    if (!SurfaceTextObserver() || m_device != Device::Image || !m_image || text.trimmed().isEmpty()) return;
+    AfxSurfaceText t;
+    t.text = text;
+    t.colour = m_s.textColour;
+    t.rect = rect & m_image->rect();
+    t.window = m_pCompatibleWith.data();
+    if (t.rect.isEmpty()) return;
+    if (m_s.bkMode == OPAQUE) {
+        t.ground = Colour(m_s.bkColour).rgb();
+    } else {
+        std::map<QRgb, int> counts;
+        for (int y = t.rect.top(); y <= t.rect.bottom(); ++y)
+            for (int x = t.rect.left(); x <= t.rect.right(); ++x) ++counts[m_image->pixel(x, y) | 0xFF000000u];
+        t.ground = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
+                       ->first;
+    }
+    SurfaceTextObserver()(t);
 }
 
 BOOL CDC::AttachImage(QImage* image)
@@ -719,6 +759,7 @@ int CDC::DrawText(LPCSTR text, int count, RECT* rect, UINT format)
     }
     QPainter* p = Prepared(false);
     if (!p) return bound.height();
+    ReportSurfaceText(s, (format & DT_NOCLIP) ? bound : bound.intersected(layout));
     if (m_s.bkMode == OPAQUE) p->fillRect((format & DT_NOCLIP) ? bound : bound.intersected(layout), Colour(m_s.bkColour));
     p->setFont(CurrentQFont());
     p->setPen(Colour(m_s.textColour));
@@ -740,6 +781,7 @@ BOOL CDC::TextOut(int x, int y, LPCSTR text, int count)
     const int baseline = vertical == TA_BASELINE ? y : vertical == TA_BOTTOM ? y - fm.descent() : y + fm.ascent();
     QPainter* p = Prepared(false);
     if (!p) return TRUE;
+    ReportSurfaceText(s, QRect(left, baseline - fm.ascent(), width, fm.height()));
     if (m_s.bkMode == OPAQUE) p->fillRect(QRect(left, baseline - fm.ascent(), width, fm.height()), Colour(m_s.bkColour));
     p->setFont(CurrentQFont());
     p->setPen(Colour(m_s.textColour));

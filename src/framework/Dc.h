@@ -10,6 +10,9 @@
 // not set its last pixel; Rectangle and Ellipse cover left .. right - 1 and top .. bottom - 1.
 #pragma once
 
+#include <QPointer>
+#include <functional>
+
 #include <QBrush>
 #include <QFontMetrics>
 #include <QImage>
@@ -281,6 +284,7 @@ protected:
     BOOL BeginOn(QPaintDevice* device, Device kind);
     void SetMeasuring(CWnd* wnd);
     CWnd* m_pMeasureWnd = nullptr;
+    QPointer<QWidget> m_pCompatibleWith;  // the window a memory DC was made compatible with
 
 private:
     QPainter* Prepared(bool forLine);
@@ -291,6 +295,7 @@ private:
     QFontMetrics Metrics() const;
     QBrush CurrentQBrush() const;
     void PlotLine(QPainter* p, const CPoint& a, const CPoint& b);
+    void ReportSurfaceText(const QString& text, const QRect& rect) const;
     void FillPixels(QPainter* p, const QRect& r, const QColor& c);
     void FillWithBrush(QPainter* p, const QRect& r, const CBrush* brush);
     BOOL DrawImagePart(const QImage& src, QRect dst, QRect from, DWORD rop);
@@ -308,6 +313,19 @@ private:
     int m_styleStep = 0;                // position in the pen's dash pattern along the current path
     std::unique_ptr<CGdiObject> m_fontSlotStore;
 };
+
+// What a memory DC writes as text, for the gallery's check of what a window shows: the text, its colour,
+// where it stands on the surface, the colour most of that place had before, and the window whose context the
+// surface was made compatible with (null when none), on which such a surface is usually shown 1:1.
+struct AfxSurfaceText {
+    QString text;
+    COLORREF colour = 0;
+    QRect rect;
+    QRgb ground = 0;
+    QWidget* window = nullptr;
+};
+// Installs (or, with an empty function, removes) the observer of every text a memory DC writes.
+void AfxSetSurfaceTextObserver(std::function<void(const AfxSurfaceText&)> observer);
 
 // Drawing on a window's widget inside its paint handler.
 class CPaintDC : public CDC {

@@ -18,7 +18,9 @@
 #include "Wnd.h"
 
 constexpr int AFX_GALLERY_ONE_LOOK = 1;
-constexpr int AFX_GALLERY_TWO_LOOKS = 2;  // drawn once per look ("General"/"ColorScheme" 0 and 1)
+// A window with a dark look of its own ("General"/"ColorScheme" 1) is drawn in it too; every window is drawn
+// in the ordinary look and in the settings menu's red and black night styles.
+constexpr int AFX_GALLERY_TWO_LOOKS = 2;
 
 struct AfxGalleryEntry {
     const char* library;

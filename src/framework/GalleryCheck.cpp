@@ -4,6 +4,7 @@
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -14,7 +15,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QMenu>
 #include <QSizeGrip>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -22,14 +26,24 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextDocument>
+#include <QTextItem>
 #include <QToolBar>
 #include <QToolButton>
+#include <QAction>
 #include <QTreeView>
 #include <algorithm>
 #include <climits>
 #include <functional>
 #include <cmath>
 #include <map>
+#include <optional>
+#include <set>
+
+#include "Dc.h"
+#include "IconStrip.h"
+#include "PathText.h"
+#include "SysColors.h"
+#include "WinTypes.h"
 
 namespace {
 
@@ -243,6 +257,15 @@ bool Shown(const QWidget* w, const QWidget* window)
     return window->rect().intersects(InWindow(w, window, w->rect()));
 }
 
+// A button that shows a picture: its icon, or a bitmap the framework paints on its face.
+bool HasPictogram(const QAbstractButton* b) { return !b->icon().isNull() || b->property("fwBitmapFace").isValid(); }
+
+// A button whose face shows its text (a bitmap face shows only the bitmap).
+bool ShowsText(const QAbstractButton* b)
+{
+    return !b->text().trimmed().isEmpty() && !b->property("fwBitmapFace").isValid();
+}
+
 // Where a control draws its own text or pictogram, in its own coordinates; empty when it has none to read.
 QRect ReadingRect(const QWidget* w)
 {
@@ -251,7 +274,7 @@ QRect ReadingRect(const QWidget* w)
         return l->contentsRect().adjusted(1, 1, -1, -1);
     }
     auto* b = qobject_cast<const QAbstractButton*>(w);
-    if (!b || (b->text().trimmed().isEmpty() && b->icon().isNull())) return {};
+    if (!b || (!ShowsText(b) && !HasPictogram(b))) return {};
     if (qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w)) {
         if (b->text().trimmed().isEmpty()) return {};
         const bool check = qobject_cast<const QCheckBox*>(w) != nullptr;
@@ -266,18 +289,473 @@ QRect ReadingRect(const QWidget* w)
     return w->rect().adjusted(3, 3, -3, -3);
 }
 
-void CheckContrast(QWidget* window, const QImage& picture, QStringList& faults)
+// --- colours a window's design fixes, exempt from the reading rules
+
+// A colour of the list: a fixed one, or a system colour of the colours in force, or the neutral greys of a
+// ramp from black to the given grey. Drawn colours match within a step of antialiasing and blending.
+struct Colour {
+    QRgb rgb = 0;
+    int system = -1;     // a system colour index, or -1
+    bool ramp = false;  // any neutral grey from black to rgb
+    bool Is(QRgb c) const
+    {
+        if (ramp)
+            return qRed(c) == qGreen(c) && qGreen(c) == qBlue(c) && qRed(c) <= qRed(rgb);
+        const QRgb want = system >= 0 ? AfxToQColor(GetSysColor(system)).rgb() : rgb;
+        return std::abs(qRed(c) - qRed(want)) <= 8 && std::abs(qGreen(c) - qGreen(want)) <= 8 &&
+               std::abs(qBlue(c) - qBlue(want)) <= 8;
+    }
+};
+constexpr Colour Fixed(int r, int g, int b) { return {qRgb(r, g, b), -1, false}; }
+constexpr Colour System(int index) { return {0, index, false}; }
+constexpr Colour GreyRamp(int top) { return {qRgb(top, top, top), -1, true}; }
+
+// Text in one of the inks on one of the faces, in a window of the template (0: any window) and a control of
+// the id range (0, 0: any control), is exempt from the contrast rule; an empty ink or face list means any. An
+// entry for selections exempts a list whose selected rows' colour (the ink) stands on its rows' colour (the
+// face) from the rule that a selection stands out.
+struct FixedColours {
+    enum Use { Text, Selection };
+    const char* why;
+    UINT templateId;
+    UINT firstId, lastId;
+    std::vector<Colour> inks;
+    std::vector<Colour> faces;
+    Use use = Text;
+};
+
+const std::vector<FixedColours>& FixedColourList()
+{
+    static const std::vector<FixedColours> list = {
+        {"the day strip's black hour labels on its sky colours and the Moon's bar", 0, 0, 0, {Fixed(0, 0, 0)},
+         {Fixed(0, 192, 255), Fixed(0, 160, 255), Fixed(0, 128, 255), Fixed(0, 96, 255), Fixed(0, 64, 255),
+          Fixed(0, 32, 255), Fixed(0, 16, 255), Fixed(0, 0, 255), Fixed(192, 192, 0)}},
+        {"the date calendar's day numbers on its moon fills", 11016, 2000, 2041, {},
+         {Fixed(32, 32, 32), Fixed(127, 127, 95), Fixed(128, 128, 128), System(COLOR_GRAYTEXT), System(COLOR_WINDOW)}},
+        {"the red night scheme's highlighted text and caption text on its highlight and active caption", 0, 0, 0,
+         {Fixed(255, 0, 0)}, {Fixed(128, 0, 0)}},
+        {"the dark look's push-button text on its ramp from black to grey", 0, 0, 0, {Fixed(0x33, 0xDC, 0x33)},
+         {GreyRamp(0x80)}},
+        {"the black night scheme's highlight on its window colour", 0, 0, 0, {Fixed(25, 25, 25)}, {Fixed(51, 51, 51)},
+         FixedColours::Selection},
+        {"the guide picture's red direction labels and cyan pseudo-star mark over the guide frame", 1779, 0, 0,
+         {Fixed(255, 0, 0), Fixed(0, 255, 255)}, {}},
+        {"the guide picture's red direction labels and cyan pseudo-star mark over the guide frame", 9777, 0, 0,
+         {Fixed(255, 0, 0), Fixed(0, 255, 255)}, {}},
+        {"the guide history's legend in the colours of its X and Y curves", 1773, 0, 0,
+         {Fixed(128, 0, 0), Fixed(0, 0, 255)}, {}},
+        {"the pixel information's over- and under-count colours (settings; red and blue by default)", 1004, 0, 0,
+         {Fixed(255, 0, 0), Fixed(0, 0, 255)}, {}},
+        {"the pixel information's over- and under-count colours (settings; red and blue by default)", 1020, 0, 0,
+         {Fixed(255, 0, 0), Fixed(0, 0, 255)}, {}},
+        {"the default deep-sky label colours of the chart", 0, 0, 0,
+         {Fixed(0x80, 0x80, 0x40), Fixed(0x50, 0x50, 0xA0), Fixed(0xC0, 0x80, 0x60), Fixed(0xA0, 0x30, 0x30),
+          Fixed(0x80, 0x80, 0x80), Fixed(0x60, 0x80, 0x60), Fixed(0x00, 0x80, 0x80)},
+         {}},
+    };
+    return list;
+}
+
+UINT IdOf(const QWidget* w)
+{
+    const QString name = w ? w->objectName() : QString();
+    bool ok = false;
+    const UINT id = name.startsWith(QLatin1String("id")) ? name.mid(2).toUInt(&ok) : 0;
+    return ok ? id : 0;
+}
+
+UINT TemplateOf(const QWidget* window)
+{
+    const QString name = window ? window->objectName() : QString();
+    bool ok = false;
+    const UINT id = name.startsWith(QLatin1String("Dlg")) ? name.mid(3).toUInt(&ok) : 0;
+    return ok ? id : 0;
+}
+
+const FixedColours* Exempt(const QWidget* window, const QWidget* control, QRgb ink, QRgb face,
+                           FixedColours::Use use = FixedColours::Text)
+{
+    auto any = [](const std::vector<Colour>& set, QRgb c) {
+        return set.empty() || std::any_of(set.begin(), set.end(), [c](const Colour& k) { return k.Is(c); });
+    };
+    for (const FixedColours& f : FixedColourList()) {
+        if (f.use != use || (f.templateId && f.templateId != TemplateOf(window))) continue;
+        const UINT id = IdOf(control);
+        if (f.firstId && (id < f.firstId || id > f.lastId)) continue;
+        if (any(f.inks, ink) && any(f.faces, face)) return &f;
+    }
+    return nullptr;
+}
+
+// --- the texts a window draws, recorded from its painting with their colours
+
+struct DrawnText {
+    QWidget* control = nullptr;  // the control that drew it (a view for the rows of its viewport)
+    QString text;
+    QRgb ink = 0;
+    QRect whole;    // the text in the window
+    QRegion shown;    // the part of it that shows: cut to the control, its ancestors and the painter's clip
+    QRegion visible;  // where its control shows in the window
+    bool enabledItem = true;  // false for a disabled row of a list
+    std::optional<QRgb> ground;  // for a text written on a surface no window of the check shows: its ground there
+};
+
+// A paint engine that draws nothing and notes every text item with the pen it is drawn in.
+class TextRecorder final : public QPaintEngine {
+public:
+    TextRecorder() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    std::vector<DrawnText>* out = nullptr;
+    QWidget* control = nullptr;
+    QRegion visible;
+
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    Type type() const override { return QPaintEngine::User; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override {}
+    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawRects(const QRectF*, int) override {}
+    void drawRects(const QRect*, int) override {}
+    void drawLines(const QLineF*, int) override {}
+    void drawLines(const QLine*, int) override {}
+    void drawEllipse(const QRectF&) override {}
+    void drawPoints(const QPointF*, int) override {}
+    void drawTextItem(const QPointF& at, const QTextItem& item) override
+    {
+        QPainter* p = painter();
+        if (!out || !p || item.text().trimmed().isEmpty()) return;
+        const QColor pen = p->pen().color();
+        if (p->pen().style() == Qt::NoPen || pen.alpha() == 0) return;
+        const QTransform t = p->deviceTransform();
+        const QRectF local(at.x(), at.y() - item.ascent(), item.width(), item.ascent() + item.descent());
+        DrawnText d;
+        d.control = control;
+        d.text = item.text();
+        d.ink = pen.rgb() | 0xFF000000u;
+        d.whole = t.mapRect(local).toAlignedRect();
+        d.visible = visible;
+        d.shown = visible & d.whole;
+        if (p->hasClipping()) d.shown &= t.map(p->clipRegion());
+        if (d.shown.isEmpty()) return;
+        // A text drawn again over itself (a disabled caption over the enabled one, an engraved text over its
+        // light shadow one pixel off) shows as the last one drawn.
+        for (auto it = out->begin(); it != out->end(); ++it)
+            if (it->control == control && it->text == d.text && std::abs(it->whole.x() - d.whole.x()) <= 1 &&
+                std::abs(it->whole.y() - d.whole.y()) <= 1) {
+                out->erase(it);
+                break;
+            }
+        out->push_back(d);
+    }
+};
+
+class TextSurface final : public QPaintDevice {
+public:
+    TextSurface(QSize size, int dpiX, int dpiY) : m_size(size), m_dpiX(dpiX), m_dpiY(dpiY) {}
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+    TextRecorder& Recorder() { return m_engine; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: return m_size.width();
+        case PdmHeight: return m_size.height();
+        case PdmWidthMM: return m_size.width() * 254 / (10 * m_dpiX);
+        case PdmHeightMM: return m_size.height() * 254 / (10 * m_dpiY);
+        case PdmNumColors: return INT_MAX;
+        case PdmDepth: return 32;
+        case PdmDpiX:
+        case PdmPhysicalDpiX: return m_dpiX;
+        case PdmDpiY:
+        case PdmPhysicalDpiY: return m_dpiY;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return static_cast<int>(QPaintDevice::devicePixelRatioFScale());
+        default: return 0;
+        }
+    }
+
+private:
+    QSize m_size;
+    int m_dpiX, m_dpiY;
+    mutable TextRecorder m_engine;
+};
+
+// Where a widget shows in the window: its rectangle cut by each of its ancestors', less what the siblings
+// stacked above it and above each ancestor cover.
+QRegion VisibleIn(const QWidget* w, const QWidget* window)
+{
+    if (w == window) return QRegion(window->rect());
+    QRect r = InWindow(w, window, w->rect());
+    for (const QWidget* a = w->parentWidget(); a && a != window; a = a->parentWidget())
+        r &= InWindow(a, window, a->rect());
+    QRegion shown(r & window->rect());
+    for (const QWidget* a = w; a && a != window && !shown.isEmpty(); a = a->parentWidget()) {
+        const QWidget* parent = a->parentWidget();
+        if (!parent) break;
+        const QObjectList& siblings = parent->children();
+        for (qsizetype i = siblings.indexOf(const_cast<QWidget*>(a)) + 1; i > 0 && i < siblings.size(); ++i) {
+            auto* above = qobject_cast<const QWidget*>(siblings[i]);
+            if (above && !above->isWindow() && above->isVisible()) shown -= InWindow(above, window, above->rect());
+        }
+    }
+    return shown;
+}
+
+// The control a painted widget belongs to: a scroll area for its viewport.
+QWidget* ControlOf(QWidget* w)
+{
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(w->parentWidget()); area && area->viewport() == w) return area;
+    return w;
+}
+
+// The row of a list that a text was drawn in; invalid outside lists.
+QModelIndex RowIndexOf(const DrawnText& t, const QWidget* window)
+{
+    auto* view = qobject_cast<QAbstractItemView*>(t.control);
+    if (!view) return {};
+    return view->indexAt(view->viewport()->mapFrom(window, t.whole.center()));
+}
+
+// Every text the shown widgets of the window (or of the part under root) draw, each widget on its own.
+std::vector<DrawnText> RecordTexts(QWidget* window, QWidget* root = nullptr)
+{
+    std::vector<DrawnText> texts;
+    if (!root) root = window;
+    TextSurface surface(window->size(), window->logicalDpiX(), window->logicalDpiY());
+    std::vector<QWidget*> widgets{root};
+    for (QWidget* w : root->findChildren<QWidget*>()) widgets.push_back(w);
+    QWidget* painting = nullptr;
+    // Text a window writes on an off-screen surface (the day strip's labels) shows where the window the
+    // surface was made for shows it, 1:1; on a surface of no window of the check, on the ground it had.
+    AfxSetSurfaceTextObserver([&](const AfxSurfaceText& written) {
+        DrawnText d;
+        d.text = written.text;
+        d.ink = AfxToQColor(written.colour).rgb() | 0xFF000000u;
+        QWidget* shownOn = written.window;
+        if (shownOn && (shownOn == window || window->isAncestorOf(shownOn)) && Shown(shownOn, window)) {
+            d.control = ControlOf(shownOn);
+            d.whole = InWindow(shownOn, window, written.rect);
+            d.visible = VisibleIn(shownOn, window);
+            d.shown = d.visible & d.whole;
+        } else {
+            d.control = painting ? ControlOf(painting) : window;
+            d.whole = written.rect;
+            d.shown = QRegion(written.rect);
+            d.ground = written.ground;
+        }
+        if (!d.shown.isEmpty()) texts.push_back(d);
+    });
+    for (QWidget* w : widgets) {
+        if (w != window && (w->isWindow() || !Shown(w, window))) continue;
+        const QRegion visible = VisibleIn(w, window);
+        if (visible.isEmpty()) continue;
+        TextRecorder& recorder = surface.Recorder();
+        recorder.out = &texts;
+        recorder.control = ControlOf(w);
+        recorder.visible = visible;
+        painting = w;
+        QPainter painter(&surface);
+        w->render(&painter, w == window ? QPoint() : w->mapTo(window, QPoint()), QRegion(), QWidget::RenderFlags());
+        painter.end();
+        recorder.out = nullptr;
+    }
+    AfxSetSurfaceTextObserver({});
+    for (DrawnText& t : texts) {
+        const QModelIndex row = RowIndexOf(t, window);
+        t.enabledItem = !row.isValid() || (row.flags() & Qt::ItemIsEnabled);
+        if (auto* menu = qobject_cast<QMenu*>(t.control))
+            if (QAction* item = menu->actionAt(menu->mapFrom(window, t.whole.center())); item && !item->isEnabled())
+                t.enabledItem = false;
+    }
+    return texts;
+}
+
+// The face behind a text in the region of the picture: the commonest colour that stands apart from the ink
+// (a glyph may fill most of a small box), or the commonest of all when nothing does (the text is lost on
+// its face); 0 when the region is empty.
+QRgb FaceOf(const QImage& image, const QRegion& region, QRgb ink);
+
+// The face behind a drawn text: what shows of it and a margin round it where its control shows, so that a
+// dense or narrow glyph does not hide its ground.
+QRgb FaceOf(const QImage& image, const DrawnText& t, QPoint offset = {})
+{
+    if (t.ground) return *t.ground;
+    QRegion around = t.shown;
+    for (const QRect& r : t.shown) around += t.visible & r.adjusted(-2, -1, 2, 1);
+    return FaceOf(image, around.translated(offset), t.ink);
+}
+
+QRgb FaceOf(const QImage& image, const QRegion& region, QRgb ink)
+{
+    std::map<QRgb, int> counts;
+    int area = 0;
+    for (const QRect& part : region) {
+        const QRect r = part & image.rect();
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = r.left(); x <= r.right(); ++x) ++counts[line[x] | 0xFF000000u];
+        }
+        area += std::max(0, r.width()) * std::max(0, r.height());
+    }
+    QRgb apart = 0, all = 0;
+    int apartCount = 0, allCount = 0, apartTotal = 0;
+    for (const auto& [colour, n] : counts) {
+        if (n > allCount) {
+            allCount = n;
+            all = colour;
+        }
+        if (AfxContrastRatio(colour, ink) < 1.25) continue;
+        apartTotal += n;
+        if (n > apartCount) {
+            apartCount = n;
+            apart = colour;
+        }
+    }
+    return apartTotal * 5 >= area ? apart : all;
+}
+
+bool Readable(const DrawnText& t)
+{
+    const QRect r = t.shown.boundingRect();
+    return r.width() >= 2 && r.height() >= 3;
+}
+
+// Each text an enabled control draws stands at 3:1 or more from the face behind it (its commonest colour in
+// the picture), unless the window's design fixes both colours.
+void CheckTextContrast(QWidget* window, const QImage& picture, const std::vector<DrawnText>& texts, QStringList& faults)
+{
+    std::set<std::tuple<const QWidget*, QRgb, QRgb>> seen;
+    for (const DrawnText& t : texts) {
+        if (!t.control->isEnabled() || !t.enabledItem || !Readable(t)) continue;
+        const QRgb face = FaceOf(picture, t);
+        const double contrast = AfxContrastRatio(t.ink, face);
+        if (contrast >= 3.0 || Exempt(window, t.control, t.ink, face)) continue;
+        if (!seen.insert({t.control, t.ink, face}).second) continue;
+        const QModelIndex row = RowIndexOf(t, window);
+        const QRect at = t.shown.boundingRect();
+        faults << QStringLiteral("%1: %2\"%3\" at %4:1 contrast with its face %5 (text %6, %7,%8 in the window)")
+                      .arg(Describe(t.control), row.isValid() ? QStringLiteral("row %1 ").arg(row.row()) : QString(),
+                           t.text.left(30))
+                      .arg(contrast, 0, 'f', 2)
+                      .arg(QColor(face).name(), QColor(t.ink).name())
+                      .arg(at.x())
+                      .arg(at.y());
+    }
+}
+
+std::vector<QModelIndex> ShownRows(const QAbstractItemView* view);
+
+// A list row or a closed box that names a file by its path shows the file name whole, within what shows of
+// the control: the folder may be elided, the name not, and no part of it runs off the edge.
+void CheckPathsWhole(QWidget* window, const std::vector<DrawnText>& texts, QStringList& faults)
+{
+    auto shownText = [&](const QWidget* control, const QModelIndex& row, QRect& extent) {
+        std::vector<const DrawnText*> parts;
+        for (const DrawnText& t : texts)
+            if (t.control == control && (!row.isValid() || RowIndexOf(t, window) == row)) parts.push_back(&t);
+        std::sort(parts.begin(), parts.end(), [](const DrawnText* a, const DrawnText* b) { return a->whole.x() < b->whole.x(); });
+        QString joined;
+        for (const DrawnText* t : parts) {
+            joined += t->text;
+            extent |= t->whole;
+        }
+        return joined.trimmed();
+    };
+    std::map<const QWidget*, int> more;
+    auto judge = [&](QWidget* control, const QString& path, const QModelIndex& row) {
+        QRect extent;
+        const QString drawn = shownText(control, row, extent);
+        if (drawn.isEmpty()) return;
+        const QString name = path.mid(AfxFileNameStart(path)).trimmed();
+        const QRect room = VisibleIn(qobject_cast<QAbstractItemView*>(control) ? static_cast<QAbstractItemView*>(control)->viewport()
+                                                                                 : control,
+                                     window)
+                               .boundingRect();
+        const bool whole = drawn.endsWith(name);
+        const bool inside = extent.right() <= room.right() && extent.left() >= room.left();
+        if (whole && inside) return;
+        if (more[control]++ > 0) return;  // the first row of a list stands for the others
+        faults << QStringLiteral("%1: %2\"%3\" shows \"%4\"%5: the file name \"%6\" is not shown whole")
+                      .arg(Describe(control), row.isValid() ? QStringLiteral("row %1 ").arg(row.row()) : QString(),
+                           path.right(40), drawn.right(40), inside ? QString() : QStringLiteral(" cut by the edge"), name);
+    };
+    for (QAbstractItemView* view : window->findChildren<QAbstractItemView*>()) {
+        if (!Shown(view, window) || qobject_cast<QHeaderView*>(view)) continue;
+        for (const QModelIndex& row : ShownRows(view)) {
+            const QString path = row.data(Qt::DisplayRole).toString();
+            if (AfxIsFilePath(path)) judge(view, path, row);
+        }
+    }
+    for (QComboBox* box : window->findChildren<QComboBox*>())
+        if (Shown(box, window) && !box->isEditable() && AfxIsFilePath(box->currentText())) judge(box, box->currentText(), {});
+}
+
+// Disabled text is dimmer than the same text enabled: each control disabled on its own, with what it holds,
+// is drawn once more enabled, and each of its texts is compared with itself, each on its own face.
+void CheckDisabledText(QWidget* window, const QImage& picture, QStringList& faults)
+{
+    std::vector<QWidget*> roots;
+    for (QWidget* w : window->findChildren<QWidget*>())
+        if (w->testAttribute(Qt::WA_Disabled) && w->parentWidget() && w->parentWidget()->isEnabled() && !w->isWindow() &&
+            Shown(w, window))
+            roots.push_back(w);
+    for (QWidget* root : roots) {
+        const std::vector<DrawnText> disabled = RecordTexts(window, root);
+        if (disabled.empty()) continue;
+        // What the root holds may be disabled on its own as well.
+        std::vector<QWidget*> off{root};
+        for (QWidget* w : root->findChildren<QWidget*>())
+            if (w->testAttribute(Qt::WA_Disabled)) off.push_back(w);
+        for (QWidget* w : off) w->setEnabled(true);
+        const std::vector<DrawnText> enabled = RecordTexts(window, root);
+        const QImage lit = root->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (auto w = off.rbegin(); w != off.rend(); ++w) (*w)->setEnabled(false);
+        const QPoint origin = root->mapTo(window, QPoint());
+        std::set<const QWidget*> seen;
+        for (const DrawnText& d : disabled) {
+            if (!Readable(d) || seen.count(d.control)) continue;
+            const auto e = std::find_if(enabled.begin(), enabled.end(), [&](const DrawnText& x) {
+                return x.control == d.control && x.text == d.text && x.whole == d.whole;
+            });
+            if (e == enabled.end()) continue;
+            const QRgb face = FaceOf(picture, d);
+            const QRgb litFace = FaceOf(lit, *e, -origin);
+            const double off = AfxContrastRatio(d.ink, face), on = AfxContrastRatio(e->ink, litFace);
+            if (off < on) continue;
+            seen.insert(d.control);
+            faults << QStringLiteral("%1: disabled text \"%2\" at %3:1 on its face %4 is no dimmer than enabled (%5:1)")
+                          .arg(Describe(d.control), d.text.left(30))
+                          .arg(off, 0, 'f', 2)
+                          .arg(QColor(face).name())
+                          .arg(on, 0, 'f', 2);
+        }
+    }
+}
+
+// The pictogram of a button without text stands at 3:1 from the face behind it (texts are checked as drawn).
+void CheckPictograms(QWidget* window, const QImage& picture, QStringList& faults)
 {
     for (QWidget* w : window->findChildren<QWidget*>()) {
         // Inactive controls are exempt from the contrast the guidelines ask of what is read; they must read as
         // inactive, which the disabled rule checks.
         if (!w->isEnabled() || !Shown(w, window)) continue;
+        auto* b = qobject_cast<QAbstractButton*>(w);
+        if (!b || ShowsText(b)) continue;
+        // A pictogram of the program's strips is checked stroke by stroke.
+        if (auto* tool = qobject_cast<QToolButton*>(w);
+            tool && tool->defaultAction() && tool->defaultAction()->property("fwIconStrip").isValid())
+            continue;
         const QRect local = ReadingRect(w);
         if (local.isEmpty()) continue;
         const QRect at = InWindow(w, window, local);
         const Ink ink = InkOf(picture, at);
         if (ink.contrast > 0 && ink.contrast < 3.0)
-            faults << QStringLiteral("%1: text or pictogram at %2:1 contrast with its face %3 (%4,%5 in the window)")
+            faults << QStringLiteral("%1: pictogram at %2:1 contrast with its face %3 (%4,%5 in the window)")
                           .arg(Describe(w))
                           .arg(ink.contrast, 0, 'f', 2)
                           .arg(QColor(ink.face).name())
@@ -299,8 +777,177 @@ void CheckDisabled(QWidget* window, QStringList& faults)
         w->setEnabled(true);
         const QImage enabled = w->grab().toImage();
         w->setEnabled(false);
-        if (AfxGallerySamePicture(disabled, enabled))
+        if (AfxGallerySamePicture(disabled, enabled)) {
             faults << QStringLiteral("%1: drawn disabled exactly as enabled").arg(Describe(w));
+            continue;
+        }
+        // A disabled pictogram is dimmed as far as disabled text: it stands out from the ground it is drawn
+        // on (a disabled toolbar button's own tile) no more than the disabled text colour would.
+        auto* b = qobject_cast<QAbstractButton*>(w);
+        if (!b || ShowsText(b) || !HasPictogram(b)) continue;
+        const Ink ink = InkOf(disabled.convertToFormat(QImage::Format_RGB32), ReadingRect(w));
+        const QRgb text = w->palette().color(QPalette::Disabled, QPalette::ButtonText).rgb();
+        const double limit = AfxContrastRatio(text, ink.face);
+        if (ink.contrast > limit * 1.15 + 0.05)
+            faults << QStringLiteral("%1: disabled pictogram at %2:1 on its ground %3 stands out more than disabled "
+                                     "text would (%4:1)")
+                          .arg(Describe(w))
+                          .arg(ink.contrast, 0, 'f', 2)
+                          .arg(QColor(ink.face).name())
+                          .arg(limit, 0, 'f', 2);
+    }
+}
+
+// A check box's or radio button's indicator shows its state: the mark that tells checked from unchecked
+// stands at 3:1 from what it is drawn on, and no part of the indicator stands out from the window's face
+// much more than the text beside it does (a white box beside dimmer text looks on whatever its state).
+void CheckIndicators(QWidget* window, const QImage& picture, QStringList& faults)
+{
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
+        const bool check = qobject_cast<QCheckBox*>(b) != nullptr;
+        if ((!check && !qobject_cast<QRadioButton*>(b)) || !b->isEnabled() || !Shown(b, window) || !ShowsText(b)) continue;
+        QStyleOptionButton option;
+        option.initFrom(b);
+        const QRect box = b->style()->subElementRect(check ? QStyle::SE_CheckBoxIndicator : QStyle::SE_RadioButtonIndicator,
+                                                     &option, b);
+        if (box.isEmpty()) continue;
+        // Both states drawn, the control left as it was found.
+        const bool was = b->isChecked(), exclusive = b->autoExclusive();
+        QButtonGroup* group = b->group();
+        const bool groupExclusive = group && group->exclusive();
+        const QSignalBlocker quiet(b);
+        b->setAutoExclusive(false);
+        if (group) group->setExclusive(false);
+        b->setChecked(true);
+        const bool checks = b->isChecked();
+        const QImage on = b->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        b->setChecked(false);
+        const bool clears = !b->isChecked();
+        const QImage off = b->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        b->setChecked(was);
+        if (group) group->setExclusive(groupExclusive);
+        b->setAutoExclusive(exclusive);
+        if (!checks || !clears) continue;
+        std::vector<double> mark;
+        double brightest = 1.0;
+        const QRgb face = InkOf(picture, InWindow(b, window, b->rect())).face;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x) {
+                if (!on.rect().contains(x, y)) continue;
+                const QRgb a = on.pixel(x, y), c = off.pixel(x, y);
+                brightest = std::max({brightest, AfxContrastRatio(a, face), AfxContrastRatio(c, face)});
+                if (a != c) mark.push_back(AfxContrastRatio(a, c));
+            }
+        std::sort(mark.begin(), mark.end(), std::greater<>());
+        const double shown = mark.size() >= 2 ? mark[1] : 1.0;
+        if (shown < 3.0)
+            faults << QStringLiteral("%1: the indicator's mark stands at %2:1 from its box; its state hardly shows")
+                          .arg(Describe(b))
+                          .arg(shown, 0, 'f', 2);
+        const QRgb text = b->palette().color(QPalette::Active, QPalette::WindowText).rgb();
+        const double reading = AfxContrastRatio(text, face);
+        if (brightest > reading * 1.25 && brightest > 3.0)
+            faults << QStringLiteral("%1: the indicator at %2:1 on the face %3 outshines the text beside it (%4:1)")
+                          .arg(Describe(b))
+                          .arg(brightest, 0, 'f', 2)
+                          .arg(QColor(face).name())
+                          .arg(reading, 0, 'f', 2);
+    }
+}
+
+// The strokes of a toolbar pictogram drawn from the program's strips, kind by kind (ink, grey and coloured
+// outlines): each stands at 3:1 from the button's face, unless the list exempts the kind on that face.
+struct FixedStrokes {
+    const char* why;
+    AfxStrokeKind kind;
+    std::vector<Colour> faces;
+};
+
+const std::vector<FixedStrokes>& FixedStrokeList()
+{
+    static const std::vector<FixedStrokes> list = {
+        {"the red night scheme's coloured pictograms on its red face", AfxStrokeKind::Coloured, {Fixed(255, 0, 0)}},
+    };
+    return list;
+}
+
+void CheckToolBarStrokes(QWidget* window, const QImage& picture, QStringList& faults)
+{
+    static const std::pair<AfxStrokeKind, const char*> kKinds[] = {
+        {AfxStrokeKind::Ink, "ink (letters, digits, marks)"}, {AfxStrokeKind::Grey, "grey"}, {AfxStrokeKind::Coloured, "coloured"}};
+    for (QToolButton* b : window->findChildren<QToolButton*>()) {
+        QAction* action = b->defaultAction();
+        if (!action || !b->isEnabled() || !Shown(b, window)) continue;
+        const QString strip = action->property("fwIconStrip").toString();
+        if (strip.isEmpty()) continue;
+        const int cell = action->property("fwIconCell").toInt();
+        const QSize size = b->iconSize();
+        const QRect button = InWindow(b, window, b->rect()) & picture.rect();
+        // The pictogram's place: centred in the button, give or take the style's shift.
+        const QImage drawnIcon = action->icon().pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QPoint centred = button.topLeft() + QPoint((button.width() - size.width()) / 2, (button.height() - size.height()) / 2);
+        // The place where the pictogram, laid over the button's face, matches the picture best.
+        const QRgb ground = InkOf(picture, button).face;
+        QPoint at = centred;
+        long long best = -1;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) {
+                long long score = 0;
+                for (int y = 0; y < drawnIcon.height(); ++y)
+                    for (int x = 0; x < drawnIcon.width(); ++x) {
+                        const QPoint p = centred + QPoint(dx + x, dy + y);
+                        if (!picture.rect().contains(p)) {
+                            score += 765;
+                            continue;
+                        }
+                        const QRgb icon = drawnIcon.pixel(x, y), seen = picture.pixel(p);
+                        const int a = qAlpha(icon);
+                        auto over = [a](int top, int under) { return (top * a + under * (255 - a)) / 255; };
+                        score += std::abs(over(qRed(icon), qRed(ground)) - qRed(seen)) +
+                                 std::abs(over(qGreen(icon), qGreen(ground)) - qGreen(seen)) +
+                                 std::abs(over(qBlue(icon), qBlue(ground)) - qBlue(seen));
+                    }
+                if (best < 0 || score < best) {
+                    best = score;
+                    at = centred + QPoint(dx, dy);
+                }
+            }
+        // The face: what shows where the pictogram leaves its cell clear.
+        std::map<QRgb, int> clear;
+        for (int y = 0; y < drawnIcon.height(); ++y)
+            for (int x = 0; x < drawnIcon.width(); ++x)
+                if (qAlpha(drawnIcon.pixel(x, y)) == 0 && picture.rect().contains(at + QPoint(x, y)))
+                    ++clear[picture.pixel(at + QPoint(x, y)) | 0xFF000000u];
+        const QRgb face = clear.empty() ? InkOf(picture, button).face
+                                        : std::max_element(clear.begin(), clear.end(), [](const auto& a, const auto& c) {
+                                              return a.second < c.second;
+                                          })->first;
+        for (const auto& [kind, name] : kKinds) {
+            const QImage cover = AfxStrokeCoverage(strip, size, cell, kind);
+            if (cover.isNull()) continue;
+            std::vector<double> contrasts;
+            for (int y = 0; y < cover.height(); ++y)
+                for (int x = 0; x < cover.width(); ++x) {
+                    const QPoint p = at + QPoint(x, y);
+                    if (qAlpha(cover.pixel(x, y)) < 200 || !picture.rect().contains(p)) continue;
+                    contrasts.push_back(AfxContrastRatio(picture.pixel(p), face));
+                }
+            if (contrasts.size() < 3) continue;
+            // The stroke as its best-covered pixels show it: a thin slanted line covers few pixels whole.
+            std::sort(contrasts.begin(), contrasts.end());
+            const double contrast = contrasts[contrasts.size() * 3 / 4];
+            if (contrast >= 3.0) continue;
+            const bool exempt = std::any_of(FixedStrokeList().begin(), FixedStrokeList().end(), [&](const FixedStrokes& f) {
+                return f.kind == kind && std::any_of(f.faces.begin(), f.faces.end(), [face](const Colour& c) { return c.Is(face); });
+            });
+            if (exempt) continue;
+            faults << QStringLiteral("%1 %2 \"%3\": the pictogram's %4 strokes at %5:1 contrast with its face %6")
+                          .arg(Describe(b))
+                          .arg(action->data().toUInt())
+                          .arg(action->toolTip(), QString::fromLatin1(name))
+                          .arg(contrast, 0, 'f', 2)
+                          .arg(QColor(face).name());
+        }
     }
 }
 
@@ -376,15 +1023,12 @@ void CheckLists(QWidget* window, const QImage& picture, QStringList& faults)
                 havePlain = true;
                 plainFace = ink.face;
             }
-            if (ink.contrast > 0 && ink.contrast < 3.0 && !index.data().toString().trimmed().isEmpty())
-                faults << QStringLiteral("%1: row %2 \"%3\" at %4:1 contrast with its face %5")
-                              .arg(Describe(view))
-                              .arg(index.row())
-                              .arg(index.data().toString().left(30))
-                              .arg(ink.contrast, 0, 'f', 2)
-                              .arg(QColor(ink.face).name());
         }
         // A selection must stand out from the rows round it, not just differ by a shade.
+        const QPalette& colours = view->palette();
+        if (Exempt(window, view, colours.color(QPalette::Active, QPalette::Highlight).rgb(),
+                   colours.color(QPalette::Active, QPalette::Base).rgb(), FixedColours::Selection))
+            continue;
         if (haveSelected && havePlain && AfxContrastRatio(selectedFace, plainFace) < 1.6 &&
             MarkedShare(picture, selectedRect, plainFace) < 0.2)
             faults << QStringLiteral("%1: the selected row hardly stands out from the others (%2 on %3)")
@@ -448,10 +1092,22 @@ void CheckCaptions(QWidget* window, QStringList& faults)
     }
 }
 
-void CheckToolBars(QWidget* window, QStringList& faults)
+void CheckToolBars(QWidget* window, const QImage& picture, QStringList& faults)
 {
     for (QToolBar* bar : window->findChildren<QToolBar*>()) {
-        if (!Shown(bar, window) || bar->isFloating()) continue;
+        if (!Shown(bar, window)) continue;
+        // A separator's line stands at 3:1 from the bar's face, as the strokes of its pictograms do.
+        for (QAction* a : bar->actions()) {
+            QWidget* line = a->isSeparator() ? bar->widgetForAction(a) : nullptr;
+            if (!line || !Shown(line, window)) continue;
+            const Ink ink = InkOf(picture, InWindow(line, window, line->rect()));
+            if (ink.contrast < 3.0)
+                faults << QStringLiteral("%1 \"%2\": a separator at %3:1 contrast with the face %4")
+                              .arg(Describe(bar), bar->windowTitle())
+                              .arg(ink.contrast, 0, 'f', 2)
+                              .arg(QColor(ink.face).name());
+        }
+        if (bar->isFloating()) continue;
         for (QToolButton* more : bar->findChildren<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
             if (more->isVisible())
                 faults << QStringLiteral("%1 \"%2\": does not fit its dock; buttons are left behind \u00bb")
@@ -475,10 +1131,16 @@ QStringList AfxGalleryReadingFaults(QWidget* window, const QImage& picture)
     QStringList faults;
     if (!window) return faults;
     const QImage image = picture.convertToFormat(QImage::Format_RGB32);
-    CheckContrast(window, image, faults);
+    const std::vector<DrawnText> texts = RecordTexts(window);
+    CheckTextContrast(window, image, texts, faults);
+    CheckPathsWhole(window, texts, faults);
+    CheckPictograms(window, image, faults);
+    CheckToolBarStrokes(window, image, faults);
+    CheckIndicators(window, image, faults);
     CheckLists(window, image, faults);
     CheckCaptions(window, faults);
-    CheckToolBars(window, faults);
+    CheckToolBars(window, image, faults);
     CheckDisabled(window, faults);
+    CheckDisabledText(window, image, faults);
     return faults;
 }

@@ -9,12 +9,39 @@
 
 #include "WinTypes.h"
 
+// The program's pictograms (tools/toolbar-icons.py) draw their letters, digits and marks in one ink and the
+// outlines of their grey and paper shapes in one grey; every other stroke is an outline in a darker shade of
+// its shape's hue. Under other system colours than the ordinary ones (a night style) the ink takes the
+// button text colour and the grey the shadow or highlight colour that stands out most from the button face,
+// so that each pictogram keeps its design and reads on that face.
+enum class AfxStrokeKind { Ink, Grey, Coloured };
+struct AfxIconColours {
+    bool recolour = false;  // ink and grey take the colours below
+    QColor ink, grey;
+};
+// The colours of the system colours in force: no recolouring under the ordinary ones.
+AfxIconColours AfxIconColoursInForce();
+
 // The cells of an SVG strip whose cells are cell.width() user units wide; empty when the file cannot be read.
-std::vector<QIcon> AfxCutIconStrip(const QString& svgPath, QSize cell);
+std::vector<QIcon> AfxCutIconStrip(const QString& svgPath, QSize cell, const AfxIconColours& colours = {});
+// How much of each pixel of the strip's cell index, drawn at the cell's size, the strokes of the kind cover
+// (the alpha channel, 0..255); a null image when the file cannot be read. Coloured strokes are the dark
+// outlines (under 40 % lightness) that are neither ink nor grey.
+QImage AfxStrokeCoverage(const QString& svgPath, QSize cell, int index, AfxStrokeKind kind);
 // The icon (at size and its double) for a dark face: each pixel darker than 40 % lightness (outlines,
-// letters, strokes) takes the lightness 85 % less its own, keeping its hue, saturation and alpha, so the
-// same pictogram reads on a dark face as on a light one; lighter fills stay as drawn.
-QIcon AfxIconOnDarkGround(const QIcon& icon, QSize size);
+// letters, strokes) takes the lightness 85 % less its own, and more where that would stand at less than 3.6:1
+// from the face, keeping its hue, saturation and alpha, so the same pictogram reads on a dark face as on a
+// light one; lighter fills stay as drawn.
+QIcon AfxIconOnDarkGround(const QIcon& icon, QSize size, QColor face = QColor(51, 51, 51));
+// The icon of a disabled button: each pixel takes the disabled ink as far as it stood out from the ground
+// the button is drawn on, so the pictogram keeps its shape and is no stronger than disabled text.
+QIcon AfxDisabledIcon(const QIcon& icon, QSize size, QColor ink, QColor ground);
+// The same for one picture.
+QImage AfxDisabledImage(const QImage& image, QColor ink, QColor ground);
+// The contrast of two colours by their relative luminance (1 for equal colours up to 21 for black on white),
+// and whether a face is dark enough that dark strokes on it must be lifted.
+double AfxColourContrast(QRgb a, QRgb b);
+bool AfxIsDarkFace(QColor face);
 // An SVG picture as an icon of the usual window-icon sizes; null when the file cannot be read.
 QIcon AfxLoadSvgIcon(const QString& svgPath);
 // The frame icon of a resource id: icons/<id>.svg of the first library that has it; null when none does.

@@ -283,7 +283,8 @@ void ApplyColours(QWidget* w, const CDC& dc, const CBrush* brush, bool dialog)
         // statics around it, so an unchecked one stays visible on a dark ground.
         // A disabled one's box is dimmed halfway to the ground, so that it reads as disabled.
         if (qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w)) {
-            const QColor box = QApplication::palette().color(QPalette::Active, QPalette::Base);
+            const QVariant fill = w->property("fwBoxFill");
+            const QColor box = fill.isValid() ? fill.value<QColor>() : QApplication::palette().color(QPalette::Active, QPalette::Base);
             pal.setColor(QPalette::Active, QPalette::Base, box);
             pal.setColor(QPalette::Inactive, QPalette::Base, box);
             pal.setColor(QPalette::Disabled, QPalette::Base,
@@ -295,6 +296,14 @@ void ApplyColours(QWidget* w, const CDC& dc, const CBrush* brush, bool dialog)
     const QColor grey((text.red() + base.red()) / 2 + 32, (text.green() + base.green()) / 2, (text.blue() + base.blue()) / 2 + 32);
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         pal.setColor(QPalette::Disabled, role, grey.isValid() ? grey : text);
+    // An indicator's own mark colour: the text role, the label keeps the window text.
+    if (const QVariant mark = w->property("fwBoxMark"); mark.isValid()) {
+        const QColor m = mark.value<QColor>();
+        for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) pal.setColor(g, QPalette::Text, m);
+        const QColor boxFill = pal.color(QPalette::Disabled, QPalette::Base);
+        pal.setColor(QPalette::Disabled, QPalette::Text,
+                     QColor((m.red() + boxFill.red()) / 2, (m.green() + boxFill.green()) / 2, (m.blue() + boxFill.blue()) / 2));
+    }
     w->setPalette(pal);
     if (!hollow && (dialog || dc.GetBkMode() == OPAQUE)) w->setAutoFillBackground(true);
 }
@@ -308,11 +317,25 @@ CBrush* AskColours(CWnd* asked, CWnd* control, UINT kind, CDC& dc)
 
 }  // namespace
 
+void AfxSetIndicatorColors(CWnd* control, COLORREF fill, COLORREF mark)
+{
+    QWidget* w = control ? control->GetWidget() : nullptr;
+    if (!w) return;
+    w->setProperty("fwBoxFill", AfxToQColor(fill));
+    w->setProperty("fwBoxMark", AfxToQColor(mark));
+}
+
 void AfxApplyControlColors(CWnd* window)
 {
     FW_UI_ONLY("AfxApplyControlColors");
     if (!window || !window->GetWidget() || !window->FindMessageEntry(WM_CTLCOLOR, 0, 0)) return;
     QWidget* root = window->GetWidget();
+    // The window's own colours first: a control with a hollow brush stands on them, and its disabled text
+    // is measured against them.
+    {
+        CDC dc;
+        if (CBrush* brush = AskColours(window, window, CTLCOLOR_DLG, dc)) ApplyColours(root, dc, brush, true);
+    }
     const auto children = root->findChildren<QWidget*>();
     for (QWidget* child : children) {
         CWnd* control = CWnd::FromWidget(child);
@@ -338,8 +361,6 @@ void AfxApplyControlColors(CWnd* window)
         }
         if (auto* area = qobject_cast<QAbstractScrollArea*>(child)) ApplyColours(area->viewport(), dc, brush, false);
     }
-    CDC dc;
-    if (CBrush* brush = AskColours(window, window, CTLCOLOR_DLG, dc)) ApplyColours(root, dc, brush, true);
 }
 
 // --- flat scroll bars

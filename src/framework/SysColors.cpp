@@ -19,7 +19,6 @@ struct SysColorTable {
     bool changed = false;  // SetSysColors ran since the start or the last restore
     std::array<COLORREF, AFX_SYSCOLOR_COUNT> colours{};
     QPalette original;
-    QString originalStyleSheet;
     std::array<std::unique_ptr<CBrush>, AFX_SYSCOLOR_COUNT> brushes;
 };
 
@@ -66,7 +65,6 @@ SysColorTable& Ready()
     SysColorTable& t = Table();
     if (!t.initialised) {
         t.original = QApplication::palette();
-        t.originalStyleSheet = qApp ? qApp->styleSheet() : QString();
         InitFrom(t, t.original);
         t.initialised = true;
     }
@@ -90,6 +88,9 @@ QPalette Derived(const SysColorTable& t)
     p.setColor(QPalette::Disabled, QPalette::Text, Q(c[COLOR_GRAYTEXT]));
     p.setColor(QPalette::Disabled, QPalette::WindowText, Q(c[COLOR_GRAYTEXT]));
     p.setColor(QPalette::Disabled, QPalette::ButtonText, Q(c[COLOR_GRAYTEXT]));
+    // A disabled list shows its choice no longer: its rows are all grey text on the window colour.
+    p.setColor(QPalette::Disabled, QPalette::Highlight, Q(c[COLOR_WINDOW]));
+    p.setColor(QPalette::Disabled, QPalette::HighlightedText, Q(c[COLOR_GRAYTEXT]));
     p.setColor(QPalette::Mid, Q(c[COLOR_BTNSHADOW]));
     p.setColor(QPalette::Dark, Q(c[COLOR_BTNSHADOW]));
     p.setColor(QPalette::Light, Q(c[COLOR_BTNHIGHLIGHT]));
@@ -105,6 +106,16 @@ void ApplyToMdiAreas(const SysColorTable& t)
     for (QWidget* w : QApplication::allWidgets())
         if (auto* area = qobject_cast<QMdiArea*>(w)) AfxApplyWorkspaceColor(area);
     (void)t;
+}
+
+// Every top-level window hears that the application's colours changed (its frame passes the news on to its
+// windows as a palette change); the application tells only the windows inside.
+void TellTopLevels()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        QEvent changed(QEvent::ApplicationPaletteChange);
+        QCoreApplication::sendEvent(w, &changed);
+    }
 }
 
 }  // namespace
@@ -126,12 +137,27 @@ BOOL SetSysColors(int count, const int* indices, const COLORREF* values)
         t.colours[static_cast<size_t>(indices[i])] = values[i] & 0x00FFFFFF;
         t.brushes[static_cast<size_t>(indices[i])].reset();
     }
+    // The colours set back to those the application started with give back its own palette, all of it.
+    SysColorTable start;
+    InitFrom(start, t.original);
+    if (start.colours == t.colours) {
+        t.changed = true;
+        AfxRestoreSysColors();
+        return TRUE;
+    }
     t.changed = true;
-    QApplication::setPalette(Derived(t));
-    const QString menu = QStringLiteral("QMenuBar, QMenu { background-color: %1; color: %2; }")
-                             .arg(Q(t.colours[COLOR_MENU]).name(), Q(t.colours[COLOR_MENUTEXT]).name());
-    qApp->setStyleSheet(t.originalStyleSheet + QLatin1Char('\n') + menu);
+    const QPalette derived = Derived(t);
+    QApplication::setPalette(derived);
+    // The menus in the menu colours, by a palette of their classes: a style sheet would restyle every window.
+    QPalette menu = derived;
+    for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
+        menu.setColor(role, Q(t.colours[COLOR_MENU]));
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        menu.setColor(role, Q(t.colours[COLOR_MENUTEXT]));
+    QApplication::setPalette(menu, "QMenu");
+    QApplication::setPalette(menu, "QMenuBar");
     ApplyToMdiAreas(t);
+    TellTopLevels();
     return TRUE;
 }
 
@@ -153,9 +179,13 @@ void AfxRestoreSysColors()
     InitFrom(t, t.original);
     for (auto& b : t.brushes) b.reset();
     QApplication::setPalette(t.original);
-    qApp->setStyleSheet(t.originalStyleSheet);
+    QApplication::setPalette(t.original, "QMenu");
+    QApplication::setPalette(t.original, "QMenuBar");
     ApplyToMdiAreas(t);
+    TellTopLevels();
 }
+
+BOOL AfxSysColorsChanged() { return Table().changed ? TRUE : FALSE; }
 
 void AfxApplyWorkspaceColor(QWidget* widget)
 {

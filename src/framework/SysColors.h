@@ -34,5 +34,7 @@ BOOL SetSysColors(int count, const int* indices, const COLORREF* values);
 CBrush* GetSysColorBrush(int index);
 // The table and the application palette as they were before the first SetSysColors.
 void AfxRestoreSysColors();
+// TRUE while colours other than those the application started with are in force (a night style).
+BOOL AfxSysColorsChanged();
 // The background the MDI areas take (the application-workspace colour once it was set), for new areas.
 void AfxApplyWorkspaceColor(QWidget* mdiArea);

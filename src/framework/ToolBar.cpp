@@ -5,11 +5,14 @@
 #include <QLayout>
 #include <QMainWindow>
 #include <QToolBar>
+#include <functional>
 
 #include "FrameInternal.h"
+#include "Geometry.h"
 #include "IconStrip.h"
 #include "MDIFrame.h"
 #include "Resources.h"
+#include "SysColors.h"
 #include "FwCheck.h"
 #include "UiInbox.h"
 #include "WndInternal.h"
@@ -110,7 +113,7 @@ void ChildWindowCreated(QWidget* parent, QWidget* child)
 }  // namespace fw
 
 CToolBar::CToolBar() = default;
-CToolBar::~CToolBar() = default;
+CToolBar::~CToolBar() { delete m_pPaletteWatch.data(); }
 
 BOOL CToolBar::Create(CWnd* parent, DWORD style, UINT id)
 {
@@ -171,13 +174,79 @@ void CToolBar::SetDarkGround(BOOL dark)
 {
     if (m_bDarkGround == dark) return;
     m_bDarkGround = dark;
+    RefreshImages();
+}
+
+void CToolBar::SetImageGrounds(COLORREF darkFace, COLORREF disabledInk, COLORREF disabledGround)
+{
+    m_bGrounds = true;
+    m_crDarkFace = darkFace;
+    m_crDisabledInk = disabledInk;
+    m_crDisabledGround = disabledGround;
+    RefreshImages();
+}
+
+QIcon CToolBar::ShownImage(int image) const
+{
+    if (image < 0 || image >= static_cast<int>(m_images.size())) return {};
+    const QSize size(m_imageSize.cx, m_imageSize.cy);
+    QIcon icon = m_images[static_cast<size_t>(image)];
+    QToolBar* tb = GetToolBarCtrl();
+    const QPalette palette = tb ? tb->palette() : QPalette();
+    // On the dark look's face, or on a dark face of the colours in force (a black night style), the dark
+    // outlines are lifted so that they read there.
+    const QColor face = palette.color(QPalette::Active, QPalette::Button);
+    if (m_bDarkGround)
+        icon = AfxIconOnDarkGround(icon, size, AfxToQColor(m_crDarkFace));
+    else if (AfxSysColorsChanged() && AfxIsDarkFace(face))
+        icon = AfxIconOnDarkGround(icon, size, face);
+    const QColor ink = m_bGrounds ? AfxToQColor(m_crDisabledInk) : palette.color(QPalette::Disabled, QPalette::ButtonText);
+    const QColor ground = m_bGrounds ? AfxToQColor(m_crDisabledGround) : palette.color(QPalette::Active, QPalette::Button);
+    return AfxDisabledIcon(icon, size, ink, ground);
+}
+
+namespace {
+
+// Draws a toolbar's pictograms again when the application's colours change (a night style goes on or off).
+class PaletteWatch final : public QObject {
+public:
+    PaletteWatch(QObject* bar, std::function<void()> changed) : QObject(bar), m_changed(std::move(changed))
+    {
+        bar->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::PaletteChange || e->type() == QEvent::ApplicationPaletteChange) m_changed();
+        return false;
+    }
+
+private:
+    std::function<void()> m_changed;
+};
+
+QString ColoursKey(const AfxIconColours& c)
+{
+    return c.recolour ? c.ink.name() + c.grey.name() : QString();
+}
+
+}  // namespace
+
+void CToolBar::RefreshImages()
+{
+    QToolBar* tb = GetToolBarCtrl();
+    if (!m_strStrip.isEmpty()) {
+        const AfxIconColours colours = AfxIconColoursInForce();
+        if (ColoursKey(colours) != m_strColours || m_images.empty()) {
+            m_images = AfxCutIconStrip(m_strStrip, QSize(m_imageSize.cx, m_imageSize.cy), colours);
+            m_strColours = ColoursKey(colours);
+        }
+    }
+    if (tb && !m_pPaletteWatch) m_pPaletteWatch = new PaletteWatch(tb, [this] { RefreshImages(); });
     // In place: a rebuild would drop the controls embedded in the bar.
     for (Item& item : m_items)
         if (item.action && !(item.style & TBBS_SEPARATOR) && item.image >= 0 &&
-            item.image < static_cast<int>(m_images.size())) {
-            const QIcon& image = m_images[static_cast<size_t>(item.image)];
-            item.action->setIcon(dark ? AfxIconOnDarkGround(image, QSize(m_imageSize.cx, m_imageSize.cy)) : image);
-        }
+            item.image < static_cast<int>(m_images.size()))
+            item.action->setIcon(ShownImage(item.image));
 }
 
 QToolBar* CToolBar::GetToolBarCtrl() const { return qobject_cast<QToolBar*>(GetBarWidget()); }
@@ -189,9 +258,13 @@ BOOL CToolBar::LoadToolBar(UINT resourceId)
     if (!FindToolBarResource(resourceId, res)) return FALSE;
     m_imageSize = res.imageSize;
     m_images.clear();
-    if (!res.vector.isEmpty())
-        m_images = AfxCutIconStrip(res.vector, QSize(res.imageSize.cx, res.imageSize.cy));
-    else if (!res.strip.isNull())
+    m_strStrip = res.vector;
+    m_strColours.clear();
+    if (!res.vector.isEmpty()) {
+        const AfxIconColours colours = AfxIconColoursInForce();
+        m_images = AfxCutIconStrip(res.vector, QSize(res.imageSize.cx, res.imageSize.cy), colours);
+        m_strColours = ColoursKey(colours);
+    } else if (!res.strip.isNull())
         for (int x = 0; x + res.imageSize.cx <= res.strip.width(); x += res.imageSize.cx)
             m_images.emplace_back(res.strip.copy(x, 0, res.imageSize.cx, res.imageSize.cy));
     if (!SetButtons(res.ids.data(), static_cast<int>(res.ids.size()))) return FALSE;
@@ -232,14 +305,13 @@ void CToolBar::Rebuild()
         } else if (item.style & TBBS_SEPARATOR) {
             item.action = tb->addSeparator();
         } else {
-            const bool haveImage = item.image >= 0 && item.image < static_cast<int>(m_images.size());
-            QIcon image;
-            if (haveImage) {
-                image = m_images[static_cast<size_t>(item.image)];
-                if (m_bDarkGround) image = AfxIconOnDarkGround(image, QSize(m_imageSize.cx, m_imageSize.cy));
-            }
-            QAction* a = tb->addAction(image, QString());
+            QAction* a = tb->addAction(ShownImage(item.image), QString());
             a->setData(item.id);
+            // Where the pictogram comes from, for the gallery's check of its strokes.
+            if (!m_strStrip.isEmpty() && item.image >= 0) {
+                a->setProperty("fwIconStrip", m_strStrip);
+                a->setProperty("fwIconCell", item.image);
+            }
             SetTexts(a, item.id);
             a->setCheckable((item.style & TBBS_CHECKBOX) != 0);
             const UINT id = item.id;

@@ -11,6 +11,8 @@
 // answers for it from then on.
 #pragma once
 
+#include <QPointer>
+
 #include <QIcon>
 #include <QPixmap>
 #include <vector>
@@ -76,6 +78,9 @@ public:
     // Draws the pictograms for a dark face: their dark strokes and letters are lightened so that they read
     // there, their shapes and fills kept (AfxIconOnDarkGround).
     void SetDarkGround(BOOL dark);
+    // The face the buttons stand on in the dark look, and the ink and ground of a disabled button's
+    // pictogram; by default the palette's button face, disabled button text and button face.
+    void SetImageGrounds(COLORREF darkFace, COLORREF disabledInk, COLORREF disabledGround);
     // The action of a button (null for a separator or a bad index), for tests and the menu images.
     QAction* GetButtonAction(int index) const;
 
@@ -91,9 +96,19 @@ private:
         QWidget* embedded = nullptr;
     };
     void Rebuild();
+    // The pictograms drawn again for the colours in force, the look and the grounds; in place.
+    void RefreshImages();
+    QIcon ShownImage(int image) const;
     QWidget* ItemWidget(const Item& item) const;
     std::vector<Item> m_items;
-    std::vector<QIcon> m_images;
+    std::vector<QIcon> m_images;  // as drawn for the colours in force
+    QString m_strStrip;           // the SVG strip they are cut from, when there is one
+    QString m_strColours;         // the colours they were drawn for
     CSize m_imageSize{16, 15};
     BOOL m_bDarkGround = FALSE;
+    bool m_bGrounds = false;
+    COLORREF m_crDarkFace = RGB(51, 51, 51);
+    COLORREF m_crDisabledInk = 0;
+    COLORREF m_crDisabledGround = 0;
+    QPointer<QObject> m_pPaletteWatch;  // owned by the toolbar widget
 };

@@ -1,7 +1,9 @@
-// A list box shows whole rows: the bottom of its view that cannot hold a whole row is left blank inside
-// the frame, the way a list box of whole-row height shrinks to its last whole row.
+// A list box (or a tree, or a list control) shows whole rows: the bottom of its view that cannot hold a
+// whole row is left blank inside the frame, the way a list box of whole-row height shrinks to its last whole
+// row.
 #include <QAbstractScrollArea>
 #include <QEvent>
+#include <QAbstractItemView>
 #include <QListView>
 #include <QPointer>
 
@@ -19,7 +21,7 @@ struct ViewMargins : QAbstractScrollArea {
 
 class WholeRowsKeeper : public QObject {
 public:
-    explicit WholeRowsKeeper(QListView* list) : QObject(list), m_list(list)
+    explicit WholeRowsKeeper(QAbstractItemView* list) : QObject(list), m_list(list)
     {
         list->installEventFilter(this);
         list->viewport()->installEventFilter(this);
@@ -70,14 +72,15 @@ private:
     {
         // A list being destroyed clears its model, which says so, while the keeper (its child) still
         // listens: by then the list is no longer a list view, so the cast finds none and nothing is fitted.
-        QListView* list = qobject_cast<QListView*>(m_list.data());
+        QAbstractItemView* list = qobject_cast<QAbstractItemView*>(m_list.data());
         if (!list) return;
         QAbstractItemModel* model = list->model();
         if (!model || model->rowCount(list->rootIndex()) == 0) return;
         // Before the view has laid its rows out, the delegate's measure of the first.
         int height = list->visualRect(model->index(0, 0, list->rootIndex())).height();
         if (height <= 0) height = list->sizeHintForRow(0);
-        const int row = height + list->spacing();
+        const QListView* flat = qobject_cast<const QListView*>(list);
+        const int row = height + (flat ? flat->spacing() : 0);
         if (row <= 0) return;
         QMargins (QAbstractScrollArea::*get)() const = &ViewMargins::viewportMargins;
         QMargins margins = (list->*get)();
@@ -96,7 +99,7 @@ private:
 
 }  // namespace
 
-void fw::KeepWholeRows(QListView* list)
+void fw::KeepWholeRows(QAbstractItemView* list)
 {
     if (!list || list->property(kKept).toBool()) return;
     list->setProperty(kKept, true);

@@ -1,11 +1,12 @@
 // gallery [--check] [--chart-data] [--site-data] [--only TEXT] [output folder]: opens every registered window in its
-// representative state, once per
-// look when it has two, and writes <folder>/<library>/<template id>_<class>.png (the dark look as
-// ..._dark.png) and <folder>/index.html. With --check it also lists, naming window and control, each text
-// wider or taller than its control, each control partly outside its window or group, each pair of
-// overlapping sibling controls, each window whose two looks draw the same picture, and what a user would
-// read badly (AfxGalleryReadingFaults: contrast, disabled controls, list rows, captions, toolbars), and
-// fails if any.
+// representative state and writes <folder>/<library>/<template id>_<class>.png and <folder>/index.html. Every
+// window is drawn in the ordinary look and in the two night styles of the settings menu, red and black
+// (..._red.png, ..._black.png), which the gallery switches on as the menu commands do; a window with a dark
+// look of its own is also drawn in it (..._dark.png). With --check it also lists, naming window and control,
+// each text wider or taller than its control, each control partly outside its window or group, each pair of
+// overlapping sibling controls, each window whose dark look draws the same picture as its ordinary one, and
+// what a user would read badly (AfxGalleryReadingFaults: contrast, disabled controls, indicators, list rows,
+// captions, toolbars), in every picture, and fails if any.
 // A picture that needs the converted chart data (or site data) is left out with a note unless --chart-data (--site-data) asks for it;
 // asked for, it fails, naming the picture, when the data is missing. Runs on the offscreen platform unless another is chosen, with settings in a
 // temporary folder, so it never touches the user's. --only draws just the windows whose class name holds TEXT
@@ -37,6 +38,7 @@
 #include "GalleryCheck.h"
 #include "GallerySamples.h"
 #include "MsgBox.h"
+#include "NightVision.h"
 #include "Registry.h"
 #include "TestControls.h"
 
@@ -100,10 +102,31 @@ bool Save(QWidget* widget, const QString& path, Picture& picture)
     return picture.image.save(path, "PNG");
 }
 
-void Draw(const AfxGalleryEntry& entry, int look, const QString& out, Picture& picture)
+// The looks a window is drawn in: the dialogs' colour scheme ("General"/"ColorScheme") and the night style.
+struct Look {
+    const char* name;  // the picture's suffix; empty for the ordinary look
+    int colorScheme;
+    int night;  // -1 off, else the night vision scheme
+};
+constexpr Look kOrdinary{"", 0, -1};
+constexpr Look kDark{"dark", 1, -1};
+constexpr Look kRed{"red", 0, CNightVision::SCHEME_RED};
+constexpr Look kBlack{"black", 0, CNightVision::SCHEME_BLACK};
+
+// Puts the night style of the look in force through the menu commands' own switch.
+void SwitchNight(CNightVision& night, int scheme)
 {
-    // A window with one look is drawn in the ordinary look, whatever the window before it left.
-    CRegistry::Write("General", "ColorScheme", entry.looks == AFX_GALLERY_TWO_LOOKS ? look : 0);
+    if (scheme < 0) {
+        if (night.IsActive()) night.Switch(night.GetScheme());
+    } else if (!night.IsActive() || night.GetScheme() != scheme) {
+        night.Switch(scheme);
+    }
+}
+
+void Draw(const AfxGalleryEntry& entry, const Look& look, CNightVision& night, const QString& out, Picture& picture)
+{
+    CRegistry::Write("General", "ColorScheme", look.colorScheme);
+    SwitchNight(night, look.night);
     bool drawn = false;
     AfxTestWhenModal([&](CWnd* dialog) {
         drawn = Save(dialog->GetWidget(), out + "/" + picture.file, picture);
@@ -159,11 +182,28 @@ void WriteIndex(const QString& out, const std::vector<Picture>& pictures)
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QTemporaryDir home;
     if (!home.isValid()) return 2;
+    if (!std::getenv("QT_QPA_PLATFORM")) {
+        // A desktop's screen: a window that comes back where it was last (the focus window) keeps its size.
+        QFile screens(home.path() + "/screens.json");
+        if (!screens.open(QIODevice::WriteOnly)) return 2;
+        screens.write(R"({"screens": [{"name": "Gallery", "x": 0, "y": 0, "width": 1920, "height": 1200,)"
+                      R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+        screens.close();
+        setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens.fileName()).toUtf8().constData(), 1);
+    }
     setenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8().constData(), 1);
     setenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8().constData(), 1);
+    // The file dialogs open in a home folder of the gallery's own, the same on every machine: the user's
+    // home (a private one, a long name) would show in them.
+    const QString gallery = home.path() + QStringLiteral("/Gallery");
+    if (!QDir().mkpath(gallery + QStringLiteral("/Pictures"))) return 2;
+    for (const char* name : {"M42.fts", "M45.fts", "Dark_120s.fts", "Flat.fts"}) {
+        QFile file(gallery + QLatin1Char('/') + QLatin1String(name));
+        if (!file.open(QIODevice::WriteOnly)) return 2;
+    }
+    setenv("HOME", gallery.toUtf8().constData(), 1);
 
     QApplication app(argc, argv);
     AfxLoadQtTranslation();
@@ -199,9 +239,13 @@ int main(int argc, char** argv)
             folder = QString::fromLocal8Bit(argv[i]);
     }
     AfxSetGalleryAsked(std::move(asked));
+    // The program's application object is there for every window, with the style it gives them.
+    new CWinApp("Orbivane");  // lives as long as the gallery
+    CNightVision night;
     GallerySamples::Documents();  // every window sees the sample images open
     const QString out = QDir(folder).absolutePath();
     QDir().mkpath(out);
+    QDir::setCurrent(gallery);
     std::vector<Picture> pictures;
     int failures = 0;
     int skips = 0;
@@ -209,17 +253,21 @@ int main(int argc, char** argv)
     for (const AfxGalleryEntry& entry : AfxGalleryEntries()) {
         if (!only.isEmpty() && !QString::fromUtf8(entry.className).contains(only)) continue;
         QImage first;
-        for (int look = 0; look < entry.looks; ++look) {
+        std::vector<Look> looks{kOrdinary};
+        if (entry.looks == AFX_GALLERY_TWO_LOOKS) looks.push_back(kDark);
+        looks.push_back(kRed);
+        looks.push_back(kBlack);
+        for (const Look& look : looks) {
             Picture p;
             p.library = QString::fromUtf8(entry.library);
             p.templateId = entry.templateId;
             p.className = QString::fromUtf8(entry.className);
-            if (entry.looks == AFX_GALLERY_TWO_LOOKS) p.look = look ? QStringLiteral("dark") : QStringLiteral("ordinary");
+            p.look = QString::fromLatin1(*look.name ? look.name : "ordinary");
             p.file = QStringLiteral("%1/%2_%3%4.png")
                          .arg(p.library)
                          .arg(entry.templateId)
-                         .arg(p.className, look ? QStringLiteral("_dark") : QString());
-            Draw(entry, look, out, p);
+                         .arg(p.className, *look.name ? QStringLiteral("_") + QLatin1String(look.name) : QString());
+            Draw(entry, look, night, out, p);
             if (!p.skipped.isEmpty()) {
                 ++skips;
                 std::printf("gallery: %s left out: %s\n", p.file.toUtf8().constData(), p.skipped.toUtf8().constData());
@@ -228,9 +276,10 @@ int main(int argc, char** argv)
                 ++failures;
                 std::fprintf(stderr, "gallery: %s: %s\n", p.file.toUtf8().constData(), p.error.toUtf8().constData());
             }
-            if (check && look == 1 && !first.isNull() && AfxGallerySamePicture(first, p.image))
+            if (check && &look != &looks.front() && look.colorScheme == 1 && !first.isNull() &&
+                AfxGallerySamePicture(first, p.image))
                 p.faults << QStringLiteral("the dark look draws the same picture as the ordinary one");
-            if (look == 0) first = p.image;
+            if (&look == &looks.front()) first = p.image;
             if (check) {
                 for (const QString& fault : p.faults)
                     std::fprintf(stderr, "gallery: %s (%s): %s\n", p.className.toUtf8().constData(),
@@ -241,6 +290,7 @@ int main(int argc, char** argv)
             pictures.push_back(p);
         }
     }
+    SwitchNight(night, -1);
     std::stable_sort(pictures.begin(), pictures.end(),
                      [](const Picture& a, const Picture& b) { return a.library < b.library; });
     WriteIndex(out, pictures);

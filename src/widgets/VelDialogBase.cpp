@@ -47,8 +47,11 @@ void VelApplyDarkPalette(QWidget* window)
     window->setAutoFillBackground(true);
     for (QWidget* box : window->findChildren<QWidget*>())
         if (qobject_cast<QCheckBox*>(box) || qobject_cast<QRadioButton*>(box)) {
+            // The indicator in the check-box fill with a mark of the darkest bevel colour, as in the kit's dialogs.
             QPalette own = box->palette();
             own.setColor(QPalette::Base, AfxToQColor(VEL_BEVEL_INNER_LIGHT));
+            for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) own.setColor(g, QPalette::Text, AfxToQColor(VEL_FACE));
+            own.setColor(QPalette::Disabled, QPalette::Text, AfxToQColor(VEL_BEVEL_INNER_DARK));
             box->setPalette(own);
         }
 }
@@ -69,8 +72,13 @@ CVelDialogBase::~CVelDialogBase()
     m_brList.DeleteObject();
 }
 
-CBrush* CVelDialogBase::OnCtlColor(CDC* dc, CWnd*, UINT kind)
+CBrush* CVelDialogBase::OnCtlColor(CDC* dc, CWnd* control, UINT kind)
 {
+    // A check box's or radio button's indicator in the look's check-box fill with a mark of the darkest
+    // bevel colour: its state shows, and it stands no brighter than the text beside it.
+    if (kind == CTLCOLOR_STATIC && control && control->GetWidget() &&
+        (qobject_cast<QCheckBox*>(control->GetWidget()) || qobject_cast<QRadioButton*>(control->GetWidget())))
+        AfxSetIndicatorColors(control, VEL_BEVEL_INNER_LIGHT, VEL_FACE);
     dc->SetBkMode(TRANSPARENT);
     dc->SetTextColor(VEL_TEXT);
     switch (kind) {

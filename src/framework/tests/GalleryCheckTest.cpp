@@ -1,21 +1,28 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QPainter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSizeGrip>
+#include <QTabBar>
 #include <QToolBar>
 #include <QWidget>
 #include <QRegularExpression>
 #include <functional>
 #include <memory>
 
+#include "Dc.h"
 #include "GalleryCheck.h"
+#include "PathText.h"
 
 namespace {
 
@@ -257,4 +264,192 @@ TEST(GalleryCheck, ToolBarThatDoesNotFitItsDockIsSeen)
         const QString faults = ReadingFaults(frame);
         EXPECT_EQ(faults.contains("does not fit its dock"), width == 200) << width << ": " << faults.toStdString();
     }
+}
+
+namespace {
+
+// A control that writes its text itself, in the colours given, on a face of its own; through a memory
+// surface made for it when offscreen is set, as a window drawing off-screen before it shows the picture.
+class PaintedText : public QWidget {
+public:
+    PaintedText(QWidget* parent, QColor face, QColor ink, bool offscreen)
+        : QWidget(parent), m_face(face), m_ink(ink), m_offscreen(offscreen)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        if (!m_offscreen) {
+            p.fillRect(rect(), m_face);
+            p.setPen(m_ink);
+            p.drawText(rect(), Qt::AlignCenter, QStringLiteral("12 14 16"));
+            return;
+        }
+        QImage surface(size(), QImage::Format_RGB32);
+        surface.fill(m_face);
+        CDC dc;
+        dc.AttachImage(&surface);
+        dc.SetBkMode(TRANSPARENT);
+        dc.SetTextColor(RGB(m_ink.red(), m_ink.green(), m_ink.blue()));
+        dc.TextOut(4, 4, "12 14 16");
+        dc.DeleteDC();
+        p.drawImage(0, 0, surface);
+    }
+
+private:
+    QColor m_face, m_ink;
+    bool m_offscreen;
+};
+
+// A window on the dark grey of the dark look, its texts in the ink given.
+void DarkGround(QWidget& window, const QColor& ink)
+{
+    QPalette dark = window.palette();
+    for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button}) dark.setColor(role, QColor(0x33, 0x33, 0x33));
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) dark.setColor(role, ink);
+    window.setPalette(dark);
+    window.setAutoFillBackground(true);
+}
+
+}  // namespace
+
+// Every control that shows text is read as it draws the text, against the face behind it: edits, boxes,
+// group titles, tabs and text a window paints itself; the colours a window's design fixes are exempt.
+TEST(GalleryCheck, EveryDrawnTextIsReadAgainstItsFace)
+{
+    QWidget window;
+    window.resize(420, 360);
+    DarkGround(window, QColor(0x2a, 0x32, 0x3c));  // the ink of a light ground on a dark one
+    Put<QLineEdit>(&window, "id90", {10, 10, 150, 24})->setText("12.5");
+    auto* box = Put<QComboBox>(&window, "id91", {10, 40, 150, 24});
+    box->addItem(QStringLiteral("全天"));
+    Put<QGroupBox>(&window, "id92", {10, 70, 180, 50})->setTitle(QStringLiteral("表示する天体"));
+    auto* tabs = Put<QTabBar>(&window, "id93", {10, 130, 200, 30});
+    tabs->addTab(QStringLiteral("恒星"));
+    tabs->addTab(QStringLiteral("惑星"));
+    auto* painted = new PaintedText(&window, QColor(0, 0, 128), QColor(0, 0, 0), false);  // black on navy
+    painted->setObjectName("id94");
+    painted->setGeometry(10, 170, 120, 24);
+    auto* offscreen = new PaintedText(&window, QColor(0, 0, 128), QColor(0, 0, 0), true);
+    offscreen->setObjectName("id95");
+    offscreen->setGeometry(140, 170, 120, 24);
+    auto* fixed = new PaintedText(&window, QColor(0, 0, 255), QColor(0, 0, 0), true);  // the day strip's own
+    fixed->setObjectName("id96");
+    fixed->setGeometry(270, 170, 120, 24);
+    auto* legible = Put<QLineEdit>(&window, "id97", {10, 210, 150, 24});
+    legible->setText("35.7");
+    QPalette green = legible->palette();
+    green.setColor(QPalette::Text, QColor(0x33, 0xDC, 0x33));
+    legible->setPalette(green);
+    const QString faults = ReadingFaults(window);
+    for (const char* faint : {"QLineEdit id90", "QComboBox id91", "QGroupBox id92", "QTabBar id93", "id94", "id95"})
+        EXPECT_TRUE(faults.contains(QLatin1String(faint))) << faint << "\n" << faults.toStdString();
+    for (const char* read : {"id96", "id97"}) EXPECT_FALSE(faults.contains(QLatin1String(read))) << read << "\n" << faults.toStdString();
+}
+
+// Disabled text is dimmer than the same text enabled; drawn as brightly, it is a fault of its own.
+TEST(GalleryCheck, DisabledTextIsDimmerThanEnabled)
+{
+    QWidget window;
+    window.resize(300, 120);
+    auto* same = Put<QLabel>(&window, "id100", {10, 10, 200, 24});
+    same->setText(QStringLiteral("ﾋﾟｸｾﾙｻｲｽﾞ"));
+    QPalette p = same->palette();
+    p.setColor(QPalette::Disabled, QPalette::WindowText, p.color(QPalette::Active, QPalette::WindowText));
+    same->setPalette(p);
+    same->setEnabled(false);
+    auto* grey = Put<QLabel>(&window, "id101", {10, 50, 200, 24});
+    grey->setText(QStringLiteral("ﾁｯﾌﾟｻｲｽﾞ"));
+    grey->setEnabled(false);
+    const QString faults = ReadingFaults(window);
+    EXPECT_TRUE(faults.contains("id100") && faults.contains("no dimmer than enabled")) << faults.toStdString();
+    EXPECT_FALSE(faults.contains("id101")) << faults.toStdString();
+    EXPECT_FALSE(same->isEnabled());
+}
+
+// An indicator shows its state: its mark stands out from its box, and the box does not outshine its text.
+TEST(GalleryCheck, IndicatorsShowTheirState)
+{
+    QWidget window;
+    window.resize(300, 160);
+    DarkGround(window, QColor(0x33, 0xDC, 0x33));
+    struct Case {
+        const char* name;
+        QColor fill, mark;
+        const char* fault;  // null: none
+    } cases[] = {{"id110", Qt::white, Qt::black, "outshines"},
+                 {"id111", QColor(0xCF, 0xCF, 0xCF), QColor(0xC8, 0xC8, 0xC8), "hardly shows"},
+                 {"id112", QColor(0xCF, 0xCF, 0xCF), QColor(0x10, 0x10, 0x10), nullptr}};
+    int top = 10;
+    for (const Case& c : cases) {
+        auto* box = Put<QCheckBox>(&window, c.name, {10, top, 200, 24});
+        box->setText(QStringLiteral("赤道座標"));
+        QPalette own = box->palette();
+        own.setColor(QPalette::Base, c.fill);
+        own.setColor(QPalette::Text, c.mark);
+        box->setPalette(own);
+        top += 40;
+    }
+    const QString faults = ReadingFaults(window);
+    for (const Case& c : cases) {
+        const QRegularExpression line(QStringLiteral("%1[^\n]*%2").arg(c.name, c.fault ? c.fault : "indicator"));
+        EXPECT_EQ(faults.contains(line), c.fault != nullptr) << c.name << "\n" << faults.toStdString();
+    }
+    EXPECT_FALSE(window.findChild<QCheckBox*>("id110")->isChecked());  // left as found
+}
+
+// A row or a closed box that names a file by its path shows the file name whole.
+TEST(GalleryCheck, PathsShowTheirFileNameWhole)
+{
+    const QString path = QStringLiteral("/home/observer/Observations 2027/2027-01-20 M42 Orion Nebula/night/series/"
+                                        "M42_Light_120s_001.fts");
+    for (const bool shown : {false, true}) {
+        QWidget window;
+        window.resize(400, 200);
+        auto* list = Put<QListWidget>(&window, "id120", {10, 10, 200, 120});
+        list->addItem(path);
+        auto* box = Put<QComboBox>(&window, "id121", {10, 140, 200, 24});
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->addItem(path);
+        if (shown) {
+            AfxShowPathRowsWhole(list);
+            AfxShowPathChoiceWhole(box);
+        }
+        const QString faults = ReadingFaults(window);
+        for (const char* control : {"QListWidget id120", "QComboBox id121"})
+            EXPECT_EQ(faults.contains(QRegularExpression(QStringLiteral("%1[^\n]*M42_Light_120s_001.fts\" is not shown whole").arg(control))),
+                      !shown)
+                << control << " " << shown << "\n" << faults.toStdString();
+    }
+}
+
+TEST(GalleryCheck, PathsElideTheirFolderBeforeTheFileName)
+{
+    const QFontMetrics fm(QApplication::font());
+    const QString name = QStringLiteral("M42_Light_120s_001.fts");
+    const QString path = QStringLiteral("/home/observer/Observations/night/series/") + name;
+    struct Case {
+        QString text;
+        int width;
+        QString expectStart, expectEnd;
+    } cases[] = {
+        {path, fm.horizontalAdvance(path) + 4, path, path},                                      // fits: whole
+        {path, fm.horizontalAdvance(name) + fm.horizontalAdvance(QStringLiteral("/home/o\u2026/series/")), "/home", "/" + name},
+        {path, fm.horizontalAdvance(name) / 2, QString(), QString()},                              // the name alone elided
+        {QStringLiteral("C:\\Data\\night\\") + name + QStringLiteral("<USF>"),
+         fm.horizontalAdvance(name + QStringLiteral("<USF>")) + fm.horizontalAdvance(QStringLiteral("C:\\\u2026\\")) + 2, "C:",
+         name + QStringLiteral("<USF>")},
+    };
+    for (const Case& c : cases) {
+        const QString shown = AfxElidePath(c.text, fm, c.width);
+        EXPECT_LE(fm.horizontalAdvance(shown), std::max(c.width, fm.horizontalAdvance(shown.left(1)))) << shown.toStdString();
+        if (!c.expectStart.isEmpty()) EXPECT_TRUE(shown.startsWith(c.expectStart)) << shown.toStdString();
+        if (!c.expectEnd.isEmpty()) EXPECT_TRUE(shown.endsWith(c.expectEnd)) << shown.toStdString();
+        if (c.expectStart.isEmpty()) EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    }
+    EXPECT_TRUE(AfxIsFilePath(path));
+    EXPECT_TRUE(AfxIsFilePath(QStringLiteral("D:/frames/a.fts")));
+    EXPECT_FALSE(AfxIsFilePath(QStringLiteral("2027/01/20 21:30")));
 }

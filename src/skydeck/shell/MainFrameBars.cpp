@@ -119,12 +119,7 @@ void CMainFrame::ShowLevels(CDocument* doc, double dataMin, double dataMax, doub
 
 void CMainFrame::SwitchNightVision(int scheme)
 {
-    if (m_NightVision.IsActive() && m_NightVision.GetScheme() == scheme) {
-        m_NightVision.Off();
-    } else {
-        m_NightVision.SetScheme(scheme);
-        m_NightVision.On();
-    }
+    m_NightVision.Switch(scheme);
     SetGaugeClearColor(m_NightVision.GetFaceColor());
     ReshowGuideWindow();
     ReshowFocusWindow();

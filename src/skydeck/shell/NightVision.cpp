@@ -83,6 +83,16 @@ void CNightVision::On()
     m_nActive = 1;
 }
 
+void CNightVision::Switch(int scheme)
+{
+    if (m_nActive && m_nScheme == scheme) {
+        Off();
+        return;
+    }
+    m_nScheme = scheme;
+    On();
+}
+
 void CNightVision::Off()
 {
     m_nActive = 0;

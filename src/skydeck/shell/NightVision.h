@@ -20,6 +20,9 @@ public:
 
     void On();
     void Off();
+    // What the red and black style commands do: the scheme already on goes off; otherwise the scheme is
+    // chosen and goes on (straight from the other scheme).
+    void Switch(int scheme);
     int IsActive() const { return m_nActive; }
     int GetScheme() const { return m_nScheme; }
     void SetScheme(int scheme) { m_nScheme = scheme; }

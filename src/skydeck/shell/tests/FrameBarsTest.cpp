@@ -4,11 +4,13 @@
 #include <QCoreApplication>
 #include <QMenuBar>
 #include <QToolBar>
+#include <map>
 #include <memory>
 
 #include "App.h"
 #include "ChildFrame.h"
 #include "DocManager.h"
+#include "DlgDate.h"
 #include "DlgExposure.h"
 #include "DocTemplate.h"
 #include "MainFrame.h"
@@ -271,6 +273,64 @@ TEST_F(FrameBarsTest, DisabledTextReadsAsDisabledInBothNightSchemes)
         EXPECT_GE(AfxContrastRatio(grey, face), 1.5) << command;
         EXPECT_GE(AfxContrastRatio(grey, text), 1.5) << command;
         frame->SendMessage(WM_COMMAND, command, 0);  // off again
+        ASSERT_FALSE(frame->m_NightVision.IsActive());
+    }
+}
+
+// The night styles switched on from the menu redraw the toolbars' pictograms: each kind of stroke (the ink
+// of letters and digits, grey outlines, coloured outlines) reads on the scheme's button face, as the
+// gallery's check measures them.
+TEST_F(FrameBarsTest, ToolbarPictogramsKeepTheirStrokesInBothNightStyles)
+{
+    frame->MoveWindow(0, 0, 1280, 700);
+    for (UINT style : {CMainFrame::ID_RED_STYLE, CMainFrame::ID_BLACK_STYLE}) {
+        frame->SendMessage(WM_COMMAND, style, 0);
+        ASSERT_TRUE(frame->m_NightVision.IsActive());
+        QCoreApplication::processEvents();
+        QWidget* window = frame->GetWidget();
+        const QImage picture = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int checked = 0;
+        for (QToolBar* bar : window->findChildren<QToolBar*>())
+            if (bar->isVisible())
+                for (QAction* a : bar->actions()) checked += a->property("fwIconStrip").isValid();
+        EXPECT_GE(checked, 40) << style;
+        for (const QString& fault : AfxGalleryReadingFaults(window, picture))
+            EXPECT_FALSE(fault.contains(QLatin1String("strokes"))) << style << ": " << fault.toStdString();
+        frame->SendMessage(WM_COMMAND, style, 0);  // off again
+        ASSERT_FALSE(frame->m_NightVision.IsActive());
+    }
+}
+
+// The chart's date dialog opened after the other night style takes that style's colours: its calendar
+// stands on the button face in force, whichever style the dialog was last opened in.
+TEST_F(FrameBarsTest, ADateDialogOpenedAfterAStyleSwitchTakesTheColoursInForce)
+{
+    auto calendarFace = [&]() -> QRgb {
+        CDlgDate* date = frame->m_wndCorVel.GetDateDialog();
+        if (!date || !::IsWindow(date)) return 0;
+        QCoreApplication::processEvents();
+        for (int id = 2000; id <= 2041; ++id)
+            if (CWnd* day = date->GetDlgItem(id)) {
+                const QImage cell = day->GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+                std::map<QRgb, int> counts;
+                for (int y = 0; y < cell.height(); ++y)
+                    for (int x = 0; x < cell.width(); ++x) ++counts[cell.pixel(x, y)];
+                return std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+            }
+        return 0;
+    };
+    const std::pair<UINT, UINT> orders[] = {{CMainFrame::ID_RED_STYLE, CMainFrame::ID_BLACK_STYLE},
+                                            {CMainFrame::ID_BLACK_STYLE, CMainFrame::ID_RED_STYLE}};
+    for (const auto& [first, then] : orders) {
+        for (UINT style : {first, then}) {
+            frame->SendMessage(WM_COMMAND, style, 0);
+            ASSERT_TRUE(frame->m_NightVision.IsActive());
+            frame->SendMessage(WM_COMMAND, 23030, 0);  // the chart's date and time
+            EXPECT_EQ(calendarFace(), AfxToQColor(GetSysColor(COLOR_BTNFACE)).rgb()) << first << " then " << style;
+            frame->SendMessage(WM_COMMAND, 23030, 0);  // closed again
+            ASSERT_FALSE(frame->m_wndCorVel.GetDateDialog() && ::IsWindow(frame->m_wndCorVel.GetDateDialog()));
+        }
+        frame->SendMessage(WM_COMMAND, then, 0);  // off again
         ASSERT_FALSE(frame->m_NightVision.IsActive());
     }
 }

@@ -1,0 +1,20 @@
+// The batch dialogs' frames for the window gallery: a night's files where a user keeps them, in folders of
+// real length: fifty light frames of a series, a dark frame and a flat frame.
+#pragma once
+
+#include <vector>
+
+#include "FwString.h"
+
+class CListTarget;
+
+struct GalleryNight {
+    std::vector<CString> lights;  // in the order taken
+    CString dark, flat;
+};
+
+// Written once, small FITS files in a temporary folder that lasts as long as the gallery; empty when the
+// folder cannot be made.
+const GalleryNight& GalleryNightFrames();
+// Puts the night's light frames into a batch list, the first at the top.
+void AddGalleryNightFrames(CListTarget& list);
