@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFile>
 #include <QImage>
@@ -39,6 +40,7 @@
 #include "Cat.h"
 #include "CcdRecords.h"
 #include "CommonDialogs.h"
+#include "ToolBar.h"
 #include "Controls.h"
 #include "DlgCatConfig.h"
 #include "DlgCcdFocus.h"
@@ -66,9 +68,11 @@
 #include "UiInbox.h"
 #include "VelImage.h"
 #include "VelimgApp.h"
+#include "VelimgDoc.h"
 #include "WaitUntil.h"
 #include "Watchdog.h"
 
+#include "NightImages.h"
 #include "SavedFrameCheck.h"
 #include "TestClockPump.h"
 
@@ -159,15 +163,9 @@ inline QColor PictureCentre(QWidget* part)
 // The stars a detector that is not the program's own finds in the first plane of an image.
 inline int DetectedStars(const CVelImage& image)
 {
-    const int w = image.GetWidth(), h = image.GetHeight();
-    if (w < 8 || h < 8) return 0;
-    std::vector<float> values(static_cast<size_t>(w) * h);
-    for (int y = 0; y < h; ++y) {
-        const float* row = image.GetRowAdr(y, 0);
-        if (!row) return 0;
-        std::copy(row, row + w, values.begin() + static_cast<std::ptrdiff_t>(y) * w);
-    }
-    return static_cast<int>(Tessel2DetectStars(values, w, h, nullptr).size());
+    const Plane plane = PlaneOf(image);
+    if (plane.width < 8 || plane.height < 8) return 0;
+    return static_cast<int>(Tessel2DetectStars(plane.pixels, static_cast<int>(plane.width), static_cast<int>(plane.height), nullptr).size());
 }
 
 // The stars on a picture of the chart: small spots brighter (or, on a light ground, darker) than the ground
@@ -238,15 +236,15 @@ protected:
         });
         // The site dialog's map without converted data: the graticule and the nautical zones.
         SiteSetDataDir(::testing::TempDir() + "/no-site-data");
-        CRegistry::Write("CcdEmulation", "Emulation", 1);
-        CRegistry::Write("Ccd", "EmulationReadDataWaitTime", 0.0);
+        // Every file dialog comes up as for the user, who fills it in (FillFileDialog).
+        AfxSetCommonDialogResponder([](const AfxCommonDialogCall&) {
+            AfxCommonDialogAnswer real;
+            real.showReal = true;
+            return real;
+        });
         data = QString::fromUtf8(qgetenv("XDG_DATA_HOME"));
         config = QString::fromUtf8(qgetenv("XDG_CONFIG_HOME"));
-        // The camera workers look at their queues every millisecond (the settings file's poll interval,
-        // 100 ms unless set): at the exposures' pace, 100 ms of real time are more than the ten seconds of
-        // the program's clock in which a camera request must be taken.
-        CRegistry::Write("AutoGuide", "ThreadInterval", 1);
-        AfxSetTestClock(kNightStartUtc, kSiteUtcOffsetMinutes);
+        AfxSetTestClock(StartUtc(), kSiteUtcOffsetMinutes);
         nightPump = std::make_unique<TestClockPump>(kNightPumpMs);
         WatchTheRun();
     }
@@ -256,6 +254,7 @@ protected:
         nightPump.reset();
         AfxClearTestClock();
         WriteIndex();
+        AfxSetCommonDialogResponder({});
         AfxSetMessageBoxResponder({});
         SiteSetDataDir("");
     }
@@ -343,11 +342,12 @@ protected:
         shots.push_back({file, QStringLiteral("%1. %2").arg(step).arg(caption)});
         return picture;
     }
-    // The chart's picture; a chart without stars (daytime, or nothing drawn) fails the night.
-    void SnapChart(const QString& name, const QString& caption)
+    // The chart's picture; a chart of the night without stars (nothing drawn) fails the night.
+    void SnapChart(const QString& name, const QString& caption, bool night = true)
     {
         QWidget* chart = frame->m_wndCorVel.GetWidget();
         Snap(chart->window(), name, caption);
+        if (!night) return;
         const int stars = ChartPictureStars(chart->grab().toImage());
         EXPECT_GE(stars, 5) << "the chart's picture " << name.toStdString() << " shows no night sky";
     }
@@ -394,17 +394,38 @@ protected:
             if (HasFatalFailure()) return;
         }
     }
-    // A modal dialog opened by a frame command, driven by step while it is up.
-    void RunCommandDialog(UINT command, std::function<void(CWnd*)> step)
-    {
-        bool ran = false;
-        AfxTestWhenModal([&](CWnd* d) {
-            ran = true;
-            step(d);
-        });
-        frame->SendMessage(WM_COMMAND, command);
-        EXPECT_TRUE(ran) << "command " << command << " opened no dialog";
-    }
+    // The clock's start: 22:00 at the site.
+    virtual double StartUtc() const { return kNightStartUtc; }
+
+    // The doors (NightDoors.cpp). The main menu's item of command id, found by looking through the menu bar's
+    // popups (each updates its items as it opens) and chosen; a greyed item or a command no menu holds fails
+    // the night, as it would stop the observer.
+    bool Menu(UINT id);
+    // A modal dialog opened by a menu item or a key on the main window, driven by step while it is up.
+    void MenuDialog(UINT id, std::function<void(CWnd*)> step);
+    void KeyDialog(int key, Qt::KeyboardModifiers modifiers, std::function<void(CWnd*)> step);
+    // A key pressed on the main window, where the menu's shortcuts are read.
+    void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // A key pressed while widget has the focus of its window.
+    void KeyIn(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // A toolbar's button pressed, as the bar shows it after the program's idle pass; a greyed one fails.
+    bool ToolButton(CToolBar& bar, UINT id);
+    // The command id chosen from window's context menu, opened by a right click at (client) point at.
+    bool ContextMenu(CWnd* window, CPoint at, UINT id);
+    // A drag with the left button held from one point of widget to another.
+    void Drag(QWidget* widget, QPoint from, QPoint to);
+    // A window closed with its close button.
+    void CloseWindow(CWnd* window);
+    // Runs step on the next modal window that match takes, once it is up (not one that was up before); one
+    // that must come and does not within timeoutMs fails the night.
+    void WhenNewModal(std::function<bool(QWidget*)> match, std::function<void(QWidget*)> step, int timeoutMs = 10000,
+                      bool mustCome = true);
+    // The next file dialog filled in as the observer fills it: the path typed into its name field (several
+    // paths each in quotes), and Enter. then runs after it.
+    void FillFileDialog(std::vector<QString> paths, std::function<void()> then = {});
+    std::vector<std::string> menuPaths;  // the menu items chosen, as "popup > item"
+    std::vector<QString> fileDialogs;    // the file dialogs' titles
+    bool firstFileDialogShot = false;
 
     // The auto-save settings from the camera menu's dialog, as the observer sets them before a run: names
     // made of format and three digits counted from 1, every frame saved into folder (without opening a
@@ -419,15 +440,27 @@ protected:
     void Focus();
     void RunSeries();
     void TakeOneFrame(int count);
+    // The exposure window from its key (Ctrl+T); null when it does not show.
+    CDlgExposure* ShowExposureWindow();
+    // Waits until the exposure window's status timer has seen the end of the last exposure.
+    bool ExposureWindowIdle(CDlgExposure* d, int limitMs = 15000);
     void CloseAndRestart();
 
-    // Find and focus: the tracking chip on a port without its camera (2), the search, goto and sync after an image match (3),
-    // focus on a sub-array and the dark for the series (4). darkPath is the saved dark frame.
+    // Find and focus: the tracking chip on a port without its camera (4), the search and goto (5), the image
+    // match and the sync (6), focus on one star (7), the dark and the flat (8).
     void TrackingChipWithoutItsCamera();
-    void FindGotoAndSync();
-    void FocusSubArray();
+    void SearchBar(const char* name);
+    double TakeTarget(const CString& ref);
+    void GotoTarget();
+    void FindAndGoto();
+    void FindUpNowAndGoto();
+    void MakeCatalogue(const QString& folder);
+    void MatchAndSync();
     void TakeDark();
-    QString darkPath;
+    void TakeFlat();
+    QString darkPath, flatPath;
+    CString targetRef;                                 // the goto's object on the chart
+    double targetChartRa = NAN, targetChartDec = NAN;  // its place (hours, degrees)
 
     // Comets and after the run: the element update and a comet on the chart; the files, windows and log
     // watched from the start (WatchTheRun, from SetUp) and checked at the end.
@@ -445,8 +478,9 @@ protected:
 
     // 7. The workbench: batch calibration, the registered stack, photometry, a header card, FITS and TIFF.
     void Workbench();
-    void TakeFlat();
-    void AnswerFileDialogs(std::vector<CString> paths);
+    // A calibration frame (exposure window type 1 dark, 2 flat) taken, pictured and saved as path; its document.
+    CVelimgDoc* TakeCalibrationFrame(int type, const char* seconds, const QString& path, const QString& name,
+                                     const QString& caption);
     // The image menu's batch dark and flat over raw with the night's dark and flat, into folder (made on
     // the dialog's question, the run's summary answered); beforeRun looks at the dialog before its OK.
     void CalibrateInto(const std::vector<CString>& raw, const QString& folder,
@@ -455,7 +489,6 @@ protected:
     // reading count), registered by image matching, averaged into a new image.
     void ChooseMatchedAverage(CWnd* d, const std::vector<CString>& files, const char* count);
     void SaveActiveAs(const QString& path, const QString& snapName);
-    QString flatPath;
 
     // The dithered series (the mount moved between its frames with the telescope pad) and its stack, first
     // within the matching's default range, then with the range widened (NightDither.cpp).
@@ -489,6 +522,7 @@ protected:
     std::vector<int> answers;
     std::vector<Shot> shots;
     int step = 0;  // the README walk-through's step the night is at
+    bool byDay = false;  // the clock stands in the afternoon: the chart on the present time shows no stars
     QString data, config;
     QString seriesFolder;
     Watchdog watchdog{nightLength.limit};
