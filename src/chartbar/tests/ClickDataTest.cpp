@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <regex>
 #include <string>
@@ -77,7 +79,12 @@ TEST(ClickData, CatalogueStarOnTheEngine)
     EXPECT_TRUE(riseLine) << text.GetString();
     EXPECT_TRUE(HasLineStarting(lines, "固有運動量μαcosδ="));
     EXPECT_TRUE(HasLineStarting(lines, "ｽﾍﾟｸﾄﾙ型："));
-    EXPECT_EQ(lines.back(), "HD番号：HD172167");  // the catalogue numbers come last
+    // The catalogue numbers come last: HD, then the SAO and HR numbers where the star data carries them (the
+    // converted data's extra tables do, the built-in minimum does not).
+    const auto hd = std::find(lines.begin(), lines.end(), "HD番号：HD172167");
+    ASSERT_NE(hd, lines.end()) << text.GetString();
+    for (auto it = hd + 1; it != lines.end(); ++it)
+        EXPECT_TRUE(it->rfind("SAO番号：", 0) == 0 || it->rfind("HR番号：", 0) == 0) << *it;
 
     // With every option off: the name and the HIP line only.
     CCdStatus off = AllOff();

@@ -225,14 +225,17 @@ TEST(SimStarSky, FocusRunPeaksAtBestFocusWithStarsInEveryFrame)
         ASSERT_TRUE(CRegistry::Write(kSimSkySection, "Defocus", d));
         const SimSkyLook look = SimSkyGetLook();
         ASSERT_EQ(look.defocusArcsec, d);
-        // The brightest star in the field saturates at best focus, so the run looks at the focus region a
-        // user zooms onto: the centre quarter of the chip.
-        const SkyShot shot(1.5, false, look, static_cast<unsigned>(brightest.size() + 1));
-        EXPECT_GE(shot.Stars(), 5) << "defocus " << d;
+        const unsigned seed = static_cast<unsigned>(brightest.size() + 1);
+        EXPECT_GE(SkyShot(1.5, false, look, seed).Stars(), 5) << "defocus " << d;
+        // Focus frames are short enough that the stars a user focuses on do not saturate at best focus (the
+        // Trapezium's with the converted star data): the peak of the focus region a user zooms onto, the
+        // centre quarter of the chip, over the sky.
+        const SkyShot shot(0.1, false, look, seed);
         std::uint16_t peak = 0;
         for (int y = 192; y < 320; ++y)
             for (int x = 192; x < 320; ++x) peak = std::max(peak, shot.samples[static_cast<size_t>(y) * 512 + x]);
-        brightest.push_back(peak);
+        EXPECT_LT(peak, 65535) << "defocus " << d;
+        brightest.push_back(static_cast<int>(peak - shot.Median()));
     }
     std::string trace;
     for (int b : brightest) trace += std::to_string(b) + " ";
@@ -240,8 +243,8 @@ TEST(SimStarSky, FocusRunPeaksAtBestFocusWithStarsInEveryFrame)
     const auto best = std::max_element(brightest.begin(), brightest.end()) - brightest.begin();
     EXPECT_GT(best, 0);
     EXPECT_LT(best, static_cast<long>(brightest.size()) - 1);
-    EXPECT_LT(brightest.front(), 0.8 * brightest[static_cast<size_t>(best)]);
-    EXPECT_LT(brightest.back(), 0.8 * brightest[static_cast<size_t>(best)]);
+    EXPECT_LT(brightest.front(), 0.5 * brightest[static_cast<size_t>(best)]);
+    EXPECT_LT(brightest.back(), 0.5 * brightest[static_cast<size_t>(best)]);
     // Seeing from the settings widens the stars the same way.
     ASSERT_TRUE(CRegistry::Write(kSimSkySection, "Seeing", 5.5));
     EXPECT_EQ(SimSkyGetLook().seeingArcsec, 5.5);

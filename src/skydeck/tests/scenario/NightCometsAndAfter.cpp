@@ -271,8 +271,8 @@ void Night::UpdateCometsAndShowOne()
     statement.Format("View.Mode = Mode(eqt);View.Center.Track = FALSE;View.Center = EQT(%.6f,%.6f);View.Angle = 20",
                      ra, dec);
     KeyDialog(Qt::Key_Space, Qt::ControlModifier, [&](CWnd* d) {
-        AfxTestSetText(d, 1003, statement);
-        AfxTestClick(d, IDOK);
+        EXPECT_TRUE(AfxTestSetText(d, 1003, statement));
+        EXPECT_TRUE(AfxTestClick(d, IDOK));
     });
     // The bar's header shows the new view angle by the clock's next tick.
     EXPECT_TRUE(WaitUntil([&] {

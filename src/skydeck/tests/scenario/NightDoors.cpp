@@ -104,12 +104,34 @@ void Night::MenuDialog(UINT id, std::function<void(CWnd*)> step)
     EXPECT_TRUE(ran) << "the menu command " << id << " opened no dialog";
 }
 
+// A key pressed and let go with its modifiers, as the window system brings it, through the window to its
+// focused widget.
+void Night::LetGo(QWidget* widget, int key, Qt::KeyboardModifiers modifiers)
+{
+    QTest::keyRelease(widget, static_cast<Qt::Key>(key), modifiers);
+    Qt::KeyboardModifiers held = modifiers;
+    for (const auto& [modifier, modifierKey] : {std::pair{Qt::ControlModifier, Qt::Key_Control},
+                                                std::pair{Qt::ShiftModifier, Qt::Key_Shift},
+                                                std::pair{Qt::AltModifier, Qt::Key_Alt}})
+        if (held.testFlag(modifier)) {
+            held &= ~modifier;
+            QTest::keyRelease(widget, modifierKey, held);
+        }
+    // The hand goes to the mouse: the program reads the keys held at the last input event.
+    const QPoint middle = widget->rect().center();
+    QMouseEvent move(QEvent::MouseMove, QPointF(middle), QPointF(widget->mapToGlobal(middle)), Qt::NoButton, Qt::NoButton,
+                     held);
+    QCoreApplication::sendEvent(widget, &move);
+}
+
+static void PressKey(QWindow* window, int key, Qt::KeyboardModifiers modifiers)
+{
+    QTest::keyClick(window, static_cast<Qt::Key>(key), modifiers);
+}
+
 void Night::Key(int key, Qt::KeyboardModifiers modifiers)
 {
-    QKeyEvent press(QEvent::KeyPress, key, modifiers);
-    QCoreApplication::sendEvent(frame->GetWidget()->windowHandle(), &press);
-    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
-    QCoreApplication::sendEvent(frame->GetWidget()->windowHandle(), &release);
+    PressKey(frame->GetWidget()->windowHandle(), key, modifiers);
     Pump();
 }
 
@@ -125,10 +147,7 @@ void Night::KeyIn(QWidget* widget, int key, Qt::KeyboardModifiers modifiers)
         ADD_FAILURE() << "no window for the key";
         return;
     }
-    QKeyEvent press(QEvent::KeyPress, key, modifiers);
-    QCoreApplication::sendEvent(window, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
-    QCoreApplication::sendEvent(window, &release);
+    PressKey(window, key, modifiers);
     Pump();
 }
 
@@ -137,6 +156,8 @@ void Night::KeyDialog(int key, Qt::KeyboardModifiers modifiers, std::function<vo
     bool ran = false;
     AfxTestWhenModal([&](CWnd* d) {
         ran = true;
+        // The dialog came up on the key's press; the observer lets go of the keys before going on in it.
+        LetGo(d->GetWidget(), key, modifiers);
         step(d);
     });
     Key(key, modifiers);

@@ -287,19 +287,17 @@ void Night::MatchAndSync()
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.back(), CString("再同期します"));
 
-    // The mount now knows where it points: the marker is back on the chart's centre, the target.
+    // The mount now knows where it points: the marker is back on the target.
     double ra = 0, dec = 0;
     ASSERT_TRUE(cat->TelGetPos(&ra, &dec));
     EXPECT_LT(Apart(ra, dec, targetChartRa, targetChartDec), 0.02) << "the sync took the solved place, the target's";
-    const double centreRa = Number(frame->ChartDoit("? View.Center.Position.RA"));
-    const double centreDec = Number(frame->ChartDoit("? View.Center.Position.Dec"));
     double markerOff = 0;
     EXPECT_TRUE(WaitUntil([&] {
         Pump(1);
         markerOff = Apart(Number(frame->ChartDoit("? TelescopePos.Position.RA")),
-                          Number(frame->ChartDoit("? TelescopePos.Position.Dec")), centreRa, centreDec);
+                          Number(frame->ChartDoit("? TelescopePos.Position.Dec")), targetChartRa, targetChartDec);
         return markerOff < 0.02;
-    }, 5000)) << "the marker and the chart's centre agree within the match's tolerance: " << markerOff;
+    }, 5000)) << "the marker stands on the target within the match's tolerance: " << markerOff;
     SnapChart("synced", "同期後: マーカーと星図の中心が一致", !byDay);
     CloseWindow(focus);
 }

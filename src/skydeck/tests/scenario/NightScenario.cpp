@@ -162,8 +162,7 @@ void Night::ConnectDevices()
         QWidget* connect = d->GetDlgItem(CDlgCatConfig::IDC_CONNECT_MAIN)->GetWidget();
         QTest::mouseClick(connect, Qt::LeftButton, Qt::ControlModifier);
         Pump();
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
-        QCoreApplication::sendEvent(d->GetWidget(), &release);
+        LetGo(connect, Qt::Key_Control, Qt::NoModifier);  // Ctrl let go once the camera is connected
         EXPECT_TRUE(cat->CcdIsConnected(0)) << "the emulated camera";
         answers.push_back(IDYES);  // "望遠鏡を接続します。"
         AfxTestClick(d, CDlgCatConfig::IDC_CONNECT_TELE);
@@ -212,7 +211,7 @@ void Night::ConnectDevices()
 
 // README step 7. Focus on one star of the field: frames of 0.1 s, short enough that no star of the field
 // saturates at best focus; one of the whole chip (拡大率 ﾌﾙﾌﾚｰﾑ) to choose the star, then frames one after
-// another (連続) with the picture zoomed in and dragged until the star stands in its middle, so that only the
+// another (開始) with the picture zoomed in and dragged until the star stands in its middle, so that only the
 // part around it is read. The focuser (the simulated telescope's SimSky/Defocus, arcseconds of blur) is turned
 // through best focus between the frames until the history has passed its peak, and then back to the best
 // value.
@@ -262,7 +261,7 @@ void Night::Focus()
     // Zoomed in as far as the window goes (400%), frames one after another; the picture is dragged until the
     // star stands in the middle of the part on screen, which is what the frames read.
     ASSERT_TRUE(AfxTestSelect(focus, CDlgCcdFocus::IDC_ZOOM, 6)) << "400%";
-    ASSERT_TRUE(AfxTestClick(focus, IDOK)) << "連続";
+    ASSERT_TRUE(AfxTestClick(focus, IDOK)) << "開始: frames one after another";
     ASSERT_TRUE(focus->IsContinuous());
     CRect read;
     for (int attempt = 0; attempt < 12; ++attempt) {
@@ -286,7 +285,10 @@ void Night::Focus()
     EXPECT_LT(read.Width(), chip.m_nImageWidth / 2);
     EXPECT_LT(read.Height(), chip.m_nImageHeight / 2);
 
-    // Through best focus and out again: at each turn of the focuser the next frame begun after it.
+    // The history cleared for the run (its クリア), then through best focus and out again: at each turn of the
+    // focuser the next frame begun after it.
+    ASSERT_TRUE(AfxTestClick(history, CDlgCcdFocusHistory::IDC_FCH_BTN_CLEAR));
+    EXPECT_EQ(history->GetDataSize(), 0);
     std::vector<int> peaks;
     std::string trace;
     int subFrames = 0;
@@ -298,12 +300,16 @@ void Night::Focus()
         peaks.push_back(history->GetHistory().GetAt(history->GetDataSize() - 1));
         trace += std::to_string(peaks.back()) + " ";
     }
-    ASSERT_TRUE(AfxTestClick(focus, IDOK)) << "連続 again stops the frames";
+    // Back to the best value; the star in focus, and the frames ended.
+    CRegistry::Write(kSimSkySection, "Defocus", 0.0);
+    ASSERT_NO_FATAL_FAILURE(frames(2, "the frame in focus"));
+    SnapFrame(focus, focus->GetFrame(), "focus_subarray", "ピント合わせ: 星のまわりだけ読み出す");
+    Snap(history, "focus_peak", "ピントの履歴: 山を越えた");
+    ASSERT_TRUE(AfxTestClick(focus, IDOK)) << "停止 ends the frames";
     EXPECT_TRUE(WaitUntil([&] {
         Pump(1);
         return !focus->IsContinuous() && !cat->IsBusy();
     }, 10000)) << "the frames stop";
-    CRegistry::Write(kSimSkySection, "Defocus", 0.0);  // back to the best value
     // The sky under the star: the frame's middle value.
     Plane last = PlaneOf(focus->GetFrame());
     ASSERT_FALSE(last.pixels.empty());
@@ -321,8 +327,6 @@ void Night::Focus()
     EXPECT_LT(peaks.front() - sky, (*best - sky) * 0.5) << "the star stands out at best focus";
     EXPECT_LT(peaks.back() - sky, (*best - sky) * 0.5);
     EXPECT_GE(history->GetHistory().GetMaxOfMax(), *best);
-    SnapFrame(focus, focus->GetFrame(), "focus_subarray", "ピント合わせ: 星のまわりだけ読み出す");
-    Snap(history, "focus_peak", "ピントの履歴: 山を越えた");
     CloseWindow(history);
     CloseWindow(focus);
 }
@@ -456,6 +460,7 @@ void Night::TakeOneFrame(int count)
     AfxTestSetText(d, CDlgExposure::IDC_EXP_EDT_COUNT, "1");
     AfxTestClick(d, CDlgExposure::IDC_EXP_BTN_DELBATCH);
     ASSERT_TRUE(AfxTestClick(d, CDlgExposure::IDC_EXP_BTN_ADDBATCH));
+    TestClockPump exposing(kExposurePumpMs);
     ASSERT_TRUE(AfxTestClick(d, CDlgExposure::IDC_EXP_BTN_RUNBATCH));
     // The light's minute on the night's clock, with room for a loaded machine.
     ASSERT_TRUE(WaitUntil([&] {
@@ -569,6 +574,7 @@ class ByDay : public Night {
 protected:
     ByDay() { byDay = true; }
     double StartUtc() const override { return kNightStartUtc - 8 * 3600.0; }
+    QString Pictures() const override { return kOut + "-by-day"; }
 };
 
 TEST_F(ByDay, AGotoToATargetThatIsUpNow)

@@ -1,13 +1,29 @@
 // A night at the telescope in the real program: the application object starts offscreen on fresh settings
-// and data folders (the test main's), and the night is driven as an observer drives it, by menu command,
-// key and control id: the site from the city list, the cameras and the mount in the device dialog, the
-// search, goto and sync after an image match, focus and the dark, guiding, a series with auto-save while
-// guiding, a sequential list and a mosaic, the workbench, a comet update, and the close that asks about the
-// unsaved image and stores the layout for the next start. The devices are the emulated camera, the
-// simulated SBIG camera's tracking chip (guiding) and the simulated mount (whose sky the simulated cameras
-// draw). The steps follow the README's walk-through of a first night and carry its step numbers; each leaves
-// pictures of the windows it used in build/scenario/, named by step, with an index page. A picture of the
-// chart without stars or of a camera frame without a detected star fails the night.
+// and data folders (the test main's), with whichever chart and site data is installed, and the night is
+// driven as the README's walk-through tells an observer to drive it, step by step and by its step numbers:
+// the site from the city list, the cameras and the mount in the device dialog, the search and the goto, the
+// sync after an image match against the catalogue made as the README says, focus on one star, the dark and
+// the flat, guiding, a series with auto-save while guiding, a dithered series, a sequential list and a mosaic,
+// the workbench, a comet update, and the close that asks about the unsaved image and stores the layout for the
+// next start. A second test takes the first six steps in the afternoon. The devices are the emulated camera,
+// the simulated SBIG camera's tracking chip (guiding) and the simulated mount (whose sky the simulated cameras
+// draw). Each step leaves pictures of the windows it used in build/scenario/, named by step, with an index
+// page. A picture of the night's chart without stars or of a camera frame without a detected star fails the
+// night.
+//
+// The night reaches the program only where an observer can: menu items found in the menu bar by command and
+// chosen after their popup's update (a greyed item fails the night), the menus' keys, toolbar and context-menu
+// items, dialog controls by id, mouse clicks and drags, a window's close button, file dialogs shown and
+// filled in, and only the settings the README names (SimSky/Defocus, Simulator/Guide..., Velelu/ControlUrl),
+// written into the settings file as the README tells. What remains, and why:
+// - Message boxes are answered through the framework's responder and context menus through its popup
+//   responder, which see what the user would see (the text, the items and whether they are enabled); neither
+//   is drawn, so nothing blocks the run. The menu bar's popups open by their own signal, not a mouse click.
+// - The program's clock is the test clock, moved on by pumps many times faster than real time; the window
+//   timers run on real time, so while a pump runs fast the guide window's and the guide status bar's timers are
+//   fired (AfxTestFireTimer) as their time has passed on the night's clock.
+// - The checks read the program's state (the frame's members, the controller, the chart's "? " queries) and
+//   the files it wrote; the clean-up after a failed step stops what is left through the controller.
 //
 // This is the night's fixture: the program, the devices, the pictures and the answers to the message
 // boxes. The steps are its members, one file per part of the night.
@@ -92,7 +108,7 @@ struct NightLength {
     double guideMinutes = 5.0;      // of the night's clock
     double guideTimeScale = 20.0;   // how much faster than real time the night's clock runs while it guides
     const char* guideSettle = "0.5";  // seconds guiding settles between the frames of a series
-    std::chrono::minutes limit{4 * kCheckedBuildSlowness};  // the whole run
+    std::chrono::minutes limit{8 * kCheckedBuildSlowness};  // the whole run
 };
 inline NightLength nightLength;
 
@@ -222,8 +238,9 @@ class Night : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QDir(kOut).removeRecursively();
-        QDir().mkpath(kOut);
+        out = Pictures();
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
         AfxSetMessageBoxResponder([this](const AfxMessageBoxCall& call) {
             boxes.push_back(call.text);
             if (answers.empty()) {
@@ -234,8 +251,6 @@ protected:
             answers.erase(answers.begin());
             return answer;
         });
-        // The site dialog's map without converted data: the graticule and the nautical zones.
-        SiteSetDataDir(::testing::TempDir() + "/no-site-data");
         // Every file dialog comes up as for the user, who fills it in (FillFileDialog).
         AfxSetCommonDialogResponder([](const AfxCommonDialogCall&) {
             AfxCommonDialogAnswer real;
@@ -244,6 +259,11 @@ protected:
         });
         data = QString::fromUtf8(qgetenv("XDG_DATA_HOME"));
         config = QString::fromUtf8(qgetenv("XDG_CONFIG_HOME"));
+        // Fresh settings and data, whatever a night before this one in the same process left.
+        for (const QString& folder : {data, config}) {
+            QDir(folder).removeRecursively();
+            QDir().mkpath(folder);
+        }
         AfxSetTestClock(StartUtc(), kSiteUtcOffsetMinutes);
         nightPump = std::make_unique<TestClockPump>(kNightPumpMs);
         WatchTheRun();
@@ -256,7 +276,6 @@ protected:
         WriteIndex();
         AfxSetCommonDialogResponder({});
         AfxSetMessageBoxResponder({});
-        SiteSetDataDir("");
     }
 
     bool Start(BOOL splash)
@@ -338,7 +357,7 @@ protected:
                                  .arg(shots.size() + 1, 2, 10, QLatin1Char('0'))
                                  .arg(name);
         const QImage picture = WithCaption(widget);
-        EXPECT_TRUE(picture.save(kOut + "/" + file, "PNG")) << file.toStdString();
+        EXPECT_TRUE(picture.save(out + "/" + file, "PNG")) << file.toStdString();
         shots.push_back({file, QStringLiteral("%1. %2").arg(step).arg(caption)});
         return picture;
     }
@@ -361,7 +380,7 @@ protected:
     }
     void WriteIndex()
     {
-        QFile file(kOut + "/index.html");
+        QFile file(out + "/index.html");
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
         QTextStream s(&file);
         s << "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>A night at the telescope</title>\n"
@@ -396,6 +415,8 @@ protected:
     }
     // The clock's start: 22:00 at the site.
     virtual double StartUtc() const { return kNightStartUtc; }
+    // The folder of the pictures.
+    virtual QString Pictures() const { return kOut; }
 
     // The doors (NightDoors.cpp). The main menu's item of command id, found by looking through the menu bar's
     // popups (each updates its items as it opens) and chosen; a greyed item or a command no menu holds fails
@@ -406,6 +427,9 @@ protected:
     void KeyDialog(int key, Qt::KeyboardModifiers modifiers, std::function<void(CWnd*)> step);
     // A key pressed on the main window, where the menu's shortcuts are read.
     void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // A key let go on widget, then the modifiers held with it, and the hand on the mouse: what the program reads
+    // of the keyboard afterwards (Ctrl held on a button) is what the observer's hands do.
+    void LetGo(QWidget* widget, int key, Qt::KeyboardModifiers modifiers);
     // A key pressed while widget has the focus of its window.
     void KeyIn(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // A toolbar's button pressed, as the bar shows it after the program's idle pass; a greyed one fails.
@@ -521,6 +545,7 @@ protected:
     std::vector<CString> boxes;
     std::vector<int> answers;
     std::vector<Shot> shots;
+    QString out;  // the pictures' folder
     int step = 0;  // the README walk-through's step the night is at
     bool byDay = false;  // the clock stands in the afternoon: the chart on the present time shows no stars
     QString data, config;

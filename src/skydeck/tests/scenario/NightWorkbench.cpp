@@ -158,6 +158,11 @@ void Night::TakeDark()
         fits_close_file(file, &status);
         EXPECT_EQ(std::string(type).substr(0, 4), "DARK") << "the saved frame is a dark";
     }
+    // The header names the camera that took the frame.
+    const std::string detector = ReadSavedFrameCards(darkPath.toStdString()).Text("DETECTOR");
+    RecordProperty("detector", detector);
+    std::printf("the dark was taken with %s\n", detector.c_str());
+    EXPECT_FALSE(detector.empty()) << "DETECTOR names the camera";
     Menu(ID_FILE_CLOSE);
     EXPECT_EQ(app->GetDocumentCount(), 0) << "the saved dark's window closes without a question";
 }
