@@ -201,18 +201,6 @@ bool Night::ContextMenu(CWnd* window, CPoint at, UINT id)
     return offered && enabled;
 }
 
-void Night::Drag(QWidget* widget, QPoint from, QPoint to)
-{
-    const auto send = [widget](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
-        QMouseEvent event(type, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::LeftButton, buttons, Qt::NoModifier);
-        QCoreApplication::sendEvent(widget, &event);
-    };
-    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
-    for (int i = 1; i <= 4; ++i) send(QEvent::MouseMove, from + (to - from) * i / 4, Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, to, Qt::NoButton);
-    Pump();
-}
-
 void Night::CloseWindow(CWnd* window)
 {
     ASSERT_TRUE(window && window->GetWidget());

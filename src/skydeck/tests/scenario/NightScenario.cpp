@@ -209,12 +209,12 @@ void Night::ConnectDevices()
     ConfirmationsOff();
 }
 
-// README step 7. Focus on one star of the field: frames of 0.1 s, short enough that no star of the field
-// saturates at best focus; one of the whole chip (拡大率 ﾌﾙﾌﾚｰﾑ) to choose the star, then frames one after
-// another (開始) with the picture zoomed in and dragged until the star stands in its middle, so that only the
-// part around it is read. The focuser (the simulated telescope's SimSky/Defocus, arcseconds of blur) is turned
-// through best focus between the frames until the history has passed its peak, and then back to the best
-// value.
+// README step 7. Focus on one star: frames of 0.1 s, short enough that no star in the middle of the field
+// saturates at best focus; a first one of the whole chip (拡大率 ﾌﾙﾌﾚｰﾑ), then, the emulated camera being an
+// interface-unit camera, only the middle 256 pixels of the chip read (中央 256), where the goto and the sync put
+// the target, frame after frame (開始). The focuser (the simulated telescope's SimSky/Defocus, arcseconds of
+// blur) is turned through best focus between the frames until the history has passed its peak, and then back
+// to the best value.
 void Night::Focus()
 {
     CCat* cat = frame->m_pCat;
@@ -227,7 +227,7 @@ void Night::Focus()
     AfxTestSetText(focus, CDlgCcdFocus::IDC_TIME, "0.1");
     CCcdCamera chip;
     ASSERT_TRUE(cat->CcdCamera(&chip));
-    // Frames that reached the history after the call; the last one's read-out is the shot's.
+    // Frames that reached the history after the call.
     const auto frames = [&](int count, const char* what) {
         const int before = history->GetDataSize();
         ASSERT_TRUE(WaitUntil([&] {
@@ -235,89 +235,70 @@ void Night::Focus()
             return history->GetDataSize() >= before + count && focus->HasFrame();
         }, 20000)) << what << " never reached the history";
     };
-    const auto shoot = [&](const char* what) {
-        ASSERT_TRUE(AfxTestClick(focus, CDlgCcdFocus::IDC_SHOOT_ONCE)) << what;
-        ASSERT_NO_FATAL_FAILURE(frames(1, what));
-        ASSERT_TRUE(WaitUntil([&] {
-            Pump(1);
-            return !cat->IsBusy();
-        }, 10000));
-    };
 
-    // The focuser well off best focus to begin with.
+    // The focuser well off best focus to begin with; a frame of the whole chip.
     const double defocus[] = {9.0, 6.0, 3.5, 0.0, 3.5, 6.0, 9.0};
     CRegistry::Write(kSimSkySection, "Defocus", defocus[0]);
-    // The whole chip (拡大率 ﾌﾙﾌﾚｰﾑ once a frame shows), and on it the star to focus on: the brightest that
-    // stands apart from the edges.
-    ASSERT_NO_FATAL_FAILURE(shoot("a first frame"));
+    ASSERT_TRUE(AfxTestClick(focus, CDlgCcdFocus::IDC_SHOOT_ONCE));
+    ASSERT_NO_FATAL_FAILURE(frames(1, "a first frame"));
     ASSERT_TRUE(AfxTestSelect(focus, CDlgCcdFocus::IDC_ZOOM, 7)) << "ﾌﾙﾌﾚｰﾑ";
-    ASSERT_NO_FATAL_FAILURE(shoot("the whole chip"));
+    ASSERT_TRUE(WaitUntil([&] {
+        Pump(1);
+        return !cat->IsBusy();
+    }, 10000));
     ASSERT_EQ(focus->GetFrame().GetWidth(), chip.m_nImageWidth) << "a frame of the whole chip";
-    const std::vector<QPoint> stars = PickStars(PlaneOf(focus->GetFrame()), 1, [](QPoint) { return true; });
-    ASSERT_EQ(stars.size(), 1u) << "the field shows a star to focus on";
-    const QPoint star = stars[0];
     SnapFrame(focus, focus->GetFrame(), "focus_field", "ピント合わせ: 0.1秒の視野", 3);
 
-    // Zoomed in as far as the window goes (400%), frames one after another; the picture is dragged until the
-    // star stands in the middle of the part on screen, which is what the frames read.
-    ASSERT_TRUE(AfxTestSelect(focus, CDlgCcdFocus::IDC_ZOOM, 6)) << "400%";
+    // The middle of the chip read, and the star there the history will follow: the brightest of that square.
+    constexpr int kSide = 256;
+    const QPoint corner((chip.m_nImageWidth - kSide) / 2, (chip.m_nImageHeight - kSide) / 2);
+    const Plane whole = PlaneOf(focus->GetFrame());
+    const std::vector<QPoint> stars = PickStars(whole, 1, [&](QPoint p) {
+        return p.x() >= corner.x() + 8 && p.y() >= corner.y() + 8 && p.x() < corner.x() + kSide - 8 &&
+               p.y() < corner.y() + kSide - 8;
+    });
+    ASSERT_EQ(stars.size(), 1u) << "a star in the middle of the field";
+    const QPoint star = stars[0] - corner;
+    ASSERT_TRUE(AfxTestSelect(focus, CDlgCcdFocus::IDC_CENTER, 1)) << "中央 256";
     ASSERT_TRUE(AfxTestClick(focus, IDOK)) << "開始: frames one after another";
     ASSERT_TRUE(focus->IsContinuous());
-    CRect read;
-    for (int attempt = 0; attempt < 12; ++attempt) {
-        ASSERT_NO_FATAL_FAILURE(frames(2, "a zoomed-in frame"));
-        read = focus->GetShot().m_Exposure.m_rcImage;
-        ASSERT_FALSE(read.IsRectEmpty()) << "only the part on screen is read";
-        const CPoint off(star.x() - read.CenterPoint().x, star.y() - read.CenterPoint().y);
-        if (std::abs(off.x) <= 3 && std::abs(off.y) <= 3) break;
-        // A drag within the picture, towards its middle, by at most what the picture shows.
-        CRect picture;
-        focus->GetDlgItem(CPicSampleDialog::kFrameId)->GetWindowRect(&picture);
-        focus->ScreenToClient(&picture);
-        const double mag = focus->GetMag();
-        const auto reach = [mag](int pixels, int half) {
-            return std::clamp(static_cast<int>(std::lround(pixels * mag)), -(half - 8), half - 8);
-        };
-        const QPoint to(picture.CenterPoint().x, picture.CenterPoint().y);
-        Drag(focus->GetWidget(), to + QPoint(reach(off.x, picture.Width() / 2), reach(off.y, picture.Height() / 2)), to);
-    }
-    ASSERT_TRUE(read.PtInRect(CPoint(star.x(), star.y()))) << "the star lies in the part read out";
-    EXPECT_LT(read.Width(), chip.m_nImageWidth / 2);
-    EXPECT_LT(read.Height(), chip.m_nImageHeight / 2);
+    ASSERT_NO_FATAL_FAILURE(frames(2, "a frame of the middle"));
 
-    // The history cleared for the run (its クリア), then through best focus and out again: at each turn of the
+    // The history cleared for the run (its ｸﾘｱ), then through best focus and out again: at each turn of the
     // focuser the next frame begun after it.
     ASSERT_TRUE(AfxTestClick(history, CDlgCcdFocusHistory::IDC_FCH_BTN_CLEAR));
     EXPECT_EQ(history->GetDataSize(), 0);
     std::vector<int> peaks;
     std::string trace;
-    int subFrames = 0;
+    int middles = 0;
     for (double d : defocus) {
         CRegistry::Write(kSimSkySection, "Defocus", d);
         ASSERT_NO_FATAL_FAILURE(frames(2, "a focus frame"));
-        const CRect r = focus->GetShot().m_Exposure.m_rcImage;
-        if (!r.IsRectEmpty() && r.PtInRect(CPoint(star.x(), star.y()))) ++subFrames;
+        middles += focus->GetFrame().GetWidth() == kSide && focus->GetFrame().GetHeight() == kSide;
         peaks.push_back(history->GetHistory().GetAt(history->GetDataSize() - 1));
         trace += std::to_string(peaks.back()) + " ";
     }
-    // Back to the best value; the star in focus, and the frames ended.
+    // Back to the best value: the star in focus, where the whole chip showed it; then the frames ended.
     CRegistry::Write(kSimSkySection, "Defocus", 0.0);
     ASSERT_NO_FATAL_FAILURE(frames(2, "the frame in focus"));
-    SnapFrame(focus, focus->GetFrame(), "focus_subarray", "ピント合わせ: 星のまわりだけ読み出す");
+    Plane last = PlaneOf(focus->GetFrame());
+    ASSERT_EQ(last.width, kSide);
+    const QPoint top = PeakNear(last, QPoint(kSide / 2, kSide / 2), kSide / 2);
+    EXPECT_LE((top - star).manhattanLength(), 4) << "the brightest of the middle at " << top.x() << "," << top.y()
+                                                 << ", the star at " << star.x() << "," << star.y();
+    SnapFrame(focus, focus->GetFrame(), "focus_middle", "ピント合わせ: 中央256を読み出す");
     Snap(history, "focus_peak", "ピントの履歴: 山を越えた");
     ASSERT_TRUE(AfxTestClick(focus, IDOK)) << "停止 ends the frames";
     EXPECT_TRUE(WaitUntil([&] {
         Pump(1);
         return !focus->IsContinuous() && !cat->IsBusy();
     }, 10000)) << "the frames stop";
-    // The sky under the star: the frame's middle value.
-    Plane last = PlaneOf(focus->GetFrame());
-    ASSERT_FALSE(last.pixels.empty());
+    // The sky beside the star: the frame's middle value.
     std::nth_element(last.pixels.begin(), last.pixels.begin() + static_cast<long>(last.pixels.size() / 2), last.pixels.end());
     const double sky = last.pixels[last.pixels.size() / 2];
     trace += "over a sky of " + std::to_string(sky);
     SCOPED_TRACE("peaks: " + trace);
-    EXPECT_EQ(subFrames, static_cast<int>(std::size(defocus))) << "every frame read the part around the star";
+    EXPECT_EQ(middles, static_cast<int>(std::size(defocus))) << "every frame read the middle of the chip";
     // The history rises to its peak and falls again: the best focus lies inside the run, and the star never
     // saturates, so the peak tells.
     const auto best = std::max_element(peaks.begin(), peaks.end());
@@ -327,6 +308,8 @@ void Night::Focus()
     EXPECT_LT(peaks.front() - sky, (*best - sky) * 0.5) << "the star stands out at best focus";
     EXPECT_LT(peaks.back() - sky, (*best - sky) * 0.5);
     EXPECT_GE(history->GetHistory().GetMaxOfMax(), *best);
+    // The whole chip read again for what follows (中央 なし), and the windows put away.
+    ASSERT_TRUE(AfxTestSelect(focus, CDlgCcdFocus::IDC_CENTER, 0)) << "中央 なし";
     CloseWindow(history);
     CloseWindow(focus);
 }

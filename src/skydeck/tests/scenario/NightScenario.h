@@ -13,7 +13,7 @@
 //
 // The night reaches the program only where an observer can: menu items found in the menu bar by command and
 // chosen after their popup's update (a greyed item fails the night), the menus' keys, toolbar and context-menu
-// items, dialog controls by id, mouse clicks and drags, a window's close button, file dialogs shown and
+// items, dialog controls by id, mouse clicks, a window's close button, file dialogs shown and
 // filled in, and only the settings the README names (SimSky/Defocus, Simulator/Guide..., Velelu/ControlUrl),
 // written into the settings file as the README tells. What remains, and why:
 // - Message boxes are answered through the framework's responder and context menus through its popup
@@ -436,8 +436,6 @@ protected:
     bool ToolButton(CToolBar& bar, UINT id);
     // The command id chosen from window's context menu, opened by a right click at (client) point at.
     bool ContextMenu(CWnd* window, CPoint at, UINT id);
-    // A drag with the left button held from one point of widget to another.
-    void Drag(QWidget* widget, QPoint from, QPoint to);
     // A window closed with its close button.
     void CloseWindow(CWnd* window);
     // Runs step on the next modal window that match takes, once it is up (not one that was up before); one
