@@ -10,6 +10,7 @@
 
 class QComboBox;
 class QLineEdit;
+class QAbstractItemView;
 class QListView;
 class QListWidget;
 class QTreeWidget;
@@ -30,7 +31,7 @@ void WireNotifications(QWidget* control);
 // The notifications of a tree (TVN_SELCHANGED, NM_CLICK, NM_DBLCLK) or report list (LVN_ITEMCHANGED ...).
 void WireTreeOrList(QTreeWidget* tree, bool listCtrl);
 // Keeps the list showing whole rows: what is left of its height below the last whole row stays blank.
-void KeepWholeRows(QListView* list);
+void KeepWholeRows(QAbstractItemView* list);
 // Makes the wrapper of the control's kind (CEdit for a QLineEdit ...), adopting the widget.
 std::unique_ptr<CWnd> MakeControlWrapper(QWidget* control, UINT id);
 

@@ -320,6 +320,7 @@ void fw::WireNotifications(QWidget* w)
         WireSlider(sl, false);
     } else if (auto* t = qobject_cast<QTreeWidget*>(w)) {
         fw::WireTreeOrList(t, IsListCtrl(t));
+        if (!IsListCtrl(t)) fw::KeepWholeRows(t);
     }
 }
 
