@@ -166,7 +166,13 @@ int CCcdEmulation::ReadImage(RECT rect, WORD* buffer, int /*main*/)
         CSimSkyFrame frame;
         frame.Prepare(pointing, size[0] > 0 ? size[0] : w * bin, size[1] > 0 ? size[1] : h * bin, pixel, m_dRunningExp,
                       look, static_cast<unsigned>(++m_nFrameSeed));
-        frame.Render(rect.left, rect.top, rect.right, rect.bottom, bin, dark, buffer);
+        // A centre read-out delivers the middle of the chip, from the frame's top left corner on.
+        int ox = 0, oy = 0;
+        if (m_byCenterRead >= 1 && m_byCenterRead <= 4) {
+            ox = std::max(0, ((size[0] > 0 ? size[0] / bin : w) - w) / 2);
+            oy = std::max(0, ((size[1] > 0 ? size[1] / bin : h) - h) / 2);
+        }
+        frame.Render(rect.left + ox, rect.top + oy, rect.right + ox, rect.bottom + oy, bin, dark, buffer);
     } else if (!dark && m_nFrameKind != CCD_FRAME_FLAT) {
         std::fill_n(buffer + static_cast<size_t>(NextBrightRow(h)) * w, w, kBrightSample);
     }
@@ -184,9 +190,10 @@ int CCcdEmulation::GetCoolerPower(double& level, int& power, int /*main*/)
 
 int CCcdEmulation::SetCoolerPower(int power, int /*main*/) { return power >= 0 && power <= 255 ? 1 : 0; }
 
-int CCcdEmulation::SetReadoutMode(int binXY[2], BYTE, int)
+int CCcdEmulation::SetReadoutMode(int binXY[2], BYTE centerRead, int)
 {
     if (binXY) m_nBin = std::max(1, binXY[0]);
+    m_byCenterRead = centerRead;
     return 1;
 }
 

@@ -82,6 +82,7 @@ private:
     double m_dConversionWait = 0.0;
     int m_nLoseAfterBlocks = -1;
     int m_nBin = 1;
+    BYTE m_byCenterRead = 0;  // 1..4: the frames are the middle 256 .. 2048 pixels a side of the chip
     unsigned m_nFrameSeed = 0;
     int m_nFrameKind = CCD_FRAME_LIGHT;  // of the running exposure
 };

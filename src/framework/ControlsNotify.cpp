@@ -324,7 +324,7 @@ void fw::WireNotifications(QWidget* w)
         WireSlider(sl, false);
     } else if (auto* t = qobject_cast<QTreeWidget*>(w)) {
         fw::WireTreeOrList(t, IsListCtrl(t));
-        fw::KeepWholeRows(t);
+        if (!IsListCtrl(t)) fw::KeepWholeRows(t);
     }
 }
 

@@ -1,11 +1,10 @@
-// A list box (or a tree, or a list control) shows whole rows: the bottom of its view that cannot hold a
-// whole row is left blank inside the frame, the way a list box of whole-row height shrinks to its last whole
-// row.
+// A list box or a tree shows whole rows: the bottom of its view that cannot hold a whole row is left blank
+// inside the frame, the way a list box of whole-row height shrinks to its last whole row.
 #include <QAbstractScrollArea>
 #include <QEvent>
-#include <QAbstractItemView>
 #include <QListView>
 #include <QPointer>
+#include <QTreeView>
 
 #include "ControlsInternal.h"
 
@@ -71,16 +70,17 @@ private:
     void Fit()
     {
         // A list being destroyed clears its model, which says so, while the keeper (its child) still
-        // listens: by then the list is no longer a list view, so the cast finds none and nothing is fitted.
-        QAbstractItemView* list = qobject_cast<QAbstractItemView*>(m_list.data());
+        // listens: by then the list is no longer a list or tree view, so the casts find none and nothing is
+        // fitted.
+        QListView* listView = qobject_cast<QListView*>(m_list.data());
+        QAbstractItemView* list = listView ? static_cast<QAbstractItemView*>(listView) : qobject_cast<QTreeView*>(m_list.data());
         if (!list) return;
         QAbstractItemModel* model = list->model();
         if (!model || model->rowCount(list->rootIndex()) == 0) return;
         // Before the view has laid its rows out, the delegate's measure of the first.
         int height = list->visualRect(model->index(0, 0, list->rootIndex())).height();
         if (height <= 0) height = list->sizeHintForRow(0);
-        const QListView* flat = qobject_cast<const QListView*>(list);
-        const int row = height + (flat ? flat->spacing() : 0);
+        const int row = height + (listView ? listView->spacing() : 0);
         if (row <= 0) return;
         QMargins (QAbstractScrollArea::*get)() const = &ViewMargins::viewportMargins;
         QMargins margins = (list->*get)();

@@ -128,3 +128,12 @@ int CCatGscWriter::WriteSimSky(const char* folder, double raDeg, double decDeg, 
     for (const SimSkyStar& s : SimSkyStars(raDeg, decDeg, radiusDeg, limitMag)) list.push_back({s.ra, s.dec, s.mag, 1});
     return Write(folder, list);
 }
+
+int CCatGscWriter::WriteWholeSimSky(const char* folder, double limitMag)
+{
+    std::vector<CCatGscWriterStar> list;
+    const std::vector<SimSkyStar> sky = SimSkyAllStars(limitMag);
+    list.reserve(sky.size());
+    for (const SimSkyStar& s : sky) list.push_back({s.ra, s.dec, s.mag, 1});
+    return Write(folder, list);
+}

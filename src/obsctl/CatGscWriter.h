@@ -27,6 +27,9 @@ public:
     // Writes the stars that the simulated cameras draw (SimStarSky.h) within radiusDeg of (raDeg, decDeg)
     // down to limitMag: a small catalogue that matches their frames.
     int WriteSimSky(const char* folder, double raDeg, double decDeg, double radiusDeg, double limitMag);
+    // Writes every star of the simulated sky down to limitMag: the chart's star data (the converted data
+    // when it is installed) and the simulated cameras' faint stars, so that a frame of any place matches.
+    int WriteWholeSimSky(const char* folder, double limitMag);
 
     const CString& GetErrorText() const { return m_strError; }
 

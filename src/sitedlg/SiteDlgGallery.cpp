@@ -16,7 +16,8 @@
 
 namespace {
 
-// The city list with the first folder open and its first city chosen.
+// The city list with the first folder open and its first city chosen, the focus on OK (as the dialog stands
+// when the choice is about to be taken), so that the picture does not depend on which window was drawn before.
 class CDlgCityShown : public CDlgCity {
 protected:
     BOOL OnInitDialog() override
@@ -27,6 +28,10 @@ protected:
             tree->Expand(folder, TVE_EXPAND);
             HTREEITEM item = tree->GetChildItem(folder);
             tree->SelectItem(item ? item : folder);
+        }
+        if (CWnd* ok = GetDlgItem(IDOK)) {
+            GotoDlgCtrl(ok);
+            return FALSE;
         }
         return TRUE;
     }

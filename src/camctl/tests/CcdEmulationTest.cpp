@@ -154,3 +154,41 @@ TEST(CcdEmulation, ReadsTheSimulatedSkyWhileAMountPoints)
     EXPECT_GT(*lo, level - 1000.0);
     EXPECT_LT(*hi, level + 1000.0) << "evenly lit";
 }
+
+// A centre read-out (the focus window's 中央 of an interface-unit camera) delivers the middle of the simulated
+// sky's frame: the stars the whole chip shows there, at their places less the middle's corner.
+TEST(CcdEmulation, CentreReadOutIsTheMiddleOfTheChip)
+{
+    const CSimSkyPointedAt pointed(83.8, -5.4, 800.0);
+    CCcdEmulation cam;
+    ASSERT_TRUE(cam.Open(CCD_PORT_USB1));
+    int size[2] = {0, 0};
+    cam.GetImageSize(size, 1);
+    const int w = size[0], h = size[1], side = 256;
+    ASSERT_GT(std::min(w, h), side);
+    auto brightest = [&](BYTE centre, int fw, int fh) {
+        int bin[2] = {1, 1};
+        cam.SetReadoutMode(bin, centre, 1);
+        cam.SetExposureTime(0.1, 1);
+        cam.StartExposure(0, 1, 0);
+        std::vector<WORD> s(static_cast<size_t>(fw) * fh);
+        EXPECT_TRUE(cam.ReadImage(CRect(0, 0, fw, fh), s.data(), 1));
+        cam.FinishExposure(1);
+        return std::make_pair(s, fw);
+    };
+    const auto [full, fullWidth] = brightest(0, w, h);
+    const auto [middle, middleWidth] = brightest(1, side, side);
+    // The brightest pixel of the middle read and of the same square of the whole chip lie at the same place.
+    const int ox = (w - side) / 2, oy = (h - side) / 2;
+    size_t inFull = 0, inMiddle = 0;
+    WORD topFull = 0;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const WORD f = full[static_cast<size_t>(y + oy) * fullWidth + x + ox];
+            if (f > topFull) topFull = f, inFull = static_cast<size_t>(y) * side + x;
+            if (middle[static_cast<size_t>(y) * middleWidth + x] > middle[inMiddle]) inMiddle = static_cast<size_t>(y) * side + x;
+        }
+    EXPECT_GT(topFull, 1200) << "a star in the middle of the chip";
+    EXPECT_EQ(inMiddle % side, inFull % side);
+    EXPECT_EQ(inMiddle / side, inFull / side);
+}

@@ -45,9 +45,10 @@ double AngularDistance(double ra1, double dec1, double ra2, double dec2)
     return std::acos(std::clamp(c, -1.0, 1.0)) / kRad;
 }
 
-// Filler stars of the cell [ra, ra+1) x [dec, dec+1) degrees.
-void AddFillerCell(int ra, int dec, double limitMag, double raC, double decC, double radius,
-                   std::vector<SimSkyStar>* out)
+// The filler stars of the cell [ra, ra+1) x [dec, dec+1) degrees down to limitMag, each handed to take. A
+// cell's stars depend on the cell alone, so every query and every catalogue made from them agree.
+template <typename Take>
+void ForFillerCell(int ra, int dec, double limitMag, Take&& take)
 {
     const double area = (std::sin((dec + 1) * kRad) - std::sin(dec * kRad)) / kRad;  // square degrees
     CellRandom rng(static_cast<std::uint64_t>((ra + 360) * 1000 + (dec + 100)));
@@ -60,7 +61,7 @@ void AddFillerCell(int ra, int dec, double limitMag, double raC, double decC, do
         // Counts grow by 10^0.4 per magnitude down to the faintest; the bright end is cut off.
         s.mag = kFaintest + std::log10(std::max(rng.Unit(), 1e-12)) / 0.4;
         if (s.mag < kFillerBright || s.mag > limitMag) continue;
-        if (AngularDistance(s.ra, s.dec, raC, decC) <= radius) out->push_back(s);
+        take(s);
     }
 }
 
@@ -167,9 +168,24 @@ std::vector<SimSkyStar> SimSkyStars(double raDeg, double decDeg, double radiusDe
         const double halfRa = allRa ? 180.0 : radiusDeg / std::max(cosEdge, 1e-6) + 1.0;
         const int raLo = allRa ? 0 : static_cast<int>(std::floor(raDeg - halfRa));
         const int raHi = allRa ? 359 : static_cast<int>(std::floor(raDeg + halfRa));
-        for (int ra = raLo; ra <= raHi; ++ra) AddFillerCell(((ra % 360) + 360) % 360, dec, limitMag, raDeg, decDeg, radiusDeg, &stars);
+        for (int ra = raLo; ra <= raHi; ++ra)
+            ForFillerCell(((ra % 360) + 360) % 360, dec, limitMag, [&](const SimSkyStar& s) {
+                if (AngularDistance(s.ra, s.dec, raDeg, decDeg) <= radiusDeg) stars.push_back(s);
+            });
     }
     std::sort(stars.begin(), stars.end(), [](const SimSkyStar& a, const SimSkyStar& b) { return a.mag < b.mag; });
+    return stars;
+}
+
+std::vector<SimSkyStar> SimSkyAllStars(double limitMag)
+{
+    std::vector<SimSkyStar> stars;
+    limitMag = std::min(limitMag, kFaintest);
+    if (auto catalogs = chart::CurrentCatalogs())
+        for (const chart::CatalogStar& s : catalogs->stars)
+            if (s.mag <= limitMag) stars.push_back({s.ra, s.dec, s.mag});
+    for (int dec = -90; dec < 90; ++dec)
+        for (int ra = 0; ra < 360; ++ra) ForFillerCell(ra, dec, limitMag, [&](const SimSkyStar& s) { stars.push_back(s); });
     return stars;
 }
 

@@ -59,6 +59,10 @@ bool SimSkyActive(SimSkyPointing* pointing);
 // Stars within radiusDeg of (raDeg, decDeg) down to limitMag (at most 13), brightest first.
 std::vector<SimSkyStar> SimSkyStars(double raDeg, double decDeg, double radiusDeg, double limitMag);
 
+// Every star of the simulated sky down to limitMag (at most 13), in no particular order: the stars SimSkyStars
+// gives around any place, for a catalogue of the whole sky.
+std::vector<SimSkyStar> SimSkyAllStars(double limitMag);
+
 // One frame's stars projected onto a chip (north up and east left at roll 0, the pointing at the chip's
 // centre), to be drawn row by row.
 class CSimSkyFrame {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
 #include <QAbstractSlider>
 #include <QApplication>
 #include <QComboBox>
@@ -376,6 +377,33 @@ TEST(Controls, ListBoxShowsWholeRowsAndPathsByTheirFileName)
     combo->SetCurSel(combo->GetCount() - 1);
     EXPECT_EQ(box->toolTip(), QString::fromUtf8(path));
     EXPECT_EQ(box->itemData(box->count() - 1, Qt::ToolTipRole).toString(), QString::fromUtf8(path));
+    dlg.DestroyWindow();
+}
+
+// A tree with more rows than it shows keeps to whole rows too (a city list of every country's towns).
+TEST(Controls, TreeShowsWholeRows)
+{
+    CNotesDlg dlg;
+    ASSERT_TRUE(dlg.Create(IDD_FWTEST));
+    dlg.ShowWindow(SW_SHOW);
+    auto* tree = Item<CTreeCtrl>(dlg, 1016);
+    auto* view = qobject_cast<QTreeWidget*>(tree->GetWidget());
+    ASSERT_NE(view, nullptr);
+    HTREEITEM folder = tree->InsertItem("場所");
+    for (int i = 0; i < 40; ++i) tree->InsertItem("New York City", folder);
+    tree->Expand(folder, TVE_EXPAND);
+    QApplication::processEvents();
+    const int rowHeight = view->visualItemRect(view->topLevelItem(0)).height();
+    ASSERT_GT(rowHeight, 0);
+    for (int extra = 0; extra < rowHeight; extra += 3) {
+        view->resize(view->width(), 2 * view->frameWidth() + 6 * rowHeight + extra);
+        QApplication::processEvents();
+        const QScrollBar* across = view->horizontalScrollBar();
+        const int room = view->height() - 2 * view->frameWidth() - (across->isVisible() ? across->height() : 0) -
+                         (view->header()->isVisible() ? view->header()->height() : 0);
+        EXPECT_EQ(view->viewport()->height() % rowHeight, 0) << "extra " << extra;
+        EXPECT_GT(view->viewport()->height(), room - rowHeight) << "no more than a part row left blank, extra " << extra;
+    }
     dlg.DestroyWindow();
 }
 

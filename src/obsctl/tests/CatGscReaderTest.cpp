@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
@@ -16,6 +19,7 @@
 #include "CatGscReader.h"
 #include "CatGscWriter.h"
 #include "FxConv.h"
+#include "SimStarSky.h"
 
 namespace {
 
@@ -244,6 +248,79 @@ TEST(CatGscWriter, StarListIsReadAndBadLinesNamed)
     stars.clear();
     EXPECT_EQ(writer.ReadList(path.c_str(), &stars), 0);
     EXPECT_NE(writer.GetErrorText().str().find(":2:"), std::string::npos) << writer.GetErrorText().str();
+}
+
+// Runs program with args; its exit code and what it said on stderr.
+std::pair<int, std::string> RunProgram(const QString& program, const QStringList& args)
+{
+    QProcess run;
+    run.start(program, args);
+    if (!run.waitForFinished(120000)) return {-1, "timed out"};
+    return {run.exitCode(), run.readAllStandardError().toStdString()};
+}
+
+// The catalogue a user with a real camera makes from the GSC 1.x text files, as the README says: the star list
+// from tools/cxs-build, the layers from gscwrite. The image matching reads the stars back (its class mask
+// keeps the stars; an object measured on two plates is there once, from its better entry).
+TEST(CatGscWrite, RealSkyCatalogueFromGscTextFiles)
+{
+    const QString python = QStandardPaths::findExecutable("python3");
+    if (python.isEmpty()) GTEST_SKIP() << "no python3 for tools/cxs-build";
+    QTemporaryDir dir;
+    const QString list = dir.filePath("stars.txt"), folder = dir.filePath("gsc catalogue");
+    const QString root = QStringLiteral(OBSCTL_SOURCE_ROOT);
+    auto [code, said] = RunProgram(python, {root + "/tools/cxs-build", "gsc",
+                                            root + "/src/controls/chartengine/tests/data/gsc-sample.dat", list});
+    ASSERT_EQ(code, 0) << said;
+    std::tie(code, said) = RunProgram(QStringLiteral(GSCWRITE_PROGRAM), {list, folder});
+    ASSERT_EQ(code, 0) << said;
+    CCatGscReader reader;
+    ASSERT_TRUE(reader.SetPaths(folder.toUtf8().constData(), folder.toUtf8().constData()));
+    const auto pleiades = Search(reader, 56.7, 24.1, 0.5, 14.0);
+    EXPECT_EQ(pleiades.size(), 2u) << "the stars of the region, not its galaxy or non-star";
+    EXPECT_TRUE(Holds(pleiades, 56.7, 24.1));
+    EXPECT_TRUE(Holds(pleiades, 56.6001, 24.0001)) << "the twice-measured star from its better entry";
+    EXPECT_FALSE(Holds(pleiades, 56.6, 24.0));
+    EXPECT_EQ(Search(reader, 56.7, 24.1, 0.5, 14.0, 2).size(), 1u) << "the galaxy under its own class";
+    CCatGscReader south;
+    ASSERT_TRUE(south.SetPaths(folder.toUtf8().constData(), folder.toUtf8().constData()));
+    EXPECT_TRUE(Holds(Search(south, 200.0, -40.0, 0.2, 14.0), 200.0, -40.0));
+}
+
+// The catalogue of the simulated sky that gscwrite makes for the image matching holds, wherever the mount
+// points, every star the simulated cameras draw there down to its limit: across zero right ascension, at the
+// poles, in the north and the south.
+TEST(CatGscWrite, SimulatedSkyCatalogueHoldsTheCamerasStarsEverywhere)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("sky");
+    const auto [code, said] = RunProgram(QStringLiteral(GSCWRITE_PROGRAM), {"--simulated-sky", "--limit", "9.5", folder});
+    ASSERT_EQ(code, 0) << said;
+    const struct {
+        double ra, dec;
+    } places[] = {{83.82, -5.39}, {0.1, 30.0}, {359.9, -60.0}, {150.0, 89.5}, {10.0, -89.6}, {200.0, 5.0}};
+    for (const auto& p : places) {
+        SCOPED_TRACE(std::to_string(p.ra) + " " + std::to_string(p.dec));
+        CCatGscReader reader;
+        ASSERT_TRUE(reader.SetPaths(folder.toUtf8().constData(), folder.toUtf8().constData()));
+        const auto found = Search(reader, p.ra, p.dec, 1.0, 9.5);
+        const std::vector<SimSkyStar> drawn = SimSkyStars(p.ra, p.dec, 1.0, 9.5);
+        ASSERT_FALSE(drawn.empty());
+        int missing = 0;
+        for (const SimSkyStar& s : drawn) missing += !Holds(found, s.ra, s.dec);
+        EXPECT_EQ(missing, 0) << "of " << drawn.size() << " stars";
+    }
+    // Made again, the same catalogue.
+    const QString again = dir.filePath("again");
+    ASSERT_EQ(RunProgram(QStringLiteral(GSCWRITE_PROGRAM), {"--simulated-sky", "--limit", "9.5", again}).first, 0);
+    for (int layer = 1; layer <= 8; ++layer) {
+        const QString name = QString("/VELGSC%1.DAT").arg(layer);
+        QFile a(folder + name), b(again + name);
+        ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly)) << layer;
+        EXPECT_TRUE(a.readAll() == b.readAll()) << "layer " << layer;
+    }
+    EXPECT_NE(RunProgram(QStringLiteral(GSCWRITE_PROGRAM), {"--simulated-sky", "--limit", "20", folder}).first, 0)
+        << "a limit past the simulated sky's faintest stars is refused";
 }
 
 }  // namespace

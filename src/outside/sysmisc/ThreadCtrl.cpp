@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "FwCheck.h"
+#include "FwClock.h"
 
 namespace {
 
@@ -148,5 +149,15 @@ void CThreadCtrl::Pause()
         return;
     }
     std::unique_lock<std::mutex> wake(m_wakeMutex);
+    if (AfxIsTestClockPumped()) {
+        // A test's thread runs the program's clock faster than real time: the pause is the program's time,
+        // as the time-outs of the requests the next pass takes are, so it ends when that clock has moved on
+        // (or after its length in real time at the latest).
+        const std::int64_t end = AfxTickCount64() + ms;
+        const auto realEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!m_stop && AfxTickCount64() < end && AfxIsTestClockPumped() && std::chrono::steady_clock::now() < realEnd)
+            m_wake.wait_for(wake, std::chrono::microseconds(200), [this] { return m_stop.load(); });
+        return;
+    }
     m_wake.wait_for(wake, std::chrono::milliseconds(ms), [this] { return m_stop.load(); });
 }

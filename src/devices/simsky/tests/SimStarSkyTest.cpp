@@ -234,7 +234,8 @@ TEST(SimStarSky, FocusRunPeaksAtBestFocusWithStarsInEveryFrame)
         std::uint16_t peak = 0;
         for (int y = 192; y < 320; ++y)
             for (int x = 192; x < 320; ++x) peak = std::max(peak, shot.samples[static_cast<size_t>(y) * 512 + x]);
-        brightest.push_back(peak);
+        EXPECT_LT(peak, 65535) << "defocus " << d;
+        brightest.push_back(static_cast<int>(peak - shot.Median()));
     }
     std::string trace;
     for (int b : brightest) trace += std::to_string(b) + " ";
@@ -242,8 +243,8 @@ TEST(SimStarSky, FocusRunPeaksAtBestFocusWithStarsInEveryFrame)
     const auto best = std::max_element(brightest.begin(), brightest.end()) - brightest.begin();
     EXPECT_GT(best, 0);
     EXPECT_LT(best, static_cast<long>(brightest.size()) - 1);
-    EXPECT_LT(brightest.front(), 0.8 * brightest[static_cast<size_t>(best)]);
-    EXPECT_LT(brightest.back(), 0.8 * brightest[static_cast<size_t>(best)]);
+    EXPECT_LT(brightest.front(), 0.5 * brightest[static_cast<size_t>(best)]);
+    EXPECT_LT(brightest.back(), 0.5 * brightest[static_cast<size_t>(best)]);
     // Seeing from the settings widens the stars the same way.
     ASSERT_TRUE(CRegistry::Write(kSimSkySection, "Seeing", 5.5));
     EXPECT_EQ(SimSkyGetLook().seeingArcsec, 5.5);

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "FwCheck.h"
+#include "FwClock.h"
+#include "TestClockPump.h"
 #include "ThreadCtrl.h"
 
 namespace {
@@ -146,6 +148,23 @@ TEST(ThreadCtrl, ZeroIntervalRunsPassAfterPass)
     EXPECT_TRUE(r.WaitPasses(200));
     r.SetInterval(600000);
     EXPECT_EQ(r.End(), 1);
+}
+
+// While a test's thread runs the program's clock fast, the pause between passes is the program's time: a
+// worker pausing a minute between passes makes passes as that clock moves on, and still ends at once.
+TEST(ThreadCtrl, APauseIsTheProgramsTimeWhileATestRunsItsClockFast)
+{
+    AfxSetTestClock(1800000000.0, 0);
+    {
+        Recorder r(60000);
+        TestClockPump pump(200);  // 200 ms of the program's time every 0.2 ms: a minute in about 60 ms
+        ASSERT_EQ(r.Start(nullptr), 1);
+        EXPECT_TRUE(r.WaitPasses(4)) << "passes a minute of the program's time apart";
+        const auto t0 = std::chrono::steady_clock::now();
+        EXPECT_EQ(r.End(), 1);
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s);
+    }
+    AfxClearTestClock();
 }
 
 TEST(ThreadCtrl, AThrowingPassDoesNotEndTheThread)

@@ -24,6 +24,7 @@ namespace night {
 
 namespace {
 
+constexpr UINT kCometList = 23067;  // 星図 > 彗星(&O)...
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDeg = kPi / 180.0;
 constexpr double kGauss = 0.01720209895;     // AU^1.5 per day
@@ -238,7 +239,7 @@ void Night::UpdateCometsAndShowOne()
 
     CString done;
     size_t questions = boxes.size();
-    RunCommandDialog(CMainFrame::ID_ELEMENT_UPDATE, [&](CWnd* d) {
+    MenuDialog(CMainFrame::ID_ELEMENT_UPDATE, [&](CWnd* d) {
         ASSERT_TRUE(AfxTestClick(d, 30006)) << "scan";
         ASSERT_TRUE(WaitUntil([&] { return static_cast<COrrEluDlg*>(d)->GetState() == 2; }, 10000)) << "the server's list";
         auto* list = static_cast<CCheckListBox*>(d->GetDlgItem(30009));
@@ -265,24 +266,23 @@ void Night::UpdateCometsAndShowOne()
     name.Format("? Solar.Comet.no%d.EnglishName", count);
     EXPECT_EQ(frame->ChartDoit(name), "Nightwatch");
 
-    // The chart pointed at the computed place from the command input, in equatorial coordinates.
+    // The chart pointed at the computed place from the command input (Ctrl+Space), in equatorial coordinates.
     CString statement;
     statement.Format("View.Mode = Mode(eqt);View.Center.Track = FALSE;View.Center = EQT(%.6f,%.6f);View.Angle = 20",
                      ra, dec);
-    RunCommandDialog(23051, [&](CWnd* d) {
-        AfxTestSetText(d, 1003, statement);
-        AfxTestClick(d, IDOK);
+    KeyDialog(Qt::Key_Space, Qt::ControlModifier, [&](CWnd* d) {
+        EXPECT_TRUE(AfxTestSetText(d, 1003, statement));
+        EXPECT_TRUE(AfxTestClick(d, IDOK));
     });
     // The bar's header shows the new view angle by the clock's next tick.
     EXPECT_TRUE(WaitUntil([&] {
         Pump(1);
         return AfxTestText(&frame->m_wndCorVel, CBarCorVel::IDC_STATUS).Find(" 20.0度 ") >= 0;
     }, 3000)) << AfxTestText(&frame->m_wndCorVel, CBarCorVel::IDC_STATUS).GetString();
-    frame->ChartDoit("Show Velar");
     const QImage without = ChartPicture(frame);
 
     // The comet list from the chart menu: the new comet from the hidden list to the shown one.
-    RunCommandDialog(23067, [&](CWnd* d) {
+    MenuDialog(kCometList, [&](CWnd* d) {
         auto* hidden = static_cast<CListBox*>(d->GetDlgItem(1027));
         auto* shown = static_cast<CListBox*>(d->GetDlgItem(1028));
         ASSERT_TRUE(hidden && shown);
@@ -306,7 +306,6 @@ void Night::UpdateCometsAndShowOne()
         << "the chart's place " << chartRa << "h " << chartDec << " beside the orbit's " << ra << "h " << dec;
 
     // Drawn where the elements put it: the picture changes at the centre of the view.
-    frame->ChartDoit("Show Velar");
     const QImage with = ChartPicture(frame);
     SnapChart("comet_on_chart", "星図に彗星");
     ASSERT_EQ(with.size(), without.size());

@@ -94,9 +94,8 @@ void Night::DitheredSeries()
     CCat* cat = frame->m_pCat;
     ASSERT_FALSE(seriesFolder.isEmpty()) << "the series ran";
     ditherFolder = data + "/night/dither";
-    // The goto's target (the first of the find step's list, high at this hour) and where the mount reads it
-    // points, for the frames' cards.
-    targetName = "M42";
+    // Where the mount reads it points at the goto's target, for the frames' cards.
+    ASSERT_FALSE(targetName.isEmpty()) << "the goto's target";
     {
         double ra = 0, dec = 0;
         ASSERT_TRUE(cat->TelGetPos(&ra, &dec));
@@ -111,24 +110,21 @@ void Night::DitheredSeries()
     const double scale = std::fabs(ReadSavedFrameCards((seriesFolder + "/" + series[0]).toStdString()).Number("CDELT1")) * 3600.0;
     ASSERT_TRUE(scale > 0.1 && scale < 20) << "arcseconds a pixel: " << scale;
 
-    // The pad from the telescope bar.
-    frame->m_wndTelescopeBar.OnUpdateCmdUI(frame, TRUE);
+    // The pad from the telescope bar's button, pressed in while the pad shows (it came up with the mount's
+    // connection); pressed again it brings back a pad that was closed.
+    if (!frame->m_wndTelescopeBar.IsVisible()) ASSERT_TRUE(Menu(CMainFrame::ID_VIEW_TELESCOPEBAR));
+    Pump();
     QAction* padButton = frame->m_wndTelescopeBar.GetButtonAction(frame->m_wndTelescopeBar.CommandToIndex(CMainFrame::ID_TEL_PAD));
     ASSERT_NE(padButton, nullptr) << "the telescope bar has the pad's button";
-    if (!frame->m_wndTelescopeBar.IsVisible()) frame->ShowControlBar(&frame->m_wndTelescopeBar, TRUE, FALSE);
-    // The pad came up with the mount's connection; the button, pressed in while it shows, brings it back
-    // when it was closed.
-    if (!padButton->isChecked()) padButton->trigger();
+    if (!padButton->isChecked()) ASSERT_TRUE(ToolButton(frame->m_wndTelescopeBar, CMainFrame::ID_TEL_PAD));
     Pump();
-    frame->m_wndTelescopeBar.OnUpdateCmdUI(frame, TRUE);
     EXPECT_TRUE(padButton->isChecked());
     CDlgTelPad* pad = frame->m_pTelPad;
     ASSERT_TRUE(pad && pad->GetSafeHwnd() && pad->IsWindowVisible()) << "the pad shows";
     ASSERT_TRUE(AfxTestSelect(pad, CDlgTelPad::IDC_SPEED, 0)) << "the slowest speed";
 
-    frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_EXPOSURE);
-    CDlgExposure* d = frame->m_pDlgExposure;
-    ASSERT_TRUE(d && d->GetSafeHwnd() && d->IsWindowVisible()) << "Ctrl+T shows the exposure window";
+    CDlgExposure* d = ShowExposureWindow();
+    ASSERT_TRUE(d);
     using Exp = CDlgExposure;
     ASSERT_TRUE(AfxTestSelect(d, Exp::IDC_EXP_CMB_TYPE, 0));
     AfxTestSetText(d, Exp::IDC_EXP_EDT_TIME, "60");
@@ -163,21 +159,19 @@ void Night::DitheredSeries()
             TestClockPump exposing(kExposurePumpMs);
             ASSERT_TRUE(AfxTestClick(d, Exp::IDC_EXP_BTN_EXPOSE));
             ASSERT_TRUE(WaitUntil([&] {
+                Pump(1);
                 return QDir(ditherFolder).entryList(QDir::Files).size() > before && !cat->IsBusy();
             }, 60000)) << "dithered frame " << i + 1 << " was never saved";
         }
         taken.endUtc = AfxGetUnixTime();
-        ASSERT_TRUE(WaitUntil([&] {
-            AfxTestFireTimer(d, Exp::kStatusTimer);
-            return d->GetDlgItem(Exp::IDC_EXP_CMB_TYPE)->IsWindowEnabled() != FALSE;
-        }, 15000)) << "the window never saw the frame's end";
+        ASSERT_TRUE(ExposureWindowIdle(d)) << "the window never saw the frame's end";
         const QStringList files = QDir(ditherFolder).entryList(QDir::Files, QDir::Time | QDir::Reversed);
         taken.path = ditherFolder + "/" + files.back();
         ditherFrames.push_back(taken);
     }
     for (const CString& box : boxes) ADD_FAILURE() << "a box while dithering: " << box.GetString();
     Snap(d, "dither_done", "ディザリングした6枚");
-    d->ShowWindow(SW_HIDE);
+    CloseWindow(d);
     AfxTestClick(pad, IDCANCEL);
     Pump();
     EXPECT_FALSE(pad->IsWindowVisible()) << "the pad is put away";
@@ -222,7 +216,7 @@ void Night::StackDithered()
     using BC = CDlgBatchComposit;
     CString report, secondReport, gapShown;
     bool stayedOpen = false;
-    RunCommandDialog(ID_IMG_BATCH_COMPOSIT, [&](CWnd* d) {
+    MenuDialog(ID_IMG_BATCH_COMPOSIT, [&](CWnd* d) {
         ChooseMatchedAverage(d, paths, "[ 6枚 ]");
         // A stack run by OK into a new image of this title; the last box it shows (its summary).
         const auto stackAs = [&](const char* title) {
@@ -306,10 +300,10 @@ void Night::StackDithered()
                                << widths << ")";
 
     // Both stacks put away: the saved one, then the first, unsaved one without saving it.
-    frame->SendMessage(WM_COMMAND, ID_FILE_CLOSE);
+    Menu(ID_FILE_CLOSE);
     Pump(10);
     answers = {IDNO};
-    frame->SendMessage(WM_COMMAND, ID_FILE_CLOSE);
+    Menu(ID_FILE_CLOSE);
     Pump(10);
     answers.clear();
     EXPECT_EQ(app->GetDocumentCount(), 0) << "the workbench is put away";

@@ -17,11 +17,12 @@
 
 namespace night {
 
-// The device questions (keep cooling at a disconnect, the relay guide's confirmations) are the waiting
-// dialog's "display" switch; the night answers none of them.
+// README step 4: the questions before each device action (connect, keep cooling at a disconnect, the relay
+// guide's confirmations) are 設定 > その他設定's "表示する" switch; the night answers none of them after the
+// connections.
 void Night::ConfirmationsOff()
 {
-    RunCommandDialog(CMainFrame::ID_CAT_WAITING, [&](CWnd* d) {
+    MenuDialog(CMainFrame::ID_CAT_WAITING, [&](CWnd* d) {
         ASSERT_TRUE(AfxTestCheck(d, CDlgCatWaiting::IDC_WTG_CHK_MSGBOX, 0));
         Snap(d, "confirmations_off", "確認メッセージを表示しない");
         AfxTestClick(d, IDOK);
@@ -34,14 +35,11 @@ void Night::ConfirmationsOff()
 void Night::Guide()
 {
     CCat* cat = frame->m_pCat;
-    CRegistry::Write("AutoGuide", "UsePseudoStar", 0);
-    CRegistry::Write("AutoGuide", "OutputLog", 0);
-
-    // The simulated camera's sky, from the settings file: its mount is a little off the pole and its worm has
-    // a period of four minutes.
-    CRegistry::Write(kSbigSimSection, "GuideDriftX", 0.004);  // pixels per second
-    CRegistry::Write(kSbigSimSection, "GuideDriftY", -0.003);
-    CRegistry::Write(kSbigSimSection, "GuidePeriodicX", 0.4);  // pixels
+    // The simulated mount's guiding errors, as the README sets them in the settings file: a little off the
+    // pole, and a worm with a period of four minutes.
+    CRegistry::Write(kSbigSimSection, "GuideDriftX", 0.02);  // pixels per second
+    CRegistry::Write(kSbigSimSection, "GuideDriftY", -0.015);
+    CRegistry::Write(kSbigSimSection, "GuidePeriodicX", 1.5);  // pixels
     CRegistry::Write(kSbigSimSection, "GuidePeriodSec", 240.0);
     CRegistry::Write(kSbigSimSection, "GuideNoise", 15.0);
     // The night's clock runs guideTimeScale times faster than real time at most while the night guides.
@@ -49,7 +47,7 @@ void Night::Guide()
     auto guiding = std::make_unique<TestClockPump>(guidePumpMs);
 
     // The device dialog: the SBIG camera's tracking chip on the sub port beside the emulated camera.
-    RunCommandDialog(CMainFrame::ID_CAT_CONFIG, [&](CWnd* d) {
+    KeyDialog(Qt::Key_E, Qt::ControlModifier, [&](CWnd* d) {
         EXPECT_TRUE(SelectByData(d, CDlgCatConfig::IDC_CCD_SUB, CCD_TYPE_SBIG_TRACKING));
         EXPECT_TRUE(SelectByData(d, CDlgCatConfig::IDC_PORT_SUB, CCD_PORT_USB1));
         AfxTestClick(d, CDlgCatConfig::IDC_CONNECT_SUB);
@@ -59,8 +57,8 @@ void Night::Guide()
     ASSERT_EQ(cat->CcdIsConnected(0), 1) << "the imaging camera";
     ASSERT_EQ(cat->CcdIsConnected(1), 1) << "the tracking chip";
 
-    // The guide window: a guide frame and its star.
-    frame->SendMessage(WM_COMMAND, CMainFrame::ID_AUTO_GUIDE);
+    // The guide window (Ctrl+G): a guide frame and its star.
+    Key(Qt::Key_G, Qt::ControlModifier);
     CDlgAOGuide* guide = frame->m_pDlgAOGuide;
     ASSERT_TRUE(guide && guide->GetSafeHwnd() && guide->IsWindowVisible()) << "the guide command shows the window";
     using G = CDlgAOGuide;
@@ -110,7 +108,7 @@ void Night::Guide()
         return cat->CcdIsInAutoGuide(1) == 1;
     }, 10000)) << "the guide camera guides";
     // A guiding camera is busy: the device dialog does not disconnect it.
-    RunCommandDialog(CMainFrame::ID_CAT_CONFIG, [&](CWnd* d) {
+    KeyDialog(Qt::Key_E, Qt::ControlModifier, [&](CWnd* d) {
         boxes.clear();
         answers.push_back(IDOK);
         AfxTestClick(d, CDlgCatConfig::IDC_CONNECT_SUB);
@@ -152,8 +150,11 @@ void Night::Guide()
     // The status bar's on/off repetition works an AO unit of the imaging camera; the emulated camera has
     // none, so relay guiding offers no such cycle.
     EXPECT_FALSE(bar->GetDlgItem(CBarAOGuideStatus::IDC_DITHER)->IsWindowEnabled());
+    // Relay guiding shows the last deviation (ずれの量 X and Y); the RMS belongs to AO guiding and stays empty.
     EXPECT_FALSE(AfxTestText(bar, CBarAOGuideStatus::IDC_DX).IsEmpty());
     EXPECT_FALSE(AfxTestText(bar, CBarAOGuideStatus::IDC_DY).IsEmpty());
+    EXPECT_TRUE(AfxTestText(bar, CBarAOGuideStatus::IDC_RMS).IsEmpty());
+    EXPECT_FALSE(bar->GetDlgItem(CBarAOGuideStatus::IDC_RMS)->IsWindowEnabled());
     Snap(bar, "guiding", "オートガイド中");
     Snap(history, "guide_history", "ガイドの履歴");
 
@@ -161,7 +162,7 @@ void Night::Guide()
     // a series the controller lets guiding settle (ten seconds unless set); the night's guiding is steady,
     // so the observer shortens that wait in the waiting dialog.
     guiding.reset();
-    RunCommandDialog(CMainFrame::ID_CAT_WAITING, [&](CWnd* d) {
+    MenuDialog(CMainFrame::ID_CAT_WAITING, [&](CWnd* d) {
         EXPECT_EQ(AfxTestText(d, CDlgCatWaiting::IDC_WTG_EDT_AG), "10.0");
         AfxTestSetText(d, CDlgCatWaiting::IDC_WTG_EDT_AG, nightLength.guideSettle);
         Snap(d, "guide_settle_wait", "ガイド時の撮影待機時間");
@@ -195,7 +196,7 @@ void Night::StopGuiding()
     Pump(5);
     EXPECT_FALSE(bar->IsShown()) << "the status bar closes";
     EXPECT_EQ(cat->CcdIsInAutoGuide(1), 0) << "guiding ended";
-    if (history->GetSafeHwnd()) history->ShowWindow(SW_HIDE);
+    if (history->GetSafeHwnd() && history->IsWindowVisible()) CloseWindow(history);
 }
 
 }  // namespace night

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "SavedFrameCheck.h"
+#include "VelImage.h"
 
 namespace night {
 
@@ -44,6 +45,22 @@ inline Plane ReadPlane(const QString& path)
     fits_close_file(file, &status);
     if (status) plane.pixels.clear();
     else plane.width = axes[0], plane.height = axes[1];
+    return plane;
+}
+
+// The first plane of an image the program shows, as floats.
+inline Plane PlaneOf(const CVelImage& image)
+{
+    Plane plane;
+    const int w = image.GetWidth(), h = image.GetHeight();
+    if (w <= 0 || h <= 0) return plane;
+    plane.pixels.resize(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y) {
+        const float* row = image.GetRowAdr(y, 0);
+        if (!row) return Plane();
+        std::copy(row, row + w, plane.pixels.begin() + static_cast<std::ptrdiff_t>(y) * w);
+    }
+    plane.width = w, plane.height = h;
     return plane;
 }
 

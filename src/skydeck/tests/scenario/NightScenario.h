@@ -1,13 +1,29 @@
 // A night at the telescope in the real program: the application object starts offscreen on fresh settings
-// and data folders (the test main's), and the night is driven as an observer drives it, by menu command,
-// key and control id: the site from the city list, the cameras and the mount in the device dialog, the
-// search, goto and sync after an image match, focus and the dark, guiding, a series with auto-save while
-// guiding, a sequential list and a mosaic, the workbench, a comet update, and the close that asks about the
-// unsaved image and stores the layout for the next start. The devices are the emulated camera, the
-// simulated SBIG camera's tracking chip (guiding) and the simulated mount (whose sky the simulated cameras
-// draw). The steps follow the README's walk-through of a first night and carry its step numbers; each leaves
-// pictures of the windows it used in build/scenario/, named by step, with an index page. A picture of the
-// chart without stars or of a camera frame without a detected star fails the night.
+// and data folders (the test main's), with whichever chart and site data is installed, and the night is
+// driven as the README's walk-through tells an observer to drive it, step by step and by its step numbers:
+// the site from the city list, the cameras and the mount in the device dialog, the search and the goto, the
+// sync after an image match against the catalogue made as the README says, focus on one star, the dark and
+// the flat, guiding, a series with auto-save while guiding, a dithered series, a sequential list and a mosaic,
+// the workbench, a comet update, and the close that asks about the unsaved image and stores the layout for the
+// next start. A second test takes the first six steps in the afternoon. The devices are the emulated camera,
+// the simulated SBIG camera's tracking chip (guiding) and the simulated mount (whose sky the simulated cameras
+// draw). Each step leaves pictures of the windows it used in build/scenario/, named by step, with an index
+// page. A picture of the night's chart without stars or of a camera frame without a detected star fails the
+// night.
+//
+// The night reaches the program only where an observer can: menu items found in the menu bar by command and
+// chosen after their popup's update (a greyed item fails the night), the menus' keys, toolbar and context-menu
+// items, dialog controls by id, mouse clicks, a window's close button, file dialogs shown and
+// filled in, and only the settings the README names (SimSky/Defocus, Simulator/Guide..., Velelu/ControlUrl),
+// written into the settings file as the README tells. What remains, and why:
+// - Message boxes are answered through the framework's responder and context menus through its popup
+//   responder, which see what the user would see (the text, the items and whether they are enabled); neither
+//   is drawn, so nothing blocks the run. The menu bar's popups open by their own signal, not a mouse click.
+// - The program's clock is the test clock, moved on by pumps many times faster than real time; the window
+//   timers run on real time, so while a pump runs fast the guide window's and the guide status bar's timers are
+//   fired (AfxTestFireTimer) as their time has passed on the night's clock.
+// - The checks read the program's state (the frame's members, the controller, the chart's "? " queries) and
+//   the files it wrote; the clean-up after a failed step stops what is left through the controller.
 //
 // This is the night's fixture: the program, the devices, the pictures and the answers to the message
 // boxes. The steps are its members, one file per part of the night.
@@ -17,6 +33,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFile>
 #include <QImage>
@@ -39,6 +56,7 @@
 #include "Cat.h"
 #include "CcdRecords.h"
 #include "CommonDialogs.h"
+#include "ToolBar.h"
 #include "Controls.h"
 #include "DlgCatConfig.h"
 #include "DlgCcdFocus.h"
@@ -66,9 +84,11 @@
 #include "UiInbox.h"
 #include "VelImage.h"
 #include "VelimgApp.h"
+#include "VelimgDoc.h"
 #include "WaitUntil.h"
 #include "Watchdog.h"
 
+#include "NightImages.h"
 #include "SavedFrameCheck.h"
 #include "TestClockPump.h"
 
@@ -88,7 +108,7 @@ struct NightLength {
     double guideMinutes = 5.0;      // of the night's clock
     double guideTimeScale = 20.0;   // how much faster than real time the night's clock runs while it guides
     const char* guideSettle = "0.5";  // seconds guiding settles between the frames of a series
-    std::chrono::minutes limit{4 * kCheckedBuildSlowness};  // the whole run
+    std::chrono::minutes limit{8 * kCheckedBuildSlowness};  // the whole run
 };
 inline NightLength nightLength;
 
@@ -159,15 +179,9 @@ inline QColor PictureCentre(QWidget* part)
 // The stars a detector that is not the program's own finds in the first plane of an image.
 inline int DetectedStars(const CVelImage& image)
 {
-    const int w = image.GetWidth(), h = image.GetHeight();
-    if (w < 8 || h < 8) return 0;
-    std::vector<float> values(static_cast<size_t>(w) * h);
-    for (int y = 0; y < h; ++y) {
-        const float* row = image.GetRowAdr(y, 0);
-        if (!row) return 0;
-        std::copy(row, row + w, values.begin() + static_cast<std::ptrdiff_t>(y) * w);
-    }
-    return static_cast<int>(Tessel2DetectStars(values, w, h, nullptr).size());
+    const Plane plane = PlaneOf(image);
+    if (plane.width < 8 || plane.height < 8) return 0;
+    return static_cast<int>(Tessel2DetectStars(plane.pixels, static_cast<int>(plane.width), static_cast<int>(plane.height), nullptr).size());
 }
 
 // The stars on a picture of the chart: small spots brighter (or, on a light ground, darker) than the ground
@@ -224,8 +238,9 @@ class Night : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QDir(kOut).removeRecursively();
-        QDir().mkpath(kOut);
+        out = Pictures();
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
         AfxSetMessageBoxResponder([this](const AfxMessageBoxCall& call) {
             boxes.push_back(call.text);
             if (answers.empty()) {
@@ -236,17 +251,20 @@ protected:
             answers.erase(answers.begin());
             return answer;
         });
-        // The site dialog's map without converted data: the graticule and the nautical zones.
-        SiteSetDataDir(::testing::TempDir() + "/no-site-data");
-        CRegistry::Write("CcdEmulation", "Emulation", 1);
-        CRegistry::Write("Ccd", "EmulationReadDataWaitTime", 0.0);
+        // Every file dialog comes up as for the user, who fills it in (FillFileDialog).
+        AfxSetCommonDialogResponder([](const AfxCommonDialogCall&) {
+            AfxCommonDialogAnswer real;
+            real.showReal = true;
+            return real;
+        });
         data = QString::fromUtf8(qgetenv("XDG_DATA_HOME"));
         config = QString::fromUtf8(qgetenv("XDG_CONFIG_HOME"));
-        // The camera workers look at their queues every millisecond (the settings file's poll interval,
-        // 100 ms unless set): at the exposures' pace, 100 ms of real time are more than the ten seconds of
-        // the program's clock in which a camera request must be taken.
-        CRegistry::Write("AutoGuide", "ThreadInterval", 1);
-        AfxSetTestClock(kNightStartUtc, kSiteUtcOffsetMinutes);
+        // Fresh settings and data, whatever a night before this one in the same process left.
+        for (const QString& folder : {data, config}) {
+            QDir(folder).removeRecursively();
+            QDir().mkpath(folder);
+        }
+        AfxSetTestClock(StartUtc(), kSiteUtcOffsetMinutes);
         nightPump = std::make_unique<TestClockPump>(kNightPumpMs);
         WatchTheRun();
     }
@@ -256,8 +274,8 @@ protected:
         nightPump.reset();
         AfxClearTestClock();
         WriteIndex();
+        AfxSetCommonDialogResponder({});
         AfxSetMessageBoxResponder({});
-        SiteSetDataDir("");
     }
 
     bool Start(BOOL splash)
@@ -339,15 +357,16 @@ protected:
                                  .arg(shots.size() + 1, 2, 10, QLatin1Char('0'))
                                  .arg(name);
         const QImage picture = WithCaption(widget);
-        EXPECT_TRUE(picture.save(kOut + "/" + file, "PNG")) << file.toStdString();
+        EXPECT_TRUE(picture.save(out + "/" + file, "PNG")) << file.toStdString();
         shots.push_back({file, QStringLiteral("%1. %2").arg(step).arg(caption)});
         return picture;
     }
-    // The chart's picture; a chart without stars (daytime, or nothing drawn) fails the night.
-    void SnapChart(const QString& name, const QString& caption)
+    // The chart's picture; a chart of the night without stars (nothing drawn) fails the night.
+    void SnapChart(const QString& name, const QString& caption, bool night = true)
     {
         QWidget* chart = frame->m_wndCorVel.GetWidget();
         Snap(chart->window(), name, caption);
+        if (!night) return;
         const int stars = ChartPictureStars(chart->grab().toImage());
         EXPECT_GE(stars, 5) << "the chart's picture " << name.toStdString() << " shows no night sky";
     }
@@ -361,7 +380,7 @@ protected:
     }
     void WriteIndex()
     {
-        QFile file(kOut + "/index.html");
+        QFile file(out + "/index.html");
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
         QTextStream s(&file);
         s << "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>A night at the telescope</title>\n"
@@ -394,17 +413,41 @@ protected:
             if (HasFatalFailure()) return;
         }
     }
-    // A modal dialog opened by a frame command, driven by step while it is up.
-    void RunCommandDialog(UINT command, std::function<void(CWnd*)> step)
-    {
-        bool ran = false;
-        AfxTestWhenModal([&](CWnd* d) {
-            ran = true;
-            step(d);
-        });
-        frame->SendMessage(WM_COMMAND, command);
-        EXPECT_TRUE(ran) << "command " << command << " opened no dialog";
-    }
+    // The clock's start: 22:00 at the site.
+    virtual double StartUtc() const { return kNightStartUtc; }
+    // The folder of the pictures.
+    virtual QString Pictures() const { return kOut; }
+
+    // The doors (NightDoors.cpp). The main menu's item of command id, found by looking through the menu bar's
+    // popups (each updates its items as it opens) and chosen; a greyed item or a command no menu holds fails
+    // the night, as it would stop the observer.
+    bool Menu(UINT id);
+    // A modal dialog opened by a menu item or a key on the main window, driven by step while it is up.
+    void MenuDialog(UINT id, std::function<void(CWnd*)> step);
+    void KeyDialog(int key, Qt::KeyboardModifiers modifiers, std::function<void(CWnd*)> step);
+    // A key pressed on the main window, where the menu's shortcuts are read.
+    void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // A key let go on widget, then the modifiers held with it, and the hand on the mouse: what the program reads
+    // of the keyboard afterwards (Ctrl held on a button) is what the observer's hands do.
+    void LetGo(QWidget* widget, int key, Qt::KeyboardModifiers modifiers);
+    // A key pressed while widget has the focus of its window.
+    void KeyIn(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // A toolbar's button pressed, as the bar shows it after the program's idle pass; a greyed one fails.
+    bool ToolButton(CToolBar& bar, UINT id);
+    // The command id chosen from window's context menu, opened by a right click at (client) point at.
+    bool ContextMenu(CWnd* window, CPoint at, UINT id);
+    // A window closed with its close button.
+    void CloseWindow(CWnd* window);
+    // Runs step on the next modal window that match takes, once it is up (not one that was up before); one
+    // that must come and does not within timeoutMs fails the night.
+    void WhenNewModal(std::function<bool(QWidget*)> match, std::function<void(QWidget*)> step, int timeoutMs = 10000,
+                      bool mustCome = true);
+    // The next file dialog filled in as the observer fills it: the path typed into its name field (several
+    // paths each in quotes), and Enter. then runs after it.
+    void FillFileDialog(std::vector<QString> paths, std::function<void()> then = {});
+    std::vector<std::string> menuPaths;  // the menu items chosen, as "popup > item"
+    std::vector<QString> fileDialogs;    // the file dialogs' titles
+    bool firstFileDialogShot = false;
 
     // The auto-save settings from the camera menu's dialog, as the observer sets them before a run: names
     // made of format and three digits counted from 1, every frame saved into folder (without opening a
@@ -419,15 +462,27 @@ protected:
     void Focus();
     void RunSeries();
     void TakeOneFrame(int count);
+    // The exposure window from its key (Ctrl+T); null when it does not show.
+    CDlgExposure* ShowExposureWindow();
+    // Waits until the exposure window's status timer has seen the end of the last exposure.
+    bool ExposureWindowIdle(CDlgExposure* d, int limitMs = 15000);
     void CloseAndRestart();
 
-    // Find and focus: the tracking chip on a port without its camera (2), the search, goto and sync after an image match (3),
-    // focus on a sub-array and the dark for the series (4). darkPath is the saved dark frame.
+    // Find and focus: the tracking chip on a port without its camera (4), the search and goto (5), the image
+    // match and the sync (6), focus on one star (7), the dark and the flat (8).
     void TrackingChipWithoutItsCamera();
-    void FindGotoAndSync();
-    void FocusSubArray();
+    void SearchBar(const char* name);
+    double TakeTarget(const CString& ref);
+    void GotoTarget();
+    void FindAndGoto();
+    void FindUpNowAndGoto();
+    void MakeCatalogue(const QString& folder);
+    void MatchAndSync();
     void TakeDark();
-    QString darkPath;
+    void TakeFlat();
+    QString darkPath, flatPath;
+    CString targetRef;                                 // the goto's object on the chart
+    double targetChartRa = NAN, targetChartDec = NAN;  // its place (hours, degrees)
 
     // Comets and after the run: the element update and a comet on the chart; the files, windows and log
     // watched from the start (WatchTheRun, from SetUp) and checked at the end.
@@ -445,8 +500,9 @@ protected:
 
     // 7. The workbench: batch calibration, the registered stack, photometry, a header card, FITS and TIFF.
     void Workbench();
-    void TakeFlat();
-    void AnswerFileDialogs(std::vector<CString> paths);
+    // A calibration frame (exposure window type 1 dark, 2 flat) taken, pictured and saved as path; its document.
+    CVelimgDoc* TakeCalibrationFrame(int type, const char* seconds, const QString& path, const QString& name,
+                                     const QString& caption);
     // The image menu's batch dark and flat over raw with the night's dark and flat, into folder (made on
     // the dialog's question, the run's summary answered); beforeRun looks at the dialog before its OK.
     void CalibrateInto(const std::vector<CString>& raw, const QString& folder,
@@ -455,7 +511,6 @@ protected:
     // reading count), registered by image matching, averaged into a new image.
     void ChooseMatchedAverage(CWnd* d, const std::vector<CString>& files, const char* count);
     void SaveActiveAs(const QString& path, const QString& snapName);
-    QString flatPath;
 
     // The dithered series (the mount moved between its frames with the telescope pad) and its stack, first
     // within the matching's default range, then with the range widened (NightDither.cpp).
@@ -488,7 +543,9 @@ protected:
     std::vector<CString> boxes;
     std::vector<int> answers;
     std::vector<Shot> shots;
+    QString out;  // the pictures' folder
     int step = 0;  // the README walk-through's step the night is at
+    bool byDay = false;  // the clock stands in the afternoon: the chart on the present time shows no stars
     QString data, config;
     QString seriesFolder;
     Watchdog watchdog{nightLength.limit};

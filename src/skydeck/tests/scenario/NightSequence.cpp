@@ -19,10 +19,7 @@ namespace night {
 // The object the search bar centres, clicked in the middle of the chart; the list's target line after it.
 CString Night::ClickInChart(const char* name, CDlgSequential* list)
 {
-    CBarSearch& search = frame->m_wndCorVel.GetSearchBar();
-    search.GetCombo().SetWindowText(name);
-    frame->SendMessage(WM_COMMAND, ID_CORVEL_SEARCH);
-    Pump();
+    SearchBar(name);
     chart::ChartWidget* view = frame->m_pCorVel ? frame->m_pCorVel->GetChartWidget() : nullptr;
     EXPECT_NE(view, nullptr);
     if (!view) return CString();
@@ -38,15 +35,13 @@ void Night::RunSequence()
     const QString folder = data + "/night/sequence";
     SetAutoSave(true, folder, "seq");
     // The simulated mount settles at once: no wait after a goto (the waiting dialog of the camera menu).
-    RunCommandDialog(CMainFrame::ID_CAT_WAITING, [&](CWnd* d) {
+    MenuDialog(CMainFrame::ID_CAT_WAITING, [&](CWnd* d) {
         AfxTestSetText(d, CDlgCatWaiting::IDC_WTG_EDT_GOTO, "0");
         AfxTestClick(d, IDOK);
     });
     EXPECT_EQ(cat->GetGotoWaitSec(), 0);
 
-    // The key goes to the frame's window, where the accelerators see it.
-    QTest::keyClick(frame->GetWidget()->windowHandle(), Qt::Key_H, Qt::ControlModifier);
-    Pump();
+    Key(Qt::Key_H, Qt::ControlModifier);
     CDlgSequential* list = frame->m_pDlgSequential;
     ASSERT_TRUE(list && list->GetSafeHwnd() && list->IsWindowVisible()) << "Ctrl+H shows the sequential list";
 
@@ -82,9 +77,11 @@ void Night::RunSequence()
     Snap(list, "sequence_list", "ｽｹｼﾞｭｰﾙ撮像: 2つの対象");
 
     // The run; Esc once while it runs, and the observer goes on.
-    AfxTestFireTimer(list, CDlgSequential::kPollTimer);
+    ASSERT_TRUE(WaitUntil([&] {
+        Pump(1);
+        return list->GetDlgItem(IDOK)->IsWindowEnabled() != FALSE;
+    }, 5000)) << "camera, mount and a list: the run can start";
     const CString start = AfxTestText(list, IDOK);
-    ASSERT_TRUE(list->GetDlgItem(IDOK)->IsWindowEnabled()) << "camera, mount and a list: the run can start";
     TestClockPump exposing(kExposurePumpMs);
     ASSERT_TRUE(AfxTestClick(list, IDOK));
     EXPECT_TRUE(cat->IsCcdSequenceBusy()) << "the list runs";
@@ -96,7 +93,6 @@ void Night::RunSequence()
         Pump(1);
         if (!escaped && cat->IsCcdSequenceBusy()) {
             escaped = true;
-            QTest::keyClick(frame->GetWidget(), Qt::Key_Escape);
             std::function<void(CWnd*)> goOn = [&](CWnd* ask) {
                 if (++questions == 1) {
                     Snap(ask, "sequence_abort_question", "Esc: ｽｹｼﾞｭｰﾙ撮像を中断するか");
@@ -105,11 +101,13 @@ void Night::RunSequence()
                 AfxTestClick(ask, IDCANCEL);
             };
             AfxTestWhenModal(goOn, 2000);
-            AfxTestFireTimer(frame, CMainFrame::TIMER_CAMERA);
+            QTest::keyClick(frame->GetWidget(), Qt::Key_Escape);
+            EXPECT_TRUE(WaitUntil([&] {
+                Pump(1);
+                return questions >= 1;
+            }, 5000)) << "Esc asks whether to stop the list";
             Pump(20);
-            EXPECT_GE(questions, 1) << "Esc asks whether to stop the list";
         }
-        AfxTestFireTimer(list, CDlgSequential::kPollTimer);
         running = AfxTestText(list, IDOK) != start;
     }
     ASSERT_FALSE(running) << "the list did not end";
@@ -137,7 +135,7 @@ void Night::SetMosaic()
     ASSERT_EQ(cat->TelGetPos(&ra, &dec), 1);
     const MosaicCentre mount = MosaicCentreFromPosition(ra, dec);
     CString sizeShown;
-    RunCommandDialog(CMainFrame::ID_CCD_MOSAIC, [&](CWnd* d) {
+    MenuDialog(CMainFrame::ID_CCD_MOSAIC, [&](CWnd* d) {
         EXPECT_EQ(AfxTestText(d, CDlgMosaic::IDC_MOS_EDT_RAH).GetString(), std::to_string(mount.raH));
         EXPECT_EQ(AfxTestText(d, CDlgMosaic::IDC_MOS_EDT_RAM).GetString(), std::to_string(mount.raM));
         EXPECT_EQ(AfxTestText(d, CDlgMosaic::IDC_MOS_EDT_DECD), MosaicDegreeText(mount));

@@ -35,39 +35,37 @@ CVelimgDoc* ActiveImage(CMainFrame* frame)
 
 }  // namespace
 
-// The answer of the file dialogs of one command: the paths chosen.
-void Night::AnswerFileDialogs(std::vector<CString> paths)
-{
-    AfxSetCommonDialogResponder([paths](const AfxCommonDialogCall&) {
-        AfxCommonDialogAnswer answer;
-        answer.ok = true;
-        answer.paths = paths;
-        return answer;
-    });
-}
-
-// Saves the active image under path from the file menu, the format's options taken as offered.
+// Saves the active image under path from the file menu: the save dialog filled in, then the format's options
+// taken as offered (snapped under snapName when one is given).
 void Night::SaveActiveAs(const QString& path, const QString& snapName)
 {
-    AnswerFileDialogs({CString(path.toUtf8().constData())});
-    AfxTestWhenModal([&](CWnd* options) {
-        if (!snapName.isEmpty()) Snap(options, snapName, "保存の設定");
-        AfxTestClick(options, IDOK);
-    }, 1500);
-    frame->SendMessage(WM_COMMAND, ID_FILE_SAVE_AS);
-    AfxSetCommonDialogResponder({});
+    FillFileDialog({path}, [this, snapName] {
+        WhenNewModal([](QWidget* w) { return CWnd::FromWidget(w) != nullptr; },
+                     [this, snapName](QWidget* w) {
+                         CWnd* options = CWnd::FromWidget(w);
+                         if (!snapName.isEmpty()) Snap(options, snapName, "保存の設定");
+                         AfxTestClick(options, IDOK);
+                     },
+                     1500, false);
+    });
+    Menu(ID_FILE_SAVE_AS);
     Pump();
     EXPECT_GT(QFileInfo(path).size(), 0) << path.toStdString();
 }
 
-// README step 8, the flat: one flat frame of two seconds from the exposure window (frame type ﾌﾗｯﾄ), saved
-// quietly into the calibration folder. The emulated camera knows the frame's kind: it is evenly lit and shows
+// The files chosen through a list dialog's add-files button (the file dialog filled in with them).
+static std::vector<QString> Paths(const std::vector<CString>& files)
+{
+    std::vector<QString> out;
+    for (const CString& f : files) out.push_back(QString::fromUtf8(f.GetString()));
+    return out;
+}
+
 void Night::ChooseMatchedAverage(CWnd* d, const std::vector<CString>& files, const char* count)
 {
     using BC = CDlgBatchComposit;
-    AnswerFileDialogs(files);
+    FillFileDialog(Paths(files));
     EXPECT_TRUE(AfxTestClick(d, BC::IDC_ADD_FILE));
-    AfxSetCommonDialogResponder({});
     EXPECT_EQ(AfxTestText(d, BC::IDC_COUNT), count);
     AfxTestCheck(d, BC::IDC_POSFIX, 1);
     AfxTestClick(d, BC::IDC_FIX_MATCHING);
@@ -78,67 +76,115 @@ void Night::ChooseMatchedAverage(CWnd* d, const std::vector<CString>& files, con
 void Night::CalibrateInto(const std::vector<CString>& raw, const QString& folder, const std::function<void(CWnd*)>& beforeRun)
 {
     using DF = CDlgBatchDarkFlat;
-    RunCommandDialog(ID_IMG_BATCH_DARK_FLAT2, [&](CWnd* d) {
-        AnswerFileDialogs(raw);
+    MenuDialog(ID_IMG_BATCH_DARK_FLAT2, [&](CWnd* d) {
+        FillFileDialog(Paths(raw));
         EXPECT_TRUE(AfxTestClick(d, DF::IDC_ADD_FILE));
         AfxTestCheck(d, DF::IDC_DARK_CHECK, 1);
         AfxTestCheck(d, DF::IDC_FLAT_CHECK, 1);
         AfxTestCheck(d, DF::IDC_FLAT_DARK_CHECK, 0);
-        AnswerFileDialogs({CString(darkPath.toUtf8().constData())});
+        FillFileDialog({darkPath});
         EXPECT_TRUE(AfxTestClick(d, DF::IDC_DARK_BROWSE));
-        AnswerFileDialogs({CString(flatPath.toUtf8().constData())});
+        FillFileDialog({flatPath});
         EXPECT_TRUE(AfxTestClick(d, DF::IDC_FLAT_BROWSE));
         EXPECT_TRUE(AfxTestClick(d, DF::IDC_RESULT_FOLDER));
-        AnswerFileDialogs({CString(folder.toUtf8().constData())});
+        // The folder browser offers the folders there are: the observer has made one for the results.
+        EXPECT_TRUE(QDir().mkpath(folder));
+        FillFileDialog({folder});
         EXPECT_TRUE(AfxTestClick(d, DF::IDC_FOLDER_BROWSE));
-        AfxSetCommonDialogResponder({});
+        EXPECT_EQ(AfxTestText(d, DF::IDC_FOLDER).Find(CString(folder.toUtf8().constData())), 0);
         if (beforeRun) beforeRun(d);
-        answers = {IDYES, IDOK};  // the folder does not exist yet: create it; then the run's summary
+        answers = {IDOK};  // the run's summary
         AfxTestClick(d, IDOK);
     });
 }
 
-// no star without any setting of the simulated sky.
-void Night::TakeFlat()
+// README step 8: a calibration frame from the exposure window (its frame type chosen: 1 ﾀﾞｰｸ, 2 ﾌﾗｯﾄ), taken
+// with 撮像(&E); it opens in a window of its own, which the night pictures and saves from the file menu as
+// path, and closes. The camera's questions before a dark are answered as they come.
+CVelimgDoc* Night::TakeCalibrationFrame(int type, const char* seconds, const QString& path, const QString& name,
+                                       const QString& caption)
 {
     CCat* cat = frame->m_pCat;
-    const QString folder = data + "/night/calibration";
-    SetAutoSave(true, folder, "flat");
-    ASSERT_EQ(SimSkyGetLook().flatPanel, false) << "the simulated sky's panel is dark";
-
-    frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_EXPOSURE);
-    CDlgExposure* d = frame->m_pDlgExposure;
-    ASSERT_TRUE(d && d->GetSafeHwnd() && d->IsWindowVisible()) << "Ctrl+T shows the exposure window";
+    CDlgExposure* d = ShowExposureWindow();
+    if (!d) return nullptr;
     using Exp = CDlgExposure;
-    AfxTestSetText(d, Exp::IDC_EXP_EDT_TIME, "2");
+    AfxTestSetText(d, Exp::IDC_EXP_EDT_TIME, seconds);
     AfxTestSetText(d, Exp::IDC_EXP_EDT_COUNT, "1");
-    ASSERT_TRUE(AfxTestSelect(d, Exp::IDC_EXP_CMB_TYPE, 2));  // "ﾌﾗｯﾄ"
-    AfxTestCheck(d, Exp::IDC_EXP_CHK_AUTODARK, 0);
-    Snap(d, "flat_setting", "ﾌﾗｯﾄﾌﾚｰﾑの設定");
-    boxes.clear();
-    ASSERT_TRUE(AfxTestClick(d, Exp::IDC_EXP_BTN_EXPOSE));
-    ASSERT_TRUE(WaitUntil([&] { return !QDir(folder).entryList(QDir::Files).isEmpty() && !cat->IsBusy(); }, 30000))
-        << "the flat was never saved";
-    Pump(10);
-    for (const CString& box : boxes) ADD_FAILURE() << "a box while taking the flat: " << box.GetString();
-    ASSERT_TRUE(WaitUntil([&] {
-        AfxTestFireTimer(d, Exp::kStatusTimer);
-        return d->GetDlgItem(Exp::IDC_EXP_CMB_TYPE)->IsWindowEnabled() != FALSE;
-    }, 15000)) << "the window never saw the flat's end";
-    ASSERT_TRUE(AfxTestSelect(d, Exp::IDC_EXP_CMB_TYPE, 0));
-    d->ShowWindow(SW_HIDE);
+    EXPECT_TRUE(AfxTestSelect(d, Exp::IDC_EXP_CMB_TYPE, type));
+    if (type == 2) AfxTestCheck(d, Exp::IDC_EXP_CHK_AUTODARK, 0);
+    if (type == 1) EXPECT_FALSE(d->GetDlgItem(Exp::IDC_EXP_CHK_AUTODARK)->IsWindowEnabled()) << "no automatic dark for a dark";
+    Snap(d, name + "_setting", caption + "の設定");
+    const int open = app->GetDocumentCount();
+    TestClockPump exposing(kExposurePumpMs);
+    EXPECT_TRUE(AfxTestClick(d, Exp::IDC_EXP_BTN_EXPOSE));
+    const bool came = WaitUntil([&] {
+        Pump(1);
+        return app->GetDocumentCount() > open && !cat->IsBusy();
+    }, 60000);
+    EXPECT_TRUE(came) << caption.toStdString() << " opened no window";
+    EXPECT_TRUE(ExposureWindowIdle(d)) << "the window never saw the frame's end";
+    // Back to light frames for what follows.
+    EXPECT_TRUE(AfxTestSelect(d, Exp::IDC_EXP_CMB_TYPE, 0));
+    CloseWindow(d);
+    CVelimgDoc* doc = came ? ActiveImage(frame) : nullptr;
+    if (!doc) return nullptr;
+    Snap(frame, name, caption);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    SaveActiveAs(path, "");
+    EXPECT_EQ(MissingCards(path.toStdString()), 0) << path.toStdString();
+    return doc;
+}
 
-    const QStringList files = QDir(folder).entryList(QDir::Files);
-    ASSERT_EQ(files.size(), 1);
-    flatPath = folder + "/" + files[0];
-    EXPECT_EQ(MissingCards(flatPath.toStdString()), 0) << flatPath.toStdString();
-    const Plane flat = ReadPlane(flatPath), dark = ReadPlane(darkPath);
-    ASSERT_FALSE(flat.pixels.empty());
-    EXPECT_EQ(Tessel2DetectStars(flat.pixels, flat.width, flat.height, nullptr).size(), 0u) << "a flat has no stars";
+// README step 8, the dark: one frame of the lights' exposure with the camera covered (the emulated camera has no
+// shutter and asks for it); saved for the calibration. Its picture shows no star.
+void Night::TakeDark()
+{
+    darkPath = data + "/night/dark/dark-60s.fts";
+    boxes.clear();
+    answers = {IDOK, IDOK};  // "ﾀﾞｰｸﾌﾚｰﾑを撮像します。", then "遮光したら [OK] を押して下さい。"
+    CVelimgDoc* dark = TakeCalibrationFrame(1, "60", darkPath, "dark", "ﾀﾞｰｸﾌﾚｰﾑ");
+    answers.clear();
+    ASSERT_NE(dark, nullptr);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].Find("ﾀﾞｰｸﾌﾚｰﾑを撮像します。"), 0) << boxes[0].GetString();
+    EXPECT_NE(boxes[1].Find("遮光したら"), -1) << boxes[1].GetString();
+    EXPECT_EQ(DetectedStars(*dark->GetImage()), 0) << "the dark's picture shows no star";
+    {
+        int status = 0;
+        fitsfile* file = nullptr;
+        char type[FLEN_VALUE] = {};
+        ASSERT_EQ(fits_open_file(&file, darkPath.toUtf8().constData(), READONLY, &status), 0);
+        fits_read_key(file, TSTRING, "DATA_TYP", type, nullptr, &status);
+        fits_close_file(file, &status);
+        EXPECT_EQ(std::string(type).substr(0, 4), "DARK") << "the saved frame is a dark";
+    }
+    // The header names the camera that took the frame.
+    const std::string detector = ReadSavedFrameCards(darkPath.toStdString()).Text("DETECTOR");
+    RecordProperty("detector", detector);
+    std::printf("the dark was taken with %s\n", detector.c_str());
+    EXPECT_FALSE(detector.empty()) << "DETECTOR names the camera";
+    Menu(ID_FILE_CLOSE);
+    EXPECT_EQ(app->GetDocumentCount(), 0) << "the saved dark's window closes without a question";
+}
+
+// README step 8, the flat: a frame of two seconds with the panel lit; the emulated camera knows the frame's
+// kind and draws it evenly lit, without any setting of the simulated sky. Its picture shows an even field.
+void Night::TakeFlat()
+{
+    ASSERT_EQ(SimSkyGetLook().flatPanel, false) << "the simulated sky's panel is dark";
+    flatPath = data + "/night/calibration/flat-2s.fts";
+    boxes.clear();
+    CVelimgDoc* flatDoc = TakeCalibrationFrame(2, "2", flatPath, "flat", "ﾌﾗｯﾄﾌﾚｰﾑ");
+    ASSERT_NE(flatDoc, nullptr);
+    for (const CString& box : boxes) ADD_FAILURE() << "a box while taking the flat: " << box.GetString();
+    const Plane flat = PlaneOf(*flatDoc->GetImage()), dark = ReadPlane(darkPath);
+    ASSERT_FALSE(flat.pixels.empty() || dark.pixels.empty());
+    EXPECT_EQ(DetectedStars(*flatDoc->GetImage()), 0) << "the flat's picture shows no star";
     const auto [lo, hi] = std::minmax_element(flat.pixels.begin(), flat.pixels.end());
     EXPECT_GT(flat.Mean() - dark.Mean(), 15000.0) << "the panel's light";
     EXPECT_LT(*hi - *lo, 0.1 * flat.Mean()) << "evenly lit";
-    EXPECT_EQ(Tessel2DetectStars(dark.pixels, dark.width, dark.height, nullptr).size(), 0u) << "a dark has no stars";
+    Menu(ID_FILE_CLOSE);
+    EXPECT_EQ(app->GetDocumentCount(), 0) << "the saved flat's window closes without a question";
 }
 
 void Night::Workbench()
@@ -158,7 +204,7 @@ void Night::Workbench()
         EXPECT_EQ(AfxTestText(d, CDlgBatchDarkFlat::IDC_COUNT), "[ 50枚 ]");
         Snap(d, "batch_dark_flat", "ﾀﾞｰｸ・ﾌﾗｯﾄ補正: ﾊﾞｯﾁ");
     });
-    EXPECT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes.empty() ? CString() : boxes.back(), "50枚の画像を処理しました。");
     answers.clear();
     const QStringList done = QDir(calibrated).entryList(QDir::Files, QDir::Name);
@@ -178,7 +224,7 @@ void Night::Workbench()
     std::vector<CString> calibratedPaths;
     for (const QString& name : done) calibratedPaths.push_back(CString((calibrated + "/" + name).toUtf8().constData()));
     CString stackTitle;
-    RunCommandDialog(ID_IMG_BATCH_COMPOSIT, [&](CWnd* d) {
+    MenuDialog(ID_IMG_BATCH_COMPOSIT, [&](CWnd* d) {
         ChooseMatchedAverage(d, calibratedPaths, "[ 50枚 ]");
         Snap(d, "batch_composite", "ｺﾝﾎﾟｼﾞｯﾄ: ﾊﾞｯﾁ (画像ﾏｯﾁﾝｸﾞで位置合わせ)");
         AfxTestWhenModal([&](CWnd* title) {
@@ -245,16 +291,15 @@ void Night::Workbench()
             }
         }
     }
+    // The photometry tool from the picture's context menu (ｶｰｿﾙ > 光度測定).
     CDlgPhotometry& photometry = frame->GetPhotometryManager()->GetWindow();
-    frame->SendMessage(WM_COMMAND, ID_TOOL_PHOTOMETRY);
-    Pump();
+    ASSERT_TRUE(ContextMenu(view, CPoint(20, 20), ID_TOOL_PHOTOMETRY));
     ASSERT_TRUE(photometry.IsWindowVisible()) << "the photometry tool shows its window";
     auto clickStar = [&](QPoint star) {
         CRect cell;
         ASSERT_TRUE(view->GetGeometry().ImageToClientCell(star.x(), star.y(), &cell));
         const CPoint p = cell.CenterPoint();
-        view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
-        view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+        QTest::mouseClick(view->GetWidget(), Qt::LeftButton, Qt::NoModifier, QPoint(p.x, p.y));
         Pump();
     };
     AfxTestClick(&photometry, 11117);  // standard stars
@@ -287,7 +332,7 @@ void Night::Workbench()
 
     // A header card added in the image information's header editor.
     const CString card = "NIGHTRUN= 'stacked at the telescope'";
-    RunCommandDialog(ID_IMG_IMAGE_INFO, [&](CWnd* info) {
+    MenuDialog(ID_IMG_IMAGE_INFO, [&](CWnd* info) {
         AfxTestWhenModal([&](CWnd* editor) {
             AfxTestWhenModal([&](CWnd* line) {
                 AfxTestSetText(line, CDlgEditHeaderEdit::kValueId, card);
@@ -304,21 +349,27 @@ void Night::Workbench()
     });
     EXPECT_TRUE(stack->IsModified()) << "the edited header is a change to save";
 
-    // The stack saved as FITS and TIFF; the card is in the FITS file, the TIFF opens again.
+    // The stack saved again (ﾌｧｲﾙ > 上書き保存) and as TIFF; the card is in the FITS file, the TIFF opens again.
+    WhenNewModal([](QWidget* w) { return CWnd::FromWidget(w) != nullptr; },
+                 [](QWidget* w) { AfxTestClick(CWnd::FromWidget(w), IDOK); }, 1500, false);
+    ASSERT_TRUE(Menu(ID_FILE_SAVE));
+    Pump();
+    EXPECT_FALSE(stack->IsModified()) << "saved";
     const QString tiff = data + "/night/saved/m42-stack.tif";
-    SaveActiveAs(stackFits, "");
     {
         // The TIFF options: 16 bits a sample.
-        AnswerFileDialogs({CString(tiff.toUtf8().constData())});
         bool asked = false;
-        AfxTestWhenModal([&](CWnd* options) {
-            asked = true;
-            EXPECT_TRUE(AfxTestClick(options, 1009)) << "16 bit";
-            Snap(options, "stack_tiff_options", "TIFFの保存設定: 16ﾋﾞｯﾄ");
-            AfxTestClick(options, IDOK);
-        }, 1500);
-        frame->SendMessage(WM_COMMAND, ID_FILE_SAVE_AS);
-        AfxSetCommonDialogResponder({});
+        FillFileDialog({tiff}, [&] {
+            WhenNewModal([](QWidget* w) { return CWnd::FromWidget(w) != nullptr; },
+                         [&](QWidget* w) {
+                             CWnd* options = CWnd::FromWidget(w);
+                             asked = true;
+                             EXPECT_TRUE(AfxTestClick(options, 1009)) << "16 bit";
+                             Snap(options, "stack_tiff_options", "TIFFの保存設定: 16ﾋﾞｯﾄ");
+                             AfxTestClick(options, IDOK);
+                         });
+        });
+        ASSERT_TRUE(Menu(ID_FILE_SAVE_AS));
         Pump();
         EXPECT_TRUE(asked) << "the TIFF options were offered";
     }
@@ -375,17 +426,22 @@ void Night::Workbench()
         EXPECT_STREQ(value, "'stacked at the telescope'");
     }
     // The stack's window closed (its photometry results go with it), and the TIFF file opened again.
-    photometry.ShowWindow(SW_HIDE);
-    frame->SendMessage(WM_COMMAND, ID_TOOL_SELECT);
+    // The photometry window's close button ends the measurement after a question; the picture's context menu
+    // takes the plain cursor again.
+    boxes.clear();
+    answers = {IDYES};  // "測定結果を削除して、光度測定を終了しますか?"
+    CloseWindow(&photometry);
+    answers.clear();
+    EXPECT_EQ(boxes, std::vector<CString>{"測定結果を削除して、光度測定を終了しますか?"});
+    ASSERT_TRUE(ContextMenu(view, CPoint(20, 20), ID_TOOL_SELECT)) << "ｶｰｿﾙ > 通常";
     answers = {IDYES};
-    frame->SendMessage(WM_COMMAND, ID_FILE_CLOSE);
+    ASSERT_TRUE(Menu(ID_FILE_CLOSE));
     Pump(10);
     answers.clear();
     const int open = app->GetDocumentCount();
     ASSERT_EQ(open, 0);
-    AnswerFileDialogs({CString(tiff.toUtf8().constData())});
-    frame->SendMessage(WM_COMMAND, ID_FILE_OPEN);
-    AfxSetCommonDialogResponder({});
+    FillFileDialog({tiff});
+    Key(Qt::Key_O, Qt::ControlModifier);
     Pump(10);
     ASSERT_EQ(app->GetDocumentCount(), open + 1) << "the TIFF file opens";
     CVelimgDoc* reopened = ActiveImage(frame);
@@ -394,7 +450,7 @@ void Night::Workbench()
     EXPECT_EQ(reopened->GetImage()->GetHeight(), stacked.height);
     Snap(frame, "stack_tiff", "TIFFで保存したｺﾝﾎﾟｼﾞｯﾄ");
 
-    frame->SendMessage(WM_COMMAND, ID_FILE_CLOSE);
+    Menu(ID_FILE_CLOSE);
     Pump(10);
     EXPECT_EQ(app->GetDocumentCount(), 0) << "the workbench is put away";
 }

@@ -1,0 +1,282 @@
+// The doors through which the night reaches the program, the ones an observer has: the menu bar's items and
+// the keys, the toolbars' buttons, a window's close button, and the file dialogs shown and filled in.
+#include "NightScenario.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTimer>
+
+#include "MDIFrame.h"
+#include "Menu.h"
+#include "ToolBar.h"
+
+namespace night {
+
+namespace {
+
+// The item of command id in menu or its submenus, with the path of titles to it.
+QAction* FindItem(QMenu* menu, UINT id, QStringList& path)
+{
+    for (QAction* a : menu->actions()) {
+        if (QMenu* sub = a->menu()) {
+            path << sub->title();
+            if (QAction* inner = FindItem(sub, id, path)) return inner;
+            path.removeLast();
+        } else if (!a->isSeparator() && a->data().toUInt() == id) {
+            path << a->text();
+            return a;
+        }
+    }
+    return nullptr;
+}
+
+// A modal window that came up after the ones that were up when the wait began.
+struct ModalWait {
+    std::function<bool(QWidget*)> match;
+    std::function<void(QWidget*)> step;
+    std::set<QWidget*> before;
+    QElapsedTimer clock;
+    int timeoutMs = 0;
+    bool mustCome = true;
+};
+
+void PollNewModal(const std::shared_ptr<ModalWait>& wait)
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal->isVisible() && !wait->before.count(modal) && wait->match(modal)) {
+        auto step = std::move(wait->step);
+        step(modal);
+        return;
+    }
+    if (wait->clock.elapsed() > wait->timeoutMs) {
+        if (wait->mustCome) ADD_FAILURE() << "the dialog the night waited for never came";
+        return;
+    }
+    QTimer::singleShot(5, [wait] { PollNewModal(wait); });
+}
+
+}  // namespace
+
+bool Night::Menu(UINT id)
+{
+    QMainWindow* host = frame ? frame->GetBarHost() : nullptr;
+    if (!host || !host->menuBar()) {
+        ADD_FAILURE() << "no menu bar";
+        return false;
+    }
+    for (QAction* top : host->menuBar()->actions()) {
+        QMenu* menu = top->menu();
+        if (!menu) continue;
+        // The popup opens (its items are updated as it does) and closes again when the item is chosen.
+        emit menu->aboutToShow();
+        QStringList path{menu->title()};
+        QAction* item = FindItem(menu, id, path);
+        emit menu->aboutToHide();
+        if (!item) continue;
+        const std::string where = path.join(" > ").toStdString();
+        if (!item->isEnabled()) {
+            ADD_FAILURE() << "the menu item " << where << " is greyed";
+            return false;
+        }
+        menuPaths.push_back(where);
+        item->trigger();
+        Pump();
+        return true;
+    }
+    ADD_FAILURE() << "no menu holds the command " << id;
+    return false;
+}
+
+void Night::MenuDialog(UINT id, std::function<void(CWnd*)> step)
+{
+    bool ran = false;
+    AfxTestWhenModal([&](CWnd* d) {
+        ran = true;
+        step(d);
+    });
+    Menu(id);
+    EXPECT_TRUE(ran) << "the menu command " << id << " opened no dialog";
+}
+
+// A key pressed and let go with its modifiers, as the window system brings it, through the window to its
+// focused widget.
+void Night::LetGo(QWidget* widget, int key, Qt::KeyboardModifiers modifiers)
+{
+    QTest::keyRelease(widget, static_cast<Qt::Key>(key), modifiers);
+    Qt::KeyboardModifiers held = modifiers;
+    for (const auto& [modifier, modifierKey] : {std::pair{Qt::ControlModifier, Qt::Key_Control},
+                                                std::pair{Qt::ShiftModifier, Qt::Key_Shift},
+                                                std::pair{Qt::AltModifier, Qt::Key_Alt}})
+        if (held.testFlag(modifier)) {
+            held &= ~modifier;
+            QTest::keyRelease(widget, modifierKey, held);
+        }
+    // The hand goes to the mouse: the program reads the keys held at the last input event.
+    const QPoint middle = widget->rect().center();
+    QMouseEvent move(QEvent::MouseMove, QPointF(middle), QPointF(widget->mapToGlobal(middle)), Qt::NoButton, Qt::NoButton,
+                     held);
+    QCoreApplication::sendEvent(widget, &move);
+}
+
+static void PressKey(QWindow* window, int key, Qt::KeyboardModifiers modifiers)
+{
+    QTest::keyClick(window, static_cast<Qt::Key>(key), modifiers);
+}
+
+void Night::Key(int key, Qt::KeyboardModifiers modifiers)
+{
+    PressKey(frame->GetWidget()->windowHandle(), key, modifiers);
+    Pump();
+}
+
+void Night::KeyIn(QWidget* widget, int key, Qt::KeyboardModifiers modifiers)
+{
+    // The window comes to the front with the widget focused; the key goes to the window, which hands it to
+    // the focused widget after the program's own look at it (its shortcuts and dialog keys).
+    QWidget* top = widget->window();
+    top->activateWindow();
+    widget->setFocus(Qt::OtherFocusReason);
+    QWindow* window = top->windowHandle();
+    if (!window) {
+        ADD_FAILURE() << "no window for the key";
+        return;
+    }
+    PressKey(window, key, modifiers);
+    Pump();
+}
+
+void Night::KeyDialog(int key, Qt::KeyboardModifiers modifiers, std::function<void(CWnd*)> step)
+{
+    bool ran = false;
+    AfxTestWhenModal([&](CWnd* d) {
+        ran = true;
+        // The dialog came up on the key's press; the observer lets go of the keys before going on in it.
+        LetGo(d->GetWidget(), key, modifiers);
+        step(d);
+    });
+    Key(key, modifiers);
+    EXPECT_TRUE(ran) << "the key " << key << " opened no dialog";
+}
+
+bool Night::ToolButton(CToolBar& bar, UINT id)
+{
+    // The bars follow the program's state in its idle pass.
+    Pump();
+    QAction* button = bar.GetButtonAction(bar.CommandToIndex(id));
+    if (!button) {
+        ADD_FAILURE() << "the toolbar has no button " << id;
+        return false;
+    }
+    if (!button->isEnabled()) {
+        ADD_FAILURE() << "the toolbar button " << id << " is greyed";
+        return false;
+    }
+    button->trigger();
+    Pump();
+    return true;
+}
+
+bool Night::ContextMenu(CWnd* window, CPoint at, UINT id)
+{
+    bool offered = false, enabled = false;
+    AfxSetPopupMenuResponder([&](const AfxPopupMenuCall& call) -> UINT {
+        for (const AfxPopupMenuCall::Entry& e : call.entries)
+            if (e.id == id) {
+                offered = true;
+                enabled = e.enabled != FALSE;
+            }
+        return offered && enabled ? id : 0;
+    });
+    QTest::mouseClick(window->GetWidget(), Qt::RightButton, Qt::NoModifier, QPoint(at.x, at.y));
+    Pump();
+    AfxSetPopupMenuResponder({});
+    EXPECT_TRUE(offered) << "the context menu holds the command " << id;
+    EXPECT_TRUE(enabled) << "the context menu's item " << id << " is greyed";
+    return offered && enabled;
+}
+
+void Night::CloseWindow(CWnd* window)
+{
+    ASSERT_TRUE(window && window->GetWidget());
+    QWidget* top = window->GetWidget()->window();
+    top->close();  // its close button
+    Pump();
+    EXPECT_FALSE(top->isVisible()) << "the close button closes " << top->windowTitle().toStdString();
+}
+
+void Night::WhenNewModal(std::function<bool(QWidget*)> match, std::function<void(QWidget*)> step, int timeoutMs,
+                         bool mustCome)
+{
+    auto wait = std::make_shared<ModalWait>();
+    wait->mustCome = mustCome;
+    wait->match = std::move(match);
+    wait->step = std::move(step);
+    wait->timeoutMs = timeoutMs;
+    if (QWidget* up = QApplication::activeModalWidget()) wait->before.insert(up);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->isModal()) wait->before.insert(w);
+    wait->clock.start();
+    QTimer::singleShot(0, [wait] { PollNewModal(wait); });
+}
+
+void Night::FillFileDialog(std::vector<QString> paths, std::function<void()> then)
+{
+    WhenNewModal([](QWidget* w) { return qobject_cast<QFileDialog*>(w) != nullptr; },
+                 [this, paths, then](QWidget* w) {
+                     auto* dialog = static_cast<QFileDialog*>(w);
+                     auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                     if (!name) {
+                         ADD_FAILURE() << "the file dialog has no name field";
+                         dialog->reject();
+                         return;
+                     }
+                     fileDialogs.push_back(dialog->windowTitle());
+                     if (!firstFileDialogShot) {
+                         firstFileDialogShot = true;
+                         Snap(dialog, "file_dialog", "ファイルの選択: " + dialog->windowTitle());
+                     }
+                     const auto type = [&](const QString& text) {
+                         // A refusal of the dialog's own (a name it cannot find) fails the night.
+                         WhenNewModal([](QWidget* m) { return qobject_cast<QMessageBox*>(m) != nullptr; },
+                                      [](QWidget* m) {
+                                          ADD_FAILURE() << "the file dialog says: "
+                                                        << static_cast<QMessageBox*>(m)->text().toStdString();
+                                          static_cast<QMessageBox*>(m)->reject();
+                                      },
+                                      3000, false);
+                         name->setFocus();
+                         name->setText(text);
+                         QTest::keyClick(name, Qt::Key_Return);
+                     };
+                     // The file type of the name's extension, where the dialog offers types to choose.
+                     const QString suffix = QFileInfo(paths[0]).suffix().toLower();
+                     auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+                     if (types && !suffix.isEmpty() && dialog->acceptMode() == QFileDialog::AcceptSave)
+                         for (int i = 0; i < types->count(); ++i)
+                             if (types->itemText(i).toLower().contains("*." + suffix)) {
+                                 if (CWnd* w = CWnd::FromWidget(dialog)) AfxTestSelect(w, IDC_FILETYPE_COMBO, i);
+                                 break;
+                             }
+                     if (paths.size() == 1) {
+                         type(paths[0]);
+                     } else {
+                         // Several files: each in quotes.
+                         QStringList quoted;
+                         for (const QString& p : paths) quoted << "\"" + p + "\"";
+                         type(quoted.join(' '));
+                     }
+                     if (dialog->isVisible()) {
+                         ADD_FAILURE() << "the file dialog did not take " << paths.front().toStdString();
+                         dialog->reject();
+                     }
+                     if (then) then();
+                 });
+}
+
+}  // namespace night
