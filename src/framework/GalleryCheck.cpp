@@ -253,6 +253,8 @@ QRect InWindow(const QWidget* w, const QWidget* window, const QRect& local)
 bool Shown(const QWidget* w, const QWidget* window)
 {
     if (!w->isVisibleTo(window) || w->width() <= 0 || w->height() <= 0) return false;
+    // A floating bar of the window is a window of its own, not in the window's picture.
+    if (w->window() != window->window()) return false;
     // Parked outside its window by a layout with no room, or scrolled away.
     return window->rect().intersects(InWindow(w, window, w->rect()));
 }

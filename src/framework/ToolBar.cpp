@@ -268,6 +268,8 @@ BOOL CToolBar::LoadToolBar(UINT resourceId)
         for (int x = 0; x + res.imageSize.cx <= res.strip.width(); x += res.imageSize.cx)
             m_images.emplace_back(res.strip.copy(x, 0, res.imageSize.cx, res.imageSize.cy));
     if (!SetButtons(res.ids.data(), static_cast<int>(res.ids.size()))) return FALSE;
+    // A night style switched on or off while the bar stands draws its pictograms again in the new colours.
+    if (!m_pPaletteWatch) m_pPaletteWatch = new PaletteWatch(GetToolBarCtrl(), [this] { RefreshImages(); });
     int image = 0;
     for (Item& item : m_items)
         if (!(item.style & TBBS_SEPARATOR)) item.image = image++;

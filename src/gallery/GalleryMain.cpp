@@ -11,6 +11,9 @@
 // asked for, it fails, naming the picture, when the data is missing. Runs on the offscreen platform unless another is chosen, with settings in a
 // temporary folder, so it never touches the user's. --only draws just the windows whose class name holds TEXT
 // (for looking at one window while working on it); the index then lists only those.
+#include <cstdlib>
+#include <cstring>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -184,8 +187,10 @@ int main(int argc, char** argv)
 {
     QTemporaryDir home;
     if (!home.isValid()) return 2;
-    if (!std::getenv("QT_QPA_PLATFORM")) {
-        // A desktop's screen: a window that comes back where it was last (the focus window) keeps its size.
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (!platform || std::strcmp(platform, "offscreen") == 0) {
+        // A desktop's screen (the offscreen platform's own is 800 x 600): a window that comes back where it
+        // was last (the focus window) keeps its size, whether the caller asked for headless or not.
         QFile screens(home.path() + "/screens.json");
         if (!screens.open(QIODevice::WriteOnly)) return 2;
         screens.write(R"({"screens": [{"name": "Gallery", "x": 0, "y": 0, "width": 1920, "height": 1200,)"
