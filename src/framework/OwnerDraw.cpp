@@ -118,6 +118,15 @@ MEASUREITEMSTRUCT ListMeasure(CWnd* wnd, int row)
     return mis;
 }
 
+// A row is drawn with the list's colours already in the device context, the window background and text of
+// the colours in force (a night style's) or what the dialog's control colours gave the list.
+void UseListColours(CDC& dc, const QListWidget* list)
+{
+    const QPalette::ColorGroup group = list->isEnabled() ? QPalette::Active : QPalette::Disabled;
+    dc.SetBkColor(AfxFromQColor(list->palette().color(group, QPalette::Base)));
+    dc.SetTextColor(AfxFromQColor(list->palette().color(group, QPalette::Text)));
+}
+
 // Rows of a check list leave room for the box the base draws.
 int CheckBoxWidth(const QListWidget* list) { return list->fontMetrics().height() + 2; }
 
@@ -131,6 +140,7 @@ public:
         if (!box) return QStyledItemDelegate::paint(painter, option, index);
         CDC dc;
         dc.AttachPainter(painter, m_list->viewport());
+        UseListColours(dc, m_list);
         DRAWITEMSTRUCT dis{};
         dis.CtlType = ODT_LISTBOX;
         dis.CtlID = static_cast<UINT>(box->GetDlgCtrlID());
@@ -187,6 +197,7 @@ public:
         painter.fillRect(m_list->viewport()->rect(), m_list->palette().brush(QPalette::Base));
         CDC dc;
         dc.AttachPainter(&painter, m_list->viewport());
+        UseListColours(dc, m_list);
         MEASUREITEMSTRUCT mis = ListMeasure(box, 0);
         box->MeasureItem(&mis);
         DRAWITEMSTRUCT dis{};

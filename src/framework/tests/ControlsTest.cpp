@@ -345,6 +345,22 @@ TEST(Controls, SubclassedControlSeesEventsAndKeepsNotifying)
 }
 
 
+// A view given heights that would cut its last row in every place of a row shows whole rows only, leaving
+// no more than a part row blank (below a header, where it has one).
+static void ExpectWholeRows(QAbstractItemView* view, int rowHeight, int rows, const QWidget* header = nullptr)
+{
+    ASSERT_GT(rowHeight, 0);
+    for (int extra = 0; extra < rowHeight; extra += 3) {
+        view->resize(view->width(), 2 * view->frameWidth() + rows * rowHeight + extra);
+        QApplication::processEvents();
+        const QScrollBar* across = view->horizontalScrollBar();
+        const int room = view->height() - 2 * view->frameWidth() - (across->isVisible() ? across->height() : 0) -
+                         (header && header->isVisible() ? header->height() : 0);
+        EXPECT_EQ(view->viewport()->height() % rowHeight, 0) << "extra " << extra;
+        EXPECT_GT(view->viewport()->height(), room - rowHeight) << "no more than a part row left blank, extra " << extra;
+    }
+}
+
 TEST(Controls, ListBoxShowsWholeRowsAndPathsByTheirFileName)
 {
     CNotesDlg dlg;
@@ -358,17 +374,7 @@ TEST(Controls, ListBoxShowsWholeRowsAndPathsByTheirFileName)
     for (int i = 0; i < 30; ++i) list->AddString(i == 0 ? path : "M42");
     auto* combo = Item<CComboBox>(dlg, 1002);
     combo->AddString(path);
-    const int rowHeight = view->visualItemRect(view->item(0)).height();
-    ASSERT_GT(rowHeight, 0);
-    // Heights that would cut the last row in every place of a row.
-    for (int extra = 0; extra < rowHeight; extra += 3) {
-        view->resize(view->width(), 2 * view->frameWidth() + 4 * rowHeight + extra);
-        QApplication::processEvents();
-        const QScrollBar* across = view->horizontalScrollBar();
-        const int room = view->height() - 2 * view->frameWidth() - (across->isVisible() ? across->height() : 0);
-        EXPECT_EQ(view->viewport()->height() % rowHeight, 0) << "extra " << extra;
-        EXPECT_GT(view->viewport()->height(), room - rowHeight) << "no more than a part row left blank, extra " << extra;
-    }
+    ExpectWholeRows(view, view->visualItemRect(view->item(0)).height(), 4);
     EXPECT_EQ(view->textElideMode(), Qt::ElideMiddle);
     EXPECT_EQ(view->item(0)->toolTip(), QString::fromUtf8(path));
     EXPECT_TRUE(view->item(1)->toolTip().isEmpty()) << "a plain name needs no tooltip";
@@ -393,17 +399,7 @@ TEST(Controls, TreeShowsWholeRows)
     for (int i = 0; i < 40; ++i) tree->InsertItem("New York City", folder);
     tree->Expand(folder, TVE_EXPAND);
     QApplication::processEvents();
-    const int rowHeight = view->visualItemRect(view->topLevelItem(0)).height();
-    ASSERT_GT(rowHeight, 0);
-    for (int extra = 0; extra < rowHeight; extra += 3) {
-        view->resize(view->width(), 2 * view->frameWidth() + 6 * rowHeight + extra);
-        QApplication::processEvents();
-        const QScrollBar* across = view->horizontalScrollBar();
-        const int room = view->height() - 2 * view->frameWidth() - (across->isVisible() ? across->height() : 0) -
-                         (view->header()->isVisible() ? view->header()->height() : 0);
-        EXPECT_EQ(view->viewport()->height() % rowHeight, 0) << "extra " << extra;
-        EXPECT_GT(view->viewport()->height(), room - rowHeight) << "no more than a part row left blank, extra " << extra;
-    }
+    ExpectWholeRows(view, view->visualItemRect(view->topLevelItem(0)).height(), 6, view->header());
     dlg.DestroyWindow();
 }
 

@@ -9,6 +9,7 @@
 
 #include "Controls.h"
 #include "DialogTestSupport.h"
+#include "SysColors.h"
 
 namespace {
 
@@ -24,7 +25,15 @@ public:
     std::vector<DRAWITEMSTRUCT> drawn;
     int measured = 0;
     CBrush back{RGB(10, 20, 30)};
-    afx_msg void OnDrawItem(int, LPDRAWITEMSTRUCT dis) { drawn.push_back(*dis); }
+    std::vector<std::pair<COLORREF, COLORREF>> rowColours;  // the device context's background and text
+    afx_msg void OnDrawItem(int, LPDRAWITEMSTRUCT dis)
+    {
+        drawn.push_back(*dis);
+        if (dis->CtlType == ODT_LISTBOX) {
+            CDC* dc = CDC::FromHandle(dis->hDC);
+            rowColours.emplace_back(dc->GetBkColor(), dc->GetTextColor());
+        }
+    }
     afx_msg void OnMeasureItem(int, LPMEASUREITEMSTRUCT mis)
     {
         ++measured;
@@ -57,6 +66,17 @@ public:
         CDC::FromHandle(dis->hDC)->FillSolidRect(&dis->rcItem, RGB(0, 0, 255));
     }
 };
+
+// The dialog shown with its list box drawn by its owner; null when it cannot be made.
+CListBox* ShowOwnerDrawnList(COwnerDlg& dlg)
+{
+    if (!dlg.Create(IDD_FWTEST)) return nullptr;
+    dlg.ShowWindow(SW_SHOW);
+    auto* list = static_cast<CListBox*>(dlg.GetDlgItem(1004));
+    list->GetWidget()->setProperty("ownerDraw", true);
+    fw::WireOwnerDrawList(list->GetWidget());
+    return list;
+}
 
 }  // namespace
 
@@ -93,11 +113,8 @@ TEST(OwnerDraw, ButtonsDrawThemselvesOrAskTheirParent)
 TEST(OwnerDraw, ListRowsAreMeasuredAndDrawnThroughTheParent)
 {
     COwnerDlg dlg;
-    ASSERT_TRUE(dlg.Create(IDD_FWTEST));
-    dlg.ShowWindow(SW_SHOW);
-    auto* list = static_cast<CListBox*>(dlg.GetDlgItem(1004));
-    list->GetWidget()->setProperty("ownerDraw", true);
-    fw::WireOwnerDrawList(list->GetWidget());
+    CListBox* list = ShowOwnerDrawnList(dlg);
+    ASSERT_NE(list, nullptr);
     list->SetCurSel(2);
     list->GetWidget()->grab();
     Settle();
@@ -124,6 +141,30 @@ TEST(OwnerDraw, ListRowsAreMeasuredAndDrawnThroughTheParent)
     list->GetItemRect(0, &row);
     EXPECT_EQ(row.Width(), area->viewport()->width());
     dlg.DestroyWindow();
+}
+
+// A row is handed over with the window colours in the device context, as the colours in force give them: a
+// row drawn on "the context's background" follows a night style's window colour instead of staying white.
+TEST(OwnerDraw, ListRowsComeWithTheWindowColoursInForce)
+{
+    const int indices[] = {COLOR_WINDOW, COLOR_WINDOWTEXT};
+    const COLORREF night[] = {RGB(51, 51, 51), RGB(0, 153, 255)};
+    for (bool styled : {false, true}) {
+        if (styled) ASSERT_TRUE(SetSysColors(2, indices, night));
+        COwnerDlg dlg;
+        CListBox* list = ShowOwnerDrawnList(dlg);
+        ASSERT_NE(list, nullptr);
+        list->GetWidget()->grab();
+        Settle();
+        ASSERT_FALSE(dlg.rowColours.empty()) << styled;
+        for (const auto& [back, text] : dlg.rowColours) {
+            EXPECT_EQ(back, GetSysColor(COLOR_WINDOW)) << styled;
+            EXPECT_EQ(text, GetSysColor(COLOR_WINDOWTEXT)) << styled;
+        }
+        dlg.DestroyWindow();
+    }
+    AfxRestoreSysColors();
+    EXPECT_NE(GetSysColor(COLOR_WINDOW), RGB(51, 51, 51));
 }
 
 TEST(OwnerDraw, ControlColoursBecomeThePalette)
