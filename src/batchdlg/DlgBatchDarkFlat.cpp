@@ -322,11 +322,12 @@ void CDlgBatchDarkFlat::CalibrateAhead(const std::shared_ptr<const CVelImage>& d
             o->fit = CheckBatchFrames(image, dark.get(), flat.get());
             if (o->fit != BatchFrameFit::Fits) return std::unique_ptr<CBatchList::AheadOutcome>(std::move(o));
             CalibrateBatchImage(image, dark.get(), flat.get());
-            // (the temporary's name ends in the file's own extension, which gives the writer its format)
+            // (the temporary's name ends in the file's own extension, which gives the writer its format; the
+            // writer creates it: written over an empty one, each file would be flushed to the disk at once)
             const std::string target = AfxLocalPath(o->path);
             const std::string name = std::filesystem::path(target).filename().string();
             o->file = std::make_unique<CAtomicFile>(target);
-            if (!o->file->Create(name.substr(std::min(name.rfind('.'), name.size()))) || !o->file->CloseStream())
+            if (!o->file->ReserveName(name.substr(std::min(name.rfind('.'), name.size()))))
                 o->code = 2;
             else
                 o->written = CVelImageIO::WriteImageFileQuiet(&image, o->file->Path().c_str(), &o->code);

@@ -77,6 +77,11 @@ bool CAtomicFile::CloseStream()
     return ok;
 }
 
+bool CAtomicFile::ReserveName(const std::string& ending)
+{
+    return Create(ending) && CloseStream() && ::unlink(m_temp.c_str()) == 0;
+}
+
 bool CAtomicFile::Commit()
 {
     if (!CloseStream()) return false;

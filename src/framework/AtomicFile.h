@@ -25,6 +25,10 @@ public:
     std::FILE* File() const { return m_file; }
     // For libraries that open the temporary themselves: closes our stream and keeps the name.
     bool CloseStream();
+    // For writers that create the temporary themselves and will not, or should not, write over one (a file
+    // renamed over another is written out by the file system at once): the name made as Create makes it,
+    // with no file under it. It carries our process id and a counter, so no writer of ours asks for it.
+    bool ReserveName(const std::string& ending = ".tmp");
     // Closes the stream (a failed flush means a short write), gives the temporary the old file's owner and
     // mode and renames it over the target.
     bool Commit();

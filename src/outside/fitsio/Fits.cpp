@@ -687,11 +687,10 @@ int WriteCards(fitsfile* f, const CFitsHeader& header)
 }
 
 // cfitsio creates its files itself: it will neither open an empty file nor write over one. So the
-// temporary's name is reserved, then freed for cfitsio to create; it carries our process id and a counter,
-// so no other writer of ours asks for it in between. The temporary removes whatever is left on failure.
+// temporary's name is reserved for cfitsio to create. The temporary removes whatever is left on failure.
 fitsfile* CreateFitsFile(CAtomicFile& temp)
 {
-    if (!temp.Create() || !temp.CloseStream() || ::unlink(temp.Path().c_str()) != 0) return nullptr;
+    if (!temp.ReserveName()) return nullptr;
     fitsfile* f = nullptr;
     int status = 0;
     if (fits_create_diskfile(&f, temp.Path().c_str(), &status) == 0) return f;
