@@ -248,6 +248,9 @@ long long StatusKb(const char* name)
 // it whole while the peak resident size grows by less than 16 MB.
 TEST_F(Download, AFastServerDoesNotFillTheMemory)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer keeps freed memory in quarantine: the peak is measured on a plain build";
+#endif
     constexpr long long kBody = 1LL << 30;
     FastSender sender("HTTP/1.0 200 OK\r\n\r\n", kBody, 'q');
     ASSERT_NE(sender.Port(), 0);

@@ -16,14 +16,26 @@
 
 namespace night {
 
-// The object the search bar centres, clicked in the middle of the chart; the list's target line after it.
+// The object the search bar centres, clicked in the middle of the chart once the chart shows it there, as a
+// user clicks what they see; the list's target line after it.
 CString Night::ClickInChart(const char* name, CDlgSequential* list)
 {
-    SearchBar(name);
     chart::ChartWidget* view = frame->m_pCorVel ? frame->m_pCorVel->GetChartWidget() : nullptr;
     EXPECT_NE(view, nullptr);
     if (!view) return CString();
-    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, view->rect().center());
+    const QPoint middle = view->rect().center();
+    const auto shownInMiddle = [&] {
+        const chart::RenderMark* mark = chart::PickMark(view->LastFrame(), middle.x(), middle.y());
+        return mark ? mark->reference : std::string();
+    };
+    const std::string before = shownInMiddle();
+    SearchBar(name);
+    EXPECT_TRUE(WaitUntil([&] {
+        Pump(1);
+        const std::string now = shownInMiddle();
+        return !now.empty() && now != before;
+    }, 30000)) << name << ": the chart never showed it in its middle";
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, middle);
     Pump();
     return AfxTestText(list, CDlgSequential::IDC_SEQ_STC_TARGET);
 }
