@@ -182,7 +182,7 @@ void SquareSums::Make(const CVelImage& image, int count, const Square& s, bool r
 
 namespace {
 
-constexpr int kTileLanes = 16;
+constexpr int kTileLanes = TileLayout::kLanes;
 // Grids of at most this many samples a side where the square allows: a tile's work then stays in a core's
 // own cache.
 constexpr int kTileGridMost = 200;
@@ -539,14 +539,6 @@ void DivideByOverlap(const Square& s, int rw, int rh, int planes, std::vector<do
 }
 
 }  // namespace
-
-int TileLayout::ColumnBlocks() const { return WholeLanes(gridW); }
-int TileLayout::RowGroups() const { return WholeLanes(gridH); }
-int TileLayout::Gh16() const { return RowGroups() * kTileLanes; }
-int TileLayout::Gw16() const { return ColumnBlocks() * kTileLanes; }
-size_t TileLayout::BlockFloats() const { return static_cast<size_t>(ColumnBlocks()) * Gh16() * kTileLanes; }
-size_t TileLayout::GroupFloats() const { return 2 * static_cast<size_t>(gridW) * kTileLanes; }
-size_t TileLayout::SpectrumFloats() const { return static_cast<size_t>(RowGroups()) * GroupFloats(); }
 
 TileLayout TileLayout::Of(const Square& s)
 {

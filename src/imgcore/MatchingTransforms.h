@@ -53,18 +53,21 @@ struct SquareSums {
 };
 
 // How a square's correlation is cut into tiles (see MatchingTransforms.cpp).
+// (The measures are inline: the correlation's innermost loops ask for them.)
 struct TileLayout {
+    // Samples are held in blocks of this many lanes.
+    static constexpr int kLanes = 16;
     int tileW = 0, tileH = 0, gridW = 0, gridH = 0, tilesX = 0, tilesY = 0;
     bool operator==(const TileLayout&) const = default;
     int Tiles() const { return tilesX * tilesY; }
     int Pairs() const { return (Tiles() + 1) / 2; }
-    int ColumnBlocks() const;
-    int RowGroups() const;
-    int Gh16() const;
-    int Gw16() const;
-    size_t BlockFloats() const;
-    size_t GroupFloats() const;
-    size_t SpectrumFloats() const;
+    int ColumnBlocks() const { return (gridW + kLanes - 1) / kLanes; }
+    int RowGroups() const { return (gridH + kLanes - 1) / kLanes; }
+    int Gh16() const { return RowGroups() * kLanes; }
+    int Gw16() const { return ColumnBlocks() * kLanes; }
+    size_t BlockFloats() const { return static_cast<size_t>(ColumnBlocks()) * Gh16() * kLanes; }
+    size_t GroupFloats() const { return 2 * static_cast<size_t>(gridW) * kLanes; }
+    size_t SpectrumFloats() const { return static_cast<size_t>(RowGroups()) * GroupFloats(); }
     // The tiles of a template of the square's size over its offsets.
     static TileLayout Of(const Square& s);
 };
