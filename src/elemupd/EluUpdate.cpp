@@ -385,6 +385,7 @@ UINT InstallSections(const EluRunSettings& run, std::vector<CUpdateObject>& sect
                      const std::function<void(int)>& progress, size_t& installed)
 {
     for (installed = 0; installed < order.size(); ++installed) {
+        if (run.stop && run.stop()) return kEluStopped;
         CUpdateObject& s = sections[order[installed]];
         if (s.IsComet()) {
             if (UINT why = EluMergeComets(run.chart, run.secondChart, s.localFile, run.parent, progress, run.stop)) return why;

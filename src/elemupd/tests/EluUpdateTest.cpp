@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -101,7 +103,7 @@ struct UpdateRun : ::testing::Test {
         server.responses["/d/ctl.ini"] = LoopbackServer::Ok("[GLOBAL]\nKEY=SKYDECK10-DATA-UPDATE-1.0\nCOMMENT=hi\\nthere\n" +
                                                             sections + "\n" + body);
     }
-    UINT Run(EluControl& control)
+    UINT Run(EluControl& control, std::function<bool()> stop = {})
     {
         CString url = server.Url("/d/ctl.ini").c_str();
         message.Empty();
@@ -110,6 +112,7 @@ struct UpdateRun : ::testing::Test {
         run.elementFolder = elements.string();
         run.chart = &chart;
         run.controlUrl = url;
+        run.stop = std::move(stop);
         return EluRunUpdate(run, {}, control.sections, std::vector<bool>(control.sections.size(), true), {}, &message);
     }
     CString message;
@@ -322,6 +325,26 @@ TEST_F(UpdateRun, ACancelAfterAnInstallSaysWhatWasInstalled)
     EXPECT_EQ(Run(control), kEluStopped);
     AfxSetMessageBoxResponder({});
     EXPECT_STREQ(message.GetString(), "更新を中止しました。ﾌｧｲﾙは変更していません。");
+}
+
+// The dialog's stop pressed while the sections are being installed: what is in place stays and is named,
+// nothing after it is installed, and only the installed section is dated.
+TEST_F(UpdateRun, AStopBetweenInstallsSaysWhatWasInstalled)
+{
+    Control("SECTION1=MINORPLANET\nSECTION2=NOTES",
+            "[MINORPLANET]\nNAME=小惑星\nFILE=CORVEL2:minorplanets.eld\nDATA=mp.eld\nSIZE=417\nDATE=2035/01/02\n"
+            "[NOTES]\nNAME=ﾒﾓ\nFILE=SKYDECK1:notes.dat\nDATA=n.dat\nSIZE=6\nDATE=2035/01/04\n");
+    const std::string mp = Record('M', "1", "Ceres stop");
+    server.responses["/d/mp.eld"] = LoopbackServer::Ok(mp);
+    server.responses["/d/n.dat"] = LoopbackServer::Ok("notes\n");
+    EluControl control;
+    // the user stops as soon as the minor planets are in place
+    EXPECT_EQ(Run(control, [&] { return Slurp(elements / "minorplanets.eld") == mp; }), kEluStoppedPartway);
+    EXPECT_STREQ(message.GetString(), "更新を中止しました。「小惑星」は更新しましたが、「ﾒﾓ」は更新していません。");
+    EXPECT_FALSE(fs::exists(elements / "notes.dat"));
+    ASSERT_EQ(control.sections.size(), 2u);
+    EXPECT_EQ(EluRecordedDate(control.sections[0]), 20350102);
+    EXPECT_LT(EluRecordedDate(control.sections[1]), 20350104);
 }
 
 // The control file is read once however many sections it has.
