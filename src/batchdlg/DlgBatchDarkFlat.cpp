@@ -487,12 +487,8 @@ protected:
         const BOOL focus = CDlgBatchDarkFlat::OnInitDialog();
         AddGalleryNightFrames(m_Lists.m_List);
         const GalleryNight& night = GalleryNightFrames();
-        for (auto [box, path] : {std::pair{&m_Dark, night.dark}, std::pair{&m_Flat, night.flat}}) {
-            if (path.IsEmpty()) continue;
-            box->InsertString(0, path);
-            box->SetItemData(0, 0);
-            box->SetCurSel(0);
-        }
+        for (auto [box, path] : {std::pair{&m_Dark, night.dark}, std::pair{&m_Flat, night.flat}})
+            if (!path.IsEmpty()) box->AddFile(path);
         return focus;
     }
 };

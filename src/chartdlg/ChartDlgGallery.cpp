@@ -28,7 +28,8 @@ CCorVelEx* GalleryChart()
 AFX_GALLERY_WINDOW("chartdlg", CDlgDate::IDD, CDlgDate, AFX_GALLERY_TWO_LOOKS, []() {
     static int realTime = 0, system = 0, open = 0;
     static double zone = 9.0;
-    auto dialog = std::make_unique<CDlgDate>(GalleryChart(), nullptr, nullptr);
+    // made as the chart bar makes it, so its calendar has the colours a user sees
+    auto dialog = std::make_unique<CDlgDate>(static_cast<CWnd*>(nullptr));
     dialog->SetRealTime(&realTime);
     dialog->SetTimeSys(&system, &zone);
     dialog->SetBarDate(&open);

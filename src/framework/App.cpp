@@ -1,12 +1,14 @@
 #include "App.h"
 
 #include <algorithm>
+#include <map>
 
 #include <QApplication>
 #include <QCursor>
 #include <QFileInfo>
 #include <QIcon>
 #include <QLibraryInfo>
+#include <QPixmapCache>
 #include <QProxyStyle>
 #include <QPainter>
 #include <QStyleOptionButton>
@@ -51,7 +53,10 @@ public:
             QColor ink = (option ? option->palette : QApplication::palette()).color(QPalette::Active, QPalette::ButtonText);
             if (auto* bar = qstyleoption_cast<const QStyleOptionTitleBar*>(option))
                 ink = AfxToQColor(GetSysColor((bar->titleBarState & State_Active) ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
-            return Tinted(QProxyStyle::standardIcon(which, option, widget), ink);
+            // (made once per mark and colour: every title bar asks for its buttons' marks at each paint)
+            QIcon& tinted = m_tinted[{slot, ink.rgba()}];
+            if (tinted.isNull()) tinted = Tinted(QProxyStyle::standardIcon(which, option, widget), ink);
+            return tinted;
         }
         if (option || slot < 0) return QProxyStyle::standardIcon(which, option, widget);
         if (m_icons[slot].isNull()) m_icons[slot] = QProxyStyle::standardIcon(which, option, widget);
@@ -72,7 +77,7 @@ public:
             double best = 0;
             for (QPalette::ColorRole role : {QPalette::Shadow, QPalette::Dark, QPalette::Light}) {
                 const QColor c = p.color(QPalette::Active, role);
-                const double contrast = AfxColourContrast(c.rgb(), face.rgb());
+                const double contrast = AfxContrastRatio(c.rgb(), face.rgb());
                 if (contrast > best) {
                     best = contrast;
                     line = c;
@@ -99,17 +104,14 @@ public:
         const bool sunken = option->state & (State_Sunken | State_On);
         painter->save();
         painter->fillRect(option->rect, p.color(QPalette::Active, QPalette::Button));
-        auto frame = [painter](const QRect& f, const QColor& topLeft, const QColor& bottomRight) {
-            Bevel(painter, f, topLeft, bottomRight);
-        };
         const QColor light = p.color(QPalette::Active, QPalette::Light), midlight = p.color(QPalette::Active, QPalette::Midlight);
         const QColor dark = p.color(QPalette::Active, QPalette::Dark), shadow = p.color(QPalette::Active, QPalette::Shadow);
         if (sunken) {
-            frame(r, shadow, light);
-            frame(r.adjusted(1, 1, -1, -1), dark, midlight);
+            Bevel(painter, r, shadow, light);
+            Bevel(painter, r.adjusted(1, 1, -1, -1), dark, midlight);
         } else {
-            frame(r, light, shadow);
-            frame(r.adjusted(1, 1, -1, -1), midlight, dark);
+            Bevel(painter, r, light, shadow);
+            Bevel(painter, r.adjusted(1, 1, -1, -1), midlight, dark);
         }
         painter->restore();
     }
@@ -267,9 +269,16 @@ private:
     {
         const qreal ratio = widget ? widget->devicePixelRatioF() : 1.0;
         QPixmap plain = icon.pixmap(size, ratio, QIcon::Normal);
-        QPixmap dim = QPixmap::fromImage(AfxDisabledImage(plain.toImage(), palette.color(QPalette::Disabled, QPalette::ButtonText),
-                                                          palette.color(QPalette::Active, QPalette::Button)));
-        dim.setDevicePixelRatio(plain.devicePixelRatio());
+        const QColor ink = palette.color(QPalette::Disabled, QPalette::ButtonText);
+        const QColor ground = palette.color(QPalette::Active, QPalette::Button);
+        // (kept for the next paint: a disabled button is drawn again at every repaint of its window)
+        const QString key = QStringLiteral("fwDimmed/%1/%2/%3").arg(plain.cacheKey()).arg(ink.rgba()).arg(ground.rgba());
+        QPixmap dim;
+        if (!QPixmapCache::find(key, &dim)) {
+            dim = QPixmap::fromImage(AfxDisabledImage(plain.toImage(), ink, ground));
+            dim.setDevicePixelRatio(plain.devicePixelRatio());
+            QPixmapCache::insert(key, dim);
+        }
         QIcon out;
         out.addPixmap(plain, QIcon::Normal);
         out.addPixmap(dim, QIcon::Disabled);
@@ -307,6 +316,7 @@ private:
     }
 
     mutable QIcon m_icons[8];
+    mutable std::map<std::pair<int, QRgb>, QIcon> m_tinted;  // the title buttons' marks in a night style's ink
 };
 
 void InstallTitleIconStyle()

@@ -194,12 +194,6 @@ bool AfxGallerySamePicture(const QImage& a, const QImage& b)
 
 namespace {
 
-double Channel(int v)
-{
-    const double s = v / 255.0;
-    return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-}
-
 // The face of a region (its commonest colour) and the strongest contrast with it that at least two of
 // its pixels reach; 0 when nothing is drawn on the face.
 struct Ink {
@@ -814,7 +808,10 @@ void CheckIndicators(QWidget* window, const QImage& picture, QStringList& faults
                                                      &option, b);
         if (box.isEmpty()) continue;
         // Both states drawn, the control left as it was found.
-        const bool was = b->isChecked(), exclusive = b->autoExclusive();
+        // (a three-state box keeps its third state: setChecked would not give it back)
+        auto* tristate = qobject_cast<QCheckBox*>(b);
+        const Qt::CheckState was = tristate ? tristate->checkState() : b->isChecked() ? Qt::Checked : Qt::Unchecked;
+        const bool exclusive = b->autoExclusive();
         QButtonGroup* group = b->group();
         const bool groupExclusive = group && group->exclusive();
         const QSignalBlocker quiet(b);
@@ -826,7 +823,10 @@ void CheckIndicators(QWidget* window, const QImage& picture, QStringList& faults
         b->setChecked(false);
         const bool clears = !b->isChecked();
         const QImage off = b->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        b->setChecked(was);
+        if (tristate)
+            tristate->setCheckState(was);
+        else
+            b->setChecked(was == Qt::Checked);
         if (group) group->setExclusive(groupExclusive);
         b->setAutoExclusive(exclusive);
         if (!checks || !clears) continue;
@@ -1118,15 +1118,6 @@ void CheckToolBars(QWidget* window, const QImage& picture, QStringList& faults)
 }
 
 }  // namespace
-
-double AfxContrastRatio(QRgb a, QRgb b)
-{
-    auto luminance = [](QRgb c) {
-        return 0.2126 * Channel(qRed(c)) + 0.7152 * Channel(qGreen(c)) + 0.0722 * Channel(qBlue(c));
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 
 QStringList AfxGalleryReadingFaults(QWidget* window, const QImage& picture)
 {

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "IconStrip.h"  // AfxContrastRatio
+
 class QWidget;
 
 // Lists the layout faults of a shown window, one line each naming the control (object name, class and
@@ -16,10 +18,6 @@ QStringList AfxGalleryLayoutFaults(QWidget* window);
 
 // True when the two pictures of a window's looks show the same pixels.
 bool AfxGallerySamePicture(const QImage& a, const QImage& b);
-
-// The contrast of two colours by their relative luminance, as the web's accessibility guidelines define
-// it: 1 for equal colours up to 21 for black on white.
-double AfxContrastRatio(QRgb a, QRgb b);
 
 // Lists what a user of a shown window would read badly in its picture (the window's own grab, at the
 // window's origin), one line each naming the control: a text below 3:1 contrast with the face behind it

@@ -72,7 +72,7 @@ QImage RenderCell(QSvgRenderer& svg, QSize cell, int index)
 
 }  // namespace
 
-double AfxColourContrast(QRgb a, QRgb b) { return Contrast(a, b); }
+double AfxContrastRatio(QRgb a, QRgb b) { return Contrast(a, b); }
 
 bool AfxIsDarkFace(QColor face) { return Luminance(face.rgb()) < 0.1; }
 

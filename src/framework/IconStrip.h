@@ -38,9 +38,10 @@ QIcon AfxIconOnDarkGround(const QIcon& icon, QSize size, QColor face = QColor(51
 QIcon AfxDisabledIcon(const QIcon& icon, QSize size, QColor ink, QColor ground);
 // The same for one picture.
 QImage AfxDisabledImage(const QImage& image, QColor ink, QColor ground);
-// The contrast of two colours by their relative luminance (1 for equal colours up to 21 for black on white),
-// and whether a face is dark enough that dark strokes on it must be lifted.
-double AfxColourContrast(QRgb a, QRgb b);
+// The contrast of two colours by their relative luminance, as the web's accessibility guidelines define it
+// (1 for equal colours up to 21 for black on white), and whether a face is dark enough that dark strokes on
+// it must be lifted.
+double AfxContrastRatio(QRgb a, QRgb b);
 bool AfxIsDarkFace(QColor face);
 // An SVG picture as an icon of the usual window-icon sizes; null when the file cannot be read.
 QIcon AfxLoadSvgIcon(const QString& svgPath);

@@ -231,17 +231,25 @@ QString ColoursKey(const AfxIconColours& c)
 
 }  // namespace
 
-void CToolBar::RefreshImages()
+void CToolBar::CutStrip()
+{
+    if (m_strStrip.isEmpty()) return;
+    const AfxIconColours colours = AfxIconColoursInForce();
+    if (ColoursKey(colours) == m_strColours && !m_images.empty()) return;
+    m_images = AfxCutIconStrip(m_strStrip, QSize(m_imageSize.cx, m_imageSize.cy), colours);
+    m_strColours = ColoursKey(colours);
+}
+
+void CToolBar::WatchPalette()
 {
     QToolBar* tb = GetToolBarCtrl();
-    if (!m_strStrip.isEmpty()) {
-        const AfxIconColours colours = AfxIconColoursInForce();
-        if (ColoursKey(colours) != m_strColours || m_images.empty()) {
-            m_images = AfxCutIconStrip(m_strStrip, QSize(m_imageSize.cx, m_imageSize.cy), colours);
-            m_strColours = ColoursKey(colours);
-        }
-    }
     if (tb && !m_pPaletteWatch) m_pPaletteWatch = new PaletteWatch(tb, [this] { RefreshImages(); });
+}
+
+void CToolBar::RefreshImages()
+{
+    CutStrip();
+    WatchPalette();
     // In place: a rebuild would drop the controls embedded in the bar.
     for (Item& item : m_items)
         if (item.action && !(item.style & TBBS_SEPARATOR) && item.image >= 0 &&
@@ -260,16 +268,14 @@ BOOL CToolBar::LoadToolBar(UINT resourceId)
     m_images.clear();
     m_strStrip = res.vector;
     m_strColours.clear();
-    if (!res.vector.isEmpty()) {
-        const AfxIconColours colours = AfxIconColoursInForce();
-        m_images = AfxCutIconStrip(res.vector, QSize(res.imageSize.cx, res.imageSize.cy), colours);
-        m_strColours = ColoursKey(colours);
-    } else if (!res.strip.isNull())
+    if (!res.vector.isEmpty())
+        CutStrip();
+    else if (!res.strip.isNull())
         for (int x = 0; x + res.imageSize.cx <= res.strip.width(); x += res.imageSize.cx)
             m_images.emplace_back(res.strip.copy(x, 0, res.imageSize.cx, res.imageSize.cy));
     if (!SetButtons(res.ids.data(), static_cast<int>(res.ids.size()))) return FALSE;
     // A night style switched on or off while the bar stands draws its pictograms again in the new colours.
-    if (!m_pPaletteWatch) m_pPaletteWatch = new PaletteWatch(GetToolBarCtrl(), [this] { RefreshImages(); });
+    WatchPalette();
     int image = 0;
     for (Item& item : m_items)
         if (!(item.style & TBBS_SEPARATOR)) item.image = image++;

@@ -98,6 +98,10 @@ private:
     void Rebuild();
     // The pictograms drawn again for the colours in force, the look and the grounds; in place.
     void RefreshImages();
+    // The vector strip's pictures cut anew when the colours in force have changed since (or none are cut).
+    void CutStrip();
+    // From now on the pictures follow a change of the colours in force (a night style on or off).
+    void WatchPalette();
     QIcon ShownImage(int image) const;
     QWidget* ItemWidget(const Item& item) const;
     std::vector<Item> m_items;

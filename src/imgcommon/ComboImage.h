@@ -31,12 +31,13 @@ public:
     // Stores (save) or restores the file entries as values name0 .. name4 and the chosen document's title
     // as value name.
     void UpdateReg(CString section, CString name, BOOL save);
+    // Puts a file at the top and chooses it (an entry of the same name goes).
+    void AddFile(CString name);
 
 protected:
     static BOOL FileExist(const char* path);
     void ReadRegFile(CString section, CString name);
     void WriteRegFile(CString section, CString name);
-    void AddFile(CString name);
 
 private:
     BOOL IsFileEntry(int index) const { return GetItemData(index) == 0; }

@@ -190,8 +190,6 @@ constexpr int kTileGridMost = 200;
 // and the sums are added in order: the result does not depend on the number of threads.
 constexpr int kTileSums = 16;
 
-int WholeLanes(int n) { return (n + kTileLanes - 1) / kTileLanes; }
-
 // For one axis of the template (length samples) and n offsets: the tile side and the grid (2, 3 and 5 its
 // only prime factors). A template whose whole grid is at most kTileGridMost (or, for a square that wide,
 // about twice the square) is one tile; a longer one is cut into the tiles that need the fewest grid
@@ -401,7 +399,7 @@ void TileCorrelation::TransformPairs(const CVelImage& image, int p, double mean,
                         FillGrid(part, image, p, mean, tx, ty, m_Layout.tileW, m_Layout.tileH);
                 }
                 // (a template tile's columns past it are zero, and so is their transform)
-                TransformColumns(w, reference ? m_Layout.ColumnBlocks() : WholeLanes(m_Layout.tileW), -1);
+                TransformColumns(w, reference ? m_Layout.ColumnBlocks() : TileLayout::WholeLanes(m_Layout.tileW), -1);
                 for (int g = 0; g < m_Layout.RowGroups(); ++g) {
                     TransformRowGroup(w, g);
                     take(w, pair, g);
@@ -473,7 +471,7 @@ void TileCorrelation::Correlate(const CVelImage& templ, int plane, double mean, 
     });
     // The sums added in order, and the total transformed back: its rows, then the columns that hold the
     // square's offsets.
-    const int blocks = WholeLanes(nx);
+    const int blocks = TileLayout::WholeLanes(nx);
     SumAndTransformRows(blocks);
     const TileWork first(m_Work, 0);
     TransformColumns(first, blocks, 1);

@@ -61,8 +61,10 @@ struct TileLayout {
     bool operator==(const TileLayout&) const = default;
     int Tiles() const { return tilesX * tilesY; }
     int Pairs() const { return (Tiles() + 1) / 2; }
-    int ColumnBlocks() const { return (gridW + kLanes - 1) / kLanes; }
-    int RowGroups() const { return (gridH + kLanes - 1) / kLanes; }
+    // Blocks of lanes that hold n samples.
+    static constexpr int WholeLanes(int n) { return (n + kLanes - 1) / kLanes; }
+    int ColumnBlocks() const { return WholeLanes(gridW); }
+    int RowGroups() const { return WholeLanes(gridH); }
     int Gh16() const { return RowGroups() * kLanes; }
     int Gw16() const { return ColumnBlocks() * kLanes; }
     size_t BlockFloats() const { return static_cast<size_t>(ColumnBlocks()) * Gh16() * kLanes; }
