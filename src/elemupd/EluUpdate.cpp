@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sys/stat.h>
@@ -206,8 +207,50 @@ std::string EluMakeTempFolder()
     return mkdtemp(name.data()) ? std::string(name.data()) : std::string();
 }
 
+namespace {
+
+CString Reason(UINT id) { return AfxLoadString(id); }
+
+CString Reason(UINT id, int record)
+{
+    CString text;
+    text.Format(AfxLoadString(id), record);
+    return text;
+}
+
+// Why a file cannot go into an element file of the given kind ('C' comets, 'M' minor planets, 0 either),
+// in the program's language; "" when it can.
+CString ElementDataFault(const std::string& file, long long length, char kind)
+{
+    constexpr UINT kUnreadable = 30200, kCut = 30201, kNoKind = 30202, kNoOrbit = 30203, kEmpty = 30204,
+                   kNoObject = 30205, kMinorInComets = 30206, kCometInMinors = 30207;
+    std::string engineWhy;
+    const std::optional<chart::ElementFile> records = chart::ReadElementFile(file, engineWhy);
+    if (!records) {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(file, error);
+        const bool readable = !error && size <= std::uintmax_t(chart::kMaxElementFileBytes) &&
+                              std::ifstream(file, std::ios::binary).good();
+        return readable ? Reason(kCut, 1) : Reason(kUnreadable);
+    }
+    // A damaged record ends the reading; it is the one after the last record read.
+    if (!records->dropped.empty()) return Reason(kCut, int(records->records.size()) + 1);
+    for (size_t i = 0; i < records->records.size(); ++i) {
+        const chart::ElementRecord& r = records->records[i];
+        const int number = int(i) + 1;
+        if (!std::strchr("CM+N", r.kind) || r.kind == '\0') return Reason(kNoKind, number);
+        if (r.kind != 'N' && !r.usable) return Reason(kNoOrbit, number);
+        if (kind == 'C' && r.kind == 'M') return Reason(kMinorInComets, number);
+        if (kind == 'M' && r.kind == 'C') return Reason(kCometInMinors, number);
+    }
+    if (records->objects.empty()) return Reason(length == 0 ? kEmpty : kNoObject);
+    return {};
+}
+
+}  // namespace
+
 UINT EluCheckData(const CUpdateObject& section, const std::string& file, long long length, bool element,
-                  CString& message)
+                  CString& message, char kind)
 {
     const CString name = section.data.IsEmpty() ? section.name : section.data;
     if (section.size > 0 && length != section.size) {
@@ -219,23 +262,9 @@ UINT EluCheckData(const CUpdateObject& section, const std::string& file, long lo
         message.Format(AfxLoadString(IDS_EMPTY_DATA), (const char*)name);
         return IDS_EMPTY_DATA;
     }
-    std::string why;
-    std::optional<chart::ElementFile> records = chart::ReadElementFile(file, why);
-    if (!records && why.empty()) why = "unreadable";
-    else if (records && !records->dropped.empty()) why = records->dropped;
-    else if (records) {
-        for (size_t i = 0; i < records->records.size() && why.empty(); ++i) {
-            const chart::ElementRecord& r = records->records[i];
-            if (!std::strchr("CM+N", r.kind) || r.kind == '\0')
-                why = "element record " + std::to_string(i + 1) + " is of no known kind";
-            else if (r.kind != 'N' && !r.usable)
-                why = "element record " + std::to_string(i + 1) + " lacks a readable T, e or q";
-        }
-        if (why.empty() && records->objects.empty())
-            why = length == 0 ? "the data is empty" : "no comet or minor planet record";
-    }
-    if (why.empty()) return 0;
-    message.Format(AfxLoadString(IDS_NOT_ELEMENT_DATA), (const char*)name, why.c_str());
+    const CString why = ElementDataFault(file, length, kind);
+    if (why.IsEmpty()) return 0;
+    message.Format(AfxLoadString(IDS_NOT_ELEMENT_DATA), (const char*)name, (const char*)why);
     return IDS_NOT_ELEMENT_DATA;
 }
 
@@ -334,6 +363,23 @@ bool GoesIntoElementFile(const CUpdateObject& s, const EluRunSettings& run)
     return false;
 }
 
+// The kind of objects the element file that s goes into holds: 'C' comets, 'M' minor planets, 0 when the
+// target tells neither (a new file of another name).
+char ElementKind(const CUpdateObject& s, const EluRunSettings& run)
+{
+    if (s.IsComet()) return 'C';
+    const std::string target = EluTargetFile(s.file, run.elementFolder);
+    if (run.chart) {
+        if (SameFile(target, std::string(run.chart->Doit("? solar.comet.file").GetString()))) return 'C';
+        if (SameFile(target, std::string(run.chart->Doit("? solar.minorplanet.file").GetString()))) return 'M';
+    }
+    if (s.IsMinorPlanet()) return 'M';
+    std::string why;
+    const std::optional<chart::ElementFile> present = target.empty() ? std::nullopt : chart::ReadElementFile(target, why);
+    if (present && !present->objects.empty()) return present->records[size_t(present->objects.front().firstRecord)].kind;
+    return 0;
+}
+
 // Fetches (network) or finds (update file) the data of section i and checks it; 0 or the message id with
 // its text in text.
 UINT FetchSection(const EluRunSettings& run, const EluNetwork& net, const std::string& folder, size_t i,
@@ -362,7 +408,7 @@ UINT FetchSection(const EluRunSettings& run, const EluNetwork& net, const std::s
         else if (stat((dir + "/" + data).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) why = IDS_UPDATE_BAD_DATA_URL;
         else s.localFile = dir + "/" + data, length = st.st_size;
     }
-    if (!why) why = EluCheckData(s, s.localFile, length, element, text);
+    if (!why) why = EluCheckData(s, s.localFile, length, element, text, element ? ElementKind(s, run) : 0);
     return why;
 }
 
@@ -398,8 +444,9 @@ UINT InstallSections(const EluRunSettings& run, std::vector<CUpdateObject>& sect
     return 0;
 }
 
-// A run stopped after some sections were put in place: which are and which are not.
-CString PartDoneMessage(const std::vector<CUpdateObject>& sections, const std::vector<size_t>& order, size_t installed)
+// The names of the sections of order before and from installed, each in 「」 and joined by "、".
+std::pair<CString, CString> DoneAndNotDone(const std::vector<CUpdateObject>& sections, const std::vector<size_t>& order,
+                                           size_t installed)
 {
     CString done, notDone;
     for (size_t k = 0; k < order.size(); ++k) {
@@ -408,8 +455,33 @@ CString PartDoneMessage(const std::vector<CUpdateObject>& sections, const std::v
         if (!list.IsEmpty()) list += "、";
         list += "「" + (s.name.IsEmpty() ? s.file : s.name) + "」";
     }
+    return {done, notDone};
+}
+
+// A run stopped after some sections were put in place: which are and which are not.
+CString PartDoneMessage(const std::vector<CUpdateObject>& sections, const std::vector<size_t>& order, size_t installed)
+{
+    const auto [done, notDone] = DoneAndNotDone(sections, order, installed);
     CString text;
     text.Format(AfxLoadString(kEluStoppedPartway), (const char*)done, (const char*)notDone);
+    return text;
+}
+
+// A section that could not be put in place: the file it was to write, and which sections are in place and
+// which are not.
+CString WriteFailedMessage(const EluRunSettings& run, const std::vector<CUpdateObject>& sections,
+                           const std::vector<size_t>& order, size_t installed)
+{
+    constexpr UINT kFailedPartway = 30198, kFailed = 30199;
+    const CUpdateObject& failed = sections[order[installed]];
+    std::string path = failed.IsComet() && run.chart ? std::string(run.chart->Doit("? solar.comet.file").GetString())
+                                                     : EluTargetFile(failed.file, run.elementFolder);
+    if (path.empty()) path = failed.file.GetString();
+    const CString file = "「" + CString(path.substr(path.find_last_of('/') + 1).c_str()) + "」";
+    const auto [done, notDone] = DoneAndNotDone(sections, order, installed);
+    CString text;
+    if (installed == 0) text.Format(AfxLoadString(kFailed), (const char*)file);
+    else text.Format(AfxLoadString(kFailedPartway), (const char*)file, (const char*)done, (const char*)notDone);
     return text;
 }
 
@@ -476,6 +548,8 @@ UINT EluRunUpdate(const EluRunSettings& run, const EluNetwork& net, std::vector<
         if (why == kEluStopped && installed > 0) {
             text = PartDoneMessage(sections, order, installed);
             why = kEluStoppedPartway;
+        } else if ((why == IDS_UPDATE_WRITE_FAILED || why == IDS_ELEMENT_WRITE_FAILED) && installed < order.size()) {
+            text = WriteFailedMessage(run, sections, order, installed);
         }
     }
     if (run.network) RemoveFolder(folder, sections);

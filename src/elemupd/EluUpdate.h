@@ -43,10 +43,11 @@ constexpr unsigned kEluStoppedPartway = 30196;
 UINT ReadEluControlFile(const std::string& path, EluControl& control, long long maxBytes = EluLimits().controlBytes);
 // Checks fetched or found data before it is installed or merged: its length must equal SIZE when the
 // control file gives one; data that goes into an element file (element) must read as element records (at
-// least one object, none damaged) through the chart's own reader, and other data must not be empty. 0, or
-// the message id with message saying which file and why.
+// least one object, none damaged) through the chart's own reader, of the file's kind ('C' comets, 'M' minor
+// planets, 0 either), and other data must not be empty. 0, or the message id with message saying which
+// file and why.
 UINT EluCheckData(const CUpdateObject& section, const std::string& file, long long length, bool element,
-                  CString& message);
+                  CString& message, char kind = 0);
 // "\n", "\r" and "\x" of the comment as characters; a backslash at the very end stays.
 CString EluUnescape(const CString& text);
 // DATE as eight digits (yyyymmdd); 0 when it is not of that form.
@@ -97,7 +98,8 @@ UINT EluFetchControl(CString& url, const EluNetwork& net, EluControl& control, C
 // in place. Every fetched file is checked (EluCheckData) before anything is installed or merged.
 // 0 when everything ticked was done, else the id of the first failure's message (its text in message when
 // it says more than the id's text). A run stopped after some sections were installed answers
-// kEluStoppedPartway, its message naming those and the others.
+// kEluStoppedPartway, its message naming those and the others; one that fails after some were installed
+// names the file it could not write, those installed and the others.
 UINT EluRunUpdate(const EluRunSettings& run, const EluNetwork& net, std::vector<CUpdateObject>& sections,
                   const std::vector<bool>& ticked, const std::function<void(int)>& progress = {},
                   CString* message = nullptr);

@@ -132,9 +132,10 @@ CityList CityListParse(const std::string& bytes, const std::function<void(int, i
             const std::optional<double> latitude = Field(line, 50, 6, 0.0, 90.0);
             const std::optional<double> altitude = Field(line, 58, 4, -999.0, 9999.0);
             const std::optional<double> zoneHours = Field(line, 64, 5, 0.0, line[63] == '-' ? 12.0 : 14.0);
-            // So does a hemisphere that is not one of the two letters.
+            // So does a hemisphere that is not one of the two letters, or a zone without its sign.
             const bool hemispheres = (line[48] == 'E' || line[48] == 'W') && (line[56] == 'N' || line[56] == 'S');
-            if (!longitude || !latitude || !altitude || !zoneHours || !hemispheres) continue;
+            const bool zoneSign = line[63] == '+' || line[63] == '-';
+            if (!longitude || !latitude || !altitude || !zoneHours || !hemispheres || !zoneSign) continue;
             CityNode city;
             city.folder = false;
             city.city.name = AfxFromCp932(Trimmed(line.substr(0, kCityNameBytes)).c_str());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 #include <fstream>
@@ -228,17 +229,28 @@ TEST_F(UpdateRun, DataThatIsNotWhatWasPromisedIsRefused)
         {"portal page for comets", "COMET", html, -1, 30186, "mp.eld"},
         {"portal page for another element file", "OTHER", html, -1, 30186, "mp.eld"},
         {"size mismatch", "MINORPLANET", good, 420, 30185, "420"},
-        {"a record cut after a good one", "MINORPLANET", good + good.substr(0, 300), -1, 30186, "cut"},
-        {"a record without e", "MINORPLANET", noNumbers, -1, 30186, "record 1"},
-        {"a record of no kind", "MINORPLANET", " " + good.substr(1), -1, 30186, "record 1"},
+        {"a record cut after a good one", "MINORPLANET", good + good.substr(0, 300), -1, 30186, "2番目のﾚｺｰﾄﾞが途中で切れている"},
+        {"a record without e", "MINORPLANET", noNumbers, -1, 30186, "1番目のﾚｺｰﾄﾞの近日点通過時刻"},
+        {"a record of no kind", "MINORPLANET", " " + good.substr(1), -1, 30186, "1番目のﾚｺｰﾄﾞは種別が不明"},
         // What goes into an element file is decided by the file, not by the names of the section or data.
-        {"empty, without SIZE", "MINORPLANET", "", -2, 30186, "empty"},
-        {"empty, SIZE 0", "MINORPLANET", "", 0, 30186, "empty"},
+        {"empty, without SIZE", "MINORPLANET", "", -2, 30186, "ﾃﾞｰﾀが空です"},
+        {"empty, SIZE 0", "MINORPLANET", "", 0, 30186, "ﾃﾞｰﾀが空です"},
         {"empty under another name", "OTHER", "", -2, 30186, "empty.eld", "minorplanets.eld", "empty.eld"},
         {"portal page named portal", "S1", html, -1, 30186, "portal", "minorplanets.eld", "portal"},
         {"portal page for the file in use", "S1", html, -1, 30186, "portal", "inuse.dat", "portal"},
-        {"only blank lines", "S1", "\r\n\r\n", -1, 30186, "record", "comets.eld", "c.txt"},
+        {"only blank lines", "S1", "\r\n\r\n", -1, 30186, "彗星・小惑星のﾚｺｰﾄﾞがありません", "comets.eld", "c.txt"},
         {"empty other data", "S1", "", -2, 30197, "n.dat", "notes.dat", "n.dat"},
+        // Records of the other kind than the file they would go into: by the section, by the chart's files
+        // in use, by what the target holds.
+        {"comets for the minor planets", "MINORPLANET", good + Record('C', "2P", "Encke"), -1, 30186,
+         "2番目のﾚｺｰﾄﾞは彗星の軌道要素"},
+        {"minor planets merged as comets", "COMET", Record('M', "2P", "Pallas"), -1, 30186,
+         "1番目のﾚｺｰﾄﾞは小惑星の軌道要素"},
+        {"minor planets for the comet file in use", "S1", good, -1, 30186, "小惑星の軌道要素", "comets.eld", "c.eld"},
+        {"comets for the minor-planet file in use", "S1", Record('C', "2P", "Encke"), -1, 30186, "彗星の軌道要素",
+         "inuse.dat", "c.eld"},
+        {"comets for a file of minor planets", "S1", Record('C', "2P", "Encke"), -1, 30186, "彗星の軌道要素",
+         "minorplanets.eld", "c.eld"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -253,6 +265,11 @@ TEST_F(UpdateRun, DataThatIsNotWhatWasPromisedIsRefused)
         EluControl control;
         EXPECT_EQ(Run(control), c.message);
         EXPECT_NE(message.Find(c.names), -1) << message.GetString();
+        // The reason is told in the program's language: no Latin letters but the file's name.
+        if (c.message == 30186) {
+            const std::string told = std::string(message.GetString()).replace(message.Find(c.data), std::strlen(c.data), "");
+            EXPECT_EQ(told.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"), std::string::npos) << told;
+        }
         ExpectNothingChanged();
         EXPECT_TRUE(chart.sent.empty());
         ASSERT_EQ(control.sections.size(), pad ? 2u : 1u);

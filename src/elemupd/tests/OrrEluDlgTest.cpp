@@ -5,11 +5,14 @@
 #include <QTimer>
 
 #include <chrono>
+#include <csignal>
+#include <sys/resource.h>
 #include <filesystem>
 #include <fstream>
 
 #include "Controls.h"
 #include "CorVel.h"
+#include "EluUpdate.h"
 #include "ElementRecordText.h"
 #include "FwPaths.h"
 #include "LoopbackServer.h"
@@ -184,6 +187,63 @@ TEST(OrrEluDlg, AStopAfterAnInstallSaysWhatWasInstalled)
     EXPECT_STREQ(messages[1].GetString(), "更新を中止しました。「小惑星」は更新しましたが、「彗星」は更新していません。");
     EXPECT_EQ(FileBytes(folder + "/minorplanets.eld"), mp);
     EXPECT_EQ(FileBytes(folder + "/comets.eld"), comets);
+}
+
+// The element folder fills while the comets are merged, after the minor planets were installed in the same
+// run (a limit on the size of the files this process writes stands for the full disk): the dialog names
+// the file it could not write, what was installed and what was not, and only the installed file is dated.
+TEST(OrrEluDlg, AFolderThatFillsAfterAnInstallSaysWhatWasInstalled)
+{
+    LoopbackServer server;
+    server.responses["/u/ctl.ini"] = LoopbackServer::Ok(
+        "[GLOBAL]\nKEY=SKYDECK10-DATA-UPDATE-1.0\nSECTION1=MINORPLANET\nSECTION2=COMET\n"
+        "[MINORPLANET]\nNAME=小惑星\nFILE=CORVEL2:minorplanets.eld\nDATA=mp.eld\nSIZE=417\nDATE=2039/02/02\n"
+        "[COMET]\nNAME=彗星\nFILE=-\nDATA=c.eld\nSIZE=417\nDATE=2039/02/03\n");
+    const std::string mp = ElementRecordText('M', "1", "Ceres full");
+    server.responses["/u/mp.eld"] = LoopbackServer::Ok(mp);
+    server.responses["/u/c.eld"] = LoopbackServer::Ok(ElementRecordText('C', "2P", "Encke"));
+    CRegistry::Write("Velelu", COrrEluDlg::kControlUrlValue, server.Url("/u/ctl.ini").c_str());
+    CRegistry::Write("Velelu", "UpdateViaNet", 1);
+    const std::string folder(AfxGetUserDataDir());
+    CRegistry::Write("Files", "CometElmFile", (folder + "/comets.eld").c_str());
+    std::string comets;  // the user's comet file: larger than what the folder still takes
+    for (int i = 0; i < 60; ++i) comets += ElementRecordText('C', std::to_string(100 + i) + "P", "Comet");
+    std::ofstream(folder + "/comets.eld", std::ios::binary) << comets;
+    std::ofstream(folder + "/minorplanets.eld", std::ios::binary) << ElementRecordText('M', "4", "Vesta");
+    DialogChart chart;
+    chart.file = folder + "/comets.eld";
+    COrrEluDlg dialog(&chart, nullptr, nullptr);
+    std::vector<CString> messages;
+    AfxSetMessageBoxResponder([&](const AfxMessageBoxCall& call) {
+        messages.push_back(call.text);
+        return IDOK;
+    });
+    rlimit before {};
+    getrlimit(RLIMIT_FSIZE, &before);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    AfxTestWhenModal([&](CWnd*) {
+        AfxTestClick(&dialog, 30006);  // scan
+        rlimit full = before;
+        full.rlim_cur = 16 * 1024;  // the fetched files and the minor planets fit, the merged comets do not
+        setrlimit(RLIMIT_FSIZE, &full);
+        AfxTestClick(&dialog, 30006);  // update
+        setrlimit(RLIMIT_FSIZE, &before);
+        AfxTestClick(&dialog, 2);
+    });
+    dialog.DoModal();
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    AfxSetMessageBoxResponder({});
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_STREQ(messages[0].GetString(),
+                 "「comets.eld」の書き込みに失敗しました。「小惑星」は更新しましたが、「彗星」は更新していません。");
+    EXPECT_EQ(FileBytes(folder + "/minorplanets.eld"), mp);
+    EXPECT_EQ(FileBytes(folder + "/comets.eld"), comets);
+    CUpdateObject minor, comet;
+    minor.section = "MINORPLANET";
+    comet.section = "COMET";
+    EXPECT_EQ(EluRecordedDate(minor), 20390202);
+    EXPECT_LT(EluRecordedDate(comet), 20390203);
 }
 
 }  // namespace

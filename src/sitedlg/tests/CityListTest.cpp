@@ -95,8 +95,8 @@ TEST(CityList, CityLinesKeepTheirColumns)
     }
 }
 
-// A city line whose numbers are not finite numbers of their ranges, or whose hemisphere letters are not
-// "E"/"W" and "N"/"S", fits no pattern and is skipped; the lines around it are read.
+// A city line whose numbers are not finite numbers of their ranges, whose hemisphere letters are not
+// "E"/"W" and "N"/"S", or whose zone has no sign, fits no pattern and is skipped; the lines around it are read.
 TEST(CityList, CityLinesWithNumbersOutOfRangeAreSkipped)
 {
     const char* bad[] = {
@@ -108,6 +108,9 @@ TEST(CityList, CityLinesWithNumbersOutOfRangeAreSkipped)
         // a hemisphere that is not one of its two letters
         "  74.006w 40.713N   10 -05.00", "  74.006X 40.713N   10 -05.00", "  74.006  40.713N   10 -05.00",
         "  74.006W 40.713n   10 -05.00", "  74.006W 40.713X   10 -05.00",
+        // a zone whose sign is neither "+" nor "-"
+        "  74.006W 40.713N   10 *05.00", "  74.006W 40.713N   10  05.00", "  74.006W 40.713N   10 =05.00",
+        "  74.006W 40.713N   10 _05.00",
     };
     const std::string before = Line("Before", " 139.767E 35.681N   40 +09.00");
     const std::string after = Line("After", " 176.560W 43.950S   20 +12.75");
