@@ -97,11 +97,36 @@ int CCometImport::DoImportElement(int kind, const char* source, int objectIndex,
     if (target.GetObjectCount() == 0 && !target.Refresh()) return -2;
     const std::string id = ElementTrimmed(ElementColumns(records[0], kElementIdColumn, kElementIdWidth));
     if (id.empty()) return ImportBlankIdRecord(flags, records, parent, target);
-    const int index = target.SearchObjectFileIndex(id);
-    if (index >= 0 && (mode == 0 || target.IsUserModified(index)))
-        return ImportDuplicateRecord(flags, records, parent, mode, index, target);
-    const int written = target.WriteElement(index, records);
-    return written < 0 ? -2 : written;
+    if (m_pairedPath != target.Path()) m_paired.clear(), m_pairedPath = target.Path();
+    int index = PairedObject(target, id, records[0]);
+    // An import asks about a registered identification even when no object of that name holds it.
+    if (index < 0 && mode == 0) index = target.SearchObjectFileIndex(id);
+    int written = -1;
+    if (index >= 0 && (mode == 0 || target.IsUserModified(index))) {
+        written = ImportDuplicateRecord(flags, records, parent, mode, index, target);
+    } else {
+        written = target.WriteElement(index, records);
+        if (written < 0) return -2;
+    }
+    if (written >= 0) m_paired.insert(written);
+    return written;
+}
+
+int CCometImport::PairedObject(CElementFile& target, const std::string& id, const std::string& record)
+{
+    const std::vector<int> same = target.ObjectsWithId(id);
+    if (same.size() == 1 && !m_paired.count(same[0])) return same[0];
+    // The identification held more than once, or its object already replaced in this run: only an object
+    // of the same name is the same object; any other stays as it is and the incoming one is added.
+    const auto name = [](const std::string& r) {
+        return ElementTrimmed(ElementColumns(r, kElementEnglishColumn, kElementEnglishWidth));
+    };
+    const std::string incoming = name(record);
+    for (const int index : same) {
+        std::vector<std::string> theirs;
+        if (target.ReadObject(index, theirs) && !theirs.empty() && name(theirs[0]) == incoming) return index;
+    }
+    return -1;
 }
 
 bool CCometImport::WriteUnderNewId(const CString& typed, std::vector<std::string>& records, CWnd* parent,

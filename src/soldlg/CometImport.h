@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,8 @@ protected:
 
 private:
     int DoImportElement(int kind, const char* source, int objectIndex, long* flags, CWnd* parent, int mode);
+    // The object of the file in use that an incoming object replaces, -1 for none.
+    int PairedObject(CElementFile& target, const std::string& id, const std::string& record);
     CString GetFileName(int kind);
     CElementFile& FileOf(std::unique_ptr<CElementFile>& slot, const std::string& path);
     int ImportBlankIdRecord(long* flags, std::vector<std::string>& records, CWnd* parent, CElementFile& target);
@@ -74,4 +77,8 @@ private:
     std::unique_ptr<CElementFile> m_target;
     bool m_run = false;
     bool m_runFailed = false;  // a file of the run was let go unwritten
+    // Objects of the file in use already replaced by an incoming object (of that file's path): each is
+    // paired with one incoming object at most, unless another of the same name follows.
+    std::string m_pairedPath;
+    std::set<int> m_paired;
 };

@@ -265,6 +265,17 @@ int CElementFile::SearchObjectFileIndex(const std::string& id)
     return it == m_byKey.end() ? -1 : it->second;
 }
 
+std::vector<int> CElementFile::ObjectsWithId(const std::string& id)
+{
+    std::vector<int> out;
+    const int first = SearchObjectFileIndex(id);
+    if (first < 0) return out;
+    const std::string& key = m_objects[size_t(first)].key;
+    for (size_t i = size_t(first); i < m_objects.size(); ++i)
+        if (m_objects[i].key == key) out.push_back(int(i));
+    return out;
+}
+
 bool CElementFile::IsUserModified(int index)
 {
     return Current() && index >= 0 && size_t(index) < m_objects.size() && m_objects[size_t(index)].marked;

@@ -66,6 +66,9 @@ public:
     int CountElementRecords(long offset);
     // Index of the first object whose identification equals id (trimmed, letter case aside), -1 if none.
     int SearchObjectFileIndex(const std::string& id);
+    // Every object whose identification equals id, in file order (files converted by older tools gave
+    // the fragments of a comet their parent's number).
+    std::vector<int> ObjectsWithId(const std::string& id);
     // The object's records (full 417-byte texts, short records completed); false when one is damaged. A
     // damaged record after the object is the next object's and does not matter here.
     bool ReadObject(int index, std::vector<std::string>& records);

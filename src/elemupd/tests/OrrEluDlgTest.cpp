@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cstring>
 #include <csignal>
 #include <sys/resource.h>
 #include <filesystem>
@@ -244,6 +245,67 @@ TEST(OrrEluDlg, AFolderThatFillsAfterAnInstallSaysWhatWasInstalled)
     comet.section = "COMET";
     EXPECT_EQ(EluRecordedDate(minor), 20390202);
     EXPECT_LT(EluRecordedDate(comet), 20390203);
+}
+
+// An element record of the comet file with its eccentricity: the orbit that tells two records apart.
+std::string CometWithOrbit(const std::string& id, const std::string& english, const char* e)
+{
+    std::string r = ElementRecordText('C', id, english);
+    r.replace(67, 10, std::string(e) + std::string(10 - std::strlen(e), ' '));
+    return r;
+}
+
+// Comets merged through the dialog into a comet file that holds one identification more than once (the
+// fragments of a comet under their parent's number, as files converted by older tools have them): an
+// incoming comet replaces at most one of them, the one of its name, and never one of another name; a
+// fragment that comes under an identification of its own is added beside them.
+TEST(OrrEluDlg, MergedCometsReplaceOnlyTheObjectOfTheirNameAndIdentification)
+{
+    const std::string main = CometWithOrbit("73P", "Schwassmann-Wachmann 3", "0.69");
+    const std::string b = CometWithOrbit("73P", "Schwassmann-Wachmann 3-B", "0.68");
+    const std::string bt = CometWithOrbit("73P", "Schwassmann-Wachmann 3-BT", "0.67");
+    const std::string encke = CometWithOrbit("2P", "Encke", "0.85");
+    struct Case {
+        const char* what;
+        std::string user, incoming, after;
+    } cases[] = {
+        {"the same old file again: nothing changes", main + b + bt + encke, main + b + bt + encke, main + b + bt + encke},
+        {"a new orbit of the main comet", main + b + bt + encke, CometWithOrbit("73P", "Schwassmann-Wachmann 3", "0.70"),
+         CometWithOrbit("73P", "Schwassmann-Wachmann 3", "0.70") + b + bt + encke},
+        {"the fragments under their own numbers", main + b + encke,
+         CometWithOrbit("73P-B", "Schwassmann-Wachmann 3-B", "0.66") + CometWithOrbit("73P-BT", "Schwassmann-Wachmann 3-BT", "0.65"),
+         main + b + encke + CometWithOrbit("73P-B", "Schwassmann-Wachmann 3-B", "0.66") +
+             CometWithOrbit("73P-BT", "Schwassmann-Wachmann 3-BT", "0.65")},
+        {"an old file's fragments into a file with the main comet alone", main + encke, main + b + bt,
+         main + encke + b + bt},
+    };
+    LoopbackServer server;
+    CRegistry::Write("Velelu", "UpdateViaNet", 1);
+    const std::string folder(AfxGetUserDataDir());
+    CRegistry::Write("Files", "CometElmFile", (folder + "/comets.eld").c_str());
+    int date = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CString control;
+        control.Format("[GLOBAL]\nKEY=SKYDECK10-DATA-UPDATE-1.0\nSECTION1=COMET\n"
+                       "[COMET]\nNAME=彗星\nFILE=-\nDATA=c.eld\nSIZE=%d\nDATE=2040/03/%02d\n",
+                       int(c.incoming.size()), date++);
+        server.responses["/u/ctl.ini"] = LoopbackServer::Ok(control.GetString());
+        server.responses["/u/c.eld"] = LoopbackServer::Ok(c.incoming);
+        CRegistry::Write("Velelu", COrrEluDlg::kControlUrlValue, server.Url("/u/ctl.ini").c_str());
+        std::ofstream(folder + "/comets.eld", std::ios::binary | std::ios::trunc) << c.user;
+        DialogChart chart;
+        chart.file = folder + "/comets.eld";
+        COrrEluDlg dialog(&chart, nullptr, nullptr);
+        AfxTestWhenModal([&](CWnd*) {
+            AfxTestClick(&dialog, 30006);  // scan
+            AfxTestClick(&dialog, 30006);  // update
+            EXPECT_STREQ(AfxTestText(&dialog, 30011).GetString(), "更新が完了しました");
+            AfxTestClick(&dialog, 2);
+        });
+        dialog.DoModal();
+        EXPECT_EQ(FileBytes(folder + "/comets.eld"), c.after);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // as the engine reads, answers, finds and draws them; and the same without the second package.
 #include "ChartCatalogs.h"
 #include "ChartChinese.h"
+#include "ChartElements.h"
 #include "ChartEngine.h"
 #include "ChartFixtureFile.h"
 #include "ChartSnapshot.h"
@@ -232,4 +233,25 @@ TEST(ChartChineseFile, DamagedFilesAreRefused)
              header(2) + point(0, 10.0f, 20.0f)}) {
         EXPECT_FALSE(LoadChineseSky(WriteFixtureFile(dir, "bad.dat", bad), why));
     }
+}
+
+// The fragments of a comet, named after it with their letters, are objects of their own: each keeps an
+// identification of its own beside its parent's, so that no merge takes one for another.
+TEST_F(ChartDataTool, CometFragmentsKeepIdentificationsOfTheirOwn)
+{
+    Convert(m_extras);
+    std::string why;
+    const auto comets = ReadElementFile((m_out + "/comets.eld").toStdString(), why);
+    ASSERT_TRUE(comets) << why;
+    std::vector<std::pair<std::string, std::string>> ids;
+    for (const ElementRecord& r : comets->records) ids.emplace_back(r.id, r.english);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"1P", "Halley"},
+        {"73P", "Schwassmann-Wachmann 3"},
+        {"73P-B", "Schwassmann-Wachmann 3-B"},
+        {"73P-BT", "Schwassmann-Wachmann 3-BT"},
+        {"332P-A", "Ikeya-Murakami-A"},
+        {"C/2020 P4-A", "C/2020 P4-A"},
+    };
+    EXPECT_EQ(ids, expected);
 }

@@ -64,7 +64,13 @@ def main(main_dir, extras_dir):
             f.write(f"M {ra} -70.0\nD {ra + 0.2} -70.0\nD {ra + 0.2} -68.0\n")
     with open(os.path.join(main_dir, "comets.dat"), "w") as f:
         json.dump({"fields": ["full_name", "epoch.mjd", "q", "e", "i", "w", "om", "tp", "M1"],
-                   "data": [["    1P/Halley", 49400, "0.586", "0.967", "162.26", "111.33", "58.42", "2446467.4", "5.5"]]}, f)
+                   "data": [["    1P/Halley", 49400, "0.586", "0.967", "162.26", "111.33", "58.42", "2446467.4", "5.5"],
+                            # a comet and its fragments, named after it with their letters
+                            ["   73P/Schwassmann-Wachmann 3", 60000, "0.97", "0.69", "11.4", "199", "69", "2460340.5", "11"],
+                            ["   73P/Schwassmann-Wachmann 3-B", 60000, "0.94", "0.69", "11.4", "199", "69", "2453880.5", "12"],
+                            ["   73P/Schwassmann-Wachmann 3-BT", 60000, "0.94", "0.69", "11.4", "199", "69", "2453881.5", "18"],
+                            ["  332P/Ikeya-Murakami-A", 60000, "1.57", "0.49", "9.4", "152", "3.7", "2458340.5", "16"],
+                            ["  C/2020 P4-A", 59000, "2.1", "1.0", "45", "10", "20", "2459100.5", "14"]]}, f)
     with open(os.path.join(main_dir, "asteroids.dat"), "w") as f:
         json.dump({"fields": ["full_name", "H", "G", "epoch_mjd", "e", "a", "i", "om", "w", "ma"],
                    "data": [["     1 Ceres (A801 AA)", "3.33", "0.12", "59800", ".0786", "2.7666", "10.587", "80.27",
