@@ -408,9 +408,27 @@ void CBarCorVel::OnCorVelClickData(const CString& object)
         qCWarning(chartBarLog) << "clicked object ignored: not an object reference:" << object.GetString();
         return;
     }
+    // An object the chart gives no place for is no target: a goto would take it for 0h, 0 degrees.
+    const auto number = [this](const CString& query, double& value) {
+        const std::string reply = m_pCorVel->Doit(query).GetString();
+        char* end = nullptr;
+        value = std::strtod(reply.c_str(), &end);
+        return !reply.empty() && end && *end == '\0' && std::isfinite(value);
+    };
+    double ra = 0.0, dec = 0.0;
+    if (!object.IsEmpty() &&
+        !(number("? " + object + ".Position.RA", ra) && number("? " + object + ".Position.Dec", dec))) {
+        qCWarning(chartBarLog) << "no target: the chart gives no place for" << object.GetString();
+        m_strClickObject.Empty();
+        m_dClickRA = m_dClickDec = 0.0;
+        m_strTarget.Empty();
+        if (::IsWindow(&m_wndTarget)) m_wndTarget.SetWindowText("");
+        if (CWnd* main = AfxGetMainWnd()) main->SendMessage(WM_CHART_CLICKDATA, 0, 0);
+        return;
+    }
     m_strClickObject = object;
-    m_dClickRA = object.IsEmpty() ? 0.0 : CorVelDouble("? " + object + ".Position.RA");
-    m_dClickDec = object.IsEmpty() ? 0.0 : CorVelDouble("? " + object + ".Position.Dec");
+    m_dClickRA = ra;
+    m_dClickDec = dec;
 
     CString name;
     if (!object.IsEmpty()) {

@@ -450,9 +450,9 @@ TEST_F(ChartCommands, LookAndTrackTheClickedObject)
     EXPECT_EQ(Since(m)[0], "view.center.track = false ; show velar");
 
     // A star of an extension catalogue, named in lower case: its fixed position is centred.
+    chart->replies["? star.xno12.position.RA"] = chart->replies["? star.xno12.Position.RA"] = "5.5";
+    chart->replies["? star.xno12.position.DEC"] = chart->replies["? star.xno12.Position.Dec"] = "-5.25";
     bar->OnCorVelClickData("star.xno12");
-    chart->replies["? star.xno12.position.RA"] = "5.5";
-    chart->replies["? star.xno12.position.DEC"] = "-5.25";
     m = Mark();
     bar->OnCorVelClickDataTrack();
     EXPECT_TRUE(chart->Sent("view.center = Equatorial(5.5,-5.25) ; view.center.track = true ; show velar"));

@@ -5,6 +5,7 @@
 #include "ChartData.h"
 #include "ChartMoons.h"
 #include "ChartShowers.h"
+#include "ChartStars.h"
 #include "ChartSatellites.h"
 #include "ChartTime.h"
 
@@ -355,6 +356,13 @@ std::optional<SkyPoint> ChartSky::PlaceOf(const ChartObject& obj) const
     case ObjectKind::Radiant: {
         const RadiantPlace r = RadiantAt(obj.index, m_ctx.jdUt);
         return SkyPoint{r.raDeg / 15.0, r.decDeg};
+    }
+    case ObjectKind::Constellation: {
+        // Where its name is written: the place the chart centres on and the search looks up.
+        const auto labels = ConstellationLabelPoints();
+        if (obj.index < 1 || size_t(obj.index) > labels.size()) return std::nullopt;
+        const LabelPoint& at = labels[size_t(obj.index - 1)];
+        return SkyPoint{at.raHours, at.decDeg};
     }
     default: break;
     }

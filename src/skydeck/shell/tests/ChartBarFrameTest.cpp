@@ -846,3 +846,65 @@ TEST_F(ChartBarFrame, TheFloatingBarComesBackWhereItWasAboveTheMainWindow)
 }
 
 }  // namespace
+
+namespace {
+
+// 名前で検索 (Ctrl+F) sets no target while the user picks a kind and an object; OK on a constellation
+// centres the chart on it and makes it the target where it stands, never at 0h, 0 degrees. An object the
+// chart gives no place for makes no target.
+TEST_F(ChartBarFrame, TheSearchSetsATargetOnlyOnOkAndOnlyWhereTheObjectStands)
+{
+    Open();
+    QAction* find = MenuItem(ID_CORVEL_TOOL_FIND);
+    ASSERT_NE(find, nullptr);
+    ASSERT_TRUE(find->isEnabled());
+    const auto target = [this] {
+        CString t;
+        Bar().m_wndTarget.GetWindowText(t);
+        return t;
+    };
+    CString chosen;
+    AfxTestWhenModal([&](CWnd* d) {
+        for (int kind : {1064, 1058, 1062, 1066, 1059}) {
+            AfxTestClick(d, kind);
+            Deliver();
+            EXPECT_EQ(target(), "") << "kind " << kind;
+        }
+        auto* list = static_cast<CListBox*>(d->GetDlgItem(1007));
+        ASSERT_NE(list, nullptr);
+        for (int i = 0; i < list->GetCount() && chosen.IsEmpty(); ++i) {
+            CString text;
+            list->GetText(i, text);
+            if (text.Find(" \t") != 0) continue;  // below the horizon
+            chosen = text.Mid(2);
+            AfxTestSelect(d, 1007, i);
+        }
+        Deliver();
+        EXPECT_EQ(target(), "") << "chosen, not yet searched";
+        AfxTestClick(d, IDOK);
+        if (::IsWindow(d) && d->IsWindowVisible()) AfxTestClick(d, IDCANCEL);  // the search was refused
+    });
+    find->trigger();
+    Deliver();
+    ASSERT_FALSE(chosen.IsEmpty()) << "a constellation stands above the horizon";
+    EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].GetString());
+    const CString object = Bar().GetClickDataObject();
+    ASSERT_EQ(object.Find("Constellation."), 0) << object.GetString();
+    const double ra = std::atof(Chart()->Doit("? " + object + ".Position.RA"));
+    const double dec = std::atof(Chart()->Doit("? " + object + ".Position.Dec"));
+    EXPECT_NEAR(Bar().GetClickDataRA(), ra, 1e-6);
+    EXPECT_NEAR(Bar().GetClickDataDec(), dec, 1e-6);
+    EXPECT_GT(std::hypot(ra, dec), 0.1) << "not the place 0h, 0 degrees";
+    EXPECT_NE(target().Find(chosen), -1) << target().GetString();
+    EXPECT_EQ(target().Find(" 00h00.00m"), -1) << target().GetString();
+    // The chart stands centred on it.
+    EXPECT_NEAR(std::atof(Chart()->Doit("? View.Center.Position.RA")), ra, 0.01);
+    EXPECT_NEAR(std::atof(Chart()->Doit("? View.Center.Position.Dec")), dec, 0.01);
+
+    Bar().OnCorVelClickData("Solar.Comet.No99999");
+    EXPECT_EQ(Bar().GetClickDataObject(), "");
+    EXPECT_EQ(target(), "");
+    EXPECT_FALSE(Enabled(CMainFrame::ID_TEL_GOTO));
+}
+
+}  // namespace
