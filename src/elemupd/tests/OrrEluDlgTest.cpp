@@ -308,4 +308,48 @@ TEST(OrrEluDlg, MergedCometsReplaceOnlyTheObjectOfTheirNameAndIdentification)
     }
 }
 
+// The README's example of an update of one's own (docs/update-example: a control file and a comet file),
+// served from its folder and set as the README says, and read as an update file from that folder: both
+// ways the example's comets join the comet file in use and the update is complete.
+TEST(OrrEluDlg, TheReadmesExampleUpdatesTheCometsServedOrFromItsFolder)
+{
+    const std::string example = UPDATE_EXAMPLE_DIR;
+    const std::string control = FileBytes(example + "/update.ini"), comets = FileBytes(example + "/comets.eld");
+    ASSERT_FALSE(control.empty());
+    ASSERT_FALSE(comets.empty());
+    const std::string folder(AfxGetUserDataDir());
+    const std::string mine = ElementRecordText('C', "1P", "Halley");
+    for (const bool served : {true, false}) {
+        SCOPED_TRACE(served ? "served" : "update file");
+        LoopbackServer server;
+        server.responses["/update.ini"] = LoopbackServer::Ok(control);
+        server.responses["/comets.eld"] = LoopbackServer::Ok(comets);
+        CRegistry::Write("Velelu", COrrEluDlg::kControlUrlValue, server.Url("/update.ini").c_str());
+        CRegistry::Write("Velelu", "UpdateFile", (example + "/update.ini").c_str());
+        CRegistry::Write("Velelu", "UpdateViaNet", 1);
+        CRegistry::Write("Files", "CometElmFile", (folder + "/comets.eld").c_str());
+        {  // a first update of this example
+            CRegistry::SetDefaultSubKey(CRegistry::keyShared);
+            CRegistry::Write("General", "VelcmtUpdate", "");
+            CRegistry::SetDefaultSubKey(CRegistry::keyProduct);
+        }
+        std::ofstream(folder + "/comets.eld", std::ios::binary | std::ios::trunc) << mine;
+        DialogChart chart;
+        chart.file = folder + "/comets.eld";
+        COrrEluDlg dialog(&chart, nullptr, nullptr);
+        AfxTestWhenModal([&](CWnd*) {
+            if (!served) AfxTestClick(&dialog, 30003);  // ﾌｧｲﾙ
+            AfxTestClick(&dialog, 30006);               // scan
+            CCheckListBox* list = static_cast<CCheckListBox*>(dialog.GetDlgItem(30009));
+            ASSERT_EQ(list->GetCount(), 1);
+            EXPECT_EQ(list->GetCheck(0), 1);
+            AfxTestClick(&dialog, 30006);  // update
+            EXPECT_STREQ(AfxTestText(&dialog, 30011).GetString(), "更新が完了しました");
+            AfxTestClick(&dialog, 2);
+        });
+        dialog.DoModal();
+        EXPECT_EQ(FileBytes(folder + "/comets.eld"), mine + comets);
+    }
+}
+
 }  // namespace
