@@ -558,6 +558,7 @@ bool SeriesFinished(CCat* cat, CDlgExposure* d)
 struct StoppedAndWhole {
     bool taken = false;
     double openSec = 0.0;
+    double stoppedAfterSec = 0.0;  // from the click that started the frame to the click that stopped it
     SavedFrame stopped, whole;
 };
 
@@ -575,7 +576,10 @@ StoppedAndWhole StopThenRepeat(CCat* cat, CDlgExposure* d, const QuietNight& nig
             return open.elapsed() >= 1000;
         }, 5000))
         return r;
-    AfxTestWhenModal([](CWnd* abort) { AfxTestClick(abort, CDlgCcdAbort::IDC_ABO_BTN_READ); });
+    AfxTestWhenModal([&](CWnd* abort) {
+        r.stoppedAfterSec = open.elapsed() / 1000.0;
+        AfxTestClick(abort, CDlgCcdAbort::IDC_ABO_BTN_READ);
+    });
     AfxTestClick(d, Exp::IDC_EXP_BTN_EXPOSE);
     if (!SeriesFinished(cat, d)) return r;
     fw::DrainUiInbox();
@@ -638,7 +642,8 @@ TEST_F(CameraCommands, EachSavedFrameHoldsItsOwnCardsOnceAndAStoppedFrameTheLigh
     // whole frame of that length does (the light does not grow in proportion to the time: stars too faint
     // for a short frame show in a longer one, and each sample keeps whole counts).
     EXPECT_GT(stop.openSec, 0.9);
-    EXPECT_LT(stop.openSec, 2.5);
+    EXPECT_LE(stop.openSec, stop.stoppedAfterSec + 0.35);
+    EXPECT_LT(stop.openSec, 3.0);
     ASSERT_EQ(stop.whole.status, 0);
     EXPECT_DOUBLE_EQ(FrameCardNumber(stop.whole, "EXPTIME"), stop.openSec);
     const double light = LightOverBias(stop.whole.samples);
@@ -682,8 +687,12 @@ TEST_F(CameraCommands, AStoppedFrameOfEveryCameraHoldsTheLightOfItsOpenTime)
         ASSERT_TRUE(stop.taken);
         ASSERT_EQ(stop.stopped.status, 0);
         ASSERT_EQ(stop.whole.status, 0);
-        EXPECT_GT(stop.openSec, 0.9);
-        EXPECT_LT(stop.openSec, 2.5);
+        // The camera opens a moment after the click and closes at its next look at the stop after it.
+        EXPECT_GT(stop.openSec, 0.7);
+        // Open no longer than until the stop was pressed (and the camera's next look at it), however loaded the
+        // machine, and less than planned.
+        EXPECT_LE(stop.openSec, stop.stoppedAfterSec + 0.35);
+        EXPECT_LT(stop.openSec, 3.0);
         const double light = LightOverBias(stop.whole.samples);
         ASSERT_GT(light, 0.0);
         EXPECT_NEAR(LightOverBias(stop.stopped.samples) / light, 1.0, 0.1) << "stopped after " << stop.openSec << " s";
@@ -801,6 +810,6 @@ TEST_F(CameraCommands, AScheduleStoppedDuringItsGotoLeavesNoSlewingWordInTheStat
         status();
         return !cat->IsBusy() && !cat->TelIsBusy();
     }, 30000)) << "the schedule ends and the mount comes to rest";
-    for (int i = 0; i < 5; ++i) status();
-    EXPECT_EQ(status().Find("導入中"), -1) << status().GetString();
+    // The status bar follows the mount at its next refresh.
+    EXPECT_TRUE(WaitUntil([&] { return status().Find("導入中") == -1; }, 10000)) << status().GetString();
 }
