@@ -82,6 +82,31 @@ void BuildTables(SkyCatalogs& c)
 }
 
 // Indexes, counts and the named-star list of a set whose stars and deep-sky objects are filled.
+// Each figure vertex is tied to the star it was drawn for: the brightest star of the set within half an
+// arc minute of its J2000 place at epoch 2000 (a figure names its stars by their places, which may fall
+// on the fainter member of a close pair). Tied, the vertex goes wherever the star's proper motion takes
+// it; a vertex without a star nearby keeps its place.
+void LinkFigureStars(SkyCatalogs& c)
+{
+    constexpr double kRadius = 30.0 / 3600.0;  // degrees
+    std::vector<std::pair<double, int>> byDec(c.stars.size());
+    for (size_t i = 0; i < c.stars.size(); ++i) byDec[i] = {c.stars[i].dec, int(i)};
+    std::sort(byDec.begin(), byDec.end());
+    const double cosRadius = std::cos(kRadius * M_PI / 180.0);
+    for (SkyPolyPoint& p : c.figures) {
+        p.star = -1;
+        const double ra = p.ra * M_PI / 180.0, dec = p.dec * M_PI / 180.0;
+        auto it = std::lower_bound(byDec.begin(), byDec.end(), std::pair{double(p.dec) - kRadius, -1});
+        for (; it != byDec.end() && it->first <= p.dec + kRadius; ++it) {
+            const CatalogStar& s = c.stars[size_t(it->second)];
+            const double sr = s.ra * M_PI / 180.0, sd = s.dec * M_PI / 180.0;
+            const double cosSep = std::sin(dec) * std::sin(sd) + std::cos(dec) * std::cos(sd) * std::cos(sr - ra);
+            if (cosSep < cosRadius) continue;
+            if (p.star < 0 || s.mag < c.stars[size_t(p.star)].mag) p.star = it->second;
+        }
+    }
+}
+
 void Finish(SkyCatalogs& c)
 {
     c.faintest = 0.0;
@@ -107,6 +132,7 @@ void Finish(SkyCatalogs& c)
     c.deepSkyNamed.clear();
     for (size_t i = 0; i < c.deepSky.size(); ++i)
         if (!c.deepSky[i].name.empty()) c.deepSkyNamed.push_back(int(i));
+    LinkFigureStars(c);
     BuildTables(c);
 }
 
@@ -504,6 +530,18 @@ std::pair<double, double> StarPlace(const CatalogStar& s, const StarPlaceRule& r
     if (rule.move && s.mag <= rule.limit && (s.pmRa != 0.0f || s.pmDec != 0.0f) && rule.years != 0.0)
         MoveByProperMotion(ra, dec, s.pmRa, s.pmDec, rule.years);
     return {ra / 15.0, dec};
+}
+
+std::vector<SkyPolyPoint> FiguresAt(const SkyCatalogs& catalogs, const StarPlaceRule& rule)
+{
+    std::vector<SkyPolyPoint> out = catalogs.figures;
+    for (SkyPolyPoint& p : out) {
+        if (p.star < 0 || size_t(p.star) >= catalogs.stars.size()) continue;
+        const auto [raHours, dec] = StarPlace(catalogs.stars[size_t(p.star)], rule);
+        p.ra = float(raHours * 15.0);
+        p.dec = float(dec);
+    }
+    return out;
 }
 
 std::string_view DeepSkyTypeName(int type)

@@ -50,6 +50,7 @@ struct SkyPolyPoint {
     std::uint8_t group = 0;
     bool move = false;
     float ra = 0.0f, dec = 0.0f;  // degrees J2000
+    std::int32_t star = -1;       // figures: the star (0-based) the vertex stands on, -1 = none
 };
 
 struct SkyCatalogs {
@@ -119,6 +120,8 @@ struct StarPlaceRule {
     double limit = 17.2;
 };
 std::pair<double, double> StarPlace(const CatalogStar& star, const StarPlaceRule& rule);
+// The constellation figures with each vertex that stands on a star moved to where that star is drawn.
+std::vector<SkyPolyPoint> FiguresAt(const SkyCatalogs& catalogs, const StarPlaceRule& rule);
 // 惑星状星雲 .. 超新星残骸 of a type code 0..6.
 std::string_view DeepSkyTypeName(int type);
 // The Greek letter of a Bayer number 1..24 (UTF-8), "" otherwise.

@@ -671,7 +671,9 @@ void AddConstellations(RenderSnapshot& snap, const ViewFrame& f)
         };
     };
     if (Flag(e, "Constellation.Boundary.Visible")) AddPolylines(snap, f, cat->boundaries, pick("Constellation.Boundary.Color"));
-    if (Flag(e, "Constellation.Line.Visible")) AddPolylines(snap, f, cat->figures, pick("Constellation.Line.Color"));
+    // A figure's vertices stand on its stars, which are drawn where their proper motion has taken them.
+    if (Flag(e, "Constellation.Line.Visible"))
+        AddPolylines(snap, f, FiguresAt(*cat, StarRule(e.State())), pick("Constellation.Line.Color"));
 
     const bool japanese = Flag(e, "Constellation.JapaneseName.Visible");
     const bool latin = Flag(e, "Constellation.EnglishName.Visible");
