@@ -335,7 +335,7 @@ std::optional<std::pair<double, double>> ChartSky::ComputeApparent(const ChartOb
         }
         // The Moon as seen from the site: its parallax reaches a degree.
         tagMOON moon{};
-        CalcMoon(&rec, &moon, &sun);
+        CalcMoonFull(&rec, &moon, &sun);
         const SitePlace topo = FromSite(moon.ra, moon.dec, moon.r, rec, site);
         return std::make_pair(topo.ra, topo.dec);
     }

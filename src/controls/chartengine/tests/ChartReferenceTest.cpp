@@ -391,7 +391,9 @@ TEST(ChartReference, TheSunMoonAndPlanetsStandWhereTheSiteSeesThem)
     SetCurrentCatalogs(BuiltInCatalogs());
     ChartEngine engine;
     engine.Doit("View.AtmosphericRefraction = FALSE; Solar.Planet.Visible = TRUE");
-    for (const SiteBodyCase& c : kSiteBodyCases) {
+    std::vector<SiteBodyCase> cases(std::begin(kSiteBodyCases), std::end(kSiteBodyCases));
+    cases.insert(cases.end(), std::begin(kSiteMoonCases), std::end(kSiteMoonCases));
+    for (const SiteBodyCase& c : cases) {
         const std::string label = std::string(c.body) + ", " + c.label;
         SetSiteAndTime(engine, c.longitude, c.latitude, c.heightM, c.year, c.month, c.day, c.hour, c.minute);
         const auto [ra, dec] = ApparentReply(engine, c.body);

@@ -1,8 +1,12 @@
 #!/usr/bin/python3
 # Computes BodyReference.inc once, offline, from two outside references:
-# - the Sun, the Moon and planets as seen from sites on the Earth's surface (apparent place of date), from
-#   casacore's measures with the JPL DE405 ephemeris (Debian: python3-casacore, casacore-data-jpl-de405;
-#   astropy's built-in planets are good only to some 20 arc seconds near a close approach);
+# - the Sun and planets as seen from sites on the Earth's surface (apparent place of date), from casacore's
+#   measures with the JPL DE405 ephemeris (Debian: python3-casacore, casacore-data-jpl-de405; astropy's
+#   built-in planets are good only to some 20 arc seconds near a close approach);
+# - the Moon seen from sites: its geocentric place from the DE405 tables (read here, Chebyshev series
+#   evaluated here), the light time iterated from the site, carried to the site's apparent place of date by
+#   astropy (casacore's own apparent Moon and astropy's built-in lunar theory are off by up to 20 arc
+#   seconds);
 # - comets and minor planets given by their orbital elements, over the whole class of orbits (eccentricity
 #   0 to 2.5, near and far from perihelion, near and far from the Earth): the orbits are solved here with a
 #   two-body propagation of their own (universal variable and Stumpff functions, Newton's method kept in a
@@ -31,6 +35,7 @@ from astropy.time import Time
 from astropy.utils import iers
 from casacore.measures import measures
 from casacore.quanta import quantity
+from casacore.tables import table
 
 iers.conf.auto_download = False
 iers.conf.iers_degraded_accuracy = "warn"
@@ -102,6 +107,72 @@ for body, label, lon, lat, height, iso in body_cases:
     d = at(iso).datetime
     print('    {"%s", "%s", %.2f, %.2f, %.0f, %d, %d, %d, %d, %d, %.7f, %.7f},'
           % (paths[body], label, lon, lat, height, d.year, d.month, d.day, d.hour, d.minute, ra, dec))
+print("};")
+
+
+# ---- the Moon from the DE405 tables
+
+_de405 = table("/usr/share/casacore/data/ephemerides/DE405", ack=False)
+_de_span = _de405.getkeywords()["dMJD"]
+_de_emrat = _de405.getkeywords()["EMRAT"]
+_de_layout = _de405.getcoldesc("x")["keywords"]["Description"].reshape(3, 13)  # offset, coefficients, pieces
+_de_start = _de405.getcol("MJD")                                              # each record's first day
+MOON, EMB = 9, 2
+
+
+def de405(jd_tdb, body):
+    """Position (km) of a body of the tables: the Moon's geocentric, the Earth-Moon barycentre's barycentric."""
+    mjd = jd_tdb - 2400000.5
+    row = int(np.searchsorted(_de_start, mjd, side="right")) - 1
+    x = _de405.getcell("x", row)
+    offset, n, pieces = (int(v) for v in _de_layout[:, body])
+    span = _de_span / pieces
+    piece = min(int((mjd - _de_start[row]) // span), pieces - 1)
+    tc = 2.0 * (mjd - _de_start[row] - piece * span) / span - 1.0
+    cheb = [1.0, tc]
+    for _ in range(2, n):
+        cheb.append(2.0 * tc * cheb[-1] - cheb[-2])
+    base = offset - 3 + piece * 3 * n  # the record's two dates are not stored
+    return np.array([sum(x[base + c * n + i] * cheb[i] for i in range(n)) for c in range(3)])
+
+
+def de405_earth(jd_tdb):
+    return de405(jd_tdb, EMB) - de405(jd_tdb, MOON) / (1.0 + _de_emrat)
+
+
+def moon_topocentric(lon, lat, height, iso):
+    """Apparent place of date (degrees) of the Moon seen from the site."""
+    t, loc = at(iso), site(lon, lat, height)
+    gcrs, _ = loc.get_gcrs_posvel(t)
+    station = gcrs.xyz.to(u.km).value
+    jd = t.tdb.jd
+    earth = de405_earth(jd)
+    tau = 0.0
+    for _ in range(5):
+        # The Moon where it was when the light left it, from the site now (km).
+        rel = de405(jd - tau, MOON) + de405_earth(jd - tau) - earth - station
+        tau = np.linalg.norm(rel) / 299792.458 / 86400.0
+    # astropy takes the place from the solar-system barycentre with its own Earth; the offset from the
+    # site is the tables'.
+    observer = (get_body_barycentric("earth", t).xyz.to(u.km).value + station)
+    coord = SkyCoord(CartesianRepresentation((observer + rel) * u.km), frame=ICRS())
+    return apparent(coord, t, loc)
+
+
+moon_cases = [
+    ("Tokyo evening", 139.7, 35.7, 0, "2021-01-20T12:00:00"),
+    ("Santiago high", -70.6, -33.45, 2500, "2019-03-20T03:00:00"),
+    ("Honolulu low", -157.86, 21.31, 0, "2011-09-10T09:00:00"),
+    ("Reykjavik", -21.9, 64.15, 0, "1996-02-05T22:00:00"),
+    ("Quito overhead", -78.5, -0.2, 2850, "2016-06-15T01:30:00"),
+    ("Sydney", 151.2, -33.87, 0, "2004-07-01T12:00:00"),
+]
+print("const SiteBodyCase kSiteMoonCases[] = {")
+for label, lon, lat, height, iso in moon_cases:
+    ra, dec = moon_topocentric(lon, lat, height, iso)
+    d = at(iso).datetime
+    print('    {"Solar.Planet.Earth.Satellite.Moon", "%s", %.2f, %.2f, %.0f, %d, %d, %d, %d, %d, %.7f, %.7f},'
+          % (label, lon, lat, height, d.year, d.month, d.day, d.hour, d.minute, ra, dec))
 print("};")
 
 
