@@ -82,13 +82,13 @@ void BuildTables(SkyCatalogs& c)
 }
 
 // Indexes, counts and the named-star list of a set whose stars and deep-sky objects are filled.
-// Each figure vertex is tied to the star it was drawn for: the brightest star of the set within half an
-// arc minute of its J2000 place at epoch 2000 (a figure names its stars by their places, which may fall
-// on the fainter member of a close pair). Tied, the vertex goes wherever the star's proper motion takes
-// it; a vertex without a star nearby keeps its place.
+// Each figure vertex is tied to the star it was drawn for: the brightest star of the set within an arc
+// minute of its J2000 place at epoch 2000 (a figure names its stars by their places, which may fall on
+// the fainter member of a close pair, or on one the set lacks: gamma1 beside gamma2 Vel). Tied, the
+// vertex goes wherever the star's proper motion takes it; a vertex without a star nearby keeps its place.
 void LinkFigureStars(SkyCatalogs& c)
 {
-    constexpr double kRadius = 30.0 / 3600.0;  // degrees
+    constexpr double kRadius = 60.0 / 3600.0;  // degrees
     std::vector<std::pair<double, int>> byDec(c.stars.size());
     for (size_t i = 0; i < c.stars.size(); ++i) byDec[i] = {c.stars[i].dec, int(i)};
     std::sort(byDec.begin(), byDec.end());

@@ -9,9 +9,12 @@
 #include "ChartSky.h"
 #include "ChartSnapshot.h"
 #include "EphCalcReference.h"
+#include "FwPaths.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -429,21 +432,19 @@ TEST(ChartReference, OrbitsOfEveryShapeStandWhereTheSiteSeesThem)
     SetCurrentCatalogs(nullptr);
 }
 
-TEST(ChartReference, FigureVerticesStandOnTheirDrawnStarsOnAnyDate)
+namespace {
+
+// On a chart one degree wide on 1000 pixels centred on each star, at each date, a line of the figures
+// ends within a pixel of the star's mark.
+void ExpectFigureVerticesOnTheirStars(ChartEngine& engine, const std::vector<std::string>& stars,
+                                      const std::vector<std::string>& dates)
 {
-    // Stars of figures with large proper motions (Arcturus, Denebola, Altair, alpha Cen, Procyon,
-    // Sirius) and Cor Caroli, whose figure place falls on the fainter star of the pair, on a chart one
-    // degree wide on 1000 pixels centred on each, 200 years either side of 2000: a line of the figure
-    // ends within a pixel of the star's mark.
-    SetCurrentCatalogs(BuiltInCatalogs());
-    ChartEngine engine;
     engine.Doit("View.Mode = Mode(EQT); View.Angle = 1; Star.Visible = TRUE; Constellation.Line.Visible = TRUE;"
                 "Constellation.Line.Color = RGB(1,2,3)");
     constexpr int kW = 1000, kH = 750;
-    for (const char* date : {"UT(1800,3,1,0,0,0)", "UT(2025,6,1,0,0,0)", "UT(2199,11,1,0,0,0)"})
-        for (const char* star : {"Star.NoH69673", "Star.NoH57632", "Star.NoH97649", "Star.NoH71683", "Star.NoH37279",
-                                 "Star.NoH32349", "Star.NoH63125"}) {
-            engine.Doit(std::string("Time = ") + date + "; View.Center = " + star);
+    for (const std::string& date : dates)
+        for (const std::string& star : stars) {
+            engine.Doit("Time = " + date + "; View.Center = " + star);
             const RenderSnapshot snap = engine.WithLock([&](ChartExecutor& e) { return BuildSnapshot(e, kW, kH); });
             const RenderMark* mark = nullptr;
             for (const RenderMark& m : snap.marks)
@@ -454,5 +455,51 @@ TEST(ChartReference, FigureVerticesStandOnTheirDrawnStarsOnAnyDate)
                 for (const ScreenPoint& v : *line) nearest = std::min(nearest, std::hypot(v.x - mark->at.x, v.y - mark->at.y));
             EXPECT_LT(nearest, 1.0) << star << " at " << date << ": the figure's nearest vertex is " << nearest << " px away";
         }
+}
+
+const std::vector<std::string> kFarDates = {"UT(1800,3,1,0,0,0)", "UT(2025,6,1,0,0,0)", "UT(2199,11,1,0,0,0)"};
+
+}  // namespace
+
+TEST(ChartReference, FigureVerticesStandOnTheirDrawnStarsOnAnyDate)
+{
+    // Stars of figures with large proper motions (Arcturus, Denebola, Altair, alpha Cen, Procyon, Sirius)
+    // and Cor Caroli, whose figure place falls on the fainter star of the pair, 200 years either side of 2000.
+    SetCurrentCatalogs(BuiltInCatalogs());
+    ChartEngine engine;
+    ExpectFigureVerticesOnTheirStars(engine, {"Star.NoH69673", "Star.NoH57632", "Star.NoH97649", "Star.NoH71683",
+                                              "Star.NoH37279", "Star.NoH32349", "Star.NoH63125"}, kFarDates);
+    SetCurrentCatalogs(nullptr);
+}
+
+TEST(ChartReference, ConvertedFiguresStandOnTheirDrawnStarsOnAnyDate)
+{
+    const std::string dir = std::string(AfxGetShareDir().GetString()) + "/chart";
+    std::ifstream file(dir + "/stars.dat", std::ios::binary);
+    char magic[8] = {};
+    if (!file || !file.read(magic, 8) || std::string(magic, 8) != "SDSTARS2")
+        GTEST_SKIP() << "the converted chart data is not installed (tools/chart-data); the built-in minimum is tested";
+    auto cat = LoadCatalogs(dir);
+    ASSERT_TRUE(cat);
+    // Every vertex of the converted figures stands on a star of the data; those whose stars move more
+    // than a pixel of the one-degree chart in 36 years are checked on the chart at three dates.
+    std::vector<std::string> moving;
+    int unlinked = 0;
+    for (const SkyPolyPoint& p : cat->figures) {
+        if (p.star < 0) {
+            ++unlinked;
+            ADD_FAILURE() << "vertex without its star at " << p.ra << ", " << p.dec << " of figure " << int(p.group);
+            continue;
+        }
+        const CatalogStar& s = cat->stars[size_t(p.star)];
+        const std::string ref = s.hip > 0 ? "Star.NoH" + std::to_string(s.hip) : "Star.No" + std::to_string(p.star + 1);
+        if (std::hypot(s.pmRa, s.pmDec) >= 100.0 && std::find(moving.begin(), moving.end(), ref) == moving.end())
+            moving.push_back(ref);
+    }
+    EXPECT_EQ(unlinked, 0);
+    EXPECT_GT(moving.size(), 20u);
+    SetCurrentCatalogs(cat);
+    ChartEngine engine;
+    ExpectFigureVerticesOnTheirStars(engine, moving, {kFarDates.front(), kFarDates.back()});
     SetCurrentCatalogs(nullptr);
 }
