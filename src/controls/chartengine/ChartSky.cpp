@@ -155,10 +155,16 @@ std::array<double, 3> Heliocentric(const ElementRecord& r, double jd)
 
 OrbitPlace OrbitAt(const ElementRecord& r, double jd)
 {
-    ln_helio_posn earth{};
-    ln_get_earth_helio_coords(jd, &earth);  // J2000 ecliptic
-    const double el = earth.L * M_PI / 180.0, eb = earth.B * M_PI / 180.0;
-    const double E[3] = {earth.R * std::cos(eb) * std::cos(el), earth.R * std::cos(eb) * std::sin(el), earth.R * std::sin(eb)};
+    // The Earth's place, kept for the last time asked: a chart puts thousands of bodies at one time.
+    thread_local double lastJd = NAN;
+    thread_local std::array<double, 3> E{};
+    if (jd != lastJd) {
+        ln_helio_posn earth{};
+        ln_get_earth_helio_coords(jd, &earth);  // J2000 ecliptic
+        const double el = earth.L * M_PI / 180.0, eb = earth.B * M_PI / 180.0;
+        E = {earth.R * std::cos(eb) * std::cos(el), earth.R * std::cos(eb) * std::sin(el), earth.R * std::sin(eb)};
+        lastJd = jd;
+    }
     // The body is seen where it was when the light left it: the Earth now, the body light time earlier.
     OrbitPlace out;
     double d[3] = {}, tau = 0.0;
