@@ -88,23 +88,10 @@ void BuildTables(SkyCatalogs& c)
 // vertex goes wherever the star's proper motion takes it; a vertex without a star nearby keeps its place.
 void LinkFigureStars(SkyCatalogs& c)
 {
-    constexpr double kRadius = 60.0 / 3600.0;  // degrees
-    std::vector<std::pair<double, int>> byDec(c.stars.size());
-    for (size_t i = 0; i < c.stars.size(); ++i) byDec[i] = {c.stars[i].dec, int(i)};
-    std::sort(byDec.begin(), byDec.end());
-    const double cosRadius = std::cos(kRadius * M_PI / 180.0);
-    for (SkyPolyPoint& p : c.figures) {
-        p.star = -1;
-        const double ra = p.ra * M_PI / 180.0, dec = p.dec * M_PI / 180.0;
-        auto it = std::lower_bound(byDec.begin(), byDec.end(), std::pair{double(p.dec) - kRadius, -1});
-        for (; it != byDec.end() && it->first <= p.dec + kRadius; ++it) {
-            const CatalogStar& s = c.stars[size_t(it->second)];
-            const double sr = s.ra * M_PI / 180.0, sd = s.dec * M_PI / 180.0;
-            const double cosSep = std::sin(dec) * std::sin(sd) + std::cos(dec) * std::cos(sd) * std::cos(sr - ra);
-            if (cosSep < cosRadius) continue;
-            if (p.star < 0 || s.mag < c.stars[size_t(p.star)].mag) p.star = it->second;
-        }
-    }
+    c.starsByDec.resize(c.stars.size());
+    for (size_t i = 0; i < c.stars.size(); ++i) c.starsByDec[i] = {c.stars[i].dec, int(i)};
+    std::sort(c.starsByDec.begin(), c.starsByDec.end());
+    for (SkyPolyPoint& p : c.figures) p.star = FigureStarAt(c, p.ra, p.dec);
 }
 
 void Finish(SkyCatalogs& c)
@@ -530,6 +517,37 @@ std::pair<double, double> StarPlace(const CatalogStar& s, const StarPlaceRule& r
     if (rule.move && s.mag <= rule.limit && (s.pmRa != 0.0f || s.pmDec != 0.0f) && rule.years != 0.0)
         MoveByProperMotion(ra, dec, s.pmRa, s.pmDec, rule.years);
     return {ra / 15.0, dec};
+}
+
+int FigureStarAt(const SkyCatalogs& c, double raDeg, double decDeg)
+{
+    constexpr double kRadius = 60.0 / 3600.0;  // degrees
+    static const double cosRadius = std::cos(kRadius * M_PI / 180.0);
+    const double ra = raDeg * M_PI / 180.0, dec = decDeg * M_PI / 180.0;
+    int star = -1;
+    auto it = std::lower_bound(c.starsByDec.begin(), c.starsByDec.end(), std::pair{decDeg - kRadius, -1});
+    for (; it != c.starsByDec.end() && it->first <= decDeg + kRadius; ++it) {
+        if (size_t(it->second) >= c.stars.size()) continue;  // a set whose stars were changed after it was made
+        const CatalogStar& s = c.stars[size_t(it->second)];
+        const double sr = s.ra * M_PI / 180.0, sd = s.dec * M_PI / 180.0;
+        const double cosSep = std::sin(dec) * std::sin(sd) + std::cos(dec) * std::cos(sd) * std::cos(sr - ra);
+        if (cosSep >= cosRadius && (star < 0 || s.mag < c.stars[size_t(star)].mag)) star = it->second;
+    }
+    return star;
+}
+
+std::vector<SkyPolyPoint> OnTheirStars(const SkyCatalogs& catalogs, std::vector<SkyPolyPoint> points,
+                                       const StarPlaceRule& rule)
+{
+    for (SkyPolyPoint& p : points) p.star = FigureStarAt(catalogs, p.ra, p.dec);
+    std::vector<SkyPolyPoint> out = std::move(points);
+    for (SkyPolyPoint& p : out) {
+        if (p.star < 0 || size_t(p.star) >= catalogs.stars.size()) continue;
+        const auto [raHours, dec] = StarPlace(catalogs.stars[size_t(p.star)], rule);
+        p.ra = float(raHours * 15.0);
+        p.dec = float(dec);
+    }
+    return out;
 }
 
 std::vector<SkyPolyPoint> FiguresAt(const SkyCatalogs& catalogs, const StarPlaceRule& rule)

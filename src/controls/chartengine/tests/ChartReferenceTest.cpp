@@ -5,6 +5,7 @@
 // figure vertex, deep-sky mark and Milky Way vertex to the projection of the place the engine computes for
 // it, in every view system and projection.
 #include "ChartCatalogs.h"
+#include "ChartChinese.h"
 #include "ChartEngine.h"
 #include "ChartSky.h"
 #include "ChartSnapshot.h"
@@ -434,13 +435,12 @@ TEST(ChartReference, OrbitsOfEveryShapeStandWhereTheSiteSeesThem)
 
 namespace {
 
-// On a chart one degree wide on 1000 pixels centred on each star, at each date, a line of the figures
-// ends within a pixel of the star's mark.
-void ExpectFigureVerticesOnTheirStars(ChartEngine& engine, const std::vector<std::string>& stars,
+// On a chart one degree wide on 1000 pixels centred on each star, at each date, a line drawn in the
+// colour given ends within a pixel of the star's mark.
+void ExpectFigureVerticesOnTheirStars(ChartEngine& engine, ChartColor lines, const std::vector<std::string>& stars,
                                       const std::vector<std::string>& dates)
 {
-    engine.Doit("View.Mode = Mode(EQT); View.Angle = 1; Star.Visible = TRUE; Constellation.Line.Visible = TRUE;"
-                "Constellation.Line.Color = RGB(1,2,3)");
+    engine.Doit("View.Mode = Mode(EQT); View.Angle = 1; Star.Visible = TRUE");
     constexpr int kW = 1000, kH = 750;
     for (const std::string& date : dates)
         for (const std::string& star : stars) {
@@ -451,7 +451,7 @@ void ExpectFigureVerticesOnTheirStars(ChartEngine& engine, const std::vector<std
                 if (m.reference == star) mark = &m;
             ASSERT_NE(mark, nullptr) << star << " at " << date;
             double nearest = 1e9;
-            for (const auto* line : LinesIn(snap, {1, 2, 3}))
+            for (const auto* line : LinesIn(snap, lines))
                 for (const ScreenPoint& v : *line) nearest = std::min(nearest, std::hypot(v.x - mark->at.x, v.y - mark->at.y));
             EXPECT_LT(nearest, 1.0) << star << " at " << date << ": the figure's nearest vertex is " << nearest << " px away";
         }
@@ -467,8 +467,19 @@ TEST(ChartReference, FigureVerticesStandOnTheirDrawnStarsOnAnyDate)
     // and Cor Caroli, whose figure place falls on the fainter star of the pair, 200 years either side of 2000.
     SetCurrentCatalogs(BuiltInCatalogs());
     ChartEngine engine;
-    ExpectFigureVerticesOnTheirStars(engine, {"Star.NoH69673", "Star.NoH57632", "Star.NoH97649", "Star.NoH71683",
+    engine.Doit("Constellation.Line.Visible = TRUE; Constellation.Line.Color = RGB(1,2,3)");
+    ExpectFigureVerticesOnTheirStars(engine, {1, 2, 3}, {"Star.NoH69673", "Star.NoH57632", "Star.NoH97649", "Star.NoH71683",
                                               "Star.NoH37279", "Star.NoH32349", "Star.NoH63125"}, kFarDates);
+    SetCurrentCatalogs(nullptr);
+}
+
+TEST(ChartReference, AsterismsStandOnTheirDrawnStarsOnAnyDate)
+{
+    // The summer and spring triangles and the spring curve through Altair and Arcturus.
+    SetCurrentCatalogs(BuiltInCatalogs());
+    ChartEngine engine;
+    engine.Doit("Asterism.Visible = TRUE; Asterism.Line.Color = RGB(1,2,3); Constellation.Line.Visible = FALSE");
+    ExpectFigureVerticesOnTheirStars(engine, {1, 2, 3}, {"Star.NoH97649", "Star.NoH69673"}, kFarDates);
     SetCurrentCatalogs(nullptr);
 }
 
@@ -500,6 +511,24 @@ TEST(ChartReference, ConvertedFiguresStandOnTheirDrawnStarsOnAnyDate)
     EXPECT_GT(moving.size(), 20u);
     SetCurrentCatalogs(cat);
     ChartEngine engine;
-    ExpectFigureVerticesOnTheirStars(engine, moving, {kFarDates.front(), kFarDates.back()});
+    engine.Doit("Constellation.Line.Visible = TRUE; Constellation.Line.Color = RGB(1,2,3)");
+    ExpectFigureVerticesOnTheirStars(engine, {1, 2, 3}, moving, {kFarDates.front(), kFarDates.back()});
+
+    // The Chinese figures (when the data has them), through their moving stars likewise.
+    const auto chinese = CurrentChineseSky();
+    std::vector<std::string> movingChinese;
+    for (const SkyPolyPoint& p : chinese->lines) {
+        const int n = FigureStarAt(*cat, p.ra, p.dec);
+        if (n < 0) continue;
+        const CatalogStar& s = cat->stars[size_t(n)];
+        const std::string ref = s.hip > 0 ? "Star.NoH" + std::to_string(s.hip) : "Star.No" + std::to_string(n + 1);
+        if (std::hypot(s.pmRa, s.pmDec) >= 300.0 && std::find(movingChinese.begin(), movingChinese.end(), ref) == movingChinese.end())
+            movingChinese.push_back(ref);
+    }
+    if (!chinese->lines.empty()) {
+        EXPECT_GT(movingChinese.size(), 3u);
+        engine.Doit("Constellation.Line.Visible = FALSE; ChineseConstellation.Visible = TRUE");
+        ExpectFigureVerticesOnTheirStars(engine, {150, 105, 60}, movingChinese, {kFarDates.front()});
+    }
     SetCurrentCatalogs(nullptr);
 }
