@@ -138,8 +138,9 @@ std::array<double, 3> Heliocentric(const ElementRecord& r, double jd)
     } else {
         const double a = q / (e - 1.0);
         const double m = kGaussK / (a * std::sqrt(a)) * t;
-        // e sinh H - H - M rises with H; |H| is below asinh(|M| / e) + 1 ... bracketed generously.
-        const double bound = std::asinh(std::fabs(m) / (e - 1.0) + 1.0) + 1.0;
+        // e sinh H - H - M rises with H, and e sinh H - H >= (e - 1) sinh H for H >= 0: the root lies
+        // within asinh(|M| / (e - 1)) of 0.
+        const double bound = std::asinh(std::fabs(m) / (e - 1.0)) + 1.0;
         const double h = solve([&](double H) { return e * std::sinh(H) - H - m; },
                                [&](double H) { return e * std::cosh(H) - 1.0; }, -bound, bound, std::asinh(m / e));
         x = a * (e - std::cosh(h));

@@ -410,8 +410,9 @@ TEST(ChartReference, TheSunMoonAndPlanetsStandWhereTheSiteSeesThem)
 
 TEST(ChartReference, OrbitsOfEveryShapeStandWhereTheSiteSeesThem)
 {
-    // Eccentricities 0 to 2.5, near and far from perihelion, 0.03 to 50 AU from the Earth, against a
-    // two-body solution of the same elements carried to the site by the reference.
+    // Eccentricities 0 to 2.5 (0.9999 and 1.0001 among them), near and far from perihelion, 0.03 to
+    // 50 AU from the Earth, against a two-body solution of the same elements carried to the site by the
+    // reference.
     SetCurrentCatalogs(BuiltInCatalogs());
     ChartEngine engine;
     engine.Doit("View.AtmosphericRefraction = FALSE");
