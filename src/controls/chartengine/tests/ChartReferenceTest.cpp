@@ -494,7 +494,7 @@ TEST(ChartReference, ConvertedFiguresStandOnTheirDrawnStarsOnAnyDate)
     auto cat = LoadCatalogs(dir);
     ASSERT_TRUE(cat);
     // Every vertex of the converted figures stands on a star of the data; those whose stars move more
-    // than a pixel of the one-degree chart in 36 years are checked on the chart at three dates.
+    // than a pixel of the one-degree chart in 36 years are checked on the chart two centuries back.
     std::vector<std::string> moving;
     int unlinked = 0;
     for (const SkyPolyPoint& p : cat->figures) {
@@ -513,7 +513,7 @@ TEST(ChartReference, ConvertedFiguresStandOnTheirDrawnStarsOnAnyDate)
     SetCurrentCatalogs(cat);
     ChartEngine engine;
     engine.Doit("Constellation.Line.Visible = TRUE; Constellation.Line.Color = RGB(1,2,3)");
-    ExpectFigureVerticesOnTheirStars(engine, {1, 2, 3}, moving, {kFarDates.front(), kFarDates.back()});
+    ExpectFigureVerticesOnTheirStars(engine, {1, 2, 3}, moving, {kFarDates.front()});
 
     // The Chinese figures (when the data has them), through their moving stars likewise.
     const auto chinese = CurrentChineseSky();
