@@ -60,7 +60,8 @@ CString CVelClickData::GetTextSolar(CCorVel* engine)
             if (o.m_bDispMag)
                 text.AppendFormat("光度：%4.1f等  視直径：%3.1f\"  輝面比：%4.2f\r\n", magnitude, diameter, illuminated);
         }
-        text += GetPosString(engine, 0);
+        // The Earth stands at the centre of the sky's coordinates: it has no place in them to show.
+        if (!earth) text += GetPosString(engine, 0);
         if (o.m_bDispDistR == 1) {
             if (earth)
                 text.AppendFormat(shortNumbers ? "日心距離：%6.3f AU\r\n" : "日心距離：%8.5f AU\r\n",

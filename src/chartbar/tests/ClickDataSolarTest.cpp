@@ -84,6 +84,12 @@ TEST(ClickDataSolar, BodiesOnTheEngine)
     chart.Doit("View.Projection = SolarSystem");
     const CString earth = data.GetText(&chart, "Solar.Planet.Earth");
     EXPECT_NE(earth.Find("日心距離： 0.99"), -1) << earth.GetString();
+    // Its name and that distance only: no position block (right ascension, altitude, rise and set).
+    const CString earthName = chart.Doit("? Solar.Planet.Earth.JapaneseName") + " " +
+                              chart.Doit("? Solar.Planet.Earth.EnglishName") + "\r\n";
+    EXPECT_EQ(earth.Find(earthName + "日心距離："), 0) << earth.GetString();
+    CString lines = earth;
+    EXPECT_EQ(lines.Replace("\r\n", "\n"), 2) << earth.GetString();
 }
 
 TEST(ClickDataSolar, OptionsAndSpecialReplies)

@@ -82,6 +82,18 @@ void BuildTables(SkyCatalogs& c)
 }
 
 // Indexes, counts and the named-star list of a set whose stars and deep-sky objects are filled.
+// Each figure vertex is tied to the star it was drawn for: the brightest star of the set within an arc
+// minute of its J2000 place at epoch 2000 (a figure names its stars by their places, which may fall on
+// the fainter member of a close pair, or on one the set lacks: gamma1 beside gamma2 Vel). Tied, the
+// vertex goes wherever the star's proper motion takes it; a vertex without a star nearby keeps its place.
+void LinkFigureStars(SkyCatalogs& c)
+{
+    c.starsByDec.resize(c.stars.size());
+    for (size_t i = 0; i < c.stars.size(); ++i) c.starsByDec[i] = {c.stars[i].dec, int(i)};
+    std::sort(c.starsByDec.begin(), c.starsByDec.end());
+    for (SkyPolyPoint& p : c.figures) p.star = FigureStarAt(c, p.ra, p.dec);
+}
+
 void Finish(SkyCatalogs& c)
 {
     c.faintest = 0.0;
@@ -107,6 +119,7 @@ void Finish(SkyCatalogs& c)
     c.deepSkyNamed.clear();
     for (size_t i = 0; i < c.deepSky.size(); ++i)
         if (!c.deepSky[i].name.empty()) c.deepSkyNamed.push_back(int(i));
+    LinkFigureStars(c);
     BuildTables(c);
 }
 
@@ -504,6 +517,49 @@ std::pair<double, double> StarPlace(const CatalogStar& s, const StarPlaceRule& r
     if (rule.move && s.mag <= rule.limit && (s.pmRa != 0.0f || s.pmDec != 0.0f) && rule.years != 0.0)
         MoveByProperMotion(ra, dec, s.pmRa, s.pmDec, rule.years);
     return {ra / 15.0, dec};
+}
+
+int FigureStarAt(const SkyCatalogs& c, double raDeg, double decDeg)
+{
+    constexpr double kRadius = 60.0 / 3600.0;  // degrees
+    static const double cosRadius = std::cos(kRadius * M_PI / 180.0);
+    const double ra = raDeg * M_PI / 180.0, dec = decDeg * M_PI / 180.0;
+    int star = -1;
+    auto it = std::lower_bound(c.starsByDec.begin(), c.starsByDec.end(), std::pair{decDeg - kRadius, -1});
+    for (; it != c.starsByDec.end() && it->first <= decDeg + kRadius; ++it) {
+        if (size_t(it->second) >= c.stars.size()) continue;  // a set whose stars were changed after it was made
+        const CatalogStar& s = c.stars[size_t(it->second)];
+        const double sr = s.ra * M_PI / 180.0, sd = s.dec * M_PI / 180.0;
+        const double cosSep = std::sin(dec) * std::sin(sd) + std::cos(dec) * std::cos(sd) * std::cos(sr - ra);
+        if (cosSep >= cosRadius && (star < 0 || s.mag < c.stars[size_t(star)].mag)) star = it->second;
+    }
+    return star;
+}
+
+std::vector<SkyPolyPoint> OnTheirStars(const SkyCatalogs& catalogs, std::vector<SkyPolyPoint> points,
+                                       const StarPlaceRule& rule)
+{
+    for (SkyPolyPoint& p : points) p.star = FigureStarAt(catalogs, p.ra, p.dec);
+    std::vector<SkyPolyPoint> out = std::move(points);
+    for (SkyPolyPoint& p : out) {
+        if (p.star < 0 || size_t(p.star) >= catalogs.stars.size()) continue;
+        const auto [raHours, dec] = StarPlace(catalogs.stars[size_t(p.star)], rule);
+        p.ra = float(raHours * 15.0);
+        p.dec = float(dec);
+    }
+    return out;
+}
+
+std::vector<SkyPolyPoint> FiguresAt(const SkyCatalogs& catalogs, const StarPlaceRule& rule)
+{
+    std::vector<SkyPolyPoint> out = catalogs.figures;
+    for (SkyPolyPoint& p : out) {
+        if (p.star < 0 || size_t(p.star) >= catalogs.stars.size()) continue;
+        const auto [raHours, dec] = StarPlace(catalogs.stars[size_t(p.star)], rule);
+        p.ra = float(raHours * 15.0);
+        p.dec = float(dec);
+    }
+    return out;
 }
 
 std::string_view DeepSkyTypeName(int type)

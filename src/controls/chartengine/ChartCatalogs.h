@@ -50,6 +50,7 @@ struct SkyPolyPoint {
     std::uint8_t group = 0;
     bool move = false;
     float ra = 0.0f, dec = 0.0f;  // degrees J2000
+    std::int32_t star = -1;       // figures: the star (0-based) the vertex stands on, -1 = none
 };
 
 struct SkyCatalogs {
@@ -70,6 +71,7 @@ struct SkyCatalogs {
     std::vector<int> deepSkyNamed;         // entries with a common name (0-based)
 
     std::vector<SkyPolyPoint> figures, boundaries, milkyWay;
+    std::vector<std::pair<double, int>> starsByDec;  // (declination, star index), rising: the place look-up
     std::vector<SkyPolyPoint> milkyWayAreas;  // the Milky Way's areas, each closed (image mode)
 
     std::shared_ptr<const ChartConstellationTable> constellationTable;
@@ -119,6 +121,14 @@ struct StarPlaceRule {
     double limit = 17.2;
 };
 std::pair<double, double> StarPlace(const CatalogStar& star, const StarPlaceRule& rule);
+// The star (0-based) a figure's vertex at a J2000 place (degrees, epoch 2000) stands on: the brightest of
+// the set within an arc minute, -1 when there is none.
+int FigureStarAt(const SkyCatalogs& catalogs, double raDeg, double decDeg);
+// The constellation figures with each vertex that stands on a star moved to where that star is drawn.
+std::vector<SkyPolyPoint> FiguresAt(const SkyCatalogs& catalogs, const StarPlaceRule& rule);
+// Other figures (asterisms, the Chinese figures) likewise: each vertex tied to its star here and moved.
+std::vector<SkyPolyPoint> OnTheirStars(const SkyCatalogs& catalogs, std::vector<SkyPolyPoint> points,
+                                       const StarPlaceRule& rule);
 // 惑星状星雲 .. 超新星残骸 of a type code 0..6.
 std::string_view DeepSkyTypeName(int type);
 // The Greek letter of a Bayer number 1..24 (UTF-8), "" otherwise.

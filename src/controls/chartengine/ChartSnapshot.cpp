@@ -671,7 +671,9 @@ void AddConstellations(RenderSnapshot& snap, const ViewFrame& f)
         };
     };
     if (Flag(e, "Constellation.Boundary.Visible")) AddPolylines(snap, f, cat->boundaries, pick("Constellation.Boundary.Color"));
-    if (Flag(e, "Constellation.Line.Visible")) AddPolylines(snap, f, cat->figures, pick("Constellation.Line.Color"));
+    // A figure's vertices stand on its stars, which are drawn where their proper motion has taken them.
+    if (Flag(e, "Constellation.Line.Visible"))
+        AddPolylines(snap, f, FiguresAt(*cat, StarRule(e.State())), pick("Constellation.Line.Color"));
 
     const bool japanese = Flag(e, "Constellation.JapaneseName.Visible");
     const bool latin = Flag(e, "Constellation.EnglishName.Visible");
@@ -883,7 +885,8 @@ void AddAsterisms(RenderSnapshot& snap, const ViewFrame& f)
         snap.marks.push_back(SymbolMark(RenderMark::Disc, *p, 0.0, line, std::string(all[i].name),
                                         Color(e, "Asterism.Name.Color"), int(Number(e, "Asterism.Name.Size", 12)), 90));
     }
-    AddPolylines(snap, f, points, [&](int) { return std::optional<ChartColor>(line); });
+    AddPolylines(snap, f, OnTheirStars(*CurrentCatalogs(), std::move(points), StarRule(e.State())),
+                 [&](int) { return std::optional<ChartColor>(line); });
 }
 
 // The Chinese figures and, under ChineseConstellation.Name.Visible, their names at the middle of their
@@ -894,7 +897,8 @@ void AddChineseConstellations(RenderSnapshot& snap, const ViewFrame& f)
     if (!Flag(e, "ChineseConstellation.Visible")) return;
     const auto sky = CurrentChineseSky();
     const ChartColor line{150, 105, 60}, name{225, 180, 120};
-    AddPolylines(snap, f, sky->lines, [&](int) { return std::optional<ChartColor>(line); });
+    AddPolylines(snap, f, OnTheirStars(*CurrentCatalogs(), sky->lines, StarRule(e.State())),
+                 [&](int) { return std::optional<ChartColor>(line); });
     if (!Flag(e, "ChineseConstellation.Name.Visible")) return;
     for (const ChineseFigure& c : sky->figures) {
         if (!c.hasPlace) continue;

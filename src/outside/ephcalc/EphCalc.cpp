@@ -297,13 +297,14 @@ void ApparentSun(double jde, double* lambda, double* beta, double* r)
     *r = sol.R;
 }
 
-void ApparentMoon(double jde, double* lambda, double* beta, double* r)
+void ApparentMoon(double jde, double* lambda, double* beta, double* r, bool fullSeries)
 {
     // The ELP series truncated at 1e-5 is some 50 times faster than the full series and stays within
-    // a few arcseconds of it, which keeps the new-moon and rise searches quick.
+    // about ten arcseconds of it, which keeps the new-moon and rise searches quick; a place drawn on a
+    // chart a degree wide takes the full series.
     constexpr double kLunarPrecision = 1e-5;
     ln_lnlat_posn p{};
-    ln_get_lunar_ecl_coords(jde, &p, kLunarPrecision);
+    ln_get_lunar_ecl_coords(jde, &p, fullSeries ? 0.0 : kLunarPrecision);
     double l = 0.0, b = 0.0, dPsi = 0.0, dEps = 0.0, eps = 0.0;
     EclipticJ2000ToDate(p.lng, p.lat, jde, &l, &b);
     Nutation(jde, &dPsi, &dEps, &eps);
@@ -376,6 +377,19 @@ void CalcMoon(const tagATIME* rec, tagMOON* moon, const tagSUN* sun)
 {
     if (!rec || !moon) return;
     ApparentMoon(rec->jdTt, &moon->lambda, &moon->beta, &moon->r);
+    EclToEqu(moon->lambda, moon->beta, rec->obliquity, &moon->ra, &moon->dec);
+    tagSUN own{};
+    if (!sun) {
+        CalcSun(rec, &own);
+        sun = &own;
+    }
+    moon->elong = degmal(moon->lambda - sun->lambda);
+}
+
+void CalcMoonFull(const tagATIME* rec, tagMOON* moon, const tagSUN* sun)
+{
+    if (!rec || !moon) return;
+    ApparentMoon(rec->jdTt, &moon->lambda, &moon->beta, &moon->r, true);
     EclToEqu(moon->lambda, moon->beta, rec->obliquity, &moon->ra, &moon->dec);
     tagSUN own{};
     if (!sun) {

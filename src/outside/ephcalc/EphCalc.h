@@ -112,6 +112,9 @@ int Coordinates(const tagATIME* rec, int from, const tagAD* in, int to, tagAD* o
 // ---- Sun, Moon and planets ----
 void CalcSun(const tagATIME* rec, tagSUN* sun);
 void CalcMoon(const tagATIME* rec, tagMOON* moon, const tagSUN* sun);
+// The same from the whole lunar series: some 3 ms a call, for a place drawn at the arc second (CalcMoon's
+// shortened series, made for the searches, may be ten arc seconds off).
+void CalcMoonFull(const tagATIME* rec, tagMOON* moon, const tagSUN* sun);
 // Geocentric apparent ecliptic longitude and latitude (degrees, of date) and distance (km) of the Moon at jde.
 void CalcMoonLbr(double jde, double* l, double* b, double* r);
 // Heliocentric longitude, latitude (degrees, mean ecliptic and equinox of date) and radius (AU) of a body

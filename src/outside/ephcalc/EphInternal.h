@@ -26,8 +26,9 @@ bool LocalDate(double jd, double zone, int* year, int* month, int* day, int* hou
 void EclipticJ2000ToDate(double lambda, double beta, double jde, double* lambdaDate, double* betaDate);
 // Geocentric apparent ecliptic longitude and latitude of the Sun (degrees), radius (AU), at jde.
 void ApparentSun(double jde, double* lambda, double* beta, double* r);
-// Geocentric apparent ecliptic longitude and latitude of the Moon (degrees), distance (km), at jde.
-void ApparentMoon(double jde, double* lambda, double* beta, double* r);
+// Geocentric apparent ecliptic longitude and latitude of the Moon (degrees), distance (km), at jde;
+// fullSeries: the whole lunar series (some 3 ms), else the series truncated for speed (within about 10").
+void ApparentMoon(double jde, double* lambda, double* beta, double* r, bool fullSeries = false);
 // Nutation in longitude and obliquity and the true obliquity, degrees, at jde.
 void Nutation(double jde, double* dPsi, double* dEps, double* trueObliquity);
 // Ecliptic (true obliquity eps) -> equatorial, degrees.

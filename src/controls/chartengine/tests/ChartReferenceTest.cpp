@@ -5,13 +5,17 @@
 // figure vertex, deep-sky mark and Milky Way vertex to the projection of the place the engine computes for
 // it, in every view system and projection.
 #include "ChartCatalogs.h"
+#include "ChartChinese.h"
 #include "ChartEngine.h"
 #include "ChartSky.h"
 #include "ChartSnapshot.h"
 #include "EphCalcReference.h"
+#include "FwPaths.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -60,7 +64,9 @@ TEST(ChartReference, PlanetsStandWhereTheReferenceSays)
         engine.Doit("Time.JD = " + FormatReal(c.jd));
         const std::string planet = std::string("? Solar.Planet.") + c.name + ".position.EquatorialDateApp.";
         const double ra = 15.0 * ReplyNumber(engine, planet + "RA"), dec = ReplyNumber(engine, planet + "DEC");
-        EXPECT_LT(Separation(ra, dec, c.ra, c.dec), tolerance.at(c.name) * kArcsec) << c.name << " at " << c.jd;
+        // These places are the Earth's centre's; the chart's are its site's, up to the parallax away.
+        const double parallax = 8.794 / ReplyNumber(engine, std::string("? Solar.Planet.") + c.name + ".TopocentricDistance");
+        EXPECT_LT(Separation(ra, dec, c.ra, c.dec), (tolerance.at(c.name) + parallax) * kArcsec) << c.name << " at " << c.jd;
     }
 }
 
@@ -297,5 +303,233 @@ TEST(ChartReference, TheEclipsedSunIsDrawnBehindTheMoon)
     const double pixelsPerArcsec = 640.0 / 2.0 / 3600.0;
     EXPECT_NEAR(std::hypot(sun->at.x - moon->at.x, sun->at.y - moon->at.y), c.separationArcsec * pixelsPerArcsec,
                 20.0 * pixelsPerArcsec);
+    SetCurrentCatalogs(nullptr);
+}
+
+namespace {
+
+#include "BodyReference.inc"
+
+constexpr double kOnePixelAtOneDegree = 3.6 * kArcsec;  // a 1000-pixel chart one degree wide
+
+// A full 415-column element record of an orbit case.
+std::string OrbitRecord(const OrbitCase& c, int n)
+{
+    std::string rec(415, ' ');
+    auto put = [&](size_t col, const std::string& text) { rec.replace(col, text.size(), text); };
+    rec[0] = c.kind;
+    put(20, "Case " + std::to_string(n));
+    char date[16];
+    std::snprintf(date, sizeof date, "%04d%02d", c.year, c.month);
+    put(51, std::string(date, 4));
+    put(55, std::string(date + 4, 2));
+    put(57, c.day);
+    put(67, c.e);
+    put(78, c.q);
+    put(90, c.peri);
+    put(101, c.node);
+    put(112, c.incl);
+    put(123, "2000.0");
+    put(130, " 10.0");
+    put(137, " 4.0");
+    put(188, "X" + std::to_string(n));
+    return rec + "\r\n";
+}
+
+// The element files of every orbit case, comets and minor planets each in their own; the object path of
+// each case, in the order of kOrbitCases.
+std::vector<std::string> LoadOrbitCases(ChartEngine& engine)
+{
+    std::string comets, minor;
+    std::vector<std::string> paths;
+    int nc = 0, nm = 0, n = 0;
+    for (const OrbitCase& c : kOrbitCases) {
+        ++n;
+        if (c.kind == 'C') comets += OrbitRecord(c, n), paths.push_back("Solar.Comet.no" + std::to_string(++nc));
+        else minor += OrbitRecord(c, n), paths.push_back("Solar.MinorPlanet.no" + std::to_string(++nm));
+    }
+    const std::string dir = ::testing::TempDir();
+    for (const auto& [name, bytes] : {std::pair{"orbits-comets.eld", &comets}, {"orbits-minor.eld", &minor}}) {
+        std::FILE* f = std::fopen((dir + name).c_str(), "wb");
+        std::fwrite(bytes->data(), 1, bytes->size(), f);
+        std::fclose(f);
+    }
+    engine.Doit("Solar.Comet.File = " + dir + "orbits-comets.eld; Solar.MinorPlanet.File = " + dir + "orbits-minor.eld");
+    EXPECT_EQ(engine.Doit("? Solar.Comet.Count;? Solar.MinorPlanet.Count"), std::to_string(nc) + ";" + std::to_string(nm));
+    return paths;
+}
+
+std::pair<double, double> ApparentReply(ChartEngine& engine, const std::string& body)
+{
+    return {15.0 * ReplyNumber(engine, "? " + body + ".Position.EquatorialDateApp.RA"),
+            ReplyNumber(engine, "? " + body + ".Position.EquatorialDateApp.DEC")};
+}
+
+// A chart one degree wide on 1000 pixels centred on the reference's place: the body's mark must lie within
+// a pixel of the middle.
+void ExpectDrawnAtTheMiddle(ChartEngine& engine, const std::string& body, double raApp, double decApp,
+                            const std::string& label)
+{
+    constexpr int kW = 1000, kH = 750;
+    const auto center = engine.WithLock([&](ChartExecutor& e) {
+        return ChartSky(e.Sky()).Convert(CoordSystem::ApparentOfDate, raApp / 15.0, decApp, CoordSystem::J2000);
+    });
+    ASSERT_TRUE(center);
+    char setup[200];
+    std::snprintf(setup, sizeof setup, "View.Mode = Mode(EQT); View.Angle = 1; View.Center = EQT(%.9f, %.9f)",
+                  center->first, center->second);
+    engine.Doit(setup);
+    const RenderSnapshot snap = engine.WithLock([&](ChartExecutor& e) { return BuildSnapshot(e, kW, kH); });
+    const RenderMark* mark = nullptr;
+    for (const RenderMark& m : snap.marks)
+        if (m.reference == body) mark = &m;
+    ASSERT_NE(mark, nullptr) << label;
+    EXPECT_LT(std::hypot(mark->at.x - kW / 2.0, mark->at.y - kH / 2.0), 1.0)
+        << label << ": drawn at (" << mark->at.x << ", " << mark->at.y << ")";
+}
+
+}  // namespace
+
+TEST(ChartReference, TheSunMoonAndPlanetsStandWhereTheSiteSeesThem)
+{
+    SetCurrentCatalogs(BuiltInCatalogs());
+    ChartEngine engine;
+    engine.Doit("View.AtmosphericRefraction = FALSE; Solar.Planet.Visible = TRUE");
+    std::vector<SiteBodyCase> cases(std::begin(kSiteBodyCases), std::end(kSiteBodyCases));
+    cases.insert(cases.end(), std::begin(kSiteMoonCases), std::end(kSiteMoonCases));
+    for (const SiteBodyCase& c : cases) {
+        const std::string label = std::string(c.body) + ", " + c.label;
+        SetSiteAndTime(engine, c.longitude, c.latitude, c.heightM, c.year, c.month, c.day, c.hour, c.minute);
+        const auto [ra, dec] = ApparentReply(engine, c.body);
+        EXPECT_LT(Separation(ra, dec, c.ra, c.dec), kOnePixelAtOneDegree) << label << ": "
+            << Separation(ra, dec, c.ra, c.dec) * 3600.0 << " arcsec";
+        ExpectDrawnAtTheMiddle(engine, c.body, c.ra, c.dec, label);
+    }
+    SetCurrentCatalogs(nullptr);
+}
+
+TEST(ChartReference, OrbitsOfEveryShapeStandWhereTheSiteSeesThem)
+{
+    // Eccentricities 0 to 2.5 (0.9999 and 1.0001 among them), near and far from perihelion, 0.03 to
+    // 50 AU from the Earth, against a two-body solution of the same elements carried to the site by the
+    // reference.
+    SetCurrentCatalogs(BuiltInCatalogs());
+    ChartEngine engine;
+    engine.Doit("View.AtmosphericRefraction = FALSE");
+    const std::vector<std::string> paths = LoadOrbitCases(engine);
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const OrbitCase& c = kOrbitCases[i];
+        const std::string label = paths[i] + " (e " + c.e + ", q " + c.q + ", " + std::to_string(c.distanceAu) + " AU away)";
+        SetSiteAndTime(engine, c.longitude, c.latitude, c.heightM, c.utYear, c.utMonth, c.utDay, c.utHour, c.utMinute);
+        const auto [ra, dec] = ApparentReply(engine, paths[i]);
+        EXPECT_LT(Separation(ra, dec, c.ra, c.dec), kOnePixelAtOneDegree) << label << ": "
+            << Separation(ra, dec, c.ra, c.dec) * 3600.0 << " arcsec";
+        // The distance answered is the Earth's centre's; the site is 4e-5 AU from it.
+        EXPECT_NEAR(ReplyNumber(engine, "? " + paths[i] + ".TopocentricDistance"), c.distanceAu, 1e-4 + 1e-7 * c.distanceAu)
+            << label;
+        engine.Doit(paths[i] + ".Visible = TRUE");
+        ExpectDrawnAtTheMiddle(engine, paths[i], c.ra, c.dec, label);
+        engine.Doit(paths[i] + ".Visible = FALSE");
+    }
+    SetCurrentCatalogs(nullptr);
+}
+
+namespace {
+
+// On a chart one degree wide on 1000 pixels centred on each star, at each date, a line drawn in the
+// colour given ends within a pixel of the star's mark.
+void ExpectFigureVerticesOnTheirStars(ChartEngine& engine, ChartColor lines, const std::vector<std::string>& stars,
+                                      const std::vector<std::string>& dates)
+{
+    engine.Doit("View.Mode = Mode(EQT); View.Angle = 1; Star.Visible = TRUE");
+    constexpr int kW = 1000, kH = 750;
+    for (const std::string& date : dates)
+        for (const std::string& star : stars) {
+            engine.Doit("Time = " + date + "; View.Center = " + star);
+            const RenderSnapshot snap = engine.WithLock([&](ChartExecutor& e) { return BuildSnapshot(e, kW, kH); });
+            const RenderMark* mark = nullptr;
+            for (const RenderMark& m : snap.marks)
+                if (m.reference == star) mark = &m;
+            ASSERT_NE(mark, nullptr) << star << " at " << date;
+            double nearest = 1e9;
+            for (const auto* line : LinesIn(snap, lines))
+                for (const ScreenPoint& v : *line) nearest = std::min(nearest, std::hypot(v.x - mark->at.x, v.y - mark->at.y));
+            EXPECT_LT(nearest, 1.0) << star << " at " << date << ": the figure's nearest vertex is " << nearest << " px away";
+        }
+}
+
+const std::vector<std::string> kFarDates = {"UT(1800,3,1,0,0,0)", "UT(2025,6,1,0,0,0)", "UT(2199,11,1,0,0,0)"};
+
+}  // namespace
+
+TEST(ChartReference, FigureVerticesStandOnTheirDrawnStarsOnAnyDate)
+{
+    // Stars of figures with large proper motions (Arcturus, Denebola, Altair, alpha Cen, Procyon, Sirius)
+    // and Cor Caroli, whose figure place falls on the fainter star of the pair, 200 years either side of 2000.
+    SetCurrentCatalogs(BuiltInCatalogs());
+    ChartEngine engine;
+    engine.Doit("Constellation.Line.Visible = TRUE; Constellation.Line.Color = RGB(1,2,3)");
+    ExpectFigureVerticesOnTheirStars(engine, {1, 2, 3}, {"Star.NoH69673", "Star.NoH57632", "Star.NoH97649", "Star.NoH71683",
+                                              "Star.NoH37279", "Star.NoH32349", "Star.NoH63125"}, kFarDates);
+    SetCurrentCatalogs(nullptr);
+}
+
+TEST(ChartReference, AsterismsStandOnTheirDrawnStarsOnAnyDate)
+{
+    // The summer and spring triangles and the spring curve through Altair and Arcturus.
+    SetCurrentCatalogs(BuiltInCatalogs());
+    ChartEngine engine;
+    engine.Doit("Asterism.Visible = TRUE; Asterism.Line.Color = RGB(1,2,3); Constellation.Line.Visible = FALSE");
+    ExpectFigureVerticesOnTheirStars(engine, {1, 2, 3}, {"Star.NoH97649", "Star.NoH69673"}, kFarDates);
+    SetCurrentCatalogs(nullptr);
+}
+
+TEST(ChartReference, ConvertedFiguresStandOnTheirDrawnStarsOnAnyDate)
+{
+    const std::string dir = std::string(AfxGetShareDir().GetString()) + "/chart";
+    std::ifstream file(dir + "/stars.dat", std::ios::binary);
+    char magic[8] = {};
+    if (!file || !file.read(magic, 8) || std::string(magic, 8) != "SDSTARS2")
+        GTEST_SKIP() << "the converted chart data is not installed (tools/chart-data); the built-in minimum is tested";
+    auto cat = LoadCatalogs(dir);
+    ASSERT_TRUE(cat);
+    // Every vertex of the converted figures stands on a star of the data; those whose stars move more
+    // than a pixel of the one-degree chart in 36 years are checked on the chart two centuries back.
+    std::vector<std::string> moving;
+    int unlinked = 0;
+    for (const SkyPolyPoint& p : cat->figures) {
+        if (p.star < 0) {
+            ++unlinked;
+            ADD_FAILURE() << "vertex without its star at " << p.ra << ", " << p.dec << " of figure " << int(p.group);
+            continue;
+        }
+        const CatalogStar& s = cat->stars[size_t(p.star)];
+        const std::string ref = s.hip > 0 ? "Star.NoH" + std::to_string(s.hip) : "Star.No" + std::to_string(p.star + 1);
+        if (std::hypot(s.pmRa, s.pmDec) >= 100.0 && std::find(moving.begin(), moving.end(), ref) == moving.end())
+            moving.push_back(ref);
+    }
+    EXPECT_EQ(unlinked, 0);
+    EXPECT_GT(moving.size(), 20u);
+    SetCurrentCatalogs(cat);
+    ChartEngine engine;
+    engine.Doit("Constellation.Line.Visible = TRUE; Constellation.Line.Color = RGB(1,2,3)");
+    ExpectFigureVerticesOnTheirStars(engine, {1, 2, 3}, moving, {kFarDates.front()});
+
+    // The Chinese figures (when the data has them), through their moving stars likewise.
+    const auto chinese = CurrentChineseSky();
+    std::vector<std::string> movingChinese;
+    for (const SkyPolyPoint& p : chinese->lines) {
+        const int n = FigureStarAt(*cat, p.ra, p.dec);
+        if (n < 0) continue;
+        const CatalogStar& s = cat->stars[size_t(n)];
+        const std::string ref = s.hip > 0 ? "Star.NoH" + std::to_string(s.hip) : "Star.No" + std::to_string(n + 1);
+        if (std::hypot(s.pmRa, s.pmDec) >= 300.0 && std::find(movingChinese.begin(), movingChinese.end(), ref) == movingChinese.end())
+            movingChinese.push_back(ref);
+    }
+    if (!chinese->lines.empty()) {
+        EXPECT_GT(movingChinese.size(), 3u);
+        engine.Doit("Constellation.Line.Visible = FALSE; ChineseConstellation.Visible = TRUE");
+        ExpectFigureVerticesOnTheirStars(engine, {150, 105, 60}, movingChinese, {kFarDates.front()});
+    }
     SetCurrentCatalogs(nullptr);
 }
