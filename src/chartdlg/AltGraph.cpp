@@ -6,6 +6,7 @@
 #include "ChartReply.h"
 #include "CorVel.h"
 #include "FwTrace.h"
+#include "IconStrip.h"
 #include "WindowPicture.h"
 #include "Wnd.h"
 
@@ -155,6 +156,9 @@ void CAltGraph::Paint(CMemoryDC& dc, const CRect& client, CCorVel* chart, bool w
     }
     // The target's altitude.
     if (m_bTarget) {
+        // Under a night style the target takes a colour of the style that reads on the night sky, where
+        // the red does not (2.2:1 on the darkest blue); the ordinary look keeps red.
+        const COLORREF target = AfxGraphColor(kTarget, SkyColour(-90.0));
         m_Target.Calc(chart, m_strTarget, m_dStartJD, m_nCount, m_dInterval, m_StartDate.timezone, &m_Site);
         const int base = height - 5;
         for (int i = 0; i < m_nCount; ++i) {
@@ -163,9 +167,9 @@ void CAltGraph::Paint(CMemoryDC& dc, const CRect& client, CCorVel* chart, bool w
             int x0 = 0, x1 = 0;
             Column(width, m_nCount, i, x0, x1);
             const int barTop = base - static_cast<int>(a * m_dAltMag / 90.0 * (height - 18));
-            dc.FillSolidRect(x0, barTop, x1 - x0, base - barTop, kTarget);
+            dc.FillSolidRect(x0, barTop, x1 - x0, base - barTop, target);
         }
-        CPen pen(PS_SOLID, 1, kTarget);
+        CPen pen(PS_SOLID, 1, target);
         CPen* old = dc.SelectObject(&pen);
         dc.MoveTo(0, base);
         dc.LineTo(width, base);

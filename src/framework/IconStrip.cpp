@@ -139,6 +139,27 @@ std::vector<AfxGraphInk> AfxGraphInks(const std::vector<COLORREF>& fixed, COLORR
 
 COLORREF AfxGraphColor(COLORREF fixed, COLORREF ground) { return AfxGraphInks({fixed}, ground)[0].colour; }
 
+COLORREF AfxGraphFaintColor(COLORREF ground)
+{
+    auto rgb = [](COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); };
+    const double groundLuminance = Luminance(rgb(ground));
+    COLORREF best = ground;
+    double bestContrast = 0;
+    bool bestDarker = false;
+    for (int i = 0; i < AFX_SYSCOLOR_COUNT; ++i) {
+        const COLORREF c = GetSysColor(i) & 0xFFFFFF;
+        const double contrast = Contrast(rgb(c), rgb(ground));
+        if (contrast < 1.5 || contrast >= AFX_GRAPH_MIN_CONTRAST) continue;
+        const bool darker = Luminance(rgb(c)) < groundLuminance;
+        if (bestContrast == 0 || (darker && !bestDarker) || (darker == bestDarker && contrast < bestContrast)) {
+            best = c;
+            bestContrast = contrast;
+            bestDarker = darker;
+        }
+    }
+    return best;
+}
+
 AfxIconColours AfxIconColoursInForce()
 {
     AfxIconColours c;

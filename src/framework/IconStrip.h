@@ -59,6 +59,11 @@ struct AfxGraphInk {
 std::vector<AfxGraphInk> AfxGraphInks(const std::vector<COLORREF>& fixed, COLORREF ground);
 // One series' colour.
 COLORREF AfxGraphColor(COLORREF fixed, COLORREF ground);
+// What a graph draws faintly behind its curves (a histogram, a grid) under a night style: the colour of the
+// style in force that stands out least from the ground while still at 1.5:1 or more, darker than the ground
+// where the style has one (so that nothing behind a curve lights up at night); the ground itself when the
+// style has none.
+COLORREF AfxGraphFaintColor(COLORREF ground);
 // An SVG picture as an icon of the usual window-icon sizes; null when the file cannot be read.
 QIcon AfxLoadSvgIcon(const QString& svgPath);
 // The frame icon of a resource id: icons/<id>.svg of the first library that has it; null when none does.

@@ -7,6 +7,7 @@
 #include "AltGraph.h"
 #include "ChartReply.h"
 #include "MemoryDC.h"
+#include "NightLooks.h"
 #include "OwnerDraw.h"
 #include "RecordingChart.h"
 #include "WindowPicture.h"
@@ -228,6 +229,33 @@ TEST(AltGraph, TargetBarsAndMoonBelowTheHorizon)
     // A refused target path sends nothing and keeps the one before.
     EXPECT_FALSE(graph.SetTarget("solar.mars; Quit"));
     EXPECT_FALSE(graph.SetTarget("Solar \"Sun\""));
+}
+
+// The target's bars in every look: red by day; in both night styles a colour of the style that reads on the
+// night sky, where red does not.
+TEST(AltGraph, TargetBarsReadOnTheNightSkyInEveryLook)
+{
+    OrdinaryLookAfter restore;
+    for (const TestLook& look : TestLooks()) {
+        SCOPED_TRACE(look.name);
+        PutLookInForce(look);
+        StripWindow window;
+        RecordingChart chart;
+        Place(chart, "solar.moon", 0.0, -90.0);
+        Place(chart, "solar.mars", 0.0, 90.0);  // always 36 degrees up
+        CAltGraph graph;
+        graph.SetState(24, 1, 1.0, 0.0);
+        ASSERT_TRUE(graph.SetTarget("solar.mars"));
+        tagADATE date = Date(2024, 6, 21, 22);
+        tagOBS site = Tokyo();
+        ASSERT_TRUE(graph.Draw(&window.strip, &chart, &date, &site));
+        const QImage picture = graph.GetPicture();
+        const COLORREF bar = Pixel(picture, 3, 50);  // midnight, inside the bar
+        if (look.scheme < 0)
+            EXPECT_EQ(bar, RGB(255, 0, 0));
+        else
+            EXPECT_GE(AfxContrastRatio(TestRgb(bar), TestRgb(CAltGraph::SkyColour(-90.0))), AFX_GRAPH_MIN_CONTRAST);
+    }
 }
 
 TEST(AltGraph, QueriesPerSeriesAndTheChartTimeComesBack)
