@@ -31,9 +31,10 @@ struct DateDialog : testing::Test {
     {
         if (dialog && dialog->GetSafeHwnd()) dialog->DestroyWindow();
     }
-    void Open()
+    // As the chart bar makes it (by its owner) or made with the charts.
+    void Open(bool byOwner = false)
     {
-        dialog = std::make_unique<CDlgDate>(&chart, nullptr, &owner);
+        dialog = byOwner ? std::make_unique<CDlgDate>(&owner) : std::make_unique<CDlgDate>(&chart, nullptr, &owner);
         dialog->SetRealTime(&realTime);
         dialog->SetstcDate(&display);
         dialog->SetTimeSys(&system, &zone);
@@ -314,10 +315,11 @@ TEST_F(DateDialog, CalendarButtonsAndAClickBesideTheStrip)
 TEST_F(DateDialog, NewMoonNumberAndSelectedDayShowInEveryLook)
 {
     OrdinaryLookAfter restore;
-    for (const TestLook& look : TestLooks()) {
-        SCOPED_TRACE(look.name);
+    for (const TestLook& look : TestLooks())
+    for (bool byOwner : {true, false}) {
+        SCOPED_TRACE(testing::Message() << look.name << (byOwner ? ", made by the chart bar" : ", made with the charts"));
         PutLookInForce(look);
-        Open();
+        Open(byOwner);
         auto picture = [&](int day) {
             return dialog->GetDlgItem(2000 + 5 + day - 1)->GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
         };
