@@ -231,9 +231,9 @@ TEST(AltGraph, TargetBarsAndMoonBelowTheHorizon)
     EXPECT_FALSE(graph.SetTarget("Solar \"Sun\""));
 }
 
-// The target's bars in every look: red by day; in both night styles a colour of the style that reads on the
-// night sky, where red does not.
-TEST(AltGraph, TargetBarsReadOnTheNightSkyInEveryLook)
+// The target's bars in every look: red in the ordinary one; in both night styles, column by column, a colour
+// of the style that reads on the sky behind it (red reads on neither the day's nor the night's blue).
+TEST(AltGraph, TargetBarsReadOnTheSkyBehindThemInEveryLook)
 {
     OrdinaryLookAfter restore;
     for (const TestLook& look : TestLooks()) {
@@ -250,11 +250,18 @@ TEST(AltGraph, TargetBarsReadOnTheNightSkyInEveryLook)
         tagOBS site = Tokyo();
         ASSERT_TRUE(graph.Draw(&window.strip, &chart, &date, &site));
         const QImage picture = graph.GetPicture();
-        const COLORREF bar = Pixel(picture, 3, 50);  // midnight, inside the bar
-        if (look.scheme < 0)
-            EXPECT_EQ(bar, RGB(255, 0, 0));
-        else
-            EXPECT_GE(AfxContrastRatio(TestRgb(bar), TestRgb(CAltGraph::SkyColour(-90.0))), AFX_GRAPH_MIN_CONTRAST);
+        // Columns from noon through midnight to noon (clear of the hour lines): the bar against the sky just
+        // above its top, and the baseline against the sky below it.
+        for (int x : {3, 100, 158, 205, 300, 395}) {
+            const COLORREF bar = Pixel(picture, x, 50), sky = Pixel(picture, x, 36), line = Pixel(picture, x, 55);
+            if (look.scheme < 0) {
+                EXPECT_EQ(bar, RGB(255, 0, 0)) << x;
+                EXPECT_EQ(line, RGB(255, 0, 0)) << x;
+            } else {
+                EXPECT_GE(AfxContrastRatio(TestRgb(bar), TestRgb(sky)), AFX_GRAPH_MIN_CONTRAST) << x;
+                EXPECT_GE(AfxContrastRatio(TestRgb(line), TestRgb(Pixel(picture, x, 57))), AFX_GRAPH_MIN_CONTRAST) << x;
+            }
+        }
     }
 }
 
