@@ -1,7 +1,6 @@
 #include "BatchGallery.h"
 
 #include <QDir>
-#include <QTemporaryDir>
 #include <memory>
 
 #include "ListTarget.h"
@@ -24,9 +23,9 @@ bool WriteFrame(const QString& path, float level)
 GalleryNight MakeNight()
 {
     GalleryNight night;
-    static QTemporaryDir root;  // lives as long as the gallery
-    if (!root.isValid()) return night;
-    const QString base = root.path() + QStringLiteral("/Observations 2027/2027-01-20 M42 Orion Nebula/night");
+    // In the gallery's own home folder (which it makes for the run and removes after it), where a user
+    // keeps pictures: a path that reads the same at every run.
+    const QString base = QDir::homePath() + QStringLiteral("/Pictures/Observations 2027/2027-01-20 M42 Orion Nebula/night");
     for (const char* folder : {"series", "dark", "calib"})
         if (!QDir().mkpath(base + QLatin1Char('/') + QLatin1String(folder))) return night;
     for (int i = 1; i <= 50; ++i) {

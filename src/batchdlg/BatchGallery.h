@@ -13,7 +13,7 @@ struct GalleryNight {
     CString dark, flat;
 };
 
-// Written once, small FITS files in a temporary folder that lasts as long as the gallery; empty when the
+// Written once, small FITS files under the home folder's Pictures (the gallery's own home); empty when the
 // folder cannot be made.
 const GalleryNight& GalleryNightFrames();
 // Puts the night's light frames into a batch list, the first at the top.

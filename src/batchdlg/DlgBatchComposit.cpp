@@ -1045,6 +1045,7 @@ protected:
     {
         const BOOL focus = CDlgBatchComposit::OnInitDialog();
         AddGalleryNightFrames(m_Lists.m_List);
+        UpdateStatus();  // the count above the list, as adding files shows it
         return focus;
     }
 };

@@ -489,6 +489,7 @@ protected:
         const GalleryNight& night = GalleryNightFrames();
         for (auto [box, path] : {std::pair{&m_Dark, night.dark}, std::pair{&m_Flat, night.flat}})
             if (!path.IsEmpty()) box->AddFile(path);
+        UpdateStatus();  // the count above the list, as adding files shows it
         return focus;
     }
 };

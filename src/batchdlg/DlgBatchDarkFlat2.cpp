@@ -9,6 +9,7 @@
 
 #include "App.h"
 #include "BatchCalibration.h"
+#include "BatchGallery.h"
 #include "BatchStrings.h"
 #include "BrowseForFolder.h"
 #include "CtrlNotify.h"
@@ -392,4 +393,34 @@ void CDlgBatchDarkFlat2::OnDestroy()
     m_bmpCopy.DeleteObject();
 }
 
-AFX_GALLERY_DIALOG("batchdlg", CDlgBatchDarkFlat2)
+namespace {
+
+// The night's frames as a user lays them out: the series folder shown, and the first light frames in the
+// table, each with the night's dark and flat frame.
+class CGalleryBatchDarkFlat2 : public CDlgBatchDarkFlat2 {
+protected:
+    BOOL OnInitDialog() override
+    {
+        const BOOL focus = CDlgBatchDarkFlat2::OnInitDialog();
+        const GalleryNight& night = GalleryNightFrames();
+        if (night.lights.empty()) return focus;
+        const CString& first = night.lights.front();
+        // Typed into the folder box, which shows the folder's files.
+        SetDlgItemText(kFolderId, first.Left(first.ReverseFind('/') + 1));
+        for (int row = 0; row < 12 && row < static_cast<int>(night.lights.size()); ++row) {
+            m_Table.InsertString(row, 0, night.lights[static_cast<size_t>(row)], FALSE);
+            m_Table.InsertString(row, kDarkColumn, night.dark, FALSE);
+            m_Table.InsertString(row, kFlatColumn, night.flat, FALSE);
+        }
+        m_Table.SetCurSel(0, 0);
+        return focus;
+    }
+};
+
+}  // namespace
+
+AFX_GALLERY_WINDOW("batchdlg", CDlgBatchDarkFlat2::IDD, CDlgBatchDarkFlat2, AFX_GALLERY_ONE_LOOK, []() {
+    CGalleryBatchDarkFlat2 dialog;
+    dialog.DoModal();
+    return std::unique_ptr<CWnd>();
+})

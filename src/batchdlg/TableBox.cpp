@@ -295,6 +295,12 @@ void CTableBox::OnLButtonDown(CPoint point)
     SelChange();
 }
 
+void CTableBox::MeasureItem(LPMEASUREITEMSTRUCT mis)
+{
+    CListBox::MeasureItem(mis);
+    mis->itemHeight += 4;  // DrawItem keeps two pixels of frame and margin on each side of the text
+}
+
 void CTableBox::DrawItem(LPDRAWITEMSTRUCT dis)
 {
     if (static_cast<int>(dis->itemID) < 0) return;

@@ -62,6 +62,8 @@ public:
     int GetRowCount() const { return static_cast<int>(m_Cells.size()); }
 
     void DrawItem(LPDRAWITEMSTRUCT dis) override;
+    // A row is the font's height and the cell's frame and margin above and below its text.
+    void MeasureItem(LPMEASUREITEMSTRUCT mis) override;
 
 private:
     class Events;

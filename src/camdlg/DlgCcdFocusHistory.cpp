@@ -8,6 +8,8 @@
 #include "DialogTemplates.h"
 #include "Gallery.h"
 #include "GdiObject.h"
+#include "IconStrip.h"
+#include "SysColors.h"
 #include "ui_21220_DlgCcdFocusHistory.h"
 
 AFX_DIALOG_TEMPLATE(21220, Dlg21220)
@@ -68,7 +70,8 @@ void CDlgCcdFocusHistory::DrawGraph(CDC* dc)
     CRect client;
     if (CWnd* graph = GetDlgItem(IDC_GRAPH)) graph->GetClientRect(&client);
     const int h = client.Height();
-    CPen pen(PS_SOLID, 1, kLineColor);
+    // The strip's ground is the window colour (a night style's dark or red face): the line must read on it.
+    CPen pen(PS_SOLID, 1, AfxGraphColor(kLineColor, GetSysColor(COLOR_WINDOW)));
     CPen* old = dc->SelectObject(&pen);
     const int count = m_History.GetDataSize();
     for (int i = 0; i < count; ++i) {

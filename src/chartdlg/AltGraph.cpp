@@ -1,11 +1,14 @@
 #include "AltGraph.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "ChartQuote.h"
 #include "ChartReply.h"
 #include "CorVel.h"
 #include "FwTrace.h"
+#include "IconStrip.h"
+#include "SysColors.h"
 #include "WindowPicture.h"
 #include "Wnd.h"
 
@@ -155,6 +158,11 @@ void CAltGraph::Paint(CMemoryDC& dc, const CRect& client, CCorVel* chart, bool w
     }
     // The target's altitude.
     if (m_bTarget) {
+        // Under a night style the target takes, step by step, a colour of the style that reads on the sky
+        // behind it (red reads on neither the day's light blue nor the night's dark one); the ordinary look
+        // keeps red.
+        const bool night = AfxSysColorsChanged();
+        auto colour = [&](int i) { return night ? AfxGraphColor(kTarget, SkyColour(m_Sun.GetAt(i))) : kTarget; };
         m_Target.Calc(chart, m_strTarget, m_dStartJD, m_nCount, m_dInterval, m_StartDate.timezone, &m_Site);
         const int base = height - 5;
         for (int i = 0; i < m_nCount; ++i) {
@@ -163,13 +171,21 @@ void CAltGraph::Paint(CMemoryDC& dc, const CRect& client, CCorVel* chart, bool w
             int x0 = 0, x1 = 0;
             Column(width, m_nCount, i, x0, x1);
             const int barTop = base - static_cast<int>(a * m_dAltMag / 90.0 * (height - 18));
-            dc.FillSolidRect(x0, barTop, x1 - x0, base - barTop, kTarget);
+            dc.FillSolidRect(x0, barTop, x1 - x0, base - barTop, colour(i));
         }
-        CPen pen(PS_SOLID, 1, kTarget);
-        CPen* old = dc.SelectObject(&pen);
-        dc.MoveTo(0, base);
-        dc.LineTo(width, base);
-        dc.SelectObject(old);
+        if (!night) {
+            CPen pen(PS_SOLID, 1, kTarget);
+            CPen* old = dc.SelectObject(&pen);
+            dc.MoveTo(0, base);
+            dc.LineTo(width, base);
+            dc.SelectObject(old);
+        } else {
+            for (int i = 0; i < m_nCount; ++i) {
+                int x0 = 0, x1 = 0;
+                Column(width, m_nCount, i, x0, x1);
+                dc.FillSolidRect(x0, base, std::min(x1, width) - x0, 1, colour(i));
+            }
+        }
     }
     if (withNow) PaintNowLine(dc, client);
     dc.SelectStockObject(BLACK_BRUSH);

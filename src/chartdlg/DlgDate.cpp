@@ -13,6 +13,7 @@
 #include "CorVel.h"
 #include "CtrlNotify.h"
 #include "DialogTemplates.h"
+#include "IconStrip.h"
 #include "MDIFrame.h"
 #include "MsgBox.h"
 #include "Registry.h"
@@ -799,7 +800,8 @@ void CDlgDate::OnDrawItem(int id, LPDRAWITEMSTRUCT dis)
         const int cell = m_nCells[id - IDC_DAY_FIRST];
         if (cell == -1) return;
         if (cell & 0xC0) {
-            CBrush fill((cell & 0x40) ? m_crNewMoon : m_crFullMoon);
+            const COLORREF disc = (cell & 0x40) ? m_crNewMoon : m_crFullMoon;
+            CBrush fill(disc);
             CPen line(PS_SOLID, 1, m_crMoonLine);
             CBrush* oldBrush = dc->SelectObject(&fill);
             CPen* oldPen = dc->SelectObject(&line);
@@ -808,9 +810,13 @@ void CDlgDate::OnDrawItem(int id, LPDRAWITEMSTRUCT dis)
             dc->Ellipse(rect.left + cx - r, rect.top + cy - r, rect.left + cx + r, rect.top + cy + r);
             dc->SelectObject(oldBrush);
             dc->SelectObject(oldPen);
+            // A night style's grey text fills the new moon with a colour its own text may not read on (the
+            // black style's blue on mid grey): there the number takes a colour of the style that does.
+            dc->SetTextColor(AfxGraphColor(m_crCalText, disc));
         }
         if (cell & 0x100) {
-            CBrush red(RGB(255, 0, 0));
+            // Red, or under a night style whose background is red the style's colour that shows on it.
+            CBrush red(AfxGraphColor(RGB(255, 0, 0), m_crCalBack));
             dc->FrameRect(&rect, &red);
         }
         CString text;

@@ -8,7 +8,9 @@
 #include <QSvgRenderer>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
+#include "GdiObject.h"
 #include "Resources.h"
 #include "SysColors.h"
 
@@ -75,6 +77,88 @@ QImage RenderCell(QSvgRenderer& svg, QSize cell, int index)
 double AfxContrastRatio(QRgb a, QRgb b) { return Contrast(a, b); }
 
 bool AfxIsDarkFace(QColor face) { return Luminance(face.rgb()) < 0.1; }
+
+std::vector<AfxGraphInk> AfxGraphInks(const std::vector<COLORREF>& fixed, COLORREF ground)
+{
+    auto rgb = [](COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); };
+    std::vector<AfxGraphInk> inks(fixed.size());
+    for (size_t i = 0; i < fixed.size(); ++i) inks[i].colour = fixed[i];
+    if (!AfxSysColorsChanged()) return inks;
+    auto reads = [&](COLORREF c) { return Contrast(rgb(c), rgb(ground)) >= AFX_GRAPH_MIN_CONTRAST; };
+    // The scheme's colours that read on the ground, in the table's order (which settles ties).
+    std::vector<COLORREF> readable;
+    for (int i = 0; i < AFX_SYSCOLOR_COUNT; ++i) {
+        const COLORREF c = GetSysColor(i) & 0xFFFFFF;
+        if (reads(c) && std::find(readable.begin(), readable.end(), c) == readable.end()) readable.push_back(c);
+    }
+    if (readable.empty()) return inks;  // a scheme without a colour that reads: nothing better to offer
+    std::vector<COLORREF> held;
+    for (const AfxGraphInk& ink : inks)
+        if (reads(ink.colour)) held.push_back(ink.colour);
+    auto distance = [](COLORREF a, COLORREF b) {
+        const int r = GetRValue(a) - GetRValue(b), g = GetGValue(a) - GetGValue(b), bl = GetBValue(a) - GetBValue(b);
+        return r * r + g * g + bl * bl;
+    };
+    std::vector<bool> replaced(inks.size(), false);
+    for (size_t n = 0; n < inks.size(); ++n) {
+        AfxGraphInk& ink = inks[n];
+        if (reads(ink.colour)) continue;
+        replaced[n] = true;
+        auto nearest = [&](bool unheldOnly) {
+            COLORREF best = 0;
+            int bestDistance = -1;
+            for (COLORREF c : readable) {
+                if (unheldOnly && std::find(held.begin(), held.end(), c) != held.end()) continue;
+                const int d = distance(c, ink.colour);
+                if (bestDistance < 0 || d < bestDistance) {
+                    bestDistance = d;
+                    best = c;
+                }
+            }
+            return bestDistance < 0 ? std::optional<COLORREF>() : std::optional<COLORREF>(best);
+        };
+        ink.colour = nearest(true).value_or(*nearest(false));
+        held.push_back(ink.colour);
+    }
+    static constexpr int kBroken[] = {PS_DASH, PS_DOT, PS_DASHDOT, PS_DASHDOTDOT};
+    for (size_t i = 0; i < inks.size(); ++i) {
+        // Series the graph itself draws alike (a grey picture's planes) stay alike.
+        int before = 0;
+        bool ours = replaced[i];
+        for (size_t j = 0; j < i; ++j)
+            if (inks[j].colour == inks[i].colour) {
+                ++before;
+                ours = ours || replaced[j];
+            }
+        if (before == 0 || !ours) continue;
+        inks[i].shared = true;
+        inks[i].penStyle = kBroken[(before - 1) % 4];
+    }
+    return inks;
+}
+
+COLORREF AfxGraphColor(COLORREF fixed, COLORREF ground) { return AfxGraphInks({fixed}, ground)[0].colour; }
+
+COLORREF AfxGraphFaintColor(COLORREF ground)
+{
+    auto rgb = [](COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); };
+    const double groundLuminance = Luminance(rgb(ground));
+    COLORREF best = ground;
+    double bestContrast = 0;
+    bool bestDarker = false;
+    for (int i = 0; i < AFX_SYSCOLOR_COUNT; ++i) {
+        const COLORREF c = GetSysColor(i) & 0xFFFFFF;
+        const double contrast = Contrast(rgb(c), rgb(ground));
+        if (contrast < 1.5 || contrast >= AFX_GRAPH_MIN_CONTRAST) continue;
+        const bool darker = Luminance(rgb(c)) < groundLuminance;
+        if (bestContrast == 0 || (darker && !bestDarker) || (darker == bestDarker && contrast < bestContrast)) {
+            best = c;
+            bestContrast = contrast;
+            bestDarker = darker;
+        }
+    }
+    return best;
+}
 
 AfxIconColours AfxIconColoursInForce()
 {

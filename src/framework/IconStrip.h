@@ -43,6 +43,27 @@ QImage AfxDisabledImage(const QImage& image, QColor ink, QColor ground);
 // it must be lifted.
 double AfxContrastRatio(QRgb a, QRgb b);
 bool AfxIsDarkFace(QColor face);
+// The colours a graph draws its curves, marks and legends with (one per series, in the series' order) on its
+// ground. In the ordinary look each series keeps the colour it is made with, and so does, in a night style,
+// a series whose colour stands at AFX_GRAPH_MIN_CONTRAST or more from the ground. A series that falls short
+// takes, among the system colours in force that read on the ground, the one nearest to its own that no other
+// series holds, so the series stay apart by colour as far as the scheme has colours that read. Where the
+// scheme has too few (the red style has only black on its red ground) a series shares an earlier series'
+// colour and is told apart by its pen (`penStyle`, dashed, dotted ...) or, drawn as marks, by hollow marks.
+constexpr double AFX_GRAPH_MIN_CONTRAST = 3.0;
+struct AfxGraphInk {
+    COLORREF colour = 0;
+    int penStyle = 0;     // PS_SOLID, or a broken pen for a series that shares an earlier one's colour
+    bool shared = false;  // an earlier series has the same colour
+};
+std::vector<AfxGraphInk> AfxGraphInks(const std::vector<COLORREF>& fixed, COLORREF ground);
+// One series' colour.
+COLORREF AfxGraphColor(COLORREF fixed, COLORREF ground);
+// What a graph draws faintly behind its curves (a histogram, a grid) under a night style: the colour of the
+// style in force that stands out least from the ground while still at 1.5:1 or more, darker than the ground
+// where the style has one (so that nothing behind a curve lights up at night); the ground itself when the
+// style has none.
+COLORREF AfxGraphFaintColor(COLORREF ground);
 // An SVG picture as an icon of the usual window-icon sizes; null when the file cannot be read.
 QIcon AfxLoadSvgIcon(const QString& svgPath);
 // The frame icon of a resource id: icons/<id>.svg of the first library that has it; null when none does.

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QMainWindow>
 #include <QPointer>
 #include <QPrintPreviewWidget>
@@ -12,9 +14,11 @@
 #include "App.h"
 #include "ControlsInternal.h"
 #include "DialogTemplates.h"
+#include "Geometry.h"
 #include "Document.h"
 #include "MDIFrame.h"
 #include "PrintDialogs.h"
+#include "SysColors.h"
 #include "ui_30721_FwPreviewBar.h"
 
 AFX_DIALOG_TEMPLATE(AFX_IDD_PREVIEW_TOOLBAR, Fw30721)
@@ -144,6 +148,11 @@ BOOL CPreviewView::CreatePreview(CWnd* frame, UINT barTemplateId, CView* printVi
     auto* preview = new QPrintPreviewWidget(holder->Get(), root);
     holder->setParent(preview);  // goes after the widget's own destructor
     preview->fitInView();
+    // The pages lie on a grey desk; under a night style on the workspace colour of the style, so that only
+    // the paper itself stays light.
+    if (AfxSysColorsChanged())
+        if (auto* view = preview->findChild<QGraphicsView*>(); view && view->scene())
+            view->scene()->setBackgroundBrush(AfxToQColor(GetSysColor(COLOR_APPWORKSPACE)));
     layout->addWidget(preview, 1);
     m_parts->widget = preview;
     m_pPrintView = printView;

@@ -118,7 +118,28 @@ void TellTopLevels()
     }
 }
 
+// The night styles' schemes, entry i for system colour i. Disabled text (COLOR_GRAYTEXT) is lighter than
+// the face in the red scheme and a mid grey (110) in the black one: the darker grey of the black style's
+// shadows would put every disabled label at about 1.2:1 on its face, where it must still read, as disabled.
+constexpr COLORREF kNightSchemes[2][AFX_SYSCOLOR_COUNT] = {
+    {RGB(255, 128, 128), RGB(255, 0, 0), RGB(128, 0, 0), RGB(0, 0, 0), RGB(255, 0, 0), RGB(255, 0, 0),
+     RGB(0, 0, 0), RGB(0, 0, 0), RGB(0, 0, 0), RGB(255, 0, 0), RGB(255, 0, 0), RGB(255, 0, 0),
+     RGB(168, 0, 0), RGB(128, 0, 0), RGB(255, 0, 0), RGB(255, 0, 0), RGB(168, 0, 0), RGB(255, 128, 128),
+     RGB(0, 0, 0), RGB(255, 0, 0), RGB(255, 128, 128), RGB(0, 0, 0), RGB(255, 0, 0), RGB(255, 0, 0),
+     RGB(128, 0, 0)},
+    {RGB(153, 153, 153), RGB(0, 128, 128), RGB(0, 0, 128), RGB(51, 51, 51), RGB(51, 51, 51), RGB(51, 51, 51),
+     RGB(0, 0, 0), RGB(0, 153, 255), RGB(0, 153, 255), RGB(255, 255, 255), RGB(51, 51, 51), RGB(51, 51, 51),
+     RGB(51, 51, 51), RGB(25, 25, 25), RGB(0, 153, 255), RGB(51, 51, 51), RGB(34, 34, 34), RGB(110, 110, 110),
+     RGB(0, 153, 255), RGB(192, 192, 192), RGB(153, 153, 153), RGB(0, 0, 0), RGB(51, 51, 51), RGB(0, 153, 255),
+     RGB(68, 68, 68)},
+};
+
 }  // namespace
+
+COLORREF AfxNightSchemeColor(int scheme, int index)
+{
+    return (scheme == 0 || scheme == 1) && index >= 0 && index < AFX_SYSCOLOR_COUNT ? kNightSchemes[scheme][index] : 0;
+}
 
 COLORREF GetSysColor(int index)
 {

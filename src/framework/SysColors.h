@@ -34,6 +34,9 @@ BOOL SetSysColors(int count, const int* indices, const COLORREF* values);
 CBrush* GetSysColorBrush(int index);
 // The table and the application palette as they were before the first SetSysColors.
 void AfxRestoreSysColors();
+// The built-in colour i of the night styles' schemes (0 red, 1 black), which the settings menu's night
+// vision puts in force; 0 outside the table.
+COLORREF AfxNightSchemeColor(int scheme, int index);
 // TRUE while colours other than those the application started with are in force (a night style).
 BOOL AfxSysColorsChanged();
 // The background the MDI areas take (the application-workspace colour once it was set), for new areas.

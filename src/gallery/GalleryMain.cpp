@@ -185,6 +185,25 @@ void WriteIndex(const QString& out, const std::vector<Picture>& pictures)
 
 int main(int argc, char** argv)
 {
+    bool check = false;
+    QString folder = QStringLiteral("build/gallery");
+    std::vector<std::string> asked;
+    QString only;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--check") == 0)
+            check = true;
+        else if (std::strcmp(argv[i], "--chart-data") == 0)
+            asked.emplace_back("chart-data");
+        else if (std::strcmp(argv[i], "--site-data") == 0)
+            asked.emplace_back("site-data");
+        else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
+            only = QString::fromUtf8(argv[++i]);
+        else if (std::strncmp(argv[i], "--", 2) == 0) {
+            std::fprintf(stderr, "gallery: unknown option %s\n", argv[i]);
+            return 2;
+        } else
+            folder = QString::fromLocal8Bit(argv[i]);
+    }
     QTemporaryDir home;
     if (!home.isValid()) return 2;
     const char* platform = std::getenv("QT_QPA_PLATFORM");
@@ -200,9 +219,16 @@ int main(int argc, char** argv)
     }
     setenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8().constData(), 1);
     setenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8().constData(), 1);
-    // The file dialogs open in a home folder of the gallery's own, the same on every machine: the user's
-    // home (a private one, a long name) would show in them.
-    const QString gallery = home.path() + QStringLiteral("/Gallery");
+    // The file dialogs open in a home folder of the gallery's own: the user's home (a private one, a long
+    // name) would show in them, and so would a temporary folder's new random name at every run. It lies
+    // beside the pictures, made afresh for the run and removed after it.
+    const QString homeRoot = QDir(folder).absolutePath() + QStringLiteral(".home");
+    QDir(homeRoot).removeRecursively();
+    struct RemoveAfterRun {
+        QString path;
+        ~RemoveAfterRun() { QDir(path).removeRecursively(); }
+    } removeAfterRun{homeRoot};
+    const QString gallery = homeRoot + QStringLiteral("/Gallery");
     if (!QDir().mkpath(gallery + QStringLiteral("/Pictures"))) return 2;
     for (const char* name : {"M42.fts", "M45.fts", "Dark_120s.fts", "Flat.fts"}) {
         QFile file(gallery + QLatin1Char('/') + QLatin1String(name));
@@ -224,25 +250,6 @@ int main(int argc, char** argv)
         return answer;
     });
 
-    bool check = false;
-    QString folder = QStringLiteral("build/gallery");
-    std::vector<std::string> asked;
-    QString only;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--check") == 0)
-            check = true;
-        else if (std::strcmp(argv[i], "--chart-data") == 0)
-            asked.emplace_back("chart-data");
-        else if (std::strcmp(argv[i], "--site-data") == 0)
-            asked.emplace_back("site-data");
-        else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
-            only = QString::fromUtf8(argv[++i]);
-        else if (std::strncmp(argv[i], "--", 2) == 0) {
-            std::fprintf(stderr, "gallery: unknown option %s\n", argv[i]);
-            return 2;
-        } else
-            folder = QString::fromLocal8Bit(argv[i]);
-    }
     AfxSetGalleryAsked(std::move(asked));
     // The program's application object is there for every window, with the style it gives them.
     new CWinApp("Orbivane");  // lives as long as the gallery

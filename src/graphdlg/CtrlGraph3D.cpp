@@ -10,9 +10,11 @@
 #include "GlobalMem.h"
 #include "GraphMatrix.h"
 #include "GraphStrings.h"
+#include "IconStrip.h"
 #include "MemoryDIB.h"
 #include "MsgBox.h"
 #include "PicDoc.h"
+#include "SysColors.h"
 #include "SystemMetrics.h"
 #include "VelImage.h"
 
@@ -195,10 +197,21 @@ void CCtrlGraph3D::OnPaint()
 void CCtrlGraph3D::DrawGraph(CDC* dc, CRect* rect)
 {
     const CRect r = rect ? *rect : ClientArea();
-    dc->FillSolidRect(&r, GetSysColor(COLOR_WINDOW));
+    const COLORREF ground = GetSysColor(COLOR_WINDOW);
+    dc->FillSolidRect(&r, ground);
     dc->IntersectClipRect(&r);
     CGdiObject* oldPen = dc->SelectStockObject(BLACK_PEN);
     CGdiObject* oldBrush = dc->SelectStockObject(WHITE_BRUSH);
+    // Under a night style the mesh's cells hide what lies behind them with the ground itself, not a white
+    // sheet, and its lines take a colour that reads on that ground.
+    CPen nightPen;
+    CBrush nightBrush;
+    if (AfxSysColorsChanged()) {
+        nightPen.CreatePen(PS_SOLID, 1, AfxGraphColor(RGB(0, 0, 0), ground));
+        nightBrush.CreateSolidBrush(ground);
+        dc->SelectObject(&nightPen);
+        dc->SelectObject(&nightBrush);
+    }
     for (const CPoint cell : DrawingOrder()) {
         const int c = cell.x, row = cell.y;
         POINT quad[4];

@@ -19,6 +19,7 @@
 #include "Gallery.h"
 #include "GalleryGuideFrame.h"
 #include "GdiObject.h"
+#include "IconStrip.h"
 #include "GuideDlgStrings.h"
 #include "GuideFields.h"
 #include "GuideSound.h"
@@ -607,8 +608,11 @@ CBrush* CBarAOGuideStatus::OnCtlColor(CDC* dc, CWnd* wnd, UINT)
 {
     if (!wnd) return nullptr;
     const int id = wnd->GetDlgCtrlID();
-    if (id == IDC_DX) dc->SetTextColor(m_bXOver ? kOverColor : GetSysColor(COLOR_WINDOWTEXT));
-    if (id == IDC_DY) dc->SetTextColor(m_bYOver ? kOverColor : GetSysColor(COLOR_WINDOWTEXT));
+    // The over-limit red stands on the field's window colour: under the red style, where it would vanish,
+    // the value keeps a colour of the style that reads.
+    const COLORREF over = AfxGraphColor(kOverColor, GetSysColor(COLOR_WINDOW));
+    if (id == IDC_DX) dc->SetTextColor(m_bXOver ? over : GetSysColor(COLOR_WINDOWTEXT));
+    if (id == IDC_DY) dc->SetTextColor(m_bYOver ? over : GetSysColor(COLOR_WINDOWTEXT));
     return nullptr;
 }
 

@@ -8,6 +8,7 @@
 #include "DialogTemplates.h"
 #include "Gallery.h"
 #include "GdiObject.h"
+#include "IconStrip.h"
 #include "Registry.h"
 #include "Resources.h"
 #include "SysColors.h"
@@ -105,31 +106,46 @@ int CDlgAutoGuideHistory::ValueToY(double v, double scale, int height)
     return static_cast<int>(std::lround(std::clamp(y, -1.0e6, 1.0e6)));
 }
 
+std::vector<AfxGraphInk> CDlgAutoGuideHistory::Inks()
+{
+    // Curves and legend stand on the strip's ground, the window colour.
+    return AfxGraphInks({kColorX, kColorY}, GetSysColor(COLOR_WINDOW));
+}
+
+void CDlgAutoGuideHistory::DrawMark(CDC* dc, int x, int y, const AfxGraphInk& ink)
+{
+    // A series that shares the other's colour (a scheme with one colour that reads) draws hollow marks.
+    CPen pen(PS_SOLID, 1, ink.colour);
+    CBrush brush(ink.shared ? GetSysColor(COLOR_WINDOW) : ink.colour);
+    CPen* oldPen = dc->SelectObject(&pen);
+    CBrush* oldBrush = dc->SelectObject(&brush);
+    dc->Ellipse(x - kRadius, y - kRadius, x + kRadius + 1, y + kRadius + 1);
+    dc->SelectObject(oldPen);
+    dc->SelectObject(oldBrush);
+}
+
 void CDlgAutoGuideHistory::DrawItems(CDC* dc)
 {
     CRect client;
     if (CWnd* graph = GetDlgItem(IDC_GRAPH)) graph->GetClientRect(&client);
     const int height = client.Height();
     const double m = PlotScale();
+    const std::vector<AfxGraphInk> inks = Inks();
     for (int axis = 0; axis < 2; ++axis) {
-        const COLORREF colour = axis == 0 ? kColorX : kColorY;
-        CPen pen(PS_SOLID, 1, colour);
-        CBrush brush(colour);
-        CPen* oldPen = dc->SelectObject(&pen);
-        CBrush* oldBrush = dc->SelectObject(&brush);
+        CPen pen(PS_SOLID, 1, inks[axis].colour);
         for (int i = 0; i < m_Data.GetCount(); ++i) {
             const CAGData d = m_Data.GetAt(i);
             const int x = kItemWidth * i;
             const int y = ValueToY(axis == 0 ? d.dX : d.dY, m, height);
+            CPen* oldPen = dc->SelectObject(&pen);
             if (i == 0)
                 dc->MoveTo(x, y);
             else
                 dc->LineTo(x, y);
-            dc->Ellipse(x - kRadius, y - kRadius, x + kRadius + 1, y + kRadius + 1);
+            dc->SelectObject(oldPen);
+            DrawMark(dc, x, y, inks[axis]);
             dc->MoveTo(x, y);
         }
-        dc->SelectObject(oldPen);
-        dc->SelectObject(oldBrush);
     }
 }
 
@@ -169,12 +185,26 @@ void CDlgAutoGuideHistory::DrawAxes(CDC* dc)
     const int lineHeight = dc->GetTextExtent(plus).cy;
     dc->TextOut(graph.left + 2, yPlus - lineHeight, plus);
     dc->TextOut(graph.left + 2, yMinus + 1, minus);
+    const std::vector<AfxGraphInk> inks = Inks();
     const CSize dy = dc->GetTextExtent("dY");
     const CSize dx = dc->GetTextExtent("dX ");
-    dc->SetTextColor(kColorX);
-    dc->TextOut(graph.right - 2 - dy.cx - dx.cx, graph.top + 2, "dX");
-    dc->SetTextColor(kColorY);
-    dc->TextOut(graph.right - 2 - dy.cx, graph.top + 2, "dY");
+    if (inks[1].shared) {
+        // One colour for both: each name follows a sample of its series' mark.
+        const int mark = 2 * kRadius + 3;
+        const int yMark = graph.top + 2 + dy.cy / 2;
+        const int xY = graph.right - 2 - dy.cx, xX = xY - mark - dx.cx;
+        DrawMark(dc, xX - mark + kRadius, yMark, inks[0]);
+        DrawMark(dc, xY - mark + kRadius, yMark, inks[1]);
+        dc->SetTextColor(inks[0].colour);
+        dc->TextOut(xX, graph.top + 2, "dX");
+        dc->SetTextColor(inks[1].colour);
+        dc->TextOut(xY, graph.top + 2, "dY");
+    } else {
+        dc->SetTextColor(inks[0].colour);
+        dc->TextOut(graph.right - 2 - dy.cx - dx.cx, graph.top + 2, "dX");
+        dc->SetTextColor(inks[1].colour);
+        dc->TextOut(graph.right - 2 - dy.cx, graph.top + 2, "dY");
+    }
     dc->SelectObject(oldPen);
     dc->SelectObject(oldFont);
 }

@@ -7,6 +7,10 @@
 #include "HistoryDialog.h"
 #include "WinTypes.h"
 
+#include <vector>
+
+struct AfxGraphInk;
+
 class CDlgAutoGuideHistory : public CHistoryDialog {
 public:
     enum { IDD = 1773 };
@@ -52,6 +56,9 @@ protected:
 
 private:
     void DrawAxes(CDC* dc);
+    // The colours of X and Y (and, under a scheme with one readable colour, Y's hollow marks).
+    static std::vector<AfxGraphInk> Inks();
+    static void DrawMark(CDC* dc, int x, int y, const AfxGraphInk& ink);
 
     CAGDataList m_Data;
     CWnd* m_pParent = nullptr;

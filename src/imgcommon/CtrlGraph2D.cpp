@@ -8,6 +8,7 @@
 #include "Document.h"
 #include "GdiObject.h"
 #include "GlobalMem.h"
+#include "IconStrip.h"
 #include "MemoryDIB.h"
 #include "MsgBox.h"
 #include "PicDoc.h"
@@ -242,16 +243,22 @@ void CCtrlGraph2D::DrawGraph(CDC* dc, CRect* rect)
 {
     const CRect r = MapRect(rect);
     dc->IntersectClipRect(&r);
-    dc->FillSolidRect(&r, GetSysColor(COLOR_WINDOW));
+    const COLORREF ground = GetSysColor(COLOR_WINDOW);
+    dc->FillSolidRect(&r, ground);
+    // The dotted level lines leave the ground between their dots.
+    const int oldMode = dc->SetBkMode(TRANSPARENT);
 
     const bool mono = m_nGray || m_nPlanes == 1;
-    const COLORREF colours[3] = {mono ? RGB(0, 0, 0) : RGB(255, 0, 0), mono ? RGB(0, 0, 0) : RGB(0, 255, 0),
-                                 mono ? RGB(0, 0, 0) : RGB(0, 0, 255)};
+    const std::vector<AfxGraphInk> inks =
+        AfxGraphInks({mono ? RGB(0, 0, 0) : RGB(255, 0, 0), mono ? RGB(0, 0, 0) : RGB(0, 255, 0),
+                      mono ? RGB(0, 0, 0) : RGB(0, 0, 255)},
+                     ground);
     CPen solid[3];
     CPen dotted[3];
     for (int p = 0; p < 3; ++p) {
-        solid[p].CreatePen(PS_SOLID, 1, colours[p]);
-        dotted[p].CreatePen(PS_DOT, 1, colours[p]);
+        // A plane that shares another's colour under a night style keeps its own broken line.
+        solid[p].CreatePen(inks[p].penStyle, 1, inks[p].colour);
+        dotted[p].CreatePen(PS_DOT, 1, inks[p].colour);
     }
     CRect map = r;
     if (m_nVrtScale != 0) {
@@ -276,6 +283,7 @@ void CCtrlGraph2D::DrawGraph(CDC* dc, CRect* rect)
         }
     }
     dc->SelectStockObject(BLACK_PEN);
+    dc->SetBkMode(oldMode);
     dc->SelectClipRgn(nullptr);
 }
 

@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "App.h"
+#include "IconStrip.h"
 #include "ImgFilterMisc.h"
+#include "SysColors.h"
 #include "SystemMetrics.h"
 #include "VelImage.h"
 
@@ -366,8 +368,12 @@ void CCtrlFlatGraph::OnPaint()
     CRect client;
     GetClientRect(&client);
     dc.IntersectClipRect(&client);
-    CPen pen(PS_SOLID, 1, m_Colour);
+    // The correction curve stands on the window colour beside the profile's black: under a night style in a
+    // colour of the style that reads there and stays apart from the profile (dashed where they must share).
+    const AfxGraphInk ink = AfxGraphInks({RGB(0, 0, 0), m_Colour}, GetSysColor(COLOR_WINDOW))[1];
+    CPen pen(ink.penStyle, 1, ink.colour);
     CPen* oldPen = dc.SelectObject(&pen);
+    const int oldMode = dc.SetBkMode(TRANSPARENT);
     const int n = CurveSamples();
     for (int i = 0; i < n; ++i) {
         const int x = GetX(i), y = GetY(CurveValue(i), 0);
@@ -382,6 +388,7 @@ void CCtrlFlatGraph::OnPaint()
         h.y = GetY(CurveValue(GetValX(h.x)), 0);
         dc.Rectangle(h.x - m_nHandleSize, h.y - m_nHandleSize, h.x + m_nHandleSize, h.y + m_nHandleSize);
     }
+    dc.SetBkMode(oldMode);
     if (oldPen) dc.SelectObject(oldPen);
     if (oldBrush) dc.SelectObject(oldBrush);
     dc.SelectClipRgn(nullptr);

@@ -1,13 +1,16 @@
 #include "HstDisplay.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "App.h"
 #include "Controls.h"
 #include "Dc.h"
 #include "GdiObject.h"
+#include "IconStrip.h"
 #include "NumericDDX.h"
 #include "PrcSpuit.h"
+#include "SysColors.h"
 #include "VelImage.h"
 #include "WndMsgMap.h"
 
@@ -128,10 +131,19 @@ void CHstDisplay::Paint(CDC* dc, const CRect& client) const
 {
     const int height = client.Height();
     dc->IntersectClipRect(&client);
-    dc->SelectStockObject(WHITE_BRUSH);
-    dc->SelectStockObject(WHITE_PEN);
+    // Black bins and red markers on white by day; under a night style the window colour is the ground and
+    // bins and markers take colours of the style that read on it and stay apart (a dashed marker where
+    // the style has one colour only).
+    const bool night = AfxSysColorsChanged();
+    const COLORREF ground = night ? GetSysColor(COLOR_WINDOW) : RGB(255, 255, 255);
+    const std::vector<AfxGraphInk> inks = AfxGraphInks({RGB(0, 0, 0), kMarkerColour}, ground);
+    CBrush sheet(ground);
+    CPen edge(PS_SOLID, 1, ground);
+    CPen bins(PS_SOLID, 1, inks[0].colour);
+    dc->SelectObject(&sheet);
+    dc->SelectObject(&edge);
     dc->Rectangle(&client);
-    dc->SelectStockObject(BLACK_PEN);
+    dc->SelectObject(&bins);
     if (m_nScaleRef > 0) {
         const double scale = static_cast<double>(height) / m_nScaleRef;
         for (int i = 1; i <= m_nBins; ++i) {
@@ -141,17 +153,19 @@ void CHstDisplay::Paint(CDC* dc, const CRect& client) const
             dc->LineTo(i, top);
         }
     }
-    CPen pen(PS_SOLID, 1, kMarkerColour);
-    CBrush brush(kMarkerColour);
-    dc->SelectObject(&pen);
+    CPen pen(inks[1].penStyle, 1, inks[1].colour);
+    CPen badgeEdge(PS_SOLID, 1, inks[1].colour);
+    CBrush brush(inks[1].colour);
     dc->SelectObject(&brush);
-    dc->SetTextColor(kMarkerTextColour);
+    dc->SetTextColor(night ? ground : kMarkerTextColour);
     dc->SetBkMode(TRANSPARENT);
     for (int i = 0; i < kMarkers; ++i) {
         const int x = MarkerX(i);
         if (!x) continue;
+        dc->SelectObject(&pen);
         dc->MoveTo(x, 0);
         dc->LineTo(x, height);
+        dc->SelectObject(&badgeEdge);
         CRect badge(0, 0, 1, 1);
         dc->DrawText("##", -1, &badge, DT_CENTER | DT_CALCRECT);
         badge.OffsetRect(x - badge.Width() / 2, 0);

@@ -7,6 +7,7 @@
 #include "AltGraph.h"
 #include "ChartReply.h"
 #include "MemoryDC.h"
+#include "NightLooks.h"
 #include "OwnerDraw.h"
 #include "RecordingChart.h"
 #include "WindowPicture.h"
@@ -228,6 +229,40 @@ TEST(AltGraph, TargetBarsAndMoonBelowTheHorizon)
     // A refused target path sends nothing and keeps the one before.
     EXPECT_FALSE(graph.SetTarget("solar.mars; Quit"));
     EXPECT_FALSE(graph.SetTarget("Solar \"Sun\""));
+}
+
+// The target's bars in every look: red in the ordinary one; in both night styles, column by column, a colour
+// of the style that reads on the sky behind it (red reads on neither the day's nor the night's blue).
+TEST(AltGraph, TargetBarsReadOnTheSkyBehindThemInEveryLook)
+{
+    OrdinaryLookAfter restore;
+    for (const TestLook& look : TestLooks()) {
+        SCOPED_TRACE(look.name);
+        PutLookInForce(look);
+        StripWindow window;
+        RecordingChart chart;
+        Place(chart, "solar.moon", 0.0, -90.0);
+        Place(chart, "solar.mars", 0.0, 90.0);  // always 36 degrees up
+        CAltGraph graph;
+        graph.SetState(24, 1, 1.0, 0.0);
+        ASSERT_TRUE(graph.SetTarget("solar.mars"));
+        tagADATE date = Date(2024, 6, 21, 22);
+        tagOBS site = Tokyo();
+        ASSERT_TRUE(graph.Draw(&window.strip, &chart, &date, &site));
+        const QImage picture = graph.GetPicture();
+        // Columns from noon through midnight to noon (clear of the hour lines): the bar against the sky just
+        // above its top, and the baseline against the sky below it.
+        for (int x : {3, 100, 158, 205, 300, 395}) {
+            const COLORREF bar = Pixel(picture, x, 50), sky = Pixel(picture, x, 36), line = Pixel(picture, x, 55);
+            if (look.scheme < 0) {
+                EXPECT_EQ(bar, RGB(255, 0, 0)) << x;
+                EXPECT_EQ(line, RGB(255, 0, 0)) << x;
+            } else {
+                EXPECT_GE(AfxContrastRatio(TestRgb(bar), TestRgb(sky)), AFX_GRAPH_MIN_CONTRAST) << x;
+                EXPECT_GE(AfxContrastRatio(TestRgb(line), TestRgb(Pixel(picture, x, 57))), AFX_GRAPH_MIN_CONTRAST) << x;
+            }
+        }
+    }
 }
 
 TEST(AltGraph, QueriesPerSeriesAndTheChartTimeComesBack)

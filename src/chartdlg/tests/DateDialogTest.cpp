@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QWidget>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -9,6 +12,7 @@
 #include "Controls.h"
 #include "DialogTestHelpers.h"
 #include "DlgDate.h"
+#include "NightLooks.h"
 #include "RecordingChart.h"
 #include "RecordingWnd.h"
 #include "VelMessages.h"
@@ -27,9 +31,10 @@ struct DateDialog : testing::Test {
     {
         if (dialog && dialog->GetSafeHwnd()) dialog->DestroyWindow();
     }
-    void Open()
+    // As the chart bar makes it (by its owner) or made with the charts.
+    void Open(bool byOwner = false)
     {
-        dialog = std::make_unique<CDlgDate>(&chart, nullptr, &owner);
+        dialog = byOwner ? std::make_unique<CDlgDate>(&owner) : std::make_unique<CDlgDate>(&chart, nullptr, &owner);
         dialog->SetRealTime(&realTime);
         dialog->SetstcDate(&display);
         dialog->SetTimeSys(&system, &zone);
@@ -302,6 +307,36 @@ TEST_F(DateDialog, CalendarButtonsAndAClickBesideTheStrip)
     chart.Clear();
     dialog->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));  // beside the strip
     EXPECT_EQ(TimeStatements().size(), 1u) << "the time is sent again";
+}
+
+// The calendar in every look: the new-moon day's number reads on its disc in both night styles, and the
+// selected day's frame shows on the calendar's background in every look (red, or where red does not show
+// there, a colour of the style that does).
+TEST_F(DateDialog, NewMoonNumberAndSelectedDayShowInEveryLook)
+{
+    OrdinaryLookAfter restore;
+    for (const TestLook& look : TestLooks())
+    for (bool byOwner : {true, false}) {
+        SCOPED_TRACE(testing::Message() << look.name << (byOwner ? ", made by the chart bar" : ", made with the charts"));
+        PutLookInForce(look);
+        Open(byOwner);
+        auto picture = [&](int day) {
+            return dialog->GetDlgItem(2000 + 5 + day - 1)->GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        // March 2024: new moon on the 10th, the 15th selected.
+        const QImage moon = picture(10), selected = picture(15);
+        const int cx = moon.width() / 2, cy = moon.height() / 2 - 1;
+        const int r = std::min(moon.width() / 2 - 2, moon.height() / 2);
+        const QRgb disc = moon.pixel(cx - r + 3, cy + r / 2);  // inside the disc, beside the number
+        double number = 1.0;
+        for (int y = cy - r / 2; y <= cy + r / 2; ++y)
+            for (int x = cx - r / 2; x <= cx + r / 2; ++x) number = std::max(number, AfxContrastRatio(moon.pixel(x, y), disc));
+        if (look.scheme >= 0) EXPECT_GE(number, AFX_GRAPH_MIN_CONTRAST) << "the new moon's number on its disc";
+        const QRgb background = selected.pixel(selected.width() / 2, 3), frame = selected.pixel(0, selected.height() / 2);
+        EXPECT_GE(AfxContrastRatio(frame, background), AFX_GRAPH_MIN_CONTRAST) << "the selected day's frame";
+        dialog->DestroyWindow();
+        dialog.reset();
+    }
 }
 
 TEST_F(DateDialog, CloseTellsTheOwner)

@@ -9,8 +9,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "IconStrip.h"
 #include "OwnerDraw.h"
 #include "SiteData.h"
+#include "SysColors.h"
 
 namespace {
 
@@ -24,6 +26,45 @@ double Wrap360(double longitude)
     double x = std::fmod(longitude, 360.0);
     if (x < 0) x += 360.0;
     return x;
+}
+
+// The map's colours: a light chart by day; under a night style a dark one in the style's own colours, so
+// that the map does not flood the dark-adapted eye, with coasts and the site marker in colours that read on
+// it and apart from each other.
+struct MapColours {
+    QColor outside{0xDC, 0xE8, 0xF4}, ground{0xF4, 0xF6, 0xF8}, graticule{0xB0, 0xBC, 0xC8};
+    QColor coast{0x40, 0x60, 0x40}, marker{0xD0, 0x10, 0x10};
+};
+
+QColor ToQ(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+COLORREF Ref(const QColor& c) { return RGB(c.red(), c.green(), c.blue()); }
+
+MapColours ColoursInForce()
+{
+    MapColours c;
+    if (!AfxSysColorsChanged()) return c;
+    // The style's colours from the darkest up: the darkest is the map, the next the area beyond the poles,
+    // and the graticule the darkest that still shows as a faint line on the map.
+    std::vector<COLORREF> scheme;
+    for (int i = 0; i < AFX_SYSCOLOR_COUNT; ++i) {
+        const COLORREF colour = GetSysColor(i) & 0xFFFFFF;
+        if (std::find(scheme.begin(), scheme.end(), colour) == scheme.end()) scheme.push_back(colour);
+    }
+    auto luminance = [](COLORREF colour) { return AfxContrastRatio(ToQ(colour).rgb(), qRgb(0, 0, 0)); };
+    std::stable_sort(scheme.begin(), scheme.end(), [&](COLORREF a, COLORREF b) { return luminance(a) < luminance(b); });
+    const COLORREF ground = scheme.front();
+    c.ground = ToQ(ground);
+    c.outside = ToQ(scheme.size() > 1 ? scheme[1] : ground);
+    c.graticule = c.outside;
+    for (COLORREF colour : scheme)
+        if (AfxContrastRatio(ToQ(colour).rgb(), c.ground.rgb()) >= 1.5) {
+            c.graticule = ToQ(colour);
+            break;
+        }
+    const std::vector<AfxGraphInk> inks = AfxGraphInks({Ref(c.coast), Ref(c.marker)}, ground);
+    c.coast = ToQ(inks[0].colour);
+    c.marker = ToQ(inks[1].colour);
+    return c;
 }
 
 uint32_t ReadU32(const unsigned char* p)
@@ -143,7 +184,8 @@ bool SiteMapWidget::TerrainHeight(double, double, int& height) const
 void SiteMapWidget::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor(0xDC, 0xE8, 0xF4));
+    const MapColours colours = ColoursInForce();
+    p.fillRect(rect(), colours.outside);
     const double ppd = PixelsPerDegree();
     const double west = m_centreLon - width() / 2.0 / ppd;
     const double east = m_centreLon + width() / 2.0 / ppd;
@@ -154,14 +196,14 @@ void SiteMapWidget::paintEvent(QPaintEvent*)
     for (double s = std::floor((west - 180.0) / 360.0) * 360.0; s <= east + 180.0; s += 360.0) shifts.push_back(s);
 
     // Land area outside the poles is blank; the map's own area is a lighter ground.
-    p.fillRect(QRectF(QPointF(0, y(90)), QPointF(width(), y(-90))).intersected(QRectF(rect())), QColor(0xF4, 0xF6, 0xF8));
+    p.fillRect(QRectF(QPointF(0, y(90)), QPointF(width(), y(-90))).intersected(QRectF(rect())), colours.ground);
     p.setRenderHint(QPainter::Antialiasing, true);
-    p.setPen(QPen(QColor(0xB0, 0xBC, 0xC8), 1));
+    p.setPen(QPen(colours.graticule, 1));
     for (double shift : shifts) {
         for (int lon = -180; lon <= 180; lon += 15) p.drawLine(QPointF(x(lon, shift), y(90)), QPointF(x(lon, shift), y(-90)));
     }
     for (int lat = -90; lat <= 90; lat += 15) p.drawLine(QPointF(0, y(lat)), QPointF(width(), y(lat)));
-    p.setPen(QPen(QColor(0x40, 0x60, 0x40), 1));
+    p.setPen(QPen(colours.coast, 1));
     for (double shift : shifts) {
         for (const auto& line : m_coast) {
             if (line.size() < 2) continue;
@@ -177,7 +219,7 @@ void SiteMapWidget::paintEvent(QPaintEvent*)
     }
     if (m_hasMarker) {
         const QPointF c = GeoToPoint(m_marker.longitude, m_marker.latitude);
-        p.setPen(QPen(QColor(0xD0, 0x10, 0x10), 2));
+        p.setPen(QPen(colours.marker, 2));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(c, 5, 5);
         p.drawLine(c - QPointF(9, 0), c + QPointF(9, 0));

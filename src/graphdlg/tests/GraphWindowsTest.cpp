@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -9,7 +11,9 @@
 #include "DlgGraph2D.h"
 #include "DlgGraph3D.h"
 #include "Document.h"
+#include "Dc.h"
 #include "GraphMatrix.h"
+#include "NightLooks.h"
 #include "Registry.h"
 #include "TestControls.h"
 #include "VelImage.h"
@@ -102,6 +106,44 @@ TEST(CtrlGraph3D, CellsAtTheImageEdgeUseOnlyPixelsInside)
     for (const Case& c : cases) {
         graph.SetValue(c.value);
         EXPECT_DOUBLE_EQ(graph.CellValue(c.x, c.y), c.expected) << c.value << " " << c.x;
+    }
+}
+
+// The surface in every look: black lines over white cells by day; in both night styles the cells hide what
+// lies behind them with the window colour itself (no white sheet) and the lines read on it.
+TEST(CtrlGraph3D, TheMeshReadsOnItsGroundInEveryLook)
+{
+    OrdinaryLookAfter restore;
+    auto image = Ramp(40, 40);
+    for (const TestLook& look : TestLooks()) {
+        SCOPED_TRACE(look.name);
+        PutLookInForce(look);
+        CCtrlGraph3D graph;
+        graph.SetMag(4.0);
+        CRect bound;
+        graph.Calc(image.get(), CPoint(0, 0), CPoint(39, 39), &bound);
+        graph.SetShiftX(-bound.left + 2);
+        graph.SetShiftY(-bound.top + 2);
+        QImage picture(bound.Width() + 4, bound.Height() + 4, QImage::Format_RGB32);
+        picture.fill(Qt::magenta);
+        CDC dc;
+        ASSERT_TRUE(dc.AttachImage(&picture));
+        CRect all(0, 0, picture.width(), picture.height());
+        graph.DrawGraph(&dc, &all);
+        std::map<QRgb, int> colours;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) ++colours[picture.pixel(x, y) & 0xFFFFFF];
+        const QRgb ground = TestRgb(GetSysColor(COLOR_WINDOW)) & 0xFFFFFF;
+        if (look.scheme < 0) {
+            EXPECT_GT(colours[0x000000], 0) << "black lines";
+            continue;
+        }
+        EXPECT_GT(colours.size(), 1u) << "a mesh is drawn";
+        for (const auto& [colour, count] : colours) {
+            if (colour == ground) continue;
+            EXPECT_GE(AfxContrastRatio(colour, ground), AFX_GRAPH_MIN_CONTRAST) << std::hex << colour << " x " << count;
+            EXPECT_NE(colour, 0xFFFFFFu) << "no white cells at night";
+        }
     }
 }
 

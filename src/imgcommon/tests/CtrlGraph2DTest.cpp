@@ -2,10 +2,12 @@
 
 #include <QImage>
 #include <cmath>
+#include <map>
 #include <vector>
 
 #include "CtrlGraph2D.h"
 #include "Dc.h"
+#include "NightLooks.h"
 #include "VelImage.h"
 
 namespace {
@@ -167,3 +169,38 @@ TEST(CtrlGraph2D, CurveSpansTheRangeFromBottomToTop)
 }
 
 }  // namespace
+
+// Grey and colour profiles with their level lines, drawn in every look: each curve and line reads on the
+// window colour it is drawn on (the ordinary look keeps its red, green and blue), and nothing but them and
+// the ground is drawn, so a dotted line leaves the ground between its dots.
+TEST(CtrlGraph2D, CurvesReadOnTheirGroundInEveryLook)
+{
+    OrdinaryLookAfter restore;
+    for (const TestLook& look : TestLooks()) {
+        PutLookInForce(look);
+        for (int planes : {1, 3}) {
+            SCOPED_TRACE(testing::Message() << look.name << ", " << planes << " planes");
+            CVelImage image = Ramp(60, 6, planes);
+            CGraph graph;
+            graph.FitRectH(1);
+            ASSERT_GT(graph.Calc(&image, CPoint(0, 2), CPoint(59, 2)), 0);
+            graph.VrtScale(2);
+            for (int p = 0; p < planes; ++p) graph.VrtScaleRange(0.0, 5000.0, p);
+            QImage picture(64, 40, QImage::Format_RGB32);
+            picture.fill(Qt::magenta);
+            CDC dc;
+            ASSERT_TRUE(dc.AttachImage(&picture));
+            CRect rect(0, 0, 64, 40);
+            graph.DrawGraph(&dc, &rect);
+            const QRgb ground = TestRgb(GetSysColor(COLOR_WINDOW));
+            std::map<QRgb, int> inks;
+            for (int y = 0; y < 40; ++y)
+                for (int x = 0; x < 64; ++x)
+                    if ((picture.pixel(x, y) & 0xFFFFFF) != (ground & 0xFFFFFF)) ++inks[picture.pixel(x, y) & 0xFFFFFF];
+            ASSERT_FALSE(inks.empty());
+            if (look.scheme < 0) continue;  // the ordinary look keeps the fixed colours
+            for (const auto& [colour, count] : inks)
+                EXPECT_GE(AfxContrastRatio(colour, ground), AFX_GRAPH_MIN_CONTRAST) << std::hex << colour << " x " << count;
+        }
+    }
+}

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 
 #include "CommonDialogs.h"
 #include "DlgFlat.h"
 #include "ImgDlgFixture.h"
 #include "ImgFlat.h"
+#include "NightLooks.h"
 #include "PrivateProfile.h"
 #include "TestControls.h"
 
@@ -52,6 +55,33 @@ TEST_F(FlatDialog, FogUsesTheLineColourAndDisablesTheDirection)
                   AfxTestClick(&dlg, IDCANCEL);
               }),
               IDCANCEL);
+}
+
+// The correction curve over the profile in both night styles: its handles read on the graph's window colour,
+// the red style's red included, where the line's red (or the fog's green) would vanish.
+TEST_F(FlatDialog, TheCorrectionCurveReadsInEveryLook)
+{
+    OrdinaryLookAfter restore;
+    for (const TestLook& look : TestLooks()) {
+        SCOPED_TRACE(look.name);
+        PutLookInForce(look);
+        CDlgFlat dlg;
+        Run(dlg, [&] {
+            Shown(dlg);
+            CPoint centre, left, right;
+            dlg.m_Graph.GetHandlePoint(centre, left, right);
+            const QImage picture = dlg.m_Graph.GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QRgb ground = TestRgb(GetSysColor(COLOR_WINDOW));
+            // The centre handle's square, 4 pixels about its point: the strongest pixel of its left side.
+            double strongest = 1.0;
+            for (int y = centre.y - 4; y <= centre.y + 4; ++y)
+                if (y >= 0 && y < picture.height() && centre.x - 4 >= 0)
+                    strongest = std::max(strongest, AfxContrastRatio(picture.pixel(centre.x - 4, y), ground));
+            // (the ordinary look keeps the chosen colour, the fog's green on white among them)
+            if (look.scheme >= 0) EXPECT_GE(strongest, AFX_GRAPH_MIN_CONTRAST);
+            AfxTestClick(&dlg, IDCANCEL);
+        });
+    }
 }
 
 TEST_F(FlatDialog, IsophoteStepChangesOnlyTheThumbnail)

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <map>
+
+#include "Dc.h"
 #include "DlgLevel.h"
 #include "HstDisplay.h"
 #include "ImgDlgFixture.h"
+#include "NightLooks.h"
 #include "TestControls.h"
 
 using imgdlg_test::DialogFixture;
@@ -58,6 +63,48 @@ TEST_F(HstDisplayTest, MarkersStrictlyInsideTheRangeAtTheirPlanesValue)
         for (int i = 1; i < 5; ++i) EXPECT_EQ(hst.MarkerX(i), 0) << i;
         hst.Draw(&image, 900.0, 22000.0, 1, nullptr, nullptr);
         EXPECT_EQ(hst.MarkerX(0), static_cast<int>((3000.0 - 900.0) / span * 256) + 1);  // green
+        AfxTestClick(&dlg, IDCANCEL);
+    });
+}
+
+// The histogram in every look: black bins and a red marker on white by day; under both night styles no white
+// sheet, and bins and marker in colours that read on the window colour and apart from each other.
+TEST_F(HstDisplayTest, BinsAndMarkersReadOnTheirGroundInEveryLook)
+{
+    OrdinaryLookAfter restore;
+    UseImage(FixtureImage(3));
+    CDlgLevel dlg;
+    Run(dlg, [&] {
+        CHstDisplay& hst = dlg.m_Hst;
+        hst.SetMarker(5000.0, 5000.0, 5000.0, 5000.0, 0);
+        hst.Invalidate();
+        hst.Draw(&image, 900.0, 22000.0, -1, nullptr, nullptr);
+        ASSERT_GT(hst.MarkerX(0), 0);
+        for (const TestLook& look : TestLooks()) {
+            SCOPED_TRACE(look.name);
+            PutLookInForce(look);
+            QImage picture(hst.GetBinCount() + 2, 100, QImage::Format_RGB32);
+            CDC dc;
+            ASSERT_TRUE(dc.AttachImage(&picture));
+            hst.Paint(&dc, CRect(0, 0, picture.width(), picture.height()));
+            const QRgb ground = picture.pixel(picture.width() - 1, 0) & 0xFFFFFF;  // the top right corner
+            // Below the marker's badge: the bins and the marker's line.
+            std::map<QRgb, int> inks;
+            for (int y = 24; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    if ((picture.pixel(x, y) & 0xFFFFFF) != ground) ++inks[picture.pixel(x, y) & 0xFFFFFF];
+            ASSERT_FALSE(inks.empty());
+            const QRgb marker = picture.pixel(hst.MarkerX(0), picture.height() / 2 + 1) & 0xFFFFFF;
+            if (look.scheme < 0) {
+                EXPECT_EQ(ground, 0xFFFFFFu);
+                EXPECT_EQ(marker, 0xFF0000u);
+                continue;
+            }
+            EXPECT_EQ(ground, TestRgb(GetSysColor(COLOR_WINDOW)) & 0xFFFFFF) << "no white sheet at night";
+            for (const auto& [colour, count] : inks)
+                EXPECT_GE(AfxContrastRatio(colour, ground), AFX_GRAPH_MIN_CONTRAST) << std::hex << colour << " x " << count;
+        }
+        AfxRestoreSysColors();
         AfxTestClick(&dlg, IDCANCEL);
     });
 }

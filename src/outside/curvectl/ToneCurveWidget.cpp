@@ -8,7 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "IconStrip.h"
 #include "OwnerDraw.h"
+#include "SysColors.h"
 
 namespace {
 
@@ -190,11 +192,22 @@ void ToneCurveWidget::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF b = Box();
+    // A white sheet with a grey histogram and a black curve by day; under a night style the box takes the
+    // window colour, the histogram and grid a faint colour of the style and the curve one that reads.
+    QColor sheet(Qt::white), histogram(200, 200, 200), grid(215, 215, 215), frame(90, 90, 90), curve(Qt::black);
+    if (AfxSysColorsChanged()) {
+        const COLORREF ground = GetSysColor(COLOR_WINDOW);
+        auto colour = [](COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); };
+        sheet = colour(ground);
+        histogram = grid = colour(AfxGraphFaintColor(ground));
+        const COLORREF ink = AfxGraphColor(RGB(0, 0, 0), ground);
+        frame = curve = colour(ink);
+    }
     painter.fillRect(rect(), palette().window());
-    painter.fillRect(b, Qt::white);
+    painter.fillRect(b, sheet);
     // Histogram behind everything.
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(200, 200, 200));
+    painter.setBrush(histogram);
     const double bin = b.width() / kSamples;
     for (int i = 0; i < kSamples; ++i)
         if (m_histogram[i] > 0)
@@ -202,13 +215,13 @@ void ToneCurveWidget::paintEvent(QPaintEvent*)
                                     m_histogram[i] * b.height()));
     // Quarter grid, the straight line and the box.
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(QColor(215, 215, 215), 1, Qt::DotLine));
+    painter.setPen(QPen(grid, 1, Qt::DotLine));
     for (int q = 1; q < 4; ++q) {
         painter.drawLine(ToWidget(q / 4.0, 0), ToWidget(q / 4.0, 1));
         painter.drawLine(ToWidget(0, q / 4.0), ToWidget(1, q / 4.0));
     }
     painter.drawLine(ToWidget(0, 0), ToWidget(1, 1));
-    painter.setPen(QPen(QColor(90, 90, 90), 1));
+    painter.setPen(QPen(frame, 1));
     painter.drawRect(b);
     // The selected segment under the curve.
     if (m_nPoints >= 2) {
@@ -219,12 +232,12 @@ void ToneCurveWidget::paintEvent(QPaintEvent*)
     // The curve.
     QPainterPath path(ToWidget(0, m_samples[0]));
     for (int i = 1; i < kSamples; ++i) path.lineTo(ToWidget(static_cast<double>(i) / (kSamples - 1), m_samples[i]));
-    painter.setPen(QPen(Qt::black, 1.5));
+    painter.setPen(QPen(curve, 1.5));
     painter.drawPath(path);
     // The points.
-    painter.setPen(QPen(Qt::black, 1));
+    painter.setPen(QPen(curve, 1));
     for (int k = 0; k < m_nPoints; ++k) {
-        painter.setBrush(k == m_nDrag ? QColor(70, 130, 220) : QColor(Qt::white));
+        painter.setBrush(k == m_nDrag ? QColor(70, 130, 220) : sheet);
         const QPointF c = ToWidget(m_x[k], m_y[k]);
         painter.drawRect(QRectF(c.x() - 3, c.y() - 3, 6, 6));
     }

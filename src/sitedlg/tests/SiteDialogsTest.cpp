@@ -16,6 +16,7 @@
 #include "DlgCity.h"
 #include "DlgObs.h"
 #include "MsgBox.h"
+#include "NightLooks.h"
 #include "Registry.h"
 #include "ScratchFolder.h"
 #include "SiteData.h"
@@ -102,6 +103,55 @@ TEST(SiteMap, ReadsACoastFileAndRefusesADamagedOne)
         write(bad);
         EXPECT_FALSE(SiteReadCoastLines(QString::fromStdString((dir / "coast.dat").string()), lines));
         EXPECT_TRUE(lines.empty());
+    }
+}
+
+// The map in every look: a light chart by day; under both night styles a dark one with no light area, its
+// coast and its site marker each in a colour that reads on it and told apart from each other.
+TEST(SiteMap, NightStylesDrawTheMapDarkWithCoastAndMarkerReadable)
+{
+    OrdinaryLookAfter restore;
+    const fs::path dir = MakeScratchFolder("coast-looks");
+    auto u32 = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+    auto fixed = [&](double degrees) { return u32(static_cast<uint32_t>(static_cast<int32_t>(degrees * 1e5))); };
+    // A coast running east-west through the view, well away from the marker.
+    std::ofstream(dir / "coast.dat", std::ios::binary)
+        << "SDCOAST1" + u32(1) + u32(3) + fixed(-120.0) + fixed(-40.0) + fixed(0.0) + fixed(-40.5) + fixed(120.0) +
+               fixed(-41.0);
+    for (const TestLook& look : TestLooks()) {
+        SCOPED_TRACE(look.name);
+        PutLookInForce(look);
+        auto draw = [&](bool coast, bool marker) {
+            SiteMapWidget map;
+            map.resize(480, 300);
+            if (coast) map.SetDataDir(QString::fromStdString(dir.string()));
+            if (marker) map.SetMarker({"here", 0.0, 20.0, 0});
+            map.CentreOn(0.0, 0.0);
+            return map.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        const QImage plain = draw(false, false), withCoast = draw(true, false), withMarker = draw(false, true);
+        const QRect all = plain.rect();
+        int light = 0;
+        for (int y = 0; y < plain.height(); ++y)
+            for (int x = 0; x < plain.width(); ++x)
+                light += AfxContrastRatio(plain.pixel(x, y), qRgb(0, 0, 0)) > 11.0;  // relative luminance above 0.5
+        const double share = static_cast<double>(light) / (plain.width() * plain.height());
+        if (look.scheme < 0) {
+            EXPECT_GT(share, 0.5) << "the day's light chart";
+            continue;
+        }
+        EXPECT_LT(share, 0.01) << "no light area at night";
+        const QRgb ground = plain.pixel(plain.width() / 2 + 30, plain.height() / 2 + 7);
+        auto strongest = [&](const QImage& drawn) {
+            QRgb best = ground;
+            for (const auto& [colour, count] : AddedColours(plain, drawn, all))
+                if (AfxContrastRatio(colour, ground) > AfxContrastRatio(best, ground)) best = colour;
+            return best;
+        };
+        const QRgb coast = strongest(withCoast), marker = strongest(withMarker);
+        EXPECT_GE(AfxContrastRatio(coast, ground), AFX_GRAPH_MIN_CONTRAST) << std::hex << coast;
+        EXPECT_GE(AfxContrastRatio(marker, ground), AFX_GRAPH_MIN_CONTRAST) << std::hex << marker;
+        EXPECT_NE(coast & 0xFFFFFF, marker & 0xFFFFFF) << "coast and marker told apart";
     }
 }
 

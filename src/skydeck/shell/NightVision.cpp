@@ -5,20 +5,6 @@
 
 namespace {
 constexpr const char* kSections[2] = {"NightVision\\Red", "NightVision\\Black"};
-// Red and black schemes, entry i for system colour i. Disabled text (COLOR_GRAYTEXT) is fainter than the
-// face in the red scheme and a mid grey in the black one, so a disabled control never reads as enabled.
-constexpr COLORREF kBuiltIn[2][CNightVision::kColors] = {
-    {RGB(255, 128, 128), RGB(255, 0, 0), RGB(128, 0, 0), RGB(0, 0, 0), RGB(255, 0, 0), RGB(255, 0, 0),
-     RGB(0, 0, 0), RGB(0, 0, 0), RGB(0, 0, 0), RGB(255, 0, 0), RGB(255, 0, 0), RGB(255, 0, 0),
-     RGB(168, 0, 0), RGB(128, 0, 0), RGB(255, 0, 0), RGB(255, 0, 0), RGB(168, 0, 0), RGB(255, 128, 128),
-     RGB(0, 0, 0), RGB(255, 0, 0), RGB(255, 128, 128), RGB(0, 0, 0), RGB(255, 0, 0), RGB(255, 0, 0),
-     RGB(128, 0, 0)},
-    {RGB(153, 153, 153), RGB(0, 128, 128), RGB(0, 0, 128), RGB(51, 51, 51), RGB(51, 51, 51), RGB(51, 51, 51),
-     RGB(0, 0, 0), RGB(0, 153, 255), RGB(0, 153, 255), RGB(255, 255, 255), RGB(51, 51, 51), RGB(51, 51, 51),
-     RGB(51, 51, 51), RGB(25, 25, 25), RGB(0, 153, 255), RGB(51, 51, 51), RGB(34, 34, 34), RGB(110, 110, 110),
-     RGB(0, 153, 255), RGB(192, 192, 192), RGB(153, 153, 153), RGB(0, 0, 0), RGB(51, 51, 51), RGB(0, 153, 255),
-     RGB(68, 68, 68)},
-};
 const int* Indices()
 {
     static int indices[CNightVision::kColors];
@@ -37,7 +23,7 @@ const char* const CNightVision::kValueNames[kColors] = {
 CNightVision::CNightVision()
 {
     for (int s = 0; s < 2; ++s)
-        for (int i = 0; i < kColors; ++i) m_crSchemes[s][i] = kBuiltIn[s][i];
+        for (int i = 0; i < kColors; ++i) m_crSchemes[s][i] = AfxNightSchemeColor(s, i);
     SaveSystemColors();
 }
 
@@ -48,7 +34,7 @@ CNightVision::~CNightVision()
 
 COLORREF CNightVision::DefaultColor(int scheme, int i)
 {
-    return (scheme == 0 || scheme == 1) && i >= 0 && i < kColors ? kBuiltIn[scheme][i] : 0;
+    return (scheme == 0 || scheme == 1) && i >= 0 && i < kColors ? AfxNightSchemeColor(scheme, i) : 0;
 }
 
 void CNightVision::LoadSchemes()

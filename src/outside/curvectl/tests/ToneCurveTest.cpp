@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QMouseEvent>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "NightLooks.h"
 #include "OwnerDraw.h"
 #include "Piccve.h"
 #include "RecordingWnd.h"
@@ -163,4 +166,29 @@ TEST_F(ToneCurve, TheSelectedRangeEndsTwoSamplesBeforeTheLast)
     Mouse(w, QEvent::MouseButtonRelease, w->ToWidget(0.9, 0.3));
     EXPECT_EQ(curve.GetRangeStart(), std::lround(0.9 * 255));
     EXPECT_EQ(curve.GetRangeEnd(), N - 3);
+}
+
+// The curve box in every look: a white sheet by day; under both night styles the window colour with nothing
+// light in it, and the curve in a colour that reads there.
+TEST_F(ToneCurve, TheBoxIsDarkAtNightAndTheCurveReadsInEveryLook)
+{
+    OrdinaryLookAfter restore;
+    for (const TestLook& look : TestLooks()) {
+        SCOPED_TRACE(look.name);
+        PutLookInForce(look);
+        const QImage picture = curve.Control()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRgb sheet = picture.pixel(picture.width() / 4, picture.height() / 5) & 0xFFFFFF;  // above the line
+        double line = 1.0;
+        for (int d = -2; d <= 2; ++d)
+            for (int e = -2; e <= 2; ++e)
+                line = std::max(line, AfxContrastRatio(picture.pixel(picture.width() / 2 + d, picture.height() / 2 + e), sheet));
+        EXPECT_GE(line, AFX_GRAPH_MIN_CONTRAST) << "the curve";
+        int light = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) light += AfxContrastRatio(picture.pixel(x, y), qRgb(0, 0, 0)) > 11.0;
+        if (look.scheme < 0)
+            EXPECT_GT(light, picture.width() * picture.height() / 2) << "the day's white sheet";
+        else
+            EXPECT_LT(light, picture.width() * picture.height() / 100) << "no light area at night";
+    }
 }
