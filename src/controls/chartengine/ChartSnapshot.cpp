@@ -10,6 +10,7 @@
 #include "ChartSmallClasses.h"
 #include "ChartSatellites.h"
 #include "ChartStars.h"
+#include "ChartTails.h"
 
 #include <libnova/libnova.h>
 // libnova defines the epoch as a macro; our coordinate-system enumerator has the same name.
@@ -783,6 +784,170 @@ void AddPlanetMoons(RenderSnapshot& snap, const ViewFrame& f)
     }
 }
 
+// A mark of the small classes: a symbol with an optional label; not picked unless it has a reference.
+RenderMark SymbolMark(RenderMark::Shape shape, ScreenPoint at, double radius, ChartColor color, std::string label,
+                      ChartColor labelColor, int labelSize, int pickRank)
+{
+    RenderMark m;
+    m.shape = shape;
+    m.at = at;
+    m.radius = radius;
+    m.color = color;
+    m.labelSize = label.empty() ? 0 : labelSize;
+    m.label = std::move(label);
+    m.labelColor = labelColor;
+    m.pickRank = pickRank;
+    return m;
+}
+
+// A line of text under a body's name (its magnitude, the date): a mark of no size that only carries it.
+void AddTextUnder(RenderSnapshot& snap, const RenderMark& body, int line, std::string text, ChartColor color, int size)
+{
+    if (text.empty() || size <= 0) return;
+    RenderMark m;
+    m.shape = RenderMark::Disc;
+    m.radius = 0.0;
+    m.at = {body.at.x + body.radius, body.at.y - body.radius + line * (size + 2.0)};
+    m.color = color;
+    m.label = std::move(text);
+    m.labelColor = color;
+    m.labelSize = size;
+    m.pickRank = body.pickRank + 1;
+    snap.marks.push_back(m);
+}
+
+// The chart's date as it is written beside a body.
+std::string ChartDate(const ChartExecutor& e)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%d/%02d/%02d", int(Number(e, "Time.Year")), int(Number(e, "Time.Month")),
+                  int(Number(e, "Time.Day")));
+    return text;
+}
+
+// The magnitude as it is written beside a body; "" when the body has none.
+std::string MagnitudeText(const ChartExecutor& e, const std::string& ref)
+{
+    const auto v = ParseNumber(e.Value(ref + ".Magnitude"));
+    if (!v) return {};
+    char text[24];
+    std::snprintf(text, sizeof text, "%.1f等", *v);
+    return text;
+}
+
+// The body's track among the stars: its places a month either side of the chart's time, a point every
+// two days, with a dot every ten days so that the way it moves can be read.
+void AddSkyTrack(RenderSnapshot& snap, const ViewFrame& f, const ChartObject& obj, ChartColor color)
+{
+    SkyContext ctx = f.exec.Sky();
+    const double now = ctx.jdUt;
+    RenderLine line;
+    line.color = color;
+    auto flush = [&] {
+        if (line.points.size() > 1) snap.lines.push_back(line);
+        line.points.clear();
+    };
+    for (int day = -30; day <= 30; day += 2) {
+        ctx.jdUt = now + day;
+        const ChartSky sky(ctx, &f.exec.State(), nullptr);
+        const auto place = sky.PlaceOf(obj);
+        const auto p = place ? Project(f, CoordSystem::J2000, place->ra, place->dec) : std::nullopt;
+        if (!p) {
+            flush();
+            continue;
+        }
+        // A jump across the picture is the track leaving one side of a whole-sky map for the other.
+        if (!line.points.empty() && std::hypot(p->x - line.points.back().x, p->y - line.points.back().y) > snap.width / 2.0)
+            flush();
+        line.points.push_back(*p);
+        if (day % 10 == 0 && day != 0) snap.marks.push_back(SymbolMark(RenderMark::Disc, *p, 1.5, color, "", color, 0, 95));
+    }
+    flush();
+}
+
+// A comet's tails as the element record gives them: each as a soft surface (brighter near the nucleus)
+// or as an outline, or both, as its switches say. The tails are worked out in space and hung on the
+// nucleus where the chart draws it.
+void AddCometTails(RenderSnapshot& snap, const ViewFrame& f, const std::string& ref, int number, const RenderMark& head)
+{
+    const ChartExecutor& e = f.exec;
+    const DataListState& list = e.State().lists[0];
+    if (!list.elements || number < 1 || size_t(number) > list.elements->objects.size()) return;
+    const double jd = e.Sky().jdUt;
+    const ElementRecord& r = ChooseElementSet(*list.elements, list.elements->objects[size_t(number) - 1], jd);
+    if (!r.usable) return;
+    // The turn that takes the nucleus's two-body direction onto its drawn place.
+    auto ra = ParseNumber(e.Value(ref + ".Position.RA")), dec = ParseNumber(e.Value(ref + ".Position.Dec"));
+    if (!ra || !dec) return;
+    double drawn[3];
+    UnitVector(*ra * 15.0, *dec, drawn);
+    const SpaceVector geo = [&] {
+        const SpaceVector h = OrbitHeliocentric(r, jd), s = SunGeocentric(jd);
+        return SpaceVector{h[0] + s[0], h[1] + s[1], h[2] + s[2]};
+    }();
+    const double gn = std::sqrt(geo[0] * geo[0] + geo[1] * geo[1] + geo[2] * geo[2]);
+    if (gn <= 0.0) return;
+    const double g[3] = {geo[0] / gn, geo[1] / gn, geo[2] / gn};
+    double axis[3] = {g[1] * drawn[2] - g[2] * drawn[1], g[2] * drawn[0] - g[0] * drawn[2], g[0] * drawn[1] - g[1] * drawn[0]};
+    const double sinA = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+    const double cosA = g[0] * drawn[0] + g[1] * drawn[1] + g[2] * drawn[2];
+    if (sinA > 0.0)
+        for (double& a : axis) a /= sinA;
+    auto onChart = [&](const std::vector<SpaceVector>& outline) {
+        std::vector<ScreenPoint> pts;
+        for (const SpaceVector& v : outline) {
+            // Rodrigues' turn about `axis` by the angle between the two directions.
+            const double k[3] = {axis[0], axis[1], axis[2]};
+            const double kv[3] = {k[1] * v[2] - k[2] * v[1], k[2] * v[0] - k[0] * v[2], k[0] * v[1] - k[1] * v[0]};
+            const double kdv = k[0] * v[0] + k[1] * v[1] + k[2] * v[2];
+            double w[3];
+            for (int i = 0; i < 3; ++i) w[i] = sinA > 0.0 ? v[i] * cosA + kv[i] * sinA + k[i] * kdv * (1.0 - cosA) : v[i];
+            const double lon = std::fmod(std::atan2(w[1], w[0]) / kDeg + 360.0, 360.0);
+            const double lat = std::atan2(w[2], std::hypot(w[0], w[1])) / kDeg;
+            const auto p = Project(f, CoordSystem::J2000, lon / 15.0, lat);
+            if (!p) return std::vector<ScreenPoint>{};
+            pts.push_back(*p);
+        }
+        pts.front() = head.at;  // exactly on the drawn nucleus
+        return pts;
+    };
+    struct Tail {
+        const char* name;
+        ChartColor color;
+    };
+    for (const Tail& t : {Tail{"IonTail", {110, 160, 255}}, Tail{"DustTail", {255, 235, 190}}}) {
+        const std::string stem = ref + "." + t.name;
+        if (!Flag(e, stem + ".Visible")) continue;
+        const bool ion = t.name[0] == 'I';
+        const bool surface = Flag(e, stem + ".Surface.Visible"), outline = Flag(e, stem + ".Outline.Visible");
+        if (!surface && !outline) continue;
+        const auto whole = onChart(ion ? IonTailOutline(r, jd) : DustTailOutline(r, jd));
+        if (whole.size() < 3) continue;
+        if (surface) {
+            RenderAreaLayer layer{{whole}, t.color, 0.28};
+            snap.areas.push_back(layer);
+            // The part nearer the nucleus once more, so that the tail fades towards its end.
+            const auto inner = ion ? std::vector<ScreenPoint>{} : onChart(DustTailOutline(r, jd, 0.45));
+            if (inner.size() > 2) snap.areas.push_back(RenderAreaLayer{{inner}, t.color, 0.25});
+        }
+        if (outline) {
+            RenderLine line;
+            line.points = whole;
+            line.points.push_back(whole.front());
+            line.color = t.color;
+            snap.lines.push_back(line);
+        }
+    }
+}
+
+// The name a body is labelled with under its Japanese and English name switches ("" with both off).
+std::string BodyName(const ChartExecutor& e, const std::string& ref, std::string_view japanese, std::string_view english)
+{
+    if (Flag(e, ref + ".JapaneseName.Visible") && !japanese.empty()) return std::string(japanese);
+    if (Flag(e, ref + ".EnglishName.Visible") || Flag(e, ref + ".JapaneseName.Visible")) return std::string(english);
+    return {};
+}
+
 void AddSolarSystem(RenderSnapshot& snap, const ViewFrame& f)
 {
     const ChartExecutor& e = f.exec;
@@ -804,43 +969,61 @@ void AddSolarSystem(RenderSnapshot& snap, const ViewFrame& f)
         if (snap.marks.size() > before) ShowMoonPhase(snap.marks.back(), f);
     }
     const bool names = Flag(e, "Solar.Planet.Name.Visible");
+    const std::string date = ChartDate(e);
+    const auto words = PlanetWords();
     for (const SolarBodyName& b : SolarBodies()) {
         if (b.ephemerisCode < 1 || b.key == "earth") continue;
         const std::string ref = "Solar.Planet." + std::string(b.english);
         if (!Flag(e, ref + ".Visible")) continue;
-        const bool label = names && Flag(e, ref + ".JapaneseName.Visible");
+        if (Flag(e, ref + ".Orbit.InTheSky.Visible")) {
+            ChartObject obj;
+            obj.kind = ObjectKind::Planet;
+            for (size_t i = 0; i < words.size(); ++i)
+                if (FoldAscii(words[i]) == FoldAscii(b.english)) obj.index = int(i);
+            AddSkyTrack(snap, f, obj, Color(e, "Solar.Planet.Orbit.Color"));
+        }
+        const std::string label = names ? BodyName(e, ref, b.japanese, b.english) : "";
         // A disc at its apparent size (times the multiplier) once that is larger than the dot.
         const double disc = Number(e, ref + ".Dm") / 7200.0 * Number(e, "Solar.Planet.Disk.Multiplier", 1) * ppd;
-        AddBody(snap, f, ref, std::max(3.0, disc), {255, 200, 160}, label ? std::string(b.japanese) : "",
-                Color(e, "Solar.Planet.Name.Color"), int(Number(e, "Solar.Planet.Name.Size", 12)));
+        const ChartColor nameColor = Color(e, "Solar.Planet.Name.Color");
+        const int nameSize = int(Number(e, "Solar.Planet.Name.Size", 12));
+        const size_t before = snap.marks.size();
+        AddBody(snap, f, ref, std::max(3.0, disc), {255, 200, 160}, label, nameColor, nameSize);
+        if (snap.marks.size() == before) continue;
+        const RenderMark body = snap.marks.back();
+        int line = 1;
+        if (Flag(e, ref + ".Magnitude.Visible")) AddTextUnder(snap, body, line++, MagnitudeText(e, ref), nameColor, nameSize);
+        if (Flag(e, ref + ".Date.Visible")) AddTextUnder(snap, body, line++, date, nameColor, nameSize);
     }
     AddPlanetMoons(snap, f);
     for (const char* kind : {"Comet", "MinorPlanet"}) {
-        const int count = int(Number(e, std::string("Solar.") + kind + ".Count"));
+        const std::string stem = std::string("Solar.") + kind;
+        const int count = int(Number(e, stem + ".Count"));
+        const ChartColor nameColor = Color(e, stem + ".Name.Color");
+        const int nameSize = int(Number(e, stem + ".Name.Size", 10));
+        const ChartColor magnitudeColor = Color(e, stem + ".Magnitude.Color");
+        const int magnitudeSize = int(Number(e, stem + ".Magnitude.Size", 10));
         for (int n = 1; n <= count; ++n) {
-            const std::string ref = std::string("Solar.") + kind + ".no" + std::to_string(n);
+            const std::string ref = stem + ".no" + std::to_string(n);
             if (!Flag(e, ref + ".Visible")) continue;
-            AddBody(snap, f, ref, 2.5, {160, 255, 200}, e.Value(ref + ".Name"),
-                    Color(e, std::string("Solar.") + kind + ".Name.Color"),
-                    int(Number(e, std::string("Solar.") + kind + ".Name.Size", 10)));
+            if (Flag(e, ref + ".Orbit.InTheSky.Visible")) {
+                ChartObject obj;
+                obj.kind = kind[0] == 'C' ? ObjectKind::Comet : ObjectKind::MinorPlanet;
+                obj.index = n;
+                AddSkyTrack(snap, f, obj, Color(e, "Solar.Planet.Orbit.Color"));
+            }
+            const size_t before = snap.marks.size();
+            AddBody(snap, f, ref, 2.5, {160, 255, 200},
+                    BodyName(e, ref, e.Value(ref + ".JapaneseName"), e.Value(ref + ".EnglishName")), nameColor, nameSize);
+            if (snap.marks.size() == before) continue;
+            const RenderMark body = snap.marks.back();
+            if (kind[0] == 'C') AddCometTails(snap, f, ref, n, body);
+            int line = 1;
+            if (Flag(e, ref + ".Magnitude.Visible"))
+                AddTextUnder(snap, body, line++, MagnitudeText(e, ref), magnitudeColor, magnitudeSize);
+            if (Flag(e, ref + ".Date.Visible")) AddTextUnder(snap, body, line++, date, nameColor, nameSize);
         }
     }
-}
-
-// A mark of the small classes: a symbol with an optional label; not picked unless it has a reference.
-RenderMark SymbolMark(RenderMark::Shape shape, ScreenPoint at, double radius, ChartColor color, std::string label,
-                      ChartColor labelColor, int labelSize, int pickRank)
-{
-    RenderMark m;
-    m.shape = shape;
-    m.at = at;
-    m.radius = radius;
-    m.color = color;
-    m.labelSize = label.empty() ? 0 : labelSize;
-    m.label = std::move(label);
-    m.labelColor = labelColor;
-    m.pickRank = pickRank;
-    return m;
 }
 
 // The small classes switched on: a small ring per object, its name under `<class>.Name.Visible`.
