@@ -807,7 +807,7 @@ void AddTextUnder(RenderSnapshot& snap, const RenderMark& body, int line, std::s
     RenderMark m;
     m.shape = RenderMark::Disc;
     m.radius = 0.0;
-    m.at = {body.at.x + body.radius, body.at.y - body.radius + line * (size + 2.0)};
+    m.at = {body.at.x + body.radius, body.at.y - body.radius + line * (size * 1.4 + 2.0)};
     m.color = color;
     m.label = std::move(text);
     m.labelColor = color;
@@ -908,7 +908,7 @@ void AddCometTails(RenderSnapshot& snap, const ViewFrame& f, const std::string& 
             if (!p) return std::vector<ScreenPoint>{};
             pts.push_back(*p);
         }
-        pts.front() = head.at;  // exactly on the drawn nucleus
+        if (!pts.empty()) pts.front() = head.at;  // exactly on the drawn nucleus
         return pts;
     };
     struct Tail {
