@@ -362,20 +362,75 @@ void AddCurve(RenderSnapshot& snap, const ViewFrame& f, CoordSystem system, bool
     }
 }
 
+// A number written on a line of a coordinate system at (lon, lat) degrees of that system, when on the chart.
+void AddLineNumber(RenderSnapshot& snap, const ViewFrame& f, CoordSystem system, double lon, double lat, std::string text,
+                   const std::string& stem)
+{
+    const auto p = Project(f, system, InHours(system) ? lon / 15.0 : lon, lat);
+    if (!p || !OnScreen(snap, *p, 0)) return;
+    RenderMark m;
+    m.shape = RenderMark::Disc;
+    m.radius = 0.0;
+    m.at = *p;
+    m.label = std::move(text);
+    m.labelColor = Color(f.exec, stem + ".Number.Color");
+    m.labelSize = int(Number(f.exec, stem + ".Number.Size", 12));
+    m.pickRank = 96;
+    if (m.labelSize > 0) snap.marks.push_back(m);
+}
+
+std::string LongitudeText(CoordSystem system, double lon)
+{
+    char text[16];
+    if (InHours(system)) std::snprintf(text, sizeof text, "%gh", std::round(lon / 15.0 * 10.0) / 10.0);
+    else std::snprintf(text, sizeof text, "%g°", std::round(lon));
+    return text;
+}
+
+std::string LatitudeText(double lat)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%+g°", std::round(lat));
+    return text;
+}
+
+// The view centre in a system (degrees), for where a grid's numbers are written.
+std::pair<double, double> CentreIn(const ViewFrame& f, CoordSystem system)
+{
+    auto ra = ParseNumber(f.exec.Value("View.Center.Position.RA")), dec = ParseNumber(f.exec.Value("View.Center.Position.Dec"));
+    if (!ra || !dec) return {0.0, 0.0};
+    auto c = f.sky.Convert(CoordSystem::J2000, *ra, *dec, system);
+    if (!c) return {0.0, 0.0};
+    return {c->first * (InHours(system) ? 15.0 : 1.0), c->second};
+}
+
 void AddGrid(RenderSnapshot& snap, const ViewFrame& f, const std::string& name, CoordSystem system)
 {
     const std::string stem = "CoordinatesLine." + name;
     if (!Flag(f.exec, stem + ".Visible")) return;
     const ChartColor color = Color(f.exec, stem + ".Color");
     const double step = std::max(1.0, Number(f.exec, stem + ".Interval", 10.0));
+    const double lonStep = step * (InHours(system) ? 1.5 : 1.0);
     for (double lat = -90.0 + step; lat < 90.0; lat += step) AddCurve(snap, f, system, true, lat, color);
-    for (double lon = 0.0; lon < 360.0; lon += step * (InHours(system) ? 1.5 : 1.0)) AddCurve(snap, f, system, false, lon, color);
+    for (double lon = 0.0; lon < 360.0; lon += lonStep) AddCurve(snap, f, system, false, lon, color);
+    if (!Flag(f.exec, stem + ".Number.Visible")) return;
+    // Each parallel numbered where it crosses the centre's meridian, each meridian where it crosses the
+    // centre's parallel (kept off the poles, where the meridians meet).
+    const auto [clon, clat] = CentreIn(f, system);
+    const double onMeridian = std::floor(clon / lonStep + 0.5) * lonStep;
+    for (double lat = -90.0 + step; lat < 90.0; lat += step) AddLineNumber(snap, f, system, onMeridian, lat, LatitudeText(lat), stem);
+    const double onParallel = std::clamp(std::floor(clat / step + 0.5) * step, -80.0, 80.0);
+    for (double lon = 0.0; lon < 360.0; lon += lonStep) AddLineNumber(snap, f, system, lon, onParallel, LongitudeText(system, lon), stem);
 }
 
 void AddLine(RenderSnapshot& snap, const ViewFrame& f, const std::string& name, CoordSystem system)
 {
     const std::string stem = "CoordinatesLine." + name;
-    if (Flag(f.exec, stem + ".Visible")) AddCurve(snap, f, system, true, 0.0, Color(f.exec, stem + ".Color"));
+    if (!Flag(f.exec, stem + ".Visible")) return;
+    AddCurve(snap, f, system, true, 0.0, Color(f.exec, stem + ".Color"));
+    if (!Flag(f.exec, stem + ".Number.Visible")) return;
+    const double step = InHours(system) ? 15.0 : 10.0;  // every hour, or every ten degrees
+    for (double lon = 0.0; lon < 360.0; lon += step) AddLineNumber(snap, f, system, lon, 0.0, LongitudeText(system, lon), stem);
 }
 
 void AddHorizon(RenderSnapshot& snap, const ViewFrame& f)
@@ -556,11 +611,15 @@ void AddDeepSky(RenderSnapshot& snap, const ViewFrame& f)
         kindStyle[k] = {Flag(e, stem + ".Mark.Visible"), Flag(e, stem + ".Number.Visible"), Flag(e, stem + ".Name.Visible"),
                         Color(e, stem + ".Mark.Color"), Color(e, stem + ".Name.Color"), int(Number(e, stem + ".Name.Size", 12))};
     }
-    bool catalogueMark[3], catalogueNumber[3];
+    bool catalogueMark[3], catalogueNumber[3], catalogueName[3], catalogueMagnitude[3], kindMagnitude[7];
     for (int c = 0; c < 3; ++c) {
         catalogueMark[c] = Flag(e, std::string("DeepSky.") + catalogueWords[c] + ".Mark.Visible");
         catalogueNumber[c] = Flag(e, std::string("DeepSky.") + catalogueWords[c] + ".Number.Visible");
+        catalogueName[c] = Flag(e, std::string("DeepSky.") + catalogueWords[c] + ".Name.Visible");
+        catalogueMagnitude[c] = Flag(e, std::string("DeepSky.") + catalogueWords[c] + ".Magnitude.Visible");
     }
+    for (size_t k = 0; k < 7; ++k) kindMagnitude[k] = Flag(e, "DeepSky." + std::string(kinds[k]) + ".Magnitude.Visible");
+    const bool magnitude = Flag(e, "DeepSky.Magnitude.Visible");
     for (size_t i = 0; i < cat->deepSky.size(); ++i) {
         const DeepSkyEntry& o = cat->deepSky[i];
         // A Messier object is drawn once, as M.
@@ -583,7 +642,12 @@ void AddDeepSky(RenderSnapshot& snap, const ViewFrame& f)
         std::string label;
         if (number && style.number && catalogueNumber[c])
             label = (o.catalogue == 'M' ? "M" : o.catalogue == 'N' ? "NGC" : "IC") + std::to_string(o.number);
-        if (name && !o.name.empty() && style.name) label += (label.empty() ? "" : " ") + o.name;
+        if (name && !o.name.empty() && style.name && catalogueName[c]) label += (label.empty() ? "" : " ") + o.name;
+        if (magnitude && kindMagnitude[o.type] && catalogueMagnitude[c] && std::isfinite(o.mag)) {
+            char text[16];
+            std::snprintf(text, sizeof text, "%.1f", o.mag);
+            label += (label.empty() ? "" : " ") + std::string(text);
+        }
         if (!label.empty()) {
             m.label = label;
             m.labelColor = style.nameColor;
@@ -940,6 +1004,52 @@ void AddCometTails(RenderSnapshot& snap, const ViewFrame& f, const std::string& 
     }
 }
 
+// The Earth's umbra and penumbra where the Moon's orbit crosses them: circles round the point opposite the
+// Sun, of the radii that eclipse predictions use (the atmosphere widens the shadow by a fiftieth).
+void AddEarthShadow(RenderSnapshot& snap, const ViewFrame& f)
+{
+    const ChartExecutor& e = f.exec;
+    const bool umbra = Flag(e, "Solar.Planet.Earth.Umbra.Outline.Visible");
+    const bool penumbra = Flag(e, "Solar.Planet.Earth.Penumbra.Outline.Visible");
+    if (!umbra && !penumbra) return;
+    const auto ra = ParseNumber(e.Value("Solar.Sun.Position.RA")), dec = ParseNumber(e.Value("Solar.Sun.Position.Dec"));
+    const auto moonKm = ParseNumber(e.Value("Solar.Planet.Earth.Satellite.Moon.GeocentricDistance"));
+    const auto sunAu = ParseNumber(e.Value("Solar.Sun.TopocentricDistance"));
+    if (!ra || !dec || !moonKm || *moonKm <= 0.0) return;
+    const double moonParallax = std::asin(6378.14 / *moonKm) / kDeg;
+    const double sunParallax = 8.794 / 3600.0 / sunAu.value_or(1.0);
+    const double sunRadius = Number(e, "Solar.Sun.Dm", 0.533) / 2.0;
+    double axis[3];
+    UnitVector(std::fmod(*ra * 15.0 + 180.0, 360.0), -*dec, axis);
+    double east[3] = {-axis[1], axis[0], 0.0};
+    const double en = std::hypot(east[0], east[1]);
+    if (en < 1e-9) east[0] = 1.0, east[1] = 0.0;
+    else east[0] /= en, east[1] /= en;
+    const double north[3] = {axis[1] * east[2] - axis[2] * east[1], axis[2] * east[0] - axis[0] * east[2],
+                             axis[0] * east[1] - axis[1] * east[0]};
+    auto circle = [&](double radiusDeg, ChartColor color) {
+        RenderLine line;
+        line.color = color;
+        const double r = radiusDeg * kDeg;
+        for (int i = 0; i <= 72; ++i) {
+            const double a = i * M_PI / 36;
+            double v[3];
+            for (int k = 0; k < 3; ++k) v[k] = axis[k] * std::cos(r) + (east[k] * std::cos(a) + north[k] * std::sin(a)) * std::sin(r);
+            const double lon = std::fmod(std::atan2(v[1], v[0]) / kDeg + 360.0, 360.0), lat = std::asin(std::clamp(v[2], -1.0, 1.0)) / kDeg;
+            const auto p = Project(f, CoordSystem::J2000, lon / 15.0, lat);
+            if (!p) {
+                if (line.points.size() > 1) snap.lines.push_back(line);
+                line.points.clear();
+                continue;
+            }
+            line.points.push_back(*p);
+        }
+        if (line.points.size() > 1) snap.lines.push_back(line);
+    };
+    if (umbra) circle(1.02 * (0.998340 * moonParallax - sunRadius + sunParallax), Color(e, "Solar.Earth.Umbra.Outline.Color"));
+    if (penumbra) circle(1.02 * (0.998340 * moonParallax + sunRadius + sunParallax), Color(e, "Solar.Earth.Penumbra.Outline.Color"));
+}
+
 // The name a body is labelled with under its Japanese and English name switches ("" with both off).
 std::string BodyName(const ChartExecutor& e, const std::string& ref, std::string_view japanese, std::string_view english)
 {
@@ -957,19 +1067,41 @@ void AddSolarSystem(RenderSnapshot& snap, const ViewFrame& f)
         const double minimum = Number(e, stem + ".Disk.MinimumSize", 10) / 2.0;
         return std::max(minimum, trueDiameterDeg * ppd / 2.0);
     };
-    if (Flag(e, "Solar.Sun.Surface.Visible") || Flag(e, "Solar.Sun.Outline.Visible"))
-        AddBody(snap, f, "Solar.Sun", discRadius("Solar.Sun", Number(e, "Solar.Sun.Dm", 0.533)), {255, 230, 120},
-                Flag(e, "Solar.Sun.JapaneseName.Visible") ? "太陽" : "", Color(e, "Solar.Sun.Name.Color"),
-                int(Number(e, "Solar.Sun.Name.Size", 10)));
-    if (Flag(e, moon + ".Surface.Visible") || Flag(e, moon + ".Outline.Visible")) {
-        const size_t before = snap.marks.size();
-        AddBody(snap, f, moon, discRadius(moon, Number(e, "Solar.Moon.Dm", 0.52)), {220, 220, 200},
-                Flag(e, moon + ".JapaneseName.Visible") ? "月" : "", Color(e, moon + ".Name.Color"),
-                int(Number(e, moon + ".Name.Size", 10)));
-        if (snap.marks.size() > before) ShowMoonPhase(snap.marks.back(), f);
-    }
-    const bool names = Flag(e, "Solar.Planet.Name.Visible");
     const std::string date = ChartDate(e);
+    // The Sun and the Moon: a disc (surface), or only its rim in the outline colour; the name in the language
+    // chosen, the date under it; the Sun's halo a soft glow three times its size.
+    struct Disc {
+        std::string ref, stem;
+        double diameter;
+        ChartColor color;
+        const char *japanese, *english;
+    };
+    for (const Disc& d : {Disc{"Solar.Sun", "Solar.Sun", Number(e, "Solar.Sun.Dm", 0.533), {255, 230, 120}, "太陽", "Sun"},
+                          Disc{moon, "Solar.Moon", Number(e, "Solar.Moon.Dm", 0.52), {220, 220, 200}, "月", "Moon"}}) {
+        const bool surface = Flag(e, d.ref + ".Surface.Visible"), outline = Flag(e, d.ref + ".Outline.Visible");
+        if (!surface && !outline) continue;
+        const size_t before = snap.marks.size();
+        const ChartColor nameColor = Color(e, d.stem + ".Name.Color");
+        const int nameSize = int(Number(e, d.stem + ".Name.Size", 10));
+        AddBody(snap, f, d.ref, discRadius(d.ref, d.diameter), d.color, BodyName(e, d.ref, d.japanese, d.english), nameColor, nameSize);
+        if (snap.marks.size() == before) continue;
+        RenderMark& body = snap.marks.back();
+        if (d.ref == moon) ShowMoonPhase(body, f);
+        if (!surface) {
+            body.shape = RenderMark::Circle;
+            body.color = Color(e, d.stem + ".Outline.Color");
+        }
+        const RenderMark copy = body;
+        if (d.ref == "Solar.Sun" && Flag(e, "Solar.Sun.Halo.Visible") && OnScreen(snap, copy.at, 3.0 * copy.radius)) {
+            std::vector<ScreenPoint> glow;
+            for (int i = 0; i < 48; ++i)
+                glow.push_back({copy.at.x + 3.0 * copy.radius * std::cos(i * M_PI / 24), copy.at.y + 3.0 * copy.radius * std::sin(i * M_PI / 24)});
+            snap.areas.push_back(RenderAreaLayer{{glow}, {255, 240, 200}, 0.3});
+        }
+        if (Flag(e, d.ref + ".Date.Visible")) AddTextUnder(snap, copy, 1, date, nameColor, nameSize);
+    }
+    AddEarthShadow(snap, f);
+    const bool names = Flag(e, "Solar.Planet.Name.Visible");
     const auto words = PlanetWords();
     for (const SolarBodyName& b : SolarBodies()) {
         if (b.ephemerisCode < 1 || b.key == "earth") continue;
@@ -1224,6 +1356,68 @@ void AddUserObjects(RenderSnapshot& snap, const ViewFrame& f)
     }
 }
 
+// The galactic centre and north pole, and the apex of the Sun's way among the stars, with their names.
+void AddSkyPoints(RenderSnapshot& snap, const ViewFrame& f)
+{
+    struct Point {
+        const char* key;
+        double raHours, decDeg;
+        const char* name;
+    };
+    static const Point points[] = {{"GalacticCenterAndPole", 17.761122, -29.007811, "銀河中心"},
+                                   {"GalacticCenterAndPole", 12.857143, 27.128336, "銀河北極"},
+                                   {"SolarMotion", 18.0, 30.0, "太陽向点"}};
+    const ChartColor color{255, 190, 130};
+    for (const Point& pt : points) {
+        const std::string key = pt.key;
+        if (!Flag(f.exec, key + ".Visible")) continue;
+        const auto p = Project(f, CoordSystem::J2000, pt.raHours, pt.decDeg);
+        if (!p || !OnScreen(snap, *p, 20)) continue;
+        snap.marks.push_back(SymbolMark(RenderMark::Circle, *p, 5.0, color, Flag(f.exec, key + ".Name.Visible") ? pt.name : "",
+                                        color, 10, 80));
+    }
+}
+
+// A camera frame and, when its guider is shown and has a size, the guide chip's frame beside it: on the
+// frame's lower side at the guider's distance, turned with the frame.
+void AddFrame(RenderSnapshot& snap, const ChartExecutor& e, const std::string& stem, ScreenPoint at, double ppd, ChartColor color)
+{
+    const RenderMark m = Frame(e, stem, at, ppd, color);
+    snap.marks.push_back(m);
+    if (!Flag(e, stem + ".Guider.Visible")) return;
+    const double focal = std::max(1.0, Number(e, stem + ".FocalLength", 1000));
+    const double gw = Number(e, stem + ".Guider.HorizontalSize"), gh = Number(e, stem + ".Guider.VerticalSize");
+    if (gw <= 0.0 || gh <= 0.0) return;
+    const double d = std::atan(Number(e, stem + ".Guider.Distance") / focal) / kDeg * ppd;
+    const double turn = -m.rollDeg * kDeg;
+    RenderMark g = m;
+    g.at = {at.x - d * std::sin(turn), at.y + d * std::cos(turn)};
+    g.radius = std::atan(gw / (2.0 * focal)) / kDeg * ppd;
+    g.halfHeight = std::atan(gh / (2.0 * focal)) / kDeg * ppd;
+    g.reference.clear();
+    snap.marks.push_back(g);
+}
+
+// The mosaic: Row x Column frames overlapping by the given share, centred on the chart and turned together.
+void AddMosaic(RenderSnapshot& snap, const ChartExecutor& e, ScreenPoint centre, double ppd)
+{
+    if (!Flag(e, "MosaicOfField.Visible")) return;
+    const RenderMark one = Frame(e, "MosaicOfField", centre, ppd, Color(e, "AngleOfField.Color"));
+    const int rows = std::clamp(int(Number(e, "MosaicOfField.Row", 2)), 1, 20);
+    const int columns = std::clamp(int(Number(e, "MosaicOfField.Column", 2)), 1, 20);
+    const double keep = 1.0 - std::clamp(Number(e, "MosaicOfField.Overlap", 0.1), 0.0, 0.9);
+    const double turn = -one.rollDeg * kDeg;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            const double dx = (c - (columns - 1) / 2.0) * 2.0 * one.radius * keep;
+            const double dy = (r - (rows - 1) / 2.0) * 2.0 * one.halfHeight * keep;
+            RenderMark m = one;
+            m.at = {centre.x + dx * std::cos(turn) - dy * std::sin(turn), centre.y + dx * std::sin(turn) + dy * std::cos(turn)};
+            m.reference = "AngleOfField";
+            snap.marks.push_back(m);
+        }
+}
+
 void AddMarkers(RenderSnapshot& snap, const ViewFrame& f)
 {
     const ChartExecutor& e = f.exec;
@@ -1238,7 +1432,8 @@ void AddMarkers(RenderSnapshot& snap, const ViewFrame& f)
         m.reference = "FieldOfView";
         snap.marks.push_back(m);
     }
-    if (Flag(e, "AngleOfField.Visible")) snap.marks.push_back(Frame(e, "AngleOfField", centre, ppd, Color(e, "AngleOfField.Color")));
+    if (Flag(e, "AngleOfField.Visible")) AddFrame(snap, e, "AngleOfField", centre, ppd, Color(e, "AngleOfField.Color"));
+    AddMosaic(snap, e, centre, ppd);
     auto ra = ParseNumber(e.Value("TelescopePos.Position.RA"));
     auto dec = ParseNumber(e.Value("TelescopePos.Position.Dec"));
     if (Flag(e, "TelescopePos.Visible") && ra && dec) {
@@ -1250,7 +1445,7 @@ void AddMarkers(RenderSnapshot& snap, const ViewFrame& f)
             m.color = Color(e, "TelescopePos.Color");  // not picked by a click
             snap.marks.push_back(m);
             if (Flag(e, "TelescopePos.AngleOfField.Visible"))
-                snap.marks.push_back(Frame(e, "TelescopePos.AngleOfField", *p, ppd, Color(e, "AngleOfField.Color")));
+                AddFrame(snap, e, "TelescopePos.AngleOfField", *p, ppd, Color(e, "AngleOfField.Color"));
         }
     }
 }
@@ -1747,7 +1942,12 @@ RenderSnapshot BuildSnapshot(const ChartExecutor& exec, int width, int height)
     if (Flag(exec, "CoordinatesLine.Meridian.Visible")) {
         AddCurve(snap, f, CoordSystem::Horizontal, false, 0.0, Color(exec, "CoordinatesLine.Meridian.Color"));
         AddCurve(snap, f, CoordSystem::Horizontal, false, 180.0, Color(exec, "CoordinatesLine.Meridian.Color"));
+        if (Flag(exec, "CoordinatesLine.Meridian.Number.Visible"))  // the altitude every ten degrees, south and north
+            for (double az : {0.0, 180.0})
+                for (double alt = 10.0; alt < 90.0; alt += 10.0)
+                    AddLineNumber(snap, f, CoordSystem::Horizontal, az, alt, LatitudeText(alt).substr(1), "CoordinatesLine.Meridian");
     }
+    AddSkyPoints(snap, f);
     AddConstellations(snap, f);
     AddAsterisms(snap, f);
     AddChineseConstellations(snap, f);
