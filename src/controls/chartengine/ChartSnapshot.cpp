@@ -901,7 +901,8 @@ std::string MagnitudeText(const ChartExecutor& e, const std::string& ref)
 
 // The body's track among the stars: its places a month either side of the chart's time, a point every
 // two days, with a dot every ten days so that the way it moves can be read.
-void AddSkyTrack(RenderSnapshot& snap, const ViewFrame& f, const ChartObject& obj, ChartColor color)
+// With `perpendicular`, each dot is joined to the ecliptic straight down its circle of ecliptic longitude.
+void AddSkyTrack(RenderSnapshot& snap, const ViewFrame& f, const ChartObject& obj, ChartColor color, bool perpendicular)
 {
     SkyContext ctx = f.exec.Sky();
     const double now = ctx.jdUt;
@@ -924,9 +925,34 @@ void AddSkyTrack(RenderSnapshot& snap, const ViewFrame& f, const ChartObject& ob
         if (!line.points.empty() && std::hypot(p->x - line.points.back().x, p->y - line.points.back().y) > snap.width / 2.0)
             flush();
         line.points.push_back(*p);
-        if (day % 10 == 0 && day != 0) snap.marks.push_back(SymbolMark(RenderMark::Disc, *p, 1.5, color, "", color, 0, 95));
+        if (day % 10 != 0) continue;
+        if (day != 0) snap.marks.push_back(SymbolMark(RenderMark::Disc, *p, 1.5, color, "", color, 0, 95));
+        if (!perpendicular) continue;
+        const auto ecl = f.sky.Convert(CoordSystem::J2000, place->ra, place->dec, CoordSystem::Ecliptic);
+        const auto foot = ecl ? Project(f, CoordSystem::Ecliptic, ecl->first, 0.0) : std::nullopt;
+        if (foot) snap.lines.push_back(RenderLine{{*p, *foot}, color, 1.0});
     }
     flush();
+}
+
+// The motion vector: from the body's place to where it will be `span` days on, drawn `multiplier` times
+// as long.
+void AddMotionVector(RenderSnapshot& snap, const ViewFrame& f, const ChartObject& obj, const RenderMark& body,
+                     const std::string& kindStem)
+{
+    const ChartExecutor& e = f.exec;
+    if (!Flag(e, kindStem + ".Vector.Visible")) return;
+    SkyContext ctx = e.Sky();
+    ctx.jdUt += std::clamp(Number(e, kindStem + ".Vector.Span", 1), 1.0, 100.0);
+    const auto later = ChartSky(ctx, &e.State(), nullptr).PlaceOf(obj);
+    const auto now = ChartSky(e.Sky(), &e.State(), nullptr).PlaceOf(obj);
+    if (!later || !now) return;
+    const auto a = Project(f, CoordSystem::J2000, now->ra, now->dec), b = Project(f, CoordSystem::J2000, later->ra, later->dec);
+    if (!a || !b) return;
+    const double k = std::clamp(Number(e, kindStem + ".Vector.Multiplier", 1), 1.0, 100.0);
+    const ScreenPoint end{body.at.x + (b->x - a->x) * k, body.at.y + (b->y - a->y) * k};
+    if (std::hypot(end.x - body.at.x, end.y - body.at.y) > snap.width) return;  // across a whole-sky map's seam
+    snap.lines.push_back(RenderLine{{body.at, end}, Color(e, kindStem + ".Vector.Color"), 1.0});
 }
 
 // A comet's tails as the element record gives them: each as a soft surface (brighter near the nucleus)
@@ -1107,13 +1133,12 @@ void AddSolarSystem(RenderSnapshot& snap, const ViewFrame& f)
         if (b.ephemerisCode < 1 || b.key == "earth") continue;
         const std::string ref = "Solar.Planet." + std::string(b.english);
         if (!Flag(e, ref + ".Visible")) continue;
-        if (Flag(e, ref + ".Orbit.InTheSky.Visible")) {
-            ChartObject obj;
-            obj.kind = ObjectKind::Planet;
-            for (size_t i = 0; i < words.size(); ++i)
-                if (FoldAscii(words[i]) == FoldAscii(b.english)) obj.index = int(i);
-            AddSkyTrack(snap, f, obj, Color(e, "Solar.Planet.Orbit.Color"));
-        }
+        ChartObject obj;
+        obj.kind = ObjectKind::Planet;
+        for (size_t i = 0; i < words.size(); ++i)
+            if (FoldAscii(words[i]) == FoldAscii(b.english)) obj.index = int(i);
+        if (Flag(e, ref + ".Orbit.InTheSky.Visible"))
+            AddSkyTrack(snap, f, obj, Color(e, "Solar.Planet.Orbit.Color"), Flag(e, ref + ".Orbit.Perpendicular.Visible"));
         const std::string label = names ? BodyName(e, ref, b.japanese, b.english) : "";
         // A disc at its apparent size (times the multiplier) once that is larger than the dot.
         const double disc = Number(e, ref + ".Dm") / 7200.0 * Number(e, "Solar.Planet.Disk.Multiplier", 1) * ppd;
@@ -1123,6 +1148,7 @@ void AddSolarSystem(RenderSnapshot& snap, const ViewFrame& f)
         AddBody(snap, f, ref, std::max(3.0, disc), {255, 200, 160}, label, nameColor, nameSize);
         if (snap.marks.size() == before) continue;
         const RenderMark body = snap.marks.back();
+        AddMotionVector(snap, f, obj, body, "Solar.Planet");
         int line = 1;
         if (Flag(e, ref + ".Magnitude.Visible")) AddTextUnder(snap, body, line++, MagnitudeText(e, ref), nameColor, nameSize);
         if (Flag(e, ref + ".Date.Visible")) AddTextUnder(snap, body, line++, date, nameColor, nameSize);
@@ -1138,18 +1164,18 @@ void AddSolarSystem(RenderSnapshot& snap, const ViewFrame& f)
         for (int n = 1; n <= count; ++n) {
             const std::string ref = stem + ".no" + std::to_string(n);
             if (!Flag(e, ref + ".Visible")) continue;
-            if (Flag(e, ref + ".Orbit.InTheSky.Visible")) {
-                ChartObject obj;
-                obj.kind = kind[0] == 'C' ? ObjectKind::Comet : ObjectKind::MinorPlanet;
-                obj.index = n;
-                AddSkyTrack(snap, f, obj, Color(e, "Solar.Planet.Orbit.Color"));
-            }
+            ChartObject obj;
+            obj.kind = kind[0] == 'C' ? ObjectKind::Comet : ObjectKind::MinorPlanet;
+            obj.index = n;
+            if (Flag(e, ref + ".Orbit.InTheSky.Visible"))
+                AddSkyTrack(snap, f, obj, Color(e, "Solar.Planet.Orbit.Color"), Flag(e, stem + ".Orbit.Perpendicular.Visible"));
             const size_t before = snap.marks.size();
             AddBody(snap, f, ref, 2.5, {160, 255, 200},
                     BodyName(e, ref, e.Value(ref + ".JapaneseName"), e.Value(ref + ".EnglishName")), nameColor, nameSize);
             if (snap.marks.size() == before) continue;
             const RenderMark body = snap.marks.back();
             if (kind[0] == 'C') AddCometTails(snap, f, ref, n, body);
+            AddMotionVector(snap, f, obj, body, stem);
             int line = 1;
             if (Flag(e, ref + ".Magnitude.Visible"))
                 AddTextUnder(snap, body, line++, MagnitudeText(e, ref), magnitudeColor, magnitudeSize);

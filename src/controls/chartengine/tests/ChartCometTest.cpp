@@ -117,7 +117,7 @@ protected:
         Load(HaleBopp());
         engine.Doit("Location = location(139.69, 35.69, 40); Time.Timezone = 9; Time = UT(1997,4,1,12,0,0);"
                     "View.Mode = Mode(EQT); View.Angle = 20; Star.Visible = FALSE; Milkyway.Visible = FALSE;"
-                    "Constellation.Line.Visible = FALSE; DeepSky.Mark.Visible = FALSE; Solar.Comet.no1.Visible = TRUE;"
+                    "Constellation.Line.Visible = FALSE; DeepSky.Mark.Visible = FALSE; Solar.Comet.no1.Visible = TRUE; Solar.Comet.Vector.Visible = FALSE;"
                     "View.Center = Solar.Comet.no1");
     }
     RenderSnapshot Frame()
