@@ -941,7 +941,7 @@ void AddMotionVector(RenderSnapshot& snap, const ViewFrame& f, const ChartObject
                      const std::string& kindStem)
 {
     const ChartExecutor& e = f.exec;
-    if (!Flag(e, kindStem + ".Vector.Visible")) return;
+    if (!Flag(e, kindStem + ".Vector.Visible") || !OnScreen(snap, body.at, 50)) return;
     SkyContext ctx = e.Sky();
     ctx.jdUt += std::clamp(Number(e, kindStem + ".Vector.Span", 1), 1.0, 100.0);
     const auto later = ChartSky(ctx, &e.State(), nullptr).PlaceOf(obj);
