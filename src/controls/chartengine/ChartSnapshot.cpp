@@ -1871,22 +1871,56 @@ void BuildSolarSystemView(RenderSnapshot& snap, const ChartExecutor& e, bool ove
         if (flipV) sy = -sy;
         return ScreenPoint{snap.width / 2.0 + sx, snap.height / 2.0 - sy};
     };
-    const ChartColor orbitColor = Color(e, "Solar.Planet.Orbit.Color");
+    const ChartColor orbitColor = Color(e, "Solar.Planet.Orbit.Color"), planeColor = Color(e, "Solar.Planet.OrbitalPlane.Color");
     const bool names = Flag(e, "Solar.Planet.Name.Visible");
+    // Heliocentric rectangular places (ecliptic, AU) as the view shows them.
+    auto placeXyz = [&](double x, double y, double z) {
+        const double r = std::sqrt(x * x + y * y + z * z);
+        ln_helio_posn h{std::atan2(y, x) / kDeg, r > 0 ? std::asin(std::clamp(z / r, -1.0, 1.0)) / kDeg : 0.0, r};
+        return place(h);
+    };
+    // An orbit given as points in space: its line, its plane as a faint surface between it and the Sun, a
+    // circle in the ecliptic as far out as the orbit reaches, and perpendiculars from the orbit down to the
+    // ecliptic, as the switches say.
+    auto drawOrbit = [&](const std::vector<std::array<double, 3>>& pts, bool closed, bool line, bool plane, bool ecliptic,
+                         bool perpendicular) {
+        if (pts.size() < 2) return;
+        std::vector<ScreenPoint> path;
+        for (const auto& q : pts) path.push_back(placeXyz(q[0], q[1], q[2]));
+        if (line) snap.lines.push_back(RenderLine{path, orbitColor, 1.0});
+        if (plane) {
+            std::vector<ScreenPoint> surface = path;
+            if (!closed) surface.push_back({snap.width / 2.0, snap.height / 2.0});
+            snap.areas.push_back(RenderAreaLayer{{surface}, planeColor, 0.25});
+        }
+        if (ecliptic) {
+            double reach = 0.0;
+            for (const auto& q : pts) reach = std::max(reach, std::hypot(q[0], q[1]));
+            RenderLine circle;
+            circle.color = planeColor;
+            for (int i = 0; i <= 96; ++i)
+                circle.points.push_back(placeXyz(reach * std::cos(i * M_PI / 48), reach * std::sin(i * M_PI / 48), 0.0));
+            snap.lines.push_back(circle);
+        }
+        if (perpendicular)
+            for (size_t i = 0; i < pts.size(); i += std::max<size_t>(1, pts.size() / 24))
+                snap.lines.push_back(RenderLine{{path[i], placeXyz(pts[i][0], pts[i][1], 0.0)}, orbitColor, 1.0});
+    };
     for (const SpacePlanet& p : kSpacePlanets) {
         const std::string ref = "Solar.Planet." + std::string(p.english);
         if (!Flag(e, ref + ".Visible")) continue;
-        if (Flag(e, ref + ".Orbit.Visible")) {
+        {
             // One revolution from the present place, closed.
             constexpr int kSteps = 120;
-            RenderLine orbit;
-            orbit.color = orbitColor;
+            std::vector<std::array<double, 3>> pts;
             for (int i = 0; i <= kSteps; ++i) {
                 ln_helio_posn h{};
                 p.helio(jd + p.periodDays * (i % kSteps) / kSteps, &h);
-                orbit.points.push_back(place(h));
+                const double l = h.L * kDeg, b = h.B * kDeg;
+                pts.push_back({h.R * std::cos(b) * std::cos(l), h.R * std::cos(b) * std::sin(l), h.R * std::sin(b)});
             }
-            snap.lines.push_back(orbit);
+            drawOrbit(pts, true, Flag(e, ref + ".Orbit.Visible"), Flag(e, ref + ".OrbitalPlane.Visible"),
+                      Flag(e, ref + ".EclipticPlane.Visible"), Flag(e, ref + ".Orbit.Perpendicular.Visible"));
         }
         ln_helio_posn h{};
         p.helio(jd, &h);
@@ -1895,18 +1929,59 @@ void BuildSolarSystemView(RenderSnapshot& snap, const ChartExecutor& e, bool ove
         m.radius = 3.0;
         m.color = p.english == "Earth" ? ChartColor{110, 160, 255} : ChartColor{255, 200, 160};
         for (const SolarBodyName& b : SolarBodies())
-            if (b.english == p.english && names && Flag(e, ref + ".JapaneseName.Visible")) m.label = std::string(b.japanese);
+            if (b.english == p.english && names) m.label = BodyName(e, ref, b.japanese, b.english);
         m.labelColor = Color(e, "Solar.Planet.Name.Color");
         m.labelSize = m.label.empty() ? 0 : int(Number(e, "Solar.Planet.Name.Size", 12));
         m.reference = ref;
         m.pickRank = 3;
         snap.marks.push_back(m);
     }
+    // Comets and minor planets: the orbit from the elements (a whole ellipse, or the arc of an open orbit out
+    // to 50 AU), and the body where it is, with its name under the name switches.
+    for (const char* kind : {"Comet", "MinorPlanet"}) {
+        const std::string stem = std::string("Solar.") + kind;
+        const DataListState& list = e.State().lists[kind[0] == 'C' ? 0 : 1];
+        if (!list.elements) continue;
+        const bool plane = Flag(e, stem + ".OrbitalPlane.Visible"), ecliptic = Flag(e, stem + ".EclipticPlane.Visible");
+        const bool perpendicular = Flag(e, stem + ".Orbit.Perpendicular.Visible");
+        for (size_t n = 1; n <= list.elements->objects.size(); ++n) {
+            const std::string ref = stem + ".no" + std::to_string(n);
+            if (!Flag(e, ref + ".Visible")) continue;
+            const ElementRecord& r = ChooseElementSet(*list.elements, list.elements->objects[n - 1], jd);
+            if (!r.usable) continue;
+            const double w = r.peri * kDeg, node = r.node * kDeg, inc = r.incl * kDeg;
+            const double reach = r.e < 1.0 ? M_PI : std::min(std::acos(std::max(-1.0, -1.0 / r.e)) - 1e-3,
+                                                              std::acos(std::clamp((r.q * (1 + r.e) / 50.0 - 1.0) / r.e, -1.0, 1.0)));
+            std::vector<std::array<double, 3>> pts;
+            for (int i = 0; i <= 180; ++i) {
+                const double nu = -reach + 2.0 * reach * i / 180.0;
+                const double rad = r.q * (1.0 + r.e) / (1.0 + r.e * std::cos(nu)), u = w + nu;
+                pts.push_back({rad * (std::cos(node) * std::cos(u) - std::sin(node) * std::sin(u) * std::cos(inc)),
+                               rad * (std::sin(node) * std::cos(u) + std::cos(node) * std::sin(u) * std::cos(inc)),
+                               rad * std::sin(u) * std::sin(inc)});
+            }
+            drawOrbit(pts, r.e < 1.0, Flag(e, ref + ".Orbit.Visible"), plane, ecliptic, perpendicular);
+            // The body: its equatorial J2000 place turned back to the ecliptic.
+            const SpaceVector q = OrbitHeliocentric(r, jd);
+            constexpr double kObliquity = 23.4392911 * kDeg;
+            RenderMark m;
+            m.at = placeXyz(q[0], q[1] * std::cos(kObliquity) + q[2] * std::sin(kObliquity),
+                            -q[1] * std::sin(kObliquity) + q[2] * std::cos(kObliquity));
+            m.radius = 2.5;
+            m.color = {160, 255, 200};
+            m.label = BodyName(e, ref, e.Value(ref + ".JapaneseName"), e.Value(ref + ".EnglishName"));
+            m.labelColor = Color(e, stem + ".Name.Color");
+            m.labelSize = m.label.empty() ? 0 : int(Number(e, stem + ".Name.Size", 10));
+            m.reference = ref;
+            m.pickRank = kind[0] == 'C' ? 4 : 5;
+            snap.marks.push_back(m);
+        }
+    }
     RenderMark sun;
     sun.at = {snap.width / 2.0, snap.height / 2.0};
     sun.radius = 5.0;
     sun.color = {255, 230, 120};
-    if (Flag(e, "Solar.Sun.JapaneseName.Visible")) sun.label = "太陽";
+    sun.label = BodyName(e, "Solar.Sun", "太陽", "Sun");
     sun.labelColor = Color(e, "Solar.Sun.Name.Color");
     sun.labelSize = sun.label.empty() ? 0 : int(Number(e, "Solar.Sun.Name.Size", 10));
     sun.reference = "Solar.Sun";
