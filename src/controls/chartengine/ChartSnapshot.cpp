@@ -619,7 +619,8 @@ void AddDeepSky(RenderSnapshot& snap, const ViewFrame& f)
         catalogueMagnitude[c] = Flag(e, std::string("DeepSky.") + catalogueWords[c] + ".Magnitude.Visible");
     }
     for (size_t k = 0; k < 7; ++k) kindMagnitude[k] = Flag(e, "DeepSky." + std::string(kinds[k]) + ".Magnitude.Visible");
-    const bool magnitude = Flag(e, "DeepSky.Magnitude.Visible");
+    const bool magnitude = Flag(e, "DeepSky.Magnitude.Visible"), outline = Flag(e, "DeepSky.Outline.Visible");
+    const ChartColor outlineColor = Color(e, "DeepSky.Outline.Color");
     for (size_t i = 0; i < cat->deepSky.size(); ++i) {
         const DeepSkyEntry& o = cat->deepSky[i];
         // A Messier object is drawn once, as M.
@@ -656,6 +657,18 @@ void AddDeepSky(RenderSnapshot& snap, const ViewFrame& f)
         m.reference = "DeepSky.No" + std::to_string(i + 1);
         m.pickRank = 30;
         snap.marks.push_back(m);
+        // The outline at the object's true size and shape, once that is larger than its symbol.
+        const double trueRadius = o.major / 60.0 / 2.0 * ppd;
+        if (outline && trueRadius > 4.0) {
+            const double minor = o.minor > 0 ? trueRadius * o.minor / o.major : trueRadius, turn = -o.angle * kDeg;
+            RenderLine ring;
+            ring.color = outlineColor;
+            for (int k = 0; k <= 48; ++k) {
+                const double t = k * M_PI / 24, x = minor * std::cos(t), y = trueRadius * std::sin(t);
+                ring.points.push_back({m.at.x + x * std::cos(turn) - y * std::sin(turn), m.at.y + x * std::sin(turn) + y * std::cos(turn)});
+            }
+            snap.lines.push_back(ring);
+        }
     }
 }
 
@@ -1935,6 +1948,10 @@ void BuildSolarSystemView(RenderSnapshot& snap, const ChartExecutor& e, bool ove
         m.reference = ref;
         m.pickRank = 3;
         snap.marks.push_back(m);
+        int line = 1;
+        const int textSize = int(Number(e, "Solar.Planet.Name.Size", 12));
+        if (Flag(e, ref + ".Magnitude.Visible")) AddTextUnder(snap, m, line++, MagnitudeText(e, ref), m.labelColor, textSize);
+        if (Flag(e, ref + ".Date.Visible")) AddTextUnder(snap, m, line++, ChartDate(e), m.labelColor, textSize);
     }
     // Comets and minor planets: the orbit from the elements (a whole ellipse, or the arc of an open orbit out
     // to 50 AU), and the body where it is, with its name under the name switches.
