@@ -146,21 +146,22 @@ std::string Fold(std::string s)
     return s;
 }
 
-// A comet with both tails and a minor planet, so that their switches have something to draw.
-std::string SwitchElements()
+// A comet with both tails, or a minor planet, so that their switches have something to draw.
+std::string SwitchElements(char kind)
 {
-    auto record = [](char kind, const char* name, const std::string& orbit, const char* tails) {
+    auto record = [](char letter, const char* name, const std::string& orbit, const char* tails) {
         std::string rec(415, ' ');
-        rec[0] = kind;
+        rec[0] = letter;
         rec.replace(20, std::strlen(name), name);
         rec.replace(51, orbit.size(), orbit);
         rec.replace(143, std::strlen(tails), tails);
         rec.replace(188, std::strlen(name), name);
         return rec + "\r\n";
     };
-    return record('C', "Hale-Bopp",
-                  "19970330.937848 0.99496070  0.91741434 130.662021 282.948754  89.217090 2000.0   4.00  4.00", "0.25 0.40 1.0") +
-           record('M', "Ceres", "20221206.865366 0.07863576  2.54906386  73.531625  80.266436  10.586795 2000.0   3.33  0.12", "");
+    return kind == 'C' ? record('C', "Hale-Bopp",
+                                "19970330.937848 0.99496070  0.91741434 130.662021 282.948754  89.217090 2000.0   4.00  4.00",
+                                "0.25 0.40 1.0")
+                       : record('M', "Ceres", "20221206.865366 0.07863576  2.54906386  73.531625  80.266436  10.586795 2000.0   3.33  0.12", "");
 }
 
 struct Scene {
@@ -348,15 +349,16 @@ TEST_F(SkyWithData, EveryDisplaySwitchDrawsWhatItNames)
 {
     QTemporaryDir dir;
     ChartEngine engine;
-    const std::string elements = WriteFixtureFile(dir, "switches.eld", SwitchElements());
+    const std::string comets = WriteFixtureFile(dir, "comets.eld", SwitchElements('C'));
+    const std::string minorPlanets = WriteFixtureFile(dir, "minorplanets.eld", SwitchElements('M'));
     const std::string tle = WriteFixtureFile(dir, "satellites.tle",
                                              "ISS (ZARYA)\n"
                                              "1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2927\n"
                                              "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.72125391563537\n");
     const std::string adf = WriteFixtureFile(dir, "objects.adf", "Title=Test\nAlpha, 6.0, 10.0, 5.0\nBeta, 5.5, -20, 6\n");
     const std::string start = "Initialize Velar; Location = location(139.69, 35.69, 40); Time.Timezone = 9;"
-                              "Time = UT(1997,4,1,12,0,0); solar.comet.file = " + elements + "; solar.minorplanet.file = " +
-                              elements + "; Solar.Comet.no1.Visible = TRUE; Solar.MinorPlanet.no1.Visible = TRUE;"
+                              "Time = UT(1997,4,1,12,0,0); solar.comet.file = " + comets + "; solar.minorplanet.file = " +
+                              minorPlanets + "; Solar.Comet.no1.Visible = TRUE; Solar.MinorPlanet.no1.Visible = TRUE;"
                               "ADF.#1.File = \"" + adf + "\"; ADF.#1.Visible = TRUE";
     std::vector<std::string> faults;
     int judged = 0;
