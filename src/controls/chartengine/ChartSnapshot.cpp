@@ -1187,7 +1187,8 @@ void AddSolarSystem(RenderSnapshot& snap, const ViewFrame& f)
                     BodyName(e, ref, e.Value(ref + ".JapaneseName"), e.Value(ref + ".EnglishName")), nameColor, nameSize);
             if (snap.marks.size() == before) continue;
             const RenderMark body = snap.marks.back();
-            if (kind[0] == 'C') AddCometTails(snap, f, ref, n, body);
+            // A tail reaches into the chart only from a nucleus not far outside it.
+            if (kind[0] == 'C' && OnScreen(snap, body.at, std::max(snap.width, snap.height))) AddCometTails(snap, f, ref, n, body);
             AddMotionVector(snap, f, obj, body, stem);
             int line = 1;
             if (Flag(e, ref + ".Magnitude.Visible"))
