@@ -472,6 +472,8 @@ void AddStars(RenderSnapshot& snap, const ViewFrame& f)
     const ChartExecutor& e = f.exec;
     if (!Flag(e, "Star.Visible")) return;
     const double limit = StarLimit(e), bright = Number(e, "Star.Brightness", 1.0);
+    // A fixed range also has a bright end: stars brighter than it are left out.
+    const double brightEnd = Flag(e, "Star.AutoMagnitudeLimit") ? -99.0 : Number(e, "Star.FixedMagnitudeLimit.Maximum", -2.0);
     // The label kinds in the order a label says them, each with its magnitude limit, colour and font size
     // (the variable letters in the Bayer letters' style); a label takes the style of its first part.
     const bool labels = Flag(e, "Star.Name.Visible");
@@ -495,6 +497,7 @@ void AddStars(RenderSnapshot& snap, const ViewFrame& f)
     for (size_t i = 0; i < cat->stars.size(); ++i) {
         const CatalogStar& s = cat->stars[i];
         if (s.mag > limit) break;  // brightest first
+        if (s.mag < brightEnd) continue;
         if (s.named && !Flag(e, "Star.NameNo" + std::to_string(s.named) + ".Visible")) continue;
         const auto [ra, dec] = StarPlace(s, rule);
         auto p = ProjectFast(f, ra * 15.0, dec);
@@ -536,6 +539,8 @@ void AddExtensionStars(RenderSnapshot& snap, const ViewFrame& f, double centreRa
     const ExtensionCatalog* ext = ActiveExtension(e.State());
     if (!ext || !Flag(e, "Star.Visible")) return;
     const double limit = StarLimit(e), bright = Number(e, "Star.Brightness", 1.0);
+    // A fixed range also has a bright end: stars brighter than it are left out.
+    const double brightEnd = Flag(e, "Star.AutoMagnitudeLimit") ? -99.0 : Number(e, "Star.FixedMagnitudeLimit.Maximum", -2.0);
     const double from = CurrentCatalogs()->faintest;  // brighter stars come from the standard data
     if (limit <= from) return;
     int classMask = 0;

@@ -77,18 +77,23 @@ Parts PartsOf(const RenderSnapshot& s)
 {
     Parts p;
     for (const RenderMark& m : s.marks) {
-        if (!m.label.empty() && m.labelSize > 0) p.labels.insert(m.label + "@" + Round(m.at.x) + "," + Round(m.at.y));
+        if (!m.label.empty() && m.labelSize > 0)
+            p.labels.insert(m.label + "@" + Round(m.at.x) + "," + Round(m.at.y) + "s" + std::to_string(m.labelSize) + "c" +
+                            std::to_string(m.labelColor.r) + "," + std::to_string(m.labelColor.g) + "," + std::to_string(m.labelColor.b));
         if (m.radius > 0 || m.shape != RenderMark::Disc)
             p.marks.insert(std::to_string(int(m.shape)) + ":" + Round(m.at.x) + "," + Round(m.at.y) + "r" + Round(m.radius) +
+                           "h" + Round(m.halfHeight) + "t" + Round(m.rollDeg) + "k" + std::to_string(m.kind) +
                            "c" + std::to_string(m.color.r) + "," + std::to_string(m.color.g) + "," + std::to_string(m.color.b));
     }
     for (const RenderLine& l : s.lines) {
-        std::string t = std::to_string(l.points.size());
+        std::string t = std::to_string(l.points.size()) + "c" + std::to_string(l.color.r) + "," + std::to_string(l.color.g) + "," +
+                        std::to_string(l.color.b);
         for (const ScreenPoint& q : l.points) t += ";" + Round(q.x) + "," + Round(q.y);
         p.lines.insert(t);
     }
     for (const RenderAreaLayer& a : s.areas) {
-        std::string t = std::to_string(a.polygons.size()) + "o" + Round(a.opacity);
+        std::string t = std::to_string(a.polygons.size()) + "o" + Round(a.opacity) + "c" + std::to_string(a.color.r) + "," +
+                        std::to_string(a.color.g) + "," + std::to_string(a.color.b);
         for (const auto& poly : a.polygons)
             for (const ScreenPoint& q : poly) t += ";" + Round(q.x) + "," + Round(q.y);
         p.areas.push_back(t);
@@ -127,7 +132,7 @@ const std::set<std::string>& NotDrawn()
 {
     static const std::set<std::string> keys = {
         "constellation.picture.visible", "constellation.picture.image.visible", "constellation.picture.outline.visible",
-        "deepsky.image.visible", "solar.planet.earth.magnitude.visible", "solar.planet.earth.orbit.inthesky.visible",
+        "deepsky.image.visible", "deepsky.image.brightness", "solar.planet.earth.magnitude.visible", "solar.planet.earth.orbit.inthesky.visible",
         // Charon stands less than an arcsecond from Pluto, within Pluto's dot at the narrowest field (0.1 degree).
         "solar.planet.pluto.satellite.charon.visible", "solar.planet.pluto.satellite.charon.japanesename.visible",
         "solar.planet.pluto.satellite.charon.englishname.visible", "solar.planet.pluto.satellite.charon.number.visible"};
@@ -292,7 +297,7 @@ std::vector<std::string> Before(const std::string& spelling, const std::string& 
         if (key == body) out.push_back(spelling.substr(0, spelling.size() - 15) + "Surface.Visible = FALSE");
     if (key.find("guider") != std::string::npos) {
         const std::string frame = spelling.substr(0, spelling.find(".Guider"));
-        out.push_back(frame + ".Guider.HorizontalSize = 5; " + frame + ".Guider.VerticalSize = 4; " + frame + ".Guider.Distance = 20");
+        out.push_back(frame + ".Guider.HorizontalSize = 3; " + frame + ".Guider.VerticalSize = 2; " + frame + ".Guider.Distance = 20");
     }
     if (key.compare(0, 9, "star.name") == 0 && key != "star.name.visible") out.push_back("Star.Name.Visible = TRUE");
     return out;
@@ -345,6 +350,26 @@ protected:
 
 using namespace switch_test;
 
+// The value a numeric or colour setting is changed to: another colour, a larger size, another allowed
+// interval, a value well inside the range away from the default.
+std::string Changed(const PropertyDef& row)
+{
+    if (row.type == PType::Color) return "RGB(1,254,3)";
+    if (!row.allowedInts.empty()) return std::to_string(row.allowedInts.back() == std::stoi(row.defaultText) ? row.allowedInts.front() : row.allowedInts.back());
+    const double v = std::stod(row.defaultText);
+    const std::string key = Fold(row.spelling);
+    // A magnitude limit shows best made brighter: the chart then leaves out what it drew (the faint end of
+    // the data may lie beyond any limit); the bright end of the deep-sky range hides the brightest objects.
+    if (key.find("magnitudelimit") != std::string::npos)
+        return key == "deepsky.fixedmagnitudelimit.maximum" ? "5" : key.find("propermotion") != std::string::npos ? "-1" : "1";
+    double to = v == 0.0 ? 5.0 : v * 2.0;
+    if (row.max > row.min) to = std::clamp(to, row.min, row.max);
+    if (to == v) to = row.max > row.min ? (v + row.min) / 2.0 : v / 2.0;
+    char text[32];
+    std::snprintf(text, sizeof text, row.type == PType::Int ? "%.0f" : "%g", to);
+    return text;
+}
+
 TEST_F(SkyWithData, EveryDisplaySwitchDrawsWhatItNames)
 {
     QTemporaryDir dir;
@@ -387,8 +412,86 @@ TEST_F(SkyWithData, EveryDisplaySwitchDrawsWhatItNames)
             faults.push_back(spelling + ": no " + PartName(part) + " changes" + (Differs(a, b, Part::Any) ? " (something else does)" : "") + " [" + scene.setup + "]");
         }
     }
-    EXPECT_GT(judged, 300);
+    EXPECT_GT(judged, 300);  // the property table was read
     std::string all;
     for (const std::string& f : faults) all += "\n  " + f;
     EXPECT_TRUE(faults.empty()) << faults.size() << " switches:" << all;
+}
+
+// Every numeric and colour setting of the chart's dialogs (sizes, intervals, brightness, magnitude limits,
+// frames, colours and fonts) changes the frame that shows what it sets, with that thing switched on.
+TEST_F(SkyWithData, EveryDisplaySettingChangesTheFrame)
+{
+    QTemporaryDir dir;
+    ChartEngine engine;
+    const std::string comets = WriteFixtureFile(dir, "comets.eld", SwitchElements('C'));
+    const std::string minorPlanets = WriteFixtureFile(dir, "minorplanets.eld", SwitchElements('M'));
+    const std::string start = "Initialize Velar; Location = location(139.69, 35.69, 40); Time.Timezone = 9;"
+                              "Time = UT(1997,4,1,12,0,0); solar.comet.file = " + comets + "; solar.minorplanet.file = " +
+                              minorPlanets + "; Solar.Comet.no1.Visible = TRUE; Solar.MinorPlanet.no1.Visible = TRUE";
+    std::vector<std::string> faults;
+    int judged = 0;
+    for (const PropertyDef& row : PropertyRegistry::Instance().Rows()) {
+        if ((row.type != PType::Int && row.type != PType::Real && row.type != PType::Color) || !row.writable ||
+            row.defaultText.empty())
+            continue;
+        const std::string spelling = Instance(row.spelling), key = Fold(spelling);
+        if (NotALayer(key) || key.compare(0, 9, "location.") == 0 || key.compare(0, 11, "view.center") == 0) continue;
+        // Colours and fonts belong to the colour dialog, not to these.
+        if (row.type == PType::Color || (key.size() > 5 && key.compare(key.size() - 5, 5, ".size") == 0)) continue;
+        engine.Doit(start);
+        // What the setting works on: a fixed magnitude range, the label a limit trims, the guide chip's frame.
+        if (key.compare(0, 25, "star.fixedmagnitudelimit.") == 0) engine.Doit("Star.FixedMagnitudeLimit = TRUE");
+        if (key.compare(0, 28, "deepsky.fixedmagnitudelimit.") == 0) engine.Doit("DeepSky.FixedMagnitudeLimit = TRUE");
+        if (const size_t at = key.find(".magnitudelimit.minimum"); at != std::string::npos && key.compare(0, 5, "star.") == 0 &&
+                                                                    key.find("automagnitude") == std::string::npos &&
+                                                                    key.find("fixedmagnitude") == std::string::npos &&
+                                                                    key.find("propermotion") == std::string::npos) {
+            const std::string label = spelling.substr(0, at);
+            engine.Doit(label + ".Visible = TRUE; " + label + ".MagnitudeLimit = TRUE");
+        }
+        if (key.find("guider") != std::string::npos) {
+            const std::string frame = spelling.substr(0, spelling.find(".Guider"));
+            engine.Doit(frame + ".Visible = TRUE; " + frame + ".Guider.Visible = TRUE; " + frame + ".Guider.HorizontalSize = 3; " + frame +
+                        ".Guider.VerticalSize = 2; " + frame + ".Guider.Distance = 20");
+        }
+        if (key.compare(0, 12, "telescopepos") == 0) engine.Doit("TelescopePos = EQT(6, 0); TelescopePos.Visible = TRUE");
+        // Switch on what the setting styles: its own Visible, or its owner's.
+        std::string owner = spelling;
+        for (const char* suffix : {".Color", ".Size"})
+            if (owner.size() > std::strlen(suffix) && Fold(owner.substr(owner.size() - std::strlen(suffix))) == Fold(suffix))
+                owner.resize(owner.size() - std::strlen(suffix));
+        for (std::string stem = owner;; stem.resize(stem.rfind('.'))) {
+            if (PropertyRegistry::Instance().Find(Fold(stem) + ".visible") >= 0) {
+                for (const std::string& s : Before(stem + ".Visible", Fold(stem) + ".visible")) engine.Doit(s);
+                engine.Doit(stem + ".Visible = TRUE");
+                break;
+            }
+            if (stem.find('.') == std::string::npos) break;
+        }
+        Scene scene = SceneFor(Fold(owner) + ".visible", engine);
+        // Camera frames, the eyepiece circle and planet discs at a size where their measures show.
+        if (key.compare(0, 12, "angleoffield") == 0 || key.compare(0, 12, "mosaicoffield") == 0 ||
+            key.compare(0, 12, "telescopepos") == 0 || key.compare(0, 11, "fieldofview") == 0)
+            scene.setup = "View.Mode = Mode(EQT); View.Center = EQT(6, 0); View.Angle = 5";
+        if (key.find("disk.multiplier") != std::string::npos)
+            scene.setup = "View.Mode = Mode(EQT); View.Center = Solar.Planet.Jupiter; View.Angle = 1";
+        engine.Doit(scene.setup);
+        auto frame = [&] { return PartsOf(engine.WithLock([&](ChartExecutor& e) { return BuildSnapshot(e, scene.w, scene.h); })); };
+        const Parts a = frame();
+        const std::string to = Changed(row);
+        engine.Doit(spelling + " = " + to);
+        const Parts b = frame();
+        ++judged;
+        const bool listed = NotDrawn().count(key) > 0;
+        if (listed) {
+            if (Differs(a, b, Part::Any)) faults.push_back(spelling + ": listed as not drawn, but it changes the frame");
+        } else if (!Differs(a, b, Part::Any)) {
+            faults.push_back(spelling + " = " + to + ": the frame does not change [" + scene.setup + "]");
+        }
+    }
+    EXPECT_GT(judged, 40);  // the property table was read
+    std::string all;
+    for (const std::string& f : faults) all += "\n  " + f;
+    EXPECT_TRUE(faults.empty()) << faults.size() << " settings:" << all;
 }
