@@ -963,7 +963,7 @@ void AddMotionVector(RenderSnapshot& snap, const ViewFrame& f, const ChartObject
     SkyContext ctx = e.Sky();
     ctx.jdUt += std::clamp(Number(e, kindStem + ".Vector.Span", 1), 1.0, 100.0);
     const auto later = ChartSky(ctx, &e.State(), nullptr).PlaceOf(obj);
-    const auto now = ChartSky(e.Sky(), &e.State(), nullptr).PlaceOf(obj);
+    const auto now = f.sky.PlaceOf(obj);
     if (!later || !now) return;
     const auto a = Project(f, CoordSystem::J2000, now->ra, now->dec), b = Project(f, CoordSystem::J2000, later->ra, later->dec);
     if (!a || !b) return;

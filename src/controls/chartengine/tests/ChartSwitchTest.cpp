@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <cmath>
 #include <map>
@@ -189,7 +190,9 @@ Scene SceneFor(const std::string& key, ChartEngine& engine)
         const std::string moon = key.substr(0, key.find('.', key.find(".satellite.") + 11));
         const std::string was = engine.Doit("? " + moon + ".Visible");
         engine.Doit(moon + ".Visible = TRUE");
-        for (int hour = 12; hour < 36; hour += 3) {
+        static std::map<std::string, int> hours;  // found once for each moon
+        const auto known = hours.find(moon);
+        for (int hour = known == hours.end() ? 12 : known->second; hour < 36; hour += 3) {
             char text[200];
             std::snprintf(text, sizeof text, "Time = UT(1997,4,1,%d,0,0); View.Mode = Mode(EQT); View.Center = Solar.Planet.%s;"
                           "View.Angle = %g", hour, planet.c_str(), it == fields.end() ? 0.5 : it->second);
@@ -197,8 +200,11 @@ Scene SceneFor(const std::string& key, ChartEngine& engine)
             s.w = 600, s.h = 600;
             engine.Doit(s.setup);
             const RenderSnapshot snap = engine.WithLock([&](ChartExecutor& e) { return BuildSnapshot(e, s.w, s.h); });
-            if (std::any_of(snap.marks.begin(), snap.marks.end(), [&](const RenderMark& m) { return Fold(m.reference) == moon; }))
+            if (known != hours.end() ||
+                std::any_of(snap.marks.begin(), snap.marks.end(), [&](const RenderMark& m) { return Fold(m.reference) == moon; })) {
+                hours[moon] = hour;
                 break;
+            }
         }
         engine.Doit(moon + ".Visible = " + was);
         return s;
@@ -346,9 +352,6 @@ protected:
     }
 };
 
-}  // namespace switch_test
-
-using namespace switch_test;
 
 // The value a numeric or colour setting is changed to: another colour, a larger size, another allowed
 // interval, a value well inside the range away from the default.
@@ -370,7 +373,9 @@ std::string Changed(const PropertyDef& row)
     return text;
 }
 
-TEST_F(SkyWithData, EveryDisplaySwitchDrawsWhatItNames)
+// The switches of one group of the property table (a test each, so that each stays short in the
+// sanitizer builds), checked as the file's head says.
+void CheckSwitches(const std::function<bool(const std::string&)>& inGroup, int atLeast)
 {
     QTemporaryDir dir;
     ChartEngine engine;
@@ -390,11 +395,11 @@ TEST_F(SkyWithData, EveryDisplaySwitchDrawsWhatItNames)
     for (const PropertyDef& row : PropertyRegistry::Instance().Rows()) {
         if (row.type != PType::Bool || !row.writable || row.defaultText.empty()) continue;
         const std::string spelling = Instance(row.spelling), key = Fold(spelling);
-        if (NotALayer(key)) continue;
+        if (NotALayer(key) || !inGroup(key)) continue;
         // Comet tails belong to comets: a minor planet's tail switches are answered and never drawn.
         if (key.compare(0, 17, "solar.minorplanet") == 0 && key.find("tail") != std::string::npos) continue;
         engine.Doit(start);
-    engine.WithLock([&](ChartExecutor& e) { e.SetSatelliteFile(tle); });
+        engine.WithLock([&](ChartExecutor& e) { e.SetSatelliteFile(tle); });
         for (const std::string& s : Before(spelling, key)) engine.Doit(s);
         const Scene scene = SceneFor(key, engine);
         engine.Doit(scene.setup);
@@ -412,10 +417,32 @@ TEST_F(SkyWithData, EveryDisplaySwitchDrawsWhatItNames)
             faults.push_back(spelling + ": no " + PartName(part) + " changes" + (Differs(a, b, Part::Any) ? " (something else does)" : "") + " [" + scene.setup + "]");
         }
     }
-    EXPECT_GT(judged, 300);  // the property table was read
+    EXPECT_GE(judged, atLeast);  // the property table was read
     std::string all;
     for (const std::string& f : faults) all += "\n  " + f;
     EXPECT_TRUE(faults.empty()) << faults.size() << " switches:" << all;
+}
+
+bool Starts(const std::string& key, const char* prefix) { return key.compare(0, std::strlen(prefix), prefix) == 0; }
+
+TEST_F(SkyWithData, EveryPlanetSwitchDrawsWhatItNames)
+{
+    CheckSwitches([](const std::string& k) { return Starts(k, "solar.planet."); }, 100);
+}
+
+TEST_F(SkyWithData, EverySunMoonCometAndMinorPlanetSwitchDrawsWhatItNames)
+{
+    CheckSwitches([](const std::string& k) { return Starts(k, "solar.") && !Starts(k, "solar.planet."); }, 30);
+}
+
+TEST_F(SkyWithData, EveryDeepSkySwitchDrawsWhatItNames)
+{
+    CheckSwitches([](const std::string& k) { return Starts(k, "deepsky."); }, 40);
+}
+
+TEST_F(SkyWithData, EveryOtherDisplaySwitchDrawsWhatItNames)
+{
+    CheckSwitches([](const std::string& k) { return !Starts(k, "solar.") && !Starts(k, "deepsky."); }, 100);
 }
 
 // Every numeric and colour setting of the chart's dialogs (sizes, intervals, brightness, magnitude limits,
@@ -495,3 +522,5 @@ TEST_F(SkyWithData, EveryDisplaySettingChangesTheFrame)
     for (const std::string& f : faults) all += "\n  " + f;
     EXPECT_TRUE(faults.empty()) << faults.size() << " settings:" << all;
 }
+
+}  // namespace switch_test
