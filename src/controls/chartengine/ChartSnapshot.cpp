@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <tuple>
 #include <vector>
 
 namespace chart {
@@ -441,20 +442,35 @@ void AddHorizon(RenderSnapshot& snap, const ViewFrame& f)
     // that a centre on the horizon (where the horizon is a straight line through it) draws the sky above and
     // the ground below as any other does.
     snap.groundInside = f.proj.BelowZeroLatitude(snap.ground, snap.groundHole);
-    const int size = int(Number(f.exec, "Compass.Size", 16));
-    const std::pair<double, const char*> points[] = {{0, "S"}, {90, "W"}, {180, "N"}, {270, "E"}};
-    for (const auto& [az, label] : points) {
-        auto p = f.proj.ToScreen(az, 0.0);
-        if (!p) continue;
-        RenderMark m;
-        m.shape = RenderMark::Circle;
-        m.at = *p;
-        m.radius = 0.0;
-        m.label = label;
-        m.labelColor = Color(f.exec, "Compass.Color");
-        m.labelSize = size;
-        m.pickRank = 0;  // not an object (never picked): its letter is placed before every name
-        snap.marks.push_back(m);
+    // The cardinal points, then the four between them and the eight between those, each set in its own
+    // font (a size of 0 leaves a set out).
+    struct Points {
+        const char* font;
+        int rank;
+        std::vector<std::pair<double, const char*>> at;
+    };
+    const Points sets[] = {
+        {"Compass", 0, {{0, "S"}, {90, "W"}, {180, "N"}, {270, "E"}}},
+        {"Compass.4PointsOf8Points", 1, {{45, "SW"}, {135, "NW"}, {225, "NE"}, {315, "SE"}}},
+        {"Compass.8PointsOf16Points", 2,
+         {{22.5, "SSW"}, {67.5, "WSW"}, {112.5, "WNW"}, {157.5, "NNW"}, {202.5, "NNE"}, {247.5, "ENE"}, {292.5, "ESE"}, {337.5, "SSE"}}}};
+    for (const Points& set : sets) {
+        const int size = int(Number(f.exec, std::string(set.font) + ".Size", set.rank == 0 ? 16 : 12));
+        if (size <= 0) continue;
+        const ChartColor color = Color(f.exec, std::string(set.font) + ".Color");
+        for (const auto& [az, label] : set.at) {
+            auto p = f.proj.ToScreen(az, 0.0);
+            if (!p) continue;
+            RenderMark m;
+            m.shape = RenderMark::Circle;
+            m.at = *p;
+            m.radius = 0.0;
+            m.label = label;
+            m.labelColor = color;
+            m.labelSize = size;
+            m.pickRank = set.rank;  // not an object (never picked): its letters are placed before every name
+            snap.marks.push_back(m);
+        }
     }
 }
 
@@ -645,9 +661,15 @@ void AddDeepSky(RenderSnapshot& snap, const ViewFrame& f)
         m.halfHeight = o.major > 0 && o.minor > 0 ? m.radius * o.minor / o.major : m.radius;
         m.rollDeg = o.angle;
         m.color = style.markColor;
-        std::string label;
-        if (number && style.number && catalogueNumber[c])
+        // The label takes the font of its first part: the catalogue number, the name or the magnitude.
+        std::string label, font;
+        const std::string kindStem = "DeepSky." + std::string(kinds[size_t(o.type)]);
+        if (number && style.number && catalogueNumber[c]) {
             label = (o.catalogue == 'M' ? "M" : o.catalogue == 'N' ? "NGC" : "IC") + std::to_string(o.number);
+            font = kindStem + ".CatalogNumber";
+        }
+        if (font.empty() && name && !o.name.empty() && style.name && catalogueName[c]) font = kindStem + ".Name";
+        if (font.empty()) font = kindStem + ".Magnitude";
         if (name && !o.name.empty() && style.name && catalogueName[c]) label += (label.empty() ? "" : " ") + o.name;
         if (magnitude && kindMagnitude[o.type] && catalogueMagnitude[c] && std::isfinite(o.mag)) {
             char text[16];
@@ -656,8 +678,8 @@ void AddDeepSky(RenderSnapshot& snap, const ViewFrame& f)
         }
         if (!label.empty()) {
             m.label = label;
-            m.labelColor = style.nameColor;
-            m.labelSize = style.nameSize;
+            m.labelColor = Color(e, font + ".Color");
+            m.labelSize = int(Number(e, font + ".Size", 12));
         }
         m.reference = "DeepSky.No" + std::to_string(i + 1);
         m.pickRank = 30;
@@ -856,13 +878,13 @@ void AddPlanetMoons(RenderSnapshot& snap, const ViewFrame& f)
         const auto place = PlanetMoonPlace(int(i), rec.jdTt);
         if (!place || place->state == MoonPlace::Occulted || place->state == MoonPlace::Eclipsed) continue;
         if (std::hypot(place->eastArcsec, place->northArcsec) / 3600.0 * ppd < 4.0) continue;
-        std::string label;
-        if (Flag(e, ref + ".JapaneseName.Visible")) label = m.japanese;
-        else if (Flag(e, ref + ".EnglishName.Visible")) label = m.english;
+        // The label takes the font of its first part: the name in its language, or the number.
+        std::string label, font = "Solar.Planet.Satellite.Number";
+        if (Flag(e, ref + ".JapaneseName.Visible")) label = m.japanese, font = "Solar.Planet.Satellite.Name";
+        else if (Flag(e, ref + ".EnglishName.Visible")) label = m.english, font = "Solar.Planet.Satellite.EnglishName";
         if (Flag(e, ref + ".Number.Visible")) label += (label.empty() ? "" : " ") + std::string(m.numeral);
         const double radius = std::clamp(2.8 - 0.25 * (place->magnitude - 5.0), 1.0, 2.8);
-        AddBody(snap, f, ref, radius, {230, 230, 210}, label, Color(e, "Solar.Planet.Satellite.Name.Color"),
-                int(Number(e, "Solar.Planet.Satellite.Name.Size", 10)));
+        AddBody(snap, f, ref, radius, {230, 230, 210}, label, Color(e, font + ".Color"), int(Number(e, font + ".Size", 10)));
     }
 }
 
@@ -1095,6 +1117,15 @@ void AddEarthShadow(RenderSnapshot& snap, const ViewFrame& f)
 }
 
 // The name a body is labelled with under its Japanese and English name switches ("" with both off).
+// The font of a body's name: `fontStem`.Name, or `fontStem`.EnglishName when the name is shown in English.
+std::pair<ChartColor, int> NameFont(const ChartExecutor& e, const std::string& ref, std::string_view japanese,
+                                    const std::string& fontStem, int defaultSize)
+{
+    const bool english = !(Flag(e, ref + ".JapaneseName.Visible") && !japanese.empty()) && Flag(e, ref + ".EnglishName.Visible");
+    const std::string stem = fontStem + (english ? ".EnglishName" : ".Name");
+    return {Color(e, stem + ".Color"), int(Number(e, stem + ".Size", defaultSize))};
+}
+
 std::string BodyName(const ChartExecutor& e, const std::string& ref, std::string_view japanese, std::string_view english)
 {
     if (Flag(e, ref + ".JapaneseName.Visible") && !japanese.empty()) return std::string(japanese);
@@ -1125,8 +1156,7 @@ void AddSolarSystem(RenderSnapshot& snap, const ViewFrame& f)
         const bool surface = Flag(e, d.ref + ".Surface.Visible"), outline = Flag(e, d.ref + ".Outline.Visible");
         if (!surface && !outline) continue;
         const size_t before = snap.marks.size();
-        const ChartColor nameColor = Color(e, d.stem + ".Name.Color");
-        const int nameSize = int(Number(e, d.stem + ".Name.Size", 10));
+        const auto [nameColor, nameSize] = NameFont(e, d.ref, d.japanese, d.stem, 10);
         AddBody(snap, f, d.ref, discRadius(d.ref, d.diameter), d.color, BodyName(e, d.ref, d.japanese, d.english), nameColor, nameSize);
         if (snap.marks.size() == before) continue;
         RenderMark& body = snap.marks.back();
@@ -1160,8 +1190,7 @@ void AddSolarSystem(RenderSnapshot& snap, const ViewFrame& f)
         const std::string label = names ? BodyName(e, ref, b.japanese, b.english) : "";
         // A disc at its apparent size (times the multiplier) once that is larger than the dot.
         const double disc = Number(e, ref + ".Dm") / 7200.0 * Number(e, "Solar.Planet.Disk.Multiplier", 1) * ppd;
-        const ChartColor nameColor = Color(e, "Solar.Planet.Name.Color");
-        const int nameSize = int(Number(e, "Solar.Planet.Name.Size", 12));
+        const auto [nameColor, nameSize] = NameFont(e, ref, b.japanese, "Solar.Planet", 12);
         const size_t before = snap.marks.size();
         AddBody(snap, f, ref, std::max(3.0, disc), {255, 200, 160}, label, nameColor, nameSize);
         if (snap.marks.size() == before) continue;
@@ -1175,8 +1204,6 @@ void AddSolarSystem(RenderSnapshot& snap, const ViewFrame& f)
     for (const char* kind : {"Comet", "MinorPlanet"}) {
         const std::string stem = std::string("Solar.") + kind;
         const int count = int(Number(e, stem + ".Count"));
-        const ChartColor nameColor = Color(e, stem + ".Name.Color");
-        const int nameSize = int(Number(e, stem + ".Name.Size", 10));
         const ChartColor magnitudeColor = Color(e, stem + ".Magnitude.Color");
         const int magnitudeSize = int(Number(e, stem + ".Magnitude.Size", 10));
         for (int n = 1; n <= count; ++n) {
@@ -1188,8 +1215,9 @@ void AddSolarSystem(RenderSnapshot& snap, const ViewFrame& f)
             if (Flag(e, ref + ".Orbit.InTheSky.Visible"))
                 AddSkyTrack(snap, f, obj, Color(e, "Solar.Planet.Orbit.Color"), Flag(e, stem + ".Orbit.Perpendicular.Visible"));
             const size_t before = snap.marks.size();
-            AddBody(snap, f, ref, 2.5, {160, 255, 200},
-                    BodyName(e, ref, e.Value(ref + ".JapaneseName"), e.Value(ref + ".EnglishName")), nameColor, nameSize);
+            const std::string japanese = e.Value(ref + ".JapaneseName");
+            const auto [nameColor, nameSize] = NameFont(e, ref, japanese, stem, 10);
+            AddBody(snap, f, ref, 2.5, {160, 255, 200}, BodyName(e, ref, japanese, e.Value(ref + ".EnglishName")), nameColor, nameSize);
             if (snap.marks.size() == before) continue;
             const RenderMark body = snap.marks.back();
             // A tail reaches into the chart only from a nucleus not far outside it.
@@ -1948,16 +1976,39 @@ void BuildSolarSystemView(RenderSnapshot& snap, const ChartExecutor& e, bool ove
         m.radius = 3.0;
         m.color = p.english == "Earth" ? ChartColor{110, 160, 255} : ChartColor{255, 200, 160};
         for (const SolarBodyName& b : SolarBodies())
-            if (b.english == p.english && names) m.label = BodyName(e, ref, b.japanese, b.english);
-        m.labelColor = Color(e, "Solar.Planet.Name.Color");
-        m.labelSize = m.label.empty() ? 0 : int(Number(e, "Solar.Planet.Name.Size", 12));
+            if (b.english == p.english && names) {
+                m.label = BodyName(e, ref, b.japanese, b.english);
+                std::tie(m.labelColor, m.labelSize) = NameFont(e, ref, b.japanese, "Solar.Planet", 12);
+            }
+        if (m.label.empty()) m.labelSize = 0;
         m.reference = ref;
         m.pickRank = 3;
         snap.marks.push_back(m);
         int line = 1;
         const int textSize = int(Number(e, "Solar.Planet.Name.Size", 12));
-        if (Flag(e, ref + ".Magnitude.Visible")) AddTextUnder(snap, m, line++, MagnitudeText(e, ref), m.labelColor, textSize);
-        if (Flag(e, ref + ".Date.Visible")) AddTextUnder(snap, m, line++, ChartDate(e), m.labelColor, textSize);
+        const ChartColor textColor = Color(e, "Solar.Planet.Name.Color");
+        if (Flag(e, ref + ".Magnitude.Visible")) AddTextUnder(snap, m, line++, MagnitudeText(e, ref), textColor, textSize);
+        if (Flag(e, ref + ".Date.Visible")) AddTextUnder(snap, m, line++, ChartDate(e), textColor, textSize);
+    }
+    // Arrows from the Sun towards the equinox and towards the ecliptic's north pole, a fifth of the view long.
+    {
+        const double length = std::max(0.01, Number(e, "View.Angle", 60.0)) / 5.0;
+        const struct {
+            double l, b;
+            const char* key;
+        } axes[] = {{-precession, 0.0, "CoordinatesLine.EclipticAxis.X.Color"}, {0.0, 90.0, "CoordinatesLine.EclipticAxis.Z.Color"}};
+        const ScreenPoint sun{snap.width / 2.0, snap.height / 2.0};
+        for (const auto& axis : axes) {
+            const ScreenPoint tip = place(ln_helio_posn{axis.l, axis.b, length});
+            const double dx = tip.x - sun.x, dy = tip.y - sun.y, n = std::hypot(dx, dy);
+            const ChartColor color = Color(e, axis.key);
+            snap.lines.push_back(RenderLine{{sun, tip}, color, 1.0});
+            if (n < 1.0) continue;  // seen end on
+            const double ux = dx / n, uy = dy / n, head = std::min(8.0, n / 3.0);
+            snap.lines.push_back(RenderLine{{{tip.x - head * (ux + 0.5 * uy), tip.y - head * (uy - 0.5 * ux)}, tip,
+                                             {tip.x - head * (ux - 0.5 * uy), tip.y - head * (uy + 0.5 * ux)}},
+                                            color, 1.0});
+        }
     }
     // Comets and minor planets: the orbit from the elements (a whole ellipse, or the arc of an open orbit out
     // to 50 AU), and the body where it is, with its name under the name switches.
@@ -1992,9 +2043,10 @@ void BuildSolarSystemView(RenderSnapshot& snap, const ChartExecutor& e, bool ove
                             -q[1] * std::sin(kObliquity) + q[2] * std::cos(kObliquity));
             m.radius = 2.5;
             m.color = {160, 255, 200};
-            m.label = BodyName(e, ref, e.Value(ref + ".JapaneseName"), e.Value(ref + ".EnglishName"));
-            m.labelColor = Color(e, stem + ".Name.Color");
-            m.labelSize = m.label.empty() ? 0 : int(Number(e, stem + ".Name.Size", 10));
+            const std::string japanese = e.Value(ref + ".JapaneseName");
+            m.label = BodyName(e, ref, japanese, e.Value(ref + ".EnglishName"));
+            std::tie(m.labelColor, m.labelSize) = NameFont(e, ref, japanese, stem, 10);
+            if (m.label.empty()) m.labelSize = 0;
             m.reference = ref;
             m.pickRank = kind[0] == 'C' ? 4 : 5;
             snap.marks.push_back(m);
@@ -2005,8 +2057,8 @@ void BuildSolarSystemView(RenderSnapshot& snap, const ChartExecutor& e, bool ove
     sun.radius = 5.0;
     sun.color = {255, 230, 120};
     sun.label = BodyName(e, "Solar.Sun", "太陽", "Sun");
-    sun.labelColor = Color(e, "Solar.Sun.Name.Color");
-    sun.labelSize = sun.label.empty() ? 0 : int(Number(e, "Solar.Sun.Name.Size", 10));
+    std::tie(sun.labelColor, sun.labelSize) = NameFont(e, "Solar.Sun", "太陽", "Solar.Sun", 10);
+    if (sun.label.empty()) sun.labelSize = 0;
     sun.reference = "Solar.Sun";
     sun.pickRank = 1;
     snap.marks.push_back(sun);
