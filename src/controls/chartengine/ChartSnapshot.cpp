@@ -1505,6 +1505,12 @@ void AddMarkers(RenderSnapshot& snap, const ViewFrame& f)
         m.reference = "FieldOfView";
         snap.marks.push_back(m);
     }
+    // The click mark: a ring round the object picked last (or the point of the sky clicked), until it is cleared.
+    if (const ChartState& st = e.State(); !st.clickObject.empty()) {
+        const std::optional<SkyPoint> at = st.clickPosition ? st.clickPosition : st.clickMark;
+        if (const auto p = at ? Project(f, CoordSystem::J2000, at->ra, at->dec) : std::nullopt)
+            snap.marks.push_back(SymbolMark(RenderMark::Circle, *p, 7.0, Color(e, "ClickData.Mark.Color"), "", {}, 0, 99));
+    }
     if (Flag(e, "AngleOfField.Visible")) AddFrame(snap, e, "AngleOfField", centre, ppd, Color(e, "AngleOfField.Color"));
     AddMosaic(snap, e, centre, ppd);
     auto ra = ParseNumber(e.Value("TelescopePos.Position.RA"));

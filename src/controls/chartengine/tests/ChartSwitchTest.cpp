@@ -133,6 +133,7 @@ const std::set<std::string>& NotDrawn()
 {
     static const std::set<std::string> keys = {
         "constellation.picture.visible", "constellation.picture.image.visible", "constellation.picture.outline.visible",
+        "constellation.picture.outline.color", "constellation.picture.image.color",
         "deepsky.image.visible", "deepsky.image.brightness", "solar.planet.earth.magnitude.visible", "solar.planet.earth.orbit.inthesky.visible",
         // Charon stands less than an arcsecond from Pluto, within Pluto's dot at the narrowest field (0.1 degree).
         "solar.planet.pluto.satellite.charon.visible", "solar.planet.pluto.satellite.charon.japanesename.visible",
@@ -521,6 +522,125 @@ TEST_F(SkyWithData, EveryDisplaySettingChangesTheFrame)
     std::string all;
     for (const std::string& f : faults) all += "\n  " + f;
     EXPECT_TRUE(faults.empty()) << faults.size() << " settings:" << all;
+}
+
+// What a colour or font of the colour dialog styles, switched on and in view: the owner's switches, as
+// statements, by the key's beginning (first match); the scene comes from the first switch.
+struct StyleOwner {
+    const char* prefix;
+    const char* on;
+};
+const StyleOwner kStyleOwners[] = {
+    {"coordinatesline.eclipticaxis", "View.Projection = SolarSystemOverLook; View.Coordinate = Ecliptic; View.Angle = 12"},
+    {"compass", "View.Mode = Mode(HRZ); View.Center = Hrz(0, 10); View.Angle = 180"},
+    {"star.name", "Star.JapaneseName.Visible = TRUE"},
+    {"star.englishname", "Star.JapaneseName.Visible = FALSE; Star.EnglishName.Visible = TRUE"},
+    {"star.bayerletter", "Star.JapaneseName.Visible = FALSE; Star.BayerLetter.Visible = TRUE"},
+    {"star.flamsteednumber", "Star.JapaneseName.Visible = FALSE; Star.FlamsteedNumber.Visible = TRUE"},
+    {"star.magnitude", "Star.JapaneseName.Visible = FALSE; Star.Magnitude.Visible = TRUE"},
+    {"constellation.name", "Constellation.JapaneseName.Visible = TRUE"},
+    {"constellation.englishname", "Constellation.JapaneseName.Visible = FALSE; Constellation.EnglishName.Visible = TRUE"},
+    {"constellation.abbreviation", "Constellation.JapaneseName.Visible = FALSE; Constellation.Abbreviation.Visible = TRUE"},
+    {"constellation.boundary", "Constellation.Boundary.Visible = TRUE"},
+    {"asterism", "Asterism.Visible = TRUE; Asterism.Name.Visible = TRUE"},
+    {"deepsky.outline", "DeepSky.Outline.Visible = TRUE; View.Mode = Mode(EQT); View.Center = EQT(0.712, 41.27); View.Angle = 10"},
+    {"milkyway", "Milkyway.Visible = TRUE"},
+    {"magellaniccloud", "MagellanicCloud.Visible = TRUE"},
+    {"solar.sun.outline", "Solar.Sun.Surface.Visible = FALSE; Solar.Sun.Outline.Visible = TRUE"},
+    {"solar.sun.englishname", "Solar.Sun.JapaneseName.Visible = FALSE; Solar.Sun.EnglishName.Visible = TRUE"},
+    {"solar.moon.outline", "Solar.Moon.Surface.Visible = FALSE; Solar.Moon.Outline.Visible = TRUE"},
+    {"solar.moon.englishname", "Solar.Moon.JapaneseName.Visible = FALSE; Solar.Moon.EnglishName.Visible = TRUE"},
+    {"solar.earth.umbra", "Solar.Planet.Earth.Umbra.Outline.Visible = TRUE; View.Mode = Mode(EQT); View.Center = EQT(12.725979, -4.682808); View.Angle = 10"},
+    {"solar.earth.penumbra", "Solar.Planet.Earth.Penumbra.Outline.Visible = TRUE; View.Mode = Mode(EQT); View.Center = EQT(12.725979, -4.682808); View.Angle = 10"},
+    {"solar.planet.englishname", "Solar.Planet.Jupiter.JapaneseName.Visible = FALSE; Solar.Planet.Jupiter.EnglishName.Visible = TRUE"},
+    {"solar.planet.orbitalplane", "Solar.Planet.Mars.OrbitalPlane.Visible = TRUE; View.Projection = SolarSystemOverLook; View.Coordinate = Ecliptic; View.Angle = 12"},
+    {"solar.planet.orbit", "Solar.Planet.Jupiter.Orbit.InTheSky.Visible = TRUE"},
+    {"solar.planet.vector", "Solar.Planet.Vector.Span = 30"},
+    {"solar.planet.satellite.englishname", "Solar.Planet.Jupiter.Satellite.Io.Visible = TRUE; Solar.Planet.Jupiter.Satellite.Io.JapaneseName.Visible = FALSE; Solar.Planet.Jupiter.Satellite.Io.EnglishName.Visible = TRUE; View.Mode = Mode(EQT); View.Center = Solar.Planet.Jupiter; View.Angle = 0.4"},
+    {"solar.planet.satellite.number", "Solar.Planet.Jupiter.Satellite.Io.Visible = TRUE; Solar.Planet.Jupiter.Satellite.Io.JapaneseName.Visible = FALSE; Solar.Planet.Jupiter.Satellite.Io.Number.Visible = TRUE; View.Mode = Mode(EQT); View.Center = Solar.Planet.Jupiter; View.Angle = 0.4"},
+    {"solar.planet.satellite", "Solar.Planet.Jupiter.Satellite.Io.Visible = TRUE; View.Mode = Mode(EQT); View.Center = Solar.Planet.Jupiter; View.Angle = 0.4"},
+    {"solar.comet.englishname", "Solar.Comet.no1.EnglishName.Visible = TRUE"},
+    {"solar.comet.name", "Solar.Comet.no1.JapaneseName.Visible = TRUE"},
+    {"solar.comet.magnitude", "Solar.Comet.no1.Magnitude.Visible = TRUE"},
+    {"solar.minorplanet.englishname", "Solar.MinorPlanet.no1.EnglishName.Visible = TRUE"},
+    {"solar.minorplanet.name", "Solar.MinorPlanet.no1.JapaneseName.Visible = TRUE"},
+    {"solar.minorplanet.magnitude", "Solar.MinorPlanet.no1.Magnitude.Visible = TRUE"},
+    {"artificialsatellite", "ArtificialSatellite.No1.Visible = TRUE; ArtificialSatellite.Name.Visible = TRUE; Time.JD = 2454730.8995; View.Mode = Mode(HRZ); View.Angle = 180; View.Center = Hrz(0, 90)"},
+    {"fieldofview", "FieldOfView.Visible = TRUE; View.Mode = Mode(EQT); View.Center = EQT(6, 0); View.Angle = 5"},
+    {"angleoffield", "AngleOfField.Visible = TRUE; View.Mode = Mode(EQT); View.Center = EQT(6, 0); View.Angle = 5"},
+    {"telescopepos", "TelescopePos = EQT(6, 0); TelescopePos.Visible = TRUE"},
+    {"meteor.swarm", "meteor.swarm.Perseids.radiant.visible = TRUE; Time = UT(1997,8,12,15,0,0)"},
+    {"clickdata.mark", "ClickData.Object = Solar.Planet.Jupiter"},
+};
+
+// Every colour and font of the chart's colour dialog (105 items) changes the frame that shows what it styles.
+TEST_F(SkyWithData, EveryColourAndFontChangesTheFrame)
+{
+    QTemporaryDir dir;
+    ChartEngine engine;
+    const std::string comets = WriteFixtureFile(dir, "comets.eld", SwitchElements('C'));
+    const std::string minorPlanets = WriteFixtureFile(dir, "minorplanets.eld", SwitchElements('M'));
+    const std::string tle = WriteFixtureFile(dir, "satellites.tle",
+                                             "ISS (ZARYA)\n"
+                                             "1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2927\n"
+                                             "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.72125391563537\n");
+    const std::string start = "Initialize Velar; Location = location(139.69, 35.69, 40); Time.Timezone = 9;"
+                              "Time = UT(1997,4,1,12,0,0); solar.comet.file = " + comets + "; solar.minorplanet.file = " +
+                              minorPlanets + "; Solar.Comet.no1.Visible = TRUE; Solar.MinorPlanet.no1.Visible = TRUE;"
+                              "View.Projection = Aitof; View.Coordinate = EquatorialDateMean; View.Angle = 360; View.Center = EQT(6, 0)";
+    std::vector<std::string> faults;
+    int judged = 0;
+    for (const PropertyDef& row : PropertyRegistry::Instance().Rows()) {
+        const std::string spelling = Instance(row.spelling), key = Fold(spelling);
+        const bool colour = row.type == PType::Color;
+        const bool font = row.type == PType::Int && key.size() > 5 && key.compare(key.size() - 5, 5, ".size") == 0;
+        if (!colour && !font) continue;
+        engine.Doit(start);
+        engine.WithLock([&](ChartExecutor& e) { e.SetSatelliteFile(tle); });
+        // The owner: the table above, else the layer of the same name with its parents and its numbers on.
+        std::string owner = key.substr(0, key.rfind('.'));
+        bool found = false;
+        for (const StyleOwner& o : kStyleOwners)
+            if (owner.compare(0, std::strlen(o.prefix), o.prefix) == 0) {
+                engine.Doit(o.on);
+                found = true;
+                break;
+            }
+        // A deep-sky kind's name and magnitude fonts: the label begins with that part.
+        const bool deepSkyKind = key.compare(0, 8, "deepsky.") == 0 && std::count(key.begin(), key.end(), '.') == 3;
+        if (!found && deepSkyKind && (owner.find(".name") != std::string::npos || owner.find(".magnitude") != std::string::npos)) {
+            const std::string kind = spelling.substr(8, spelling.find('.', 8) - 8);
+            engine.Doit(owner.find(".name") != std::string::npos ? "DeepSky.Number.Visible = FALSE; DeepSky.Name.Visible = TRUE"
+                                                                  : "DeepSky.Number.Visible = FALSE; DeepSky.Magnitude.Visible = TRUE");
+            engine.Doit(SceneFor(Fold("DeepSky." + kind + ".Mark.Visible"), engine).setup);
+            found = true;
+        }
+        if (!found) {
+            const std::string visible = spelling.substr(0, spelling.rfind('.')) + ".Visible";
+            for (const std::string& s : Before(visible, Fold(visible))) engine.Doit(s);
+            engine.Doit(visible + " = TRUE");
+            if (const size_t at = visible.find(".Number.Visible"); at != std::string::npos) engine.Doit(visible.substr(0, at) + ".Visible = TRUE");
+            if (const size_t at = Fold(visible).find(".catalognumber."); at != std::string::npos)
+                engine.Doit(visible.substr(0, at) + ".Number.Visible = TRUE");
+            const Scene scene = SceneFor(Fold(visible), engine);
+            engine.Doit(scene.setup);
+        }
+        auto frame = [&] { return PartsOf(engine.WithLock([&](ChartExecutor& e) { return BuildSnapshot(e, 600, 600); })); };
+        const Parts a = frame();
+        engine.Doit(spelling + (colour ? " = RGB(1,254,3)" : " = 21"));
+        const Parts b = frame();
+        ++judged;
+        const bool listed = NotDrawn().count(key) > 0;
+        if (listed) {
+            if (Differs(a, b, Part::Any)) faults.push_back(spelling + ": listed as not drawn, but it changes the frame");
+        } else if (!Differs(a, b, Part::Any)) {
+            faults.push_back(spelling + ": the frame does not change");
+        }
+    }
+    EXPECT_GE(judged, 105);  // the property table was read
+    std::string all;
+    for (const std::string& f : faults) all += "\n  " + f;
+    EXPECT_TRUE(faults.empty()) << faults.size() << " colours and fonts:" << all;
 }
 
 }  // namespace switch_test
