@@ -38,7 +38,7 @@ double AgeForLength(const ElementRecord& r, double jd, double length)
         hi *= 2.0;
         if (hi > 512.0) return 512.0;
     }
-    for (int i = 0; i < 30 && hi - lo > 0.01; ++i) {
+    for (int i = 0; i < 30 && hi - lo > 0.005 * hi; ++i) {
         const double mid = 0.5 * (lo + hi);
         (reach(mid) < length ? lo : hi) = mid;
     }
