@@ -7,7 +7,6 @@
 #include "ChartTails.h"
 #include "ChartFixtureFile.h"
 
-#include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -234,7 +233,8 @@ TEST_F(HaleBoppChart, TailsTakeTheRecordsLengthsAndBetaMax)
     EXPECT_TRUE(Outlines().empty());
 }
 
-// The picture: both tails as surfaces, the name, magnitude and date, the track among the stars.
+// The painted frame (the gallery shows it too): both tails as surfaces, the name, magnitude and date, the
+// track among the stars.
 TEST_F(HaleBoppChart, PictureOfBothTails)
 {
     engine.Doit("Star.Visible = TRUE; Constellation.Line.Visible = TRUE; CoordinatesLine.EquatorialGrid.Visible = TRUE;"
@@ -252,9 +252,8 @@ TEST_F(HaleBoppChart, PictureOfBothTails)
                       front = Drawn(engine, Beyond(sun, comet, -2.0));
     EXPECT_GT(image.pixelColor(int(tail.x), int(tail.y)).lightness(), 30);
     EXPECT_LT(image.pixelColor(int(front.x), int(front.y)).lightness(), 10);
-    (void)head;
-    const QString out = QString(CHART_SOURCE_ROOT) + "/build/test-pictures";
-    if (QDir().mkpath(out)) image.save(out + "/hale-bopp-1997-04-01.png");
+    // The nucleus itself is drawn, bright, where the tails begin.
+    EXPECT_GT(image.pixelColor(int(head.x), int(head.y)).lightness(), 100);
 }
 
 }  // namespace hale_bopp_test
