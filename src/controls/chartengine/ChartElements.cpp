@@ -68,6 +68,13 @@ ElementRecord ParseRecord(const std::string& rec)
     r.equinox = Number(rec, 123, 128).value_or(2000.0);
     r.h = Number(rec, 130, 135).value_or(0.0);
     r.k = Number(rec, 137, 141).value_or(0.0);
+    // Tails within the ranges the element editor accepts; anything else is no tail.
+    auto within = [](std::optional<double> v, bool zeroAllowed) {
+        return v && std::isfinite(*v) && *v < 10.0 && (zeroAllowed ? *v >= 0.0 : *v > 0.0) ? *v : 0.0;
+    };
+    r.dustTail = within(Number(rec, 143, 146), true);
+    r.ionTail = within(Number(rec, 148, 151), true);
+    r.betaMax = within(Number(rec, 153, 155), false);
     r.epochJd = DateAt(rec, 204, 208, 210, 218).value_or(0.0);
     r.validFrom = DateAt(rec, 220, 224, 226, 234).value_or(0.0);
     r.validTo = DateAt(rec, 236, 240, 242, 250).value_or(0.0);

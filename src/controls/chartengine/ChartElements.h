@@ -24,6 +24,8 @@ struct ElementRecord {
     double peri = 0.0, node = 0.0, incl = 0.0;  // argument of perihelion, ascending node, inclination (deg)
     double equinox = 2000.0;
     double h = 0.0, k = 0.0;    // absolute magnitude; comet coefficient K or minor-planet slope G
+    double dustTail = 0.0, ionTail = 0.0;  // comets: tail lengths (AU); 0 = none given
+    double betaMax = 0.0;       // comets: the largest ratio of light pressure to gravity in the dust tail; 0 = none
     double epochJd = 0.0;       // 0 = none
     double validFrom = 0.0, validTo = 0.0;  // 0 = none
     bool usable = false;        // T, e and q could be read

@@ -10,6 +10,7 @@
 #include "ChartSmallClasses.h"
 #include "ChartSatellites.h"
 #include "ChartStars.h"
+#include "ChartTails.h"
 
 #include <libnova/libnova.h>
 // libnova defines the epoch as a macro; our coordinate-system enumerator has the same name.
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <tuple>
 #include <vector>
 
 namespace chart {
@@ -361,20 +363,75 @@ void AddCurve(RenderSnapshot& snap, const ViewFrame& f, CoordSystem system, bool
     }
 }
 
+// A number written on a line of a coordinate system at (lon, lat) degrees of that system, when on the chart.
+void AddLineNumber(RenderSnapshot& snap, const ViewFrame& f, CoordSystem system, double lon, double lat, std::string text,
+                   const std::string& stem)
+{
+    const auto p = Project(f, system, InHours(system) ? lon / 15.0 : lon, lat);
+    if (!p || !OnScreen(snap, *p, 0)) return;
+    RenderMark m;
+    m.shape = RenderMark::Disc;
+    m.radius = 0.0;
+    m.at = *p;
+    m.label = std::move(text);
+    m.labelColor = Color(f.exec, stem + ".Number.Color");
+    m.labelSize = int(Number(f.exec, stem + ".Number.Size", 12));
+    m.pickRank = 96;
+    if (m.labelSize > 0) snap.marks.push_back(m);
+}
+
+std::string LongitudeText(CoordSystem system, double lon)
+{
+    char text[16];
+    if (InHours(system)) std::snprintf(text, sizeof text, "%gh", std::round(lon / 15.0 * 10.0) / 10.0);
+    else std::snprintf(text, sizeof text, "%g°", std::round(lon));
+    return text;
+}
+
+std::string LatitudeText(double lat)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%+g°", std::round(lat));
+    return text;
+}
+
+// The view centre in a system (degrees), for where a grid's numbers are written.
+std::pair<double, double> CentreIn(const ViewFrame& f, CoordSystem system)
+{
+    auto ra = ParseNumber(f.exec.Value("View.Center.Position.RA")), dec = ParseNumber(f.exec.Value("View.Center.Position.Dec"));
+    if (!ra || !dec) return {0.0, 0.0};
+    auto c = f.sky.Convert(CoordSystem::J2000, *ra, *dec, system);
+    if (!c) return {0.0, 0.0};
+    return {c->first * (InHours(system) ? 15.0 : 1.0), c->second};
+}
+
 void AddGrid(RenderSnapshot& snap, const ViewFrame& f, const std::string& name, CoordSystem system)
 {
     const std::string stem = "CoordinatesLine." + name;
     if (!Flag(f.exec, stem + ".Visible")) return;
     const ChartColor color = Color(f.exec, stem + ".Color");
     const double step = std::max(1.0, Number(f.exec, stem + ".Interval", 10.0));
+    const double lonStep = step * (InHours(system) ? 1.5 : 1.0);
     for (double lat = -90.0 + step; lat < 90.0; lat += step) AddCurve(snap, f, system, true, lat, color);
-    for (double lon = 0.0; lon < 360.0; lon += step * (InHours(system) ? 1.5 : 1.0)) AddCurve(snap, f, system, false, lon, color);
+    for (double lon = 0.0; lon < 360.0; lon += lonStep) AddCurve(snap, f, system, false, lon, color);
+    if (!Flag(f.exec, stem + ".Number.Visible")) return;
+    // Each parallel numbered where it crosses the centre's meridian, each meridian where it crosses the
+    // centre's parallel (kept off the poles, where the meridians meet).
+    const auto [clon, clat] = CentreIn(f, system);
+    const double onMeridian = std::floor(clon / lonStep + 0.5) * lonStep;
+    for (double lat = -90.0 + step; lat < 90.0; lat += step) AddLineNumber(snap, f, system, onMeridian, lat, LatitudeText(lat), stem);
+    const double onParallel = std::clamp(std::floor(clat / step + 0.5) * step, -80.0, 80.0);
+    for (double lon = 0.0; lon < 360.0; lon += lonStep) AddLineNumber(snap, f, system, lon, onParallel, LongitudeText(system, lon), stem);
 }
 
 void AddLine(RenderSnapshot& snap, const ViewFrame& f, const std::string& name, CoordSystem system)
 {
     const std::string stem = "CoordinatesLine." + name;
-    if (Flag(f.exec, stem + ".Visible")) AddCurve(snap, f, system, true, 0.0, Color(f.exec, stem + ".Color"));
+    if (!Flag(f.exec, stem + ".Visible")) return;
+    AddCurve(snap, f, system, true, 0.0, Color(f.exec, stem + ".Color"));
+    if (!Flag(f.exec, stem + ".Number.Visible")) return;
+    const double step = InHours(system) ? 15.0 : 10.0;  // every hour, or every ten degrees
+    for (double lon = 0.0; lon < 360.0; lon += step) AddLineNumber(snap, f, system, lon, 0.0, LongitudeText(system, lon), stem);
 }
 
 void AddHorizon(RenderSnapshot& snap, const ViewFrame& f)
@@ -385,20 +442,35 @@ void AddHorizon(RenderSnapshot& snap, const ViewFrame& f)
     // that a centre on the horizon (where the horizon is a straight line through it) draws the sky above and
     // the ground below as any other does.
     snap.groundInside = f.proj.BelowZeroLatitude(snap.ground, snap.groundHole);
-    const int size = int(Number(f.exec, "Compass.Size", 16));
-    const std::pair<double, const char*> points[] = {{0, "S"}, {90, "W"}, {180, "N"}, {270, "E"}};
-    for (const auto& [az, label] : points) {
-        auto p = f.proj.ToScreen(az, 0.0);
-        if (!p) continue;
-        RenderMark m;
-        m.shape = RenderMark::Circle;
-        m.at = *p;
-        m.radius = 0.0;
-        m.label = label;
-        m.labelColor = Color(f.exec, "Compass.Color");
-        m.labelSize = size;
-        m.pickRank = 0;  // not an object (never picked): its letter is placed before every name
-        snap.marks.push_back(m);
+    // The cardinal points, then the four between them and the eight between those, each set in its own
+    // font (a size of 0 leaves a set out).
+    struct Points {
+        const char* font;
+        int rank;
+        std::vector<std::pair<double, const char*>> at;
+    };
+    const Points sets[] = {
+        {"Compass", 0, {{0, "S"}, {90, "W"}, {180, "N"}, {270, "E"}}},
+        {"Compass.4PointsOf8Points", 1, {{45, "SW"}, {135, "NW"}, {225, "NE"}, {315, "SE"}}},
+        {"Compass.8PointsOf16Points", 2,
+         {{22.5, "SSW"}, {67.5, "WSW"}, {112.5, "WNW"}, {157.5, "NNW"}, {202.5, "NNE"}, {247.5, "ENE"}, {292.5, "ESE"}, {337.5, "SSE"}}}};
+    for (const Points& set : sets) {
+        const int size = int(Number(f.exec, std::string(set.font) + ".Size", set.rank == 0 ? 16 : 12));
+        if (size <= 0) continue;
+        const ChartColor color = Color(f.exec, std::string(set.font) + ".Color");
+        for (const auto& [az, label] : set.at) {
+            auto p = f.proj.ToScreen(az, 0.0);
+            if (!p) continue;
+            RenderMark m;
+            m.shape = RenderMark::Circle;
+            m.at = *p;
+            m.radius = 0.0;
+            m.label = label;
+            m.labelColor = color;
+            m.labelSize = size;
+            m.pickRank = set.rank;  // not an object (never picked): its letters are placed before every name
+            snap.marks.push_back(m);
+        }
     }
 }
 
@@ -416,6 +488,8 @@ void AddStars(RenderSnapshot& snap, const ViewFrame& f)
     const ChartExecutor& e = f.exec;
     if (!Flag(e, "Star.Visible")) return;
     const double limit = StarLimit(e), bright = Number(e, "Star.Brightness", 1.0);
+    // A fixed range also has a bright end: stars brighter than it are left out.
+    const double brightEnd = Flag(e, "Star.AutoMagnitudeLimit") ? -99.0 : Number(e, "Star.FixedMagnitudeLimit.Maximum", -2.0);
     // The label kinds in the order a label says them, each with its magnitude limit, colour and font size
     // (the variable letters in the Bayer letters' style); a label takes the style of its first part.
     const bool labels = Flag(e, "Star.Name.Visible");
@@ -439,6 +513,7 @@ void AddStars(RenderSnapshot& snap, const ViewFrame& f)
     for (size_t i = 0; i < cat->stars.size(); ++i) {
         const CatalogStar& s = cat->stars[i];
         if (s.mag > limit) break;  // brightest first
+        if (s.mag < brightEnd) continue;
         if (s.named && !Flag(e, "Star.NameNo" + std::to_string(s.named) + ".Visible")) continue;
         const auto [ra, dec] = StarPlace(s, rule);
         auto p = ProjectFast(f, ra * 15.0, dec);
@@ -480,6 +555,8 @@ void AddExtensionStars(RenderSnapshot& snap, const ViewFrame& f, double centreRa
     const ExtensionCatalog* ext = ActiveExtension(e.State());
     if (!ext || !Flag(e, "Star.Visible")) return;
     const double limit = StarLimit(e), bright = Number(e, "Star.Brightness", 1.0);
+    // A fixed range also has a bright end: stars brighter than it are left out.
+    const double brightEnd = Flag(e, "Star.AutoMagnitudeLimit") ? -99.0 : Number(e, "Star.FixedMagnitudeLimit.Maximum", -2.0);
     const double from = CurrentCatalogs()->faintest;  // brighter stars come from the standard data
     if (limit <= from) return;
     int classMask = 0;
@@ -555,11 +632,16 @@ void AddDeepSky(RenderSnapshot& snap, const ViewFrame& f)
         kindStyle[k] = {Flag(e, stem + ".Mark.Visible"), Flag(e, stem + ".Number.Visible"), Flag(e, stem + ".Name.Visible"),
                         Color(e, stem + ".Mark.Color"), Color(e, stem + ".Name.Color"), int(Number(e, stem + ".Name.Size", 12))};
     }
-    bool catalogueMark[3], catalogueNumber[3];
+    bool catalogueMark[3], catalogueNumber[3], catalogueName[3], catalogueMagnitude[3], kindMagnitude[7];
     for (int c = 0; c < 3; ++c) {
         catalogueMark[c] = Flag(e, std::string("DeepSky.") + catalogueWords[c] + ".Mark.Visible");
         catalogueNumber[c] = Flag(e, std::string("DeepSky.") + catalogueWords[c] + ".Number.Visible");
+        catalogueName[c] = Flag(e, std::string("DeepSky.") + catalogueWords[c] + ".Name.Visible");
+        catalogueMagnitude[c] = Flag(e, std::string("DeepSky.") + catalogueWords[c] + ".Magnitude.Visible");
     }
+    for (size_t k = 0; k < 7; ++k) kindMagnitude[k] = Flag(e, "DeepSky." + std::string(kinds[k]) + ".Magnitude.Visible");
+    const bool magnitude = Flag(e, "DeepSky.Magnitude.Visible"), outline = Flag(e, "DeepSky.Outline.Visible");
+    const ChartColor outlineColor = Color(e, "DeepSky.Outline.Color");
     for (size_t i = 0; i < cat->deepSky.size(); ++i) {
         const DeepSkyEntry& o = cat->deepSky[i];
         // A Messier object is drawn once, as M.
@@ -579,18 +661,41 @@ void AddDeepSky(RenderSnapshot& snap, const ViewFrame& f)
         m.halfHeight = o.major > 0 && o.minor > 0 ? m.radius * o.minor / o.major : m.radius;
         m.rollDeg = o.angle;
         m.color = style.markColor;
-        std::string label;
-        if (number && style.number && catalogueNumber[c])
+        // The label takes the font of its first part: the catalogue number, the name or the magnitude.
+        std::string label, font;
+        const std::string kindStem = "DeepSky." + std::string(kinds[size_t(o.type)]);
+        if (number && style.number && catalogueNumber[c]) {
             label = (o.catalogue == 'M' ? "M" : o.catalogue == 'N' ? "NGC" : "IC") + std::to_string(o.number);
-        if (name && !o.name.empty() && style.name) label += (label.empty() ? "" : " ") + o.name;
+            font = kindStem + ".CatalogNumber";
+        }
+        if (font.empty() && name && !o.name.empty() && style.name && catalogueName[c]) font = kindStem + ".Name";
+        if (font.empty()) font = kindStem + ".Magnitude";
+        if (name && !o.name.empty() && style.name && catalogueName[c]) label += (label.empty() ? "" : " ") + o.name;
+        if (magnitude && kindMagnitude[o.type] && catalogueMagnitude[c] && std::isfinite(o.mag)) {
+            char text[16];
+            std::snprintf(text, sizeof text, "%.1f", o.mag);
+            label += (label.empty() ? "" : " ") + std::string(text);
+        }
         if (!label.empty()) {
             m.label = label;
-            m.labelColor = style.nameColor;
-            m.labelSize = style.nameSize;
+            m.labelColor = Color(e, font + ".Color");
+            m.labelSize = int(Number(e, font + ".Size", 12));
         }
         m.reference = "DeepSky.No" + std::to_string(i + 1);
         m.pickRank = 30;
         snap.marks.push_back(m);
+        // The outline at the object's true size and shape, once that is larger than its symbol.
+        const double trueRadius = o.major / 60.0 / 2.0 * ppd;
+        if (outline && trueRadius > 4.0) {
+            const double minor = o.minor > 0 ? trueRadius * o.minor / o.major : trueRadius, turn = -o.angle * kDeg;
+            RenderLine ring;
+            ring.color = outlineColor;
+            for (int k = 0; k <= 48; ++k) {
+                const double t = k * M_PI / 24, x = minor * std::cos(t), y = trueRadius * std::sin(t);
+                ring.points.push_back({m.at.x + x * std::cos(turn) - y * std::sin(turn), m.at.y + x * std::sin(turn) + y * std::cos(turn)});
+            }
+            snap.lines.push_back(ring);
+        }
     }
 }
 
@@ -775,57 +880,13 @@ void AddPlanetMoons(RenderSnapshot& snap, const ViewFrame& f)
         const auto place = PlanetMoonPlace(int(i), rec.jdTt);
         if (!place || place->state == MoonPlace::Occulted || place->state == MoonPlace::Eclipsed) continue;
         if (std::hypot(place->eastArcsec, place->northArcsec) / 3600.0 * ppd < 4.0) continue;
-        std::string label;
-        if (Flag(e, ref + ".JapaneseName.Visible")) label = m.japanese;
-        else if (Flag(e, ref + ".EnglishName.Visible")) label = m.english;
+        // The label takes the font of its first part: the name in its language, or the number.
+        std::string label, font = "Solar.Planet.Satellite.Number";
+        if (Flag(e, ref + ".JapaneseName.Visible")) label = m.japanese, font = "Solar.Planet.Satellite.Name";
+        else if (Flag(e, ref + ".EnglishName.Visible")) label = m.english, font = "Solar.Planet.Satellite.EnglishName";
         if (Flag(e, ref + ".Number.Visible")) label += (label.empty() ? "" : " ") + std::string(m.numeral);
         const double radius = std::clamp(2.8 - 0.25 * (place->magnitude - 5.0), 1.0, 2.8);
-        AddBody(snap, f, ref, radius, {230, 230, 210}, label, Color(e, "Solar.Planet.Satellite.Name.Color"),
-                int(Number(e, "Solar.Planet.Satellite.Name.Size", 10)));
-    }
-}
-
-void AddSolarSystem(RenderSnapshot& snap, const ViewFrame& f)
-{
-    const ChartExecutor& e = f.exec;
-    const double ppd = f.proj.PixelsPerDegree();
-    const std::string moon = "Solar.Planet.Earth.Satellite.Moon";
-    auto discRadius = [&](const std::string& stem, double trueDiameterDeg) {
-        const double minimum = Number(e, stem + ".Disk.MinimumSize", 10) / 2.0;
-        return std::max(minimum, trueDiameterDeg * ppd / 2.0);
-    };
-    if (Flag(e, "Solar.Sun.Surface.Visible") || Flag(e, "Solar.Sun.Outline.Visible"))
-        AddBody(snap, f, "Solar.Sun", discRadius("Solar.Sun", Number(e, "Solar.Sun.Dm", 0.533)), {255, 230, 120},
-                Flag(e, "Solar.Sun.JapaneseName.Visible") ? "太陽" : "", Color(e, "Solar.Sun.Name.Color"),
-                int(Number(e, "Solar.Sun.Name.Size", 10)));
-    if (Flag(e, moon + ".Surface.Visible") || Flag(e, moon + ".Outline.Visible")) {
-        const size_t before = snap.marks.size();
-        AddBody(snap, f, moon, discRadius(moon, Number(e, "Solar.Moon.Dm", 0.52)), {220, 220, 200},
-                Flag(e, moon + ".JapaneseName.Visible") ? "月" : "", Color(e, moon + ".Name.Color"),
-                int(Number(e, moon + ".Name.Size", 10)));
-        if (snap.marks.size() > before) ShowMoonPhase(snap.marks.back(), f);
-    }
-    const bool names = Flag(e, "Solar.Planet.Name.Visible");
-    for (const SolarBodyName& b : SolarBodies()) {
-        if (b.ephemerisCode < 1 || b.key == "earth") continue;
-        const std::string ref = "Solar.Planet." + std::string(b.english);
-        if (!Flag(e, ref + ".Visible")) continue;
-        const bool label = names && Flag(e, ref + ".JapaneseName.Visible");
-        // A disc at its apparent size (times the multiplier) once that is larger than the dot.
-        const double disc = Number(e, ref + ".Dm") / 7200.0 * Number(e, "Solar.Planet.Disk.Multiplier", 1) * ppd;
-        AddBody(snap, f, ref, std::max(3.0, disc), {255, 200, 160}, label ? std::string(b.japanese) : "",
-                Color(e, "Solar.Planet.Name.Color"), int(Number(e, "Solar.Planet.Name.Size", 12)));
-    }
-    AddPlanetMoons(snap, f);
-    for (const char* kind : {"Comet", "MinorPlanet"}) {
-        const int count = int(Number(e, std::string("Solar.") + kind + ".Count"));
-        for (int n = 1; n <= count; ++n) {
-            const std::string ref = std::string("Solar.") + kind + ".no" + std::to_string(n);
-            if (!Flag(e, ref + ".Visible")) continue;
-            AddBody(snap, f, ref, 2.5, {160, 255, 200}, e.Value(ref + ".Name"),
-                    Color(e, std::string("Solar.") + kind + ".Name.Color"),
-                    int(Number(e, std::string("Solar.") + kind + ".Name.Size", 10)));
-        }
+        AddBody(snap, f, ref, radius, {230, 230, 210}, label, Color(e, font + ".Color"), int(Number(e, font + ".Size", 10)));
     }
 }
 
@@ -843,6 +904,333 @@ RenderMark SymbolMark(RenderMark::Shape shape, ScreenPoint at, double radius, Ch
     m.labelColor = labelColor;
     m.pickRank = pickRank;
     return m;
+}
+
+// A line of text under a body's name (its magnitude, the date): a mark of no size that only carries it.
+void AddTextUnder(RenderSnapshot& snap, const RenderMark& body, int line, std::string text, ChartColor color, int size)
+{
+    if (text.empty() || size <= 0) return;
+    RenderMark m;
+    m.shape = RenderMark::Disc;
+    m.radius = 0.0;
+    m.at = {body.at.x + body.radius, body.at.y - body.radius + line * (size * 1.4 + 2.0)};
+    m.color = color;
+    m.label = std::move(text);
+    m.labelColor = color;
+    m.labelSize = size;
+    m.pickRank = body.pickRank + 1;
+    snap.marks.push_back(m);
+}
+
+// The chart's date as it is written beside a body.
+std::string ChartDate(const ChartExecutor& e)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%d/%02d/%02d", int(Number(e, "Time.Year")), int(Number(e, "Time.Month")),
+                  int(Number(e, "Time.Day")));
+    return text;
+}
+
+// The magnitude as it is written beside a body; "" when the body has none.
+std::string MagnitudeText(const ChartExecutor& e, const std::string& ref)
+{
+    const auto v = ParseNumber(e.Value(ref + ".Magnitude"));
+    if (!v) return {};
+    char text[24];
+    std::snprintf(text, sizeof text, "%.1f等", *v);
+    return text;
+}
+
+// The body's track among the stars: its places a month either side of the chart's time, a point every
+// two days, with a dot every ten days so that the way it moves can be read.
+// With `perpendicular`, each dot is joined to the ecliptic straight down its circle of ecliptic longitude.
+void AddSkyTrack(RenderSnapshot& snap, const ViewFrame& f, const ChartObject& obj, ChartColor color, bool perpendicular)
+{
+    SkyContext ctx = f.exec.Sky();
+    const double now = ctx.jdUt;
+    RenderLine line;
+    line.color = color;
+    auto flush = [&] {
+        if (line.points.size() > 1) snap.lines.push_back(line);
+        line.points.clear();
+    };
+    for (int day = -30; day <= 30; day += 2) {
+        ctx.jdUt = now + day;
+        const ChartSky sky(ctx, &f.exec.State(), nullptr);
+        const auto place = sky.PlaceOf(obj);
+        const auto p = place ? Project(f, CoordSystem::J2000, place->ra, place->dec) : std::nullopt;
+        if (!p) {
+            flush();
+            continue;
+        }
+        // A jump across the picture is the track leaving one side of a whole-sky map for the other.
+        if (!line.points.empty() && std::hypot(p->x - line.points.back().x, p->y - line.points.back().y) > snap.width / 2.0)
+            flush();
+        line.points.push_back(*p);
+        if (day % 10 != 0) continue;
+        if (day != 0) snap.marks.push_back(SymbolMark(RenderMark::Disc, *p, 1.5, color, "", color, 0, 95));
+        if (!perpendicular) continue;
+        const auto ecl = f.sky.Convert(CoordSystem::J2000, place->ra, place->dec, CoordSystem::Ecliptic);
+        const auto foot = ecl ? Project(f, CoordSystem::Ecliptic, ecl->first, 0.0) : std::nullopt;
+        if (foot) snap.lines.push_back(RenderLine{{*p, *foot}, color, 1.0});
+    }
+    flush();
+}
+
+// The motion vector: from the body's place to where it will be `span` days on, drawn `multiplier` times
+// as long.
+void AddMotionVector(RenderSnapshot& snap, const ViewFrame& f, const ChartObject& obj, const RenderMark& body,
+                     const std::string& kindStem)
+{
+    const ChartExecutor& e = f.exec;
+    if (!Flag(e, kindStem + ".Vector.Visible") || !OnScreen(snap, body.at, 50)) return;
+    SkyContext ctx = e.Sky();
+    ctx.jdUt += std::clamp(Number(e, kindStem + ".Vector.Span", 1), 1.0, 100.0);
+    const auto later = ChartSky(ctx, &e.State(), nullptr).PlaceOf(obj);
+    const auto now = f.sky.PlaceOf(obj);
+    if (!later || !now) return;
+    const auto a = Project(f, CoordSystem::J2000, now->ra, now->dec), b = Project(f, CoordSystem::J2000, later->ra, later->dec);
+    if (!a || !b) return;
+    const double k = std::clamp(Number(e, kindStem + ".Vector.Multiplier", 1), 1.0, 100.0);
+    const ScreenPoint end{body.at.x + (b->x - a->x) * k, body.at.y + (b->y - a->y) * k};
+    if (std::hypot(end.x - body.at.x, end.y - body.at.y) > snap.width) return;  // across a whole-sky map's seam
+    snap.lines.push_back(RenderLine{{body.at, end}, Color(e, kindStem + ".Vector.Color"), 1.0});
+}
+
+// A comet's tails as the element record gives them: each as a soft surface (brighter near the nucleus)
+// or as an outline, or both, as its switches say. The tails are worked out in space and hung on the
+// nucleus where the chart draws it.
+void AddCometTails(RenderSnapshot& snap, const ViewFrame& f, const std::string& ref, int number, const RenderMark& head)
+{
+    const ChartExecutor& e = f.exec;
+    const DataListState& list = e.State().lists[0];
+    if (!list.elements || number < 1 || size_t(number) > list.elements->objects.size()) return;
+    const double jd = e.Sky().jdUt;
+    const ElementRecord& r = ChooseElementSet(*list.elements, list.elements->objects[size_t(number) - 1], jd);
+    if (!r.usable) return;
+    // The turn that takes the nucleus's two-body direction onto its drawn place.
+    auto ra = ParseNumber(e.Value(ref + ".Position.RA")), dec = ParseNumber(e.Value(ref + ".Position.Dec"));
+    if (!ra || !dec) return;
+    double drawn[3];
+    UnitVector(*ra * 15.0, *dec, drawn);
+    const SpaceVector geo = [&] {
+        const SpaceVector h = OrbitHeliocentric(r, jd), s = SunGeocentric(jd);
+        return SpaceVector{h[0] + s[0], h[1] + s[1], h[2] + s[2]};
+    }();
+    const double gn = std::sqrt(geo[0] * geo[0] + geo[1] * geo[1] + geo[2] * geo[2]);
+    if (gn <= 0.0) return;
+    const double g[3] = {geo[0] / gn, geo[1] / gn, geo[2] / gn};
+    double axis[3] = {g[1] * drawn[2] - g[2] * drawn[1], g[2] * drawn[0] - g[0] * drawn[2], g[0] * drawn[1] - g[1] * drawn[0]};
+    const double sinA = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+    const double cosA = g[0] * drawn[0] + g[1] * drawn[1] + g[2] * drawn[2];
+    if (sinA > 0.0)
+        for (double& a : axis) a /= sinA;
+    auto onChart = [&](const std::vector<SpaceVector>& outline) {
+        std::vector<ScreenPoint> pts;
+        for (const SpaceVector& v : outline) {
+            // Rodrigues' turn about `axis` by the angle between the two directions.
+            const double k[3] = {axis[0], axis[1], axis[2]};
+            const double kv[3] = {k[1] * v[2] - k[2] * v[1], k[2] * v[0] - k[0] * v[2], k[0] * v[1] - k[1] * v[0]};
+            const double kdv = k[0] * v[0] + k[1] * v[1] + k[2] * v[2];
+            double w[3];
+            for (int i = 0; i < 3; ++i) w[i] = sinA > 0.0 ? v[i] * cosA + kv[i] * sinA + k[i] * kdv * (1.0 - cosA) : v[i];
+            const double lon = std::fmod(std::atan2(w[1], w[0]) / kDeg + 360.0, 360.0);
+            const double lat = std::atan2(w[2], std::hypot(w[0], w[1])) / kDeg;
+            const auto p = Project(f, CoordSystem::J2000, lon / 15.0, lat);
+            if (!p) return std::vector<ScreenPoint>{};
+            pts.push_back(*p);
+        }
+        if (!pts.empty()) pts.front() = head.at;  // exactly on the drawn nucleus
+        return pts;
+    };
+    struct Tail {
+        const char* name;
+        ChartColor color;
+    };
+    for (const Tail& t : {Tail{"IonTail", {110, 160, 255}}, Tail{"DustTail", {255, 235, 190}}}) {
+        const std::string stem = ref + "." + t.name;
+        if (!Flag(e, stem + ".Visible")) continue;
+        const bool ion = t.name[0] == 'I';
+        const bool surface = Flag(e, stem + ".Surface.Visible"), outline = Flag(e, stem + ".Outline.Visible");
+        if (!surface && !outline) continue;
+        const auto whole = onChart(ion ? IonTailOutline(r, jd) : DustTailOutline(r, jd));
+        if (whole.size() < 3) continue;
+        if (surface) {
+            RenderAreaLayer layer{{whole}, t.color, 0.28};
+            snap.areas.push_back(layer);
+            // The part nearer the nucleus once more, so that the tail fades towards its end.
+            const auto inner = ion ? std::vector<ScreenPoint>{} : onChart(DustTailOutline(r, jd, 0.45));
+            if (inner.size() > 2) snap.areas.push_back(RenderAreaLayer{{inner}, t.color, 0.25});
+        }
+        if (outline) {
+            RenderLine line;
+            line.points = whole;
+            line.points.push_back(whole.front());
+            line.color = t.color;
+            snap.lines.push_back(line);
+        }
+    }
+}
+
+// The Earth's umbra and penumbra where the Moon's orbit crosses them: circles round the point opposite the
+// Sun, of the radii that eclipse predictions use (the atmosphere widens the shadow by a fiftieth).
+void AddEarthShadow(RenderSnapshot& snap, const ViewFrame& f)
+{
+    const ChartExecutor& e = f.exec;
+    const bool umbra = Flag(e, "Solar.Planet.Earth.Umbra.Outline.Visible");
+    const bool penumbra = Flag(e, "Solar.Planet.Earth.Penumbra.Outline.Visible");
+    if (!umbra && !penumbra) return;
+    const auto ra = ParseNumber(e.Value("Solar.Sun.Position.RA")), dec = ParseNumber(e.Value("Solar.Sun.Position.Dec"));
+    const auto moonKm = ParseNumber(e.Value("Solar.Planet.Earth.Satellite.Moon.GeocentricDistance"));
+    const auto sunAu = ParseNumber(e.Value("Solar.Sun.TopocentricDistance"));
+    if (!ra || !dec || !moonKm || *moonKm <= 0.0) return;
+    const double moonParallax = std::asin(6378.14 / *moonKm) / kDeg;
+    const double sunParallax = 8.794 / 3600.0 / sunAu.value_or(1.0);
+    const double sunRadius = Number(e, "Solar.Sun.Dm", 0.533) / 2.0;
+    double axis[3];
+    UnitVector(std::fmod(*ra * 15.0 + 180.0, 360.0), -*dec, axis);
+    double east[3] = {-axis[1], axis[0], 0.0};
+    const double en = std::hypot(east[0], east[1]);
+    if (en < 1e-9) east[0] = 1.0, east[1] = 0.0;
+    else east[0] /= en, east[1] /= en;
+    const double north[3] = {axis[1] * east[2] - axis[2] * east[1], axis[2] * east[0] - axis[0] * east[2],
+                             axis[0] * east[1] - axis[1] * east[0]};
+    auto circle = [&](double radiusDeg, ChartColor color) {
+        RenderLine line;
+        line.color = color;
+        const double r = radiusDeg * kDeg;
+        for (int i = 0; i <= 72; ++i) {
+            const double a = i * M_PI / 36;
+            double v[3];
+            for (int k = 0; k < 3; ++k) v[k] = axis[k] * std::cos(r) + (east[k] * std::cos(a) + north[k] * std::sin(a)) * std::sin(r);
+            const double lon = std::fmod(std::atan2(v[1], v[0]) / kDeg + 360.0, 360.0), lat = std::asin(std::clamp(v[2], -1.0, 1.0)) / kDeg;
+            const auto p = Project(f, CoordSystem::J2000, lon / 15.0, lat);
+            if (!p) {
+                if (line.points.size() > 1) snap.lines.push_back(line);
+                line.points.clear();
+                continue;
+            }
+            line.points.push_back(*p);
+        }
+        if (line.points.size() > 1) snap.lines.push_back(line);
+    };
+    if (umbra) circle(1.02 * (0.998340 * moonParallax - sunRadius + sunParallax), Color(e, "Solar.Earth.Umbra.Outline.Color"));
+    if (penumbra) circle(1.02 * (0.998340 * moonParallax + sunRadius + sunParallax), Color(e, "Solar.Earth.Penumbra.Outline.Color"));
+}
+
+// The name a body is labelled with under its Japanese and English name switches ("" with both off).
+// The font of a body's name: `fontStem`.Name, or `fontStem`.EnglishName when the name is shown in English.
+std::pair<ChartColor, int> NameFont(const ChartExecutor& e, const std::string& ref, std::string_view japanese,
+                                    const std::string& fontStem, int defaultSize)
+{
+    const bool english = !(Flag(e, ref + ".JapaneseName.Visible") && !japanese.empty()) && Flag(e, ref + ".EnglishName.Visible");
+    const std::string stem = fontStem + (english ? ".EnglishName" : ".Name");
+    return {Color(e, stem + ".Color"), int(Number(e, stem + ".Size", defaultSize))};
+}
+
+std::string BodyName(const ChartExecutor& e, const std::string& ref, std::string_view japanese, std::string_view english)
+{
+    if (Flag(e, ref + ".JapaneseName.Visible") && !japanese.empty()) return std::string(japanese);
+    if (Flag(e, ref + ".EnglishName.Visible") || Flag(e, ref + ".JapaneseName.Visible")) return std::string(english);
+    return {};
+}
+
+void AddSolarSystem(RenderSnapshot& snap, const ViewFrame& f)
+{
+    const ChartExecutor& e = f.exec;
+    const double ppd = f.proj.PixelsPerDegree();
+    const std::string moon = "Solar.Planet.Earth.Satellite.Moon";
+    auto discRadius = [&](const std::string& stem, double trueDiameterDeg) {
+        const double minimum = Number(e, stem + ".Disk.MinimumSize", 10) / 2.0;
+        return std::max(minimum, trueDiameterDeg * ppd / 2.0);
+    };
+    const std::string date = ChartDate(e);
+    // The Sun and the Moon: a disc (surface), or only its rim in the outline colour; the name in the language
+    // chosen, the date under it; the Sun's halo a soft glow three times its size.
+    struct Disc {
+        std::string ref, stem;
+        double diameter;
+        ChartColor color;
+        const char *japanese, *english;
+    };
+    for (const Disc& d : {Disc{"Solar.Sun", "Solar.Sun", Number(e, "Solar.Sun.Dm", 0.533), {255, 230, 120}, "太陽", "Sun"},
+                          Disc{moon, "Solar.Moon", Number(e, "Solar.Moon.Dm", 0.52), {220, 220, 200}, "月", "Moon"}}) {
+        const bool surface = Flag(e, d.ref + ".Surface.Visible"), outline = Flag(e, d.ref + ".Outline.Visible");
+        if (!surface && !outline) continue;
+        const size_t before = snap.marks.size();
+        const auto [nameColor, nameSize] = NameFont(e, d.ref, d.japanese, d.stem, 10);
+        AddBody(snap, f, d.ref, discRadius(d.ref, d.diameter), d.color, BodyName(e, d.ref, d.japanese, d.english), nameColor, nameSize);
+        if (snap.marks.size() == before) continue;
+        RenderMark& body = snap.marks.back();
+        if (d.ref == moon) ShowMoonPhase(body, f);
+        if (!surface) {
+            body.shape = RenderMark::Circle;
+            body.color = Color(e, d.stem + ".Outline.Color");
+        }
+        const RenderMark copy = body;
+        if (d.ref == "Solar.Sun" && Flag(e, "Solar.Sun.Halo.Visible") && OnScreen(snap, copy.at, 3.0 * copy.radius)) {
+            std::vector<ScreenPoint> glow;
+            for (int i = 0; i < 48; ++i)
+                glow.push_back({copy.at.x + 3.0 * copy.radius * std::cos(i * M_PI / 24), copy.at.y + 3.0 * copy.radius * std::sin(i * M_PI / 24)});
+            snap.areas.push_back(RenderAreaLayer{{glow}, {255, 240, 200}, 0.3});
+        }
+        if (Flag(e, d.ref + ".Date.Visible")) AddTextUnder(snap, copy, 1, date, nameColor, nameSize);
+    }
+    AddEarthShadow(snap, f);
+    const bool names = Flag(e, "Solar.Planet.Name.Visible");
+    const auto words = PlanetWords();
+    for (const SolarBodyName& b : SolarBodies()) {
+        if (b.ephemerisCode < 1 || b.key == "earth") continue;
+        const std::string ref = "Solar.Planet." + std::string(b.english);
+        if (!Flag(e, ref + ".Visible")) continue;
+        ChartObject obj;
+        obj.kind = ObjectKind::Planet;
+        for (size_t i = 0; i < words.size(); ++i)
+            if (FoldAscii(words[i]) == FoldAscii(b.english)) obj.index = int(i);
+        if (Flag(e, ref + ".Orbit.InTheSky.Visible"))
+            AddSkyTrack(snap, f, obj, Color(e, "Solar.Planet.Orbit.Color"), Flag(e, ref + ".Orbit.Perpendicular.Visible"));
+        const std::string label = names ? BodyName(e, ref, b.japanese, b.english) : "";
+        // A disc at its apparent size (times the multiplier) once that is larger than the dot.
+        const double disc = Number(e, ref + ".Dm") / 7200.0 * Number(e, "Solar.Planet.Disk.Multiplier", 1) * ppd;
+        const auto [nameColor, nameSize] = NameFont(e, ref, b.japanese, "Solar.Planet", 12);
+        const size_t before = snap.marks.size();
+        AddBody(snap, f, ref, std::max(3.0, disc), {255, 200, 160}, label, nameColor, nameSize);
+        if (snap.marks.size() == before) continue;
+        const RenderMark body = snap.marks.back();
+        AddMotionVector(snap, f, obj, body, "Solar.Planet");
+        int line = 1;
+        if (Flag(e, ref + ".Magnitude.Visible")) AddTextUnder(snap, body, line++, MagnitudeText(e, ref), nameColor, nameSize);
+        if (Flag(e, ref + ".Date.Visible")) AddTextUnder(snap, body, line++, date, nameColor, nameSize);
+    }
+    AddPlanetMoons(snap, f);
+    for (const char* kind : {"Comet", "MinorPlanet"}) {
+        const std::string stem = std::string("Solar.") + kind;
+        const int count = int(Number(e, stem + ".Count"));
+        const ChartColor magnitudeColor = Color(e, stem + ".Magnitude.Color");
+        const int magnitudeSize = int(Number(e, stem + ".Magnitude.Size", 10));
+        for (int n = 1; n <= count; ++n) {
+            const std::string ref = stem + ".no" + std::to_string(n);
+            if (!Flag(e, ref + ".Visible")) continue;
+            ChartObject obj;
+            obj.kind = kind[0] == 'C' ? ObjectKind::Comet : ObjectKind::MinorPlanet;
+            obj.index = n;
+            if (Flag(e, ref + ".Orbit.InTheSky.Visible"))
+                AddSkyTrack(snap, f, obj, Color(e, "Solar.Planet.Orbit.Color"), Flag(e, stem + ".Orbit.Perpendicular.Visible"));
+            const size_t before = snap.marks.size();
+            const std::string japanese = e.Value(ref + ".JapaneseName");
+            const auto [nameColor, nameSize] = NameFont(e, ref, japanese, stem, 10);
+            AddBody(snap, f, ref, 2.5, {160, 255, 200}, BodyName(e, ref, japanese, e.Value(ref + ".EnglishName")), nameColor, nameSize);
+            if (snap.marks.size() == before) continue;
+            const RenderMark body = snap.marks.back();
+            // A tail reaches into the chart only from a nucleus not far outside it.
+            if (kind[0] == 'C' && OnScreen(snap, body.at, std::max(snap.width, snap.height))) AddCometTails(snap, f, ref, n, body);
+            AddMotionVector(snap, f, obj, body, stem);
+            int line = 1;
+            if (Flag(e, ref + ".Magnitude.Visible"))
+                AddTextUnder(snap, body, line++, MagnitudeText(e, ref), magnitudeColor, magnitudeSize);
+            if (Flag(e, ref + ".Date.Visible")) AddTextUnder(snap, body, line++, date, nameColor, nameSize);
+        }
+    }
 }
 
 // The small classes switched on: a small ring per object, its name under `<class>.Name.Visible`.
@@ -1045,6 +1433,68 @@ void AddUserObjects(RenderSnapshot& snap, const ViewFrame& f)
     }
 }
 
+// The galactic centre and north pole, and the apex of the Sun's way among the stars, with their names.
+void AddSkyPoints(RenderSnapshot& snap, const ViewFrame& f)
+{
+    struct Point {
+        const char* key;
+        double raHours, decDeg;
+        const char* name;
+    };
+    static const Point points[] = {{"GalacticCenterAndPole", 17.761122, -29.007811, "銀河中心"},
+                                   {"GalacticCenterAndPole", 12.857143, 27.128336, "銀河北極"},
+                                   {"SolarMotion", 18.0, 30.0, "太陽向点"}};
+    const ChartColor color{255, 190, 130};
+    for (const Point& pt : points) {
+        const std::string key = pt.key;
+        if (!Flag(f.exec, key + ".Visible")) continue;
+        const auto p = Project(f, CoordSystem::J2000, pt.raHours, pt.decDeg);
+        if (!p || !OnScreen(snap, *p, 20)) continue;
+        snap.marks.push_back(SymbolMark(RenderMark::Circle, *p, 5.0, color, Flag(f.exec, key + ".Name.Visible") ? pt.name : "",
+                                        color, 10, 80));
+    }
+}
+
+// A camera frame and, when its guider is shown and has a size, the guide chip's frame beside it: on the
+// frame's lower side at the guider's distance, turned with the frame.
+void AddFrame(RenderSnapshot& snap, const ChartExecutor& e, const std::string& stem, ScreenPoint at, double ppd, ChartColor color)
+{
+    const RenderMark m = Frame(e, stem, at, ppd, color);
+    snap.marks.push_back(m);
+    if (!Flag(e, stem + ".Guider.Visible")) return;
+    const double focal = std::max(1.0, Number(e, stem + ".FocalLength", 1000));
+    const double gw = Number(e, stem + ".Guider.HorizontalSize"), gh = Number(e, stem + ".Guider.VerticalSize");
+    if (gw <= 0.0 || gh <= 0.0) return;
+    const double d = std::atan(Number(e, stem + ".Guider.Distance") / focal) / kDeg * ppd;
+    const double turn = -m.rollDeg * kDeg;
+    RenderMark g = m;
+    g.at = {at.x - d * std::sin(turn), at.y + d * std::cos(turn)};
+    g.radius = std::atan(gw / (2.0 * focal)) / kDeg * ppd;
+    g.halfHeight = std::atan(gh / (2.0 * focal)) / kDeg * ppd;
+    g.reference.clear();
+    snap.marks.push_back(g);
+}
+
+// The mosaic: Row x Column frames overlapping by the given share, centred on the chart and turned together.
+void AddMosaic(RenderSnapshot& snap, const ChartExecutor& e, ScreenPoint centre, double ppd)
+{
+    if (!Flag(e, "MosaicOfField.Visible")) return;
+    const RenderMark one = Frame(e, "MosaicOfField", centre, ppd, Color(e, "AngleOfField.Color"));
+    const int rows = std::clamp(int(Number(e, "MosaicOfField.Row", 2)), 1, 20);
+    const int columns = std::clamp(int(Number(e, "MosaicOfField.Column", 2)), 1, 20);
+    const double keep = 1.0 - std::clamp(Number(e, "MosaicOfField.Overlap", 0.1), 0.0, 0.9);
+    const double turn = -one.rollDeg * kDeg;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            const double dx = (c - (columns - 1) / 2.0) * 2.0 * one.radius * keep;
+            const double dy = (r - (rows - 1) / 2.0) * 2.0 * one.halfHeight * keep;
+            RenderMark m = one;
+            m.at = {centre.x + dx * std::cos(turn) - dy * std::sin(turn), centre.y + dx * std::sin(turn) + dy * std::cos(turn)};
+            m.reference = "AngleOfField";
+            snap.marks.push_back(m);
+        }
+}
+
 void AddMarkers(RenderSnapshot& snap, const ViewFrame& f)
 {
     const ChartExecutor& e = f.exec;
@@ -1059,7 +1509,14 @@ void AddMarkers(RenderSnapshot& snap, const ViewFrame& f)
         m.reference = "FieldOfView";
         snap.marks.push_back(m);
     }
-    if (Flag(e, "AngleOfField.Visible")) snap.marks.push_back(Frame(e, "AngleOfField", centre, ppd, Color(e, "AngleOfField.Color")));
+    // The click mark: a ring round the object picked last (or the point of the sky clicked), until it is cleared.
+    if (const ChartState& st = e.State(); !st.clickObject.empty()) {
+        const std::optional<SkyPoint> at = st.clickPosition ? st.clickPosition : st.clickMark;
+        if (const auto p = at ? Project(f, CoordSystem::J2000, at->ra, at->dec) : std::nullopt)
+            snap.marks.push_back(SymbolMark(RenderMark::Circle, *p, 7.0, Color(e, "ClickData.Mark.Color"), "", {}, 0, 99));
+    }
+    if (Flag(e, "AngleOfField.Visible")) AddFrame(snap, e, "AngleOfField", centre, ppd, Color(e, "AngleOfField.Color"));
+    AddMosaic(snap, e, centre, ppd);
     auto ra = ParseNumber(e.Value("TelescopePos.Position.RA"));
     auto dec = ParseNumber(e.Value("TelescopePos.Position.Dec"));
     if (Flag(e, "TelescopePos.Visible") && ra && dec) {
@@ -1071,7 +1528,7 @@ void AddMarkers(RenderSnapshot& snap, const ViewFrame& f)
             m.color = Color(e, "TelescopePos.Color");  // not picked by a click
             snap.marks.push_back(m);
             if (Flag(e, "TelescopePos.AngleOfField.Visible"))
-                snap.marks.push_back(Frame(e, "TelescopePos.AngleOfField", *p, ppd, Color(e, "AngleOfField.Color")));
+                AddFrame(snap, e, "TelescopePos.AngleOfField", *p, ppd, Color(e, "AngleOfField.Color"));
         }
     }
 }
@@ -1471,22 +1928,56 @@ void BuildSolarSystemView(RenderSnapshot& snap, const ChartExecutor& e, bool ove
         if (flipV) sy = -sy;
         return ScreenPoint{snap.width / 2.0 + sx, snap.height / 2.0 - sy};
     };
-    const ChartColor orbitColor = Color(e, "Solar.Planet.Orbit.Color");
+    const ChartColor orbitColor = Color(e, "Solar.Planet.Orbit.Color"), planeColor = Color(e, "Solar.Planet.OrbitalPlane.Color");
     const bool names = Flag(e, "Solar.Planet.Name.Visible");
+    // Heliocentric rectangular places (ecliptic, AU) as the view shows them.
+    auto placeXyz = [&](double x, double y, double z) {
+        const double r = std::sqrt(x * x + y * y + z * z);
+        ln_helio_posn h{std::atan2(y, x) / kDeg, r > 0 ? std::asin(std::clamp(z / r, -1.0, 1.0)) / kDeg : 0.0, r};
+        return place(h);
+    };
+    // An orbit given as points in space: its line, its plane as a faint surface between it and the Sun, a
+    // circle in the ecliptic as far out as the orbit reaches, and perpendiculars from the orbit down to the
+    // ecliptic, as the switches say.
+    auto drawOrbit = [&](const std::vector<std::array<double, 3>>& pts, bool closed, bool line, bool plane, bool ecliptic,
+                         bool perpendicular) {
+        if (pts.size() < 2) return;
+        std::vector<ScreenPoint> path;
+        for (const auto& q : pts) path.push_back(placeXyz(q[0], q[1], q[2]));
+        if (line) snap.lines.push_back(RenderLine{path, orbitColor, 1.0});
+        if (plane) {
+            std::vector<ScreenPoint> surface = path;
+            if (!closed) surface.push_back({snap.width / 2.0, snap.height / 2.0});
+            snap.areas.push_back(RenderAreaLayer{{surface}, planeColor, 0.25});
+        }
+        if (ecliptic) {
+            double reach = 0.0;
+            for (const auto& q : pts) reach = std::max(reach, std::hypot(q[0], q[1]));
+            RenderLine circle;
+            circle.color = planeColor;
+            for (int i = 0; i <= 96; ++i)
+                circle.points.push_back(placeXyz(reach * std::cos(i * M_PI / 48), reach * std::sin(i * M_PI / 48), 0.0));
+            snap.lines.push_back(circle);
+        }
+        if (perpendicular)
+            for (size_t i = 0; i < pts.size(); i += std::max<size_t>(1, pts.size() / 24))
+                snap.lines.push_back(RenderLine{{path[i], placeXyz(pts[i][0], pts[i][1], 0.0)}, orbitColor, 1.0});
+    };
     for (const SpacePlanet& p : kSpacePlanets) {
         const std::string ref = "Solar.Planet." + std::string(p.english);
         if (!Flag(e, ref + ".Visible")) continue;
-        if (Flag(e, ref + ".Orbit.Visible")) {
+        {
             // One revolution from the present place, closed.
             constexpr int kSteps = 120;
-            RenderLine orbit;
-            orbit.color = orbitColor;
+            std::vector<std::array<double, 3>> pts;
             for (int i = 0; i <= kSteps; ++i) {
                 ln_helio_posn h{};
                 p.helio(jd + p.periodDays * (i % kSteps) / kSteps, &h);
-                orbit.points.push_back(place(h));
+                const double l = h.L * kDeg, b = h.B * kDeg;
+                pts.push_back({h.R * std::cos(b) * std::cos(l), h.R * std::cos(b) * std::sin(l), h.R * std::sin(b)});
             }
-            snap.lines.push_back(orbit);
+            drawOrbit(pts, true, Flag(e, ref + ".Orbit.Visible"), Flag(e, ref + ".OrbitalPlane.Visible"),
+                      Flag(e, ref + ".EclipticPlane.Visible"), Flag(e, ref + ".Orbit.Perpendicular.Visible"));
         }
         ln_helio_posn h{};
         p.helio(jd, &h);
@@ -1495,20 +1986,89 @@ void BuildSolarSystemView(RenderSnapshot& snap, const ChartExecutor& e, bool ove
         m.radius = 3.0;
         m.color = p.english == "Earth" ? ChartColor{110, 160, 255} : ChartColor{255, 200, 160};
         for (const SolarBodyName& b : SolarBodies())
-            if (b.english == p.english && names && Flag(e, ref + ".JapaneseName.Visible")) m.label = std::string(b.japanese);
-        m.labelColor = Color(e, "Solar.Planet.Name.Color");
-        m.labelSize = m.label.empty() ? 0 : int(Number(e, "Solar.Planet.Name.Size", 12));
+            if (b.english == p.english && names) {
+                m.label = BodyName(e, ref, b.japanese, b.english);
+                std::tie(m.labelColor, m.labelSize) = NameFont(e, ref, b.japanese, "Solar.Planet", 12);
+            }
+        if (m.label.empty()) m.labelSize = 0;
         m.reference = ref;
         m.pickRank = 3;
         snap.marks.push_back(m);
+        int line = 1;
+        const int textSize = int(Number(e, "Solar.Planet.Name.Size", 12));
+        const ChartColor textColor = Color(e, "Solar.Planet.Name.Color");
+        if (Flag(e, ref + ".Magnitude.Visible")) AddTextUnder(snap, m, line++, MagnitudeText(e, ref), textColor, textSize);
+        if (Flag(e, ref + ".Date.Visible")) AddTextUnder(snap, m, line++, ChartDate(e), textColor, textSize);
+    }
+    // Arrows from the Sun towards the equinox and towards the ecliptic's north pole, a fifth of the view long.
+    {
+        const double length = std::max(0.01, Number(e, "View.Angle", 60.0)) / 5.0;
+        const struct {
+            double l, b;
+            const char* key;
+        } axes[] = {{-precession, 0.0, "CoordinatesLine.EclipticAxis.X.Color"}, {0.0, 90.0, "CoordinatesLine.EclipticAxis.Z.Color"}};
+        const ScreenPoint sun{snap.width / 2.0, snap.height / 2.0};
+        for (const auto& axis : axes) {
+            const ScreenPoint tip = place(ln_helio_posn{axis.l, axis.b, length});
+            const double dx = tip.x - sun.x, dy = tip.y - sun.y, n = std::hypot(dx, dy);
+            const ChartColor color = Color(e, axis.key);
+            snap.lines.push_back(RenderLine{{sun, tip}, color, 1.0});
+            if (n < 1.0) continue;  // seen end on
+            const double ux = dx / n, uy = dy / n, head = std::min(8.0, n / 3.0);
+            snap.lines.push_back(RenderLine{{{tip.x - head * (ux + 0.5 * uy), tip.y - head * (uy - 0.5 * ux)}, tip,
+                                             {tip.x - head * (ux - 0.5 * uy), tip.y - head * (uy + 0.5 * ux)}},
+                                            color, 1.0});
+        }
+    }
+    // Comets and minor planets: the orbit from the elements (a whole ellipse, or the arc of an open orbit out
+    // to 50 AU), and the body where it is, with its name under the name switches.
+    for (const char* kind : {"Comet", "MinorPlanet"}) {
+        const std::string stem = std::string("Solar.") + kind;
+        const DataListState& list = e.State().lists[kind[0] == 'C' ? 0 : 1];
+        if (!list.elements) continue;
+        const bool plane = Flag(e, stem + ".OrbitalPlane.Visible"), ecliptic = Flag(e, stem + ".EclipticPlane.Visible");
+        const bool perpendicular = Flag(e, stem + ".Orbit.Perpendicular.Visible");
+        for (size_t n = 1; n <= list.elements->objects.size(); ++n) {
+            const std::string ref = stem + ".no" + std::to_string(n);
+            if (!Flag(e, ref + ".Visible")) continue;
+            const ElementRecord& r = ChooseElementSet(*list.elements, list.elements->objects[n - 1], jd);
+            if (!r.usable) continue;
+            const double w = r.peri * kDeg, node = r.node * kDeg, inc = r.incl * kDeg;
+            const double reach = r.e < 1.0 ? M_PI : std::min(std::acos(std::max(-1.0, -1.0 / r.e)) - 1e-3,
+                                                              std::acos(std::clamp((r.q * (1 + r.e) / 50.0 - 1.0) / r.e, -1.0, 1.0)));
+            std::vector<std::array<double, 3>> pts;
+            for (int i = 0; i <= 180; ++i) {
+                const double nu = -reach + 2.0 * reach * i / 180.0;
+                const double rad = r.q * (1.0 + r.e) / (1.0 + r.e * std::cos(nu)), u = w + nu;
+                pts.push_back({rad * (std::cos(node) * std::cos(u) - std::sin(node) * std::sin(u) * std::cos(inc)),
+                               rad * (std::sin(node) * std::cos(u) + std::cos(node) * std::sin(u) * std::cos(inc)),
+                               rad * std::sin(u) * std::sin(inc)});
+            }
+            drawOrbit(pts, r.e < 1.0, Flag(e, ref + ".Orbit.Visible"), plane, ecliptic, perpendicular);
+            // The body: its equatorial J2000 place turned back to the ecliptic.
+            const SpaceVector q = OrbitHeliocentric(r, jd);
+            constexpr double kObliquity = 23.4392911 * kDeg;
+            RenderMark m;
+            m.at = placeXyz(q[0], q[1] * std::cos(kObliquity) + q[2] * std::sin(kObliquity),
+                            -q[1] * std::sin(kObliquity) + q[2] * std::cos(kObliquity));
+            m.radius = 2.5;
+            m.color = {160, 255, 200};
+            const std::string japanese = e.Value(ref + ".JapaneseName");
+            m.label = BodyName(e, ref, japanese, e.Value(ref + ".EnglishName"));
+            std::tie(m.labelColor, m.labelSize) = NameFont(e, ref, japanese, stem, 10);
+            if (m.label.empty()) m.labelSize = 0;
+            m.reference = ref;
+            m.pickRank = kind[0] == 'C' ? 4 : 5;
+            snap.marks.push_back(m);
+        }
     }
     RenderMark sun;
     sun.at = {snap.width / 2.0, snap.height / 2.0};
     sun.radius = 5.0;
     sun.color = {255, 230, 120};
-    if (Flag(e, "Solar.Sun.JapaneseName.Visible")) sun.label = "太陽";
-    sun.labelColor = Color(e, "Solar.Sun.Name.Color");
-    sun.labelSize = sun.label.empty() ? 0 : int(Number(e, "Solar.Sun.Name.Size", 10));
+    sun.label = BodyName(e, "Solar.Sun", "太陽", "Sun");
+    std::tie(sun.labelColor, sun.labelSize) = NameFont(e, "Solar.Sun", "太陽", "Solar.Sun", 10);
+    if (sun.label.empty()) sun.labelSize = 0;
     sun.reference = "Solar.Sun";
     sun.pickRank = 1;
     snap.marks.push_back(sun);
@@ -1568,7 +2128,12 @@ RenderSnapshot BuildSnapshot(const ChartExecutor& exec, int width, int height)
     if (Flag(exec, "CoordinatesLine.Meridian.Visible")) {
         AddCurve(snap, f, CoordSystem::Horizontal, false, 0.0, Color(exec, "CoordinatesLine.Meridian.Color"));
         AddCurve(snap, f, CoordSystem::Horizontal, false, 180.0, Color(exec, "CoordinatesLine.Meridian.Color"));
+        if (Flag(exec, "CoordinatesLine.Meridian.Number.Visible"))  // the altitude every ten degrees, south and north
+            for (double az : {0.0, 180.0})
+                for (double alt = 10.0; alt < 90.0; alt += 10.0)
+                    AddLineNumber(snap, f, CoordSystem::Horizontal, az, alt, LatitudeText(alt).substr(1), "CoordinatesLine.Meridian");
     }
+    AddSkyPoints(snap, f);
     AddConstellations(snap, f);
     AddAsterisms(snap, f);
     AddChineseConstellations(snap, f);

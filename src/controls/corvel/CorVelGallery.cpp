@@ -5,7 +5,8 @@
 // Jupiter and its four great moons in a field of a third of a degree, Saturn and its eight major moons in
 // one of 0.12 degrees (twelve hours earlier, when their names stand clear of each other); a summer evening
 // with the Milky Way drawn as an image; the winter evening's sky with the Chinese figures and names instead
-// of the western ones; the solar system seen from the ecliptic pole out to Jupiter's orbit.
+// of the western ones; the solar system seen from the ecliptic pole out to Jupiter's orbit; comet Hale-Bopp
+// with both tails.
 #include "ChartCatalogs.h"
 #include "CorVel.h"
 #include "FwPaths.h"
@@ -120,6 +121,36 @@ std::unique_ptr<CWnd> OpenSatellitePass()
     return chartWnd;
 }
 
+// Comet Hale-Bopp on the evening of 1 April 1997 in a 20-degree field: its ion tail straight away from the
+// Sun and its curved dust tail as surfaces, from an element record with tail lengths and beta max, with
+// its name, magnitude, the date and its track among the stars.
+std::unique_ptr<CWnd> OpenHaleBopp()
+{
+    std::string rec(415, ' ');
+    auto put = [&rec](size_t col, const std::string& text) { rec.replace(col, text.size(), text); };
+    rec[0] = 'C';
+    put(20, "Hale-Bopp");
+    put(51, "19970330.937848 0.99496070  0.91741434 130.662021 282.948754  89.217090 2000.0   4.00  4.00 0.25 0.40 1.0");
+    put(188, "C/1995 O1");
+    put(252, "ヘール・ボップ彗星");
+    QTemporaryDir dir;
+    QFile eld(dir.filePath("hale-bopp.eld"));
+    if (!eld.open(QIODevice::WriteOnly)) return nullptr;
+    eld.write(QByteArray::fromStdString(rec + "\r\n"));
+    eld.close();
+    chart::SetCurrentCatalogs(nullptr);
+    auto chartWnd = std::make_unique<CCorVel>();
+    if (!chartWnd->Create("星図", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 960, 540), nullptr, 1)) return nullptr;
+    chartWnd->Doit(("Initialize Velar; solar.comet.file = " + eld.fileName().toStdString()).c_str());
+    chartWnd->Doit("Location = location(139.69, 35.69, 40); Time.Timezone = 9; Time = UT(1997,4,1,11,0,0);"
+                   "View.Subpixel = TRUE; View.Mode = Mode(EQT); View.Angle = 20; CoordinatesLine.EquatorialGrid.Visible = TRUE;"
+                   "Solar.Comet.no1.Visible = TRUE; Solar.Comet.no1.JapaneseName.Visible = TRUE;"
+                   "Solar.Comet.no1.Magnitude.Visible = TRUE; Solar.Comet.no1.Date.Visible = TRUE;"
+                   "Solar.Comet.no1.Orbit.InTheSky.Visible = TRUE; View.Center = Solar.Comet.no1; Show Velar");
+    QCoreApplication::processEvents();
+    return chartWnd;
+}
+
 }  // namespace
 
 AFX_GALLERY_WINDOW("corvel", 1, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenChart(kDefault, Data::Converted); })
@@ -138,3 +169,4 @@ AFX_GALLERY_WINDOW("corvel", 13, CCorVel, AFX_GALLERY_ONE_LOOK, [] {
     return w;
 })
 AFX_GALLERY_WINDOW("corvel", 21, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenSatellitePass(); })
+AFX_GALLERY_WINDOW("corvel", 22, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenHaleBopp(); })
