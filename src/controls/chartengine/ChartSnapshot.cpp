@@ -555,8 +555,6 @@ void AddExtensionStars(RenderSnapshot& snap, const ViewFrame& f, double centreRa
     const ExtensionCatalog* ext = ActiveExtension(e.State());
     if (!ext || !Flag(e, "Star.Visible")) return;
     const double limit = StarLimit(e), bright = Number(e, "Star.Brightness", 1.0);
-    // A fixed range also has a bright end: stars brighter than it are left out.
-    const double brightEnd = Flag(e, "Star.AutoMagnitudeLimit") ? -99.0 : Number(e, "Star.FixedMagnitudeLimit.Maximum", -2.0);
     const double from = CurrentCatalogs()->faintest;  // brighter stars come from the standard data
     if (limit <= from) return;
     int classMask = 0;
