@@ -185,19 +185,18 @@ int CCcdCtrl::DoAutoGuide(int sub, CCcdAutoGuide* rec, CVelImage* image, CVelIma
         CCcdWorkerLock lock(this);
         m_bOneShot = 1;
         CCcdCamera camera = m_Camera[1];
+        // The window polls the word from its own thread while it waits for the frame: 1 the frame is
+        // there, -1 it failed (the window need not wait out its limit).
+        const auto answer = [this](int word) {
+            m_bOneShot = 0;
+            if (m_pOneShotStatus) std::atomic_ref<int>(*m_pOneShotStatus).store(word, std::memory_order_release);
+            return word > 0 ? 1 : 0;
+        };
         if (vendor == VENDOR_SBIG && camera.m_bAO) {
-            if (!m_pCcd->AOTipTilt(2048, 2048)) {
-                m_bOneShot = 0;
-                return 0;
-            }
+            if (!m_pCcd->AOTipTilt(2048, 2048)) return answer(-1);
             rec->TiltX = rec->TiltY = 2048;
         }
-        const int ok = OneShotGuideStar(rec, image, image2, 1);
-        m_bOneShot = 0;
-        if (!ok) return 0;
-        // The window polls the word from its own thread while it waits for the frame.
-        if (m_pOneShotStatus) std::atomic_ref<int>(*m_pOneShotStatus).store(1, std::memory_order_release);
-        return 1;
+        return answer(OneShotGuideStar(rec, image, image2, 1) ? 1 : -1);
     }
     case AG_AO_CALIB_START: {
         if (!beginCalibration("aocalib")) return 0;

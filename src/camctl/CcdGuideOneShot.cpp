@@ -72,6 +72,8 @@ int CCcdCtrl::DoOneShotGuideStar(CCcdAutoGuide* rec, CVelImage* image, int darkF
         return 1;
     }
     if (darkFrames <= 0) return 1;
+    // The operations write into an image of the size they work on: the sum grows in place from the first
+    // frame, and the mean is divided in place from a copy of the sum.
     CVelImage exposure;
     CImgComposit sum;
     for (int i = 1; i <= darkFrames; ++i) {
@@ -81,14 +83,14 @@ int CCcdCtrl::DoOneShotGuideStar(CCcdAutoGuide* rec, CVelImage* image, int darkF
         if (exposure.IsEmpty()) return 0;  // the dark could not be read: keep the old one
         if (i == 1) {
             sum.CVelImage::CopyImage(exposure);
-        } else {
-            CImgComposit next;
-            if (!next.Do(&sum, &exposure, 0.0, 0.0, 0.0, 1, 0.5, 0, 0, 0.95, 0, nullptr, 0, -1)) return 0;
-            sum.Swap(next);
+        } else if (exposure.GetWidth() != sum.GetWidth() || exposure.GetHeight() != sum.GetHeight() ||
+                   !sum.Do(&sum, &exposure, 0.0, 0.0, 0.0, 1, 0.5, 0, 0, 0.95, 0, nullptr, 0, -1)) {
+            return 0;
         }
     }
     CImgCalculation mean;
-    mean.Do(darkFrames, 3, 0, &sum, nullptr, 0);
+    mean.CVelImage::CopyImage(sum);
+    mean.Do(darkFrames, 3, 0, &mean, nullptr, 0);
     CCcdFrameLock frame(m_pGuideLock);
     image->CopyImage(mean);
     return 1;

@@ -1,40 +1,70 @@
 #include "DlgSelectDir.h"
 
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
 
 #include "CamDlgStrings.h"
+#include "MsgBox.h"
 
 namespace {
-constexpr int kFileNameLabel = 1090;
-constexpr int kFileTypeLabel = 1089;
-constexpr int kFolderLabel = 1091;
+constexpr const char* kFolderNameLabel = "ﾌｫﾙﾀﾞ名(&N)：";
+
+QString Q(const CString& s) { return QString::fromUtf8(s.GetString()); }
 }  // namespace
 
 CDlgSelectDir::CDlgSelectDir(BOOL open, LPCSTR defaultExtension, LPCSTR fileName, DWORD flags, LPCSTR filter,
                              CWnd* parent)
     : CFileDialog(open, defaultExtension, fileName, flags, filter, parent)
 {
+    m_bChooseFolder = TRUE;
 }
 
 BOOL CDlgSelectDir::OnInitDialog()
 {
     CFileDialog::OnInitDialog();
-    for (int id : {IDC_FILENAME_EDIT, IDC_FILETYPE_COMBO, kFileNameLabel, kFileTypeLabel})
-        if (CWnd* item = GetDlgItem(id)) item->ShowWindow(SW_HIDE);
-    if (CWnd* ok = GetDlgItem(IDOK)) ok->SetWindowText(CamDlgString(IDS_CAMDLG_SELECT_FOLDER));
-    if (CWnd* label = GetDlgItem(kFolderLabel)) label->SetWindowText(CamDlgString(IDS_CAMDLG_FOLDER_PLACE));
+    if (CWnd* types = GetDlgItem(IDC_FILETYPE_COMBO)) types->ShowWindow(SW_HIDE);
+    if (auto* dialog = qobject_cast<QFileDialog*>(GetWidget())) {
+        dialog->setLabelText(QFileDialog::Accept, Q(CamDlgString(IDS_CAMDLG_SELECT_FOLDER)));
+        dialog->setLabelText(QFileDialog::LookIn, Q(CamDlgString(IDS_CAMDLG_FOLDER_PLACE)));
+        dialog->setLabelText(QFileDialog::FileName, Q(kFolderNameLabel));
+        if (auto* label = dialog->findChild<QLabel*>(QStringLiteral("fileTypeLabel"))) label->hide();
+        // The name field is where a folder is typed: Enter on a typed folder takes it, as entering it in
+        // the list and pressing OK does.
+        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->setFocus();
+    }
+    OnFolderChange();
     return TRUE;
 }
 
 void CDlgSelectDir::OnFolderChange()
 {
-    if (CWnd* name = GetDlgItem(IDC_FILENAME_EDIT)) name->SetWindowText(kDummyName);
+    // The name field shows the folder entered: OK takes it, and a folder typed over it is taken on Enter.
+    // What is typed replaces it.
+    auto* dialog = qobject_cast<QFileDialog*>(GetWidget());
+    auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+    if (!name) return;
+    name->setText(dialog->directory().absolutePath());
+    name->selectAll();
+}
+
+BOOL CDlgSelectDir::OnFileNameOK()
+{
+    const CString path = GetPathName();
+    const QFileInfo info(Q(path));
+    if (path.IsEmpty() || info.isDir()) return FALSE;
+    if (info.fileName() == QLatin1String(kDummyName) && QFileInfo(info.path()).isDir()) return FALSE;
+    CString text;
+    text.Format("%s\n%s", path.GetString(), kNoSuchFolder);
+    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    return TRUE;
 }
 
 CString CDlgSelectDir::GetFolderOfChoice() const
 {
     const CString path = GetPathName();
     if (path.IsEmpty()) return path;
-    if (QFileInfo(QString::fromUtf8(path.GetString())).isDir()) return path;
+    if (QFileInfo(Q(path)).isDir()) return path;
     return GetFolderPath();
 }

@@ -136,6 +136,11 @@ protected:
         for (const QString& f : selectedFiles()) paths.push_back(C(f));
         m_owner->SetSelection(paths);
         if (m_owner->OnFileNameOK()) return;  // the program refused the name
+        // A folder chooser ends with the folder typed or shown, where an open dialog would enter it.
+        if (m_owner->ChoosesFolder() && !paths.empty() && QFileInfo(Q(paths.front())).isDir()) {
+            QDialog::accept();
+            return;
+        }
         QFileDialog::accept();
     }
 
@@ -317,6 +322,7 @@ INT_PTR CFileDialog::RunReal()
                                                            : QFileDialog::AnyFile);
     else
         w->setFileMode(QFileDialog::AnyFile);
+    if (m_bChooseFolder) w->setFileMode(QFileDialog::Directory);
     w->setOption(QFileDialog::DontConfirmOverwrite, !(m_ofn.Flags & OFN_OVERWRITEPROMPT));
     const AfxCommonDialogCall call = Describe();
     QStringList filters;

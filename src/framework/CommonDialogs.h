@@ -115,6 +115,11 @@ public:
     // Framework internals, used by the dialog's widget.
     void SetSelection(std::vector<CString> paths);
     void NoteFilterIndex(int index);
+    BOOL ChoosesFolder() const { return m_bChooseFolder; }
+
+protected:
+    // A folder chooser: the real dialog ends with a folder, the one typed (Enter) or the one shown (OK).
+    BOOL m_bChooseFolder = FALSE;
 
 private:
     bool Finish();

@@ -740,8 +740,10 @@ void CDlgAOGuide::OnAosBtnShoot()
             const DWORD limit = static_cast<DWORD>((m_dExpTime + 30.0) * 2.0 * 1000.0);
             const DWORD begin = GetTickCount();
             for (;;) {
-                ok = std::atomic_ref<int>(word).load(std::memory_order_acquire) != 0;
-                if (ok || GetTickCount() - begin >= limit) break;
+                // 1: the frame is there; -1: the camera could not take it.
+                const int answer = std::atomic_ref<int>(word).load(std::memory_order_acquire);
+                ok = answer > 0;
+                if (answer != 0 || GetTickCount() - begin >= limit) break;
                 m_pCat->CcdWaitTimeLoop(0.1, 1);
                 AfxPumpMessages();
             }

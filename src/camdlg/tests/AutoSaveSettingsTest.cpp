@@ -1,10 +1,15 @@
 // The auto-save settings: their static queries, the next file name, the disk check and the dialog.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QDir>
 #include <QFile>
 #include <QStorageInfo>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "CommonDialogs.h"
 #include "Controls.h"
@@ -13,6 +18,7 @@
 #include "MsgBox.h"
 #include "Registry.h"
 #include "TestControls.h"
+#include "WaitUntil.h"
 
 namespace {
 
@@ -210,6 +216,78 @@ TEST_F(AutoSaveSettings, FolderComboKeepsTheFoldersChosenBefore)
     EXPECT_EQ(first, chosen + "/");
     EXPECT_EQ(second, CString("/older/frames/"));
     EXPECT_EQ(Dlg::GetPath(), chosen);
+}
+
+// The folder chooser of 参照 as the user works it: a folder typed (absolute, or a name in the folder shown)
+// and Enter takes that folder, as navigating to it and OK do; a typed path that names no folder is refused
+// with a message and the chooser stays open; OK without typing takes the folder shown.
+TEST_F(AutoSaveSettings, TheFolderChooserTakesATypedFolderOnEnter)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("night/m42"));
+    const CString root = CString(dir.path().toUtf8().constData());
+    const CString start = root + "/night";
+    Flags(1, 1, 0);
+    CRegistry::Write(kSection, "Path", start);
+    CRegistry::Write(kSection, "Directory0", start + "/");
+    AfxSetCommonDialogResponder([](const AfxCommonDialogCall&) {
+        AfxCommonDialogAnswer a;
+        a.showReal = true;
+        return a;
+    });
+    const struct {
+        const char* typed;  // nullptr: OK without typing
+        CString chosen;     // the save folder afterwards; empty: as it was (the chooser was cancelled)
+        bool refused;
+    } cases[] = {
+        {"", root + "/night/m42/", false},  // typed below (the absolute path)
+        {"m42", root + "/night/m42/", false},
+        {"nowhere", "", true},
+        {nullptr, root + "/night/", false},
+    };
+    for (const auto& c : cases) {
+        const CString typed = c.typed && !*c.typed ? root + "/night/m42" : CString(c.typed ? c.typed : "");
+        boxes.clear();
+        bool stayedOpen = false;
+        CString before, folder;
+        Dlg dlg;
+        AfxTestWhenModal([&](CWnd* d) {
+            AfxTestWhenModal([&](CWnd* chooser) {
+                QWidget* w = chooser->GetWidget();
+                w->activateWindow();
+                QApplication::setActiveWindow(w);
+                QApplication::processEvents();
+                QWidget* focus = QApplication::focusWidget();
+                ASSERT_TRUE(focus) << "something in the chooser takes the keys";
+                if (c.typed) {
+                    QTest::keyClicks(focus, typed.GetString());
+                    QTest::keyClick(focus, Qt::Key_Return);
+                } else {
+                    QPushButton* ok = w->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open);
+                    ASSERT_TRUE(ok && ok->isEnabled());
+                    EXPECT_EQ(ok->text(), QString("ﾌｫﾙﾀﾞを選択"));
+                    ok->click();
+                }
+                stayedOpen = w->isVisible();
+                if (stayedOpen) static_cast<QDialog*>(w)->reject();
+            });
+            before = AfxTestText(d, Dlg::IDC_FOLDER);
+            AfxTestClick(d, Dlg::IDC_BROWSE);
+            folder = AfxTestText(d, Dlg::IDC_FOLDER);
+            AfxTestClick(d, IDCANCEL);
+        });
+        dlg.DoModal();
+        const CString label = typed.IsEmpty() ? CString("OK") : typed;
+        EXPECT_EQ(stayedOpen, c.refused) << label.GetString();
+        EXPECT_EQ(folder, c.chosen.IsEmpty() ? before : c.chosen) << label.GetString();
+        if (c.refused) {
+            ASSERT_EQ(boxes.size(), 1u) << label.GetString();
+            EXPECT_NE(boxes[0].Find("フォルダが見つかりません。"), -1) << boxes[0].GetString();
+        } else {
+            EXPECT_TRUE(boxes.empty()) << label.GetString();
+        }
+    }
+    AfxSetCommonDialogResponder({});
 }
 
 TEST_F(AutoSaveSettings, OkChecksTheValuesAndTheFolder)

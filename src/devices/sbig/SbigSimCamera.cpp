@@ -233,6 +233,12 @@ std::uint16_t CSbigSimCamera::ReadLine(const ReadoutLineParams& p, std::uint16_t
     const int bin = p.readoutMode + 1;
     const CSbigSimChip& chip = Chip(ccd);
     if (bin > chip.binModes) return CE_BAD_PARAMETER;
+    if (m_nRow[ccd] < 0) {
+        // A row above the image (the chip's extra lines that a read after an AO delay dumps first): dark.
+        m_Sky.RenderLine(0, p.pixelStart, p.pixelLength, bin, true, out);
+        m_nRow[ccd] += bin;
+        return CE_NO_ERROR;
+    }
     const int row = m_nRow[ccd] / bin;
     if (row >= chip.height / bin || p.pixelStart + p.pixelLength > chip.width / bin) return CE_NO_READOUT;
     m_Sky.SetTime(nowMs);
@@ -350,14 +356,26 @@ std::uint16_t CSbigSimCamera::Handle(std::int16_t command, void* parameters, voi
         if (p.xDeflection > 4095 || p.yDeflection > 4095) return CE_BAD_PARAMETER;
         m_nTiltX = p.xDeflection;
         m_nTiltY = p.yDeflection;
+        m_Sky.SetTime(nowMs);
         m_Sky.Tilt(m_nTiltX, m_nTiltY);
+        if (m_Tilts.size() >= kTiltLogSize) m_Tilts.erase(m_Tilts.begin(), m_Tilts.begin() + kTiltLogSize / 2);
+        CSbigSimTilt t;
+        t.ms = nowMs;
+        t.x = m_nTiltX;
+        t.y = m_nTiltY;
+        t.starX = m_Sky.StarX();
+        t.starY = m_Sky.StarY();
+        t.mountX = t.starX - m_Sky.TiltShiftX();
+        t.mountY = t.starY - m_Sky.TiltShiftY();
+        m_Tilts.push_back(t);
         return CE_NO_ERROR;
     }
     case CC_AO_DELAY:
         if (!m_Spec.hasAO) return CE_BAD_COMMAND;
         m_nAODelay = static_cast<AODelayParams*>(parameters)->delay;
-        // The tracking chip, emptied by a dump, integrates during the delay; its read starts at the top.
-        m_nRow[1] = 0;
+        // The tracking chip, emptied by a dump, integrates during the delay; its read starts at the top
+        // of the chip, with the extra lines above the image that the reader dumps first.
+        m_nRow[1] = -static_cast<int>(m_Spec.tracking.dumpExtra);
         return CE_NO_ERROR;
     case CC_CFW:
         if (!results) return CE_BAD_COMMAND;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "SbigDriver.h"
 #include "SbigSimModels.h"
@@ -45,6 +46,15 @@ struct CSbigSimCameraSpec {
     static CSbigSimCameraSpec STL();
 };
 
+// One tip-tilt command the AO unit took: when, the deflections, and where the guide star then stood on
+// the tracking chip (unbinned pixels) with the mirror's shift and without it (the mount's own error).
+struct CSbigSimTilt {
+    std::int64_t ms = 0;
+    std::uint16_t x = 2048, y = 2048;
+    double starX = 0, starY = 0;
+    double mountX = 0, mountY = 0;
+};
+
 class CSbigSimCamera {
 public:
     explicit CSbigSimCamera(const CSbigSimCameraSpec& spec);
@@ -61,6 +71,9 @@ public:
     std::uint16_t TiltX() const { return m_nTiltX; }
     std::uint16_t TiltY() const { return m_nTiltY; }
     std::uint32_t AODelay() const { return m_nAODelay; }
+    // The tip-tilt commands taken, oldest first (the last kTiltLogSize of them).
+    const std::vector<CSbigSimTilt>& Tilts() const { return m_Tilts; }
+    static constexpr size_t kTiltLogSize = 100000;
     bool FanOn() const { return m_bFan; }
     int UpdateClockCount() const { return m_nUpdateClock; }
 
@@ -102,6 +115,7 @@ private:
     std::int64_t m_nRelayUntil[4] = {0, 0, 0, 0};
     std::uint16_t m_nTiltX = 2048, m_nTiltY = 2048;
     std::uint32_t m_nAODelay = 0;
+    std::vector<CSbigSimTilt> m_Tilts;
     int m_nUpdateClock = 0;
     // The imaging chip's light frames show the star sky while a simulated mount publishes its pointing.
     bool m_bSkyFrame = false;

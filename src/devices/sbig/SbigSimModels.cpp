@@ -188,8 +188,8 @@ double CSbigSky::MotionY() const
     return v;
 }
 
-double CSbigSky::StarX() const { return m_dX + MotionX() + (m_nTiltX - 2048) * m_dPixelsPerTilt; }
-double CSbigSky::StarY() const { return m_dY + MotionY() + (m_nTiltY - 2048) * m_dPixelsPerTilt; }
+double CSbigSky::StarX() const { return m_dX + MotionX() + TiltShiftX(); }
+double CSbigSky::StarY() const { return m_dY + MotionY() + TiltShiftY(); }
 
 double CSbigSky::Pixel(double x, double y, bool dark) const
 {

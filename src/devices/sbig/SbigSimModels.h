@@ -101,6 +101,9 @@ public:
     void Restart();
     double StarX() const;
     double StarY() const;
+    // The star's shift by the AO mirror (unbinned pixels).
+    double TiltShiftX() const { return (m_nTiltX - 2048) * m_dPixelsPerTilt; }
+    double TiltShiftY() const { return (m_nTiltY - 2048) * m_dPixelsPerTilt; }
     // One binned row: count samples from binned column first, each the sum of its bin x bin pixels,
     // saturating at 65535. A dark frame shows the background only.
     void RenderLine(int row, int first, int count, int bin, bool dark, std::uint16_t* out) const;

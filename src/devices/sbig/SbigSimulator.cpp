@@ -5,6 +5,7 @@
 
 #include "FwCheck.h"
 #include "FwClock.h"
+#include "Sync.h"
 
 namespace {
 
@@ -252,20 +253,30 @@ std::uint16_t CSbigSimulator::Dispatch(std::int16_t command, void* parameters, v
 
 std::int16_t CSbigSimulator::Command(std::int16_t command, void* parameters, void* results)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    Call call{command, static_cast<std::int16_t>(m_nCurrent), 0, {}};
-    if (parameters) {
-        const auto* bytes = static_cast<const std::uint8_t*>(parameters);
-        call.params.assign(bytes, bytes + ParamSize(command));
-    }
     std::uint16_t result;
-    if (m_nFailCount > 0 && (m_nFailCommand < 0 || m_nFailCommand == command)) {
-        --m_nFailCount;
-        result = CE_FAULT;
-    } else {
-        result = Dispatch(command, parameters, results);
+    DWORD holdMs = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        Call call{command, static_cast<std::int16_t>(m_nCurrent), 0, {}};
+        if (parameters) {
+            const auto* bytes = static_cast<const std::uint8_t*>(parameters);
+            call.params.assign(bytes, bytes + ParamSize(command));
+        }
+        if (m_nFailCount > 0 && (m_nFailCommand < 0 || m_nFailCommand == command)) {
+            --m_nFailCount;
+            result = CE_FAULT;
+        } else {
+            result = Dispatch(command, parameters, results);
+        }
+        call.result = static_cast<std::int16_t>(result);
+        m_Calls.push_back(std::move(call));
+        // The AO delay returns once its time has passed, as the camera's does: the tracking chip integrates
+        // meanwhile. The other cameras' commands need not wait for it.
+        if (command == CC_AO_DELAY && result == CE_NO_ERROR && parameters) {
+            const double us = static_cast<const AODelayParams*>(parameters)->delay;
+            holdMs = static_cast<DWORD>(std::min(std::llround(us / 1000.0 / m_dTimeScale), 60000LL));
+        }
     }
-    call.result = static_cast<std::int16_t>(result);
-    m_Calls.push_back(std::move(call));
+    if (holdMs) Sleep(holdMs);
     return static_cast<std::int16_t>(result);
 }

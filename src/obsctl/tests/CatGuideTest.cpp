@@ -1,6 +1,8 @@
 // The guiding facade: every request refuses a camera without control, requests reach the control of the
 // camera they name, and guiding on the simulated SBIG camera starts and stops through the facade.
 #include <QTemporaryDir>
+#include <atomic>
+#include <cmath>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -200,4 +202,47 @@ TEST_F(CatGuideSbigTest, LaterShotsOfABatchWaitForGuidingToSettle)
     EXPECT_LT(settles.back(), frames[1]);
     dog.Step("ending guiding");
     EndGuiding();
+}
+
+// The AO guide frame's dark is the mean of "AOGuide"/"AvrDark" dark frames: the background level of one
+// frame, its read noise shrinking with the square root of their number.
+TEST_F(CatGuideSbigTest, TheAOGuideFramesDarkIsTheMeanOfItsDarks)
+{
+    Watchdog dog(std::chrono::seconds(60));
+    TestClockPump pump(kGuidePumpStepMs);
+    ASSERT_EQ(cat->CcdConnect(0, kCatSbigType, kCatSbigPort), 1);
+    ASSERT_EQ(cat->CcdConnect(1, kCatSbigSubType, kCatSbigPort), 1);
+    for (int frames : {1, 3, 6}) {
+        dog.Step("darks");
+        CRegistry::Write("AOGuide", "AvrDark", frames);
+        g = SimTrackingGuideSettings();
+        g.OutputLog = 0;
+        g.ExpTime = 0.05;
+        g.AOMode = 1;
+        g.NeedDark = 1;
+        ASSERT_EQ(cat->CcdSetAutoGuideInfo(&g, 1), 1);
+        int word = 0;
+        cat->CcdSetAGFlag(&word, 18, 1);
+        CVelImage light, averaged;
+        ASSERT_EQ(cat->CcdAutoGuide1ShotStar(&g, &light, &averaged, 1), 1);
+        ASSERT_TRUE(WaitUntil([&] { return std::atomic_ref<int>(word).load() != 0; }, 30000));
+        cat->CcdSetAGFlag(nullptr, 18, 1);
+        EXPECT_EQ(word, 1) << frames << " darks: the frame came";
+        ASSERT_FALSE(averaged.IsEmpty()) << frames;
+        ASSERT_EQ(averaged.GetWidth(), 192);
+        double sum = 0, squares = 0;
+        const int n = averaged.GetWidth() * averaged.GetHeight();
+        for (int y = 0; y < averaged.GetHeight(); ++y)
+            for (int x = 0; x < averaged.GetWidth(); ++x) {
+                const double v = averaged.GetRowAdr(y, 0)[x];
+                sum += v;
+                squares += v * v;
+            }
+        const double mean = sum / n, sigma = std::sqrt(squares / n - mean * mean);
+        EXPECT_NEAR(mean, 100.0, 3.0) << frames << " darks: one frame's background";
+        EXPECT_NEAR(sigma, 15.0 / std::sqrt(frames), 0.2 * 15.0 / std::sqrt(frames)) << frames << " darks";
+    }
+    CRegistry::DeleteSection(CRegistry::keyProduct, "AOGuide");
+    cat->CcdDisconnect(1);
+    cat->CcdDisconnect(0);
 }

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <utility>
 #include <vector>
 
 #include "FwClock.h"
 #include "Registry.h"
 #include "SbigDriver.h"
+#include "SbigSimCamera.h"
 #include "SbigSimulator.h"
 #include "SimStarSky.h"
 #include "Tessel2Detect.h"
@@ -275,6 +277,61 @@ TEST_F(SbigSimulatorTest, RelaysAndTiltsMoveTheStarAndReportTheirState)
     AODelayParams delay{2500};
     EXPECT_EQ(Call(CC_AO_DELAY, &delay), CE_NO_ERROR);
     EXPECT_EQ(sim.Camera(id).AODelay(), 2500u);
+}
+
+// The AO frame as the camera gives it: the tracking chip integrates through the AO delay, which holds the
+// caller for its time, and is then read from the top of the chip, its extra lines first. A dump of the
+// extra lines plus the box's top rows brings the read to the box: the star shows where it stands, at every
+// binning and box. The tilts the unit took are kept with where the star stood.
+TEST_F(SbigSimulatorTest, AnAOFrameAfterTheDelayShowsTheStarWhereItStands)
+{
+    const CSbigSimCameraSpec spec = CSbigSimCameraSpec::ST7();
+    const int id = sim.AttachCamera(spec, DEV_USB);
+    Connect(DEV_USB1);
+    CSbigSky& sky = sim.Camera(id).Sky();
+    sky.m_dBackground = 0.0;
+    const int extra = spec.tracking.dumpExtra;
+    ASSERT_GT(extra, 0);
+    std::mt19937 random(95);
+    for (int trial = 0; trial < 24; ++trial) {
+        const int bin = 1 + trial % 2;
+        const double x = std::uniform_real_distribution<double>(30.0, 160.0)(random);
+        const double y = std::uniform_real_distribution<double>(30.0, 130.0)(random);
+        sky.Place(x, y);
+        AOTipTiltParams tilt{static_cast<std::uint16_t>(std::uniform_int_distribution<int>(1500, 2600)(random)),
+                             static_cast<std::uint16_t>(std::uniform_int_distribution<int>(1500, 2600)(random))};
+        ASSERT_EQ(Call(CC_AO_TIP_TILT, &tilt), CE_NO_ERROR);
+        const CSbigSimTilt taken = sim.Camera(id).Tilts().back();
+        EXPECT_EQ(taken.x, tilt.xDeflection);
+        EXPECT_DOUBLE_EQ(taken.starX, sky.StarX());
+        EXPECT_NEAR(taken.starX - taken.mountX, (tilt.xDeflection - 2048) * sky.m_dPixelsPerTilt, 1e-9);
+        EXPECT_NEAR(taken.starY - taken.mountY, (tilt.yDeflection - 2048) * sky.m_dPixelsPerTilt, 1e-9);
+
+        const std::int64_t before = AfxTickCount64();
+        AODelayParams delay{20000};  // 20 ms
+        ASSERT_EQ(Call(CC_AO_DELAY, &delay), CE_NO_ERROR);
+        EXPECT_GE(AfxTickCount64() - before, 20) << "the delay holds the caller";
+        // A 9 x 9 box (binned) around the star, as the AO reads it.
+        const int half = 4;
+        const int left = static_cast<int>(sky.StarX() / bin) - half, top = static_cast<int>(sky.StarY() / bin) - half;
+        DumpLinesParams dump{1, 0, static_cast<std::uint16_t>(bin * top + extra)};
+        ASSERT_EQ(Call(CC_DUMP_LINES, &dump), CE_NO_ERROR);
+        ReadoutLineParams line{1, static_cast<std::uint16_t>(bin - 1), static_cast<std::uint16_t>(left), 2 * half + 1};
+        double sum = 0, sx = 0, sy = 0;
+        for (int row = 0; row <= 2 * half; ++row) {
+            std::uint16_t samples[2 * half + 1];
+            ASSERT_EQ(Call(CC_READOUT_LINE, &line, samples), CE_NO_ERROR);
+            for (int col = 0; col <= 2 * half; ++col) {
+                sum += samples[col];
+                sx += samples[col] * (left + col);
+                sy += samples[col] * (top + row);
+            }
+        }
+        ASSERT_GT(sum, 0.0);
+        // The centroid in binned pixels: a binned pixel i covers unbinned i x bin .. (i + 1) x bin.
+        EXPECT_NEAR(sx / sum, (sky.StarX() - (bin - 1) / 2.0) / bin, 0.15) << "bin " << bin;
+        EXPECT_NEAR(sy / sum, (sky.StarY() - (bin - 1) / 2.0) / bin, 0.15) << "bin " << bin;
+    }
 }
 
 TEST_F(SbigSimulatorTest, FaultSwitches)
