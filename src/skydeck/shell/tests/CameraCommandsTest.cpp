@@ -25,6 +25,7 @@
 #include "BarCorVel.h"
 #include "ChildFrame.h"
 #include "CmdTarget.h"
+#include "DlgCatConfig.h"
 #include "DlgCcdAbort.h"
 #include "DlgExposure.h"
 #include "DlgExposureAutoSave.h"
@@ -40,6 +41,7 @@
 #include "SbigSimulator.h"
 #include "SimStarSky.h"
 #include "TelCtrl.h"
+#include "TelSettings.h"
 #include "TestControls.h"
 #include "UiInbox.h"
 #include "VelMessages.h"
@@ -772,6 +774,93 @@ TEST_F(CameraCommands, TheObjectCardNamesTheChartsObjectAsTheChartShowsIt)
         quoted.resize(std::max<size_t>(quoted.size(), 30), ' ');
         EXPECT_EQ(f.value.at("OBJECT"), "'" + quoted + "'");
     }
+}
+
+// The focal length, F-ratio and observer confirmed with OK in the device dialog are on disk at once: after
+// an end that stored nothing more (the settings file as the OK left it), the next start's frames carry
+// them, and the dialog shows them again.
+TEST_F(CameraCommands, TheTelescopeAndObserverConfirmedInTheDeviceDialogOutliveAnAbnormalEnd)
+{
+    // The next tests of the process find the values of before.
+    struct Restore {
+        CCat*& cat;
+        int focal;
+        double fratio;
+        CString observer;
+        ~Restore()
+        {
+            if (!cat) return;
+            cat->TelSetFocalLen(focal, 0);
+            cat->TelSetFratio(fratio, 0);
+            cat->TelSetObserver(observer);
+            cat->UpdateRegistry(TRUE);
+        }
+    } restore{cat, cat->TelGetFocalLen(0), cat->TelGetFratio(0), cat->TelGetObserver()};
+    const auto deviceDialog = [&](std::function<void(CWnd*)> step) {
+        AfxTestWhenModal([&](CWnd* d) {
+            step(d);
+            AfxTestClick(d, IDOK);
+        });
+        frame->OnCatConfig();
+    };
+    deviceDialog([](CWnd* d) {
+        AfxTestSetText(d, CDlgCatConfig::IDC_FOCALLEN, "1830");
+        AfxTestSetText(d, CDlgCatConfig::IDC_FRATIO, "7.5");
+        AfxTestSetText(d, CDlgCatConfig::IDC_OBSERVER, "Kim Lee");
+    });
+    // What an abnormal end leaves: the settings file as it stood after the OK.
+    const QString settings = QString::fromUtf8(CRegistry::GetKeyFilePath(CRegistry::keyProduct).GetString());
+    QFile file(settings);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray afterOk = file.readAll();
+    file.close();
+
+    // The process ends (the orderly close's stores are thrown away with the file put back) and starts again.
+    AfxGetDocManager().CloseAllDocuments(FALSE);
+    frame->DestroyWindow();
+    SetImageShell(nullptr);
+    app.reset();
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(afterOk);
+    file.close();
+    CTelSettings::Reload();
+    app = std::make_unique<CWinApp>("Orbivane");
+    frame = new CMainFrame;
+    ASSERT_TRUE(frame->LoadFrame(0, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE));
+    app->m_pMainWnd = frame;
+    SetImageShell(frame);
+    cat = frame->m_pCat;
+    ASSERT_NE(cat, nullptr);
+    cat->SetShowMsgBox(0);
+
+    CString focal, fratio, observer;
+    deviceDialog([&](CWnd* d) {
+        focal = AfxTestText(d, CDlgCatConfig::IDC_FOCALLEN);
+        fratio = AfxTestText(d, CDlgCatConfig::IDC_FRATIO);
+        observer = AfxTestText(d, CDlgCatConfig::IDC_OBSERVER);
+    });
+    EXPECT_EQ(focal, "1830");
+    EXPECT_EQ(std::atof(fratio), 7.5) << fratio.GetString();
+    EXPECT_EQ(observer, "Kim Lee");
+
+    QuietNight night;
+    ASSERT_EQ(cat->CcdConnect(0, CCD_TYPE_NIL, CCD_PORT_USB1), 1);
+    frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_EXPOSURE);
+    CDlgExposure* d = frame->m_pDlgExposure;
+    ASSERT_NE(d->GetSafeHwnd(), nullptr);
+    AfxTestSetText(d, Exp::IDC_EXP_EDT_TIME, "0.1");
+    AfxTestSetText(d, Exp::IDC_EXP_EDT_COUNT, "1");
+    AfxTestClick(d, Exp::IDC_EXP_BTN_EXPOSE);
+    ASSERT_TRUE(SeriesFinished(cat, d));
+    fw::DrainUiInbox();
+    const QStringList files = night.Files();
+    ASSERT_EQ(files.size(), 1);
+    const SavedFrame f = ReadSavedFrame(night.Path(files.back()));
+    ASSERT_EQ(f.status, 0);
+    EXPECT_DOUBLE_EQ(FrameCardNumber(f, "FOC-LEN"), 1830.0);
+    EXPECT_DOUBLE_EQ(FrameCardNumber(f, "F-RATIO"), 7.5);
+    ASSERT_EQ(f.value.count("OBSERVER"), 1u);
+    EXPECT_EQ(f.value.at("OBSERVER").substr(0, 9), "'Kim Lee ");
 }
 
 // A schedule stopped while its goto runs: once the mount is still, the status bar no longer says that it
