@@ -27,6 +27,7 @@
 #include "CmdTarget.h"
 #include "DlgCatConfig.h"
 #include "DlgCcdAbort.h"
+#include "DlgCcdFilter.h"
 #include "DlgExposure.h"
 #include "DlgExposureAutoSave.h"
 #include "DocManager.h"
@@ -773,6 +774,153 @@ TEST_F(CameraCommands, TheObjectCardNamesTheChartsObjectAsTheChartShowsIt)
         for (const char* p = c.object; *p; ++p) quoted += *p == '\'' ? "''" : std::string(1, *p);
         quoted.resize(std::max<size_t>(quoted.size(), 30), ' ');
         EXPECT_EQ(f.value.at("OBJECT"), "'" + quoted + "'");
+    }
+}
+
+namespace {
+
+// ｶﾒﾗ > ﾌｨﾙﾀ設定 on the frame: the wheel type chosen by its entry, the first two slots named, OK.
+void SetUpWheel(CMainFrame* frame, int type, const char* first, const char* second)
+{
+    AfxTestWhenModal([type, first, second](CWnd* d) {
+        auto* combo = dynamic_cast<CComboBox*>(d->GetDlgItem(CDlgCcdFilter::IDC_FIL_CMB_WHEEL));
+        ASSERT_NE(combo, nullptr);
+        for (int i = 0; i < combo->GetCount(); ++i)
+            if (static_cast<int>(combo->GetItemData(i)) == type) AfxTestSelect(d, CDlgCcdFilter::IDC_FIL_CMB_WHEEL, i);
+        AfxTestSetText(d, CDlgCcdFilter::IDC_FIL_EDT_NAME1, first);
+        AfxTestSetText(d, CDlgCcdFilter::IDC_FIL_EDT_NAME1 + 1, second);
+        AfxTestClick(d, IDOK);
+    });
+    frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_FILTER);
+}
+
+// The FILTER card of a saved frame ("FILTER01" for slot 1), or an empty text when it has none.
+std::string FilterCard(const SavedFrame& f)
+{
+    for (const auto& [key, value] : f.value)
+        if (key.rfind("FILTER", 0) == 0) return key + "=" + value;
+    return {};
+}
+
+}  // namespace
+
+// Every frame taken while a wheel is set up names its filter, whether the wheel was set up after the camera
+// connected (the README's order) or before it (a wheel kept from an earlier connection): a single frame and
+// a series from the exposure window, and the entries of a schedule.
+TEST_F(CameraCommands, EveryFrameTakenWithAWheelNamesItsFilterWhicheverCameFirst)
+{
+    CSbigSimCameraSpec spec = CSbigSimCameraSpec::ST7();
+    spec.wheelModel = CFWSEL_CFW8;
+    sbig.AttachCamera(spec, DEV_USB);
+    // The schedule needs the mount; its target is where the mount points.
+    ASSERT_NE(frame->m_wndCorVel.m_pCorVel, nullptr);
+    ASSERT_TRUE(cat->TelConnectVelorr(CTelCtrl::kSimulatorDriver, CTelCtrl::kSimulatorDriver, "COM1"));
+    frame->SendMessage(WM_TEL_CONNECTION, 0, 1);
+    AfxSetMessageBoxResponder([this](const AfxMessageBoxCall& call) {
+        boxes.push_back(call.text);
+        return (call.type & 0xF) == MB_YESNO ? IDYES : IDOK;
+    });
+    for (const bool wheelFirst : {false, true}) {
+        SCOPED_TRACE(wheelFirst ? "wheel set up before the camera connected" : "wheel set up after");
+        QuietNight night;
+        // The camera connected and disconnected with the device dialog's button, as the README does it.
+        // The camera connected and disconnected with the device dialog's button, as the README does it.
+        const auto connectButton = [&] {
+            CRegistry::Write("DlgCatConfig", "MainCCD", CCD_TYPE_SBIG);
+            CRegistry::Write("DlgCatConfig", "MainPort", CCD_PORT_USB1);
+            AfxTestWhenModal([](CWnd* dialog) {
+                AfxTestClick(dialog, CDlgCatConfig::IDC_CONNECT_MAIN);
+                AfxTestClick(dialog, IDOK);
+            });
+            frame->OnCatConfig();
+        };
+        connectButton();
+        ASSERT_EQ(cat->CcdIsConnected(0), 1);
+        // The exposure window stands from the connection on, and the wheel is set up while it does.
+        frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_EXPOSURE);
+        SetUpWheel(frame, 3, "Halpha", "OIII");
+        if (wheelFirst) {  // the wheel kept from this connection for the next
+            connectButton();
+            ASSERT_EQ(cat->CcdIsConnected(0), 0);
+            connectButton();
+            ASSERT_EQ(cat->CcdIsConnected(0), 1);
+            frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_EXPOSURE);
+        }
+        ASSERT_TRUE(WaitUntil([&] {
+            fw::DrainUiInbox();
+            return cat->CcdGetFilter(0) == 1 && !cat->CcdIsFilterMoving(0);
+        }, 20000)) << cat->CcdGetFilter(0);
+
+        CDlgExposure* d = frame->m_pDlgExposure;
+        ASSERT_NE(d->GetSafeHwnd(), nullptr);
+        AfxTestFireTimer(d, Exp::kStatusTimer);
+        AfxTestSetText(d, Exp::IDC_EXP_EDT_TIME, "0.2");
+        for (const char* count : {"1", "2"}) {
+            AfxTestSetText(d, Exp::IDC_EXP_EDT_COUNT, count);
+            AfxTestClick(d, Exp::IDC_EXP_BTN_EXPOSE);
+            ASSERT_TRUE(SeriesFinished(cat, d)) << count;
+            fw::DrainUiInbox();
+        }
+
+        // A schedule of three frames on the wheel's filter.
+        frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_SEQUENTIAL, 0);
+        CDlgSequential* list = frame->m_pDlgSequential;
+        ASSERT_TRUE(list && list->IsWindowVisible());
+        double ra = 0, dec = 0;
+        ASSERT_EQ(cat->TelGetPos(&ra, &dec), 1);
+        CString here;
+        here.Format("Equatorial(%.6f,%.6f)", ra, dec);
+        std::vector<int> entryFilters;  // the slot each entry shoots through, as the schedule holds it
+        const auto runEntry = [&](const char* count) {
+            if (list->GetSequence().GetSize() > 0) AfxTestClick(list, CDlgSequential::IDC_SEQ_BTN_CLEAR);
+            frame->m_wndCorVel.OnCorVelClickData(here);
+            ASSERT_TRUE(AfxTestClick(list, CDlgSequential::IDC_SEQ_BTN_ADD));
+            AfxTestWhenModal([count](CWnd* entry) {
+                AfxTestSetText(entry, Exp::IDC_EXP_EDT_TIME, "0.2");
+                AfxTestSetText(entry, Exp::IDC_EXP_EDT_COUNT, count);
+                AfxTestClick(entry, IDOK);
+            });
+            ASSERT_TRUE(AfxTestClick(list, CDlgSequential::IDC_SEQ_BTN_EDIT));
+            ASSERT_EQ(list->GetSequence().GetSize(), 1);
+            entryFilters.push_back(list->GetSequence().GetAt(0).GetCurrentExposureInfo().m_Exposure.m_nFilterNo);
+            ASSERT_TRUE(AfxTestClick(list, IDOK));
+            ASSERT_TRUE(WaitUntil([&] {
+                fw::DrainUiInbox();
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                AfxTestFireTimer(list, CDlgSequential::kPollTimer);
+                return !cat->IsBusy();
+            }, 30000));
+            AfxTestFireTimer(list, CDlgSequential::kPollTimer);
+            fw::DrainUiInbox();
+        };
+        runEntry("3");
+        list->ShowWindow(SW_HIDE);
+
+        // ｶﾒﾗ > ﾌｨﾙﾀ > OIII, then one more frame from the exposure window.
+        ASSERT_TRUE(WaitUntil([&] {
+            if (cat->CcdGetFilter(0) != 2) frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_FILTER_FIRST + 1);
+            return cat->CcdGetFilter(0) == 2 && !cat->CcdIsFilterMoving(0);
+        }, 20000));
+        AfxTestFireTimer(d, Exp::kStatusTimer);  // the window's next look at the controller
+        AfxTestSetText(d, Exp::IDC_EXP_EDT_COUNT, "1");
+        AfxTestClick(d, Exp::IDC_EXP_BTN_EXPOSE);
+        ASSERT_TRUE(SeriesFinished(cat, d));
+        fw::DrainUiInbox();
+        d->ShowWindow(SW_HIDE);
+
+        const QStringList files = night.Files();
+        ASSERT_EQ(files.size(), 7) << Documents();
+        for (int i = 0; i < files.size(); ++i) {
+            SCOPED_TRACE(files[i].toStdString());
+            const SavedFrame f = ReadSavedFrame(night.Path(files[i]));
+            ASSERT_EQ(f.status, 0);
+            const int slot = i < 3 ? 1 : i < 6 ? entryFilters.at(0) : 2;
+            EXPECT_EQ(FilterCard(f), slot == 1 ? "FILTER01='Halpha  '" : "FILTER02='OIII    '");
+        }
+        connectButton();
+        ASSERT_EQ(cat->CcdIsConnected(0), 0);
+        CRegistry::DeleteSection(CRegistry::keyProduct, "FilterWheel");
+        CRegistry::DeleteSection(CRegistry::keyProduct, "DlgCatConfig");
     }
 }
 
