@@ -509,7 +509,9 @@ BOOL CVelimgDoc::SaveModified()
 
 void CVelimgDoc::OnFileSave()
 {
-    if (m_pImage->GetSaveableFormat() && m_pImage->GetSaveableFile()) CDocument::DoSave(GetPathName(), TRUE);
+    if (!m_pImage->GetSaveableFormat() || !m_pImage->GetSaveableFile()) return;
+    if (HasOwnFile()) CDocument::DoSave(GetPathName(), TRUE);
+    else SaveAs();  // an image taken over from another (a composite's result) has no file here yet
 }
 
 void CVelimgDoc::OnUpdateFileSave(CCmdUI* cmdUI)

@@ -777,6 +777,48 @@ TEST_F(CameraCommands, TheObjectCardNamesTheChartsObjectAsTheChartShowsIt)
     }
 }
 
+// A schedule stopped while its goto runs: once the mount is still, the status bar no longer says that it
+// slews.
+TEST_F(CameraCommands, AScheduleStoppedDuringItsGotoLeavesNoSlewingWordInTheStatusBar)
+{
+    QuietNight night;
+    ASSERT_TRUE(ConnectMountAndCamera());
+    frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_SEQUENTIAL, 0);
+    CDlgSequential* list = frame->m_pDlgSequential;
+    ASSERT_TRUE(list && list->IsWindowVisible());
+
+    // A target clicked in the chart a few seconds' slew from the parked mount, which never sets at the site.
+    double ra = 0, dec = 0;
+    ASSERT_EQ(cat->TelGetPos(&ra, &dec), 1);
+    const double latitude = cat->GetCurrentObsLat();
+    const double target = latitude >= 0 ? 90.0 - latitude / 2 : -90.0 - latitude / 2;
+    CString clicked;
+    clicked.Format("Equatorial(%.6f,%.6f)", ra, target);
+    frame->m_wndCorVel.OnCorVelClickData(clicked);
+    ASSERT_TRUE(AfxTestClick(list, CDlgSequential::IDC_SEQ_BTN_ADD));
+    ASSERT_EQ(list->GetSequence().GetSize(), 1);
+    ASSERT_TRUE(list->GetSequence().m_Batches[0].m_bGoto);
+
+    auto status = [&] {
+        fw::DrainUiInbox();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return frame->GetStatusBar().GetPaneText(0);
+    };
+    ASSERT_TRUE(AfxTestClick(list, IDOK));
+    ASSERT_TRUE(WaitUntil([&] { return status().Find("導入中") != -1 && cat->TelIsBusy(); }, 10000))
+        << "the schedule slews: " << status().GetString();
+
+    // Stopped with the window's button and the question's OK.
+    AfxTestWhenModal([](CWnd* question) { AfxTestClick(question, IDOK); });
+    ASSERT_TRUE(AfxTestClick(list, IDOK));
+    ASSERT_TRUE(WaitUntil([&] {
+        status();
+        return !cat->IsBusy() && !cat->TelIsBusy();
+    }, 30000)) << "the schedule ends and the mount comes to rest";
+    for (int i = 0; i < 5; ++i) status();
+    EXPECT_EQ(status().Find("導入中"), -1) << status().GetString();
+}
+
 namespace {
 
 // ｶﾒﾗ > ﾌｨﾙﾀ設定 on the frame: the wheel type chosen by its entry, the first two slots named, OK.
@@ -929,21 +971,29 @@ TEST_F(CameraCommands, EveryFrameTakenWithAWheelNamesItsFilterWhicheverCameFirst
 // them, and the dialog shows them again.
 TEST_F(CameraCommands, TheTelescopeAndObserverConfirmedInTheDeviceDialogOutliveAnAbnormalEnd)
 {
-    // The next tests of the process find the values of before.
+    // The next tests of the process find the settings of before.
     struct Restore {
         CCat*& cat;
         int focal;
         double fratio;
         CString observer;
+        QByteArray file;
         ~Restore()
         {
-            if (!cat) return;
-            cat->TelSetFocalLen(focal, 0);
-            cat->TelSetFratio(fratio, 0);
-            cat->TelSetObserver(observer);
-            cat->UpdateRegistry(TRUE);
+            if (cat) {
+                cat->TelSetFocalLen(focal, 0);
+                cat->TelSetFratio(fratio, 0);
+                cat->TelSetObserver(observer);
+            }
+            QFile settings(QString::fromUtf8(CRegistry::GetKeyFilePath(CRegistry::keyProduct).GetString()));
+            if (settings.open(QIODevice::WriteOnly | QIODevice::Truncate)) settings.write(file);
+            settings.close();
+            CTelSettings::Reload();
         }
-    } restore{cat, cat->TelGetFocalLen(0), cat->TelGetFratio(0), cat->TelGetObserver()};
+    } restore{cat, cat->TelGetFocalLen(0), cat->TelGetFratio(0), cat->TelGetObserver(), [] {
+                  QFile settings(QString::fromUtf8(CRegistry::GetKeyFilePath(CRegistry::keyProduct).GetString()));
+                  return settings.open(QIODevice::ReadOnly) ? settings.readAll() : QByteArray();
+              }()};
     const auto deviceDialog = [&](std::function<void(CWnd*)> step) {
         AfxTestWhenModal([&](CWnd* d) {
             step(d);
@@ -1009,46 +1059,4 @@ TEST_F(CameraCommands, TheTelescopeAndObserverConfirmedInTheDeviceDialogOutliveA
     EXPECT_DOUBLE_EQ(FrameCardNumber(f, "F-RATIO"), 7.5);
     ASSERT_EQ(f.value.count("OBSERVER"), 1u);
     EXPECT_EQ(f.value.at("OBSERVER").substr(0, 9), "'Kim Lee ");
-}
-
-// A schedule stopped while its goto runs: once the mount is still, the status bar no longer says that it
-// slews.
-TEST_F(CameraCommands, AScheduleStoppedDuringItsGotoLeavesNoSlewingWordInTheStatusBar)
-{
-    QuietNight night;
-    ASSERT_TRUE(ConnectMountAndCamera());
-    frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_SEQUENTIAL, 0);
-    CDlgSequential* list = frame->m_pDlgSequential;
-    ASSERT_TRUE(list && list->IsWindowVisible());
-
-    // A target clicked in the chart a few seconds' slew from the parked mount, which never sets at the site.
-    double ra = 0, dec = 0;
-    ASSERT_EQ(cat->TelGetPos(&ra, &dec), 1);
-    const double latitude = cat->GetCurrentObsLat();
-    const double target = latitude >= 0 ? 90.0 - latitude / 2 : -90.0 - latitude / 2;
-    CString clicked;
-    clicked.Format("Equatorial(%.6f,%.6f)", ra, target);
-    frame->m_wndCorVel.OnCorVelClickData(clicked);
-    ASSERT_TRUE(AfxTestClick(list, CDlgSequential::IDC_SEQ_BTN_ADD));
-    ASSERT_EQ(list->GetSequence().GetSize(), 1);
-    ASSERT_TRUE(list->GetSequence().m_Batches[0].m_bGoto);
-
-    auto status = [&] {
-        fw::DrainUiInbox();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return frame->GetStatusBar().GetPaneText(0);
-    };
-    ASSERT_TRUE(AfxTestClick(list, IDOK));
-    ASSERT_TRUE(WaitUntil([&] { return status().Find("導入中") != -1 && cat->TelIsBusy(); }, 10000))
-        << "the schedule slews: " << status().GetString();
-
-    // Stopped with the window's button and the question's OK.
-    AfxTestWhenModal([](CWnd* question) { AfxTestClick(question, IDOK); });
-    ASSERT_TRUE(AfxTestClick(list, IDOK));
-    ASSERT_TRUE(WaitUntil([&] {
-        status();
-        return !cat->IsBusy() && !cat->TelIsBusy();
-    }, 30000)) << "the schedule ends and the mount comes to rest";
-    for (int i = 0; i < 5; ++i) status();
-    EXPECT_EQ(status().Find("導入中"), -1) << status().GetString();
 }

@@ -770,14 +770,16 @@ TEST_F(ShellStart, EveryMenuAndToolbarCommandIsEnabledByItsRule)
 }
 // An image that has no file yet (a batch composite's result, a camera frame never saved) is saved through the
 // save dialog when the user answers はい to saving it: at the program's close, at ﾌｧｲﾙ > 閉じる and at its
-// window's close box. The file is written where the dialog says, and cfitsio reads it.
+// window's close box; the composite's ﾌｧｲﾙ > 上書き保存 asks where too. The file is written where the dialog
+// says, and cfitsio reads it.
 TEST_F(ShellStart, AnImageWithoutAFileIsSavedThroughTheSaveDialogWhenItsCloseSaysYes)
 {
     const std::string a = WriteImage("a.fts", 16, 12, 100.0f), b = WriteImage("b.fts", 16, 12, 300.0f);
-    enum Door { kQuit, kFileClose, kCloseBox };
+    enum Door { kQuit, kFileClose, kCloseBox, kFileSave };
     enum Kind { kComposite, kCameraFrame };
-    for (const Door door : {kQuit, kFileClose, kCloseBox})
+    for (const Door door : {kQuit, kFileClose, kCloseBox, kFileSave})
         for (const Kind kind : {kComposite, kCameraFrame}) {
+            if (door == kFileSave && kind == kCameraFrame) continue;  // ﾌｧｲﾙ > 上書き保存 is off for a new frame
             const std::string name = "saved-" + std::to_string(door) + "-" + std::to_string(kind) + ".fts";
             SCOPED_TRACE(name);
             ASSERT_TRUE(Start({a.c_str()}));
@@ -842,6 +844,9 @@ TEST_F(ShellStart, AnImageWithoutAFileIsSavedThroughTheSaveDialogWhenItsCloseSay
                 EXPECT_TRUE(CloseFrame());
             } else if (door == kFileClose) {
                 made->OnCmdMsg(ID_FILE_CLOSE, CN_COMMAND, nullptr, nullptr);
+            } else if (door == kFileSave) {
+                made->OnCmdMsg(ID_FILE_SAVE, CN_COMMAND, nullptr, nullptr);
+                EXPECT_FALSE(made->IsModified());
             } else {
                 POSITION pos = made->GetFirstViewPosition();
                 CView* view = made->GetNextView(pos);
@@ -853,7 +858,8 @@ TEST_F(ShellStart, AnImageWithoutAFileIsSavedThroughTheSaveDialogWhenItsCloseSay
             ASSERT_EQ(dialogs.size(), 1u) << "the save dialog came up";
             EXPECT_EQ(dialogs[0].kind, AfxCommonDialogCall::FileSave);
             for (const CString& box : boxes) EXPECT_EQ(box.Find("対応していません"), -1) << box.GetString();
-            if (door != kQuit) EXPECT_EQ(Titles(), std::vector<CString>{"a.fts"}) << "the window is gone";
+            if (door == kFileClose || door == kCloseBox)
+                EXPECT_EQ(Titles(), std::vector<CString>{"a.fts"}) << "the window is gone";
 
             fitsfile* file = nullptr;
             int status = 0;
