@@ -10,6 +10,7 @@
 #include "App.h"
 #include "FileioMsg.h"
 #include "Fits.h"
+#include "FitsSixteenBit.h"
 #include "ImgAutoLevel.h"
 #include "MsgBox.h"
 #include "Registry.h"
@@ -69,7 +70,8 @@ int CCcdCtrl::WriteFitsFile(CImage* image, const char* path, int)
     CImage* written = image;
     if (image->GetOrgBitsPixel() != -32) {
         copy = std::make_unique<CImage>();
-        if (!copy->ChangeBits(image, image->GetOrgBitsPixel(), 1, 0)) {
+        const int bits = image->GetOrgBitsPixel();
+        if (!copy->ChangeBits(image, bits, bits == 16 ? FitsSixteenBitSigned(*image) : 1, 0)) {
             copy.reset();
             wait.Restore();
             FileioMsgBox(AfxGetMainWnd(), 6, AfxGetAppName(), "", MB_ICONEXCLAMATION);

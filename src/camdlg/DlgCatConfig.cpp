@@ -716,6 +716,9 @@ void CDlgCatConfig::OnOK()
     m_pCat->TelSetFocalLen(m_bSubScope ? m_nSubFocalLen : m_nFocalLen, 1);
     m_pCat->TelSetFratio(m_bSubScope ? m_dSubFratio : m_dFratio, 1);
     m_pCat->TelSetObserver(m_strObserver);
+    // What was confirmed is stored at once: the controller's copy, read at the next start, must not wait for
+    // an orderly end to give the next frames' cards their telescope and observer.
+    m_pCat->UpdateRegistry(TRUE);
     if (m_pChart) {
         m_pChart->SetTelescopeFocalLen(m_nFocalLen);
         m_pChart->Redraw();

@@ -400,19 +400,7 @@ void CDlgExposure::Init()
     }
     if (m_nFrameType < CCD_FRAME_LIGHT || m_nFrameType > CCD_FRAME_FLAT) m_nFrameType = CCD_FRAME_LIGHT;
 
-    auto* filters = static_cast<CComboBox*>(GetDlgItem(IDC_EXP_CMB_FILTER));
-    if (filters) filters->ResetContent();
-    if (m_Camera.m_bFilterWheel && m_pCat) {
-        CCcdFturret turret;
-        m_pCat->CcdGetFturretInfo(&turret, m_nCcd);
-        if (filters)
-            for (int i = 0; i < FilterSlots(turret); ++i) filters->AddString(turret.m_Filters[size_t(i)].m_strName);
-        m_nFilterIdx = std::max(m_pCat->CcdGetFilter(0) - 1, 0);
-    } else {
-        EnableItem(IDC_EXP_LBL_FILTER, FALSE);
-        EnableItem(IDC_EXP_CMB_FILTER, FALSE);
-        m_nFilterIdx = -1;
-    }
+    FillFilters();
 
     const CSize chip(m_Camera.m_nImageWidth, m_Camera.m_nImageHeight);
     const CRect stored(m_nX1, m_nY1, m_nX2, m_nY2);
@@ -562,6 +550,38 @@ void CDlgExposure::UpdateBatchContents()
     UpdateBatchList(-1);
 }
 
+CString CDlgExposure::WheelState() const
+{
+    CString state;
+    if (!m_pCat || !m_pCat->CcdIsFilterInstalled(m_nCcd)) return state;
+    CCcdFturret turret;
+    m_pCat->CcdGetFturretInfo(&turret, m_nCcd);
+    state.Format("%d %d %d", turret.m_nType, FilterSlots(turret), m_pCat->CcdGetFilter(0));
+    for (int i = 0; i < FilterSlots(turret); ++i) state += "\n" + turret.m_Filters[size_t(i)].m_strName;
+    return state;
+}
+
+void CDlgExposure::FillFilters()
+{
+    m_strWheelShown = WheelState();
+    auto* filters = static_cast<CComboBox*>(GetDlgItem(IDC_EXP_CMB_FILTER));
+    ++m_nQuiet;
+    if (filters) filters->ResetContent();
+    if (!m_strWheelShown.IsEmpty()) {
+        CCcdFturret turret;
+        m_pCat->CcdGetFturretInfo(&turret, m_nCcd);
+        if (filters)
+            for (int i = 0; i < FilterSlots(turret); ++i) filters->AddString(turret.m_Filters[size_t(i)].m_strName);
+        m_nFilterIdx = std::max(m_pCat->CcdGetFilter(0) - 1, 0);
+        if (filters) filters->SetCurSel(m_nFilterIdx);
+    } else {
+        EnableItem(IDC_EXP_LBL_FILTER, FALSE);
+        EnableItem(IDC_EXP_CMB_FILTER, FALSE);
+        m_nFilterIdx = -1;
+    }
+    --m_nQuiet;
+}
+
 void CDlgExposure::UpdateStatus(BOOL refreshBatch)
 {
     if (!GetSafeHwnd()) return;
@@ -608,6 +628,9 @@ void CDlgExposure::UpdateStatus(BOOL refreshBatch)
     }
 
     for (UINT id : kIdleOnly) EnableItem(id, idle);
+    // A wheel set up, changed or turned from the camera menu while the window stands: the list follows it,
+    // so the next frame names the filter it is taken through.
+    if (idle && WheelState() != m_strWheelShown) FillFilters();
     const BOOL wheel = idle && m_pCat && m_pCat->CcdIsConnected(0) && m_pCat->CcdIsFilterInstalled(0);
     EnableItem(IDC_EXP_LBL_FILTER, wheel);
     EnableItem(IDC_EXP_CMB_FILTER, wheel);

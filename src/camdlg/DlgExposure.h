@@ -146,6 +146,11 @@ protected:
 
     // Fills the lists from the controller for the camera in use and loads its values.
     void Init();
+    // The filter list from the wheel set up for the camera in use, on the wheel's slot; WheelState is what it
+    // was made from (empty without a wheel), so a change made elsewhere while the window stands is seen.
+    void FillFilters();
+    CString WheelState() const;
+    CString m_strWheelShown;
     void SaveDDXVal();
     void LoadDDXVal();
     void UpdateSubArrayInfo();

@@ -82,7 +82,9 @@ CString CVelClickData::FormatLati(double value, int wide) const
 
 BOOL CVelClickData::Classify(const CString& objectReply, int* objectClass)
 {
-    m_Object = objectReply;
+    // The chart also takes the short "Solar.Moon" for the Moon; the Moon's texts and names are read under its
+    // full reference.
+    m_Object = objectReply.CompareNoCase("Solar.Moon") == 0 ? CString("Solar.Planet.Earth.Satellite.Moon") : objectReply;
     if (objectReply.IsEmpty()) return FALSE;
     if (!chart::ChartIsObjectRef(objectReply.str())) {
         qCWarning(chartBarLog, "clicked object refused, no object reference: %s", objectReply.GetString());

@@ -12,6 +12,7 @@
 #include "DlgSavePng.h"
 #include "DlgSaveSbig.h"
 #include "DlgSaveTiff.h"
+#include "FitsSixteenBit.h"
 #include "FwException.h"
 #include "Fits.h"
 #include "ImgioStrings.h"
@@ -81,26 +82,10 @@ int DisplayWriterMode(const CImage& image, int bits)
     return 2;
 }
 
-// Whether a FITS target of bits is written signed. A 16-bit target of data that are not negative is written
-// unsigned (BZERO 32768), and only samples beyond 65535 are clipped: a few saturated pixels must not turn the
-// whole file into signed words, which hold nothing above 32767. Data that came as unsigned 16-bit words (a
-// camera frame) always keep that form, so every frame of a camera is written alike; other data keep the
-// signed form while they fit it. Anything else takes the signed form that holds it.
+// Whether a FITS target of bits is written signed: only 16-bit targets have a choice (FitsSixteenBitSigned).
 int FitsTargetSigned(const CImage& image, int bits)
 {
-    if (bits != 16) return 1;
-    double low = 0.0, high = 0.0;
-    bool any = false;
-    for (int p = 0; p < image.GetPlanes() && p < CImage::kMaxPlanes; ++p) {
-        double minimum = 0.0, maximum = 0.0;
-        if (!image.GetMinMax(p, &minimum, &maximum)) return 1;
-        low = any ? std::min(low, minimum) : minimum;
-        high = any ? std::max(high, maximum) : maximum;
-        any = true;
-    }
-    if (!any || std::round(low) < 0.0) return 1;
-    if (image.GetOrgBitsPixel() == 16 && !image.GetSigned()) return 0;
-    return std::round(high) <= 32767.0 ? 1 : 0;
+    return bits == 16 ? FitsSixteenBitSigned(image) : 1;
 }
 
 // The image converted for writing, or the image itself when its bits already are the target's. Null

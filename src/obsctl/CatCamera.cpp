@@ -438,6 +438,10 @@ void CCat::CorrectCcdInfo(int index, BOOL force)
             if (!connected) {
                 lost = true;
             } else {
+                // The wheel and the AO unit are what the user set up (CcdStoreCameraFlag), which a refresh
+                // that began before the set-up must not take back.
+                camera.m_bFilterWheel = m_CcdCamera[index].m_bFilterWheel;
+                camera.m_bAO = m_CcdCamera[index].m_bAO;
                 m_CcdCamera[index] = camera;
                 m_CcdCoolingState[index] = cooling;
                 m_bCcdGuiding[index] = guiding;

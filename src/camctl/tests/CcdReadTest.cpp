@@ -132,3 +132,34 @@ TEST(CcdRead, LevelsAreCutToTheDecimalsTheirRangeNeeds)
         EXPECT_NEAR(worker.V(c.value, step), c.cut, 1e-12) << c.range;
     }
 }
+
+// The guide calibration's and the AO log's frames (camera words after the dark and the noise cut): a
+// sample pushed below zero clips alone, and the star cores above 32767 keep their values.
+TEST(CcdRead, CalibrationFramesKeepTheirStarCoresWhateverSampleFallsBelowZero)
+{
+    const struct {
+        std::vector<float> samples;
+        std::vector<double> written;
+    } cases[] = {
+        {{-0.6f, 40000.0f, 65535.0f, 100.0f}, {0.0, 40000.0, 65535.0, 100.0}},
+        {{-5.0f, 32768.0f, 70000.0f, 0.0f}, {0.0, 32768.0, 65535.0, 0.0}},
+        {{-300.0f, 1200.0f, 32767.0f, 5.0f}, {-300.0, 1200.0, 32767.0, 5.0}},  // the signed form holds these
+        {{3.0f, 1200.0f, 60000.0f, 5.0f}, {3.0, 1200.0, 60000.0, 5.0}},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.samples[0]);
+        CVelImage image = MakeImage(2, 2, c.samples);
+        image.SetOrgFileFormat("CCD");
+        image.SetOrgBitsPixel(16);
+        const QByteArray path = (dir.path() + "/calib.fits").toUtf8();
+        ASSERT_EQ(CCcdCtrl::WriteFitsFile(&image, path.constData(), 0), 1);
+        CImage back;
+        ASSERT_EQ(CFits::Read(&back, path.constData(), 1, nullptr, nullptr), 0);
+        EXPECT_EQ(back.GetBitsPixel(), 16);
+        std::vector<double> read;
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 2; ++x) read.push_back(back.GetPixel(x, y));
+        EXPECT_EQ(read, c.written);
+    }
+}

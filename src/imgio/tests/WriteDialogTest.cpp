@@ -124,7 +124,7 @@ TEST_F(WriteWithDialog, FitsAsksWhatToDoWithValuesOutsideTheDepth)
         EXPECT_EQ(back.GetOrgBitsPixel(), 16);
         const std::vector<float> got = Samples(back);
         if (c.stored == 0) {
-            EXPECT_EQ(got, (std::vector<float>{-100.0f, 0.0f, 32767.0f, 1000.0f})) << "clipped";
+            EXPECT_EQ(got, (std::vector<float>{0.0f, 0.0f, 65535.0f, 1000.0f})) << "clipped to the unsigned form";
         } else {
             EXPECT_TRUE(got[0] < got[1] && got[1] < got[3] && got[3] < got[2]) << "compressed, order kept";
             EXPECT_GT(got[2] - got[0], 60000.0f) << "the whole range is used";

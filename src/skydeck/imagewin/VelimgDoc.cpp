@@ -461,9 +461,16 @@ BOOL CVelimgDoc::SaveAs()
     return CDocument::DoSave(chosen, TRUE);
 }
 
+BOOL CVelimgDoc::HasOwnFile() const
+{
+    const CString path = GetPathName();
+    if (path.IsEmpty() || AfxCanonicalDocPath(m_pImage->GetOrgFileName()) != path) return FALSE;
+    return QFileInfo(QString::fromUtf8(path.GetString())).isFile();
+}
+
 BOOL CVelimgDoc::SaveForClose()
 {
-    if (m_pImage->GetSaveableFormat() && m_pImage->GetSaveableFile()) return DoFileSave();
+    if (m_pImage->GetSaveableFormat() && m_pImage->GetSaveableFile() && HasOwnFile()) return DoFileSave();
     SaveAs();
     return !IsModified();
 }
@@ -502,7 +509,9 @@ BOOL CVelimgDoc::SaveModified()
 
 void CVelimgDoc::OnFileSave()
 {
-    if (m_pImage->GetSaveableFormat() && m_pImage->GetSaveableFile()) CDocument::DoSave(GetPathName(), TRUE);
+    if (!m_pImage->GetSaveableFormat() || !m_pImage->GetSaveableFile()) return;
+    if (HasOwnFile()) CDocument::DoSave(GetPathName(), TRUE);
+    else SaveAs();  // an image taken over from another (a composite's result) has no file here yet
 }
 
 void CVelimgDoc::OnUpdateFileSave(CCmdUI* cmdUI)

@@ -211,7 +211,13 @@ protected:
     BOOL SaveAs();
     // The check of a chosen save path: it exists and reads, or can be created (and is removed again).
     static BOOL CanWriteTo(const CString& path);
+    // Saving before a close: straight into the document's own file, or through the save dialog for an image
+    // that has no file yet.
     BOOL SaveForClose();
+    // Whether the document's path is a file its image was read from or written to and that file is there. A
+    // new image (a camera frame, a composite's result) carries a path made of its title in the working
+    // folder only, which is no file of its own.
+    BOOL HasOwnFile() const;
 
     // The protocols of the image commands. Each prepares the undo state first and says when memory ran
     // out; the result of DoModal, or -1 when the dialog did not run.

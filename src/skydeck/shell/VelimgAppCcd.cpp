@@ -82,6 +82,9 @@ void CVelimgApp::SetCcdFitsHeader(CVelImage* light, CCcdExposure* exposure)
     }
     if (CCat* cat = frame ? frame->m_pCat : nullptr) {
         cat->CcdCamera(&sources.camera);
+        // The wheel is the one set up for the camera (ｶﾒﾗ > ﾌｨﾙﾀ設定), whose slot the record names; the
+        // camera's own record may not have seen the set-up yet.
+        sources.camera.m_bFilterWheel = cat->CcdIsFilterInstalled(cat->CcdGetActive());
         CCcdCooling cooling;
         if (cat->CcdGetCoolingInfo(&cooling, cat->CcdGetActive())) sources.chipTemperature = cooling.m_dCcdTemp;
     }

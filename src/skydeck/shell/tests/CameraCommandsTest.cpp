@@ -25,7 +25,9 @@
 #include "BarCorVel.h"
 #include "ChildFrame.h"
 #include "CmdTarget.h"
+#include "DlgCatConfig.h"
 #include "DlgCcdAbort.h"
+#include "DlgCcdFilter.h"
 #include "DlgExposure.h"
 #include "DlgExposureAutoSave.h"
 #include "DocManager.h"
@@ -40,6 +42,7 @@
 #include "SbigSimulator.h"
 #include "SimStarSky.h"
 #include "TelCtrl.h"
+#include "TelSettings.h"
 #include "TestControls.h"
 #include "UiInbox.h"
 #include "VelMessages.h"
@@ -737,6 +740,17 @@ TEST_F(CameraCommands, TheObjectCardNamesTheChartsObjectAsTheChartShowsIt)
         {"Star.NoH109268", "Al Na'ir"},
         {"Star.NoH82273", "alpha TrA"},
         {"Solar.Planet.Mars", "Mars"},
+        {"Solar.Sun", "Sun"},
+        {"Solar.Moon", "Moon"},
+        {"Solar.Planet.Earth.Satellite.Moon", "Moon"},
+        {"Solar.Planet.Jupiter.Satellite.Io", "Io"},
+        {"Solar.Planet.Venus", "Venus"},
+        {"Solar.Planet.Saturn", "Saturn"},
+        {"Solar.Planet.Uranus", "Uranus"},
+        {"Solar.Planet.Mercury", "Mercury"},
+        {"Solar.Planet.Jupiter", "Jupiter"},
+        {"Solar.Planet.Neptune", "Neptune"},
+        {"Solar.Planet.Pluto", "Pluto"},
         {"Solar.Comet.no1", "Halley"},
         {comet("9P"), "Tempel 1"},
         {comet("29P"), "Schwassmann-Wachmann 1"},
@@ -812,4 +826,246 @@ TEST_F(CameraCommands, AScheduleStoppedDuringItsGotoLeavesNoSlewingWordInTheStat
     }, 30000)) << "the schedule ends and the mount comes to rest";
     // The status bar follows the mount at its next refresh.
     EXPECT_TRUE(WaitUntil([&] { return status().Find("導入中") == -1; }, 10000)) << status().GetString();
+}
+
+namespace {
+
+// ｶﾒﾗ > ﾌｨﾙﾀ設定 on the frame: the wheel type chosen by its entry, the first two slots named, OK.
+void SetUpWheel(CMainFrame* frame, int type, const char* first, const char* second)
+{
+    AfxTestWhenModal([type, first, second](CWnd* d) {
+        auto* combo = dynamic_cast<CComboBox*>(d->GetDlgItem(CDlgCcdFilter::IDC_FIL_CMB_WHEEL));
+        ASSERT_NE(combo, nullptr);
+        for (int i = 0; i < combo->GetCount(); ++i)
+            if (static_cast<int>(combo->GetItemData(i)) == type) AfxTestSelect(d, CDlgCcdFilter::IDC_FIL_CMB_WHEEL, i);
+        AfxTestSetText(d, CDlgCcdFilter::IDC_FIL_EDT_NAME1, first);
+        AfxTestSetText(d, CDlgCcdFilter::IDC_FIL_EDT_NAME1 + 1, second);
+        AfxTestClick(d, IDOK);
+    });
+    frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_FILTER);
+}
+
+// The FILTER card of a saved frame ("FILTER01" for slot 1), or an empty text when it has none.
+std::string FilterCard(const SavedFrame& f)
+{
+    for (const auto& [key, value] : f.value)
+        if (key.rfind("FILTER", 0) == 0) return key + "=" + value;
+    return {};
+}
+
+}  // namespace
+
+// Every frame taken while a wheel is set up names its filter, whether the wheel was set up after the camera
+// connected (the README's order) or before it (a wheel kept from an earlier connection): a single frame and
+// a series from the exposure window, and the entries of a schedule.
+TEST_F(CameraCommands, EveryFrameTakenWithAWheelNamesItsFilterWhicheverCameFirst)
+{
+    CSbigSimCameraSpec spec = CSbigSimCameraSpec::ST7();
+    spec.wheelModel = CFWSEL_CFW8;
+    sbig.AttachCamera(spec, DEV_USB);
+    // The schedule needs the mount; its target is where the mount points.
+    ASSERT_NE(frame->m_wndCorVel.m_pCorVel, nullptr);
+    ASSERT_TRUE(cat->TelConnectVelorr(CTelCtrl::kSimulatorDriver, CTelCtrl::kSimulatorDriver, "COM1"));
+    frame->SendMessage(WM_TEL_CONNECTION, 0, 1);
+    AfxSetMessageBoxResponder([this](const AfxMessageBoxCall& call) {
+        boxes.push_back(call.text);
+        return (call.type & 0xF) == MB_YESNO ? IDYES : IDOK;
+    });
+    for (const bool wheelFirst : {false, true}) {
+        SCOPED_TRACE(wheelFirst ? "wheel set up before the camera connected" : "wheel set up after");
+        QuietNight night;
+        // The camera connected and disconnected with the device dialog's button, as the README does it.
+        // The camera connected and disconnected with the device dialog's button, as the README does it.
+        const auto connectButton = [&] {
+            CRegistry::Write("DlgCatConfig", "MainCCD", CCD_TYPE_SBIG);
+            CRegistry::Write("DlgCatConfig", "MainPort", CCD_PORT_USB1);
+            AfxTestWhenModal([](CWnd* dialog) {
+                AfxTestClick(dialog, CDlgCatConfig::IDC_CONNECT_MAIN);
+                AfxTestClick(dialog, IDOK);
+            });
+            frame->OnCatConfig();
+        };
+        connectButton();
+        ASSERT_EQ(cat->CcdIsConnected(0), 1);
+        // The exposure window stands from the connection on, and the wheel is set up while it does.
+        frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_EXPOSURE);
+        SetUpWheel(frame, 3, "Halpha", "OIII");
+        if (wheelFirst) {  // the wheel kept from this connection for the next
+            connectButton();
+            ASSERT_EQ(cat->CcdIsConnected(0), 0);
+            connectButton();
+            ASSERT_EQ(cat->CcdIsConnected(0), 1);
+            frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_EXPOSURE);
+        }
+        ASSERT_TRUE(WaitUntil([&] {
+            fw::DrainUiInbox();
+            return cat->CcdGetFilter(0) == 1 && !cat->CcdIsFilterMoving(0);
+        }, 20000)) << cat->CcdGetFilter(0);
+
+        CDlgExposure* d = frame->m_pDlgExposure;
+        ASSERT_NE(d->GetSafeHwnd(), nullptr);
+        AfxTestFireTimer(d, Exp::kStatusTimer);
+        AfxTestSetText(d, Exp::IDC_EXP_EDT_TIME, "0.2");
+        for (const char* count : {"1", "2"}) {
+            AfxTestSetText(d, Exp::IDC_EXP_EDT_COUNT, count);
+            AfxTestClick(d, Exp::IDC_EXP_BTN_EXPOSE);
+            ASSERT_TRUE(SeriesFinished(cat, d)) << count;
+            fw::DrainUiInbox();
+        }
+
+        // A schedule of three frames on the wheel's filter.
+        frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_SEQUENTIAL, 0);
+        CDlgSequential* list = frame->m_pDlgSequential;
+        ASSERT_TRUE(list && list->IsWindowVisible());
+        double ra = 0, dec = 0;
+        ASSERT_EQ(cat->TelGetPos(&ra, &dec), 1);
+        CString here;
+        here.Format("Equatorial(%.6f,%.6f)", ra, dec);
+        std::vector<int> entryFilters;  // the slot each entry shoots through, as the schedule holds it
+        const auto runEntry = [&](const char* count) {
+            if (list->GetSequence().GetSize() > 0) AfxTestClick(list, CDlgSequential::IDC_SEQ_BTN_CLEAR);
+            frame->m_wndCorVel.OnCorVelClickData(here);
+            ASSERT_TRUE(AfxTestClick(list, CDlgSequential::IDC_SEQ_BTN_ADD));
+            AfxTestWhenModal([count](CWnd* entry) {
+                AfxTestSetText(entry, Exp::IDC_EXP_EDT_TIME, "0.2");
+                AfxTestSetText(entry, Exp::IDC_EXP_EDT_COUNT, count);
+                AfxTestClick(entry, IDOK);
+            });
+            ASSERT_TRUE(AfxTestClick(list, CDlgSequential::IDC_SEQ_BTN_EDIT));
+            ASSERT_EQ(list->GetSequence().GetSize(), 1);
+            entryFilters.push_back(list->GetSequence().GetAt(0).GetCurrentExposureInfo().m_Exposure.m_nFilterNo);
+            ASSERT_TRUE(AfxTestClick(list, IDOK));
+            ASSERT_TRUE(WaitUntil([&] {
+                fw::DrainUiInbox();
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                AfxTestFireTimer(list, CDlgSequential::kPollTimer);
+                return !cat->IsBusy();
+            }, 30000));
+            AfxTestFireTimer(list, CDlgSequential::kPollTimer);
+            fw::DrainUiInbox();
+        };
+        runEntry("3");
+        list->ShowWindow(SW_HIDE);
+
+        // ｶﾒﾗ > ﾌｨﾙﾀ > OIII, then one more frame from the exposure window.
+        ASSERT_TRUE(WaitUntil([&] {
+            if (cat->CcdGetFilter(0) != 2) frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_FILTER_FIRST + 1);
+            return cat->CcdGetFilter(0) == 2 && !cat->CcdIsFilterMoving(0);
+        }, 20000));
+        AfxTestFireTimer(d, Exp::kStatusTimer);  // the window's next look at the controller
+        AfxTestSetText(d, Exp::IDC_EXP_EDT_COUNT, "1");
+        AfxTestClick(d, Exp::IDC_EXP_BTN_EXPOSE);
+        ASSERT_TRUE(SeriesFinished(cat, d));
+        fw::DrainUiInbox();
+        d->ShowWindow(SW_HIDE);
+
+        const QStringList files = night.Files();
+        ASSERT_EQ(files.size(), 7) << Documents();
+        for (int i = 0; i < files.size(); ++i) {
+            SCOPED_TRACE(files[i].toStdString());
+            const SavedFrame f = ReadSavedFrame(night.Path(files[i]));
+            ASSERT_EQ(f.status, 0);
+            const int slot = i < 3 ? 1 : i < 6 ? entryFilters.at(0) : 2;
+            EXPECT_EQ(FilterCard(f), slot == 1 ? "FILTER01='Halpha  '" : "FILTER02='OIII    '");
+        }
+        connectButton();
+        ASSERT_EQ(cat->CcdIsConnected(0), 0);
+        CRegistry::DeleteSection(CRegistry::keyProduct, "FilterWheel");
+        CRegistry::DeleteSection(CRegistry::keyProduct, "DlgCatConfig");
+    }
+}
+
+// The focal length, F-ratio and observer confirmed with OK in the device dialog are on disk at once: after
+// an end that stored nothing more (the settings file as the OK left it), the next start's frames carry
+// them, and the dialog shows them again.
+TEST_F(CameraCommands, TheTelescopeAndObserverConfirmedInTheDeviceDialogOutliveAnAbnormalEnd)
+{
+    // The next tests of the process find the settings of before.
+    struct Restore {
+        CCat*& cat;
+        int focal;
+        double fratio;
+        CString observer;
+        QByteArray file;
+        ~Restore()
+        {
+            if (cat) {
+                cat->TelSetFocalLen(focal, 0);
+                cat->TelSetFratio(fratio, 0);
+                cat->TelSetObserver(observer);
+            }
+            QFile settings(QString::fromUtf8(CRegistry::GetKeyFilePath(CRegistry::keyProduct).GetString()));
+            if (settings.open(QIODevice::WriteOnly | QIODevice::Truncate)) settings.write(file);
+            settings.close();
+            CTelSettings::Reload();
+        }
+    } restore{cat, cat->TelGetFocalLen(0), cat->TelGetFratio(0), cat->TelGetObserver(), [] {
+                  QFile settings(QString::fromUtf8(CRegistry::GetKeyFilePath(CRegistry::keyProduct).GetString()));
+                  return settings.open(QIODevice::ReadOnly) ? settings.readAll() : QByteArray();
+              }()};
+    const auto deviceDialog = [&](std::function<void(CWnd*)> step) {
+        AfxTestWhenModal([&](CWnd* d) {
+            step(d);
+            AfxTestClick(d, IDOK);
+        });
+        frame->OnCatConfig();
+    };
+    deviceDialog([](CWnd* d) {
+        AfxTestSetText(d, CDlgCatConfig::IDC_FOCALLEN, "1830");
+        AfxTestSetText(d, CDlgCatConfig::IDC_FRATIO, "7.5");
+        AfxTestSetText(d, CDlgCatConfig::IDC_OBSERVER, "Kim Lee");
+    });
+    // What an abnormal end leaves: the settings file as it stood after the OK.
+    const QString settings = QString::fromUtf8(CRegistry::GetKeyFilePath(CRegistry::keyProduct).GetString());
+    QFile file(settings);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray afterOk = file.readAll();
+    file.close();
+
+    // The process ends (the orderly close's stores are thrown away with the file put back) and starts again.
+    AfxGetDocManager().CloseAllDocuments(FALSE);
+    frame->DestroyWindow();
+    SetImageShell(nullptr);
+    app.reset();
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(afterOk);
+    file.close();
+    CTelSettings::Reload();
+    app = std::make_unique<CWinApp>("Orbivane");
+    frame = new CMainFrame;
+    ASSERT_TRUE(frame->LoadFrame(0, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE));
+    app->m_pMainWnd = frame;
+    SetImageShell(frame);
+    cat = frame->m_pCat;
+    ASSERT_NE(cat, nullptr);
+    cat->SetShowMsgBox(0);
+
+    CString focal, fratio, observer;
+    deviceDialog([&](CWnd* d) {
+        focal = AfxTestText(d, CDlgCatConfig::IDC_FOCALLEN);
+        fratio = AfxTestText(d, CDlgCatConfig::IDC_FRATIO);
+        observer = AfxTestText(d, CDlgCatConfig::IDC_OBSERVER);
+    });
+    EXPECT_EQ(focal, "1830");
+    EXPECT_EQ(std::atof(fratio), 7.5) << fratio.GetString();
+    EXPECT_EQ(observer, "Kim Lee");
+
+    QuietNight night;
+    ASSERT_EQ(cat->CcdConnect(0, CCD_TYPE_NIL, CCD_PORT_USB1), 1);
+    frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_EXPOSURE);
+    CDlgExposure* d = frame->m_pDlgExposure;
+    ASSERT_NE(d->GetSafeHwnd(), nullptr);
+    AfxTestSetText(d, Exp::IDC_EXP_EDT_TIME, "0.1");
+    AfxTestSetText(d, Exp::IDC_EXP_EDT_COUNT, "1");
+    AfxTestClick(d, Exp::IDC_EXP_BTN_EXPOSE);
+    ASSERT_TRUE(SeriesFinished(cat, d));
+    fw::DrainUiInbox();
+    const QStringList files = night.Files();
+    ASSERT_EQ(files.size(), 1);
+    const SavedFrame f = ReadSavedFrame(night.Path(files.back()));
+    ASSERT_EQ(f.status, 0);
+    EXPECT_DOUBLE_EQ(FrameCardNumber(f, "FOC-LEN"), 1830.0);
+    EXPECT_DOUBLE_EQ(FrameCardNumber(f, "F-RATIO"), 7.5);
+    ASSERT_EQ(f.value.count("OBSERVER"), 1u);
+    EXPECT_EQ(f.value.at("OBSERVER").substr(0, 9), "'Kim Lee ");
 }

@@ -21,6 +21,12 @@
 #include <vector>
 
 #include "Cat.h"
+#include "CatShot.h"
+#include "DlgBatchComposit.h"
+#include "DlgBcpNewImage.h"
+#include "DlgExposureAutoSave.h"
+#include "ImageCommands.h"
+#include "VelMessages.h"
 #include "CommonDialogs.h"
 #include "DocManager.h"
 #include "DocTemplate.h"
@@ -46,6 +52,11 @@
 #include "VelImageIO.h"
 #include "VelimgApp.h"
 #include "VelimgDoc.h"
+#include "VelimgView.h"
+
+// The program's own LONGLONG stands; cfitsio takes it.
+#define LONGLONG_TYPE
+#include <fitsio.h>
 
 namespace {
 
@@ -757,4 +768,110 @@ TEST_F(ShellStart, EveryMenuAndToolbarCommandIsEnabledByItsRule)
         EXPECT_EQ(CommandEnabled(frame, id), withImage) << "command " << id << " with an image " << found->second.second;
     }
 }
+// An image that has no file yet (a batch composite's result, a camera frame never saved) is saved through the
+// save dialog when the user answers はい to saving it: at the program's close, at ﾌｧｲﾙ > 閉じる and at its
+// window's close box; the composite's ﾌｧｲﾙ > 上書き保存 asks where too. The file is written where the dialog
+// says, and cfitsio reads it.
+TEST_F(ShellStart, AnImageWithoutAFileIsSavedThroughTheSaveDialogWhenItsCloseSaysYes)
+{
+    const std::string a = WriteImage("a.fts", 16, 12, 100.0f), b = WriteImage("b.fts", 16, 12, 300.0f);
+    enum Door { kQuit, kFileClose, kCloseBox, kFileSave };
+    enum Kind { kComposite, kCameraFrame };
+    for (const Door door : {kQuit, kFileClose, kCloseBox, kFileSave})
+        for (const Kind kind : {kComposite, kCameraFrame}) {
+            if (door == kFileSave && kind == kCameraFrame) continue;  // ﾌｧｲﾙ > 上書き保存 is off for a new frame
+            const std::string name = "saved-" + std::to_string(door) + "-" + std::to_string(kind) + ".fts";
+            SCOPED_TRACE(name);
+            ASSERT_TRUE(Start({a.c_str()}));
+            CDocument* made = nullptr;
+            if (kind == kComposite) {
+                // 画像 > ﾊﾞｯﾁ処理 > ｺﾝﾎﾟｼﾞｯﾄ: the two files averaged into a new image called "stack".
+                AfxSetCommonDialogResponder([&](const AfxCommonDialogCall&) {
+                    AfxCommonDialogAnswer answer;
+                    answer.ok = true;
+                    answer.paths = {CString(a.c_str()), CString(b.c_str())};
+                    return answer;
+                });
+                AfxTestWhenModal([&](CWnd* d) {
+                    using BC = CDlgBatchComposit;
+                    EXPECT_TRUE(AfxTestClick(d, BC::IDC_ADD_FILE));
+                    AfxTestSelect(d, BC::IDC_METHOD, 1);  // average
+                    AfxTestClick(d, BC::IDC_RESULT_NEW);
+                    AfxTestWhenModal([](CWnd* title) {
+                        AfxTestSetText(title, CDlgBcpNewImage::IDC_TITLE, "stack");
+                        AfxTestClick(title, IDOK);
+                    });
+                    answers = {IDOK};  // the run's summary
+                    AfxTestClick(d, IDOK);
+                });
+                frame->SendMessage(WM_COMMAND, ID_IMG_BATCH_COMPOSIT, 0);
+                AfxSetCommonDialogResponder({});
+                for (int i = 0; i < 2 && Doc(i); ++i)
+                    if (Doc(i)->GetTitle() == "stack") made = Doc(i);
+            } else {
+                // A frame of the camera while auto-save is off: a window of its own, never saved.
+                CRegistry::Write(CDlgExposureAutoSave::kSection, "AutoSave", 0, CRegistry::flag);
+                CRegistry::Write(CDlgExposureAutoSave::kSection, "AutoGenerating", 0, CRegistry::flag);
+                CVelImage light(-32, 16, 12, 1, 1.0, 0.0, 0, nullptr, nullptr);
+                light.SetOrgBitsPixel(16);
+                for (int y = 0; y < 12; ++y)
+                    for (int x = 0; x < 16; ++x) light.SetPixelGrayRaw(x, y, 1000.0f + x * 7 + y, 0);
+                auto* shot = new CCatShot;
+                shot->m_Exposure.m_dActualExpTime = 5.0;
+                shot->m_pLight = &light;
+                frame->SendMessage(WM_CAT_NEWIMAGE, 0, reinterpret_cast<LPARAM>(shot));
+                made = Doc(1);
+                CRegistry::DeleteSection(CRegistry::keyProduct, CDlgExposureAutoSave::kSection);
+            }
+            ASSERT_NE(made, nullptr);
+            ASSERT_TRUE(made->IsModified());
+            Doc(0)->SetModifiedFlag(FALSE);  // the file opened at the start asks nothing
+
+            // はい to saving; the save dialog names the file, the FITS settings are taken as they stand.
+            boxes.clear();
+            std::vector<AfxCommonDialogCall> dialogs;
+            const std::string target = PathOf(name);
+            AfxSetCommonDialogResponder([&](const AfxCommonDialogCall& call) {
+                dialogs.push_back(call);
+                AfxCommonDialogAnswer answer;
+                answer.ok = true;
+                answer.paths = {CString(target.c_str())};
+                return answer;
+            });
+            AfxTestWhenModal([](CWnd* settings) { AfxTestClick(settings, IDOK); }, 3000);
+            answers = {IDYES};
+            if (door == kQuit) {
+                EXPECT_TRUE(CloseFrame());
+            } else if (door == kFileClose) {
+                made->OnCmdMsg(ID_FILE_CLOSE, CN_COMMAND, nullptr, nullptr);
+            } else if (door == kFileSave) {
+                made->OnCmdMsg(ID_FILE_SAVE, CN_COMMAND, nullptr, nullptr);
+                EXPECT_FALSE(made->IsModified());
+            } else {
+                POSITION pos = made->GetFirstViewPosition();
+                CView* view = made->GetNextView(pos);
+                ASSERT_NE(view, nullptr);
+                view->GetParentFrame()->SendMessage(WM_CLOSE, 0, 0);
+                Deliver();
+            }
+            AfxSetCommonDialogResponder({});
+            ASSERT_EQ(dialogs.size(), 1u) << "the save dialog came up";
+            EXPECT_EQ(dialogs[0].kind, AfxCommonDialogCall::FileSave);
+            for (const CString& box : boxes) EXPECT_EQ(box.Find("対応していません"), -1) << box.GetString();
+            if (door == kFileClose || door == kCloseBox)
+                EXPECT_EQ(Titles(), std::vector<CString>{"a.fts"}) << "the window is gone";
+
+            fitsfile* file = nullptr;
+            int status = 0;
+            long axes[2] = {0, 0};
+            ASSERT_EQ(fits_open_file(&file, target.c_str(), READONLY, &status), 0) << target;
+            fits_get_img_size(file, 2, axes, &status);
+            fits_close_file(file, &status);
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(axes[0], 16);
+            EXPECT_EQ(axes[1], 12);
+            Quit();
+        }
+}
+
 }  // namespace
