@@ -7,6 +7,7 @@
 
 #include "MatchingCells.h"
 #include "MatchingParts.h"
+#include "MatchingStars.h"
 #include "MatchingTransforms.h"
 #include "WorkPool.h"
 
@@ -375,9 +376,10 @@ double CImgMatching::CalcValue(const CVelImage* templ, double x, double y, const
 double CImgMatching::FindWhole(const CVelImage* templ, int x0, int y0, int x1, int y1, const double* gains, int& x,
                                int& y, bool exhaustive, std::vector<double>* landscape) const
 {
-    const CMatchingReference reference(*this);
+    // (the pictures as they are: the search alone)
+    matching::ReferenceStore store(*this, false);
     const Square s{x0, y0, x1, y1, templ ? templ->GetWidth() : 0, templ ? templ->GetHeight() : 0};
-    return FindWholeOf(reference.Store(), templ, s, gains, x, y, exhaustive, landscape, nullptr);
+    return FindWholeOf(store, templ, s, gains, x, y, exhaustive, landscape, nullptr);
 }
 
 int CImgMatching::Do(const CVelImage* templ, double& x, double& y, int maxGap, int subpixel, int final)
@@ -395,43 +397,73 @@ int CImgMatching::Match(const CVelImage& ref, const CVelImage* templ, double& x,
 int CImgMatching::Match(const CMatchingReference& reference, const CVelImage* templ, double& x, double& y, int maxGap,
                         int subpixel, CVelImage* progress)
 {
-    const CVelImage& ref = reference.Image();
-    if (!templ || templ->IsEmpty() || ref.IsEmpty()) return 0;
+    const CVelImage& picture = reference.Image();
+    if (!templ || templ->IsEmpty() || picture.IsEmpty()) return 0;
+    matching::ReferenceStore& store = reference.Store();
+    const CVelImage& ref = store.image;  // the reference's cleaned copy
+    // The frame's own cleaned copy: what no star makes never draws the frame anywhere.
+    CVelImage frame;
+    matching::CleanForMatching(*templ, kPlanesMost, frame);
     // The reach is half the gap either way; the square searched goes one offset beyond it, so that a
     // frame anywhere within the reach has its best inside and one beyond it has its best on the edge.
-    const int half = maxGap / 2;
+    const int half = std::max(maxGap, 0) / 2;
     const Square s{static_cast<int>(x - half) - 1, static_cast<int>(y - half) - 1, static_cast<int>(x + half) + 1,
-                   static_cast<int>(y + half) + 1, templ->GetWidth(), templ->GetHeight()};
+                   static_cast<int>(y + half) + 1, frame.GetWidth(), frame.GetHeight()};
     const int wholeSteps = s.Columns() * s.Rows();
     if (progress) progress->ShowProgressInit(TRUE, IDS_MATCHING, wholeSteps + (subpixel ? 288 : 0));
     // One pass over each picture gives the means for the gains and the sums for the square.
     SquareOfSums sums;
-    sums.Make(reference.Store(), *templ, s);
+    sums.Make(store, frame, s);
     double gains[kPlanesMost] = {1.0, 1.0, 1.0};
-    const int gainPlanes = ref.IsColor() && templ->IsColor() ? 3 : 1;
+    const int gainPlanes = ref.IsColor() && frame.IsColor() ? 3 : 1;
     for (int p = 0; p < gainPlanes; ++p) {
         // A template of mean 0 (or a frame of one row, whose mean is undefined) cannot be scaled to the
         // reference; it is compared as it is.
         const double gain = p < sums.templ.planes ? sums.ref->mean[p] / sums.templ.mean[p]
-                                                  : ref.GetAvrGrayRaw(p) / templ->GetAvrGrayRaw(p);
+                                                  : ref.GetAvrGrayRaw(p) / frame.GetAvrGrayRaw(p);
         gains[p] = std::isfinite(gain) ? gain : 1.0;
     }
     // Every whole offset of the square: a star a pixel or two wide makes the squared difference dip only
     // within a pixel of the true offset, so a coarser grid can step over it and settle anywhere.
     int wx = 0, wy = 0;
     std::vector<double> landscape;
-    double best =
-        FindWholeOf(reference.Store(), templ, s, gains, wx, wy, false, &landscape, &sums, subpixel != 0);
+    double best = FindWholeOf(store, &frame, s, gains, wx, wy, false, &landscape, &sums, subpixel != 0);
     if (progress) progress->ShowProgress(wholeSteps);
-    // On the square's edge, a step beyond the reach, the squared difference was still falling where the
-    // search stopped: the template lies further off than the reach. A shallow dip inside is what the
-    // frames share at every pointing, not their stars.
-    if (!PlaceWhole(s, landscape, wx, wy, best)) {
+    const auto fail = [&] {
         if (progress) progress->ShowProgressEnd(nullptr);
         return 0;
-    }
+    };
+    if (!(best < kNoOverlap)) return fail();
+    // Where the reference holds enough point stars, they judge the offset: the frame is placed only where
+    // they lie. Else the search's own landscape judges it.
+    const int starPlane = std::min(store.starPlane, frame.GetPlanes() - 1);
+    const double starGain = gains[std::min(starPlane, gainPlanes - 1)];
+    matching::StarCheck check = matching::CheckStars(store.stars, frame, starPlane, wx, wy, starGain);
     double bestX = wx, bestY = wy;
-    if (subpixel) RefineFraction(ref, *templ, gains, bestX, bestY, progress);
+    if (!check.judged) {
+        // On the square's edge, a step beyond the reach, the squared difference was still falling where
+        // the search stopped: the template lies further off than the reach. A shallow dip inside is what
+        // the frames share at every pointing, not their stars.
+        if (!PlaceWhole(s, landscape, wx, wy, best)) return fail();
+        bestX = wx;
+        bestY = wy;
+        if (subpixel) RefineFraction(ref, frame, gains, bestX, bestY, progress);
+    } else {
+        if (subpixel) {
+            RefineFraction(ref, frame, gains, bestX, bestY, progress);
+            check = matching::CheckStars(store.stars, frame, starPlane, bestX, bestY, starGain);
+        }
+        // Within the reach the stars must lie within a fraction of a pixel of where the offset puts them
+        // (a frame placed a pixel off is worse than one left out); in the ring beyond it, a frame is
+        // placed only at its stars' own place.
+        const bool beyond = bestX < s.x0 || bestX > s.x1 || bestY < s.y0 || bestY > s.y1;
+        const bool ring = bestX < s.x0 + 1 || bestX > s.x1 - 1 || bestY < s.y0 + 1 || bestY > s.y1 - 1;
+        // (whole pixels only: within the rounding to them, half a pixel either way)
+        const double tolerance = ring ? matching::kStarsAgreeInRing : matching::kStarsAgree + (subpixel ? 0.0 : 0.5);
+        const double off = subpixel || ring ? std::hypot(check.dx, check.dy) : std::max(std::fabs(check.dx), std::fabs(check.dy));
+        const bool agree = check.judged && 2 * check.agreeing >= check.compared && off <= tolerance;
+        if (beyond || !agree) return fail();
+    }
     if (progress) progress->ShowProgressEnd(nullptr);
     x = bestX;
     y = bestY;

@@ -6,13 +6,37 @@
 #include "VelImage.h"
 
 CMatchingReference::CMatchingReference(const CVelImage& image)
-    : m_Image(image), m_pStore(std::make_unique<matching::ReferenceStore>(image))
+    : m_Image(image), m_pStore(std::make_unique<matching::ReferenceStore>(image, true))
 {
 }
 
 CMatchingReference::~CMatchingReference() = default;
 
 namespace matching {
+
+namespace {
+
+std::unique_ptr<CVelImage> CleanedCopy(const CVelImage& picture, bool clean)
+{
+    if (!clean || picture.IsEmpty()) return nullptr;
+    auto cleaned = std::make_unique<CVelImage>();
+    CleanForMatching(picture, kPlanesMost, *cleaned);
+    return cleaned;
+}
+
+}  // namespace
+
+ReferenceStore::ReferenceStore(const CVelImage& picture, bool clean)
+    : m_pCleaned(CleanedCopy(picture, clean)), image(m_pCleaned ? *m_pCleaned : picture)
+{
+    // (stars in the green plane of a colour picture: the one most cameras see best in)
+    if (m_pCleaned) {
+        starPlane = image.GetPlanes() >= 3 ? 1 : 0;
+        stars = PointStars(image, starPlane);
+    }
+}
+
+ReferenceStore::~ReferenceStore() = default;
 
 std::shared_ptr<const SquareSums> ReferenceStore::Sums(const Square& s, int planes)
 {

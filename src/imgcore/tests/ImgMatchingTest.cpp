@@ -478,22 +478,31 @@ TEST(ImgMatching, AFixedPatternTheFramesShareDoesNotDecideTheMatch)
 }
 
 // The square reaches half the gap either way, 5 pixels for 10: frames up to that far off are placed at
-// their stars, one further is no match. The whole offset chosen is the one every offset evaluated on its
-// own gives.
+// their stars; one in the ring a pixel further is placed only at its true place or left out, and one
+// beyond the ring is no match. The whole offset chosen is the one every offset evaluated on its own gives.
 TEST(ImgMatching, FramesUpToTheReachArePlacedAndFurtherOnesAreNot)
 {
     const RawSky sky;
     const CImgMatching ref = RawFrame(sky, 0.0, 0.0, 1);
+    enum Where { kWithin, kRing, kBeyond };
     struct Frame {
         double dx, dy;
-        bool found;
+        Where where;
+        bool found;  // (within the reach)
     };
     unsigned seed = 2;
-    for (const Frame f : {Frame{4.4, 0.0, true}, Frame{0.0, -4.6, true}, Frame{4.9, -4.9, true}, Frame{-4.6, 4.4, true},
-                          Frame{5.6, 0.0, false}, Frame{-2.0, 5.6, false}}) {
+    for (const Frame f : {Frame{4.4, 0.0, kWithin, true}, Frame{0.0, -4.6, kWithin, true}, Frame{4.9, -4.9, kWithin, true},
+                          Frame{-4.6, 4.4, kWithin, true}, Frame{5.6, 0.0, kRing, false}, Frame{-2.0, 5.6, kRing, false},
+                          Frame{6.6, 0.0, kBeyond, false}, Frame{-1.0, -7.3, kBeyond, false}}) {
         const CImgMatching templ = RawFrame(sky, f.dx, f.dy, seed++);
         double x = 0.0, y = 0.0;
-        ASSERT_EQ(CImgMatching::Match(ref, &templ, x, y, 10, 1, nullptr), f.found ? 1 : 0) << f.dx << "," << f.dy;
+        const int placed = CImgMatching::Match(ref, &templ, x, y, 10, 1, nullptr);
+        if (f.where == kRing && placed) {
+            EXPECT_NEAR(x, f.dx, 0.15) << f.dx << "," << f.dy;
+            EXPECT_NEAR(y, f.dy, 0.15) << f.dx << "," << f.dy;
+            continue;
+        }
+        ASSERT_EQ(placed, f.found ? 1 : 0) << f.dx << "," << f.dy << " at " << x << "," << y;
         EXPECT_NEAR(x, f.found ? f.dx : 0.0, 0.15) << f.dx << "," << f.dy;
         EXPECT_NEAR(y, f.found ? f.dy : 0.0, 0.15) << f.dx << "," << f.dy;
         if (!f.found) continue;

@@ -1,0 +1,56 @@
+// What the image matching follows (a part of it, see ImgMatching.h): the stars, never pixels that no star
+// makes.
+//
+// The matching compares its own copies of the pictures, cleaned of what is neither sky nor star light:
+// single pixels and clusters of up to 3 x 3 that stand far above their surroundings with an edge no star
+// has (hot pixels, their clusters, cosmic-ray hits) and columns or rows standing off their neighbours
+// (bad columns and rows). The pictures themselves stay as they are.
+//
+// Before a frame is placed, the brightest point stars of the reference (found by their shape: wider than
+// one pixel, no brighter star close by) are looked for in the frame at the offset found; the offset
+// stands only when they lie there (see CheckStars).
+#pragma once
+
+#include <vector>
+
+class CVelImage;
+
+namespace matching {
+
+// The robust standard deviation of a plane's pixel-to-pixel noise (0 for a picture without any).
+double NoiseOf(const CVelImage& image, int plane);
+
+// out: a copy of the first planes planes of image (32-bit samples, the same values) with the defects
+// described above replaced by their surroundings' level.
+void CleanForMatching(const CVelImage& image, int planes, CVelImage& out);
+
+struct PointStar {
+    double x = 0.0, y = 0.0;  // centroid
+    double height = 0.0;      // peak above the local sky
+};
+
+// The brightest point stars of a cleaned picture's plane (at most a hundred), brightest first.
+std::vector<PointStar> PointStars(const CVelImage& cleaned, int plane);
+
+// Fewer stars than this within a frame's overlap: a picture without enough point stars (the Moon, a
+// planet, a nebula), whose match is not judged by stars.
+constexpr int kLeastStars = 8;
+
+// How far from where an offset puts them the stars may lie at the frame's centre: within the reach (a frame a
+// pixel off is refused), and in the ring of offsets beyond it (where only a frame's true place stands).
+constexpr double kStarsAgree = 0.4;
+constexpr double kStarsAgreeInRing = 0.12;
+
+struct StarCheck {
+    bool judged = false;   // enough of the reference's stars lie within the frame at the offset
+    int compared = 0;      // stars looked for
+    int agreeing = 0;      // found where the offset puts them (within the fit's tolerance)
+    double dx = 0.0, dy = 0.0;  // how far the stars lie from where the offset puts them, at the frame's centre
+};
+
+// The reference's stars (of a cleaned reference) looked for in the cleaned frame's plane with the frame's
+// top-left pixel at (x, y) of the reference; gain scales the frame to the reference.
+StarCheck CheckStars(const std::vector<PointStar>& stars, const CVelImage& frame, int plane, double x, double y,
+                     double gain);
+
+}  // namespace matching
