@@ -4,6 +4,8 @@
 #include <cmath>
 #include <memory>
 #include <vector>
+#include <cstdio>
+#include <cstdlib>
 
 #include "MatchingCells.h"
 #include "MatchingParts.h"
@@ -332,15 +334,32 @@ bool PlaceWhole(const Square& s, const std::vector<double>& landscape, int& wx, 
 
 // The fractional offset about the whole one (x, y) of least value best, to a tenth of a pixel: the
 // offsets taken in listed order, a value strictly below the best wins. One report on progress per step.
+// The blend of the template's samples at a fractional offset averages their noise away: at half a pixel
+// each way its variance is a quarter of theirs, which lowers the squared difference there by more than a
+// faint field's stars raise it, and every frame would settle on a half pixel. The values compared are
+// therefore those the template's noise would give unblended: noise holds each plane's standard
+// deviation of the template's noise.
+double BlendedNoise(const CVelImage& templ, const double* gains, const double* noise, double x, double y)
+{
+    const double fx = x - std::floor(x), fy = y - std::floor(y);
+    const double kept = ((1.0 - fx) * (1.0 - fx) + fx * fx) * ((1.0 - fy) * (1.0 - fy) + fy * fy);
+    const int planes = std::min(templ.GetPlanes(), kPlanesMost);
+    double lost = 0.0;
+    for (int p = 0; p < planes; ++p) lost += gains[p] * gains[p] * noise[p] * noise[p] * (1.0 - kept);
+    return lost / planes;
+}
+
 void RefineFraction(const CVelImage& ref, const CVelImage& templ, const double* gains, double& x, double& y,
                     CVelImage* progress)
 {
+    double noise[kPlanesMost] = {0.0, 0.0, 0.0};
+    for (int p = 0; p < std::min(templ.GetPlanes(), kPlanesMost); ++p) noise[p] = matching::NoiseOf(templ, p);
     matching::FractionalCells cells(ref, templ, gains);
     // The whole offset's own value from its cell too, so that every value compared comes from the same
     // sums (the transforms may have given only their estimate of it).
     // (the four cells the steps reach, made in one pass)
     cells.Prepare({{x, y}, {x + 0.5, y}, {x, y + 0.5}, {x + 0.5, y + 0.5}});
-    double best = cells.Value(x, y);
+    double best = cells.Value(x, y) + BlendedNoise(templ, gains, noise, x, y);
     for (const double stepSize : {0.3, 0.1}) {
         const double cx = x, cy = y;
         std::vector<Offset> around;
@@ -349,7 +368,8 @@ void RefineFraction(const CVelImage& ref, const CVelImage& templ, const double* 
                 if (ox || oy) around.push_back({cx + ox * stepSize, cy + oy * stepSize});
         cells.Prepare(around);
         std::vector<double> values(around.size());
-        for (size_t i = 0; i < around.size(); ++i) values[i] = cells.Value(around[i].x, around[i].y);
+        for (size_t i = 0; i < around.size(); ++i)
+            values[i] = cells.Value(around[i].x, around[i].y) + BlendedNoise(templ, gains, noise, around[i].x, around[i].y);
         for (size_t i = 0; i < around.size(); ++i)
             if (values[i] < best) {
                 best = values[i];
@@ -403,7 +423,7 @@ int CImgMatching::Match(const CMatchingReference& reference, const CVelImage* te
     const CVelImage& ref = store.image;  // the reference's cleaned copy
     // The frame's own cleaned copy: what no star makes never draws the frame anywhere.
     CVelImage frame;
-    matching::CleanForMatching(*templ, kPlanesMost, frame);
+    matching::CleanForMatching(*templ, kPlanesMost, frame, true);
     // The reach is half the gap either way; the square searched goes one offset beyond it, so that a
     // frame anywhere within the reach has its best inside and one beyond it has its best on the edge.
     const int half = std::max(maxGap, 0) / 2;
@@ -453,15 +473,33 @@ int CImgMatching::Match(const CMatchingReference& reference, const CVelImage* te
             RefineFraction(ref, frame, gains, bestX, bestY, progress);
             check = matching::CheckStars(store.stars, frame, starPlane, bestX, bestY, starGain);
         }
-        // Within the reach the stars must lie within a fraction of a pixel of where the offset puts them
-        // (a frame placed a pixel off is worse than one left out); in the ring beyond it, a frame is
-        // placed only at its stars' own place.
+        // The stars place the frame: where the search put most of them within a pixel or two of where
+        // they lie (any further and the search followed something else), the frame goes where they lie,
+        // their shift at its centre (a frame turned a little lies there; the squared difference weighs its
+        // brightest stars wherever they are). Those left from a whole pixel or two off are not found
+        // there. Without the refinement, to the nearest whole pixel.
+        const auto agrees = [](const matching::StarCheck& c) { return c.judged && 2 * c.agreeing >= c.compared; };
+        bool agree = agrees(check) && std::hypot(check.dx, check.dy) <= matching::kStarsNear;
+        for (int round = 0; agree && round < 3 && std::hypot(check.dx, check.dy) > matching::kStarsSettled; ++round) {
+            bestX -= check.dx;
+            bestY -= check.dy;
+            check = matching::CheckStars(store.stars, frame, starPlane, bestX, bestY, starGain);
+            agree = agrees(check);
+        }
+        agree = agree && std::hypot(check.dx, check.dy) <= matching::kStarsPlaced;
+        if (agree) {
+            bestX -= check.dx;
+            bestY -= check.dy;
+            if (!subpixel) {
+                bestX = std::round(bestX);
+                bestY = std::round(bestY);
+            }
+        }
+        if (std::getenv("MATCHING_DEBUG"))
+            std::fprintf(stderr, "whole %d,%d best %.2f,%.2f stars %zu compared %d agreeing %d d %.3f,%.3f\n", wx, wy, bestX,
+                         bestY, store.stars.size(), check.compared, check.agreeing, check.dx, check.dy);
+        // A frame placed beyond the ring is further off than the reach.
         const bool beyond = bestX < s.x0 || bestX > s.x1 || bestY < s.y0 || bestY > s.y1;
-        const bool ring = bestX < s.x0 + 1 || bestX > s.x1 - 1 || bestY < s.y0 + 1 || bestY > s.y1 - 1;
-        // (whole pixels only: within the rounding to them, half a pixel either way)
-        const double tolerance = ring ? matching::kStarsAgreeInRing : matching::kStarsAgree + (subpixel ? 0.0 : 0.5);
-        const double off = subpixel || ring ? std::hypot(check.dx, check.dy) : std::max(std::fabs(check.dx), std::fabs(check.dy));
-        const bool agree = check.judged && 2 * check.agreeing >= check.compared && off <= tolerance;
         if (beyond || !agree) return fail();
     }
     if (progress) progress->ShowProgressEnd(nullptr);

@@ -14,26 +14,18 @@ CMatchingReference::~CMatchingReference() = default;
 
 namespace matching {
 
-namespace {
-
-std::unique_ptr<CVelImage> CleanedCopy(const CVelImage& picture, bool clean)
-{
-    if (!clean || picture.IsEmpty()) return nullptr;
-    auto cleaned = std::make_unique<CVelImage>();
-    CleanForMatching(picture, kPlanesMost, *cleaned);
-    return cleaned;
-}
-
-}  // namespace
 
 ReferenceStore::ReferenceStore(const CVelImage& picture, bool clean)
-    : m_pCleaned(CleanedCopy(picture, clean)), image(m_pCleaned ? *m_pCleaned : picture)
+    : m_pCleaned(clean && !picture.IsEmpty() ? std::make_unique<CVelImage>() : nullptr),
+      image(m_pCleaned ? *m_pCleaned : picture)
 {
+    if (!m_pCleaned) return;
+    CleanForMatching(picture, kPlanesMost, *m_pCleaned, false);
     // (stars in the green plane of a colour picture: the one most cameras see best in)
-    if (m_pCleaned) {
-        starPlane = image.GetPlanes() >= 3 ? 1 : 0;
-        stars = PointStars(image, starPlane);
-    }
+    starPlane = image.GetPlanes() >= 3 ? 1 : 0;
+    stars = PointStars(image, starPlane);
+    // a star field is compared without the sky's smooth light
+    CleanForMatching(picture, kPlanesMost, *m_pCleaned, true);
 }
 
 ReferenceStore::~ReferenceStore() = default;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <vector>
+#include <cstdlib>
 
 #include "VelImage.h"
 #include "WorkPool.h"
@@ -18,7 +19,7 @@ constexpr double kDefectDeviations = 5.0;
 // Its edge (the pixels next to its upper half) stays below this part of its height, plus the noise: a
 // star's light falls off over more than a pixel, so even an undersampled star's neighbours hold a tenth
 // or more of its peak; a hot pixel's hold none.
-constexpr double kDefectEdge = 0.05;
+constexpr double kDefectEdge = 0.1;
 constexpr double kEdgeDeviations = 2.0;
 // The widest defect, pixels either way.
 constexpr int kDefectSide = 3;
@@ -27,10 +28,10 @@ constexpr double kLineDeviations = 1.0;
 // Rows (columns) sampled for a column's (row's) level, at most.
 constexpr int kLineSamples = 256;
 // A star for the check peaks at least this many noise deviations above its sky.
-constexpr double kStarDeviations = 10.0;
+constexpr double kStarDeviations = 6.0;
 constexpr size_t kMostStars = 100;
 // Stars looked for in a frame, at most.
-constexpr int kStarsCompared = 30;
+constexpr int kStarsCompared = 40;
 // Where a frame's star is looked for: this many pixels about the place the offset gives.
 constexpr int kStarSearch = 3;
 // A star lies where the fit puts it within this many pixels.
@@ -116,14 +117,35 @@ struct Fill {
     float value;
 };
 
+// The median of the ring of pixels at Chebyshev distance r about (x, y), those within the picture.
+double RingMedianNearEdge(const Plane& p, int x, int y, int r)
+{
+    std::array<double, 64> ring{};
+    int n = 0;
+    for (int dy = -r; dy <= r; ++dy)
+        for (int dx = -r; dx <= r; ++dx) {
+            if (std::max(std::abs(dx), std::abs(dy)) != r) continue;
+            const int u = x + dx, v = y + dy;
+            if (u >= 0 && v >= 0 && u < p.w && v < p.h) ring[static_cast<size_t>(n++)] = p.At(u, v);
+        }
+    if (n == 0) return p.At(x, y);
+    const auto middle = ring.begin() + n / 2;
+    std::nth_element(ring.begin(), middle, ring.begin() + n);
+    return *middle;
+}
+
 // Whether the local maximum at (x, y) is a defect; its fill when it is.
 bool Defect(const Plane& p, int x, int y, double sigma, Fill& fill)
 {
-    const double bg = RingMedian(p.v.data(), p.w, x, y, 3);
+    const bool inside = x >= 3 && y >= 3 && x < p.w - 3 && y < p.h - 3;
+    const double bg = inside ? RingMedian(p.v.data(), p.w, x, y, 3) : RingMedianNearEdge(p, x, y, 3);
     const double height = p.At(x, y) - bg;
     if (!(height > 0.0) || height < kDefectDeviations * sigma) return false;
+    const auto on = [&](int dx, int dy) { return x + dx >= 0 && y + dy >= 0 && x + dx < p.w && y + dy < p.h; };
+    const auto above = [&](int dx, int dy) { return p.At(x + dx, y + dy) - bg; };
     // The upper half connected to the peak, within 5 x 5 about it.
     bool core[5][5] = {};
+    const auto inCore = [&](int dx, int dy) { return dx >= -2 && dx <= 2 && dy >= -2 && dy <= 2 && core[dy + 2][dx + 2]; };
     int stack[25][2];
     int n = 0;
     core[2][2] = true;
@@ -137,8 +159,8 @@ bool Defect(const Plane& p, int x, int y, double sigma, Fill& fill)
         for (int dy = -1; dy <= 1; ++dy)
             for (int dx = -1; dx <= 1; ++dx) {
                 const int nx = cx + dx, ny = cy + dy;
-                if (nx < -2 || nx > 2 || ny < -2 || ny > 2 || core[ny + 2][nx + 2]) continue;
-                if (p.At(x + nx, y + ny) - bg < 0.5 * height) continue;
+                if (nx < -2 || nx > 2 || ny < -2 || ny > 2 || core[ny + 2][nx + 2] || !on(nx, ny)) continue;
+                if (above(nx, ny) < 0.5 * height) continue;
                 core[ny + 2][nx + 2] = true;
                 stack[n][0] = nx;
                 stack[n][1] = ny;
@@ -150,18 +172,27 @@ bool Defect(const Plane& p, int x, int y, double sigma, Fill& fill)
             }
     }
     if (maxX - minX >= kDefectSide || maxY - minY >= kDefectSide) return false;
-    // The edge: every pixel next to the upper half, outside it.
+    const auto nextToCore = [&](int dx, int dy) {
+        for (int ey = -1; ey <= 1; ++ey)
+            for (int ex = -1; ex <= 1; ++ex)
+                if (inCore(dx + ex, dy + ey)) return true;
+        return false;
+    };
+    // The edge: every pixel next to the upper half, outside it, stays low, unless it rises away from the
+    // upper half (the wing of another star the defect lies by).
     const double edgeMost = kDefectEdge * height + kEdgeDeviations * sigma;
     for (int dy = minY - 1; dy <= maxY + 1; ++dy)
         for (int dx = minX - 1; dx <= maxX + 1; ++dx) {
-            if (dx >= -2 && dx <= 2 && dy >= -2 && dy <= 2 && core[dy + 2][dx + 2]) continue;
-            bool next = false;
-            for (int ey = -1; ey <= 1 && !next; ++ey)
-                for (int ex = -1; ex <= 1 && !next; ++ex) {
-                    const int cx = dx + ex, cy = dy + ey;
-                    next = cx >= -2 && cx <= 2 && cy >= -2 && cy <= 2 && core[cy + 2][cx + 2];
+            if (inCore(dx, dy) || !on(dx, dy) || !nextToCore(dx, dy)) continue;
+            const double e = above(dx, dy);
+            if (e < edgeMost) continue;
+            bool rising = false;
+            for (int ey = -1; ey <= 1 && !rising; ++ey)
+                for (int ex = -1; ex <= 1 && !rising; ++ex) {
+                    const int ox = dx + ex, oy = dy + ey;
+                    rising = on(ox, oy) && !inCore(ox, oy) && !nextToCore(ox, oy) && above(ox, oy) >= e;
                 }
-            if (next && p.At(x + dx, y + dy) - bg >= edgeMost) return false;
+            if (!rising) return false;
         }
     fill = {x + minX - 1, y + minY - 1, x + maxX + 1, y + maxY + 1, static_cast<float>(bg)};
     return true;
@@ -171,24 +202,33 @@ bool Defect(const Plane& p, int x, int y, double sigma, Fill& fill)
 // by their surroundings' level.
 void RemoveDefects(Plane& p, double sigma)
 {
-    constexpr int m = 3;  // the surroundings' ring lies this far out
-    if (p.w < 2 * m + 1 || p.h < 2 * m + 1) return;
+    if (p.w < 3 || p.h < 3) return;
     const double least = kDefectDeviations * sigma;
     std::vector<std::vector<Fill>> fills(static_cast<size_t>(p.h));
-    PoolFor(m, p.h - m, 16, [&](int y) {
+    const auto at = [&](int x, int y) { return p.At(std::clamp(x, 0, p.w - 1), std::clamp(y, 0, p.h - 1)); };
+    PoolFor(0, p.h, 16, [&](int y) {
+        const bool innerRow = y >= 3 && y < p.h - 3;
         const float* row = p.v.data() + static_cast<size_t>(y) * p.w;
-        const float* up = row - p.w;
-        const float* down = row + p.w;
-        const float* up2 = up - p.w;
-        const float* down2 = down + p.w;
-        for (int x = m; x < p.w - m; ++x) {
+        for (int x = 0; x < p.w; ++x) {
             const float v = row[x];
-            // (a quick test first: something standing above the pixels two away)
-            const float low = std::min(std::min(row[x - 2], row[x + 2]), std::min(up2[x], down2[x]));
-            if (!(v - low > least) || v - low <= 0.0f) continue;
-            if (v < row[x - 1] || v < row[x + 1] || v < up[x - 1] || v < up[x] || v < up[x + 1] || v < down[x - 1] ||
-                v < down[x] || v < down[x + 1])
-                continue;
+            if (innerRow && x >= 3 && x < p.w - 3) {
+                const float* up = row - p.w;
+                const float* down = row + p.w;
+                // (a quick test first: something standing above the pixels two away)
+                const float low = std::min(std::min(row[x - 2], row[x + 2]), std::min(up[x - p.w], down[x + p.w]));
+                if (!(v - low > least) || v - low <= 0.0f) continue;
+                if (v < row[x - 1] || v < row[x + 1] || v < up[x - 1] || v < up[x] || v < up[x + 1] || v < down[x - 1] ||
+                    v < down[x] || v < down[x + 1])
+                    continue;
+            } else {
+                // near the picture's edge: the pixels there are (the clamped ones repeat them)
+                const float low = std::min(std::min(at(x - 2, y), at(x + 2, y)), std::min(at(x, y - 2), at(x, y + 2)));
+                if (!(v - low > least) && !(x - 2 < 0 || y - 2 < 0 || x + 2 >= p.w || y + 2 >= p.h)) continue;
+                bool top = true;
+                for (int dy = -1; dy <= 1 && top; ++dy)
+                    for (int dx = -1; dx <= 1 && top; ++dx) top = at(x + dx, y + dy) <= v;
+                if (!top) continue;
+            }
             Fill fill{};
             if (Defect(p, x, y, sigma, fill)) fills[static_cast<size_t>(y)].push_back(fill);
         }
@@ -199,34 +239,129 @@ void RemoveDefects(Plane& p, double sigma)
                 for (int x = std::max(f.x0, 0); x <= std::min(f.x1, p.w - 1); ++x) p.At(x, y) = f.value;
 }
 
-// The centroid of the light above bg in the 7 x 7 pixels about (x, y), which lie within the picture.
-void Centroid(const CVelImage& image, int plane, int x, int y, double bg, double& cx, double& cy)
+// The sky's smooth light taken out (a gradient, the amplifier's glow, which the frames share at the same
+// chip places), the picture's level kept: the median of each block of kBlock x kBlock pixels, blended
+// bilinearly between the blocks' centres, less the blocks' median.
+constexpr int kBlock = 32;
+
+void Flatten(Plane& p)
 {
-    double sum = 0.0, sx = 0.0, sy = 0.0;
+    const int bx = std::max(1, (p.w + kBlock - 1) / kBlock), by = std::max(1, (p.h + kBlock - 1) / kBlock);
+    if (bx < 2 && by < 2) return;
+    std::vector<double> level(static_cast<size_t>(bx) * by);
+    PoolFor(0, bx * by, 4, [&](int b) {
+        const int x0 = (b % bx) * kBlock, y0 = (b / bx) * kBlock;
+        const int x1 = std::min(x0 + kBlock, p.w), y1 = std::min(y0 + kBlock, p.h);
+        std::vector<double> v;
+        for (int y = y0; y < y1; y += 2)
+            for (int x = x0 + (y / 2) % 2; x < x1; x += 2) v.push_back(p.At(x, y));
+        level[static_cast<size_t>(b)] = Median(v);
+    });
+    std::vector<double> all(level);
+    const double keep = Median(all);
+    // block b's centre at ((b + 0.5) kBlock - 0.5), the last block's at the middle of what it holds
+    const auto centre = [](int b, int blocks, int size) {
+        const int lo = b * kBlock, hi = std::min(lo + kBlock, size);
+        (void)blocks;
+        return (lo + hi - 1) / 2.0;
+    };
+    std::vector<double> cx(static_cast<size_t>(bx)), cy(static_cast<size_t>(by));
+    for (int i = 0; i < bx; ++i) cx[static_cast<size_t>(i)] = centre(i, bx, p.w);
+    for (int j = 0; j < by; ++j) cy[static_cast<size_t>(j)] = centre(j, by, p.h);
+    // where a pixel lies between the centres: the lower block and the weight of the upper one
+    const auto between = [](const std::vector<double>& c, double v, int& lo, double& t) {
+        const int n = static_cast<int>(c.size());
+        if (n == 1 || v <= c[0]) {
+            lo = 0;
+            t = 0.0;
+            return;
+        }
+        if (v >= c[static_cast<size_t>(n - 1)]) {
+            lo = n - 1;
+            t = 0.0;
+            return;
+        }
+        lo = std::min(static_cast<int>((v + 0.5) / kBlock - 0.5), n - 2);
+        while (lo > 0 && c[static_cast<size_t>(lo)] > v) --lo;
+        while (lo < n - 2 && c[static_cast<size_t>(lo + 1)] <= v) ++lo;
+        t = (v - c[static_cast<size_t>(lo)]) / (c[static_cast<size_t>(lo + 1)] - c[static_cast<size_t>(lo)]);
+    };
+    std::vector<int> xl(static_cast<size_t>(p.w));
+    std::vector<double> xt(static_cast<size_t>(p.w));
+    for (int x = 0; x < p.w; ++x) between(cx, x, xl[static_cast<size_t>(x)], xt[static_cast<size_t>(x)]);
+    PoolFor(0, p.h, 16, [&](int y) {
+        int yl = 0;
+        double yt = 0.0;
+        between(cy, y, yl, yt);
+        const int yh = std::min(yl + 1, by - 1);
+        const double* top = level.data() + static_cast<size_t>(yl) * bx;
+        const double* bottom = level.data() + static_cast<size_t>(yh) * bx;
+        float* row = p.v.data() + static_cast<size_t>(y) * p.w;
+        for (int x = 0; x < p.w; ++x) {
+            const int l = xl[static_cast<size_t>(x)], h = std::min(l + 1, bx - 1);
+            const double t = xt[static_cast<size_t>(x)];
+            const double a = top[l] + t * (top[h] - top[l]), b = bottom[l] + t * (bottom[h] - bottom[l]);
+            row[x] -= static_cast<float>(a + yt * (b - a) - keep);
+        }
+    });
+}
+
+// The sky about a star: a plane through the medians of the four sides of the ring of pixels at Chebyshev
+// distance r about (x, y) (a slope left in the sky would pull a centroid uphill).
+struct Sky {
+    double level = 0.0, slopeX = 0.0, slopeY = 0.0;
+    double At(int dx, int dy) const { return level + slopeX * dx + slopeY * dy; }
+};
+
+Sky SkyAbout(const CVelImage& image, int plane, int x, int y, int r)
+{
+    std::vector<double> left, right, top, bottom, all;
+    for (int d = -r; d <= r; ++d) {
+        left.push_back(image.GetRowAdr(y + d, plane)[x - r]);
+        right.push_back(image.GetRowAdr(y + d, plane)[x + r]);
+        top.push_back(image.GetRowAdr(y - r, plane)[x + d]);
+        bottom.push_back(image.GetRowAdr(y + r, plane)[x + d]);
+    }
+    all.insert(all.end(), left.begin(), left.end());
+    all.insert(all.end(), right.begin(), right.end());
+    all.insert(all.end(), top.begin(), top.end());
+    all.insert(all.end(), bottom.begin(), bottom.end());
+    Sky sky;
+    sky.level = Median(all);
+    sky.slopeX = (Median(right) - Median(left)) / (2.0 * r);
+    sky.slopeY = (Median(bottom) - Median(top)) / (2.0 * r);
+    return sky;
+}
+
+// The centroid of the light above the sky in the 7 x 7 pixels about (x, y), which lie within the
+// picture; the sky is sky's plane about (sx, sy).
+void Centroid(const CVelImage& image, int plane, int x, int y, const Sky& sky, int sx, int sy, double& cx, double& cy)
+{
+    double sum = 0.0, mx = 0.0, my = 0.0;
     for (int dy = -3; dy <= 3; ++dy) {
         const float* row = image.GetRowAdr(y + dy, plane);
         for (int dx = -3; dx <= 3; ++dx) {
-            const double w = std::max(row[x + dx] - bg, 0.0);
+            const double w = std::max(row[x + dx] - sky.At(x + dx - sx, y + dy - sy), 0.0);
             sum += w;
-            sx += w * dx;
-            sy += w * dy;
+            mx += w * dx;
+            my += w * dy;
         }
     }
-    cx = x + (sum > 0.0 ? sx / sum : 0.0);
-    cy = y + (sum > 0.0 ? sy / sum : 0.0);
+    cx = x + (sum > 0.0 ? mx / sum : 0.0);
+    cy = y + (sum > 0.0 ? my / sum : 0.0);
 }
 
 // The star about the pixel (x, y): its sky, height and centroid, the window centred again once on the
 // centroid's pixel. Needs 8 pixels of room either way.
 void MeasureStar(const CVelImage& image, int plane, int x, int y, double& bg, double& height, double& cx, double& cy)
 {
-    const int w = image.GetWidth();
-    const float* base = image.GetRowAdr(0, plane);
-    bg = RingMedian(base, w, x, y, 4);
-    height = base[static_cast<size_t>(y) * w + x] - bg;
-    Centroid(image, plane, x, y, bg, cx, cy);
+    const Sky sky = SkyAbout(image, plane, x, y, 4);
+    bg = sky.level;
+    height = image.GetRowAdr(y, plane)[x] - bg;
+    Centroid(image, plane, x, y, sky, x, y, cx, cy);
     const int rx = static_cast<int>(std::lround(cx)), ry = static_cast<int>(std::lround(cy));
-    if ((rx != x || ry != y) && std::abs(rx - x) <= 1 && std::abs(ry - y) <= 1) Centroid(image, plane, rx, ry, bg, cx, cy);
+    if ((rx != x || ry != y) && std::abs(rx - x) <= 1 && std::abs(ry - y) <= 1)
+        Centroid(image, plane, rx, ry, sky, x, y, cx, cy);
 }
 
 }  // namespace starparts
@@ -234,18 +369,20 @@ void MeasureStar(const CVelImage& image, int plane, int x, int y, double& bg, do
 double NoiseOf(const CVelImage& image, int plane)
 {
     const int w = image.GetWidth(), h = image.GetHeight();
-    if (w < 2 || h < 1) return 0.0;
+    if (w < 3 || h < 1) return 0.0;
+    // From second differences along the rows, which a smooth sky (a gradient, a nebula) leaves at
+    // about 0: for independent noise their standard deviation is sqrt(6) sigma.
     std::vector<double> d;
-    const int rowStep = std::max(1, h / 128), colStep = std::max(1, (w - 1) / 512);
+    const int rowStep = std::max(1, h / 128), colStep = std::max(1, (w - 2) / 512);
     for (int y = 0; y < h; y += rowStep) {
         const float* row = image.GetRowAdr(y, plane);
-        for (int x = 0; x + 1 < w; x += colStep) d.push_back(std::fabs(static_cast<double>(row[x + 1]) - row[x]));
+        for (int x = 1; x + 1 < w; x += colStep)
+            d.push_back(std::fabs(static_cast<double>(row[x - 1]) - 2.0 * row[x] + row[x + 1]));
     }
-    // median of |a - b| for two independent normal samples is 0.954 sigma
-    return starparts::Median(d) / 0.9539;
+    return starparts::Median(d) / (0.6745 * std::sqrt(6.0));
 }
 
-void CleanForMatching(const CVelImage& image, int planes, CVelImage& out)
+void CleanForMatching(const CVelImage& image, int planes, CVelImage& out, bool flatten)
 {
     using namespace starparts;
     const int w = image.GetWidth(), h = image.GetHeight();
@@ -260,9 +397,11 @@ void CleanForMatching(const CVelImage& image, int planes, CVelImage& out)
             std::copy_n(image.GetRowAdr(y, pl), w, p.v.data() + static_cast<size_t>(y) * w);
         });
         const double sigma = NoiseOf(image, pl);
-        LevelLines(p, sigma, false);
-        LevelLines(p, sigma, true);
-        RemoveDefects(p, sigma);
+        const int dbg = std::getenv("CLEAN_DEBUG") ? std::atoi(std::getenv("CLEAN_DEBUG")) : 7;
+        if (dbg & 1) LevelLines(p, sigma, false);
+        if (dbg & 2) LevelLines(p, sigma, true);
+        if (dbg & 4) RemoveDefects(p, sigma);
+        if (flatten) Flatten(p);
         PoolFor(0, h, 64, [&](int y) { std::copy_n(p.v.data() + static_cast<size_t>(y) * w, w, out.GetRowAdr(y, pl)); });
     }
 }

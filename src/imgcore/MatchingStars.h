@@ -21,8 +21,11 @@ namespace matching {
 double NoiseOf(const CVelImage& image, int plane);
 
 // out: a copy of the first planes planes of image (32-bit samples, the same values) with the defects
-// described above replaced by their surroundings' level.
-void CleanForMatching(const CVelImage& image, int planes, CVelImage& out);
+// described above replaced by their surroundings' level; flatten: the sky's smooth light (a gradient, the
+// amplifier's glow the frames share at the same chip places) taken out too, its level kept, for pictures
+// whose stars are what places them.
+void CleanForMatching(const CVelImage& image, int planes, CVelImage& out, bool flatten);
+
 
 struct PointStar {
     double x = 0.0, y = 0.0;  // centroid
@@ -32,14 +35,15 @@ struct PointStar {
 // The brightest point stars of a cleaned picture's plane (at most a hundred), brightest first.
 std::vector<PointStar> PointStars(const CVelImage& cleaned, int plane);
 
-// Fewer stars than this within a frame's overlap: a picture without enough point stars (the Moon, a
-// planet, a nebula), whose match is not judged by stars.
-constexpr int kLeastStars = 8;
+// Fewer stars than this within a frame's overlap: a picture without point stars (the Moon, a planet, a
+// nebula), whose match is not judged by stars.
+constexpr int kLeastStars = 3;
 
-// How far from where an offset puts them the stars may lie at the frame's centre: within the reach (a frame a
-// pixel off is refused), and in the ring of offsets beyond it (where only a frame's true place stands).
-constexpr double kStarsAgree = 0.4;
-constexpr double kStarsAgreeInRing = 0.12;
+// Where an offset puts the stars within kStarsNear pixels of where they lie, the frame is moved onto them
+// until they lie within kStarsSettled; it is placed only when they lie within kStarsPlaced at last.
+constexpr double kStarsNear = 2.0;
+constexpr double kStarsSettled = 0.02;
+constexpr double kStarsPlaced = 0.1;
 
 struct StarCheck {
     bool judged = false;   // enough of the reference's stars lie within the frame at the offset
