@@ -473,31 +473,36 @@ int CImgMatching::Match(const CMatchingReference& reference, const CVelImage* te
             RefineFraction(ref, frame, gains, bestX, bestY, progress);
             check = matching::CheckStars(store.stars, frame, starPlane, bestX, bestY, starGain);
         }
-        // The stars place the frame: where the search put most of them within a pixel or two of where
-        // they lie (any further and the search followed something else), the frame goes where they lie,
-        // their shift at its centre (a frame turned a little lies there; the squared difference weighs its
-        // brightest stars wherever they are). Those left from a whole pixel or two off are not found
-        // there. Without the refinement, to the nearest whole pixel.
+        // The stars judge the search's offset: most of them must lie within a pixel or two of where it
+        // puts them (any further and the search followed something else). Where they lie there within
+        // what their own scatter allows, the offset stands; else, where they are many and agree closely,
+        // the frame goes where they lie, their shift at its centre (a frame turned a little lies there,
+        // while the squared difference weighs its brightest stars wherever they are); else it is left
+        // out. Without the refinement, to the nearest whole pixel.
         const auto agrees = [](const matching::StarCheck& c) { return c.judged && 2 * c.agreeing >= c.compared; };
         bool agree = agrees(check) && std::hypot(check.dx, check.dy) <= matching::kStarsNear;
-        for (int round = 0; agree && round < 3 && std::hypot(check.dx, check.dy) > matching::kStarsSettled; ++round) {
-            bestX -= check.dx;
-            bestY -= check.dy;
-            check = matching::CheckStars(store.stars, frame, starPlane, bestX, bestY, starGain);
-            agree = agrees(check);
-        }
-        agree = agree && std::hypot(check.dx, check.dy) <= matching::kStarsPlaced;
-        if (agree) {
-            bestX -= check.dx;
-            bestY -= check.dy;
-            if (!subpixel) {
-                bestX = std::round(bestX);
-                bestY = std::round(bestY);
+        const double allowed = matching::kStarsScatters * check.error + (subpixel ? matching::kStarsSettled : 0.5);
+        if (agree && std::max(std::fabs(check.dx), std::fabs(check.dy)) > allowed) {
+            agree = check.error <= matching::kStarsPlacing;
+            for (int round = 0; agree && round < 3 && std::hypot(check.dx, check.dy) > matching::kStarsSettled; ++round) {
+                bestX -= check.dx;
+                bestY -= check.dy;
+                check = matching::CheckStars(store.stars, frame, starPlane, bestX, bestY, starGain);
+                agree = agrees(check);
+            }
+            agree = agree && std::hypot(check.dx, check.dy) <= matching::kStarsPlaced;
+            if (agree) {
+                bestX -= check.dx;
+                bestY -= check.dy;
+                if (!subpixel) {
+                    bestX = std::round(bestX);
+                    bestY = std::round(bestY);
+                }
             }
         }
         if (std::getenv("MATCHING_DEBUG"))
-            std::fprintf(stderr, "whole %d,%d best %.2f,%.2f stars %zu compared %d agreeing %d d %.3f,%.3f\n", wx, wy, bestX,
-                         bestY, store.stars.size(), check.compared, check.agreeing, check.dx, check.dy);
+            std::fprintf(stderr, "whole %d,%d best %.2f,%.2f stars %zu compared %d agreeing %d d %.3f,%.3f err %.3f\n", wx, wy, bestX,
+                         bestY, store.stars.size(), check.compared, check.agreeing, check.dx, check.dy, check.error);
         // A frame placed beyond the ring is further off than the reach.
         const bool beyond = bestX < s.x0 || bestX > s.x1 || bestY < s.y0 || bestY > s.y1;
         if (beyond || !agree) return fail();

@@ -21,8 +21,11 @@ constexpr double kDefectDeviations = 5.0;
 // or more of its peak; a hot pixel's hold none.
 constexpr double kDefectEdge = 0.1;
 constexpr double kEdgeDeviations = 2.0;
-// The widest defect, pixels either way.
-constexpr int kDefectSide = 3;
+// The widest defect, pixels either way (clusters of up to 3 x 3 that touch each other make wider ones).
+constexpr int kDefectSide = 5;
+// How far about a defect's peak its upper half is followed, and its surroundings' ring.
+constexpr int kDefectReach = 4;
+constexpr int kDefectRing = 5;
 // A column or row whose level stands off its neighbours' by more than this many deviations is corrected.
 constexpr double kLineDeviations = 1.0;
 // Rows (columns) sampled for a column's (row's) level, at most.
@@ -48,7 +51,7 @@ double Median(std::vector<double>& v)
 // The median of the ring of pixels at Chebyshev distance r about (x, y), which lies within the picture.
 double RingMedian(const float* plane, int width, int x, int y, int r)
 {
-    std::array<double, 64> ring{};
+    std::array<double, 96> ring{};
     int n = 0;
     const float* top = plane + static_cast<std::ptrdiff_t>(y - r) * width;
     const float* bottom = plane + static_cast<std::ptrdiff_t>(y + r) * width;
@@ -120,7 +123,7 @@ struct Fill {
 // The median of the ring of pixels at Chebyshev distance r about (x, y), those within the picture.
 double RingMedianNearEdge(const Plane& p, int x, int y, int r)
 {
-    std::array<double, 64> ring{};
+    std::array<double, 96> ring{};
     int n = 0;
     for (int dy = -r; dy <= r; ++dy)
         for (int dx = -r; dx <= r; ++dx) {
@@ -137,18 +140,19 @@ double RingMedianNearEdge(const Plane& p, int x, int y, int r)
 // Whether the local maximum at (x, y) is a defect; its fill when it is.
 bool Defect(const Plane& p, int x, int y, double sigma, Fill& fill)
 {
-    const bool inside = x >= 3 && y >= 3 && x < p.w - 3 && y < p.h - 3;
-    const double bg = inside ? RingMedian(p.v.data(), p.w, x, y, 3) : RingMedianNearEdge(p, x, y, 3);
+    constexpr int R = kDefectReach, S = 2 * kDefectReach + 1;
+    const bool inside = x >= kDefectRing && y >= kDefectRing && x < p.w - kDefectRing && y < p.h - kDefectRing;
+    const double bg = inside ? RingMedian(p.v.data(), p.w, x, y, kDefectRing) : RingMedianNearEdge(p, x, y, kDefectRing);
     const double height = p.At(x, y) - bg;
     if (!(height > 0.0) || height < kDefectDeviations * sigma) return false;
     const auto on = [&](int dx, int dy) { return x + dx >= 0 && y + dy >= 0 && x + dx < p.w && y + dy < p.h; };
     const auto above = [&](int dx, int dy) { return p.At(x + dx, y + dy) - bg; };
-    // The upper half connected to the peak, within 5 x 5 about it.
-    bool core[5][5] = {};
-    const auto inCore = [&](int dx, int dy) { return dx >= -2 && dx <= 2 && dy >= -2 && dy <= 2 && core[dy + 2][dx + 2]; };
-    int stack[25][2];
+    // The upper half connected to the peak, within kDefectReach pixels of it.
+    bool core[S][S] = {};
+    const auto inCore = [&](int dx, int dy) { return dx >= -R && dx <= R && dy >= -R && dy <= R && core[dy + R][dx + R]; };
+    int stack[S * S][2];
     int n = 0;
-    core[2][2] = true;
+    core[R][R] = true;
     stack[n][0] = 0;
     stack[n][1] = 0;
     ++n;
@@ -159,9 +163,9 @@ bool Defect(const Plane& p, int x, int y, double sigma, Fill& fill)
         for (int dy = -1; dy <= 1; ++dy)
             for (int dx = -1; dx <= 1; ++dx) {
                 const int nx = cx + dx, ny = cy + dy;
-                if (nx < -2 || nx > 2 || ny < -2 || ny > 2 || core[ny + 2][nx + 2] || !on(nx, ny)) continue;
+                if (nx < -R || nx > R || ny < -R || ny > R || core[ny + R][nx + R] || !on(nx, ny)) continue;
                 if (above(nx, ny) < 0.5 * height) continue;
-                core[ny + 2][nx + 2] = true;
+                core[ny + R][nx + R] = true;
                 stack[n][0] = nx;
                 stack[n][1] = ny;
                 ++n;
@@ -333,35 +337,51 @@ Sky SkyAbout(const CVelImage& image, int plane, int x, int y, int r)
     return sky;
 }
 
-// The centroid of the light above the sky in the 7 x 7 pixels about (x, y), which lie within the
-// picture; the sky is sky's plane about (sx, sy).
+// The windowed centroid of the light above the sky about (x, y): each pixel within kWindow of it
+// weighed by a gaussian about the centroid found so far, until it settles (a plain centroid of a window
+// fixed on the peak's pixel leans toward the pixel's centre by what the window cuts off). sky is the
+// sky's plane about (sx, sy).
+constexpr int kWindow = 4;
+constexpr double kWindowSigma = 1.5;
+
 void Centroid(const CVelImage& image, int plane, int x, int y, const Sky& sky, int sx, int sy, double& cx, double& cy)
 {
-    double sum = 0.0, mx = 0.0, my = 0.0;
-    for (int dy = -3; dy <= 3; ++dy) {
+    double light[2 * kWindow + 1][2 * kWindow + 1];
+    for (int dy = -kWindow; dy <= kWindow; ++dy) {
         const float* row = image.GetRowAdr(y + dy, plane);
-        for (int dx = -3; dx <= 3; ++dx) {
-            const double w = std::max(row[x + dx] - sky.At(x + dx - sx, y + dy - sy), 0.0);
-            sum += w;
-            mx += w * dx;
-            my += w * dy;
-        }
+        for (int dx = -kWindow; dx <= kWindow; ++dx)
+            light[dy + kWindow][dx + kWindow] = std::max(row[x + dx] - sky.At(x + dx - sx, y + dy - sy), 0.0);
     }
-    cx = x + (sum > 0.0 ? mx / sum : 0.0);
-    cy = y + (sum > 0.0 ? my / sum : 0.0);
+    double ux = 0.0, uy = 0.0;  // from (x, y)
+    for (int round = 0; round < 12; ++round) {
+        double sum = 0.0, mx = 0.0, my = 0.0;
+        for (int dy = -kWindow; dy <= kWindow; ++dy)
+            for (int dx = -kWindow; dx <= kWindow; ++dx) {
+                const double rx = dx - ux, ry = dy - uy;
+                const double w = light[dy + kWindow][dx + kWindow] *
+                                 std::exp(-(rx * rx + ry * ry) / (2.0 * kWindowSigma * kWindowSigma));
+                sum += w;
+                mx += w * dx;
+                my += w * dy;
+            }
+        if (!(sum > 0.0)) break;
+        const double nx = std::clamp(mx / sum, -1.5, 1.5), ny = std::clamp(my / sum, -1.5, 1.5);
+        const bool settled = std::fabs(nx - ux) < 1e-3 && std::fabs(ny - uy) < 1e-3;
+        ux = nx;
+        uy = ny;
+        if (settled) break;
+    }
+    cx = x + ux;
+    cy = y + uy;
 }
 
-// The star about the pixel (x, y): its sky, height and centroid, the window centred again once on the
-// centroid's pixel. Needs 8 pixels of room either way.
+// The star about the pixel (x, y): its sky, height and centroid. Needs 8 pixels of room either way.
 void MeasureStar(const CVelImage& image, int plane, int x, int y, double& bg, double& height, double& cx, double& cy)
 {
     const Sky sky = SkyAbout(image, plane, x, y, 4);
     bg = sky.level;
     height = image.GetRowAdr(y, plane)[x] - bg;
     Centroid(image, plane, x, y, sky, x, y, cx, cy);
-    const int rx = static_cast<int>(std::lround(cx)), ry = static_cast<int>(std::lround(cy));
-    if ((rx != x || ry != y) && std::abs(rx - x) <= 1 && std::abs(ry - y) <= 1)
-        Centroid(image, plane, rx, ry, sky, x, y, cx, cy);
 }
 
 }  // namespace starparts
@@ -460,6 +480,7 @@ StarCheck CheckStars(const std::vector<PointStar>& stars, const CVelImage& frame
     struct Pair {
         double qx, qy;  // where the offset puts the star, from the frame's centre
         double dx, dy;  // where it lies from there
+        double height;  // the reference's
         bool found;
     };
     std::vector<Pair> pairs;
@@ -483,13 +504,20 @@ StarCheck CheckStars(const std::vector<PointStar>& stars, const CVelImage& frame
         double bg = 0.0, height = 0.0, cx = 0.0, cy = 0.0;
         MeasureStar(frame, plane, bx, by, bg, height, cx, cy);
         const bool found = height * scale >= 0.25 * s.height;
-        pairs.push_back({px - w / 2.0, py - h / 2.0, cx - px, cy - py, found});
+        pairs.push_back({px - w / 2.0, py - h / 2.0, cx - px, cy - py, s.height, found});
     }
     check.compared = static_cast<int>(pairs.size());
     if (check.compared < kLeastStars) return check;
     check.judged = true;
-    // A shift and a small turn about the frame's centre fitted to the stars found, those far off the fit
+    // A shift and a small turn about the frame's centre fitted to the stars found, each weighed by the
+    // square of its height over the noise (a faint star's centroid scatters more), those far off the fit
     // left out and the rest fitted again.
+    const double sigma = std::max(NoiseOf(frame, plane) * scale, 1e-9);
+    std::vector<double> weight(pairs.size());
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        const double snr = std::min(pairs[i].height / sigma, 100.0);
+        weight[i] = snr * snr;
+    }
     std::vector<bool> use(pairs.size());
     for (size_t i = 0; i < pairs.size(); ++i) use[i] = pairs[i].found;
     double tx = 0.0, ty = 0.0, turn = 0.0;
@@ -512,27 +540,54 @@ StarCheck CheckStars(const std::vector<PointStar>& stars, const CVelImage& frame
             for (size_t i = 0; i < pairs.size(); ++i)
                 if (use[i]) {
                     const Pair& p = pairs[i];
-                    n += 1;
-                    sdx += p.dx;
-                    sdy += p.dy;
-                    sqx += p.qx;
-                    sqy += p.qy;
-                    sq2 += p.qx * p.qx + p.qy * p.qy;
-                    sturn += p.qx * p.dy - p.qy * p.dx;
+                    const double w = weight[i];
+                    n += w;
+                    sdx += w * p.dx;
+                    sdy += w * p.dy;
+                    sqx += w * p.qx;
+                    sqy += w * p.qy;
+                    sq2 += w * (p.qx * p.qx + p.qy * p.qy);
+                    sturn += w * (p.qx * p.dy - p.qy * p.dx);
                 }
             const double det = n * sq2 - (sqx * sqx + sqy * sqy);
-            if (n >= 3 && det > 1e-9) {
+            if (mx.size() >= 3 && det > 1e-9 * n * sq2) {
                 turn = (n * sturn - (sqx * sdy - sqy * sdx)) / det;
                 tx = (sdx + turn * sqy) / n;
                 ty = (sdy - turn * sqx) / n;
+            } else if (n > 0) {
+                turn = 0.0;
+                tx = sdx / n;
+                ty = sdy / n;
             }
         }
+        // (from the second fit on, the stars whose centroid strays from the others' by more than three
+        // times their scatter, as a hot pixel by a star pulls it, are left out of the fit as well)
+        std::vector<double> apart;
         for (size_t i = 0; i < pairs.size(); ++i) {
             const Pair& p = pairs[i];
-            use[i] = p.found && std::hypot(p.dx - (tx - turn * p.qy), p.dy - (ty + turn * p.qx)) <= kStarAgrees;
+            const double r = std::hypot(p.dx - (tx - turn * p.qy), p.dy - (ty + turn * p.qx));
+            if (p.found && r <= kStarAgrees) apart.push_back(r);
+        }
+        const double most = round == 0 ? kStarAgrees : std::min(kStarAgrees, std::max(0.1, 3.0 * 1.4826 * Median(apart)));
+        for (size_t i = 0; i < pairs.size(); ++i) {
+            const Pair& p = pairs[i];
+            use[i] = p.found && std::hypot(p.dx - (tx - turn * p.qy), p.dy - (ty + turn * p.qx)) <= most;
         }
     }
-    check.agreeing = static_cast<int>(std::count(use.begin(), use.end(), true));
+    // How far the fitted shift may be off: from the scatter of the stars about the fit.
+    double sw = 0.0, sw2r2 = 0.0;
+    for (size_t i = 0; i < pairs.size(); ++i)
+        if (use[i]) {
+            const Pair& p = pairs[i];
+            const double rx = p.dx - (tx - turn * p.qy), ry = p.dy - (ty + turn * p.qx);
+            sw += weight[i];
+            sw2r2 += weight[i] * weight[i] * (rx * rx + ry * ry) / 2.0;
+        }
+    const int used = static_cast<int>(std::count(use.begin(), use.end(), true));
+    int agreeing = 0;
+    for (const Pair& p : pairs) agreeing += p.found && std::hypot(p.dx - (tx - turn * p.qy), p.dy - (ty + turn * p.qx)) <= kStarAgrees;
+    check.error = sw > 0.0 && used >= 3 ? std::sqrt(sw2r2) / sw * std::sqrt(used / (used - 2.0)) : 1.0;
+    check.agreeing = agreeing;
     check.dx = tx;
     check.dy = ty;
     return check;

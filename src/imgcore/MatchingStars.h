@@ -39,9 +39,13 @@ std::vector<PointStar> PointStars(const CVelImage& cleaned, int plane);
 // nebula), whose match is not judged by stars.
 constexpr int kLeastStars = 3;
 
-// Where an offset puts the stars within kStarsNear pixels of where they lie, the frame is moved onto them
-// until they lie within kStarsSettled; it is placed only when they lie within kStarsPlaced at last.
+// An offset stands when it puts most of the stars within kStarsNear pixels of where they lie and their
+// shift from it is within kStarsScatters times its standard error (plus kStarsSettled). Else the frame
+// is moved onto its stars, when their shift's standard error is at most kStarsPlacing, until they lie
+// within kStarsSettled of where the offset puts them, and placed when they lie within kStarsPlaced.
 constexpr double kStarsNear = 2.0;
+constexpr double kStarsScatters = 2.0;
+constexpr double kStarsPlacing = 0.05;
 constexpr double kStarsSettled = 0.02;
 constexpr double kStarsPlaced = 0.1;
 
@@ -50,6 +54,7 @@ struct StarCheck {
     int compared = 0;      // stars looked for
     int agreeing = 0;      // found where the offset puts them (within the fit's tolerance)
     double dx = 0.0, dy = 0.0;  // how far the stars lie from where the offset puts them, at the frame's centre
+    double error = 1.0;         // the standard error of that shift (each way)
 };
 
 // The reference's stars (of a cleaned reference) looked for in the cleaned frame's plane with the frame's
