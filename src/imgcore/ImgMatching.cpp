@@ -474,15 +474,16 @@ int CImgMatching::Match(const CMatchingReference& reference, const CVelImage* te
             check = matching::CheckStars(store.stars, frame, starPlane, bestX, bestY, starGain);
         }
         // The stars judge the search's offset: most of them must lie within a pixel or two of where it
-        // puts them (any further and the search followed something else). Where they lie there within
-        // what their own scatter allows, the offset stands; else, where they are many and agree closely,
-        // the frame goes where they lie, their shift at its centre (a frame turned a little lies there,
-        // while the squared difference weighs its brightest stars wherever they are); else it is left
-        // out. Without the refinement, to the nearest whole pixel.
+        // puts them (any further and the search followed something else). Where they are many and agree
+        // closely, the frame goes where they lie, their shift at its centre (a frame turned a little lies
+        // there, while the squared difference weighs its brightest stars wherever they are, and what is
+        // left of a pattern by a star pulls it); where they scatter more, the offset stands when they lie
+        // there within what their scatter allows; else the frame is left out. Without the refinement, to
+        // the nearest whole pixel.
         const auto agrees = [](const matching::StarCheck& c) { return c.judged && 2 * c.agreeing >= c.compared; };
         bool agree = agrees(check) && std::hypot(check.dx, check.dy) <= matching::kStarsNear;
         const double allowed = matching::kStarsScatters * check.error + (subpixel ? matching::kStarsSettled : 0.5);
-        if (agree && std::max(std::fabs(check.dx), std::fabs(check.dy)) > allowed) {
+        if (agree && (check.error <= matching::kStarsPlacing || std::max(std::fabs(check.dx), std::fabs(check.dy)) > allowed)) {
             agree = check.error <= matching::kStarsPlacing;
             for (int round = 0; agree && round < 3 && std::hypot(check.dx, check.dy) > matching::kStarsSettled; ++round) {
                 bestX -= check.dx;

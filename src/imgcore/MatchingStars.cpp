@@ -204,9 +204,10 @@ bool Defect(const Plane& p, int x, int y, double sigma, Fill& fill)
 
 // The single pixels and small clusters standing far above their surroundings with a sharp edge, replaced
 // by their surroundings' level.
-void RemoveDefects(Plane& p, double sigma)
+// Whether any were found.
+bool RemoveDefects(Plane& p, double sigma)
 {
-    if (p.w < 3 || p.h < 3) return;
+    if (p.w < 3 || p.h < 3) return false;
     const double least = kDefectDeviations * sigma;
     std::vector<std::vector<Fill>> fills(static_cast<size_t>(p.h));
     const auto at = [&](int x, int y) { return p.At(std::clamp(x, 0, p.w - 1), std::clamp(y, 0, p.h - 1)); };
@@ -237,10 +238,14 @@ void RemoveDefects(Plane& p, double sigma)
             if (Defect(p, x, y, sigma, fill)) fills[static_cast<size_t>(y)].push_back(fill);
         }
     });
+    bool any = false;
     for (const auto& row : fills)
-        for (const Fill& f : row)
+        for (const Fill& f : row) {
+            any = true;
             for (int y = std::max(f.y0, 0); y <= std::min(f.y1, p.h - 1); ++y)
                 for (int x = std::max(f.x0, 0); x <= std::min(f.x1, p.w - 1); ++x) p.At(x, y) = f.value;
+        }
+    return any;
 }
 
 // The sky's smooth light taken out (a gradient, the amplifier's glow, which the frames share at the same
@@ -420,7 +425,11 @@ void CleanForMatching(const CVelImage& image, int planes, CVelImage& out, bool f
         const int dbg = std::getenv("CLEAN_DEBUG") ? std::atoi(std::getenv("CLEAN_DEBUG")) : 7;
         if (dbg & 1) LevelLines(p, sigma, false);
         if (dbg & 2) LevelLines(p, sigma, true);
-        if (dbg & 4) RemoveDefects(p, sigma);
+        // (again where the first pass left something: a hot pixel on a cluster goes first, the cluster
+        // then)
+        if (dbg & 4)
+            for (int pass = 0; pass < 3 && RemoveDefects(p, sigma); ++pass) {
+            }
         if (flatten) Flatten(p);
         PoolFor(0, h, 64, [&](int y) { std::copy_n(p.v.data() + static_cast<size_t>(y) * w, w, out.GetRowAdr(y, pl)); });
     }

@@ -37,7 +37,7 @@ std::vector<PointStar> PointStars(const CVelImage& cleaned, int plane);
 
 // Fewer stars than this within a frame's overlap: a picture without point stars (the Moon, a planet, a
 // nebula), whose match is not judged by stars.
-constexpr int kLeastStars = 3;
+constexpr int kLeastStars = 1;
 
 // An offset stands when it puts most of the stars within kStarsNear pixels of where they lie and their
 // shift from it is within kStarsScatters times its standard error (plus kStarsSettled). Else the frame
@@ -45,7 +45,7 @@ constexpr int kLeastStars = 3;
 // within kStarsSettled of where the offset puts them, and placed when they lie within kStarsPlaced.
 constexpr double kStarsNear = 2.0;
 constexpr double kStarsScatters = 2.0;
-constexpr double kStarsPlacing = 0.05;
+constexpr double kStarsPlacing = 0.08;
 constexpr double kStarsSettled = 0.02;
 constexpr double kStarsPlaced = 0.1;
 
