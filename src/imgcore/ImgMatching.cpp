@@ -334,6 +334,34 @@ bool PlaceWhole(const Square& s, const std::vector<double>& landscape, int& wx, 
 
 // The fractional offset about the whole one (x, y) of least value best, to a tenth of a pixel: the
 // offsets taken in listed order, a value strictly below the best wins. One report on progress per step.
+// The square's dips tried for the stars at most.
+constexpr int kMostDips = 12;
+
+// The offsets of the landscape (nx offsets wide) lower than their eight neighbours, by their index,
+// lowest first, at most most of them.
+std::vector<int> Dips(const std::vector<double>& landscape, int nx, int most)
+{
+    const int ny = nx > 0 ? static_cast<int>(landscape.size()) / nx : 0;
+    std::vector<int> dips;
+    for (int y = 0; y < ny; ++y)
+        for (int x = 0; x < nx; ++x) {
+            const double v = landscape[static_cast<size_t>(y) * nx + x];
+            if (!(v < kNoOverlap)) continue;
+            bool lowest = true;
+            for (int ey = -1; ey <= 1 && lowest; ++ey)
+                for (int ex = -1; ex <= 1 && lowest; ++ex) {
+                    const int u = x + ex, w = y + ey;
+                    if ((ex || ey) && u >= 0 && w >= 0 && u < nx && w < ny && landscape[static_cast<size_t>(w) * nx + u] < v)
+                        lowest = false;
+                }
+            if (lowest) dips.push_back(y * nx + x);
+        }
+    std::sort(dips.begin(), dips.end(),
+              [&](int a, int b) { return landscape[static_cast<size_t>(a)] < landscape[static_cast<size_t>(b)]; });
+    if (dips.size() > static_cast<size_t>(most)) dips.resize(static_cast<size_t>(most));
+    return dips;
+}
+
 // The blend of the template's samples at a fractional offset averages their noise away: at half a pixel
 // each way its variance is a quarter of theirs, which lowers the squared difference there by more than a
 // faint field's stars raise it, and every frame would settle on a half pixel. The values compared are
@@ -459,6 +487,24 @@ int CImgMatching::Match(const CMatchingReference& reference, const CVelImage* te
     const int starPlane = std::min(store.starPlane, frame.GetPlanes() - 1);
     const double starGain = gains[std::min(starPlane, gainPlanes - 1)];
     matching::StarCheck check = matching::CheckStars(store.stars, frame, starPlane, wx, wy, starGain);
+    const auto near = [](const matching::StarCheck& c) {
+        return c.judged && 2 * c.agreeing >= c.compared && std::hypot(c.dx, c.dy) <= matching::kStarsNear;
+    };
+    if (check.judged && !near(check)) {
+        // The least value is not where the stars lie (something no star makes and the cleaning left drew
+        // it): the square's next dips, lowest first, where the stars lie.
+        for (const int k : Dips(landscape, s.Columns(), kMostDips)) {
+            const int dx = s.x0 + k % s.Columns(), dy = s.y0 + k / s.Columns();
+            if (dx == wx && dy == wy) continue;
+            const matching::StarCheck other = matching::CheckStars(store.stars, frame, starPlane, dx, dy, starGain);
+            if (near(other)) {
+                wx = dx;
+                wy = dy;
+                check = other;
+                break;
+            }
+        }
+    }
     double bestX = wx, bestY = wy;
     if (!check.judged) {
         // On the square's edge, a step beyond the reach, the squared difference was still falling where
@@ -482,7 +528,8 @@ int CImgMatching::Match(const CMatchingReference& reference, const CVelImage* te
         // the nearest whole pixel.
         const auto agrees = [](const matching::StarCheck& c) { return c.judged && 2 * c.agreeing >= c.compared; };
         bool agree = agrees(check) && std::hypot(check.dx, check.dy) <= matching::kStarsNear;
-        const double allowed = matching::kStarsScatters * check.error + (subpixel ? matching::kStarsSettled : 0.5);
+        const double allowed = std::min(matching::kStarsScatters * check.error, matching::kStarsScatterMost) +
+                               (subpixel ? matching::kStarsSettled : 0.5);
         if (agree && (check.error <= matching::kStarsPlacing || std::max(std::fabs(check.dx), std::fabs(check.dy)) > allowed)) {
             agree = check.error <= matching::kStarsPlacing;
             for (int round = 0; agree && round < 3 && std::hypot(check.dx, check.dy) > matching::kStarsSettled; ++round) {

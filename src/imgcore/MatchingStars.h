@@ -40,11 +40,13 @@ std::vector<PointStar> PointStars(const CVelImage& cleaned, int plane);
 constexpr int kLeastStars = 1;
 
 // An offset stands when it puts most of the stars within kStarsNear pixels of where they lie and their
-// shift from it is within kStarsScatters times its standard error (plus kStarsSettled). Else the frame
+// shift from it is within kStarsScatters times its standard error, kStarsScatterMost at most (plus
+// kStarsSettled). Else the frame
 // is moved onto its stars, when their shift's standard error is at most kStarsPlacing, until they lie
 // within kStarsSettled of where the offset puts them, and placed when they lie within kStarsPlaced.
 constexpr double kStarsNear = 2.0;
 constexpr double kStarsScatters = 2.0;
+constexpr double kStarsScatterMost = 0.15;
 constexpr double kStarsPlacing = 0.08;
 constexpr double kStarsSettled = 0.02;
 constexpr double kStarsPlaced = 0.1;

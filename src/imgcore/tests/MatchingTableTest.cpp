@@ -48,6 +48,7 @@ TEST(ImgMatchingTable, DISABLED_Residue)
     clean.cosmicHits = 0;
     clean.hotPixels = 0;
     clean.hotClusters = 0;
+    clean.badColumn = clean.badRow = -1;
     const CVelImage without = clean.Image(night.dx, night.dy, 2);
     CVelImage a, b;
     matching::CleanForMatching(with, 1, a, false);
