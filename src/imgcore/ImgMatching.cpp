@@ -4,8 +4,6 @@
 #include <cmath>
 #include <memory>
 #include <vector>
-#include <cstdio>
-#include <cstdlib>
 
 #include "MatchingCells.h"
 #include "MatchingParts.h"
@@ -335,7 +333,7 @@ bool PlaceWhole(const Square& s, const std::vector<double>& landscape, int& wx, 
 // The fractional offset about the whole one (x, y) of least value best, to a tenth of a pixel: the
 // offsets taken in listed order, a value strictly below the best wins. One report on progress per step.
 // The square's dips tried for the stars at most.
-constexpr int kMostDips = 12;
+constexpr int kMostDips = 24;
 
 // The offsets of the landscape (nx offsets wide) lower than their eight neighbours, by their index,
 // lowest first, at most most of them.
@@ -451,7 +449,7 @@ int CImgMatching::Match(const CMatchingReference& reference, const CVelImage* te
     const CVelImage& ref = store.image;  // the reference's cleaned copy
     // The frame's own cleaned copy: what no star makes never draws the frame anywhere.
     CVelImage frame;
-    matching::CleanForMatching(*templ, kPlanesMost, frame, true);
+    matching::CleanForMatching(*templ, kPlanesMost, frame, store.stars.size() >= matching::kStarField);
     // The reach is half the gap either way; the square searched goes one offset beyond it, so that a
     // frame anywhere within the reach has its best inside and one beyond it has its best on the edge.
     const int half = std::max(maxGap, 0) / 2;
@@ -506,6 +504,7 @@ int CImgMatching::Match(const CMatchingReference& reference, const CVelImage* te
         }
     }
     double bestX = wx, bestY = wy;
+    if (getenv("MDBG")) fprintf(stderr, "whole %d %d judged %d compared %d agreeing %d d %.2f %.2f err %.3f stars %zu\n", wx, wy, check.judged, check.compared, check.agreeing, check.dx, check.dy, check.error, store.stars.size());
     if (!check.judged) {
         // On the square's edge, a step beyond the reach, the squared difference was still falling where
         // the search stopped: the template lies further off than the reach. A shallow dip inside is what
@@ -548,11 +547,9 @@ int CImgMatching::Match(const CMatchingReference& reference, const CVelImage* te
                 }
             }
         }
-        if (std::getenv("MATCHING_DEBUG"))
-            std::fprintf(stderr, "whole %d,%d best %.2f,%.2f stars %zu compared %d agreeing %d d %.3f,%.3f err %.3f\n", wx, wy, bestX,
-                         bestY, store.stars.size(), check.compared, check.agreeing, check.dx, check.dy, check.error);
         // A frame placed beyond the ring is further off than the reach.
         const bool beyond = bestX < s.x0 || bestX > s.x1 || bestY < s.y0 || bestY > s.y1;
+        if (getenv("MDBG")) fprintf(stderr, "final %.3f %.3f agree %d compared %d agreeing %d d %.3f %.3f err %.3f\n", bestX, bestY, agree, check.compared, check.agreeing, check.dx, check.dy, check.error);
         if (beyond || !agree) return fail();
     }
     if (progress) progress->ShowProgressEnd(nullptr);

@@ -25,7 +25,7 @@ ReferenceStore::ReferenceStore(const CVelImage& picture, bool clean)
     starPlane = image.GetPlanes() >= 3 ? 1 : 0;
     stars = PointStars(image, starPlane);
     // a star field is compared without the sky's smooth light
-    CleanForMatching(picture, kPlanesMost, *m_pCleaned, true);
+    if (stars.size() >= kStarField) CleanForMatching(picture, kPlanesMost, *m_pCleaned, true);
 }
 
 ReferenceStore::~ReferenceStore() = default;

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <vector>
-#include <cstdlib>
 
 #include "VelImage.h"
 #include "WorkPool.h"
@@ -20,6 +19,9 @@ constexpr double kDefectDeviations = 5.0;
 // star's light falls off over more than a pixel, so even an undersampled star's neighbours hold a tenth
 // or more of its peak; a hot pixel's hold none.
 constexpr double kDefectEdge = 0.1;
+constexpr double kDefectEdgeSingle = 0.05;
+// A defect wider than a pixel stands at least this many noise deviations above its surroundings.
+constexpr double kClusterDeviations = 10.0;
 constexpr double kEdgeDeviations = 2.0;
 // The widest defect, pixels either way (clusters of up to 3 x 3 that touch each other make wider ones).
 constexpr int kDefectSide = 5;
@@ -184,7 +186,12 @@ bool Defect(const Plane& p, int x, int y, double sigma, Fill& fill)
     };
     // The edge: every pixel next to the upper half, outside it, stays low, unless it rises away from the
     // upper half (the wing of another star the defect lies by).
-    const double edgeMost = kDefectEdge * height + kEdgeDeviations * sigma;
+    // (a single pixel's: a star centred on a pixel keeps less of its light in its neighbours than one
+    // lying between pixels, whose upper half is wider)
+    const bool single = minX == maxX && minY == maxY;
+    // (a wider one only far above the noise: a faint star's edge is as low as the noise lets it look)
+    if (!single && height < kClusterDeviations * sigma) return false;
+    const double edgeMost = (single ? kDefectEdgeSingle : kDefectEdge) * height + kEdgeDeviations * sigma;
     for (int dy = minY - 1; dy <= maxY + 1; ++dy)
         for (int dx = minX - 1; dx <= maxX + 1; ++dx) {
             if (inCore(dx, dy) || !on(dx, dy) || !nextToCore(dx, dy)) continue;
@@ -422,13 +429,12 @@ void CleanForMatching(const CVelImage& image, int planes, CVelImage& out, bool f
             std::copy_n(image.GetRowAdr(y, pl), w, p.v.data() + static_cast<size_t>(y) * w);
         });
         const double sigma = NoiseOf(image, pl);
-        const int dbg = std::getenv("CLEAN_DEBUG") ? std::atoi(std::getenv("CLEAN_DEBUG")) : 7;
+        const int dbg = getenv("CDBG") ? atoi(getenv("CDBG")) : 7;
         if (dbg & 1) LevelLines(p, sigma, false);
         if (dbg & 2) LevelLines(p, sigma, true);
         // (again where the first pass left something: a hot pixel on a cluster goes first, the cluster
         // then)
-        if (dbg & 4)
-            for (int pass = 0; pass < 3 && RemoveDefects(p, sigma); ++pass) {
+        for (int pass = 0; (dbg & 4) && pass < 3 && RemoveDefects(p, sigma); ++pass) {
             }
         if (flatten) Flatten(p);
         PoolFor(0, h, 64, [&](int y) { std::copy_n(p.v.data() + static_cast<size_t>(y) * w, w, out.GetRowAdr(y, pl)); });

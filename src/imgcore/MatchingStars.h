@@ -37,7 +37,11 @@ std::vector<PointStar> PointStars(const CVelImage& cleaned, int plane);
 
 // Fewer stars than this within a frame's overlap: a picture without point stars (the Moon, a planet, a
 // nebula), whose match is not judged by stars.
-constexpr int kLeastStars = 1;
+constexpr int kLeastStars = 3;
+
+// A reference with at least this many point stars is a star field: its frames and it are compared
+// without the sky's smooth light.
+constexpr size_t kStarField = 16;
 
 // An offset stands when it puts most of the stars within kStarsNear pixels of where they lie and their
 // shift from it is within kStarsScatters times its standard error, kStarsScatterMost at most (plus
@@ -47,7 +51,7 @@ constexpr int kLeastStars = 1;
 constexpr double kStarsNear = 2.0;
 constexpr double kStarsScatters = 2.0;
 constexpr double kStarsScatterMost = 0.15;
-constexpr double kStarsPlacing = 0.08;
+constexpr double kStarsPlacing = 0.05;
 constexpr double kStarsSettled = 0.02;
 constexpr double kStarsPlaced = 0.1;
 

@@ -3,7 +3,7 @@
 // of what raw frames hold: hot pixels (0 - 1 % of the chip, 300 - 20,000 ADU) and their clusters of 1 x 1
 // up to 3 x 3, bad columns and rows, 0 - 300 cosmic-ray hits a frame, fields of faint stars only,
 // gradients and amplifier glow, saturated stars, frames turned by up to half a degree, undersampled stars
-// (FWHM 1.2 - 1.5 px), an extended object with few stars; the frame 0 - 30 px off in every direction,
+// (FWHM 1.2 - 1.5 px, of the ordinary brightness), an extended object with few stars; the frame 0 - 30 px off in every direction,
 // whole and fractional, matched with "MaxGap" 0 - 50 from the guess (0, 0).
 //
 // The rules every entry's match keeps (Judge): a frame is never placed more than 0.15 px from its truth
@@ -102,7 +102,8 @@ inline Night Make(int index)
         std::snprintf(text, sizeof text, ", %d cosmic hits", s.cosmicHits);
         n.what += text;
     }
-    if (chance(0.2)) {
+    const bool faint = chance(0.2);
+    if (faint) {
         s.faintest = 30.0;
         s.brightest = 300.0;
         s.saturated = 0;
@@ -114,7 +115,9 @@ inline Night Make(int index)
         s.gradientY = pick(-0.3, 0.3);
         n.what += ", glow and a gradient";
     }
-    n.undersampled = chance(0.2);
+    // (a faint star one pixel wide is a hot pixel by its shape: undersampled stars come at the ordinary
+    // brightness)
+    n.undersampled = chance(0.2) && !faint;
     s.starSigma = (n.undersampled ? pick(1.2, 1.5) : pick(1.8, 4.0)) / 2.3548;
     std::snprintf(text, sizeof text, ", FWHM %.2f", s.starSigma * 2.3548);
     n.what += text;

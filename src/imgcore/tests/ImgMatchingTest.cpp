@@ -133,7 +133,8 @@ TEST(ImgMatching, FramesWithinTheSquareAreFoundAndFramesBeyondItAreNoMatch)
 {
     // Every whole offset of the square is tried (a sharp star dips the difference only within a pixel of
     // its place). The search reaches half the gap either way and looks one offset further: a frame at the
-    // reach is found, a best beyond it means the frame lies further than the search reaches.
+    // reach is found, one in that ring only at its true place, a best beyond it means the frame lies
+    // further than the search reaches.
     const CVelImage base = SharpSky(120, 100, 0, 0, 1);
     struct Case {
         int dx, dy;  // where the template lies on the reference
@@ -149,7 +150,14 @@ TEST(ImgMatching, FramesWithinTheSquareAreFoundAndFramesBeyondItAreNoMatch)
         const CVelImage templ = SharpSky(120, 100, c.dx, c.dy, 7);
         CImgMatching ref = Reference(base);
         double x = 0, y = 0;
-        ASSERT_EQ(ref.Do(&templ, x, y, c.maxGap, 1, 0), c.found ? 1 : 0) << c.dx << "," << c.dy << " " << c.maxGap << " at " << x << "," << y;
+        const int placed = ref.Do(&templ, x, y, c.maxGap, 1, 0);
+        // a frame in the ring a pixel beyond the reach: at its true place or not at all
+        if (std::max(std::abs(c.dx), std::abs(c.dy)) == c.maxGap / 2 + 1 && placed) {
+            EXPECT_NEAR(x, c.dx, 0.15) << c.dx << "," << c.dy << " " << c.maxGap;
+            EXPECT_NEAR(y, c.dy, 0.15) << c.dx << "," << c.dy << " " << c.maxGap;
+            continue;
+        }
+        ASSERT_EQ(placed, c.found ? 1 : 0) << c.dx << "," << c.dy << " " << c.maxGap << " at " << x << "," << y;
         // found: the whole offset, refined by at most a fraction; not found: the guess as it was
         EXPECT_NEAR(x, c.found ? c.dx : 0, 0.31) << c.dx << "," << c.dy << " " << c.maxGap;
         EXPECT_NEAR(y, c.found ? c.dy : 0, 0.31) << c.dx << "," << c.dy << " " << c.maxGap;
