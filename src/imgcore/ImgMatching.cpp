@@ -504,7 +504,6 @@ int CImgMatching::Match(const CMatchingReference& reference, const CVelImage* te
         }
     }
     double bestX = wx, bestY = wy;
-    if (getenv("MDBG")) fprintf(stderr, "whole %d %d judged %d compared %d agreeing %d d %.2f %.2f err %.3f stars %zu\n", wx, wy, check.judged, check.compared, check.agreeing, check.dx, check.dy, check.error, store.stars.size());
     if (!check.judged) {
         // On the square's edge, a step beyond the reach, the squared difference was still falling where
         // the search stopped: the template lies further off than the reach. A shallow dip inside is what
@@ -549,7 +548,6 @@ int CImgMatching::Match(const CMatchingReference& reference, const CVelImage* te
         }
         // A frame placed beyond the ring is further off than the reach.
         const bool beyond = bestX < s.x0 || bestX > s.x1 || bestY < s.y0 || bestY > s.y1;
-        if (getenv("MDBG")) fprintf(stderr, "final %.3f %.3f agree %d compared %d agreeing %d d %.3f %.3f err %.3f\n", bestX, bestY, agree, check.compared, check.agreeing, check.dx, check.dy, check.error);
         if (beyond || !agree) return fail();
     }
     if (progress) progress->ShowProgressEnd(nullptr);

@@ -356,13 +356,26 @@ Sky SkyAbout(const CVelImage& image, int plane, int x, int y, int r)
 constexpr int kWindow = 4;
 constexpr double kWindowSigma = 1.5;
 
-void Centroid(const CVelImage& image, int plane, int x, int y, const Sky& sky, int sx, int sy, double& cx, double& cy)
+void Centroid(const CVelImage& image, int plane, int x, int y, const Sky& sky, int sx, int sy, bool wide, double spike,
+              double& cx, double& cy)
 {
     double light[2 * kWindow + 1][2 * kWindow + 1];
     for (int dy = -kWindow; dy <= kWindow; ++dy) {
         const float* row = image.GetRowAdr(y + dy, plane);
-        for (int dx = -kWindow; dx <= kWindow; ++dx)
-            light[dy + kWindow][dx + kWindow] = std::max(row[x + dx] - sky.At(x + dx - sx, y + dy - sy), 0.0);
+        for (int dx = -kWindow; dx <= kWindow; ++dx) {
+            double v = row[x + dx];
+            if (wide) {
+                // a wide star's light rises and falls over pixels: a pixel standing above all four of its
+                // neighbours by more than the steepest of them rises is no part of it (a hot pixel or a
+                // hit by it) and is taken at its neighbours' highest
+                const float* up = image.GetRowAdr(y + dy - 1, plane);
+                const float* down = image.GetRowAdr(y + dy + 1, plane);
+                const double high = std::max(std::max(row[x + dx - 1], row[x + dx + 1]), std::max(up[x + dx], down[x + dx]));
+                const double base = sky.At(x + dx - sx, y + dy - sy);
+                if (v - base > 2.0 * (high - base) + spike) v = high;
+            }
+            light[dy + kWindow][dx + kWindow] = std::max(v - sky.At(x + dx - sx, y + dy - sy), 0.0);
+        }
     }
     double ux = 0.0, uy = 0.0;  // from (x, y)
     for (int round = 0; round < 12; ++round) {
@@ -388,12 +401,24 @@ void Centroid(const CVelImage& image, int plane, int x, int y, const Sky& sky, i
 }
 
 // The star about the pixel (x, y): its sky, height and centroid. Needs 8 pixels of room either way.
-void MeasureStar(const CVelImage& image, int plane, int x, int y, double& bg, double& height, double& cx, double& cy)
+// wide: the star's light spreads over more than a few pixels (see PointStar::wide); sigma: the noise.
+void MeasureStar(const CVelImage& image, int plane, int x, int y, bool wide, double sigma, double& bg, double& height,
+                 double& cx, double& cy)
 {
     const Sky sky = SkyAbout(image, plane, x, y, 4);
     bg = sky.level;
     height = image.GetRowAdr(y, plane)[x] - bg;
-    Centroid(image, plane, x, y, sky, x, y, cx, cy);
+    Centroid(image, plane, x, y, sky, x, y, wide, 5.0 * sigma, cx, cy);
+}
+
+// Whether the star peaking at (x, y) over the sky bg is wide: its four neighbours hold more than half
+// its peak on average (a FWHM above about 2.5 pixels).
+bool Wide(const CVelImage& image, int plane, int x, int y, double bg)
+{
+    const double peak = image.GetRowAdr(y, plane)[x] - bg;
+    const double sides = image.GetRowAdr(y, plane)[x - 1] + image.GetRowAdr(y, plane)[x + 1] +
+                         image.GetRowAdr(y - 1, plane)[x] + image.GetRowAdr(y + 1, plane)[x] - 4.0 * bg;
+    return peak > 0.0 && sides > 2.0 * peak;
 }
 
 }  // namespace starparts
@@ -429,12 +454,11 @@ void CleanForMatching(const CVelImage& image, int planes, CVelImage& out, bool f
             std::copy_n(image.GetRowAdr(y, pl), w, p.v.data() + static_cast<size_t>(y) * w);
         });
         const double sigma = NoiseOf(image, pl);
-        const int dbg = getenv("CDBG") ? atoi(getenv("CDBG")) : 7;
-        if (dbg & 1) LevelLines(p, sigma, false);
-        if (dbg & 2) LevelLines(p, sigma, true);
+        LevelLines(p, sigma, false);
+        LevelLines(p, sigma, true);
         // (again where the first pass left something: a hot pixel on a cluster goes first, the cluster
         // then)
-        for (int pass = 0; (dbg & 4) && pass < 3 && RemoveDefects(p, sigma); ++pass) {
+        for (int pass = 0; pass < 3 && RemoveDefects(p, sigma); ++pass) {
             }
         if (flatten) Flatten(p);
         PoolFor(0, h, 64, [&](int y) { std::copy_n(p.v.data() + static_cast<size_t>(y) * w, w, out.GetRowAdr(y, pl)); });
@@ -468,15 +492,16 @@ std::vector<PointStar> PointStars(const CVelImage& cleaned, int plane)
                 }
             }
             if (!top) continue;
+            const bool wide = Wide(cleaned, plane, x, y, SkyAbout(cleaned, plane, x, y, 4).level);
             double bg = 0.0, height = 0.0, cx = 0.0, cy = 0.0;
-            MeasureStar(cleaned, plane, x, y, bg, height, cx, cy);
+            MeasureStar(cleaned, plane, x, y, wide, sigma, bg, height, cx, cy);
             if (!(height > least) || height <= 0.0) continue;
             // a point of light wider than one pixel: some of it in the pixels next to the peak
             const double side = std::max(std::max(row[x - 1], row[x + 1]),
                                          std::max(cleaned.GetRowAdr(y - 1, plane)[x], cleaned.GetRowAdr(y + 1, plane)[x])) -
                                 bg;
             if (side < kDefectEdge * height) continue;
-            found[static_cast<size_t>(y)].push_back({cx, cy, height});
+            found[static_cast<size_t>(y)].push_back({cx, cy, height, wide});
         }
     });
     for (const auto& row : found) stars.insert(stars.end(), row.begin(), row.end());
@@ -500,6 +525,7 @@ StarCheck CheckStars(const std::vector<PointStar>& stars, const CVelImage& frame
     };
     std::vector<Pair> pairs;
     const double scale = std::isfinite(gain) && gain > 0.0 ? gain : 1.0;
+    const double frameNoise = NoiseOf(frame, plane);
     for (const PointStar& s : stars) {
         if (static_cast<int>(pairs.size()) >= kStarsCompared) break;
         const double px = s.x - x, py = s.y - y;
@@ -517,7 +543,7 @@ StarCheck CheckStars(const std::vector<PointStar>& stars, const CVelImage& frame
                 }
         }
         double bg = 0.0, height = 0.0, cx = 0.0, cy = 0.0;
-        MeasureStar(frame, plane, bx, by, bg, height, cx, cy);
+        MeasureStar(frame, plane, bx, by, s.wide, frameNoise, bg, height, cx, cy);
         const bool found = height * scale >= 0.25 * s.height;
         pairs.push_back({px - w / 2.0, py - h / 2.0, cx - px, cy - py, s.height, found});
     }
@@ -527,7 +553,7 @@ StarCheck CheckStars(const std::vector<PointStar>& stars, const CVelImage& frame
     // A shift and a small turn about the frame's centre fitted to the stars found, each weighed by the
     // square of its height over the noise (a faint star's centroid scatters more), those far off the fit
     // left out and the rest fitted again.
-    const double sigma = std::max(NoiseOf(frame, plane) * scale, 1e-9);
+    const double sigma = std::max(frameNoise * scale, 1e-9);
     std::vector<double> weight(pairs.size());
     for (size_t i = 0; i < pairs.size(); ++i) {
         const double snr = std::min(pairs[i].height / sigma, 100.0);

@@ -30,6 +30,7 @@ void CleanForMatching(const CVelImage& image, int planes, CVelImage& out, bool f
 struct PointStar {
     double x = 0.0, y = 0.0;  // centroid
     double height = 0.0;      // peak above the local sky
+    bool wide = false;        // spread over more than a few pixels: a spike in it is no part of it
 };
 
 // The brightest point stars of a cleaned picture's plane (at most a hundred), brightest first.
