@@ -97,7 +97,8 @@ protected:
             AfxTestClick(&dlg, CDlgBatchComposit::IDC_MATCHING_SETUP);
             AfxTestWhenModal([](CWnd* title) { AfxTestClick(title, IDOK); });
             AfxTestClick(&dlg, IDOK);
-            if (leavingOut) AfxTestClick(&dlg, IDCANCEL);
+            // (a run that left a frame out keeps the dialog open)
+            if (!dlg.m_LeftOut.empty()) AfxTestClick(&dlg, IDCANCEL);
         });
         EXPECT_EQ(dlg.DoModal(), leavingOut ? IDCANCEL : IDOK);
     }
