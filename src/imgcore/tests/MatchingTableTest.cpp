@@ -12,7 +12,7 @@ TEST(ImgMatchingTable, EveryRawNightIsPlacedAtItsStarsOrLeftOut)
 {
     constexpr int kTestedNights = 200;
     int count = kTestedNights;
-    if (const char* env = std::getenv("MATCHING_TABLE_CASES")) count = std::clamp(std::atoi(env), 0, count);
+    if (const char* env = std::getenv("MATCHING_TABLE_CASES")) count = std::clamp(std::atoi(env), 0, rawnights::kTableSize);
     for (int i = 0; i < count; ++i) {
         const rawnights::Night night = rawnights::Make(i);
         const CVelImage ref = night.Reference(), frame = night.Frame();
