@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "VelImage.h"
@@ -89,9 +90,19 @@ void LevelLines(Plane& p, double sigma, bool rows)
     const int step = std::max(1, length / kLineSamples);
     const int samples = (length + step - 1) / step;
     std::vector<double> level(static_cast<size_t>(lines));
+    // (a column's samples gathered row by row first: the picture is read along its rows)
+    std::vector<float> gathered;
+    if (!rows) {
+        gathered.resize(static_cast<size_t>(lines) * samples);
+        PoolFor(0, samples, 8, [&](int i) {
+            const float* row = p.v.data() + static_cast<size_t>(i) * step * p.w;
+            for (int l = 0; l < lines; ++l) gathered[static_cast<size_t>(l) * samples + i] = row[l];
+        });
+    }
     PoolFor(0, lines, 64, [&](int l) {
         std::vector<double> s(static_cast<size_t>(samples));
-        for (int i = 0; i < samples; ++i) s[static_cast<size_t>(i)] = rows ? p.At(i * step, l) : p.At(l, i * step);
+        for (int i = 0; i < samples; ++i)
+            s[static_cast<size_t>(i)] = rows ? p.At(i * step, l) : gathered[static_cast<size_t>(l) * samples + i];
         level[static_cast<size_t>(l)] = Median(s);
     });
     const double tolerance = std::max(kLineDeviations * sigma, 0.0);
@@ -210,9 +221,12 @@ bool Defect(const Plane& p, int x, int y, double sigma, Fill& fill)
 }
 
 // The single pixels and small clusters standing far above their surroundings with a sharp edge, replaced
-// by their surroundings' level.
-// Whether any were found.
-bool RemoveDefects(Plane& p, double sigma)
+// by their surroundings' level. Where given, only the pixels within the areas (each row's column ranges,
+// ends included) are looked at; areas receives where defects were replaced, widened by what their
+// surroundings reach, for the next pass.
+using Areas = std::vector<std::vector<std::pair<int, int>>>;
+
+bool RemoveDefects(Plane& p, double sigma, const Areas* within, Areas* found)
 {
     if (p.w < 3 || p.h < 3) return false;
     const double least = kDefectDeviations * sigma;
@@ -221,36 +235,57 @@ bool RemoveDefects(Plane& p, double sigma)
     PoolFor(0, p.h, 16, [&](int y) {
         const bool innerRow = y >= 3 && y < p.h - 3;
         const float* row = p.v.data() + static_cast<size_t>(y) * p.w;
-        for (int x = 0; x < p.w; ++x) {
+        const auto visit = [&](int x) {
             const float v = row[x];
             if (innerRow && x >= 3 && x < p.w - 3) {
                 const float* up = row - p.w;
                 const float* down = row + p.w;
                 // (a quick test first: something standing above the pixels two away)
                 const float low = std::min(std::min(row[x - 2], row[x + 2]), std::min(up[x - p.w], down[x + p.w]));
-                if (!(v - low > least) || v - low <= 0.0f) continue;
+                if (!(v - low > least) || v - low <= 0.0f) return;
                 if (v < row[x - 1] || v < row[x + 1] || v < up[x - 1] || v < up[x] || v < up[x + 1] || v < down[x - 1] ||
                     v < down[x] || v < down[x + 1])
-                    continue;
+                    return;
             } else {
                 // near the picture's edge: the pixels there are (the clamped ones repeat them)
                 const float low = std::min(std::min(at(x - 2, y), at(x + 2, y)), std::min(at(x, y - 2), at(x, y + 2)));
-                if (!(v - low > least) && !(x - 2 < 0 || y - 2 < 0 || x + 2 >= p.w || y + 2 >= p.h)) continue;
+                if (!(v - low > least) && !(x - 2 < 0 || y - 2 < 0 || x + 2 >= p.w || y + 2 >= p.h)) return;
                 bool top = true;
                 for (int dy = -1; dy <= 1 && top; ++dy)
                     for (int dx = -1; dx <= 1 && top; ++dx) top = at(x + dx, y + dy) <= v;
-                if (!top) continue;
+                if (!top) return;
             }
             Fill fill{};
             if (Defect(p, x, y, sigma, fill)) fills[static_cast<size_t>(y)].push_back(fill);
+        };
+        if (!within) {
+            for (int x = 0; x < p.w; ++x) visit(x);
+            return;
         }
+        for (const auto& [x0, x1] : (*within)[static_cast<size_t>(y)])
+            for (int x = std::max(x0, 0); x <= std::min(x1, p.w - 1); ++x) visit(x);
     });
     bool any = false;
+    if (found) found->assign(static_cast<size_t>(p.h), {});
+    constexpr int around = kDefectRing + 2;
     for (const auto& row : fills)
         for (const Fill& f : row) {
             any = true;
             for (int y = std::max(f.y0, 0); y <= std::min(f.y1, p.h - 1); ++y)
                 for (int x = std::max(f.x0, 0); x <= std::min(f.x1, p.w - 1); ++x) p.At(x, y) = f.value;
+            if (found)
+                for (int y = std::max(f.y0 - around, 0); y <= std::min(f.y1 + around, p.h - 1); ++y)
+                    (*found)[static_cast<size_t>(y)].push_back({f.x0 - around, f.x1 + around});
+        }
+    if (found)
+        for (auto& ranges : *found) {
+            // merged, so that no pixel is looked at twice
+            std::sort(ranges.begin(), ranges.end());
+            std::vector<std::pair<int, int>> merged;
+            for (const auto& r : ranges)
+                if (!merged.empty() && r.first <= merged.back().second + 1) merged.back().second = std::max(merged.back().second, r.second);
+                else merged.push_back(r);
+            ranges.swap(merged);
         }
     return any;
 }
@@ -458,8 +493,8 @@ void CleanForMatching(const CVelImage& image, int planes, CVelImage& out, bool f
         LevelLines(p, sigma, true);
         // (again where the first pass left something: a hot pixel on a cluster goes first, the cluster
         // then)
-        for (int pass = 0; pass < 3 && RemoveDefects(p, sigma); ++pass) {
-            }
+        Areas areas, next;
+        for (int pass = 0; pass < 3 && RemoveDefects(p, sigma, pass ? &areas : nullptr, &next); ++pass) areas.swap(next);
         if (flatten) Flatten(p);
         PoolFor(0, h, 64, [&](int y) { std::copy_n(p.v.data() + static_cast<size_t>(y) * w, w, out.GetRowAdr(y, pl)); });
     }
