@@ -72,9 +72,9 @@ double RingMedian(const float* plane, int width, int x, int y, int r)
     return *middle;
 }
 
-// One plane's samples, contiguous, row after row.
+// One plane's samples, contiguous, row after row (in memory the thread keeps from one picture to the next).
 struct Plane {
-    std::vector<float> v;
+    std::vector<float>& v;
     int w = 0, h = 0;
     float At(int x, int y) const { return v[static_cast<size_t>(y) * w + x]; }
     float& At(int x, int y) { return v[static_cast<size_t>(y) * w + x]; }
@@ -479,12 +479,19 @@ void CleanForMatching(const CVelImage& image, int planes, CVelImage& out, bool f
     using namespace starparts;
     const int w = image.GetWidth(), h = image.GetHeight();
     planes = std::max(1, std::min(planes, image.GetPlanes()));
-    out = CVelImage(-32, w, h, planes, 1.0, 0.0, 1, nullptr, nullptr);
+    CVelImage fresh(-32, w, h, planes, 1.0, 0.0, 1, nullptr, nullptr);
+    out.Swap(fresh);
     for (int pl = 0; pl < planes; ++pl) {
-        Plane p;
+        thread_local std::vector<float> kept;
+        Plane p{kept};
         p.w = w;
         p.h = h;
-        p.v.resize(static_cast<size_t>(w) * h);
+        // (kept for the next frame: a new block's pages would be cleared first, each time)
+        if (kept.size() != static_cast<size_t>(w) * h) {
+            kept.clear();
+            kept.shrink_to_fit();
+            kept.resize(static_cast<size_t>(w) * h);
+        }
         PoolFor(0, h, 64, [&](int y) {
             std::copy_n(image.GetRowAdr(y, pl), w, p.v.data() + static_cast<size_t>(y) * w);
         });
