@@ -484,7 +484,8 @@ int CImgMatching::Match(const CMatchingReference& reference, const CVelImage* te
     // they lie. Else the search's own landscape judges it.
     const int starPlane = std::min(store.starPlane, frame.GetPlanes() - 1);
     const double starGain = gains[std::min(starPlane, gainPlanes - 1)];
-    matching::StarCheck check = matching::CheckStars(store.stars, frame, starPlane, wx, wy, starGain);
+    const double frameNoise = matching::NoiseOf(frame, starPlane);
+    matching::StarCheck check = matching::CheckStars(store.stars, frame, starPlane, frameNoise, wx, wy, starGain);
     const auto near = [](const matching::StarCheck& c) {
         return c.judged && 2 * c.agreeing >= c.compared && std::hypot(c.dx, c.dy) <= matching::kStarsNear;
     };
@@ -494,7 +495,7 @@ int CImgMatching::Match(const CMatchingReference& reference, const CVelImage* te
         for (const int k : Dips(landscape, s.Columns(), kMostDips)) {
             const int dx = s.x0 + k % s.Columns(), dy = s.y0 + k / s.Columns();
             if (dx == wx && dy == wy) continue;
-            const matching::StarCheck other = matching::CheckStars(store.stars, frame, starPlane, dx, dy, starGain);
+            const matching::StarCheck other = matching::CheckStars(store.stars, frame, starPlane, frameNoise, dx, dy, starGain);
             if (near(other)) {
                 wx = dx;
                 wy = dy;
@@ -515,7 +516,7 @@ int CImgMatching::Match(const CMatchingReference& reference, const CVelImage* te
     } else {
         if (subpixel) {
             RefineFraction(ref, frame, gains, bestX, bestY, progress);
-            check = matching::CheckStars(store.stars, frame, starPlane, bestX, bestY, starGain);
+            check = matching::CheckStars(store.stars, frame, starPlane, frameNoise, bestX, bestY, starGain);
         }
         // The stars judge the search's offset: most of them must lie within a pixel or two of where it
         // puts them (any further and the search followed something else). Where they are many and agree
@@ -533,7 +534,7 @@ int CImgMatching::Match(const CMatchingReference& reference, const CVelImage* te
             for (int round = 0; agree && round < 3 && std::hypot(check.dx, check.dy) > matching::kStarsSettled; ++round) {
                 bestX -= check.dx;
                 bestY -= check.dy;
-                check = matching::CheckStars(store.stars, frame, starPlane, bestX, bestY, starGain);
+                check = matching::CheckStars(store.stars, frame, starPlane, frameNoise, bestX, bestY, starGain);
                 agree = agrees(check);
             }
             agree = agree && std::hypot(check.dx, check.dy) <= matching::kStarsPlaced;

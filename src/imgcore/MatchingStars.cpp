@@ -259,7 +259,24 @@ bool RemoveDefects(Plane& p, double sigma, const Areas* within, Areas* found)
             if (Defect(p, x, y, sigma, fill)) fills[static_cast<size_t>(y)].push_back(fill);
         };
         if (!within) {
-            for (int x = 0; x < p.w; ++x) visit(x);
+            if (!innerRow || p.w < 8) {
+                for (int x = 0; x < p.w; ++x) visit(x);
+                return;
+            }
+            for (int x = 0; x < 3; ++x) visit(x);
+            // the quick test for the whole row first, in a loop the compiler runs in vector registers
+            thread_local std::vector<unsigned char> standing;
+            standing.resize(static_cast<size_t>(p.w));
+            const float* up2 = row - 2 * p.w;
+            const float* down2 = row + 2 * p.w;
+            const float bar = static_cast<float>(least);
+            for (int x = 3; x < p.w - 3; ++x) {
+                const float low = std::min(std::min(row[x - 2], row[x + 2]), std::min(up2[x], down2[x]));
+                standing[static_cast<size_t>(x)] = row[x] - low > bar;
+            }
+            for (int x = 3; x < p.w - 3; ++x)
+                if (standing[static_cast<size_t>(x)]) visit(x);
+            for (int x = std::max(p.w - 3, 3); x < p.w; ++x) visit(x);
             return;
         }
         for (const auto& [x0, x1] : (*within)[static_cast<size_t>(y)])
@@ -552,8 +569,8 @@ std::vector<PointStar> PointStars(const CVelImage& cleaned, int plane)
     return stars;
 }
 
-StarCheck CheckStars(const std::vector<PointStar>& stars, const CVelImage& frame, int plane, double x, double y,
-                     double gain)
+StarCheck CheckStars(const std::vector<PointStar>& stars, const CVelImage& frame, int plane, double frameNoise,
+                     double x, double y, double gain)
 {
     using namespace starparts;
     StarCheck check;
@@ -567,7 +584,6 @@ StarCheck CheckStars(const std::vector<PointStar>& stars, const CVelImage& frame
     };
     std::vector<Pair> pairs;
     const double scale = std::isfinite(gain) && gain > 0.0 ? gain : 1.0;
-    const double frameNoise = NoiseOf(frame, plane);
     for (const PointStar& s : stars) {
         if (static_cast<int>(pairs.size()) >= kStarsCompared) break;
         const double px = s.x - x, py = s.y - y;

@@ -64,9 +64,10 @@ struct StarCheck {
     double error = 1.0;         // the standard error of that shift (each way)
 };
 
-// The reference's stars (of a cleaned reference) looked for in the cleaned frame's plane with the frame's
-// top-left pixel at (x, y) of the reference; gain scales the frame to the reference.
-StarCheck CheckStars(const std::vector<PointStar>& stars, const CVelImage& frame, int plane, double x, double y,
-                     double gain);
+// The reference's stars (of a cleaned reference) looked for in the cleaned frame's plane (whose noise,
+// NoiseOf, is frameNoise) with the frame's top-left pixel at (x, y) of the reference; gain scales the
+// frame to the reference.
+StarCheck CheckStars(const std::vector<PointStar>& stars, const CVelImage& frame, int plane, double frameNoise,
+                     double x, double y, double gain);
 
 }  // namespace matching
