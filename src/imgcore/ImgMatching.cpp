@@ -514,7 +514,10 @@ int CImgMatching::Match(const CMatchingReference& reference, const CVelImage* te
         bestY = wy;
         if (subpixel) RefineFraction(ref, frame, gains, bestX, bestY, progress);
     } else {
-        if (subpixel) {
+        // (where the stars will place the frame, the refinement's tenths would go unused)
+        const bool starsPlace = check.compared >= matching::kStarsFitted && check.error <= matching::kStarsPlacing &&
+                                2 * check.agreeing >= check.compared;
+        if (subpixel && !starsPlace) {
             RefineFraction(ref, frame, gains, bestX, bestY, progress);
             check = matching::CheckStars(store.stars, frame, starPlane, frameNoise, bestX, bestY, starGain);
         }

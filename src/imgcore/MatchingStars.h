@@ -39,6 +39,8 @@ std::vector<PointStar> PointStars(const CVelImage& cleaned, int plane);
 // Fewer stars than this within a frame's overlap: a picture without point stars (the Moon, a planet, a
 // nebula), whose match is not judged by stars.
 constexpr int kLeastStars = 3;
+// Stars enough to fit a shift and a turn to.
+constexpr int kStarsFitted = 3;
 
 // A reference with at least this many point stars is a star field: its frames and it are compared
 // without the sky's smooth light.
