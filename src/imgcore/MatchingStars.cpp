@@ -100,10 +100,17 @@ void LevelLines(Plane& p, double sigma, bool rows)
         });
     }
     PoolFor(0, lines, 64, [&](int l) {
-        std::vector<double> s(static_cast<size_t>(samples));
-        for (int i = 0; i < samples; ++i)
-            s[static_cast<size_t>(i)] = rows ? p.At(i * step, l) : gathered[static_cast<size_t>(l) * samples + i];
-        level[static_cast<size_t>(l)] = Median(s);
+        thread_local std::vector<float> own;
+        float* s = nullptr;
+        if (rows) {
+            own.resize(static_cast<size_t>(samples));
+            for (int i = 0; i < samples; ++i) own[static_cast<size_t>(i)] = p.At(i * step, l);
+            s = own.data();
+        } else {
+            s = gathered.data() + static_cast<size_t>(l) * samples;  // (its own: taken apart in place)
+        }
+        std::nth_element(s, s + samples / 2, s + samples);
+        level[static_cast<size_t>(l)] = s[samples / 2];
     });
     const double tolerance = std::max(kLineDeviations * sigma, 0.0);
     std::vector<double> shift(static_cast<size_t>(lines), 0.0);
@@ -320,10 +327,13 @@ void Flatten(Plane& p)
     PoolFor(0, bx * by, 4, [&](int b) {
         const int x0 = (b % bx) * kBlock, y0 = (b / bx) * kBlock;
         const int x1 = std::min(x0 + kBlock, p.w), y1 = std::min(y0 + kBlock, p.h);
-        std::vector<double> v;
+        thread_local std::vector<float> v;
+        v.clear();
         for (int y = y0; y < y1; y += 2)
             for (int x = x0 + (y / 2) % 2; x < x1; x += 2) v.push_back(p.At(x, y));
-        level[static_cast<size_t>(b)] = Median(v);
+        if (v.empty()) return;
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        level[static_cast<size_t>(b)] = v[v.size() / 2];
     });
     std::vector<double> all(level);
     const double keep = Median(all);
