@@ -7,7 +7,9 @@
 //     frame's file (target: at most 5 x the read), medians over the frames;
 //   - the whole run (calibration and composite) beside reading the raw files once (target: 10 x);
 //   - the largest placement error against the offsets the frames were made with (target: 0.15 px);
-//   - the stack's median star FWHM beside one frame's.
+//   - the stack's median star FWHM beside one frame's;
+//   - the generated table of raw nights (RawNights.h) in full: the frames misplaced (target: 0), the frames
+//     within the reach left out (of how many, and of those with 20 bright stars the rules require placed).
 // The frame count comes from the first argument or BENCH_STACK_FRAMES (at least 2; 200 by default).
 #include <stdlib.h>
 #include <unistd.h>
@@ -31,6 +33,7 @@
 #include "ImgMatching.h"
 #include "MsgBox.h"
 #include "PrcMatching.h"
+#include "RawNights.h"
 #include "Psf.h"
 #include "ReadParam.h"
 #include "TestControls.h"
@@ -329,5 +332,29 @@ int main(int argc, char** argv)
     std::printf("star FWHM of the stack   %8.2f px  one frame's %.2f px   ratio %5.2f (target: one frame's)\n",
                 stackWidth, frameWidth, frameWidth > 0.0 ? stackWidth / frameWidth : 0.0);
     std::filesystem::remove_all(night.folder);
+
+    // The generated table of raw nights, every night matched as the composite matches its frames.
+    int misplaced = 0, within = 0, leftOutWithin = 0, required = 0, leftOutRequired = 0;
+    const auto tabling = Clock::now();
+    for (int i = 0; i < rawnights::kTableSize; ++i) {
+        const rawnights::Night n = rawnights::Make(i);
+        const CVelImage ref = n.Reference(), frame = n.Frame();
+        double x = 0.0, y = 0.0;
+        const bool placed = CImgMatching::Match(ref, &frame, x, y, n.maxGap, 1, nullptr) != 0;
+        if (rawnights::Judge(n, placed, x, y) == rawnights::Verdict::kMisplaced) {
+            ++misplaced;
+            std::printf("misplaced: %s at %.2f, %.2f\n", n.what.c_str(), x, y);
+        }
+        if (std::max(std::fabs(n.dx), std::fabs(n.dy)) <= n.maxGap / 2) {
+            const bool mustPlace = n.BrightStarsShared() >= 20;
+            ++within;
+            required += mustPlace;
+            leftOutWithin += !placed;
+            leftOutRequired += !placed && mustPlace;
+        }
+    }
+    std::printf("table of %d raw nights  %8.0f ms   misplaced %d (target 0)   within the reach left out %d of %d"
+                " (%d of the %d with 20 bright stars)\n",
+                rawnights::kTableSize, MsSince(tabling), misplaced, leftOutWithin, within, leftOutRequired, required);
     return 0;
 }

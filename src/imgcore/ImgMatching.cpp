@@ -7,6 +7,7 @@
 
 #include "MatchingCells.h"
 #include "MatchingParts.h"
+#include "MatchingStars.h"
 #include "MatchingTransforms.h"
 #include "WorkPool.h"
 
@@ -331,15 +332,60 @@ bool PlaceWhole(const Square& s, const std::vector<double>& landscape, int& wx, 
 
 // The fractional offset about the whole one (x, y) of least value best, to a tenth of a pixel: the
 // offsets taken in listed order, a value strictly below the best wins. One report on progress per step.
+// The square's dips tried for the stars at most.
+constexpr int kMostDips = 24;
+
+// The offsets of the landscape (nx offsets wide) lower than their eight neighbours, by their index,
+// lowest first, at most most of them.
+std::vector<int> Dips(const std::vector<double>& landscape, int nx, int most)
+{
+    const int ny = nx > 0 ? static_cast<int>(landscape.size()) / nx : 0;
+    std::vector<int> dips;
+    for (int y = 0; y < ny; ++y)
+        for (int x = 0; x < nx; ++x) {
+            const double v = landscape[static_cast<size_t>(y) * nx + x];
+            if (!(v < kNoOverlap)) continue;
+            bool lowest = true;
+            for (int ey = -1; ey <= 1 && lowest; ++ey)
+                for (int ex = -1; ex <= 1 && lowest; ++ex) {
+                    const int u = x + ex, w = y + ey;
+                    if ((ex || ey) && u >= 0 && w >= 0 && u < nx && w < ny && landscape[static_cast<size_t>(w) * nx + u] < v)
+                        lowest = false;
+                }
+            if (lowest) dips.push_back(y * nx + x);
+        }
+    std::sort(dips.begin(), dips.end(),
+              [&](int a, int b) { return landscape[static_cast<size_t>(a)] < landscape[static_cast<size_t>(b)]; });
+    if (dips.size() > static_cast<size_t>(most)) dips.resize(static_cast<size_t>(most));
+    return dips;
+}
+
+// The blend of the template's samples at a fractional offset averages their noise away: at half a pixel
+// each way its variance is a quarter of theirs, which lowers the squared difference there by more than a
+// faint field's stars raise it, and every frame would settle on a half pixel. The values compared are
+// therefore those the template's noise would give unblended: noise holds each plane's standard
+// deviation of the template's noise.
+double BlendedNoise(const CVelImage& templ, const double* gains, const double* noise, double x, double y)
+{
+    const double fx = x - std::floor(x), fy = y - std::floor(y);
+    const double kept = ((1.0 - fx) * (1.0 - fx) + fx * fx) * ((1.0 - fy) * (1.0 - fy) + fy * fy);
+    const int planes = std::min(templ.GetPlanes(), kPlanesMost);
+    double lost = 0.0;
+    for (int p = 0; p < planes; ++p) lost += gains[p] * gains[p] * noise[p] * noise[p] * (1.0 - kept);
+    return lost / planes;
+}
+
 void RefineFraction(const CVelImage& ref, const CVelImage& templ, const double* gains, double& x, double& y,
                     CVelImage* progress)
 {
+    double noise[kPlanesMost] = {0.0, 0.0, 0.0};
+    for (int p = 0; p < std::min(templ.GetPlanes(), kPlanesMost); ++p) noise[p] = matching::NoiseOf(templ, p);
     matching::FractionalCells cells(ref, templ, gains);
     // The whole offset's own value from its cell too, so that every value compared comes from the same
     // sums (the transforms may have given only their estimate of it).
     // (the four cells the steps reach, made in one pass)
     cells.Prepare({{x, y}, {x + 0.5, y}, {x, y + 0.5}, {x + 0.5, y + 0.5}});
-    double best = cells.Value(x, y);
+    double best = cells.Value(x, y) + BlendedNoise(templ, gains, noise, x, y);
     for (const double stepSize : {0.3, 0.1}) {
         const double cx = x, cy = y;
         std::vector<Offset> around;
@@ -348,7 +394,8 @@ void RefineFraction(const CVelImage& ref, const CVelImage& templ, const double* 
                 if (ox || oy) around.push_back({cx + ox * stepSize, cy + oy * stepSize});
         cells.Prepare(around);
         std::vector<double> values(around.size());
-        for (size_t i = 0; i < around.size(); ++i) values[i] = cells.Value(around[i].x, around[i].y);
+        for (size_t i = 0; i < around.size(); ++i)
+            values[i] = cells.Value(around[i].x, around[i].y) + BlendedNoise(templ, gains, noise, around[i].x, around[i].y);
         for (size_t i = 0; i < around.size(); ++i)
             if (values[i] < best) {
                 best = values[i];
@@ -375,9 +422,10 @@ double CImgMatching::CalcValue(const CVelImage* templ, double x, double y, const
 double CImgMatching::FindWhole(const CVelImage* templ, int x0, int y0, int x1, int y1, const double* gains, int& x,
                                int& y, bool exhaustive, std::vector<double>* landscape) const
 {
-    const CMatchingReference reference(*this);
+    // (the pictures as they are: the search alone)
+    matching::ReferenceStore store(*this, false);
     const Square s{x0, y0, x1, y1, templ ? templ->GetWidth() : 0, templ ? templ->GetHeight() : 0};
-    return FindWholeOf(reference.Store(), templ, s, gains, x, y, exhaustive, landscape, nullptr);
+    return FindWholeOf(store, templ, s, gains, x, y, exhaustive, landscape, nullptr);
 }
 
 int CImgMatching::Do(const CVelImage* templ, double& x, double& y, int maxGap, int subpixel, int final)
@@ -395,43 +443,117 @@ int CImgMatching::Match(const CVelImage& ref, const CVelImage* templ, double& x,
 int CImgMatching::Match(const CMatchingReference& reference, const CVelImage* templ, double& x, double& y, int maxGap,
                         int subpixel, CVelImage* progress)
 {
-    const CVelImage& ref = reference.Image();
-    if (!templ || templ->IsEmpty() || ref.IsEmpty()) return 0;
+    const CVelImage& picture = reference.Image();
+    if (!templ || templ->IsEmpty() || picture.IsEmpty()) return 0;
+    matching::ReferenceStore& store = reference.Store();
+    const CVelImage& ref = store.image;  // the reference's cleaned copy
+    // The frame's own cleaned copy: what no star makes never draws the frame anywhere.
+    CVelImage frame;
+    matching::CleanForMatching(*templ, kPlanesMost, frame, store.stars.size() >= matching::kStarField);
     // The reach is half the gap either way; the square searched goes one offset beyond it, so that a
     // frame anywhere within the reach has its best inside and one beyond it has its best on the edge.
-    const int half = maxGap / 2;
+    const int half = std::max(maxGap, 0) / 2;
     const Square s{static_cast<int>(x - half) - 1, static_cast<int>(y - half) - 1, static_cast<int>(x + half) + 1,
-                   static_cast<int>(y + half) + 1, templ->GetWidth(), templ->GetHeight()};
+                   static_cast<int>(y + half) + 1, frame.GetWidth(), frame.GetHeight()};
     const int wholeSteps = s.Columns() * s.Rows();
     if (progress) progress->ShowProgressInit(TRUE, IDS_MATCHING, wholeSteps + (subpixel ? 288 : 0));
     // One pass over each picture gives the means for the gains and the sums for the square.
     SquareOfSums sums;
-    sums.Make(reference.Store(), *templ, s);
+    sums.Make(store, frame, s);
     double gains[kPlanesMost] = {1.0, 1.0, 1.0};
-    const int gainPlanes = ref.IsColor() && templ->IsColor() ? 3 : 1;
+    const int gainPlanes = ref.IsColor() && frame.IsColor() ? 3 : 1;
     for (int p = 0; p < gainPlanes; ++p) {
         // A template of mean 0 (or a frame of one row, whose mean is undefined) cannot be scaled to the
         // reference; it is compared as it is.
         const double gain = p < sums.templ.planes ? sums.ref->mean[p] / sums.templ.mean[p]
-                                                  : ref.GetAvrGrayRaw(p) / templ->GetAvrGrayRaw(p);
+                                                  : ref.GetAvrGrayRaw(p) / frame.GetAvrGrayRaw(p);
         gains[p] = std::isfinite(gain) ? gain : 1.0;
     }
     // Every whole offset of the square: a star a pixel or two wide makes the squared difference dip only
     // within a pixel of the true offset, so a coarser grid can step over it and settle anywhere.
     int wx = 0, wy = 0;
     std::vector<double> landscape;
-    double best =
-        FindWholeOf(reference.Store(), templ, s, gains, wx, wy, false, &landscape, &sums, subpixel != 0);
+    double best = FindWholeOf(store, &frame, s, gains, wx, wy, false, &landscape, &sums, subpixel != 0);
     if (progress) progress->ShowProgress(wholeSteps);
-    // On the square's edge, a step beyond the reach, the squared difference was still falling where the
-    // search stopped: the template lies further off than the reach. A shallow dip inside is what the
-    // frames share at every pointing, not their stars.
-    if (!PlaceWhole(s, landscape, wx, wy, best)) {
+    const auto fail = [&] {
         if (progress) progress->ShowProgressEnd(nullptr);
         return 0;
+    };
+    if (!(best < kNoOverlap)) return fail();
+    // Where the reference holds enough point stars, they judge the offset: the frame is placed only where
+    // they lie. Else the search's own landscape judges it.
+    const int starPlane = std::min(store.starPlane, frame.GetPlanes() - 1);
+    const double starGain = gains[std::min(starPlane, gainPlanes - 1)];
+    const double frameNoise = matching::NoiseOf(frame, starPlane);
+    matching::StarCheck check = matching::CheckStars(store.stars, frame, starPlane, frameNoise, wx, wy, starGain);
+    const auto near = [](const matching::StarCheck& c) {
+        return c.judged && 2 * c.agreeing >= c.compared && std::hypot(c.dx, c.dy) <= matching::kStarsNear;
+    };
+    if (check.judged && !near(check)) {
+        // The least value is not where the stars lie (something no star makes and the cleaning left drew
+        // it): the square's next dips, lowest first, where the stars lie.
+        for (const int k : Dips(landscape, s.Columns(), kMostDips)) {
+            const int dx = s.x0 + k % s.Columns(), dy = s.y0 + k / s.Columns();
+            if (dx == wx && dy == wy) continue;
+            const matching::StarCheck other = matching::CheckStars(store.stars, frame, starPlane, frameNoise, dx, dy, starGain);
+            if (near(other)) {
+                wx = dx;
+                wy = dy;
+                check = other;
+                break;
+            }
+        }
     }
     double bestX = wx, bestY = wy;
-    if (subpixel) RefineFraction(ref, *templ, gains, bestX, bestY, progress);
+    if (!check.judged) {
+        // On the square's edge, a step beyond the reach, the squared difference was still falling where
+        // the search stopped: the template lies further off than the reach. A shallow dip inside is what
+        // the frames share at every pointing, not their stars.
+        if (!PlaceWhole(s, landscape, wx, wy, best)) return fail();
+        bestX = wx;
+        bestY = wy;
+        if (subpixel) RefineFraction(ref, frame, gains, bestX, bestY, progress);
+    } else {
+        // (where the stars will place the frame, the refinement's tenths would go unused)
+        const bool starsPlace = check.compared >= matching::kStarsFitted && check.error <= matching::kStarsPlacing &&
+                                2 * check.agreeing >= check.compared;
+        if (subpixel && !starsPlace) {
+            RefineFraction(ref, frame, gains, bestX, bestY, progress);
+            check = matching::CheckStars(store.stars, frame, starPlane, frameNoise, bestX, bestY, starGain);
+        }
+        // The stars judge the search's offset: most of them must lie within a pixel or two of where it
+        // puts them (any further and the search followed something else). Where they are many and agree
+        // closely, the frame goes where they lie, their shift at its centre (a frame turned a little lies
+        // there, while the squared difference weighs its brightest stars wherever they are, and what is
+        // left of a pattern by a star pulls it); where they scatter more, the offset stands when they lie
+        // there within what their scatter allows; else the frame is left out. Without the refinement, to
+        // the nearest whole pixel.
+        const auto agrees = [](const matching::StarCheck& c) { return c.judged && 2 * c.agreeing >= c.compared; };
+        bool agree = agrees(check) && std::hypot(check.dx, check.dy) <= matching::kStarsNear;
+        const double allowed = std::min(matching::kStarsScatters * check.error, matching::kStarsScatterMost) +
+                               (subpixel ? matching::kStarsSettled : 0.5);
+        if (agree && (check.error <= matching::kStarsPlacing || std::max(std::fabs(check.dx), std::fabs(check.dy)) > allowed)) {
+            agree = check.error <= matching::kStarsPlacing;
+            for (int round = 0; agree && round < 3 && std::hypot(check.dx, check.dy) > matching::kStarsSettled; ++round) {
+                bestX -= check.dx;
+                bestY -= check.dy;
+                check = matching::CheckStars(store.stars, frame, starPlane, frameNoise, bestX, bestY, starGain);
+                agree = agrees(check);
+            }
+            agree = agree && std::hypot(check.dx, check.dy) <= matching::kStarsPlaced;
+            if (agree) {
+                bestX -= check.dx;
+                bestY -= check.dy;
+                if (!subpixel) {
+                    bestX = std::round(bestX);
+                    bestY = std::round(bestY);
+                }
+            }
+        }
+        // A frame placed beyond the ring is further off than the reach.
+        const bool beyond = bestX < s.x0 || bestX > s.x1 || bestY < s.y0 || bestY > s.y1;
+        if (beyond || !agree) return fail();
+    }
     if (progress) progress->ShowProgressEnd(nullptr);
     x = bestX;
     y = bestY;

@@ -55,14 +55,24 @@ public:
     double CalcValue(const CVelImage* templ, double x, double y, const double* gains) const;
     // x, y: the guess in, the best offset out. maxGap is the side of the searched square in pixels: it
     // reaches maxGap / 2 (whole pixels) either way, and the search looks one offset further.
+    // The search compares cleaned copies of both pictures (MatchingStars.h: hot pixels, their clusters,
+    // cosmic-ray hits, bad columns and rows taken out; for a star field the sky's smooth light too); the
+    // pictures themselves stay as they are. Where the reference's point stars lie within the frame, they
+    // judge the offset: most of them must lie within a pixel or two of where it puts them (else the
+    // square's next dips are tried for them); where they are many and close the frame is placed where
+    // they lie, elsewhere the refined offset stands when they agree with it within their scatter, and a
+    // frame in the ring beyond the reach is placed only at its stars' own place. Without such stars (the
+    // Moon, a nebula, a plain cut of the reference) the least value places the frame:
     // 1 when an offset overlapping this image was found within the reach, else 0 with x and y unchanged:
-    // no offset overlaps, or the best lies beyond the reach (on the square's edge), or the best of a
-    // square of at least 5 x 5 offsets dips below the square's median by less than a quarter of it and by
-    // less than eight times the values' robust scatter: a dip that shallow is what the frames share
-    // wherever the stars are (the calibration's own noise) or a chance overlap of a few stars, not the
-    // stars' place. The dip is judged with the dips one offset narrow filled: those are single pixels,
-    // columns or rows the frames share at the same chip places (hot pixels, bad columns); where such a
-    // pattern made the least value, the offset is the least of the rest, judged the same way.
+    // no offset overlaps, or the stars do not lie there, or (without stars) the best lies beyond the reach
+    // (on the square's edge), or the best of a square of at least 5 x 5 offsets dips below the square's
+    // median by less than a quarter of it and by less than eight times the values' robust scatter: a dip
+    // that shallow is what the frames share wherever the stars are (the calibration's own noise) or a
+    // chance overlap of a few stars, not the stars' place. The dip is judged with the dips one offset
+    // narrow filled: those are single pixels, columns or rows the frames share at the same chip places
+    // (hot pixels, bad columns); where such a pattern made the least value, the offset is the least of
+    // the rest, judged the same way. The refinement to tenths compares the values the template's noise
+    // would give unblended (blending samples averages their noise away, most at half a pixel).
     int Do(const CVelImage* templ, double& x, double& y, int maxGap, int subpixel, int final);
     // The same onto a run's reference (matches onto it may run on several threads at once), its progress
     // shown on progress (or nowhere).

@@ -6,13 +6,29 @@
 #include "VelImage.h"
 
 CMatchingReference::CMatchingReference(const CVelImage& image)
-    : m_Image(image), m_pStore(std::make_unique<matching::ReferenceStore>(image))
+    : m_Image(image), m_pStore(std::make_unique<matching::ReferenceStore>(image, true))
 {
 }
 
 CMatchingReference::~CMatchingReference() = default;
 
 namespace matching {
+
+
+ReferenceStore::ReferenceStore(const CVelImage& picture, bool clean)
+    : m_pCleaned(clean && !picture.IsEmpty() ? std::make_unique<CVelImage>() : nullptr),
+      image(m_pCleaned ? *m_pCleaned : picture)
+{
+    if (!m_pCleaned) return;
+    CleanForMatching(picture, kPlanesMost, *m_pCleaned, false);
+    // (stars in the green plane of a colour picture: the one most cameras see best in)
+    starPlane = image.GetPlanes() >= 3 ? 1 : 0;
+    stars = PointStars(image, starPlane);
+    // a star field is compared without the sky's smooth light
+    if (stars.size() >= kStarField) CleanForMatching(picture, kPlanesMost, *m_pCleaned, true);
+}
+
+ReferenceStore::~ReferenceStore() = default;
 
 std::shared_ptr<const SquareSums> ReferenceStore::Sums(const Square& s, int planes)
 {

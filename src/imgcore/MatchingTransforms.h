@@ -11,6 +11,7 @@
 
 #include "FftMixed.h"
 #include "MatchingParts.h"
+#include "MatchingStars.h"
 
 class CVelImage;
 
@@ -97,7 +98,10 @@ struct ReferenceSpectra {
 // for, made by the first match that needs them while the others wait, and the work memory of the threads
 // that are not matching now.
 struct ReferenceStore {
-    explicit ReferenceStore(const CVelImage& image) : image(image) {}
+    // clean: the matches go onto the picture's cleaned copy (MatchingStars.h), whose point stars are kept
+    // for their judgement; else onto the picture as it is.
+    ReferenceStore(const CVelImage& picture, bool clean);
+    ~ReferenceStore();
 
     // The reference's sums for the square over planes planes.
     std::shared_ptr<const SquareSums> Sums(const Square& s, int planes);
@@ -120,7 +124,13 @@ struct ReferenceStore {
         std::unique_ptr<TransformWork> m_pWork;
     };
 
-    const CVelImage& image;
+private:
+    std::unique_ptr<CVelImage> m_pCleaned;
+
+public:
+    const CVelImage& image;        // what the matches compare: the cleaned copy, or the picture
+    std::vector<PointStar> stars;  // the cleaned copy's point stars (none without it)
+    int starPlane = 0;             // the plane they were found in
 
 private:
     std::mutex m_Lock;  // held while sums or spectra are made: the other threads wait for them

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "BatchFixture.h"
+#include "RawNights.h"
 #include "RawSky.h"
 #include "CommonDialogs.h"
 #include "DlgBatchComposit.h"
@@ -75,6 +76,12 @@ protected:
     // pixels wide (5 either way), a frame left out: the dialog stays open and is closed.
     void AverageMatchedLeavingOut(CDlgBatchComposit& dlg, const std::vector<CString>& chosen)
     {
+        AverageMatched(dlg, chosen, 10, true);
+    }
+    // The same with the matching's "MaxGap" gap typed into its settings dialog; leavingOut: a frame is
+    // left out (the dialog stays open and is closed), else the dialog closes itself.
+    void AverageMatched(CDlgBatchComposit& dlg, const std::vector<CString>& chosen, int gap, bool leavingOut)
+    {
         AfxTestWhenModal([&](CWnd*) {
             if (!chosen.empty()) {
                 ChooseFiles(chosen);
@@ -83,16 +90,17 @@ protected:
             AfxTestCheck(&dlg, CDlgBatchComposit::IDC_POSFIX, 1);
             AfxTestClick(&dlg, CDlgBatchComposit::IDC_FIX_MATCHING);
             AfxTestSelect(&dlg, CDlgBatchComposit::IDC_METHOD, CDlgBatchComposit::METHOD_AVERAGE);
-            AfxTestWhenModal([](CWnd* settings) {
-                AfxTestSetText(settings, 1460, "10");
+            AfxTestWhenModal([gap](CWnd* settings) {
+                AfxTestSetText(settings, 1460, std::to_string(gap).c_str());
                 AfxTestClick(settings, IDOK);
             });
             AfxTestClick(&dlg, CDlgBatchComposit::IDC_MATCHING_SETUP);
             AfxTestWhenModal([](CWnd* title) { AfxTestClick(title, IDOK); });
             AfxTestClick(&dlg, IDOK);
-            AfxTestClick(&dlg, IDCANCEL);
+            // (a run that left a frame out keeps the dialog open)
+            if (!dlg.m_LeftOut.empty()) AfxTestClick(&dlg, IDCANCEL);
         });
-        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+        EXPECT_EQ(dlg.DoModal(), leavingOut ? IDCANCEL : IDOK);
     }
     CVelImage* ResultImage()
     {
@@ -672,4 +680,116 @@ TEST_F(Composit, RawFramesSharingHotPixelsAreStackedByTheirStarsOrLeftOut)
     for (const char* name : {"beyond.fts", "far1.fts", "far2.fts", "far3.fts"})
         EXPECT_NE(boxes.back().Find(name), -1) << name;
     EXPECT_EQ(boxes.back().Find("near.fts"), -1);
+}
+
+namespace {
+
+// A raw frame of a sky as the camera wrote it (16-bit samples).
+CVelImage Written(CVelImage frame)
+{
+    frame.SetOrgBitsPixel(16);
+    frame.SetOrgFileFormat("FITS");
+    return frame;
+}
+
+}  // namespace
+
+// Frames that cannot be placed are left out of the stack and named in the summary, whatever "MaxGap" the
+// settings dialog takes: raw frames sharing 200 hot 2 x 2 clusters of 1,500 ADU with frames 15 - 28 px
+// off at 10; frames 8 - 22 px off with the reach only the ring of one pixel (0 and 2); the frame within
+// the reach is placed.
+TEST_F(Composit, FramesTheMatchingCannotPlaceAreLeftOutAndNamedAtEveryGap)
+{
+    struct Frame {
+        const char* name;
+        double dx, dy;
+        bool placed;
+    };
+    struct Run {
+        int gap;
+        int clusters;
+        std::vector<Frame> frames;
+    };
+    const Run runs[] = {
+        {10, 200, {{"near.fts", 3.4, -2.2, true}, {"far1.fts", -17.2, 15.6, false}, {"far2.fts", 20.3, 20.1, false},
+                   {"far3.fts", 15.0, -28.0, false}}},
+        {2, 0, {{"close.fts", 0.6, -0.4, true}, {"off1.fts", 8.3, -3.1, false}, {"off2.fts", -22.0, 14.5, false}}},
+        {0, 50, {{"still.fts", 0.2, -0.3, true}, {"moved.fts", 4.5, 1.2, false}, {"off.fts", -9.0, 12.0, false}}},
+    };
+    AnswerBoxes([](const CString&) { return IDOK; });
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.gap);
+        RawSky sky;
+        sky.width = sky.height = 512;
+        sky.stars = 200;
+        sky.hotClusters = run.clusters;
+        sky.clusterSide = 2;
+        sky.clusterLevel = run.clusters == 50 ? 3000.0 : 1500.0;
+        CDocument* base = Open(WriteFits("base.fts", Written(sky.Image(0.0, 0.0, 1))));
+        std::vector<CString> chosen;
+        unsigned seed = 2;
+        for (const Frame& f : run.frames) chosen.push_back(WriteFits(f.name, Written(sky.Image(f.dx, f.dy, seed++))));
+        boxes.clear();
+        CDlgBatchComposit dlg;
+        dlg.Set(base, ImageOf(base), nullptr);
+        AverageMatched(dlg, chosen, run.gap, true);
+        int placed = 0;
+        std::vector<std::string> expected;
+        for (const Frame& f : run.frames) {
+            if (f.placed) ++placed;
+            else expected.push_back(f.name);
+        }
+        EXPECT_EQ(dlg.m_nSummed, 1 + placed);
+        std::vector<std::string> leftOut;
+        for (const CString& name : dlg.m_LeftOut) leftOut.push_back(QFileInfo(name.GetString()).fileName().toStdString());
+        std::sort(leftOut.begin(), leftOut.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(leftOut, expected);
+        ASSERT_FALSE(boxes.empty());
+        CString head;
+        head.Format("%d枚中%d枚の画像を処理しました。処理できなかった画像があります。", static_cast<int>(run.frames.size()) + 1,
+                    1 + placed);
+        EXPECT_EQ(boxes.back().Left(boxes.back().Find("\n")), head);
+        for (const Frame& f : run.frames) EXPECT_EQ(boxes.back().Find(f.name) != -1, !f.placed) << f.name;
+        for (POSITION pos = tmpl->GetFirstDocPosition(); pos;) tmpl->GetNextDoc(pos)->SetModifiedFlag(FALSE);
+        AfxGetDocManager().CloseAllDocuments(FALSE);
+    }
+}
+
+// Nights of the generated table (RawNights.h) through the dialog: the reference open as the active
+// window, the night's frame chosen as a file, its "MaxGap" typed into the settings; a frame the rules say
+// must be placed is summed ("2枚の画像を処理しました。"), one beyond the reach and its ring is left out and
+// named.
+TEST_F(Composit, NightsOfTheGeneratedTableThroughTheDialog)
+{
+    AnswerBoxes([](const CString&) { return IDOK; });
+    int mustPlace = 0, mustLeave = 0;
+    for (int i = 0; i < rawnights::kTableSize && (mustPlace < 3 || mustLeave < 3); ++i) {
+        const rawnights::Night night = rawnights::Make(i);
+        const int half = night.maxGap / 2;
+        const double far = std::max(std::fabs(night.dx), std::fabs(night.dy));
+        const bool place = far <= half && night.BrightStarsShared() >= 20 && !rawnights::IsKnownHard(i);
+        const bool leave = far > half + 1 + night.Tolerance();
+        if ((place && mustPlace >= 3) || (leave && mustLeave >= 3) || (!place && !leave)) continue;
+        (place ? mustPlace : mustLeave)++;
+        SCOPED_TRACE(night.what);
+        CDocument* base = Open(WriteFits("reference.fts", Written(night.Reference())));
+        const CString frame = WriteFits("frame.fts", Written(night.Frame()));
+        boxes.clear();
+        CDlgBatchComposit dlg;
+        dlg.Set(base, ImageOf(base), nullptr);
+        AverageMatched(dlg, {frame}, night.maxGap, leave);
+        EXPECT_EQ(dlg.m_nSummed, place ? 2 : 1);
+        ASSERT_FALSE(boxes.empty());
+        if (place) {
+            EXPECT_EQ(boxes.back(), CString("2枚の画像を処理しました。"));
+        } else {
+            EXPECT_EQ(boxes.back().Left(boxes.back().Find("\n")), "2枚中1枚の画像を処理しました。処理できなかった画像があります。");
+            EXPECT_NE(boxes.back().Find("frame.fts"), -1);
+        }
+        for (POSITION pos = tmpl->GetFirstDocPosition(); pos;) tmpl->GetNextDoc(pos)->SetModifiedFlag(FALSE);
+        AfxGetDocManager().CloseAllDocuments(FALSE);
+    }
+    EXPECT_EQ(mustPlace, 3);
+    EXPECT_EQ(mustLeave, 3);
 }

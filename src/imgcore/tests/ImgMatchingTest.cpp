@@ -133,7 +133,8 @@ TEST(ImgMatching, FramesWithinTheSquareAreFoundAndFramesBeyondItAreNoMatch)
 {
     // Every whole offset of the square is tried (a sharp star dips the difference only within a pixel of
     // its place). The search reaches half the gap either way and looks one offset further: a frame at the
-    // reach is found, a best beyond it means the frame lies further than the search reaches.
+    // reach is found, one in that ring only at its true place, a best beyond it means the frame lies
+    // further than the search reaches.
     const CVelImage base = SharpSky(120, 100, 0, 0, 1);
     struct Case {
         int dx, dy;  // where the template lies on the reference
@@ -149,7 +150,14 @@ TEST(ImgMatching, FramesWithinTheSquareAreFoundAndFramesBeyondItAreNoMatch)
         const CVelImage templ = SharpSky(120, 100, c.dx, c.dy, 7);
         CImgMatching ref = Reference(base);
         double x = 0, y = 0;
-        ASSERT_EQ(ref.Do(&templ, x, y, c.maxGap, 1, 0), c.found ? 1 : 0) << c.dx << "," << c.dy << " " << c.maxGap << " at " << x << "," << y;
+        const int placed = ref.Do(&templ, x, y, c.maxGap, 1, 0);
+        // a frame in the ring a pixel beyond the reach: at its true place or not at all
+        if (std::max(std::abs(c.dx), std::abs(c.dy)) == c.maxGap / 2 + 1 && placed) {
+            EXPECT_NEAR(x, c.dx, 0.15) << c.dx << "," << c.dy << " " << c.maxGap;
+            EXPECT_NEAR(y, c.dy, 0.15) << c.dx << "," << c.dy << " " << c.maxGap;
+            continue;
+        }
+        ASSERT_EQ(placed, c.found ? 1 : 0) << c.dx << "," << c.dy << " " << c.maxGap << " at " << x << "," << y;
         // found: the whole offset, refined by at most a fraction; not found: the guess as it was
         EXPECT_NEAR(x, c.found ? c.dx : 0, 0.31) << c.dx << "," << c.dy << " " << c.maxGap;
         EXPECT_NEAR(y, c.found ? c.dy : 0, 0.31) << c.dx << "," << c.dy << " " << c.maxGap;
@@ -478,22 +486,31 @@ TEST(ImgMatching, AFixedPatternTheFramesShareDoesNotDecideTheMatch)
 }
 
 // The square reaches half the gap either way, 5 pixels for 10: frames up to that far off are placed at
-// their stars, one further is no match. The whole offset chosen is the one every offset evaluated on its
-// own gives.
+// their stars; one in the ring a pixel further is placed only at its true place or left out, and one
+// beyond the ring is no match. The whole offset chosen is the one every offset evaluated on its own gives.
 TEST(ImgMatching, FramesUpToTheReachArePlacedAndFurtherOnesAreNot)
 {
     const RawSky sky;
     const CImgMatching ref = RawFrame(sky, 0.0, 0.0, 1);
+    enum Where { kWithin, kRing, kBeyond };
     struct Frame {
         double dx, dy;
-        bool found;
+        Where where;
+        bool found;  // (within the reach)
     };
     unsigned seed = 2;
-    for (const Frame f : {Frame{4.4, 0.0, true}, Frame{0.0, -4.6, true}, Frame{4.9, -4.9, true}, Frame{-4.6, 4.4, true},
-                          Frame{5.6, 0.0, false}, Frame{-2.0, 5.6, false}}) {
+    for (const Frame f : {Frame{4.4, 0.0, kWithin, true}, Frame{0.0, -4.6, kWithin, true}, Frame{4.9, -4.9, kWithin, true},
+                          Frame{-4.6, 4.4, kWithin, true}, Frame{5.6, 0.0, kRing, false}, Frame{-2.0, 5.6, kRing, false},
+                          Frame{6.6, 0.0, kBeyond, false}, Frame{-1.0, -7.3, kBeyond, false}}) {
         const CImgMatching templ = RawFrame(sky, f.dx, f.dy, seed++);
         double x = 0.0, y = 0.0;
-        ASSERT_EQ(CImgMatching::Match(ref, &templ, x, y, 10, 1, nullptr), f.found ? 1 : 0) << f.dx << "," << f.dy;
+        const int placed = CImgMatching::Match(ref, &templ, x, y, 10, 1, nullptr);
+        if (f.where == kRing && placed) {
+            EXPECT_NEAR(x, f.dx, 0.15) << f.dx << "," << f.dy;
+            EXPECT_NEAR(y, f.dy, 0.15) << f.dx << "," << f.dy;
+            continue;
+        }
+        ASSERT_EQ(placed, f.found ? 1 : 0) << f.dx << "," << f.dy << " at " << x << "," << y;
         EXPECT_NEAR(x, f.found ? f.dx : 0.0, 0.15) << f.dx << "," << f.dy;
         EXPECT_NEAR(y, f.found ? f.dy : 0.0, 0.15) << f.dx << "," << f.dy;
         if (!f.found) continue;

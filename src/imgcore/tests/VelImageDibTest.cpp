@@ -13,7 +13,7 @@
 namespace {
 
 // The bytes of a packed bitmap; frees the block.
-std::vector<BYTE> TakeBlock(HGLOBAL handle)
+std::vector<BYTE> TakeDibBlock(HGLOBAL handle)
 {
     std::vector<BYTE> bytes;
     if (!handle) return bytes;
@@ -47,7 +47,7 @@ TEST(VelImageDib, EightBitMonoRowsAreBottomUpAndPadded)
     CVelImage image = MakeImage(3, 2, {10, 20, 15,  //
                                        21, 9, 12});
     image.SetLevel(0, 10, 20);
-    const std::vector<BYTE> dib = TakeBlock(image.GetDib(8));
+    const std::vector<BYTE> dib = TakeDibBlock(image.GetDib(8));
     ASSERT_EQ(dib.size(), 40u + 1024u + 8u);
     const BITMAPINFOHEADER h = HeaderOf(dib);
     EXPECT_EQ(h.biSize, 40u);
@@ -71,14 +71,14 @@ TEST(VelImageDib, EightBitMonoRowsAreBottomUpAndPadded)
 TEST(VelImageDib, TwentyFourBitsStoreBlueGreenRed)
 {
     CVelImage colour = MakeImage(2, 1, {255, 0, 128, 64, 0, 255}, 3);
-    const std::vector<BYTE> dib = TakeBlock(colour.GetDib(24));
+    const std::vector<BYTE> dib = TakeDibBlock(colour.GetDib(24));
     ASSERT_EQ(dib.size(), 40u + 8u);
     EXPECT_EQ(HeaderOf(dib).biBitCount, 24);
     const BYTE* px = dib.data() + 40;
     EXPECT_EQ(std::vector<BYTE>(px, px + 8), (std::vector<BYTE>{0, 128, 255, 255, 64, 0, 0, 0}));
 
     CVelImage mono = MakeImage(1, 1, {100});
-    const std::vector<BYTE> grey = TakeBlock(mono.GetDib(24));
+    const std::vector<BYTE> grey = TakeDibBlock(mono.GetDib(24));
     EXPECT_EQ(std::vector<BYTE>(grey.begin() + 40, grey.end()), (std::vector<BYTE>{100, 100, 100, 0}));
 }
 
@@ -93,7 +93,7 @@ TEST(VelImageDib, FewColoursKeepTheirOwnCellCentres)
     for (int i = 0; i < n; ++i)
         for (int p = 0; p < 3; ++p) samples[static_cast<size_t>(p * n + i)] = static_cast<float>(colours[i][p]);
     CVelImage image = MakeImage(n, 1, samples, 3);
-    const std::vector<BYTE> dib = TakeBlock(image.GetDib(8));
+    const std::vector<BYTE> dib = TakeDibBlock(image.GetDib(8));
     ASSERT_EQ(dib.size(), 40u + 1024u + 12u);
     const BYTE* table = dib.data() + 40;
     const BYTE* row = table + 1024;
@@ -117,7 +117,7 @@ TEST(VelImageDib, ManyColoursMapToNearbyEntries)
             samples[static_cast<size_t>(2 * w * h + y * w + x)] = 255.0f - x * 255.0f / (w - 1);
         }
     CVelImage image = MakeImage(w, h, samples, 3);
-    const std::vector<BYTE> dib = TakeBlock(image.GetDib(8));
+    const std::vector<BYTE> dib = TakeDibBlock(image.GetDib(8));
     ASSERT_EQ(dib.size(), 40u + 1024u + static_cast<size_t>(w * h));
     const BYTE* table = dib.data() + 40;
     const BYTE* rows = table + 1024;
@@ -182,7 +182,7 @@ TEST(VelImageDib, WideRowsGiveTheBytesOfTheLevels)
     for (int planes : {3, 1}) {
         CVelImage source = planes == 3 ? image : MakeImage(w, h, std::vector<float>(values.begin(), values.begin() + w * h));
         if (planes == 1) source.SetLevel(0, 0, 255);
-        const std::vector<BYTE> dib = TakeBlock(source.GetDib(24));
+        const std::vector<BYTE> dib = TakeDibBlock(source.GetDib(24));
         const int stride = (3 * w + 3) & ~3;
         ASSERT_EQ(dib.size(), 40u + static_cast<size_t>(stride) * h);
         for (int y = 0; y < h; ++y) {
@@ -194,7 +194,7 @@ TEST(VelImageDib, WideRowsGiveTheBytesOfTheLevels)
             for (int pad = 3 * w; pad < stride; ++pad) ASSERT_EQ(row[pad], 0);
         }
         if (planes == 1) {
-            const std::vector<BYTE> mono = TakeBlock(source.GetDib(8));
+            const std::vector<BYTE> mono = TakeDibBlock(source.GetDib(8));
             const int monoStride = (w + 3) & ~3;
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x)
@@ -217,7 +217,7 @@ TEST(VelImageDib, ReusedMemoryLeavesNoBytesInTheRowEnds)
     std::memset(GlobalLock(dirty), 0xAB, total);
     GlobalUnlock(dirty);
     GlobalFree(dirty);
-    const std::vector<BYTE> dib = TakeBlock(image.GetDib(8));
+    const std::vector<BYTE> dib = TakeDibBlock(image.GetDib(8));
     ASSERT_EQ(dib.size(), total);
     for (int y = 0; y < h; ++y)
         for (int pad = w; pad < stride; ++pad) ASSERT_EQ(dib[40 + 1024 + static_cast<size_t>(stride) * y + pad], 0) << y;

@@ -1,0 +1,705 @@
+#include "MatchingStars.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "VelImage.h"
+#include "WorkPool.h"
+
+namespace matching {
+
+namespace starparts {
+
+// A defect stands at least this many noise deviations above its surroundings.
+constexpr double kDefectDeviations = 5.0;
+// Its edge (the pixels next to its upper half) stays below this part of its height, plus the noise: a
+// star's light falls off over more than a pixel, so even an undersampled star's neighbours hold a tenth
+// or more of its peak; a hot pixel's hold none.
+constexpr double kDefectEdge = 0.1;
+constexpr double kDefectEdgeSingle = 0.05;
+// A defect wider than a pixel stands at least this many noise deviations above its surroundings.
+constexpr double kClusterDeviations = 10.0;
+constexpr double kEdgeDeviations = 2.0;
+// The widest defect, pixels either way (clusters of up to 3 x 3 that touch each other make wider ones).
+constexpr int kDefectSide = 5;
+// How far about a defect's peak its upper half is followed, and its surroundings' ring.
+constexpr int kDefectReach = 4;
+constexpr int kDefectRing = 5;
+// A column or row whose level stands off its neighbours' by more than this many deviations is corrected.
+constexpr double kLineDeviations = 1.0;
+// Rows (columns) sampled for a column's (row's) level, at most.
+constexpr int kLineSamples = 256;
+// A star for the check peaks at least this many noise deviations above its sky.
+constexpr double kStarDeviations = 6.0;
+constexpr size_t kMostStars = 100;
+// Stars looked for in a frame, at most.
+constexpr int kStarsCompared = 40;
+// Where a frame's star is looked for: this many pixels about the place the offset gives.
+constexpr int kStarSearch = 3;
+// A star lies where the fit puts it within this many pixels.
+constexpr double kStarAgrees = 0.75;
+
+double Median(std::vector<double>& v)
+{
+    if (v.empty()) return 0.0;
+    const auto middle = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
+    std::nth_element(v.begin(), middle, v.end());
+    return *middle;
+}
+
+// The median of the ring of pixels at Chebyshev distance r about (x, y), which lies within the picture.
+double RingMedian(const float* plane, int width, int x, int y, int r)
+{
+    std::array<double, 96> ring{};
+    int n = 0;
+    const float* top = plane + static_cast<std::ptrdiff_t>(y - r) * width;
+    const float* bottom = plane + static_cast<std::ptrdiff_t>(y + r) * width;
+    for (int dx = -r; dx <= r; ++dx) {
+        ring[static_cast<size_t>(n++)] = top[x + dx];
+        ring[static_cast<size_t>(n++)] = bottom[x + dx];
+    }
+    for (int dy = -r + 1; dy <= r - 1; ++dy) {
+        const float* row = plane + static_cast<std::ptrdiff_t>(y + dy) * width;
+        ring[static_cast<size_t>(n++)] = row[x - r];
+        ring[static_cast<size_t>(n++)] = row[x + r];
+    }
+    const auto middle = ring.begin() + n / 2;
+    std::nth_element(ring.begin(), middle, ring.begin() + n);
+    return *middle;
+}
+
+// One plane's samples, contiguous, row after row (in memory the thread keeps from one picture to the next).
+struct Plane {
+    std::vector<float>& v;
+    int w = 0, h = 0;
+    float At(int x, int y) const { return v[static_cast<size_t>(y) * w + x]; }
+    float& At(int x, int y) { return v[static_cast<size_t>(y) * w + x]; }
+};
+
+// Columns (along = false) or rows standing off their neighbours: each line's level is the median of its
+// sampled samples; a line more than the tolerance off the median of the seven lines about it is moved
+// onto it.
+void LevelLines(Plane& p, double sigma, bool rows)
+{
+    const int lines = rows ? p.h : p.w, length = rows ? p.w : p.h;
+    if (lines < 7 || length < 8) return;
+    const int step = std::max(1, length / kLineSamples);
+    const int samples = (length + step - 1) / step;
+    std::vector<double> level(static_cast<size_t>(lines));
+    // (a column's samples gathered row by row first: the picture is read along its rows)
+    std::vector<float> gathered;
+    if (!rows) {
+        gathered.resize(static_cast<size_t>(lines) * samples);
+        PoolFor(0, samples, 8, [&](int i) {
+            const float* row = p.v.data() + static_cast<size_t>(i) * step * p.w;
+            for (int l = 0; l < lines; ++l) gathered[static_cast<size_t>(l) * samples + i] = row[l];
+        });
+    }
+    PoolFor(0, lines, 64, [&](int l) {
+        thread_local std::vector<float> own;
+        float* s = nullptr;
+        if (rows) {
+            own.resize(static_cast<size_t>(samples));
+            for (int i = 0; i < samples; ++i) own[static_cast<size_t>(i)] = p.At(i * step, l);
+            s = own.data();
+        } else {
+            s = gathered.data() + static_cast<size_t>(l) * samples;  // (its own: taken apart in place)
+        }
+        std::nth_element(s, s + samples / 2, s + samples);
+        level[static_cast<size_t>(l)] = s[samples / 2];
+    });
+    const double tolerance = std::max(kLineDeviations * sigma, 0.0);
+    std::vector<double> shift(static_cast<size_t>(lines), 0.0);
+    bool any = false;
+    for (int l = 0; l < lines; ++l) {
+        std::vector<double> around;
+        for (int k = std::max(0, l - 3); k <= std::min(lines - 1, l + 3); ++k) around.push_back(level[static_cast<size_t>(k)]);
+        const double off = level[static_cast<size_t>(l)] - Median(around);
+        if (std::fabs(off) > tolerance && off != 0.0) {
+            shift[static_cast<size_t>(l)] = off;
+            any = true;
+        }
+    }
+    if (!any) return;
+    for (int l = 0; l < lines; ++l) {
+        const float s = static_cast<float>(shift[static_cast<size_t>(l)]);
+        if (s == 0.0f) continue;
+        if (rows)
+            for (int x = 0; x < p.w; ++x) p.At(x, l) -= s;
+        else
+            for (int y = 0; y < p.h; ++y) p.At(l, y) -= s;
+    }
+}
+
+struct Fill {
+    int x0, y0, x1, y1;  // inclusive
+    float value;
+};
+
+// The median of the ring of pixels at Chebyshev distance r about (x, y), those within the picture.
+double RingMedianNearEdge(const Plane& p, int x, int y, int r)
+{
+    std::array<double, 96> ring{};
+    int n = 0;
+    for (int dy = -r; dy <= r; ++dy)
+        for (int dx = -r; dx <= r; ++dx) {
+            if (std::max(std::abs(dx), std::abs(dy)) != r) continue;
+            const int u = x + dx, v = y + dy;
+            if (u >= 0 && v >= 0 && u < p.w && v < p.h) ring[static_cast<size_t>(n++)] = p.At(u, v);
+        }
+    if (n == 0) return p.At(x, y);
+    const auto middle = ring.begin() + n / 2;
+    std::nth_element(ring.begin(), middle, ring.begin() + n);
+    return *middle;
+}
+
+// Whether the local maximum at (x, y) is a defect; its fill when it is.
+bool Defect(const Plane& p, int x, int y, double sigma, Fill& fill)
+{
+    constexpr int R = kDefectReach, S = 2 * kDefectReach + 1;
+    const bool inside = x >= kDefectRing && y >= kDefectRing && x < p.w - kDefectRing && y < p.h - kDefectRing;
+    const double bg = inside ? RingMedian(p.v.data(), p.w, x, y, kDefectRing) : RingMedianNearEdge(p, x, y, kDefectRing);
+    const double height = p.At(x, y) - bg;
+    if (!(height > 0.0) || height < kDefectDeviations * sigma) return false;
+    const auto on = [&](int dx, int dy) { return x + dx >= 0 && y + dy >= 0 && x + dx < p.w && y + dy < p.h; };
+    const auto above = [&](int dx, int dy) { return p.At(x + dx, y + dy) - bg; };
+    // The upper half connected to the peak, within kDefectReach pixels of it.
+    bool core[S][S] = {};
+    const auto inCore = [&](int dx, int dy) { return dx >= -R && dx <= R && dy >= -R && dy <= R && core[dy + R][dx + R]; };
+    int stack[S * S][2];
+    int n = 0;
+    core[R][R] = true;
+    stack[n][0] = 0;
+    stack[n][1] = 0;
+    ++n;
+    int minX = 0, maxX = 0, minY = 0, maxY = 0;
+    while (n > 0) {
+        --n;
+        const int cx = stack[n][0], cy = stack[n][1];
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int nx = cx + dx, ny = cy + dy;
+                if (nx < -R || nx > R || ny < -R || ny > R || core[ny + R][nx + R] || !on(nx, ny)) continue;
+                if (above(nx, ny) < 0.5 * height) continue;
+                core[ny + R][nx + R] = true;
+                stack[n][0] = nx;
+                stack[n][1] = ny;
+                ++n;
+                minX = std::min(minX, nx);
+                maxX = std::max(maxX, nx);
+                minY = std::min(minY, ny);
+                maxY = std::max(maxY, ny);
+            }
+    }
+    if (maxX - minX >= kDefectSide || maxY - minY >= kDefectSide) return false;
+    const auto nextToCore = [&](int dx, int dy) {
+        for (int ey = -1; ey <= 1; ++ey)
+            for (int ex = -1; ex <= 1; ++ex)
+                if (inCore(dx + ex, dy + ey)) return true;
+        return false;
+    };
+    // The edge: every pixel next to the upper half, outside it, stays low, unless it rises away from the
+    // upper half (the wing of another star the defect lies by).
+    // (a single pixel's: a star centred on a pixel keeps less of its light in its neighbours than one
+    // lying between pixels, whose upper half is wider)
+    const bool single = minX == maxX && minY == maxY;
+    // (a wider one only far above the noise: a faint star's edge is as low as the noise lets it look)
+    if (!single && height < kClusterDeviations * sigma) return false;
+    const double edgeMost = (single ? kDefectEdgeSingle : kDefectEdge) * height + kEdgeDeviations * sigma;
+    for (int dy = minY - 1; dy <= maxY + 1; ++dy)
+        for (int dx = minX - 1; dx <= maxX + 1; ++dx) {
+            if (inCore(dx, dy) || !on(dx, dy) || !nextToCore(dx, dy)) continue;
+            const double e = above(dx, dy);
+            if (e < edgeMost) continue;
+            bool rising = false;
+            for (int ey = -1; ey <= 1 && !rising; ++ey)
+                for (int ex = -1; ex <= 1 && !rising; ++ex) {
+                    const int ox = dx + ex, oy = dy + ey;
+                    rising = on(ox, oy) && !inCore(ox, oy) && !nextToCore(ox, oy) && above(ox, oy) >= e;
+                }
+            if (!rising) return false;
+        }
+    fill = {x + minX - 1, y + minY - 1, x + maxX + 1, y + maxY + 1, static_cast<float>(bg)};
+    return true;
+}
+
+// The single pixels and small clusters standing far above their surroundings with a sharp edge, replaced
+// by their surroundings' level. Where given, only the pixels within the areas (each row's column ranges,
+// ends included) are looked at; areas receives where defects were replaced, widened by what their
+// surroundings reach, for the next pass.
+using Areas = std::vector<std::vector<std::pair<int, int>>>;
+
+bool RemoveDefects(Plane& p, double sigma, const Areas* within, Areas* found)
+{
+    if (p.w < 3 || p.h < 3) return false;
+    const double least = kDefectDeviations * sigma;
+    std::vector<std::vector<Fill>> fills(static_cast<size_t>(p.h));
+    const auto at = [&](int x, int y) { return p.At(std::clamp(x, 0, p.w - 1), std::clamp(y, 0, p.h - 1)); };
+    PoolFor(0, p.h, 16, [&](int y) {
+        const bool innerRow = y >= 3 && y < p.h - 3;
+        const float* row = p.v.data() + static_cast<size_t>(y) * p.w;
+        const auto visit = [&](int x) {
+            const float v = row[x];
+            if (innerRow && x >= 3 && x < p.w - 3) {
+                const float* up = row - p.w;
+                const float* down = row + p.w;
+                // (a quick test first: something standing above the pixels two away)
+                const float low = std::min(std::min(row[x - 2], row[x + 2]), std::min(up[x - p.w], down[x + p.w]));
+                if (!(v - low > least) || v - low <= 0.0f) return;
+                if (v < row[x - 1] || v < row[x + 1] || v < up[x - 1] || v < up[x] || v < up[x + 1] || v < down[x - 1] ||
+                    v < down[x] || v < down[x + 1])
+                    return;
+            } else {
+                // near the picture's edge: the pixels there are (the clamped ones repeat them)
+                const float low = std::min(std::min(at(x - 2, y), at(x + 2, y)), std::min(at(x, y - 2), at(x, y + 2)));
+                if (!(v - low > least) && !(x - 2 < 0 || y - 2 < 0 || x + 2 >= p.w || y + 2 >= p.h)) return;
+                bool top = true;
+                for (int dy = -1; dy <= 1 && top; ++dy)
+                    for (int dx = -1; dx <= 1 && top; ++dx) top = at(x + dx, y + dy) <= v;
+                if (!top) return;
+            }
+            Fill fill{};
+            if (Defect(p, x, y, sigma, fill)) fills[static_cast<size_t>(y)].push_back(fill);
+        };
+        if (!within) {
+            if (!innerRow || p.w < 8) {
+                for (int x = 0; x < p.w; ++x) visit(x);
+                return;
+            }
+            for (int x = 0; x < 3; ++x) visit(x);
+            // the quick test for the whole row first, in a loop the compiler runs in vector registers
+            thread_local std::vector<unsigned char> standing;
+            standing.resize(static_cast<size_t>(p.w));
+            const float* up2 = row - 2 * p.w;
+            const float* down2 = row + 2 * p.w;
+            const float bar = static_cast<float>(least);
+            for (int x = 3; x < p.w - 3; ++x) {
+                const float low = std::min(std::min(row[x - 2], row[x + 2]), std::min(up2[x], down2[x]));
+                standing[static_cast<size_t>(x)] = row[x] - low > bar;
+            }
+            for (int x = 3; x < p.w - 3; ++x)
+                if (standing[static_cast<size_t>(x)]) visit(x);
+            for (int x = std::max(p.w - 3, 3); x < p.w; ++x) visit(x);
+            return;
+        }
+        for (const auto& [x0, x1] : (*within)[static_cast<size_t>(y)])
+            for (int x = std::max(x0, 0); x <= std::min(x1, p.w - 1); ++x) visit(x);
+    });
+    bool any = false;
+    if (found) found->assign(static_cast<size_t>(p.h), {});
+    constexpr int around = kDefectRing + 2;
+    for (const auto& row : fills)
+        for (const Fill& f : row) {
+            any = true;
+            for (int y = std::max(f.y0, 0); y <= std::min(f.y1, p.h - 1); ++y)
+                for (int x = std::max(f.x0, 0); x <= std::min(f.x1, p.w - 1); ++x) p.At(x, y) = f.value;
+            if (found)
+                for (int y = std::max(f.y0 - around, 0); y <= std::min(f.y1 + around, p.h - 1); ++y)
+                    (*found)[static_cast<size_t>(y)].push_back({f.x0 - around, f.x1 + around});
+        }
+    if (found)
+        for (auto& ranges : *found) {
+            // merged, so that no pixel is looked at twice
+            std::sort(ranges.begin(), ranges.end());
+            std::vector<std::pair<int, int>> merged;
+            for (const auto& r : ranges)
+                if (!merged.empty() && r.first <= merged.back().second + 1) merged.back().second = std::max(merged.back().second, r.second);
+                else merged.push_back(r);
+            ranges.swap(merged);
+        }
+    return any;
+}
+
+// The sky's smooth light taken out (a gradient, the amplifier's glow, which the frames share at the same
+// chip places), the picture's level kept: the median of each block of kBlock x kBlock pixels, blended
+// bilinearly between the blocks' centres, less the blocks' median.
+constexpr int kBlock = 32;
+
+void Flatten(Plane& p)
+{
+    const int bx = std::max(1, (p.w + kBlock - 1) / kBlock), by = std::max(1, (p.h + kBlock - 1) / kBlock);
+    if (bx < 2 && by < 2) return;
+    std::vector<double> level(static_cast<size_t>(bx) * by);
+    PoolFor(0, bx * by, 4, [&](int b) {
+        const int x0 = (b % bx) * kBlock, y0 = (b / bx) * kBlock;
+        const int x1 = std::min(x0 + kBlock, p.w), y1 = std::min(y0 + kBlock, p.h);
+        thread_local std::vector<float> v;
+        v.clear();
+        for (int y = y0; y < y1; y += 2)
+            for (int x = x0 + (y / 2) % 2; x < x1; x += 2) v.push_back(p.At(x, y));
+        if (v.empty()) return;
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        level[static_cast<size_t>(b)] = v[v.size() / 2];
+    });
+    std::vector<double> all(level);
+    const double keep = Median(all);
+    // block b's centre at ((b + 0.5) kBlock - 0.5), the last block's at the middle of what it holds
+    const auto centre = [](int b, int blocks, int size) {
+        const int lo = b * kBlock, hi = std::min(lo + kBlock, size);
+        (void)blocks;
+        return (lo + hi - 1) / 2.0;
+    };
+    std::vector<double> cx(static_cast<size_t>(bx)), cy(static_cast<size_t>(by));
+    for (int i = 0; i < bx; ++i) cx[static_cast<size_t>(i)] = centre(i, bx, p.w);
+    for (int j = 0; j < by; ++j) cy[static_cast<size_t>(j)] = centre(j, by, p.h);
+    // where a pixel lies between the centres: the lower block and the weight of the upper one
+    const auto between = [](const std::vector<double>& c, double v, int& lo, double& t) {
+        const int n = static_cast<int>(c.size());
+        if (n == 1 || v <= c[0]) {
+            lo = 0;
+            t = 0.0;
+            return;
+        }
+        if (v >= c[static_cast<size_t>(n - 1)]) {
+            lo = n - 1;
+            t = 0.0;
+            return;
+        }
+        lo = std::min(static_cast<int>((v + 0.5) / kBlock - 0.5), n - 2);
+        while (lo > 0 && c[static_cast<size_t>(lo)] > v) --lo;
+        while (lo < n - 2 && c[static_cast<size_t>(lo + 1)] <= v) ++lo;
+        t = (v - c[static_cast<size_t>(lo)]) / (c[static_cast<size_t>(lo + 1)] - c[static_cast<size_t>(lo)]);
+    };
+    std::vector<int> xl(static_cast<size_t>(p.w));
+    std::vector<double> xt(static_cast<size_t>(p.w));
+    for (int x = 0; x < p.w; ++x) between(cx, x, xl[static_cast<size_t>(x)], xt[static_cast<size_t>(x)]);
+    PoolFor(0, p.h, 16, [&](int y) {
+        int yl = 0;
+        double yt = 0.0;
+        between(cy, y, yl, yt);
+        const int yh = std::min(yl + 1, by - 1);
+        const double* top = level.data() + static_cast<size_t>(yl) * bx;
+        const double* bottom = level.data() + static_cast<size_t>(yh) * bx;
+        float* row = p.v.data() + static_cast<size_t>(y) * p.w;
+        for (int x = 0; x < p.w; ++x) {
+            const int l = xl[static_cast<size_t>(x)], h = std::min(l + 1, bx - 1);
+            const double t = xt[static_cast<size_t>(x)];
+            const double a = top[l] + t * (top[h] - top[l]), b = bottom[l] + t * (bottom[h] - bottom[l]);
+            row[x] -= static_cast<float>(a + yt * (b - a) - keep);
+        }
+    });
+}
+
+// The sky about a star: a plane through the medians of the four sides of the ring of pixels at Chebyshev
+// distance r about (x, y) (a slope left in the sky would pull a centroid uphill).
+struct Sky {
+    double level = 0.0, slopeX = 0.0, slopeY = 0.0;
+    double At(int dx, int dy) const { return level + slopeX * dx + slopeY * dy; }
+};
+
+Sky SkyAbout(const CVelImage& image, int plane, int x, int y, int r)
+{
+    std::vector<double> left, right, top, bottom, all;
+    for (int d = -r; d <= r; ++d) {
+        left.push_back(image.GetRowAdr(y + d, plane)[x - r]);
+        right.push_back(image.GetRowAdr(y + d, plane)[x + r]);
+        top.push_back(image.GetRowAdr(y - r, plane)[x + d]);
+        bottom.push_back(image.GetRowAdr(y + r, plane)[x + d]);
+    }
+    all.insert(all.end(), left.begin(), left.end());
+    all.insert(all.end(), right.begin(), right.end());
+    all.insert(all.end(), top.begin(), top.end());
+    all.insert(all.end(), bottom.begin(), bottom.end());
+    Sky sky;
+    sky.level = Median(all);
+    sky.slopeX = (Median(right) - Median(left)) / (2.0 * r);
+    sky.slopeY = (Median(bottom) - Median(top)) / (2.0 * r);
+    return sky;
+}
+
+// The windowed centroid of the light above the sky about (x, y): each pixel within kWindow of it
+// weighed by a gaussian about the centroid found so far, until it settles (a plain centroid of a window
+// fixed on the peak's pixel leans toward the pixel's centre by what the window cuts off). sky is the
+// sky's plane about (sx, sy).
+constexpr int kWindow = 4;
+constexpr double kWindowSigma = 1.5;
+
+void Centroid(const CVelImage& image, int plane, int x, int y, const Sky& sky, int sx, int sy, bool wide, double spike,
+              double& cx, double& cy)
+{
+    double light[2 * kWindow + 1][2 * kWindow + 1];
+    for (int dy = -kWindow; dy <= kWindow; ++dy) {
+        const float* row = image.GetRowAdr(y + dy, plane);
+        for (int dx = -kWindow; dx <= kWindow; ++dx) {
+            double v = row[x + dx];
+            if (wide) {
+                // a wide star's light rises and falls over pixels: a pixel standing above all four of its
+                // neighbours by more than the steepest of them rises is no part of it (a hot pixel or a
+                // hit by it) and is taken at its neighbours' highest
+                const float* up = image.GetRowAdr(y + dy - 1, plane);
+                const float* down = image.GetRowAdr(y + dy + 1, plane);
+                const double high = std::max(std::max(row[x + dx - 1], row[x + dx + 1]), std::max(up[x + dx], down[x + dx]));
+                const double base = sky.At(x + dx - sx, y + dy - sy);
+                if (v - base > 2.0 * (high - base) + spike) v = high;
+            }
+            light[dy + kWindow][dx + kWindow] = std::max(v - sky.At(x + dx - sx, y + dy - sy), 0.0);
+        }
+    }
+    double ux = 0.0, uy = 0.0;  // from (x, y)
+    for (int round = 0; round < 12; ++round) {
+        double sum = 0.0, mx = 0.0, my = 0.0;
+        for (int dy = -kWindow; dy <= kWindow; ++dy)
+            for (int dx = -kWindow; dx <= kWindow; ++dx) {
+                const double rx = dx - ux, ry = dy - uy;
+                const double w = light[dy + kWindow][dx + kWindow] *
+                                 std::exp(-(rx * rx + ry * ry) / (2.0 * kWindowSigma * kWindowSigma));
+                sum += w;
+                mx += w * dx;
+                my += w * dy;
+            }
+        if (!(sum > 0.0)) break;
+        const double nx = std::clamp(mx / sum, -1.5, 1.5), ny = std::clamp(my / sum, -1.5, 1.5);
+        const bool settled = std::fabs(nx - ux) < 1e-3 && std::fabs(ny - uy) < 1e-3;
+        ux = nx;
+        uy = ny;
+        if (settled) break;
+    }
+    cx = x + ux;
+    cy = y + uy;
+}
+
+// The star about the pixel (x, y): its sky, height and centroid. Needs 8 pixels of room either way.
+// wide: the star's light spreads over more than a few pixels (see PointStar::wide); sigma: the noise.
+void MeasureStar(const CVelImage& image, int plane, int x, int y, bool wide, double sigma, double& bg, double& height,
+                 double& cx, double& cy)
+{
+    const Sky sky = SkyAbout(image, plane, x, y, 4);
+    bg = sky.level;
+    height = image.GetRowAdr(y, plane)[x] - bg;
+    Centroid(image, plane, x, y, sky, x, y, wide, 5.0 * sigma, cx, cy);
+}
+
+// Whether the star peaking at (x, y) over the sky bg is wide: its four neighbours hold more than half
+// its peak on average (a FWHM above about 2.5 pixels).
+bool Wide(const CVelImage& image, int plane, int x, int y, double bg)
+{
+    const double peak = image.GetRowAdr(y, plane)[x] - bg;
+    const double sides = image.GetRowAdr(y, plane)[x - 1] + image.GetRowAdr(y, plane)[x + 1] +
+                         image.GetRowAdr(y - 1, plane)[x] + image.GetRowAdr(y + 1, plane)[x] - 4.0 * bg;
+    return peak > 0.0 && sides > 2.0 * peak;
+}
+
+}  // namespace starparts
+
+double NoiseOf(const CVelImage& image, int plane)
+{
+    const int w = image.GetWidth(), h = image.GetHeight();
+    if (w < 3 || h < 1) return 0.0;
+    // From second differences along the rows, which a smooth sky (a gradient, a nebula) leaves at
+    // about 0: for independent noise their standard deviation is sqrt(6) sigma.
+    std::vector<double> d;
+    const int rowStep = std::max(1, h / 128), colStep = std::max(1, (w - 2) / 512);
+    for (int y = 0; y < h; y += rowStep) {
+        const float* row = image.GetRowAdr(y, plane);
+        for (int x = 1; x + 1 < w; x += colStep)
+            d.push_back(std::fabs(static_cast<double>(row[x - 1]) - 2.0 * row[x] + row[x + 1]));
+    }
+    return starparts::Median(d) / (0.6745 * std::sqrt(6.0));
+}
+
+void CleanForMatching(const CVelImage& image, int planes, CVelImage& out, bool flatten)
+{
+    using namespace starparts;
+    const int w = image.GetWidth(), h = image.GetHeight();
+    planes = std::max(1, std::min(planes, image.GetPlanes()));
+    CVelImage fresh(-32, w, h, planes, 1.0, 0.0, 1, nullptr, nullptr);
+    out.Swap(fresh);
+    for (int pl = 0; pl < planes; ++pl) {
+        thread_local std::vector<float> kept;
+        Plane p{kept};
+        p.w = w;
+        p.h = h;
+        // (kept for the next frame: a new block's pages would be cleared first, each time)
+        if (kept.size() != static_cast<size_t>(w) * h) {
+            kept.clear();
+            kept.shrink_to_fit();
+            kept.resize(static_cast<size_t>(w) * h);
+        }
+        PoolFor(0, h, 64, [&](int y) {
+            std::copy_n(image.GetRowAdr(y, pl), w, p.v.data() + static_cast<size_t>(y) * w);
+        });
+        const double sigma = NoiseOf(image, pl);
+        LevelLines(p, sigma, false);
+        LevelLines(p, sigma, true);
+        // (again where the first pass left something: a hot pixel on a cluster goes first, the cluster
+        // then)
+        Areas areas, next;
+        for (int pass = 0; pass < 3 && RemoveDefects(p, sigma, pass ? &areas : nullptr, &next); ++pass) areas.swap(next);
+        if (flatten) Flatten(p);
+        PoolFor(0, h, 64, [&](int y) { std::copy_n(p.v.data() + static_cast<size_t>(y) * w, w, out.GetRowAdr(y, pl)); });
+    }
+}
+
+std::vector<PointStar> PointStars(const CVelImage& cleaned, int plane)
+{
+    using namespace starparts;
+    std::vector<PointStar> stars;
+    const int w = cleaned.GetWidth(), h = cleaned.GetHeight();
+    constexpr int m = 8;
+    if (w < 2 * m + 1 || h < 2 * m + 1) return stars;
+    const double sigma = NoiseOf(cleaned, plane);
+    const double least = std::max(kStarDeviations * sigma, 0.0);
+    std::vector<std::vector<PointStar>> found(static_cast<size_t>(h));
+    PoolFor(m, h - m, 16, [&](int y) {
+        const float* row = cleaned.GetRowAdr(y, plane);
+        for (int x = m; x < w - m; ++x) {
+            const float v = row[x];
+            const float low = std::min(std::min(row[x - 3], row[x + 3]),
+                                       std::min(cleaned.GetRowAdr(y - 3, plane)[x], cleaned.GetRowAdr(y + 3, plane)[x]));
+            if (!(v - low > least)) continue;
+            // the brightest within 9 x 9, the first of equals (a saturated core is one star)
+            bool top = true;
+            for (int dy = -4; dy <= 4 && top; ++dy) {
+                const float* r = cleaned.GetRowAdr(y + dy, plane);
+                for (int dx = -4; dx <= 4 && top; ++dx) {
+                    const bool before = dy < 0 || (dy == 0 && dx < 0);
+                    if (r[x + dx] > v || (before && r[x + dx] == v)) top = false;
+                }
+            }
+            if (!top) continue;
+            const bool wide = Wide(cleaned, plane, x, y, SkyAbout(cleaned, plane, x, y, 4).level);
+            double bg = 0.0, height = 0.0, cx = 0.0, cy = 0.0;
+            MeasureStar(cleaned, plane, x, y, wide, sigma, bg, height, cx, cy);
+            if (!(height > least) || height <= 0.0) continue;
+            // a point of light wider than one pixel: some of it in the pixels next to the peak
+            const double side = std::max(std::max(row[x - 1], row[x + 1]),
+                                         std::max(cleaned.GetRowAdr(y - 1, plane)[x], cleaned.GetRowAdr(y + 1, plane)[x])) -
+                                bg;
+            if (side < kDefectEdge * height) continue;
+            found[static_cast<size_t>(y)].push_back({cx, cy, height, wide});
+        }
+    });
+    for (const auto& row : found) stars.insert(stars.end(), row.begin(), row.end());
+    std::stable_sort(stars.begin(), stars.end(), [](const PointStar& a, const PointStar& b) { return a.height > b.height; });
+    if (stars.size() > kMostStars) stars.resize(kMostStars);
+    return stars;
+}
+
+StarCheck CheckStars(const std::vector<PointStar>& stars, const CVelImage& frame, int plane, double frameNoise,
+                     double x, double y, double gain)
+{
+    using namespace starparts;
+    StarCheck check;
+    const int w = frame.GetWidth(), h = frame.GetHeight();
+    constexpr int room = kStarSearch + 5;
+    struct Pair {
+        double qx, qy;  // where the offset puts the star, from the frame's centre
+        double dx, dy;  // where it lies from there
+        double height;  // the reference's
+        bool found;
+    };
+    std::vector<Pair> pairs;
+    const double scale = std::isfinite(gain) && gain > 0.0 ? gain : 1.0;
+    for (const PointStar& s : stars) {
+        if (static_cast<int>(pairs.size()) >= kStarsCompared) break;
+        const double px = s.x - x, py = s.y - y;
+        if (px < room || py < room || px > w - 1 - room || py > h - 1 - room) continue;
+        const int rx = static_cast<int>(std::lround(px)), ry = static_cast<int>(std::lround(py));
+        int bx = rx, by = ry;
+        float best = frame.GetRowAdr(ry, plane)[rx];
+        for (int dy = -kStarSearch; dy <= kStarSearch; ++dy) {
+            const float* row = frame.GetRowAdr(ry + dy, plane);
+            for (int dx = -kStarSearch; dx <= kStarSearch; ++dx)
+                if (row[rx + dx] > best) {
+                    best = row[rx + dx];
+                    bx = rx + dx;
+                    by = ry + dy;
+                }
+        }
+        double bg = 0.0, height = 0.0, cx = 0.0, cy = 0.0;
+        MeasureStar(frame, plane, bx, by, s.wide, frameNoise, bg, height, cx, cy);
+        const bool found = height * scale >= 0.25 * s.height;
+        pairs.push_back({px - w / 2.0, py - h / 2.0, cx - px, cy - py, s.height, found});
+    }
+    check.compared = static_cast<int>(pairs.size());
+    if (check.compared < kLeastStars) return check;
+    check.judged = true;
+    // A shift and a small turn about the frame's centre fitted to the stars found, each weighed by the
+    // square of its height over the noise (a faint star's centroid scatters more), those far off the fit
+    // left out and the rest fitted again.
+    const double sigma = std::max(frameNoise * scale, 1e-9);
+    std::vector<double> weight(pairs.size());
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        const double snr = std::min(pairs[i].height / sigma, 100.0);
+        weight[i] = snr * snr;
+    }
+    std::vector<bool> use(pairs.size());
+    for (size_t i = 0; i < pairs.size(); ++i) use[i] = pairs[i].found;
+    double tx = 0.0, ty = 0.0, turn = 0.0;
+    for (int round = 0; round < 4; ++round) {
+        // first the shift alone (a median, robust), then the turn and shift by least squares
+        std::vector<double> mx, my;
+        for (size_t i = 0; i < pairs.size(); ++i)
+            if (use[i]) {
+                mx.push_back(pairs[i].dx);
+                my.push_back(pairs[i].dy);
+            }
+        if (mx.empty()) break;
+        if (round == 0) {
+            tx = Median(mx);
+            ty = Median(my);
+            turn = 0.0;
+        } else {
+            // dx = tx - turn qy, dy = ty + turn qx
+            double n = 0, sdx = 0, sdy = 0, sqx = 0, sqy = 0, sq2 = 0, sturn = 0;
+            for (size_t i = 0; i < pairs.size(); ++i)
+                if (use[i]) {
+                    const Pair& p = pairs[i];
+                    const double w = weight[i];
+                    n += w;
+                    sdx += w * p.dx;
+                    sdy += w * p.dy;
+                    sqx += w * p.qx;
+                    sqy += w * p.qy;
+                    sq2 += w * (p.qx * p.qx + p.qy * p.qy);
+                    sturn += w * (p.qx * p.dy - p.qy * p.dx);
+                }
+            const double det = n * sq2 - (sqx * sqx + sqy * sqy);
+            if (mx.size() >= 3 && det > 1e-9 * n * sq2) {
+                turn = (n * sturn - (sqx * sdy - sqy * sdx)) / det;
+                tx = (sdx + turn * sqy) / n;
+                ty = (sdy - turn * sqx) / n;
+            } else if (n > 0) {
+                turn = 0.0;
+                tx = sdx / n;
+                ty = sdy / n;
+            }
+        }
+        // (from the second fit on, the stars whose centroid strays from the others' by more than three
+        // times their scatter, as a hot pixel by a star pulls it, are left out of the fit as well)
+        std::vector<double> apart;
+        for (size_t i = 0; i < pairs.size(); ++i) {
+            const Pair& p = pairs[i];
+            const double r = std::hypot(p.dx - (tx - turn * p.qy), p.dy - (ty + turn * p.qx));
+            if (p.found && r <= kStarAgrees) apart.push_back(r);
+        }
+        const double most = round == 0 ? kStarAgrees : std::min(kStarAgrees, std::max(0.1, 3.0 * 1.4826 * Median(apart)));
+        for (size_t i = 0; i < pairs.size(); ++i) {
+            const Pair& p = pairs[i];
+            use[i] = p.found && std::hypot(p.dx - (tx - turn * p.qy), p.dy - (ty + turn * p.qx)) <= most;
+        }
+    }
+    // How far the fitted shift may be off: from the scatter of the stars about the fit.
+    double sw = 0.0, sw2r2 = 0.0;
+    for (size_t i = 0; i < pairs.size(); ++i)
+        if (use[i]) {
+            const Pair& p = pairs[i];
+            const double rx = p.dx - (tx - turn * p.qy), ry = p.dy - (ty + turn * p.qx);
+            sw += weight[i];
+            sw2r2 += weight[i] * weight[i] * (rx * rx + ry * ry) / 2.0;
+        }
+    const int used = static_cast<int>(std::count(use.begin(), use.end(), true));
+    int agreeing = 0;
+    for (const Pair& p : pairs) agreeing += p.found && std::hypot(p.dx - (tx - turn * p.qy), p.dy - (ty + turn * p.qx)) <= kStarAgrees;
+    check.error = sw > 0.0 && used >= 3 ? std::sqrt(sw2r2) / sw * std::sqrt(used / (used - 2.0)) : 1.0;
+    check.agreeing = agreeing;
+    check.dx = tx;
+    check.dy = ty;
+    return check;
+}
+
+}  // namespace matching
