@@ -196,6 +196,9 @@ void CDlgExposure::ResetSubArray()
 void CDlgExposure::UpdateExposure(CCcdExposure& exposure, BOOL store)
 {
     if (store) {
+        // A wheel set up or turned since the list was filled (before the window's next status refresh): the
+        // frame is taken through the wheel as it stands, and names that filter.
+        if (WheelState() != m_strWheelShown) FillFilters();
         exposure.m_nFrameType = m_nFrameType < 0 ? CCD_FRAME_LIGHT : m_nFrameType;
         exposure.m_dExpTime = GetExposureTime();
         const int f = BinningFactor(m_nBinningIdx);

@@ -510,6 +510,10 @@ protected:
     CCcdCooling m_CcdCooling;              // cooling side-job request
     CEvent m_evCcd;                        // waits for camera-control answers
     CCcdCamera m_CcdCamera[2];             // refreshed on idle
+    unsigned m_nUserSetups[2] = {0, 0};    // counts the user's wheel and AO set-ups (CcdStoreCameraFlag, CcdSetFturret)
+    // Refreshes left in which a wheel set up by the user stands against a control that has not taken it yet
+    // (the set-up goes to the camera through the worker's queue).
+    int m_nWheelSetupUnconfirmed[2] = {0, 0};
     CCcdFturret m_FturretWork;             // filter side-job work record
     CCcdFturret m_CcdFturret[2];           // refreshed on idle
     CCcdAOTest m_AOTest;                   // AO tip-tilt request

@@ -7,6 +7,7 @@
 #include "Cat.h"
 #include "CatLock.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "CcdCtrl.h"
@@ -402,10 +403,12 @@ void CCat::CorrectCcdInfo(int index, BOOL force)
     const int main = MainFlag(index);
     int modeBefore = 0;
     CCcdCtrl* seen = nullptr;
+    unsigned setups = 0;
     {
         CCatLock lock(this);
         modeBefore = m_bCcdAutoGuideMode[1];
         seen = m_pCcdCtrl[index];
+        setups = m_nUserSetups[index];
         if (seen && !force && m_bInCatConfig) return;
         if (!seen) {
             m_CcdCoolingState[index] = CCcdCooling();
@@ -438,10 +441,27 @@ void CCat::CorrectCcdInfo(int index, BOOL force)
             if (!connected) {
                 lost = true;
             } else {
-                // The wheel and the AO unit are what the user set up (CcdStoreCameraFlag), which a refresh
-                // that began before the set-up must not take back.
-                camera.m_bFilterWheel = m_CcdCamera[index].m_bFilterWheel;
-                camera.m_bAO = m_CcdCamera[index].m_bAO;
+                // A wheel or AO unit the user set up while the control was asked (CcdStoreCameraFlag,
+                // CcdSetFturret) is not taken back by the control's answer from before it; otherwise the
+                // control's record holds.
+                if (m_nUserSetups[index] != setups) {
+                    camera.m_bFilterWheel = m_CcdCamera[index].m_bFilterWheel;
+                    camera.m_bAO = m_CcdCamera[index].m_bAO;
+                }
+                // Likewise a wheel set up (its type and filters) until the control answers with it.
+                const CCcdFturret& mine = m_CcdFturret[index];
+                const bool taken = wheel.m_nType == mine.m_nType && wheel.m_Filters.size() == mine.m_Filters.size() &&
+                                   std::equal(wheel.m_Filters.begin(), wheel.m_Filters.end(), mine.m_Filters.begin(),
+                                              [](const CFilterItem& a, const CFilterItem& b) {
+                                                  return a.m_strName == b.m_strName && a.m_strLabel == b.m_strLabel;
+                                              });
+                if (taken) m_nWheelSetupUnconfirmed[index] = 0;
+                if (m_nUserSetups[index] != setups || (!taken && m_nWheelSetupUnconfirmed[index] > 0)) {
+                    if (m_nUserSetups[index] == setups) --m_nWheelSetupUnconfirmed[index];
+                    wheel.m_nType = mine.m_nType;
+                    wheel.m_strName = mine.m_strName;
+                    wheel.m_Filters = mine.m_Filters;
+                }
                 m_CcdCamera[index] = camera;
                 m_CcdCoolingState[index] = cooling;
                 m_bCcdGuiding[index] = guiding;
@@ -574,6 +594,7 @@ int CCat::CcdStoreCameraFlag(int index, int CCcdCamera::*field, int value, int a
         CCatLock lock(this);
         if (!m_pCcdCtrl[index]) return 0;
         m_CcdCamera[index].*field = value;
+        ++m_nUserSetups[index];
         record = m_CcdCamera[index];
     }
     return CcdCallCtrl(index, [&](CCcdCtrl* c) { return c->Camera(action, &record, MainFlag(index)); });

@@ -228,10 +228,25 @@ void CCat::CcdInitFTurret(int filter, int index)
     m_nSideJob = CAT_SIDE_FILTER;
 }
 
+namespace {
+// How many refreshes a wheel set-up waits for the control to take it (about a second each) before the
+// control's own record stands again (a wheel that could not be set up).
+constexpr int kWheelSetupRefreshes = 30;
+}  // namespace
+
 int CCat::CcdSetFturret(CCcdFturret* wheel, int index)
 {
     if (!wheel || !IsCameraIndex(index)) return 0;
     CCatLock lock(this);
+    // What the user set up is the wheel from now on, for the frames' cards and for the set-up saved at once,
+    // not only after the worker has handed it to the camera and the next refresh has read it back.
+    if (m_pCcdCtrl[index]) {
+        m_CcdFturret[index].m_nType = wheel->m_nType;
+        m_CcdFturret[index].m_strName = wheel->m_strName;
+        m_CcdFturret[index].m_Filters = wheel->m_Filters;
+        ++m_nUserSetups[index];
+        m_nWheelSetupUnconfirmed[index] = kWheelSetupRefreshes;
+    }
     if (m_nSideJob == CAT_SIDE_NONE && m_pCcdCtrl[index]) {
         m_FturretWork = *wheel;
         m_nFturretAction = FTURRET_STORE;
