@@ -29,10 +29,10 @@ constexpr int kDefectSide = 5;
 // How far about a defect's peak its upper half is followed, and its surroundings' ring.
 constexpr int kDefectReach = 4;
 constexpr int kDefectRing = 5;
-// A column or row whose level stands off its neighbours' by more than this many deviations is corrected.
-constexpr double kLineDeviations = 1.0;
 // Rows (columns) sampled for a column's (row's) level, at most.
 constexpr int kLineSamples = 256;
+// A column or row whose level stands off its neighbours' by more than this many deviations is corrected.
+constexpr double kLineDeviations = 1.0;
 // A star for the check peaks at least this many noise deviations above its sky.
 constexpr double kStarDeviations = 6.0;
 constexpr size_t kMostStars = 100;
@@ -272,17 +272,20 @@ bool RemoveDefects(Plane& p, double sigma, const Areas* within, Areas* found)
             }
             for (int x = 0; x < 3; ++x) visit(x);
             // the quick test for the whole row first, in a loop the compiler runs in vector registers
-            thread_local std::vector<unsigned char> standing;
+            thread_local std::vector<int> standing;
             standing.resize(static_cast<size_t>(p.w));
+            int* stand = standing.data();
             const float* up2 = row - 2 * p.w;
             const float* down2 = row + 2 * p.w;
             const float bar = static_cast<float>(least);
+#pragma omp simd
             for (int x = 3; x < p.w - 3; ++x) {
-                const float low = std::min(std::min(row[x - 2], row[x + 2]), std::min(up2[x], down2[x]));
-                standing[static_cast<size_t>(x)] = row[x] - low > bar;
+                const float a = row[x - 2] < row[x + 2] ? row[x - 2] : row[x + 2];
+                const float b = up2[x] < down2[x] ? up2[x] : down2[x];
+                stand[x] = row[x] - (a < b ? a : b) > bar;
             }
             for (int x = 3; x < p.w - 3; ++x)
-                if (standing[static_cast<size_t>(x)]) visit(x);
+                if (stand[x]) visit(x);
             for (int x = std::max(p.w - 3, 3); x < p.w; ++x) visit(x);
             return;
         }
@@ -315,37 +318,50 @@ bool RemoveDefects(Plane& p, double sigma, const Areas* within, Areas* found)
 }
 
 // The sky's smooth light taken out (a gradient, the amplifier's glow, which the frames share at the same
-// chip places), the picture's level kept: the median of each block of kBlock x kBlock pixels, blended
-// bilinearly between the blocks' centres, less the blocks' median.
+// chip places), the picture's level kept: each block of kBlock x kBlock pixels has the median of the
+// means of runs of kGroupRun pixels along every other row as its level, the levels are blended bilinearly
+// between the blocks' centres, and the blocks' median is kept. The result goes to the rows of plane pl of
+// out.
 constexpr int kBlock = 32;
+constexpr int kGroupRun = 8;
 
-void Flatten(Plane& p)
+void Flatten(const Plane& p, CVelImage& out, int pl)
 {
     const int bx = std::max(1, (p.w + kBlock - 1) / kBlock), by = std::max(1, (p.h + kBlock - 1) / kBlock);
-    if (bx < 2 && by < 2) return;
+    if (bx < 2 && by < 2) {
+        PoolFor(0, p.h, 64, [&](int y) { std::copy_n(p.v.data() + static_cast<size_t>(y) * p.w, p.w, out.GetRowAdr(y, pl)); });
+        return;
+    }
     std::vector<double> level(static_cast<size_t>(bx) * by);
-    PoolFor(0, bx * by, 4, [&](int b) {
+    PoolFor(0, bx * by, 16, [&](int b) {
         const int x0 = (b % bx) * kBlock, y0 = (b / bx) * kBlock;
         const int x1 = std::min(x0 + kBlock, p.w), y1 = std::min(y0 + kBlock, p.h);
-        thread_local std::vector<float> v;
-        v.clear();
-        for (int y = y0; y < y1; y += 2)
-            for (int x = x0 + (y / 2) % 2; x < x1; x += 2) v.push_back(p.At(x, y));
-        if (v.empty()) return;
-        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-        level[static_cast<size_t>(b)] = v[v.size() / 2];
+        float means[kBlock];
+        int n = 0;
+        for (int y = y0, k = 0; y < y1; y += 2, ++k) {
+            const float* row = p.v.data() + static_cast<size_t>(y) * p.w;
+            // (the runs staggered from one row to the next)
+            for (int xs = x0 + (k % 2) * kGroupRun; xs < x1; xs += 2 * kGroupRun) {
+                const int xe = std::min(xs + kGroupRun, x1);
+                float sum = 0.0f;
+                for (int x = xs; x < xe; ++x) sum += row[x];
+                means[n++] = sum / static_cast<float>(xe - xs);
+            }
+        }
+        if (n == 0) return;
+        std::nth_element(means, means + n / 2, means + n);
+        level[static_cast<size_t>(b)] = means[n / 2];
     });
     std::vector<double> all(level);
     const double keep = Median(all);
-    // block b's centre at ((b + 0.5) kBlock - 0.5), the last block's at the middle of what it holds
-    const auto centre = [](int b, int blocks, int size) {
+    // block b's centre at the middle of what it holds
+    const auto centre = [](int b, int size) {
         const int lo = b * kBlock, hi = std::min(lo + kBlock, size);
-        (void)blocks;
         return (lo + hi - 1) / 2.0;
     };
     std::vector<double> cx(static_cast<size_t>(bx)), cy(static_cast<size_t>(by));
-    for (int i = 0; i < bx; ++i) cx[static_cast<size_t>(i)] = centre(i, bx, p.w);
-    for (int j = 0; j < by; ++j) cy[static_cast<size_t>(j)] = centre(j, by, p.h);
+    for (int i = 0; i < bx; ++i) cx[static_cast<size_t>(i)] = centre(i, p.w);
+    for (int j = 0; j < by; ++j) cy[static_cast<size_t>(j)] = centre(j, p.h);
     // where a pixel lies between the centres: the lower block and the weight of the upper one
     const auto between = [](const std::vector<double>& c, double v, int& lo, double& t) {
         const int n = static_cast<int>(c.size());
@@ -364,9 +380,14 @@ void Flatten(Plane& p)
         while (lo < n - 2 && c[static_cast<size_t>(lo + 1)] <= v) ++lo;
         t = (v - c[static_cast<size_t>(lo)]) / (c[static_cast<size_t>(lo + 1)] - c[static_cast<size_t>(lo)]);
     };
-    std::vector<int> xl(static_cast<size_t>(p.w));
-    std::vector<double> xt(static_cast<size_t>(p.w));
-    for (int x = 0; x < p.w; ++x) between(cx, x, xl[static_cast<size_t>(x)], xt[static_cast<size_t>(x)]);
+    std::vector<int> xl(static_cast<size_t>(p.w)), xh(static_cast<size_t>(p.w));
+    std::vector<float> xt(static_cast<size_t>(p.w));
+    for (int x = 0; x < p.w; ++x) {
+        double t = 0.0;
+        between(cx, x, xl[static_cast<size_t>(x)], t);
+        xh[static_cast<size_t>(x)] = std::min(xl[static_cast<size_t>(x)] + 1, bx - 1);
+        xt[static_cast<size_t>(x)] = static_cast<float>(t);
+    }
     PoolFor(0, p.h, 16, [&](int y) {
         int yl = 0;
         double yt = 0.0;
@@ -374,12 +395,16 @@ void Flatten(Plane& p)
         const int yh = std::min(yl + 1, by - 1);
         const double* top = level.data() + static_cast<size_t>(yl) * bx;
         const double* bottom = level.data() + static_cast<size_t>(yh) * bx;
-        float* row = p.v.data() + static_cast<size_t>(y) * p.w;
+        // the row's level at each block's centre column, less what is kept
+        thread_local std::vector<float> across;
+        across.resize(static_cast<size_t>(bx));
+        for (int b = 0; b < bx; ++b) across[static_cast<size_t>(b)] = static_cast<float>(top[b] + yt * (bottom[b] - top[b]) - keep);
+        const float* row = p.v.data() + static_cast<size_t>(y) * p.w;
+        float* to = out.GetRowAdr(y, pl);
         for (int x = 0; x < p.w; ++x) {
-            const int l = xl[static_cast<size_t>(x)], h = std::min(l + 1, bx - 1);
-            const double t = xt[static_cast<size_t>(x)];
-            const double a = top[l] + t * (top[h] - top[l]), b = bottom[l] + t * (bottom[h] - bottom[l]);
-            row[x] -= static_cast<float>(a + yt * (b - a) - keep);
+            const float a = across[static_cast<size_t>(xl[static_cast<size_t>(x)])];
+            const float b = across[static_cast<size_t>(xh[static_cast<size_t>(x)])];
+            to[x] = row[x] - (a + xt[static_cast<size_t>(x)] * (b - a));
         }
     });
 }
@@ -529,8 +554,10 @@ void CleanForMatching(const CVelImage& image, int planes, CVelImage& out, bool f
         // then)
         Areas areas, next;
         for (int pass = 0; pass < 3 && RemoveDefects(p, sigma, pass ? &areas : nullptr, &next); ++pass) areas.swap(next);
-        if (flatten) Flatten(p);
-        PoolFor(0, h, 64, [&](int y) { std::copy_n(p.v.data() + static_cast<size_t>(y) * w, w, out.GetRowAdr(y, pl)); });
+        if (flatten)
+            Flatten(p, out, pl);
+        else
+            PoolFor(0, h, 64, [&](int y) { std::copy_n(p.v.data() + static_cast<size_t>(y) * w, w, out.GetRowAdr(y, pl)); });
     }
 }
 
