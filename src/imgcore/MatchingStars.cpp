@@ -72,6 +72,39 @@ double RingMedian(const float* plane, int width, int x, int y, int r)
     return *middle;
 }
 
+// The sample of rank n / 2 of s (the one std::nth_element puts there), s reordered. Most samples are
+// told apart from it by two bounds taken from a few of them, in one pass without branches; only those
+// between the bounds are ordered.
+float MiddleOf(float* s, int n)
+{
+    constexpr int kPicked = 32;
+    if (n < 4 * kPicked) {
+        std::nth_element(s, s + n / 2, s + n);
+        return s[n / 2];
+    }
+    float picked[kPicked];
+    for (int i = 0; i < kPicked; ++i) picked[i] = s[static_cast<size_t>(i) * n / kPicked];
+    std::sort(picked, picked + kPicked);
+    const float lo = picked[kPicked / 2 - 5], hi = picked[kPicked / 2 + 4];
+    thread_local std::vector<float> between;
+    between.resize(static_cast<size_t>(n));
+    float* b = between.data();
+    int below = 0, m = 0;
+    for (int i = 0; i < n; ++i) {
+        const float v = s[i];
+        b[m] = v;
+        m += (v >= lo) & (v <= hi);
+        below += v < lo;
+    }
+    const int k = n / 2 - below;
+    if (k < 0 || k >= m) {
+        std::nth_element(s, s + n / 2, s + n);
+        return s[n / 2];
+    }
+    std::nth_element(b, b + k, b + m);
+    return b[k];
+}
+
 // One plane's samples, contiguous, row after row (in memory the thread keeps from one picture to the next).
 struct Plane {
     std::vector<float>& v;
@@ -109,8 +142,7 @@ void LevelLines(Plane& p, double sigma, bool rows)
         } else {
             s = gathered.data() + static_cast<size_t>(l) * samples;  // (its own: taken apart in place)
         }
-        std::nth_element(s, s + samples / 2, s + samples);
-        level[static_cast<size_t>(l)] = s[samples / 2];
+        level[static_cast<size_t>(l)] = MiddleOf(s, samples);
     });
     const double tolerance = std::max(kLineDeviations * sigma, 0.0);
     std::vector<double> shift(static_cast<size_t>(lines), 0.0);
