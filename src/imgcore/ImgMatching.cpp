@@ -513,6 +513,16 @@ int CImgMatching::Match(const CMatchingReference& reference, const CVelImage* te
         bestX = wx;
         bestY = wy;
         if (subpixel) RefineFraction(ref, frame, gains, bestX, bestY, progress);
+        // The few point stars the picture holds, where two or more of them lie together elsewhere than
+        // where the offset puts them, tell that the search followed the light the frames share at the
+        // same chip places (an amplifier's glow over a nebula): the frame is left out. (One star alone,
+        // or stars that do not agree among themselves, may be a nebula's slope or a star cut by the
+        // frame's edge: the search stands.)
+        const matching::StarCheck few =
+            matching::CheckStars(store.stars, frame, starPlane, frameNoise, bestX, bestY, starGain, 1);
+        if (few.judged && few.compared >= 2 && few.agreeing == few.compared &&
+            std::hypot(few.dx, few.dy) > matching::kFewStarsNear)
+            return fail();
     } else {
         // (where the stars will place the frame, the refinement's tenths would go unused)
         const bool starsPlace = check.compared >= matching::kStarsFitted && check.error <= matching::kStarsPlacing &&

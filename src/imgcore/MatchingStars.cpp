@@ -639,7 +639,7 @@ std::vector<PointStar> PointStars(const CVelImage& cleaned, int plane)
 }
 
 StarCheck CheckStars(const std::vector<PointStar>& stars, const CVelImage& frame, int plane, double frameNoise,
-                     double x, double y, double gain)
+                     double x, double y, double gain, int least)
 {
     using namespace starparts;
     StarCheck check;
@@ -675,7 +675,7 @@ StarCheck CheckStars(const std::vector<PointStar>& stars, const CVelImage& frame
         pairs.push_back({px - w / 2.0, py - h / 2.0, cx - px, cy - py, s.height, found});
     }
     check.compared = static_cast<int>(pairs.size());
-    if (check.compared < kLeastStars) return check;
+    if (check.compared < std::max(least, 1)) return check;
     check.judged = true;
     // A shift and a small turn about the frame's centre fitted to the stars found, each weighed by the
     // square of its height over the noise (a faint star's centroid scatters more), those far off the fit

@@ -57,6 +57,9 @@ constexpr double kStarsScatterMost = 0.15;
 constexpr double kStarsPlacing = 0.05;
 constexpr double kStarsSettled = 0.02;
 constexpr double kStarsPlaced = 0.1;
+// A picture with fewer stars than kLeastStars is placed by the search alone, but not where the few it
+// holds, agreeing among themselves, lie further than kFewStarsNear pixels from its offset.
+constexpr double kFewStarsNear = 0.5;
 
 struct StarCheck {
     bool judged = false;   // enough of the reference's stars lie within the frame at the offset
@@ -68,8 +71,8 @@ struct StarCheck {
 
 // The reference's stars (of a cleaned reference) looked for in the cleaned frame's plane (whose noise,
 // NoiseOf, is frameNoise) with the frame's top-left pixel at (x, y) of the reference; gain scales the
-// frame to the reference.
+// frame to the reference. Judged when at least least stars lie within the frame.
 StarCheck CheckStars(const std::vector<PointStar>& stars, const CVelImage& frame, int plane, double frameNoise,
-                     double x, double y, double gain);
+                     double x, double y, double gain, int least = kLeastStars);
 
 }  // namespace matching

@@ -161,8 +161,7 @@ inline Night Make(int index)
 // place them: dense hot pixels by many of the stars bias the stars' own centroids beyond what their
 // scatter shows (#168), and hot pixels of 18,000 ADU with cosmic-ray hits about undersampled stars draw the
 // search past every dip the stars confirm (#185). They are held to the rule that matters most: never
-// misplaced. (bench_stack counts the whole table's: beyond the slice, five more such nights are left out
-// and one extended object with three stars over hot pixels and glow, #288, is misplaced.)
+// misplaced. (bench_stack counts the whole table's: beyond the slice, five more such nights are left out.)
 inline bool IsKnownHard(int index) { return index == 168 || index == 185; }
 
 enum class Verdict { kKept, kMisplaced, kLeftOutWithinReach };
