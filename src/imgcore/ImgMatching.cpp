@@ -449,7 +449,10 @@ int CImgMatching::Match(const CMatchingReference& reference, const CVelImage* te
     const CVelImage& ref = store.image;  // the reference's cleaned copy
     // The frame's own cleaned copy: what no star makes never draws the frame anywhere.
     CVelImage frame;
-    matching::CleanForMatching(*templ, kPlanesMost, frame, store.stars.size() >= matching::kStarField);
+    // (a frame of the reference's size comes from the same chip: its defects lie where the reference's do)
+    const bool sameChip = templ->GetWidth() == picture.GetWidth() && templ->GetHeight() == picture.GetHeight();
+    matching::CleanForMatching(*templ, kPlanesMost, frame, store.stars.size() >= matching::kStarField,
+                               sameChip ? &store.defects : nullptr);
     // The reach is half the gap either way; the square searched goes one offset beyond it, so that a
     // frame anywhere within the reach has its best inside and one beyond it has its best on the edge.
     const int half = std::max(maxGap, 0) / 2;

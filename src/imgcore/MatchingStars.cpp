@@ -265,7 +265,7 @@ bool Defect(const Plane& p, int x, int y, double sigma, Fill& fill)
 // surroundings reach, for the next pass.
 using Areas = std::vector<std::vector<std::pair<int, int>>>;
 
-bool RemoveDefects(Plane& p, double sigma, const Areas* within, Areas* found)
+bool RemoveDefects(Plane& p, double sigma, const Areas* within, Areas* found, std::vector<DefectBox>* boxes)
 {
     if (p.w < 3 || p.h < 3) return false;
     const double least = kDefectDeviations * sigma;
@@ -330,6 +330,7 @@ bool RemoveDefects(Plane& p, double sigma, const Areas* within, Areas* found)
     for (const auto& row : fills)
         for (const Fill& f : row) {
             any = true;
+            if (boxes) boxes->push_back({f.x0, f.y0, f.x1, f.y1});
             for (int y = std::max(f.y0, 0); y <= std::min(f.y1, p.h - 1); ++y)
                 for (int x = std::max(f.x0, 0); x <= std::min(f.x1, p.w - 1); ++x) p.At(x, y) = f.value;
             if (found)
@@ -347,6 +348,28 @@ bool RemoveDefects(Plane& p, double sigma, const Areas* within, Areas* found)
             ranges.swap(merged);
         }
     return any;
+}
+
+// The defects another picture of the same chip showed (boxes of a defect and the ring about it), taken
+// out at the same places: each box's inside replaced by the median of its ring here. A defect beside a
+// star keeps the star's light about it, which hides it from RemoveDefects; in the other picture the
+// star lay elsewhere and the defect stood on the sky.
+void RemoveKnownDefects(Plane& p, const std::vector<DefectBox>& boxes)
+{
+    for (const DefectBox& b : boxes) {
+        const int x0 = std::max(b.x0, 0), y0 = std::max(b.y0, 0), x1 = std::min(b.x1, p.w - 1), y1 = std::min(b.y1, p.h - 1);
+        std::array<float, 96> ring{};
+        int n = 0;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                if ((x == b.x0 || x == b.x1 || y == b.y0 || y == b.y1) && n < static_cast<int>(ring.size()))
+                    ring[static_cast<size_t>(n++)] = p.At(x, y);
+        if (n == 0) continue;
+        std::nth_element(ring.begin(), ring.begin() + n / 2, ring.begin() + n);
+        const float value = ring[static_cast<size_t>(n / 2)];
+        for (int y = std::max(b.y0 + 1, 0); y <= std::min(b.y1 - 1, p.h - 1); ++y)
+            for (int x = std::max(b.x0 + 1, 0); x <= std::min(b.x1 - 1, p.w - 1); ++x) p.At(x, y) = value;
+    }
 }
 
 // The sky's smooth light taken out (a gradient, the amplifier's glow, which the frames share at the same
@@ -558,7 +581,8 @@ double NoiseOf(const CVelImage& image, int plane)
     return starparts::Median(d) / (0.6745 * std::sqrt(6.0));
 }
 
-void CleanForMatching(const CVelImage& image, int planes, CVelImage& out, bool flatten)
+void CleanForMatching(const CVelImage& image, int planes, CVelImage& out, bool flatten, const DefectBoxes* known,
+                      DefectBoxes* found)
 {
     using namespace starparts;
     const int w = image.GetWidth(), h = image.GetHeight();
@@ -582,10 +606,18 @@ void CleanForMatching(const CVelImage& image, int planes, CVelImage& out, bool f
         const double sigma = NoiseOf(image, pl);
         LevelLines(p, sigma, false);
         LevelLines(p, sigma, true);
+        if (known && pl < static_cast<int>(known->size())) RemoveKnownDefects(p, (*known)[static_cast<size_t>(pl)]);
+        std::vector<DefectBox>* boxes = nullptr;
+        if (found) {
+            found->resize(static_cast<size_t>(planes));
+            boxes = &(*found)[static_cast<size_t>(pl)];
+            boxes->clear();
+        }
         // (again where the first pass left something: a hot pixel on a cluster goes first, the cluster
         // then)
         Areas areas, next;
-        for (int pass = 0; pass < 3 && RemoveDefects(p, sigma, pass ? &areas : nullptr, &next); ++pass) areas.swap(next);
+        for (int pass = 0; pass < 3 && RemoveDefects(p, sigma, pass ? &areas : nullptr, &next, boxes); ++pass)
+            areas.swap(next);
         if (flatten)
             Flatten(p, out, pl);
         else

@@ -24,7 +24,15 @@ double NoiseOf(const CVelImage& image, int plane);
 // described above replaced by their surroundings' level; flatten: the sky's smooth light (a gradient, the
 // amplifier's glow the frames share at the same chip places) taken out too, its level kept, for pictures
 // whose stars are what places them.
-void CleanForMatching(const CVelImage& image, int planes, CVelImage& out, bool flatten);
+//
+// known: the defects a picture of the same chip showed (found by its cleaning), taken out at the same
+// places first; found receives this picture's, each plane's.
+struct DefectBox {
+    int x0, y0, x1, y1;  // the defect and the ring of pixels about it (inclusive; may reach past the picture)
+};
+using DefectBoxes = std::vector<std::vector<DefectBox>>;
+void CleanForMatching(const CVelImage& image, int planes, CVelImage& out, bool flatten,
+                      const DefectBoxes* known = nullptr, DefectBoxes* found = nullptr);
 
 
 struct PointStar {
