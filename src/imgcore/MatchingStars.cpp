@@ -571,13 +571,15 @@ double NoiseOf(const CVelImage& image, int plane)
     if (w < 3 || h < 1) return 0.0;
     // From second differences along the rows, which a smooth sky (a gradient, a nebula) leaves at
     // about 0: for independent noise their standard deviation is sqrt(6) sigma.
-    std::vector<double> d;
     const int rowStep = std::max(1, h / 128), colStep = std::max(1, (w - 2) / 512);
-    for (int y = 0; y < h; y += rowStep) {
-        const float* row = image.GetRowAdr(y, plane);
-        for (int x = 1; x + 1 < w; x += colStep)
-            d.push_back(std::fabs(static_cast<double>(row[x - 1]) - 2.0 * row[x] + row[x + 1]));
-    }
+    const int rows = (h + rowStep - 1) / rowStep, perRow = (w - 2 + colStep - 1) / colStep;
+    std::vector<double> d(static_cast<size_t>(rows) * perRow);
+    PoolFor(0, rows, 8, [&](int r) {
+        const float* row = image.GetRowAdr(r * rowStep, plane);
+        double* to = d.data() + static_cast<size_t>(r) * perRow;
+        for (int i = 0, x = 1; i < perRow; ++i, x += colStep)
+            to[i] = std::fabs(static_cast<double>(row[x - 1]) - 2.0 * row[x] + row[x + 1]);
+    });
     return starparts::Median(d) / (0.6745 * std::sqrt(6.0));
 }
 
