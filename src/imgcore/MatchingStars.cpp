@@ -75,23 +75,25 @@ double RingMedian(const float* plane, int width, int x, int y, int r)
 // The sample of rank n / 2 of s (the one std::nth_element puts there), s reordered. Most samples are
 // told apart from it by two bounds taken from a few of them, in one pass without branches; only those
 // between the bounds are ordered.
-float MiddleOf(float* s, int n)
+template <typename T>
+T MiddleOf(T* s, int n)
 {
-    constexpr int kPicked = 32;
-    if (n < 4 * kPicked) {
+    // (a few picked of a few hundred samples; more of many, the bounds as near as their scatter allows)
+    const int picked = n >= 16384 ? 512 : 32, reach = n >= 16384 ? 48 : 5;
+    if (n < 4 * picked) {
         std::nth_element(s, s + n / 2, s + n);
         return s[n / 2];
     }
-    float picked[kPicked];
-    for (int i = 0; i < kPicked; ++i) picked[i] = s[static_cast<size_t>(i) * n / kPicked];
-    std::sort(picked, picked + kPicked);
-    const float lo = picked[kPicked / 2 - 5], hi = picked[kPicked / 2 + 4];
-    thread_local std::vector<float> between;
+    thread_local std::vector<T> pick, between;
+    pick.resize(static_cast<size_t>(picked));
+    for (int i = 0; i < picked; ++i) pick[static_cast<size_t>(i)] = s[static_cast<size_t>(i) * n / picked];
+    std::sort(pick.begin(), pick.end());
+    const T lo = pick[static_cast<size_t>(picked / 2 - reach)], hi = pick[static_cast<size_t>(picked / 2 + reach - 1)];
     between.resize(static_cast<size_t>(n));
-    float* b = between.data();
+    T* b = between.data();
     int below = 0, m = 0;
     for (int i = 0; i < n; ++i) {
-        const float v = s[i];
+        const T v = s[i];
         b[m] = v;
         m += (v >= lo) & (v <= hi);
         below += v < lo;
@@ -580,7 +582,8 @@ double NoiseOf(const CVelImage& image, int plane)
         for (int i = 0, x = 1; i < perRow; ++i, x += colStep)
             to[i] = std::fabs(static_cast<double>(row[x - 1]) - 2.0 * row[x] + row[x + 1]);
     });
-    return starparts::Median(d) / (0.6745 * std::sqrt(6.0));
+    if (d.empty()) return 0.0;
+    return starparts::MiddleOf(d.data(), static_cast<int>(d.size())) / (0.6745 * std::sqrt(6.0));
 }
 
 void CleanForMatching(const CVelImage& image, int planes, CVelImage& out, bool flatten, const DefectBoxes* known,
