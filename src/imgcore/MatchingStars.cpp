@@ -125,27 +125,29 @@ void LevelLines(Plane& p, double sigma, bool rows)
     const int step = std::max(1, length / kLineSamples);
     const int samples = (length + step - 1) / step;
     std::vector<double> level(static_cast<size_t>(lines));
-    // (a column's samples gathered row by row first: the picture is read along its rows)
-    std::vector<float> gathered;
-    if (!rows) {
-        gathered.resize(static_cast<size_t>(lines) * samples);
-        PoolFor(0, samples, 8, [&](int i) {
-            const float* row = p.v.data() + static_cast<size_t>(i) * step * p.w;
-            for (int l = 0; l < lines; ++l) gathered[static_cast<size_t>(l) * samples + i] = row[l];
-        });
-    }
-    PoolFor(0, lines, 64, [&](int l) {
-        thread_local std::vector<float> own;
-        float* s = nullptr;
-        if (rows) {
+    if (rows) {
+        PoolFor(0, lines, 64, [&](int l) {
+            thread_local std::vector<float> own;
             own.resize(static_cast<size_t>(samples));
             for (int i = 0; i < samples; ++i) own[static_cast<size_t>(i)] = p.At(i * step, l);
-            s = own.data();
-        } else {
-            s = gathered.data() + static_cast<size_t>(l) * samples;  // (its own: taken apart in place)
-        }
-        level[static_cast<size_t>(l)] = MiddleOf(s, samples);
-    });
+            level[static_cast<size_t>(l)] = MiddleOf(own.data(), samples);
+        });
+    } else {
+        // (a band of columns' samples gathered along the sampled rows, the picture being read along its
+        // rows, then each column's level)
+        constexpr int kBand = 64;
+        PoolFor(0, (lines + kBand - 1) / kBand, 1, [&](int band) {
+            const int l0 = band * kBand, l1 = std::min(lines, l0 + kBand);
+            thread_local std::vector<float> gathered;
+            gathered.resize(static_cast<size_t>(kBand) * samples);
+            for (int i = 0; i < samples; ++i) {
+                const float* row = p.v.data() + static_cast<size_t>(i) * step * p.w;
+                for (int l = l0; l < l1; ++l) gathered[static_cast<size_t>(l - l0) * samples + i] = row[l];
+            }
+            for (int l = l0; l < l1; ++l)
+                level[static_cast<size_t>(l)] = MiddleOf(gathered.data() + static_cast<size_t>(l - l0) * samples, samples);
+        });
+    }
     const double tolerance = std::max(kLineDeviations * sigma, 0.0);
     std::vector<double> shift(static_cast<size_t>(lines), 0.0);
     bool any = false;
