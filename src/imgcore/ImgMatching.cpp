@@ -449,7 +449,10 @@ int CImgMatching::Match(const CMatchingReference& reference, const CVelImage* te
     const CVelImage& ref = store.image;  // the reference's cleaned copy
     // The frame's own cleaned copy: what no star makes never draws the frame anywhere.
     CVelImage frame;
-    matching::CleanForMatching(*templ, kPlanesMost, frame, store.stars.size() >= matching::kStarField);
+    // (a frame of the reference's size comes from the same chip: its defects lie where the reference's do)
+    const bool sameChip = templ->GetWidth() == picture.GetWidth() && templ->GetHeight() == picture.GetHeight();
+    matching::CleanForMatching(*templ, kPlanesMost, frame, store.stars.size() >= matching::kStarField,
+                               sameChip ? &store.defects : nullptr);
     // The reach is half the gap either way; the square searched goes one offset beyond it, so that a
     // frame anywhere within the reach has its best inside and one beyond it has its best on the edge.
     const int half = std::max(maxGap, 0) / 2;
@@ -513,6 +516,16 @@ int CImgMatching::Match(const CMatchingReference& reference, const CVelImage* te
         bestX = wx;
         bestY = wy;
         if (subpixel) RefineFraction(ref, frame, gains, bestX, bestY, progress);
+        // The few point stars the picture holds, where two or more of them lie together elsewhere than
+        // where the offset puts them, tell that the search followed the light the frames share at the
+        // same chip places (an amplifier's glow over a nebula): the frame is left out. (One star alone,
+        // or stars that do not agree among themselves, may be a nebula's slope or a star cut by the
+        // frame's edge: the search stands.)
+        const matching::StarCheck few =
+            matching::CheckStars(store.stars, frame, starPlane, frameNoise, bestX, bestY, starGain, 1);
+        if (few.judged && few.compared >= 2 && few.agreeing == few.compared &&
+            std::hypot(few.dx, few.dy) > matching::kFewStarsNear)
+            return fail();
     } else {
         // (where the stars will place the frame, the refinement's tenths would go unused)
         const bool starsPlace = check.compared >= matching::kStarsFitted && check.error <= matching::kStarsPlacing &&

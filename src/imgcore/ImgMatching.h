@@ -56,13 +56,15 @@ public:
     // x, y: the guess in, the best offset out. maxGap is the side of the searched square in pixels: it
     // reaches maxGap / 2 (whole pixels) either way, and the search looks one offset further.
     // The search compares cleaned copies of both pictures (MatchingStars.h: hot pixels, their clusters,
-    // cosmic-ray hits, bad columns and rows taken out; for a star field the sky's smooth light too); the
-    // pictures themselves stay as they are. Where the reference's point stars lie within the frame, they
+    // cosmic-ray hits, bad columns and rows taken out; for a star field the sky's smooth light too; a
+    // frame of the reference's size also where the reference showed its defects); the pictures
+    // themselves stay as they are. Where the reference's point stars lie within the frame, they
     // judge the offset: most of them must lie within a pixel or two of where it puts them (else the
     // square's next dips are tried for them); where they are many and close the frame is placed where
     // they lie, elsewhere the refined offset stands when they agree with it within their scatter, and a
     // frame in the ring beyond the reach is placed only at its stars' own place. Without such stars (the
-    // Moon, a nebula, a plain cut of the reference) the least value places the frame:
+    // Moon, a nebula, a plain cut of the reference) the least value places the frame, unless two or more
+    // of the few stars there are agree on another place:
     // 1 when an offset overlapping this image was found within the reach, else 0 with x and y unchanged:
     // no offset overlaps, or the stars do not lie there, or (without stars) the best lies beyond the reach
     // (on the square's edge), or the best of a square of at least 5 x 5 offsets dips below the square's

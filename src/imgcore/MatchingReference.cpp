@@ -20,7 +20,7 @@ ReferenceStore::ReferenceStore(const CVelImage& picture, bool clean)
       image(m_pCleaned ? *m_pCleaned : picture)
 {
     if (!m_pCleaned) return;
-    CleanForMatching(picture, kPlanesMost, *m_pCleaned, false);
+    CleanForMatching(picture, kPlanesMost, *m_pCleaned, false, nullptr, &defects);
     // (stars in the green plane of a colour picture: the one most cameras see best in)
     starPlane = image.GetPlanes() >= 3 ? 1 : 0;
     stars = PointStars(image, starPlane);

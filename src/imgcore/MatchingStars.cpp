@@ -29,10 +29,10 @@ constexpr int kDefectSide = 5;
 // How far about a defect's peak its upper half is followed, and its surroundings' ring.
 constexpr int kDefectReach = 4;
 constexpr int kDefectRing = 5;
-// A column or row whose level stands off its neighbours' by more than this many deviations is corrected.
-constexpr double kLineDeviations = 1.0;
 // Rows (columns) sampled for a column's (row's) level, at most.
 constexpr int kLineSamples = 256;
+// A column or row whose level stands off its neighbours' by more than this many deviations is corrected.
+constexpr double kLineDeviations = 1.0;
 // A star for the check peaks at least this many noise deviations above its sky.
 constexpr double kStarDeviations = 6.0;
 constexpr size_t kMostStars = 100;
@@ -72,6 +72,41 @@ double RingMedian(const float* plane, int width, int x, int y, int r)
     return *middle;
 }
 
+// The sample of rank n / 2 of s (the one std::nth_element puts there), s reordered. Most samples are
+// told apart from it by two bounds taken from a few of them, in one pass without branches; only those
+// between the bounds are ordered.
+template <typename T>
+T MiddleOf(T* s, int n)
+{
+    // (a few picked of a few hundred samples; more of many, the bounds as near as their scatter allows)
+    const int picked = n >= 16384 ? 512 : 32, reach = n >= 16384 ? 48 : 5;
+    if (n < 4 * picked) {
+        std::nth_element(s, s + n / 2, s + n);
+        return s[n / 2];
+    }
+    thread_local std::vector<T> pick, between;
+    pick.resize(static_cast<size_t>(picked));
+    for (int i = 0; i < picked; ++i) pick[static_cast<size_t>(i)] = s[static_cast<size_t>(i) * n / picked];
+    std::sort(pick.begin(), pick.end());
+    const T lo = pick[static_cast<size_t>(picked / 2 - reach)], hi = pick[static_cast<size_t>(picked / 2 + reach - 1)];
+    between.resize(static_cast<size_t>(n));
+    T* b = between.data();
+    int below = 0, m = 0;
+    for (int i = 0; i < n; ++i) {
+        const T v = s[i];
+        b[m] = v;
+        m += (v >= lo) & (v <= hi);
+        below += v < lo;
+    }
+    const int k = n / 2 - below;
+    if (k < 0 || k >= m) {
+        std::nth_element(s, s + n / 2, s + n);
+        return s[n / 2];
+    }
+    std::nth_element(b, b + k, b + m);
+    return b[k];
+}
+
 // One plane's samples, contiguous, row after row (in memory the thread keeps from one picture to the next).
 struct Plane {
     std::vector<float>& v;
@@ -90,28 +125,29 @@ void LevelLines(Plane& p, double sigma, bool rows)
     const int step = std::max(1, length / kLineSamples);
     const int samples = (length + step - 1) / step;
     std::vector<double> level(static_cast<size_t>(lines));
-    // (a column's samples gathered row by row first: the picture is read along its rows)
-    std::vector<float> gathered;
-    if (!rows) {
-        gathered.resize(static_cast<size_t>(lines) * samples);
-        PoolFor(0, samples, 8, [&](int i) {
-            const float* row = p.v.data() + static_cast<size_t>(i) * step * p.w;
-            for (int l = 0; l < lines; ++l) gathered[static_cast<size_t>(l) * samples + i] = row[l];
-        });
-    }
-    PoolFor(0, lines, 64, [&](int l) {
-        thread_local std::vector<float> own;
-        float* s = nullptr;
-        if (rows) {
+    if (rows) {
+        PoolFor(0, lines, 64, [&](int l) {
+            thread_local std::vector<float> own;
             own.resize(static_cast<size_t>(samples));
             for (int i = 0; i < samples; ++i) own[static_cast<size_t>(i)] = p.At(i * step, l);
-            s = own.data();
-        } else {
-            s = gathered.data() + static_cast<size_t>(l) * samples;  // (its own: taken apart in place)
-        }
-        std::nth_element(s, s + samples / 2, s + samples);
-        level[static_cast<size_t>(l)] = s[samples / 2];
-    });
+            level[static_cast<size_t>(l)] = MiddleOf(own.data(), samples);
+        });
+    } else {
+        // (a band of columns' samples gathered along the sampled rows, the picture being read along its
+        // rows, then each column's level)
+        constexpr int kBand = 64;
+        PoolFor(0, (lines + kBand - 1) / kBand, 1, [&](int band) {
+            const int l0 = band * kBand, l1 = std::min(lines, l0 + kBand);
+            thread_local std::vector<float> gathered;
+            gathered.resize(static_cast<size_t>(kBand) * samples);
+            for (int i = 0; i < samples; ++i) {
+                const float* row = p.v.data() + static_cast<size_t>(i) * step * p.w;
+                for (int l = l0; l < l1; ++l) gathered[static_cast<size_t>(l - l0) * samples + i] = row[l];
+            }
+            for (int l = l0; l < l1; ++l)
+                level[static_cast<size_t>(l)] = MiddleOf(gathered.data() + static_cast<size_t>(l - l0) * samples, samples);
+        });
+    }
     const double tolerance = std::max(kLineDeviations * sigma, 0.0);
     std::vector<double> shift(static_cast<size_t>(lines), 0.0);
     bool any = false;
@@ -233,7 +269,7 @@ bool Defect(const Plane& p, int x, int y, double sigma, Fill& fill)
 // surroundings reach, for the next pass.
 using Areas = std::vector<std::vector<std::pair<int, int>>>;
 
-bool RemoveDefects(Plane& p, double sigma, const Areas* within, Areas* found)
+bool RemoveDefects(Plane& p, double sigma, const Areas* within, Areas* found, std::vector<DefectBox>* boxes)
 {
     if (p.w < 3 || p.h < 3) return false;
     const double least = kDefectDeviations * sigma;
@@ -272,17 +308,20 @@ bool RemoveDefects(Plane& p, double sigma, const Areas* within, Areas* found)
             }
             for (int x = 0; x < 3; ++x) visit(x);
             // the quick test for the whole row first, in a loop the compiler runs in vector registers
-            thread_local std::vector<unsigned char> standing;
+            thread_local std::vector<int> standing;
             standing.resize(static_cast<size_t>(p.w));
+            int* stand = standing.data();
             const float* up2 = row - 2 * p.w;
             const float* down2 = row + 2 * p.w;
             const float bar = static_cast<float>(least);
+#pragma omp simd
             for (int x = 3; x < p.w - 3; ++x) {
-                const float low = std::min(std::min(row[x - 2], row[x + 2]), std::min(up2[x], down2[x]));
-                standing[static_cast<size_t>(x)] = row[x] - low > bar;
+                const float a = row[x - 2] < row[x + 2] ? row[x - 2] : row[x + 2];
+                const float b = up2[x] < down2[x] ? up2[x] : down2[x];
+                stand[x] = row[x] - (a < b ? a : b) > bar;
             }
             for (int x = 3; x < p.w - 3; ++x)
-                if (standing[static_cast<size_t>(x)]) visit(x);
+                if (stand[x]) visit(x);
             for (int x = std::max(p.w - 3, 3); x < p.w; ++x) visit(x);
             return;
         }
@@ -295,6 +334,7 @@ bool RemoveDefects(Plane& p, double sigma, const Areas* within, Areas* found)
     for (const auto& row : fills)
         for (const Fill& f : row) {
             any = true;
+            if (boxes) boxes->push_back({f.x0, f.y0, f.x1, f.y1});
             for (int y = std::max(f.y0, 0); y <= std::min(f.y1, p.h - 1); ++y)
                 for (int x = std::max(f.x0, 0); x <= std::min(f.x1, p.w - 1); ++x) p.At(x, y) = f.value;
             if (found)
@@ -314,38 +354,73 @@ bool RemoveDefects(Plane& p, double sigma, const Areas* within, Areas* found)
     return any;
 }
 
-// The sky's smooth light taken out (a gradient, the amplifier's glow, which the frames share at the same
-// chip places), the picture's level kept: the median of each block of kBlock x kBlock pixels, blended
-// bilinearly between the blocks' centres, less the blocks' median.
-constexpr int kBlock = 32;
+// The defects another picture of the same chip showed (boxes of a defect and the ring about it), taken
+// out at the same places: each box's inside replaced by the median of its ring here. A defect beside a
+// star keeps the star's light about it, which hides it from RemoveDefects; in the other picture the
+// star lay elsewhere and the defect stood on the sky.
+void RemoveKnownDefects(Plane& p, const std::vector<DefectBox>& boxes)
+{
+    for (const DefectBox& b : boxes) {
+        const int x0 = std::max(b.x0, 0), y0 = std::max(b.y0, 0), x1 = std::min(b.x1, p.w - 1), y1 = std::min(b.y1, p.h - 1);
+        std::array<float, 96> ring{};
+        int n = 0;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                if ((x == b.x0 || x == b.x1 || y == b.y0 || y == b.y1) && n < static_cast<int>(ring.size()))
+                    ring[static_cast<size_t>(n++)] = p.At(x, y);
+        if (n == 0) continue;
+        std::nth_element(ring.begin(), ring.begin() + n / 2, ring.begin() + n);
+        const float value = ring[static_cast<size_t>(n / 2)];
+        for (int y = std::max(b.y0 + 1, 0); y <= std::min(b.y1 - 1, p.h - 1); ++y)
+            for (int x = std::max(b.x0 + 1, 0); x <= std::min(b.x1 - 1, p.w - 1); ++x) p.At(x, y) = value;
+    }
+}
 
-void Flatten(Plane& p)
+// The sky's smooth light taken out (a gradient, the amplifier's glow, which the frames share at the same
+// chip places), the picture's level kept: each block of kBlock x kBlock pixels has the median of the
+// means of runs of kGroupRun pixels along every other row as its level, the levels are blended bilinearly
+// between the blocks' centres, and the blocks' median is kept. The result goes to the rows of plane pl of
+// out.
+constexpr int kBlock = 32;
+constexpr int kGroupRun = 8;
+
+void Flatten(const Plane& p, CVelImage& out, int pl)
 {
     const int bx = std::max(1, (p.w + kBlock - 1) / kBlock), by = std::max(1, (p.h + kBlock - 1) / kBlock);
-    if (bx < 2 && by < 2) return;
+    if (bx < 2 && by < 2) {
+        PoolFor(0, p.h, 64, [&](int y) { std::copy_n(p.v.data() + static_cast<size_t>(y) * p.w, p.w, out.GetRowAdr(y, pl)); });
+        return;
+    }
     std::vector<double> level(static_cast<size_t>(bx) * by);
-    PoolFor(0, bx * by, 4, [&](int b) {
+    PoolFor(0, bx * by, 16, [&](int b) {
         const int x0 = (b % bx) * kBlock, y0 = (b / bx) * kBlock;
         const int x1 = std::min(x0 + kBlock, p.w), y1 = std::min(y0 + kBlock, p.h);
-        thread_local std::vector<float> v;
-        v.clear();
-        for (int y = y0; y < y1; y += 2)
-            for (int x = x0 + (y / 2) % 2; x < x1; x += 2) v.push_back(p.At(x, y));
-        if (v.empty()) return;
-        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-        level[static_cast<size_t>(b)] = v[v.size() / 2];
+        float means[kBlock];
+        int n = 0;
+        for (int y = y0, k = 0; y < y1; y += 2, ++k) {
+            const float* row = p.v.data() + static_cast<size_t>(y) * p.w;
+            // (the runs staggered from one row to the next)
+            for (int xs = x0 + (k % 2) * kGroupRun; xs < x1; xs += 2 * kGroupRun) {
+                const int xe = std::min(xs + kGroupRun, x1);
+                float sum = 0.0f;
+                for (int x = xs; x < xe; ++x) sum += row[x];
+                means[n++] = sum / static_cast<float>(xe - xs);
+            }
+        }
+        if (n == 0) return;
+        std::nth_element(means, means + n / 2, means + n);
+        level[static_cast<size_t>(b)] = means[n / 2];
     });
     std::vector<double> all(level);
     const double keep = Median(all);
-    // block b's centre at ((b + 0.5) kBlock - 0.5), the last block's at the middle of what it holds
-    const auto centre = [](int b, int blocks, int size) {
+    // block b's centre at the middle of what it holds
+    const auto centre = [](int b, int size) {
         const int lo = b * kBlock, hi = std::min(lo + kBlock, size);
-        (void)blocks;
         return (lo + hi - 1) / 2.0;
     };
     std::vector<double> cx(static_cast<size_t>(bx)), cy(static_cast<size_t>(by));
-    for (int i = 0; i < bx; ++i) cx[static_cast<size_t>(i)] = centre(i, bx, p.w);
-    for (int j = 0; j < by; ++j) cy[static_cast<size_t>(j)] = centre(j, by, p.h);
+    for (int i = 0; i < bx; ++i) cx[static_cast<size_t>(i)] = centre(i, p.w);
+    for (int j = 0; j < by; ++j) cy[static_cast<size_t>(j)] = centre(j, p.h);
     // where a pixel lies between the centres: the lower block and the weight of the upper one
     const auto between = [](const std::vector<double>& c, double v, int& lo, double& t) {
         const int n = static_cast<int>(c.size());
@@ -364,9 +439,14 @@ void Flatten(Plane& p)
         while (lo < n - 2 && c[static_cast<size_t>(lo + 1)] <= v) ++lo;
         t = (v - c[static_cast<size_t>(lo)]) / (c[static_cast<size_t>(lo + 1)] - c[static_cast<size_t>(lo)]);
     };
-    std::vector<int> xl(static_cast<size_t>(p.w));
-    std::vector<double> xt(static_cast<size_t>(p.w));
-    for (int x = 0; x < p.w; ++x) between(cx, x, xl[static_cast<size_t>(x)], xt[static_cast<size_t>(x)]);
+    std::vector<int> xl(static_cast<size_t>(p.w)), xh(static_cast<size_t>(p.w));
+    std::vector<float> xt(static_cast<size_t>(p.w));
+    for (int x = 0; x < p.w; ++x) {
+        double t = 0.0;
+        between(cx, x, xl[static_cast<size_t>(x)], t);
+        xh[static_cast<size_t>(x)] = std::min(xl[static_cast<size_t>(x)] + 1, bx - 1);
+        xt[static_cast<size_t>(x)] = static_cast<float>(t);
+    }
     PoolFor(0, p.h, 16, [&](int y) {
         int yl = 0;
         double yt = 0.0;
@@ -374,12 +454,16 @@ void Flatten(Plane& p)
         const int yh = std::min(yl + 1, by - 1);
         const double* top = level.data() + static_cast<size_t>(yl) * bx;
         const double* bottom = level.data() + static_cast<size_t>(yh) * bx;
-        float* row = p.v.data() + static_cast<size_t>(y) * p.w;
+        // the row's level at each block's centre column, less what is kept
+        thread_local std::vector<float> across;
+        across.resize(static_cast<size_t>(bx));
+        for (int b = 0; b < bx; ++b) across[static_cast<size_t>(b)] = static_cast<float>(top[b] + yt * (bottom[b] - top[b]) - keep);
+        const float* row = p.v.data() + static_cast<size_t>(y) * p.w;
+        float* to = out.GetRowAdr(y, pl);
         for (int x = 0; x < p.w; ++x) {
-            const int l = xl[static_cast<size_t>(x)], h = std::min(l + 1, bx - 1);
-            const double t = xt[static_cast<size_t>(x)];
-            const double a = top[l] + t * (top[h] - top[l]), b = bottom[l] + t * (bottom[h] - bottom[l]);
-            row[x] -= static_cast<float>(a + yt * (b - a) - keep);
+            const float a = across[static_cast<size_t>(xl[static_cast<size_t>(x)])];
+            const float b = across[static_cast<size_t>(xh[static_cast<size_t>(x)])];
+            to[x] = row[x] - (a + xt[static_cast<size_t>(x)] * (b - a));
         }
     });
 }
@@ -491,17 +575,21 @@ double NoiseOf(const CVelImage& image, int plane)
     if (w < 3 || h < 1) return 0.0;
     // From second differences along the rows, which a smooth sky (a gradient, a nebula) leaves at
     // about 0: for independent noise their standard deviation is sqrt(6) sigma.
-    std::vector<double> d;
     const int rowStep = std::max(1, h / 128), colStep = std::max(1, (w - 2) / 512);
-    for (int y = 0; y < h; y += rowStep) {
-        const float* row = image.GetRowAdr(y, plane);
-        for (int x = 1; x + 1 < w; x += colStep)
-            d.push_back(std::fabs(static_cast<double>(row[x - 1]) - 2.0 * row[x] + row[x + 1]));
-    }
-    return starparts::Median(d) / (0.6745 * std::sqrt(6.0));
+    const int rows = (h + rowStep - 1) / rowStep, perRow = (w - 2 + colStep - 1) / colStep;
+    std::vector<double> d(static_cast<size_t>(rows) * perRow);
+    PoolFor(0, rows, 8, [&](int r) {
+        const float* row = image.GetRowAdr(r * rowStep, plane);
+        double* to = d.data() + static_cast<size_t>(r) * perRow;
+        for (int i = 0, x = 1; i < perRow; ++i, x += colStep)
+            to[i] = std::fabs(static_cast<double>(row[x - 1]) - 2.0 * row[x] + row[x + 1]);
+    });
+    if (d.empty()) return 0.0;
+    return starparts::MiddleOf(d.data(), static_cast<int>(d.size())) / (0.6745 * std::sqrt(6.0));
 }
 
-void CleanForMatching(const CVelImage& image, int planes, CVelImage& out, bool flatten)
+void CleanForMatching(const CVelImage& image, int planes, CVelImage& out, bool flatten, const DefectBoxes* known,
+                      DefectBoxes* found)
 {
     using namespace starparts;
     const int w = image.GetWidth(), h = image.GetHeight();
@@ -525,12 +613,22 @@ void CleanForMatching(const CVelImage& image, int planes, CVelImage& out, bool f
         const double sigma = NoiseOf(image, pl);
         LevelLines(p, sigma, false);
         LevelLines(p, sigma, true);
+        if (known && pl < static_cast<int>(known->size())) RemoveKnownDefects(p, (*known)[static_cast<size_t>(pl)]);
+        std::vector<DefectBox>* boxes = nullptr;
+        if (found) {
+            found->resize(static_cast<size_t>(planes));
+            boxes = &(*found)[static_cast<size_t>(pl)];
+            boxes->clear();
+        }
         // (again where the first pass left something: a hot pixel on a cluster goes first, the cluster
         // then)
         Areas areas, next;
-        for (int pass = 0; pass < 3 && RemoveDefects(p, sigma, pass ? &areas : nullptr, &next); ++pass) areas.swap(next);
-        if (flatten) Flatten(p);
-        PoolFor(0, h, 64, [&](int y) { std::copy_n(p.v.data() + static_cast<size_t>(y) * w, w, out.GetRowAdr(y, pl)); });
+        for (int pass = 0; pass < 3 && RemoveDefects(p, sigma, pass ? &areas : nullptr, &next, boxes); ++pass)
+            areas.swap(next);
+        if (flatten)
+            Flatten(p, out, pl);
+        else
+            PoolFor(0, h, 64, [&](int y) { std::copy_n(p.v.data() + static_cast<size_t>(y) * w, w, out.GetRowAdr(y, pl)); });
     }
 }
 
@@ -580,7 +678,7 @@ std::vector<PointStar> PointStars(const CVelImage& cleaned, int plane)
 }
 
 StarCheck CheckStars(const std::vector<PointStar>& stars, const CVelImage& frame, int plane, double frameNoise,
-                     double x, double y, double gain)
+                     double x, double y, double gain, int least)
 {
     using namespace starparts;
     StarCheck check;
@@ -616,7 +714,7 @@ StarCheck CheckStars(const std::vector<PointStar>& stars, const CVelImage& frame
         pairs.push_back({px - w / 2.0, py - h / 2.0, cx - px, cy - py, s.height, found});
     }
     check.compared = static_cast<int>(pairs.size());
-    if (check.compared < kLeastStars) return check;
+    if (check.compared < std::max(least, 1)) return check;
     check.judged = true;
     // A shift and a small turn about the frame's centre fitted to the stars found, each weighed by the
     // square of its height over the noise (a faint star's centroid scatters more), those far off the fit

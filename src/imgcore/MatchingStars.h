@@ -24,7 +24,15 @@ double NoiseOf(const CVelImage& image, int plane);
 // described above replaced by their surroundings' level; flatten: the sky's smooth light (a gradient, the
 // amplifier's glow the frames share at the same chip places) taken out too, its level kept, for pictures
 // whose stars are what places them.
-void CleanForMatching(const CVelImage& image, int planes, CVelImage& out, bool flatten);
+//
+// known: the defects a picture of the same chip showed (found by its cleaning), taken out at the same
+// places first; found receives this picture's, each plane's.
+struct DefectBox {
+    int x0, y0, x1, y1;  // the defect and the ring of pixels about it (inclusive; may reach past the picture)
+};
+using DefectBoxes = std::vector<std::vector<DefectBox>>;
+void CleanForMatching(const CVelImage& image, int planes, CVelImage& out, bool flatten,
+                      const DefectBoxes* known = nullptr, DefectBoxes* found = nullptr);
 
 
 struct PointStar {
@@ -57,6 +65,9 @@ constexpr double kStarsScatterMost = 0.15;
 constexpr double kStarsPlacing = 0.05;
 constexpr double kStarsSettled = 0.02;
 constexpr double kStarsPlaced = 0.1;
+// A picture with fewer stars than kLeastStars is placed by the search alone, but not where the few it
+// holds, agreeing among themselves, lie further than kFewStarsNear pixels from its offset.
+constexpr double kFewStarsNear = 0.5;
 
 struct StarCheck {
     bool judged = false;   // enough of the reference's stars lie within the frame at the offset
@@ -68,8 +79,8 @@ struct StarCheck {
 
 // The reference's stars (of a cleaned reference) looked for in the cleaned frame's plane (whose noise,
 // NoiseOf, is frameNoise) with the frame's top-left pixel at (x, y) of the reference; gain scales the
-// frame to the reference.
+// frame to the reference. Judged when at least least stars lie within the frame.
 StarCheck CheckStars(const std::vector<PointStar>& stars, const CVelImage& frame, int plane, double frameNoise,
-                     double x, double y, double gain);
+                     double x, double y, double gain, int least = kLeastStars);
 
 }  // namespace matching

@@ -131,6 +131,7 @@ public:
     const CVelImage& image;        // what the matches compare: the cleaned copy, or the picture
     std::vector<PointStar> stars;  // the cleaned copy's point stars (none without it)
     int starPlane = 0;             // the plane they were found in
+    DefectBoxes defects;           // the defects its cleaning took out, each plane's
 
 private:
     std::mutex m_Lock;  // held while sums or spectra are made: the other threads wait for them

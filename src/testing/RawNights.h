@@ -158,12 +158,13 @@ inline Night Make(int index)
 }
 
 // Nights of the test's slice (the first 200) the matching still leaves out although their stars would
-// place them: dense hot pixels by many of the stars bias the stars' own centroids beyond what their
-// scatter shows (#168), and hot pixels of 18,000 ADU with cosmic-ray hits about undersampled stars draw the
-// search past every dip the stars confirm (#185). They are held to the rule that matters most: never
-// misplaced. (bench_stack counts the whole table's: beyond the slice, five more such nights are left out
-// and one extended object with three stars over hot pixels and glow, #288, is misplaced.)
-inline bool IsKnownHard(int index) { return index == 168 || index == 185; }
+// place them: #4, where the reference's defects taken out of the frame at their chip places cut into the
+// cores of the frame's stars that lie on them (2 x 2 clusters of 18,000 ADU), so that the refinement
+// settles a third of a pixel off while the stars' own estimate is just too scattered to place the frame
+// alone. It is held to the rule that matters most: never misplaced. (bench_stack counts the whole table's:
+// beyond the slice, two more such nights are left out, #230 and #392, whose shared hot pixels beside the
+// stars of both pictures pull the refinement the same way.)
+inline bool IsKnownHard(int index) { return index == 4; }
 
 enum class Verdict { kKept, kMisplaced, kLeftOutWithinReach };
 

@@ -28,3 +28,20 @@ TEST(ImgMatchingTable, EveryRawNightIsPlacedAtItsStarsOrLeftOut)
             << " (" << night.BrightStarsShared() << " bright stars shared)";
     }
 }
+// The nights of the whole table whose field is an extended object with a few stars (placed by the search
+// alone, where the amplifier's glow the frames share can draw it): each keeps the rules.
+TEST(ImgMatchingTable, EveryExtendedObjectOfTheWholeTableIsPlacedAtItsStarsOrLeftOut)
+{
+    int tried = 0;
+    for (int i = 0; i < rawnights::kTableSize; ++i) {
+        const rawnights::Night night = rawnights::Make(i);
+        if (!(night.sky.nebulaLevel > 0.0)) continue;
+        ++tried;
+        const CVelImage ref = night.Reference(), frame = night.Frame();
+        double x = 0.0, y = 0.0;
+        const bool placed = CImgMatching::Match(ref, &frame, x, y, night.maxGap, 1, nullptr) != 0;
+        EXPECT_EQ(rawnights::Judge(night, placed, x, y), rawnights::Verdict::kKept)
+            << night.what << ": " << (placed ? "placed at " + std::to_string(x) + ", " + std::to_string(y) : "left out");
+    }
+    EXPECT_GT(tried, 10);
+}
