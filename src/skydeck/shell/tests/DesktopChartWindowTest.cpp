@@ -157,14 +157,24 @@ TEST(DesktopChartWindow, TheFloatingChartStaysAboveTheMainWindow)
             main = desktop.Window(mainTitle);
             return chart && main;
         }, program.process)) << "the program ended before its windows came up";
-        // The window manager has both; the chart lies above the main window at the screen's top left.
-        dog.Step("the chart comes above the main window");
-        EXPECT_TRUE(WaitFor([&] { return desktop.Height(*chart) > desktop.Height(*main); }, program.process))
-            << "the chart lies below the main window";
-        const QRect chartRect = desktop.Rect(*chart), mainRect = desktop.Rect(*main);
-        EXPECT_LE(chartRect.left(), 20);
-        EXPECT_LE(chartRect.top(), 40);
-        EXPECT_TRUE(chartRect.intersects(mainRect));
+        // The window manager has both; once the program has laid them out (a window may come up first and be
+        // made anew, or take its place after, as slowly as the build runs), the chart lies above the main window
+        // at the screen's top left, over the main window, and both stand still.
+        dog.Step("the program lays out its windows: the chart above the main window at the screen's top left");
+        QRect chartRect, mainRect;
+        EXPECT_TRUE(WaitFor([&] {
+            const std::optional<QString> chartWas = chart, mainWas = main;
+            const QRect chartRectWas = chartRect, mainRectWas = mainRect;
+            chart = desktop.Window(chartTitle);
+            main = desktop.Window(mainTitle);
+            if (!chart || !main) return false;
+            chartRect = desktop.Rect(*chart);
+            mainRect = desktop.Rect(*main);
+            return desktop.Height(*chart) > desktop.Height(*main) && chartRect.left() <= 20 && chartRect.top() <= 40 &&
+                   chartRect.intersects(mainRect) && chart == chartWas && main == mainWas &&
+                   chartRect == chartRectWas && mainRect == mainRectWas;
+        }, program.process)) << "the chart does not lie above the main window at the screen's top left";
+        ASSERT_TRUE(chart && main) << "the program's windows went";
 
         // A click on the main window beside the chart makes it the active window; the chart stays above.
         const QPoint click(mainRect.right() - 40, mainRect.bottom() - 40);
