@@ -26,6 +26,16 @@ CString Night::ClickInChart(const char* name, CDlgSequential* list)
     chart::ChartWidget* view = frame->m_pCorVel ? frame->m_pCorVel->GetChartWidget() : nullptr;
     EXPECT_NE(view, nullptr);
     if (!view) return CString();
+    // The frames the chart paints from the search on, which a failure counts.
+    struct PaintCount final : QObject {
+        int painted = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint) ++painted;
+            return false;
+        }
+    } paints;
+    view->installEventFilter(&paints);
     SearchBar(name);
     const std::string found = frame->m_wndCorVel.GetSearchBar().GetFoundObject().GetString();
     EXPECT_FALSE(found.empty()) << name << ": the search bar centred nothing";
@@ -48,7 +58,10 @@ CString Night::ClickInChart(const char* name, CDlgSequential* list)
         Pump(1);
         return shownNearMiddle();
     }, 30000)) << name << " (" << found << "): the chart never showed it about its middle; the last frame "
-               << (off < 0 ? std::string("did not show it") : "showed it " + std::to_string(off) + " pixels off");
+               << (off < 0 ? std::string("did not show it") : "showed it " + std::to_string(off) + " pixels off")
+               << " (" << paints.painted << " frames painted since the search, the view "
+               << (view->isVisible() ? "shown" : "hidden") << ")";
+    view->removeEventFilter(&paints);
     QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, at);
     Pump();
     return AfxTestText(list, CDlgSequential::IDC_SEQ_STC_TARGET);
