@@ -244,10 +244,12 @@ struct CBatchList::Ahead {
             }
             Fill(*slot, place, work);
             {
+                // Both under the list's lock: the run frees a passed slot once it is finished, and the
+                // thread must be through with the slot by then.
                 const std::lock_guard<std::mutex> held(lock);
                 slot->finished = true;
+                slot->done.SetEvent();
             }
-            slot->done.SetEvent();
             changed.notify_all();
         }
     }

@@ -224,7 +224,9 @@ public:
             if (it.flags & MF_SEPARATOR) {
                 qmenu->addSeparator();
             } else if (it.popup) {
-                Fill(frame, qmenu->addMenu(QString::fromUtf8(it.text.GetString())), *it.popup);
+                QMenu* sub = qmenu->addMenu(QString::fromUtf8(it.text.GetString()));
+                sub->menuAction()->setEnabled(!(it.flags & (MF_GRAYED | MF_DISABLED)));  // a greyed submenu stays shut
+                Fill(frame, sub, *it.popup);
             } else if (it.id >= kFirstRecentFile && it.id <= kLastRecentFile) {
                 AddRecentFiles(frame, qmenu, it);
             } else {

@@ -924,7 +924,10 @@ void CheckToolBarStrokes(QWidget* window, const QImage& picture, QStringList& fa
                                         : std::max_element(clear.begin(), clear.end(), [](const auto& a, const auto& c) {
                                               return a.second < c.second;
                                           })->first;
-        for (const auto& [kind, name] : kKinds) {
+        for (const auto& stroke : kKinds) {
+            // (named, not bound: a lambda below captures the kind, which clang 14 refuses for a structured binding)
+            const AfxStrokeKind kind = stroke.first;
+            const char* const name = stroke.second;
             const QImage cover = AfxStrokeCoverage(strip, size, cell, kind);
             if (cover.isNull()) continue;
             std::vector<double> contrasts;

@@ -106,7 +106,9 @@ void Fill(QMenu* qmenu, const CMenu& menu)
         if (it.flags & MF_SEPARATOR) {
             qmenu->addSeparator();
         } else if (it.popup) {
-            Fill(qmenu->addMenu(QString::fromUtf8(it.text.GetString())), *it.popup);
+            QMenu* sub = qmenu->addMenu(QString::fromUtf8(it.text.GetString()));
+            sub->menuAction()->setEnabled(!(it.flags & (MF_GRAYED | MF_DISABLED)));  // a greyed submenu stays shut
+            Fill(sub, *it.popup);
         } else {
             QAction* a = qmenu->addAction(QString::fromUtf8(it.text.GetString()));
             a->setData(it.id);

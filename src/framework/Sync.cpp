@@ -1,6 +1,7 @@
 #include "Sync.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 
@@ -95,13 +96,16 @@ CEvent::CEvent(BOOL initiallyOwn, BOOL manualReset)
 {
 }
 
+// The waiters are woken with the event's mutex still held: a waiter sees the event set only under that
+// mutex, so none can return and free the event (as a worker's hand-shake slot is freed once taken) while
+// the setter still touches it. The UI waiters' wake-up is the framework's own and outlives the event.
 BOOL CEvent::SetEvent()
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_signalled = true;
+        Signalled();
     }
-    m_changed.notify_all();
     fw::WakeUiWaiters();
     return TRUE;
 }
@@ -122,10 +126,22 @@ BOOL CEvent::PulseEvent()
             ++m_pulses;
         else if (m_waiters > m_pulseTokens)
             ++m_pulseTokens;
+        Signalled();
     }
-    m_changed.notify_all();
     fw::WakeUiWaiters();
     return TRUE;
+}
+
+namespace {
+std::atomic<AfxEventSignalHook> g_signalHook{nullptr};
+}  // namespace
+
+void AfxSetEventSignalHookForTest(AfxEventSignalHook hook) { g_signalHook.store(hook); }
+
+void CEvent::Signalled()
+{
+    if (const AfxEventSignalHook hook = g_signalHook.load()) hook(this);
+    m_changed.notify_all();
 }
 
 bool CEvent::TryTake(unsigned long long pulseSeen)

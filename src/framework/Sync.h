@@ -62,6 +62,7 @@ public:
 
 private:
     bool TryTake(unsigned long long pulseSeen);  // event mutex held
+    void Signalled();                            // event mutex held: wakes the waiters
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -71,6 +72,11 @@ private:
     int m_waiters = 0;
     int m_pulseTokens = 0;            // waiters an automatic pulse still releases
 };
+
+// Called by SetEvent and PulseEvent of every event between changing its state and waking its waiters, with
+// the event's mutex held; null (the default) calls nothing. Lets a test hold a setter there.
+using AfxEventSignalHook = void (*)(CEvent* event);
+void AfxSetEventSignalHookForTest(AfxEventSignalHook hook);
 
 // A recursive lock, as a Windows critical section is. Lock does not serve the UI inbox: a worker never
 // sends to the UI while holding a lock that the UI takes.

@@ -154,7 +154,7 @@ namespace {
 // 0 at or below the minimum, 255 at or above the maximum, else the truncated display value.
 inline int Gray256(double s, double minimum, double maximum, double range)
 {
-    if (s <= minimum) return 0;
+    if (!(s > minimum)) return 0;  // (not a number too: it reads as black)
     if (s >= maximum) return 255;
     return static_cast<int>((s - minimum) / range * 255.0);
 }
@@ -179,7 +179,7 @@ int CVelImage::GetPixelGray256(double x, double y, int plane) const
 int CVelImage::GetPixelGray256(const float* adr, double low, double high, double scale)
 {
     const double s = *adr;
-    if (s <= low) return 0;
+    if (!(s > low)) return 0;  // (not a number too)
     if (s >= high) return 255;
     return static_cast<int>((s - low) * scale);
 }

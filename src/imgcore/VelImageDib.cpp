@@ -53,7 +53,7 @@ LevelMap MakeLevelMap(double minimum, double maximum, double range)
 {
     const double s = sample;
     double v = (s - map.minimum) / map.range * 255.0;
-    v = v < 0.0 ? 0.0 : v;
+    v = v > 0.0 ? v : 0.0;  // (not a number too: it reads as black)
     v = v > 255.0 ? 255.0 : v;
     v = s <= map.minimum ? 0.0 : v;
     v = s >= map.maximum ? 255.0 : v;

@@ -335,6 +335,23 @@ TEST_F(Frame, MenuBarUpdatesItsItemsWhenAPopupOpens)
     Item(settings, ID_BOTH)->trigger();
     EXPECT_EQ(g_frameLog, std::vector<CString>{"frame both"});
     emit settings->aboutToHide();
+
+    // A submenu the program greys stays shut: its item in the popup is greyed.
+    auto SubmenuItem = [&] {
+        for (QAction* a : settings->actions())
+            if (a->menu()) return a;
+        return static_cast<QAction*>(nullptr);
+    };
+    emit settings->aboutToShow();
+    ASSERT_NE(SubmenuItem(), nullptr);
+    EXPECT_TRUE(SubmenuItem()->isEnabled());
+    emit settings->aboutToHide();
+    frame->GetMenu()->GetSubMenu(1)->EnableMenuItem(1, MF_BYPOSITION | MF_GRAYED);
+    emit settings->aboutToShow();
+    ASSERT_NE(SubmenuItem(), nullptr);
+    EXPECT_EQ(SubmenuItem()->text(), QString("その他"));
+    EXPECT_FALSE(SubmenuItem()->isEnabled());
+    emit settings->aboutToHide();
 }
 
 TEST_F(Frame, AcceleratorsRunOnlyEnabledCommands)

@@ -9,7 +9,9 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "Sync.h"
 #include "TestClockPump.h"
 #include "UiInbox.h"
+#include "UiWait.h"
 #include "Watchdog.h"
 
 namespace {
@@ -298,6 +301,73 @@ TEST_F(ThreadsTest, PulseReleasesWaitingWorkersAndLeavesEventReset)
         }
         for (std::thread& t : waiters) AfxJoinThread(t);
         EXPECT_EQ(event.Lock(0), FALSE);
+    }
+}
+
+// A waiter may free an event as soon as it has seen it set or pulsed, as a worker's hand-shake slot is freed once
+// taken: the setter must be through with the event by then. The setter is held between changing the event and
+// waking its waiters, the waiting UI thread is woken meanwhile and frees the event as soon as its wait returns.
+struct HeldSetter {
+    std::mutex mutex;
+    std::condition_variable changed;
+    CEvent* event = nullptr;
+    bool inside = false;
+    bool freed = false;
+    bool freedWhileInside = false;
+};
+HeldSetter* g_held = nullptr;
+
+void HoldSetter(CEvent* event)
+{
+    HeldSetter& h = *g_held;
+    std::unique_lock<std::mutex> lock(h.mutex);
+    if (event != h.event) return;
+    h.inside = true;
+    h.changed.notify_all();
+    fw::WakeUiWaiters();
+    // A sound event keeps the waiter out until the setter has left it, so the free never comes while the
+    // setter is here: it goes on after a while. An unsound one is freed under it meanwhile, which the test
+    // fails (and the address checker reports at the setter's next touch).
+    h.freedWhileInside = h.changed.wait_for(lock, std::chrono::seconds(1), [&] { return h.freed; });
+}
+
+TEST_F(ThreadsTest, AWaiterMayFreeTheEventOnceItSeesItSignalled)
+{
+    Watchdog dog;
+    struct Case {
+        const char* name;
+        BOOL manualReset;
+        bool pulse;
+    };
+    for (const Case& c : {Case{"set, automatic", FALSE, false}, Case{"set, manual", TRUE, false},
+                          Case{"pulse, automatic", FALSE, true}, Case{"pulse, manual", TRUE, true}}) {
+        SCOPED_TRACE(c.name);
+        dog.Step(c.name);
+        HeldSetter held;
+        g_held = &held;
+        AfxSetEventSignalHookForTest(HoldSetter);
+        auto* event = new CEvent(FALSE, c.manualReset);
+        held.event = event;
+        std::thread setter([&] {
+            // Served only once the UI thread waits on the event, so a pulse finds it waiting.
+            fw::SendToUi([] { return LRESULT(0); });
+            if (c.pulse)
+                event->PulseEvent();
+            else
+                event->SetEvent();
+        });
+        EXPECT_TRUE(event->Lock());
+        delete event;
+        {
+            std::lock_guard<std::mutex> lock(held.mutex);
+            EXPECT_TRUE(held.inside) << "the setter was held";
+            held.freed = true;
+        }
+        held.changed.notify_all();
+        AfxJoinThread(setter);
+        EXPECT_FALSE(held.freedWhileInside) << "the waiter freed the event while its setter was still inside it";
+        AfxSetEventSignalHookForTest(nullptr);
+        g_held = nullptr;
     }
 }
 

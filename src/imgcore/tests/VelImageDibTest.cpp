@@ -179,6 +179,7 @@ TEST(VelImageDib, WideRowsGiveTheBytesOfTheLevels)
     image.SetLevel(0, 0, 255);
     image.SetLevel(1, 0, 1000);
     image.SetLevel(2, 60000, 60010);
+    EXPECT_EQ(image.GetPixelGray256(5, 0, 0), 0) << "not a number reads as black";
     for (int planes : {3, 1}) {
         CVelImage source = planes == 3 ? image : MakeImage(w, h, std::vector<float>(values.begin(), values.begin() + w * h));
         if (planes == 1) source.SetLevel(0, 0, 255);

@@ -3,7 +3,6 @@
 // or the window manager cannot be started.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
@@ -13,8 +12,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <chrono>
 #include <functional>
 #include <optional>
+
+#include "Watchdog.h"
 
 namespace {
 
@@ -30,15 +32,16 @@ public:
     QProcess process;
 };
 
-bool WaitFor(const std::function<bool()>& done, int ms)
+// Waits until done() holds; false once the process it waits on has ended without it. A wait that never ends
+// is ended by the test's watchdog, which names the step it was stuck at: how long the program takes follows
+// the build and the machine's load, not a limit of the test's.
+bool WaitFor(const std::function<bool()>& done, const QProcess& on)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms) return false;
+    for (;;) {
+        if (done()) return true;
+        if (on.state() == QProcess::NotRunning) return done();
         QThread::msleep(100);
     }
-    return true;
 }
 
 class Desktop {
@@ -57,8 +60,8 @@ public:
         WaitFor([&] {
             m_display.process.waitForReadyRead(100);
             number += QString::fromLatin1(m_display.process.readAllStandardOutput());
-            return number.contains('\n') || m_display.process.state() == QProcess::NotRunning;
-        }, 15000);
+            return number.contains('\n');
+        }, m_display.process);
         if (!number.contains('\n')) return QStringLiteral("the virtual display did not start");
         m_env = QProcessEnvironment::systemEnvironment();
         m_env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + number.trimmed());
@@ -67,7 +70,7 @@ public:
         m_wm.process.setStandardOutputFile(QProcess::nullDevice());
         m_wm.process.setStandardErrorFile(QProcess::nullDevice());
         m_wm.process.start(QStringLiteral("openbox"), {});
-        if (!WaitFor([&] { return Run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}).contains(QStringLiteral("window id")); }, 15000))
+        if (!WaitFor([&] { return Run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}).contains(QStringLiteral("window id")); }, m_wm.process))
             return QStringLiteral("the window manager did not start");
         return QString();
     }
@@ -77,7 +80,7 @@ public:
         QProcess p;
         p.setProcessEnvironment(m_env);
         p.start(tool, args);
-        p.waitForFinished(10000);
+        p.waitForFinished(-1);  // (the tools end by themselves)
         return QString::fromUtf8(p.readAllStandardOutput());
     }
     // The program's windows from the bottom of the stack to its top, as the window manager stacks them.
@@ -127,9 +130,12 @@ private:
 // back where it was.
 TEST(DesktopChartWindow, TheFloatingChartStaysAboveTheMainWindow)
 {
+    // (well inside the test runner's limit, so that a hang is reported with its step)
+    Watchdog dog(std::chrono::seconds(270));
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     Desktop desktop;
+    dog.Step("the virtual display and its window manager start");
     if (const QString why = desktop.Start(home.path()); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
 
     QProcessEnvironment env = desktop.Environment();
@@ -145,30 +151,46 @@ TEST(DesktopChartWindow, TheFloatingChartStaysAboveTheMainWindow)
         program.process.setStandardErrorFile(QProcess::nullDevice());
         program.process.start(QStringLiteral(SKYDECK_PROGRAM), {});
         std::optional<QString> chart, main;
+        dog.Step(start == 0 ? "first start: the program's windows come up" : "next start: the program's windows come up");
         ASSERT_TRUE(WaitFor([&] {
             chart = desktop.Window(chartTitle);
             main = desktop.Window(mainTitle);
             return chart && main;
-        }, 60000)) << "the program's windows did not come up";
-        // The window manager has both; the chart lies above the main window at the screen's top left.
-        EXPECT_TRUE(WaitFor([&] { return desktop.Height(*chart) > desktop.Height(*main); }, 10000))
-            << "the chart lies below the main window";
-        const QRect chartRect = desktop.Rect(*chart), mainRect = desktop.Rect(*main);
-        EXPECT_LE(chartRect.left(), 20);
-        EXPECT_LE(chartRect.top(), 40);
-        EXPECT_TRUE(chartRect.intersects(mainRect));
+        }, program.process)) << "the program ended before its windows came up";
+        // The window manager has both; once the program has laid them out (a window may come up first and be
+        // made anew, or take its place after, as slowly as the build runs), the chart lies above the main window
+        // at the screen's top left, over the main window, and both stand still.
+        dog.Step("the program lays out its windows: the chart above the main window at the screen's top left");
+        QRect chartRect, mainRect;
+        EXPECT_TRUE(WaitFor([&] {
+            const std::optional<QString> chartWas = chart, mainWas = main;
+            const QRect chartRectWas = chartRect, mainRectWas = mainRect;
+            chart = desktop.Window(chartTitle);
+            main = desktop.Window(mainTitle);
+            if (!chart || !main) return false;
+            chartRect = desktop.Rect(*chart);
+            mainRect = desktop.Rect(*main);
+            return desktop.Height(*chart) > desktop.Height(*main) && chartRect.left() <= 20 && chartRect.top() <= 40 &&
+                   chartRect.intersects(mainRect) && chart == chartWas && main == mainWas &&
+                   chartRect == chartRectWas && mainRect == mainRectWas;
+        }, program.process)) << "the chart does not lie above the main window at the screen's top left";
+        ASSERT_TRUE(chart && main) << "the program's windows went";
 
         // A click on the main window beside the chart makes it the active window; the chart stays above.
         const QPoint click(mainRect.right() - 40, mainRect.bottom() - 40);
         ASSERT_FALSE(chartRect.contains(click));
         desktop.Run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(click.x()), QString::number(click.y()),
                                                 QStringLiteral("click"), QStringLiteral("1")});
-        EXPECT_TRUE(WaitFor([&] { return desktop.Active() == *main; }, 10000)) << "the click did not reach the main window";
+        dog.Step("the click makes the main window active");
+        EXPECT_TRUE(WaitFor([&] { return desktop.Active() == *main; }, program.process))
+            << "the click did not reach the main window";
         EXPECT_GT(desktop.Height(*chart), desktop.Height(*main)) << "the chart went below the main window";
 
         // Closed from its close box as the user closes it, so that the next start finds the layout.
+        dog.Step("the program ends after Alt+F4");
         desktop.Run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+F4")});
-        if (!program.process.waitForFinished(30000)) ADD_FAILURE() << "the program did not end";
+        program.process.waitForFinished(-1);
+        EXPECT_EQ(program.process.exitStatus(), QProcess::NormalExit) << "the program crashed";
     }
 }
 

@@ -20,16 +20,15 @@ namespace night {
 
 namespace {
 
-// The item of command id in menu or its submenus, with the path of titles to it.
-QAction* FindItem(QMenu* menu, UINT id, QStringList& path)
+// The item of command id in menu or its submenus, with the submenus on the way to it (outermost first).
+QAction* FindItem(QMenu* menu, UINT id, std::vector<QMenu*>& way)
 {
     for (QAction* a : menu->actions()) {
         if (QMenu* sub = a->menu()) {
-            path << sub->title();
-            if (QAction* inner = FindItem(sub, id, path)) return inner;
-            path.removeLast();
+            way.push_back(sub);
+            if (QAction* inner = FindItem(sub, id, way)) return inner;
+            way.pop_back();
         } else if (!a->isSeparator() && a->data().toUInt() == id) {
-            path << a->text();
             return a;
         }
     }
@@ -73,18 +72,41 @@ bool Night::Menu(UINT id)
     for (QAction* top : host->menuBar()->actions()) {
         QMenu* menu = top->menu();
         if (!menu) continue;
-        // The popup opens (its items are updated as it does) and closes again when the item is chosen.
+        // The popup opens (its items are updated as it does); the observer then opens each submenu on the way
+        // to the item, which a greyed one would not let through, and the popups close again when the item is
+        // chosen. Each popup's items are looked at only once it is open.
+        std::vector<QMenu*> opened{menu};
         emit menu->aboutToShow();
+        std::vector<QMenu*> way;
+        QAction* item = FindItem(menu, id, way);
         QStringList path{menu->title()};
-        QAction* item = FindItem(menu, id, path);
-        emit menu->aboutToHide();
-        if (!item) continue;
-        const std::string where = path.join(" > ").toStdString();
-        if (!item->isEnabled()) {
-            ADD_FAILURE() << "the menu item " << where << " is greyed";
+        std::string greyed;
+        for (size_t depth = 0; item && depth < way.size(); ++depth) {
+            QMenu* sub = way[depth];
+            path << sub->title();
+            if (!sub->menuAction()->isEnabled() || !sub->isEnabled()) {
+                greyed = path.join(" > ").toStdString();
+                break;
+            }
+            opened.push_back(sub);
+            emit sub->aboutToShow();
+            // (an opening popup may refill itself: the way on from here is looked up again)
+            std::vector<QMenu*> rest;
+            item = FindItem(sub, id, rest);
+            way.resize(depth + 1);
+            way.insert(way.end(), rest.begin(), rest.end());
+        }
+        if (item && greyed.empty()) {
+            path << item->text();
+            if (!item->isEnabled()) greyed = path.join(" > ").toStdString();
+        }
+        for (auto m = opened.rbegin(); m != opened.rend(); ++m) emit (*m)->aboutToHide();
+        if (!item && greyed.empty()) continue;
+        if (!greyed.empty()) {
+            ADD_FAILURE() << "the menu item " << greyed << " is greyed";
             return false;
         }
-        menuPaths.push_back(where);
+        menuPaths.push_back(path.join(" > ").toStdString());
         item->trigger();
         Pump();
         return true;

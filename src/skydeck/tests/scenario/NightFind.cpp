@@ -4,9 +4,11 @@
 // the README tells the observer to make.
 #include <QComboBox>
 #include <QLineEdit>
-#include <QProcess>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -17,6 +19,8 @@
 #include "SimStarSky.h"
 #include "TelCtrl.h"
 #include "TelSimMount.h"
+
+extern char** environ;
 
 namespace night {
 
@@ -228,10 +232,20 @@ void Night::FindUpNowAndGoto()
 // ones when they are installed, and the simulated cameras' faint stars), into folder.
 void Night::MakeCatalogue(const QString& folder)
 {
-    QProcess make;
-    make.start(QStringLiteral(GSCWRITE_PROGRAM), {QStringLiteral("--simulated-sky"), folder});
-    ASSERT_TRUE(make.waitForFinished(120000)) << "gscwrite did not finish";
-    ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
+    // Started as a shell starts it, by posix_spawn: the thread checker ends a process that starts threads after
+    // QProcess has started a program from it, and the night goes on with threads of its own.
+    const QByteArray program = QByteArrayLiteral(GSCWRITE_PROGRAM), option = "--simulated-sky",
+                     target = QFile::encodeName(folder);
+    char* const argv[] = {const_cast<char*>(program.constData()), const_cast<char*>(option.constData()),
+                          const_cast<char*>(target.constData()), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, program.constData(), nullptr, nullptr, argv, environ), 0) << "gscwrite did not start";
+    int status = 0;
+    pid_t ended = 0;
+    do ended = waitpid(child, &status, 0);
+    while (ended < 0 && errno == EINTR);
+    ASSERT_EQ(ended, child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "gscwrite failed (its message is above)";
     for (int layer = 1; layer <= 8; ++layer)
         EXPECT_TRUE(QFileInfo::exists(folder + QString("/VELGSC%1.DAT").arg(layer))) << "layer " << layer;
 }

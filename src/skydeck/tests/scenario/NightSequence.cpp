@@ -3,7 +3,9 @@
 // the mosaic settings for a 2 x 2 field around where the mount points.
 #include "NightScenario.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "BarSearch.h"
 #include "ChartCommandIds.h"
@@ -16,26 +18,51 @@
 
 namespace night {
 
-// The object the search bar centres, clicked in the middle of the chart once the chart shows it there, as a
-// user clicks what they see; the list's target line after it.
+// The object the search bar centres, clicked where the chart shows it once it shows it about its middle, as a
+// user clicks what they see; the list's target line after it. (The chart follows the clock as it runs, so the
+// object drifts from the exact middle as slowly or quickly as the frames after the search come.)
 CString Night::ClickInChart(const char* name, CDlgSequential* list)
 {
     chart::ChartWidget* view = frame->m_pCorVel ? frame->m_pCorVel->GetChartWidget() : nullptr;
     EXPECT_NE(view, nullptr);
     if (!view) return CString();
-    const QPoint middle = view->rect().center();
-    const auto shownInMiddle = [&] {
-        const chart::RenderMark* mark = chart::PickMark(view->LastFrame(), middle.x(), middle.y());
-        return mark ? mark->reference : std::string();
-    };
-    const std::string before = shownInMiddle();
+    // The frames the chart paints from the search on, which a failure counts.
+    struct PaintCount final : QObject {
+        int painted = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint) ++painted;
+            return false;
+        }
+    } paints;
+    view->installEventFilter(&paints);
     SearchBar(name);
+    const std::string found = frame->m_wndCorVel.GetSearchBar().GetFoundObject().GetString();
+    EXPECT_FALSE(found.empty()) << name << ": the search bar centred nothing";
+    if (found.empty()) return CString();
+    const QPoint middle = view->rect().center();
+    const double near = std::min(view->width(), view->height()) / 8.0;
+    QPoint at;
+    double off = -1.0;  // how far from the middle the last frame shows it (-1: not at all)
+    const auto shownNearMiddle = [&] {
+        off = -1.0;
+        for (const chart::RenderMark& m : view->LastFrame().marks) {
+            if (m.reference != found) continue;
+            off = std::hypot(m.at.x - middle.x(), m.at.y - middle.y());
+            at = QPoint(static_cast<int>(std::lround(m.at.x)), static_cast<int>(std::lround(m.at.y)));
+            return off <= near;
+        }
+        return false;
+    };
     EXPECT_TRUE(WaitUntil([&] {
         Pump(1);
-        const std::string now = shownInMiddle();
-        return !now.empty() && now != before;
-    }, 30000)) << name << ": the chart never showed it in its middle";
-    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, middle);
+        return shownNearMiddle();
+    }, 30000)) << name << " (" << found << "): the chart never showed it about its middle; the last frame "
+               << (off < 0 ? std::string("did not show it") : "showed it " + std::to_string(off) + " pixels off")
+               << " (" << paints.painted << " frames painted since the search, the view "
+               << (view->isVisible() ? "shown" : "hidden") << ")";
+    view->removeEventFilter(&paints);
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, at);
     Pump();
     return AfxTestText(list, CDlgSequential::IDC_SEQ_STC_TARGET);
 }
