@@ -109,13 +109,17 @@ void ApplyToMdiAreas(const SysColorTable& t)
 }
 
 // Every top-level window hears that the application's colours changed (its frame passes the news on to its
-// windows as a palette change); the application tells only the windows inside.
+// windows as a palette change); the application tells only the windows inside. Then every shown window and
+// control is painted again at once: one that paints only what its own changes invalidate (a picture over
+// which the rest of its window keeps its pixels) would otherwise show the old colours until it next changes.
 void TellTopLevels()
 {
     for (QWidget* w : QApplication::topLevelWidgets()) {
         QEvent changed(QEvent::ApplicationPaletteChange);
         QCoreApplication::sendEvent(w, &changed);
     }
+    for (QWidget* w : QApplication::allWidgets())
+        if (w->isVisible()) w->update();
 }
 
 }  // namespace
