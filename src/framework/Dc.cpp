@@ -203,6 +203,12 @@ QVector<QPoint> LinePixels(QPoint a, QPoint b)
 
 void AfxSetStrokeObserver(std::function<void(const AfxDrawnStroke&)> observer) { StrokeObserver() = std::move(observer); }
 
+bool CDC::HollowBrush() const
+{
+    const CBrush* b = m_s.brush;
+    return !b || !b->IsCreated() || b->Style() == BS_NULL;
+}
+
 void CDC::ReportStroke(QPainter* p, const QColor& colour, const QVector<QPoint>& pixels, bool mark) const
 {
     if (!StrokeObserver() || pixels.isEmpty() || m_s.rop2 != R2_COPYPEN) return;
@@ -508,7 +514,7 @@ void CDC::PlotLine(QPainter* p, const CPoint& a, const CPoint& b)
     QColor colour = Colour(pen ? pen->Colour() : 0);
     if (m_s.rop2 == R2_BLACK) colour = Qt::black;
     if (m_s.rop2 == R2_WHITE || m_s.rop2 == R2_NOT) colour = Qt::white;
-    if (StrokeObserver()) ReportStroke(p, colour, LinePixels(AfxToQPoint(a), AfxToQPoint(b)), m_shapeOutline);
+    if (StrokeObserver() && !m_strokeQuiet) ReportStroke(p, colour, LinePixels(AfxToQPoint(a), AfxToQPoint(b)), m_shapeOutline);
     if (pen && pen->Width() > 1) {
         QPen qpen(colour, pen->Width(), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         p->setPen(qpen);
@@ -607,6 +613,7 @@ BOOL CDC::Rectangle(int left, int top, int right, int bottom)
         m_styleStep = 0;
         const CPoint tl(r.left, r.top), tr(r.right - 1, r.top), br(r.right - 1, r.bottom - 1), bl(r.left, r.bottom - 1);
         const bool wasOutline = std::exchange(m_shapeOutline, true);
+        const bool wasQuiet = std::exchange(m_strokeQuiet, !HollowBrush());
         if (r.Width() == 1 || r.Height() == 1) {
             PlotLine(p, tl, br + CSize(r.Width() == 1 ? 0 : 1, r.Height() == 1 ? 0 : 1));
         } else {
@@ -616,6 +623,7 @@ BOOL CDC::Rectangle(int left, int top, int right, int bottom)
             PlotLine(p, bl, tl);
         }
         m_shapeOutline = wasOutline;
+        m_strokeQuiet = wasQuiet;
         return TRUE;
     }
     const QColor c = Colour(pen->Colour());
@@ -643,7 +651,7 @@ BOOL CDC::Ellipse(int left, int top, int right, int bottom)
         return TRUE;
     }
     p->setPen(QPen(Colour(pen->Colour()), w));
-    if (StrokeObserver()) {
+    if (StrokeObserver() && HollowBrush()) {
         QVector<QPoint> outline;
         const double cx = (r.left + r.right - 1) / 2.0, cy = (r.top + r.bottom - 1) / 2.0;
         const double rx = (r.Width() - 1) / 2.0, ry = (r.Height() - 1) / 2.0;
@@ -676,8 +684,10 @@ BOOL CDC::Polygon(const POINT* points, int count)
     if (!noPen) {
         m_styleStep = 0;
         const bool wasOutline = std::exchange(m_shapeOutline, true);
+        const bool wasQuiet = std::exchange(m_strokeQuiet, !HollowBrush());
         for (int i = 0; i < count; ++i) PlotLine(p, CPoint(points[i]), CPoint(points[(i + 1) % count]));
         m_shapeOutline = wasOutline;
+        m_strokeQuiet = wasQuiet;
     }
     return TRUE;
 }

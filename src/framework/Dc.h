@@ -313,6 +313,8 @@ private:
     bool m_hasOuterClip = false;
     int m_styleStep = 0;                // position in the pen's dash pattern along the current path
     bool m_shapeOutline = false;        // the lines drawn are a shape's outline (told as a mark)
+    bool m_strokeQuiet = false;         // the lines drawn edge a filled shape: not told as strokes
+    bool HollowBrush() const;
     std::unique_ptr<CGdiObject> m_fontSlotStore;
 };
 

@@ -418,6 +418,10 @@ const std::vector<FixedColours>& FixedColourList()
          {Fixed(0, 192, 255), Fixed(0, 160, 255), Fixed(192, 192, 0)}, {}, FixedColours::Bright},
         {"the altitude graph's sky colours and the Moon's bar in the below-horizon graph", 15010, 0, 0,
          {Fixed(0, 192, 255), Fixed(0, 160, 255), Fixed(192, 192, 0)}, {}, FixedColours::Bright},
+        {"the altitude graph's hour lines and time line over its sky colours in the date dialog's day strip", 11016, 0, 0,
+         {Fixed(0, 192, 0), Fixed(192, 0, 0)}, {}, FixedColours::Line},
+        {"the altitude graph's hour lines and time line over its sky colours in the below-horizon graph", 15010, 0, 0,
+         {Fixed(0, 192, 0), Fixed(192, 0, 0)}, {}, FixedColours::Line},
         {"the default deep-sky label colours of the chart", 0, 0, 0,
          {Fixed(0x80, 0x80, 0x40), Fixed(0x50, 0x50, 0xA0), Fixed(0xC0, 0x80, 0x60), Fixed(0xA0, 0x30, 0x30),
           Fixed(0x80, 0x80, 0x80), Fixed(0x60, 0x80, 0x60), Fixed(0x00, 0x80, 0x80)},
@@ -811,6 +815,16 @@ void CheckStrokes(QWidget* window, const QImage& picture, const std::vector<Draw
                             })->first;
         const double contrast = AfxContrastRatio(ink, ground);
         const char* what = mark ? "a mark's outline" : "a line or curve";
+        // Drawn on the window all along the control's own edge: its frame or bevel, no line to be read.
+        bool edge = windowPixels > 0 && control;
+        if (edge) {
+            const QRect r = InWindow(control, window, control->rect());
+            for (const DrawnStroke* d : group.strokes)
+                for (const QPoint& p : d->pixels)
+                    if (d->ground || (std::min(std::abs(p.x() - r.left()), std::abs(p.x() - r.right())) > 1 &&
+                                      std::min(std::abs(p.y() - r.top()), std::abs(p.y() - r.bottom())) > 1))
+                        edge = false;
+        }
         if (contrast < 1.1) {
             faults << QStringLiteral("%1: %2 (%3 px) drawn in the colour of the ground it lies on, %4")
                           .arg(Describe(control), QString::fromLatin1(what))
@@ -818,7 +832,7 @@ void CheckStrokes(QWidget* window, const QImage& picture, const std::vector<Draw
                           .arg(QColor(ink).name());
             continue;
         }
-        if (contrast >= 3.0 || Exempt(window, control, ink, ground, FixedColours::Line)) continue;
+        if (contrast >= 3.0 || edge || Exempt(window, control, ink, ground, FixedColours::Line)) continue;
         faults << QStringLiteral("%1: %2 (%3 px) in %4 at %5:1 contrast with its ground %6")
                       .arg(Describe(control), QString::fromLatin1(what))
                       .arg(pixels)

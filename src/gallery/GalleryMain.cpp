@@ -133,7 +133,10 @@ void Draw(const AfxGalleryEntry& entry, const Look& look, CNightVision& night, c
     CRegistry::Write("General", "ColorScheme", look.colorScheme);
     SwitchNight(night, look.night);
     bool drawn = false;
-    AfxTestWhenModal([&](CWnd* dialog) {
+    // A window that opens without a modal loop leaves its wait behind; it must not take a later window.
+    const auto live = std::make_shared<bool>(true);
+    AfxTestWhenModal([&, live](CWnd* dialog) {
+        if (!*live) return;
         drawn = Save(dialog->GetWidget(), out + "/" + picture.file, picture);
         if (auto* d = dynamic_cast<CDialog*>(dialog))
             d->EndDialog(IDCANCEL);
@@ -147,6 +150,7 @@ void Draw(const AfxGalleryEntry& entry, const Look& look, CNightVision& night, c
         if (!drawn && window->GetWidget()) drawn = Save(window->GetWidget(), out + "/" + picture.file, picture);
         window->DestroyWindow();
     }
+    *live = false;
     if (outcome.failed)
         picture.error = QString::fromStdString(outcome.why);
     else if (outcome.skipped && !drawn)
@@ -179,7 +183,9 @@ std::map<QString, QStringList> SwitchFaults(const AfxGalleryEntry& entry, CNight
         }
     };
     bool ran = false;
-    AfxTestWhenModal([&](CWnd* dialog) {
+    const auto live = std::make_shared<bool>(true);  // as in Draw: a wait left behind takes no later window
+    AfxTestWhenModal([&, live](CWnd* dialog) {
+        if (!*live) return;
         ran = true;
         run(dialog->GetWidget());
         if (auto* d = dynamic_cast<CDialog*>(dialog))
@@ -190,6 +196,7 @@ std::map<QString, QStringList> SwitchFaults(const AfxGalleryEntry& entry, CNight
     AfxTakeGalleryOutcome();
     std::unique_ptr<CWnd> window = entry.open();
     AfxTakeGalleryOutcome();
+    *live = false;
     if (window) {
         if (!ran && window->GetWidget()) run(window->GetWidget());
         window->DestroyWindow();

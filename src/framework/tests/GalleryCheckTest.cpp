@@ -464,8 +464,10 @@ namespace {
 // afterwards, as a window that clears what it drew.
 class PaintedLines : public QWidget {
 public:
-    PaintedLines(QWidget* parent, QColor face, QColor curve, QColor mark, bool offscreen, bool covered = false)
-        : QWidget(parent), m_face(face), m_curve(curve), m_mark(mark), m_offscreen(offscreen), m_covered(covered)
+    enum Kind { Plain, Covered, Frame, Filled };
+    PaintedLines(QWidget* parent, QColor face, QColor curve, QColor mark, bool offscreen, Kind kind = Plain)
+        : QWidget(parent), m_face(face), m_curve(curve), m_mark(mark), m_offscreen(offscreen), m_covered(kind == Covered),
+          m_frame(kind == Frame), m_filled(kind == Filled)
     {
     }
 
@@ -483,7 +485,14 @@ protected:
             dc.AttachPainter(&p, this);
         }
         const auto colour = [](const QColor& c) { return RGB(c.red(), c.green(), c.blue()); };
-        if (m_curve.isValid()) {
+        if (m_curve.isValid() && m_frame) {  // a bevel all round the control's edge
+            CPen pen(PS_SOLID, 1, colour(m_curve));
+            CPen* old = dc.SelectObject(&pen);
+            CGdiObject* oldBrush = dc.SelectStockObject(NULL_BRUSH);
+            dc.Rectangle(0, 0, width(), height());
+            dc.SelectObject(oldBrush);
+            dc.SelectObject(old);
+        } else if (m_curve.isValid()) {
             CPen pen(PS_SOLID, 1, colour(m_curve));
             CPen* old = dc.SelectObject(&pen);
             POINT curve[40];
@@ -494,9 +503,11 @@ protected:
         if (m_mark.isValid()) {
             CPen pen(PS_SOLID, 1, colour(m_mark));
             CPen* old = dc.SelectObject(&pen);
-            CGdiObject* oldBrush = dc.SelectStockObject(NULL_BRUSH);
+            CBrush fill(colour(m_mark));
+            CGdiObject* oldBrush = m_filled ? dc.SelectObject(&fill) : dc.SelectStockObject(NULL_BRUSH);
             dc.Rectangle(100, 4, 140, 36);
-            dc.SelectObject(oldBrush);
+            if (m_filled) dc.Ellipse(60, 4, 92, 36);  // a filled disc edged in its own colour
+            dc.SelectObject(static_cast<CBrush*>(oldBrush));
             dc.SelectObject(old);
         }
         dc.DeleteDC();
@@ -506,7 +517,7 @@ protected:
 
 private:
     QColor m_face, m_curve, m_mark;
-    bool m_offscreen, m_covered;
+    bool m_offscreen, m_covered, m_frame, m_filled;
 };
 
 // A window of a template's name, grey, with one control of the colour given over the share of it given.
@@ -529,34 +540,38 @@ void BrightWindow(QWidget& window, const char* name, QColor colour, double share
 
 // Lines, curves and marks a window's code draws are read against the ground they lie on, on the window as on
 // a memory surface it shows: a graph's daytime curve on a night ground is a fault, the same curve on white
-// is not; a mark drawn in its ground's own colour is a fault of its own; what was painted over is not judged.
+// is not; a mark drawn in its ground's own colour is a fault of its own; what was painted over, a bevel along
+// the control's edge and the edge of a filled shape in its own fill are not judged.
 TEST(GalleryCheck, DrawnLinesAndMarksAreReadAgainstTheirGround)
 {
     const QColor black(0x33, 0x33, 0x33), red(255, 0, 0), white(255, 255, 255);
     const QColor maroon(128, 0, 0), blue(0, 0, 255), yellow(255, 255, 0);
+    using K = PaintedLines::Kind;
     struct Case {
         const char* name;
         QColor face, curve, mark;
-        bool covered;
+        K kind;
         const char* fault;  // a part of the fault's line; null: none
     } cases[] = {
-        {"id130", black, maroon, QColor(), false, "a line or curve (156 px) in #800000 at 1.15:1 contrast with its ground #333333"},
-        {"id131", black, blue, QColor(), false, "in #0000ff at 1.47:1"},
-        {"id132", red, maroon, QColor(), false, "in #800000 at 2.74:1"},
-        {"id133", white, maroon, blue, false, nullptr},
-        {"id134", black, yellow, QColor(0x99, 0x99, 0x99), false, nullptr},
-        {"id135", red, QColor(), red, false, "a mark's outline (140 px) drawn in the colour of the ground it lies on, #ff0000"},
-        {"id136", red, QColor(), QColor(0, 0, 0), false, nullptr},
-        {"id137", black, maroon, red, true, nullptr},  // on the window only: a surface's picture is not seen
+        {"id130", black, maroon, QColor(), K::Plain, "a line or curve (156 px) in #800000 at 1.15:1 contrast with its ground #333333"},
+        {"id131", black, blue, QColor(), K::Plain, "in #0000ff at 1.47:1"},
+        {"id132", red, maroon, QColor(), K::Plain, "in #800000 at 2.74:1"},
+        {"id133", white, maroon, blue, K::Plain, nullptr},
+        {"id134", black, yellow, QColor(0x99, 0x99, 0x99), K::Plain, nullptr},
+        {"id135", red, QColor(), red, K::Plain, "a mark's outline (140 px) drawn in the colour of the ground it lies on, #ff0000"},
+        {"id136", red, QColor(), QColor(0, 0, 0), K::Plain, nullptr},
+        {"id137", black, maroon, red, K::Covered, nullptr},  // on the window only: a surface's picture is not seen
+        {"id138", black, QColor(0x54, 0x54, 0x54), QColor(), K::Frame, nullptr},  // on the window only
+        {"id139", white, QColor(), red, K::Filled, nullptr},
     };
     for (const bool offscreen : {false, true}) {
         SCOPED_TRACE(offscreen ? "on a memory surface" : "on the window");
         QWidget window;
-        window.resize(400, 400);
+        window.resize(400, 460);
         int top = 0;
         for (const Case& c : cases) {
-            if (offscreen && c.covered) continue;
-            auto* w = new PaintedLines(&window, c.face, c.curve, c.mark, offscreen, c.covered);
+            if (offscreen && (c.kind == K::Covered || c.kind == K::Frame)) continue;
+            auto* w = new PaintedLines(&window, c.face, c.curve, c.mark, offscreen, c.kind);
             w->setObjectName(c.name);
             w->setGeometry(10, top, 160, 40);
             top += 45;
