@@ -514,7 +514,20 @@ void CDC::PlotLine(QPainter* p, const CPoint& a, const CPoint& b)
     QColor colour = Colour(pen ? pen->Colour() : 0);
     if (m_s.rop2 == R2_BLACK) colour = Qt::black;
     if (m_s.rop2 == R2_WHITE || m_s.rop2 == R2_NOT) colour = Qt::white;
-    if (StrokeObserver() && !m_strokeQuiet) ReportStroke(p, colour, LinePixels(AfxToQPoint(a), AfxToQPoint(b)), m_shapeOutline);
+    if (StrokeObserver() && !m_strokeQuiet) {
+        QVector<QPoint> pixels = LinePixels(AfxToQPoint(a), AfxToQPoint(b));
+        // A wide pen covers its width round the line.
+        if (const int w = pen ? pen->Width() : 1; w > 1) {
+            QVector<QPoint> wide;
+            for (const QPoint& at : pixels)
+                for (int dy = -(w / 2); dy <= (w - 1) / 2 + (w % 2 == 0); ++dy)
+                    for (int dx = -(w / 2); dx <= (w - 1) / 2 + (w % 2 == 0); ++dx) wide.append(at + QPoint(dx, dy));
+            std::sort(wide.begin(), wide.end(), [](const QPoint& l, const QPoint& r) { return l.y() != r.y() ? l.y() < r.y() : l.x() < r.x(); });
+            wide.erase(std::unique(wide.begin(), wide.end()), wide.end());
+            pixels = wide;
+        }
+        ReportStroke(p, colour, pixels, m_shapeOutline);
+    }
     if (pen && pen->Width() > 1) {
         QPen qpen(colour, pen->Width(), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         p->setPen(qpen);

@@ -422,6 +422,8 @@ const std::vector<FixedColours>& FixedColourList()
          {Fixed(0, 192, 0), Fixed(192, 0, 0)}, {}, FixedColours::Line},
         {"the altitude graph's hour lines and time line over its sky colours in the below-horizon graph", 15010, 0, 0,
          {Fixed(0, 192, 0), Fixed(192, 0, 0)}, {}, FixedColours::Line},
+        {"the dark look's engraved frames and slider grooves, in its shadow and light", 0, 0, 0,
+         {Fixed(16, 16, 16), Fixed(84, 84, 84)}, {}, FixedColours::Line},
         {"the default deep-sky label colours of the chart", 0, 0, 0,
          {Fixed(0x80, 0x80, 0x40), Fixed(0x50, 0x50, 0xA0), Fixed(0xC0, 0x80, 0x60), Fixed(0xA0, 0x30, 0x30),
           Fixed(0x80, 0x80, 0x80), Fixed(0x60, 0x80, 0x60), Fixed(0x00, 0x80, 0x80)},

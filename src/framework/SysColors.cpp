@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "GdiObject.h"
+#include "PaletteMessages.h"
 #include "Geometry.h"
 #include "FwCheck.h"
 #include "UiInbox.h"
@@ -118,6 +119,10 @@ void TellTopLevels()
         QEvent changed(QEvent::ApplicationPaletteChange);
         QCoreApplication::sendEvent(w, &changed);
     }
+    // Every window hears it as WM_SYSCOLORCHANGE, so that one that chose colours of its own from the system
+    // colours chooses again before it paints.
+    for (QWidget* w : QApplication::allWidgets())
+        if (CWnd* wnd = CWnd::FromWidget(w)) wnd->SendMessage(WM_SYSCOLORCHANGE, 0, 0);
     for (QWidget* w : QApplication::allWidgets())
         if (w->isVisible()) w->update();
 }
