@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "GdiObject.h"
+#include "OwnerDraw.h"
 #include "PaletteMessages.h"
 #include "Geometry.h"
 #include "FwCheck.h"
@@ -123,6 +124,7 @@ void TellTopLevels()
     // colours chooses again before it paints.
     for (QWidget* w : QApplication::allWidgets())
         if (CWnd* wnd = CWnd::FromWidget(w)) wnd->SendMessage(WM_SYSCOLORCHANGE, 0, 0);
+    AfxReapplyControlColors();
     for (QWidget* w : QApplication::allWidgets())
         if (w->isVisible()) w->update();
 }

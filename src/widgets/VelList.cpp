@@ -5,6 +5,7 @@
 
 #include "Dialog.h"
 #include "OwnerDraw.h"
+#include "PaletteMessages.h"
 #include "SystemMetrics.h"
 
 VelListColours VelListColours::ForLook(bool dark)
@@ -42,7 +43,14 @@ void DrawRowFocus(CDC* dc, const CRect& rect, const VelListColours& c)
 
 BEGIN_MESSAGE_MAP(CVelListBox, CListBox)
     ON_WM_NCPAINT()
+    ON_WM_SYSCOLORCHANGE()
 END_MESSAGE_MAP()
+
+void CVelListBox::OnSysColorChange()
+{
+    m_colours = VelListColours::ForLook(IsDarkLook());
+    Invalidate(TRUE);
+}
 
 CVelListBox::CVelListBox()
     : m_colours(VelListColours::ForLook(IsDarkLook())), m_crCurrentText(m_colours.text),
@@ -127,6 +135,16 @@ void CVelListBox::OnNcPaint()
 }
 
 // --- CVelCheckListBox
+
+BEGIN_MESSAGE_MAP(CVelCheckListBox, CCheckListBox)
+    ON_WM_SYSCOLORCHANGE()
+END_MESSAGE_MAP()
+
+void CVelCheckListBox::OnSysColorChange()
+{
+    m_colours = VelListColours::ForLook(IsDarkLook());
+    Invalidate(TRUE);
+}
 
 CVelCheckListBox::CVelCheckListBox()
     : m_colours(VelListColours::ForLook(VelReadColorScheme() == VEL_LOOK_DARK)), m_crCurrentText(m_colours.text),

@@ -27,6 +27,8 @@ protected:
     void HandleFocusState(LPDRAWITEMSTRUCT dis);
 
     afx_msg void OnNcPaint();
+    // The rows' colours follow the system colours when they change (a night style switched).
+    afx_msg void OnSysColorChange();
     DECLARE_MESSAGE_MAP()
 
     VelListColours m_colours;
@@ -49,6 +51,9 @@ protected:
     void HandleEnableState(LPDRAWITEMSTRUCT dis);
     void HandleFocusState(LPDRAWITEMSTRUCT dis);
     void DrawCheckBoxItem(CDC* dc, LPDRAWITEMSTRUCT dis, int check, BOOL disabled);
+    // The rows' colours follow the system colours when they change (a night style switched).
+    afx_msg void OnSysColorChange();
+    DECLARE_MESSAGE_MAP()
 
     VelListColours m_colours;
     COLORREF m_crCurrentText;
