@@ -317,21 +317,51 @@ void CVelEdit::OnNcPaint()
 
 // --- CVelListCtrl, CVelTreeCtrl
 
+BEGIN_MESSAGE_MAP(CVelListCtrl, CListCtrl)
+    ON_WM_SYSCOLORCHANGE()
+END_MESSAGE_MAP()
+
 BOOL CVelListCtrl::Attach(UINT id, CWnd* parent)
 {
     if (!SubclassDlgItem(id, parent)) return FALSE;
+    ApplyLookColours();
+    return TRUE;
+}
+
+void CVelListCtrl::ApplyLookColours()
+{
     const bool dark = IsDarkLook();
     SetBkColor(dark ? VEL_DIALOG_BACK : GetSysColor(COLOR_WINDOW));
     SetTextColor(dark ? VEL_TEXT : GetSysColor(COLOR_WINDOWTEXT));
     SetTextBkColor(dark ? VEL_DIALOG_BACK : GetSysColor(COLOR_WINDOW));
-    return TRUE;
 }
+
+void CVelListCtrl::OnSysColorChange()
+{
+    ApplyLookColours();
+    Invalidate(TRUE);
+}
+
+BEGIN_MESSAGE_MAP(CVelTreeCtrl, CTreeCtrl)
+    ON_WM_SYSCOLORCHANGE()
+END_MESSAGE_MAP()
 
 BOOL CVelTreeCtrl::Attach(UINT id, CWnd* parent)
 {
     if (!SubclassDlgItem(id, parent)) return FALSE;
+    ApplyLookColours();
+    return TRUE;
+}
+
+void CVelTreeCtrl::ApplyLookColours()
+{
     const bool dark = IsDarkLook();
     SetBkColor(dark ? VEL_DIALOG_BACK : GetSysColor(COLOR_WINDOW));
     SetTextColor(dark ? VEL_TEXT : GetSysColor(COLOR_WINDOWTEXT));
-    return TRUE;
+}
+
+void CVelTreeCtrl::OnSysColorChange()
+{
+    ApplyLookColours();
+    Invalidate(TRUE);
 }

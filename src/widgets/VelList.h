@@ -88,11 +88,22 @@ class CVelListCtrl : public CListCtrl, public CVelDialogBase {
 public:
     // Subclasses the item and gives it the look's background and text colours.
     BOOL Attach(UINT id, CWnd* parent);
+
+protected:
+    void ApplyLookColours();
+    // The look's colours again when the system colours change (a night style switched).
+    afx_msg void OnSysColorChange();
+    DECLARE_MESSAGE_MAP()
 };
 
 class CVelTreeCtrl : public CTreeCtrl, public CVelDialogBase {
 public:
     BOOL Attach(UINT id, CWnd* parent);
+
+protected:
+    void ApplyLookColours();
+    afx_msg void OnSysColorChange();
+    DECLARE_MESSAGE_MAP()
 };
 
 class CVelHeaderCtrl : public CWnd, public CVelDialogBase {
