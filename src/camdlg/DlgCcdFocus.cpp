@@ -140,7 +140,13 @@ BOOL CDlgCcdFocus::Show(CWnd* parent, BOOL show)
         if (!existed && !Create(m_pParent)) return FALSE;
         CRegistry::UpdateReg("DlgExposure", "Position", this, FALSE);
         ShowWindow(SW_SHOW);
-        if (existed) Init();
+        if (existed) {
+            // While focus frames run, the worker reads into this window's images without the controller's
+            // lock, and the form shows what runs: a re-show (the focus command again, a colour scheme change)
+            // keeps both and only takes up the timer again; Init would empty the images under the worker.
+            if (FocusFramesRun()) Resume();
+            else Init();
+        }
     } else if (GetSafeHwnd()) {
         // A held direction is stopped before the timer that would send its stop goes.
         ReleaseDirections();
@@ -148,6 +154,17 @@ BOOL CDlgCcdFocus::Show(CWnd* parent, BOOL show)
         ShowWindow(SW_HIDE);
     }
     return TRUE;
+}
+
+BOOL CDlgCcdFocus::FocusFramesRun() const
+{
+    return m_bContinuous || m_bSingleShot || (m_pCat && FocusJobRuns(m_pCat));
+}
+
+void CDlgCcdFocus::Resume()
+{
+    if (!m_bTimer) m_bTimer = SetTimer(kTimerId, 100, nullptr) != 0;
+    UpdateStatus();
 }
 
 void CDlgCcdFocus::StopTimer()

@@ -139,6 +139,10 @@ protected:
 private:
     static int Plane(int plane) { return plane < 0 ? 0 : plane > 2 ? 2 : plane; }
     void Init();
+    // Focus frames of this window run or are on their way (the worker may be reading into its images).
+    BOOL FocusFramesRun() const;
+    // A re-show while focus frames run: the timer again and the buttons, nothing else re-initialised.
+    void Resume();
     void ShotFocus();
     void SetSubArray();
     BOOL CheckExposureTime();

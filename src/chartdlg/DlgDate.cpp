@@ -16,6 +16,7 @@
 #include "IconStrip.h"
 #include "MDIFrame.h"
 #include "MsgBox.h"
+#include "PaletteMessages.h"
 #include "Registry.h"
 #include "SystemMetrics.h"
 #include "VelDialogBase.h"
@@ -109,6 +110,7 @@ BEGIN_MESSAGE_MAP(CDlgDate, CVelDialog)
     ON_BN_CLICKED(IDC_CLOSE, OnCloseButton)
     ON_WM_CLOSE()
     ON_WM_PAINT()
+    ON_WM_SYSCOLORCHANGE()
     ON_WM_SHOWWINDOW()
     ON_WM_LBUTTONDOWN()
     ON_WM_DRAWITEM()
@@ -140,6 +142,13 @@ void CDlgDate::ChooseColours()
     m_crCalText = dark ? RGB(51, 220, 51) : GetSysColor(COLOR_BTNTEXT);
     m_crNewMoon = dark || m_bChartMade ? RGB(32, 32, 32) : m_crMoonLine;
     m_crFullMoon = dark || m_bChartMade ? RGB(127, 127, 95) : GetSysColor(COLOR_WINDOW);
+}
+
+// A night style switched while the window stands: the calendar's and the day strip's colours follow it.
+void CDlgDate::OnSysColorChange()
+{
+    ChooseColours();
+    Invalidate(FALSE);
 }
 
 int CDlgDate::Create(CCorVel* chart)

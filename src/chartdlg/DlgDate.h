@@ -72,6 +72,7 @@ protected:
     void OnOK() override;
     void OnCancel() override;
 
+    afx_msg void OnSysColorChange();
     afx_msg void OnChangeYear();
     afx_msg void OnChangeMonth();
     afx_msg void OnChangeDay();

@@ -11,8 +11,10 @@
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "Palette.h"
 #include "Wnd.h"
@@ -166,6 +168,77 @@ void CDC::ReportSurfaceText(const QString& text, const QRect& rect) const
                        ->first;
     }
     SurfaceTextObserver()(t);
+}
+
+namespace {
+std::function<void(const AfxDrawnStroke&)>& StrokeObserver()
+{
+    static std::function<void(const AfxDrawnStroke&)> observer;
+    return observer;
+}
+
+// The pixels of GDI's cosmetic line from a up to, not including, b.
+QVector<QPoint> LinePixels(QPoint a, QPoint b)
+{
+    QVector<QPoint> pixels;
+    const int dx = std::abs(b.x() - a.x()), dy = -std::abs(b.y() - a.y());
+    const int sx = a.x() < b.x() ? 1 : -1, sy = a.y() < b.y() ? 1 : -1;
+    int err = dx + dy;
+    int x = a.x(), y = a.y();
+    while (x != b.x() || y != b.y()) {
+        pixels.append(QPoint(x, y));
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
+    }
+    return pixels;
+}
+}  // namespace
+
+void AfxSetStrokeObserver(std::function<void(const AfxDrawnStroke&)> observer) { StrokeObserver() = std::move(observer); }
+
+bool CDC::HollowBrush() const
+{
+    const CBrush* b = m_s.brush;
+    return !b || !b->IsCreated() || b->Style() == BS_NULL;
+}
+
+void CDC::ReportStroke(QPainter* p, const QColor& colour, const QVector<QPoint>& pixels, bool mark) const
+{
+    if (!StrokeObserver() || pixels.isEmpty() || m_s.rop2 != R2_COPYPEN) return;
+    AfxDrawnStroke s;
+    s.colour = RGB(colour.red(), colour.green(), colour.blue());
+    s.mark = mark;
+    const QTransform t = p->worldTransform();
+    if (m_device == Device::Image && m_image) {
+        s.onSurface = true;
+        s.window = m_pCompatibleWith.data();
+        std::map<QRgb, int> counts;
+        for (const QPoint& at : pixels) {
+            const QPoint d = t.map(at);
+            if (!m_image->rect().contains(d)) continue;
+            s.pixels.append(d);
+            ++counts[m_image->pixel(d) | 0xFF000000u];
+        }
+        if (s.pixels.isEmpty()) return;
+        s.ground = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
+                       ->first;
+    } else if (m_device == Device::Widget || m_device == Device::Painter) {
+        auto* widget = dynamic_cast<QWidget*>(m_target);
+        if (!widget && m_pMeasureWnd && IsWindow(m_pMeasureWnd)) widget = m_pMeasureWnd->GetWidget();
+        if (!widget) return;
+        s.window = widget;
+        for (const QPoint& at : pixels) s.pixels.append(t.map(at));
+    } else {
+        return;
+    }
+    StrokeObserver()(s);
 }
 
 BOOL CDC::AttachImage(QImage* image)
@@ -441,6 +514,20 @@ void CDC::PlotLine(QPainter* p, const CPoint& a, const CPoint& b)
     QColor colour = Colour(pen ? pen->Colour() : 0);
     if (m_s.rop2 == R2_BLACK) colour = Qt::black;
     if (m_s.rop2 == R2_WHITE || m_s.rop2 == R2_NOT) colour = Qt::white;
+    if (StrokeObserver() && !m_strokeQuiet) {
+        QVector<QPoint> pixels = LinePixels(AfxToQPoint(a), AfxToQPoint(b));
+        // A wide pen covers its width round the line.
+        if (const int w = pen ? pen->Width() : 1; w > 1) {
+            QVector<QPoint> wide;
+            for (const QPoint& at : pixels)
+                for (int dy = -(w / 2); dy <= (w - 1) / 2 + (w % 2 == 0); ++dy)
+                    for (int dx = -(w / 2); dx <= (w - 1) / 2 + (w % 2 == 0); ++dx) wide.append(at + QPoint(dx, dy));
+            std::sort(wide.begin(), wide.end(), [](const QPoint& l, const QPoint& r) { return l.y() != r.y() ? l.y() < r.y() : l.x() < r.x(); });
+            wide.erase(std::unique(wide.begin(), wide.end()), wide.end());
+            pixels = wide;
+        }
+        ReportStroke(p, colour, pixels, m_shapeOutline);
+    }
     if (pen && pen->Width() > 1) {
         QPen qpen(colour, pen->Width(), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         p->setPen(qpen);
@@ -538,14 +625,18 @@ BOOL CDC::Rectangle(int left, int top, int right, int bottom)
     if (w == 1) {
         m_styleStep = 0;
         const CPoint tl(r.left, r.top), tr(r.right - 1, r.top), br(r.right - 1, r.bottom - 1), bl(r.left, r.bottom - 1);
+        const bool wasOutline = std::exchange(m_shapeOutline, true);
+        const bool wasQuiet = std::exchange(m_strokeQuiet, !HollowBrush());
         if (r.Width() == 1 || r.Height() == 1) {
             PlotLine(p, tl, br + CSize(r.Width() == 1 ? 0 : 1, r.Height() == 1 ? 0 : 1));
-            return TRUE;
+        } else {
+            PlotLine(p, tl, tr);
+            PlotLine(p, tr, br);
+            PlotLine(p, br, bl);
+            PlotLine(p, bl, tl);
         }
-        PlotLine(p, tl, tr);
-        PlotLine(p, tr, br);
-        PlotLine(p, br, bl);
-        PlotLine(p, bl, tl);
+        m_shapeOutline = wasOutline;
+        m_strokeQuiet = wasQuiet;
         return TRUE;
     }
     const QColor c = Colour(pen->Colour());
@@ -573,6 +664,18 @@ BOOL CDC::Ellipse(int left, int top, int right, int bottom)
         return TRUE;
     }
     p->setPen(QPen(Colour(pen->Colour()), w));
+    if (StrokeObserver() && HollowBrush()) {
+        QVector<QPoint> outline;
+        const double cx = (r.left + r.right - 1) / 2.0, cy = (r.top + r.bottom - 1) / 2.0;
+        const double rx = (r.Width() - 1) / 2.0, ry = (r.Height() - 1) / 2.0;
+        const int steps = std::max(8, static_cast<int>(2 * (rx + ry)));
+        for (int i = 0; i < steps; ++i) {
+            const double a = 6.283185307179586 * i / steps;
+            const QPoint at(static_cast<int>(std::lround(cx + rx * std::cos(a))), static_cast<int>(std::lround(cy + ry * std::sin(a))));
+            if (outline.isEmpty() || outline.back() != at) outline.append(at);
+        }
+        ReportStroke(p, Colour(pen->Colour()), outline, true);
+    }
     // An aliased outline of width w around a rectangle covers w / 2 on each side of its edges.
     const double inset = (w - 1) / 2.0;
     p->drawEllipse(QRectF(r.left + inset, r.top + inset, r.Width() - 1 - 2 * inset, r.Height() - 1 - 2 * inset));
@@ -593,7 +696,11 @@ BOOL CDC::Polygon(const POINT* points, int count)
     p->drawPolygon(poly, Qt::OddEvenFill);
     if (!noPen) {
         m_styleStep = 0;
+        const bool wasOutline = std::exchange(m_shapeOutline, true);
+        const bool wasQuiet = std::exchange(m_strokeQuiet, !HollowBrush());
         for (int i = 0; i < count; ++i) PlotLine(p, CPoint(points[i]), CPoint(points[(i + 1) % count]));
+        m_shapeOutline = wasOutline;
+        m_strokeQuiet = wasQuiet;
     }
     return TRUE;
 }

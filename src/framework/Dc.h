@@ -296,6 +296,7 @@ private:
     QBrush CurrentQBrush() const;
     void PlotLine(QPainter* p, const CPoint& a, const CPoint& b);
     void ReportSurfaceText(const QString& text, const QRect& rect) const;
+    void ReportStroke(QPainter* p, const QColor& colour, const QVector<QPoint>& pixels, bool mark) const;
     void FillPixels(QPainter* p, const QRect& r, const QColor& c);
     void FillWithBrush(QPainter* p, const QRect& r, const CBrush* brush);
     BOOL DrawImagePart(const QImage& src, QRect dst, QRect from, DWORD rop);
@@ -311,6 +312,9 @@ private:
     QRegion m_outerClip;                // the attached painter's own clip
     bool m_hasOuterClip = false;
     int m_styleStep = 0;                // position in the pen's dash pattern along the current path
+    bool m_shapeOutline = false;        // the lines drawn are a shape's outline (told as a mark)
+    bool m_strokeQuiet = false;         // the lines drawn edge a filled shape: not told as strokes
+    bool HollowBrush() const;
     std::unique_ptr<CGdiObject> m_fontSlotStore;
 };
 
@@ -326,6 +330,21 @@ struct AfxSurfaceText {
 };
 // Installs (or, with an empty function, removes) the observer of every text a memory DC writes.
 void AfxSetSurfaceTextObserver(std::function<void(const AfxSurfaceText&)> observer);
+
+// A line, a curve or a mark's outline a DC draws with its pen, for the gallery's check of what a window shows:
+// its colour and pixels, in the coordinates of the window it is drawn on (a window's own DC) or of the
+// surface (a memory DC); on a surface also the colour most of those pixels had before (its ground there) and
+// the window the surface was made compatible with (null when none). Rubber bands drawn by XOR are not told.
+struct AfxDrawnStroke {
+    COLORREF colour = 0;
+    QVector<QPoint> pixels;
+    bool onSurface = false;
+    QRgb ground = 0;          // on a surface only
+    QWidget* window = nullptr;
+    bool mark = false;        // the outline of a shape (a rectangle, an ellipse, a polygon), not a line
+};
+// Installs (or, with an empty function, removes) the observer of every stroke a DC draws.
+void AfxSetStrokeObserver(std::function<void(const AfxDrawnStroke&)> observer);
 
 // Drawing on a window's widget inside its paint handler.
 class CPaintDC : public CDC {

@@ -190,9 +190,77 @@ bool AfxGallerySamePicture(const QImage& a, const QImage& b)
     return a.convertToFormat(QImage::Format_ARGB32) == b.convertToFormat(QImage::Format_ARGB32);
 }
 
+QStringList AfxGallerySwitchFaults(QWidget* window, const QImage& switched, const QImage& fresh)
+{
+    QStringList faults;
+    if (!window) return faults;
+    if (switched.size() != fresh.size()) {
+        faults << QStringLiteral("%1: %2x%3 after the switch, %4x%5 when made in the look")
+                      .arg(Describe(window))
+                      .arg(switched.width())
+                      .arg(switched.height())
+                      .arg(fresh.width())
+                      .arg(fresh.height());
+        return faults;
+    }
+    const QImage a = switched.convertToFormat(QImage::Format_RGB32), b = fresh.convertToFormat(QImage::Format_RGB32);
+    // The innermost shown widget at each place (of overlapping siblings, the later one).
+    std::vector<QWidget*> widgets;
+    for (QWidget* w : window->findChildren<QWidget*>())
+        if (!w->isWindow() && w->isVisibleTo(window) && w->width() > 0 && w->height() > 0) widgets.push_back(w);
+    auto depth = [window](const QWidget* w) {
+        int d = 0;
+        for (; w && w != window; w = w->parentWidget()) ++d;
+        return d;
+    };
+    struct Difference {
+        int pixels = 0;
+        QRect box;
+        std::map<QRgb, int> was, fresh;
+    };
+    std::map<QWidget*, Difference> by;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* la = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* lb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            if ((la[x] | 0xFF000000u) == (lb[x] | 0xFF000000u)) continue;
+            QWidget* at = window;
+            int best = 0;
+            for (QWidget* w : widgets) {
+                const int d = depth(w);
+                if (d >= best && QRect(w->mapTo(window, QPoint()), w->size()).contains(x, y)) {
+                    best = d;
+                    at = w;
+                }
+            }
+            Difference& d = by[at];
+            ++d.pixels;
+            d.box |= QRect(x, y, 1, 1);
+            ++d.was[la[x] | 0xFF000000u];
+            ++d.fresh[lb[x] | 0xFF000000u];
+        }
+    }
+    auto commonest = [](const std::map<QRgb, int>& m) {
+        return std::max_element(m.begin(), m.end(), [](const auto& p, const auto& q) { return p.second < q.second; })->first;
+    };
+    for (const auto& [w, d] : by)
+        faults << QStringLiteral("%1: %2 px at %3,%4 %5x%6 show %7 where the window made in the look shows %8")
+                      .arg(Describe(w))
+                      .arg(d.pixels)
+                      .arg(d.box.x())
+                      .arg(d.box.y())
+                      .arg(d.box.width())
+                      .arg(d.box.height())
+                      .arg(QColor(commonest(d.was)).name(), QColor(commonest(d.fresh)).name());
+    return faults;
+}
+
 // --- what a user reads: contrast, disabled, selected and cut rows, captions, toolbars
 
 namespace {
+
+constexpr double kBrightLuminance = 0.4;
+constexpr double kBrightShareLimit = 0.05;
 
 // The face of a region (its commonest colour) and the strongest contrast with it that at least two of
 // its pixels reach; 0 when nothing is drawn on the face.
@@ -309,9 +377,11 @@ constexpr Colour GreyRamp(int top) { return {qRgb(top, top, top), -1, true}; }
 // Text in one of the inks on one of the faces, in a window of the template (0: any window) and a control of
 // the id range (0, 0: any control), is exempt from the contrast rule; an empty ink or face list means any. An
 // entry for selections exempts a list whose selected rows' colour (the ink) stands on its rows' colour (the
-// face) from the rule that a selection stands out.
+// face) from the rule that a selection stands out; one for lines, a line or curve in the ink on the face from
+// the rule for drawn lines; one for bright areas, the pixels of its inks from the night pictures' share of
+// bright pixels.
 struct FixedColours {
-    enum Use { Text, Selection };
+    enum Use { Text, Selection, Line, Bright };
     const char* why;
     UINT templateId;
     UINT firstId, lastId;
@@ -344,6 +414,16 @@ const std::vector<FixedColours>& FixedColourList()
          {Fixed(255, 0, 0), Fixed(0, 0, 255)}, {}},
         {"the pixel information's over- and under-count colours (settings; red and blue by default)", 1020, 0, 0,
          {Fixed(255, 0, 0), Fixed(0, 0, 255)}, {}},
+        {"the altitude graph's sky colours and the Moon's bar in the date dialog's day strip", 11016, 0, 0,
+         {Fixed(0, 192, 255), Fixed(0, 160, 255), Fixed(192, 192, 0)}, {}, FixedColours::Bright},
+        {"the altitude graph's sky colours and the Moon's bar in the below-horizon graph", 15010, 0, 0,
+         {Fixed(0, 192, 255), Fixed(0, 160, 255), Fixed(192, 192, 0)}, {}, FixedColours::Bright},
+        {"the altitude graph's hour lines and time line over its sky colours in the date dialog's day strip", 11016, 0, 0,
+         {Fixed(0, 192, 0), Fixed(192, 0, 0)}, {}, FixedColours::Line},
+        {"the altitude graph's hour lines and time line over its sky colours in the below-horizon graph", 15010, 0, 0,
+         {Fixed(0, 192, 0), Fixed(192, 0, 0)}, {}, FixedColours::Line},
+        {"the dark look's engraved frames and slider grooves, in its shadow and light", 0, 0, 0,
+         {Fixed(16, 16, 16), Fixed(84, 84, 84)}, {}, FixedColours::Line},
         {"the default deep-sky label colours of the chart", 0, 0, 0,
          {Fixed(0x80, 0x80, 0x40), Fixed(0x50, 0x50, 0xA0), Fixed(0xC0, 0x80, 0x60), Fixed(0xA0, 0x30, 0x30),
           Fixed(0x80, 0x80, 0x80), Fixed(0x60, 0x80, 0x60), Fixed(0x00, 0x80, 0x80)},
@@ -394,6 +474,15 @@ struct DrawnText {
     QRegion visible;  // where its control shows in the window
     bool enabledItem = true;  // false for a disabled row of a list
     std::optional<QRgb> ground;  // for a text written on a surface no window of the check shows: its ground there
+};
+
+// A line, a curve or a shape's outline a control's code drew with a DC's pen.
+struct DrawnStroke {
+    QWidget* control = nullptr;
+    QRgb ink = 0;
+    std::vector<QPoint> pixels;  // in the window (drawn on it), or on the surface (drawn on a memory surface)
+    std::optional<QRgb> ground;  // drawn on a surface: what most of its pixels were before
+    bool mark = false;
 };
 
 // A paint engine that draws nothing and notes every text item with the pen it is drawn in.
@@ -517,8 +606,9 @@ QModelIndex RowIndexOf(const DrawnText& t, const QWidget* window)
     return view->indexAt(view->viewport()->mapFrom(window, t.whole.center()));
 }
 
-// Every text the shown widgets of the window (or of the part under root) draw, each widget on its own.
-std::vector<DrawnText> RecordTexts(QWidget* window, QWidget* root = nullptr)
+// Every text the shown widgets of the window (or of the part under root) draw, each widget on its own; and,
+// when strokes is given, every line, curve and outline their DCs draw.
+std::vector<DrawnText> RecordTexts(QWidget* window, QWidget* root = nullptr, std::vector<DrawnStroke>* strokes = nullptr)
 {
     std::vector<DrawnText> texts;
     if (!root) root = window;
@@ -546,6 +636,31 @@ std::vector<DrawnText> RecordTexts(QWidget* window, QWidget* root = nullptr)
         }
         if (!d.shown.isEmpty()) texts.push_back(d);
     });
+    if (strokes)
+        AfxSetStrokeObserver([&](const AfxDrawnStroke& drawn) {
+            DrawnStroke d;
+            d.ink = AfxToQColor(drawn.colour).rgb() | 0xFF000000u;
+            d.mark = drawn.mark;
+            if (drawn.onSurface) {
+                QWidget* shownOn = drawn.window;
+                d.control = shownOn && (shownOn == window || window->isAncestorOf(shownOn)) ? ControlOf(shownOn)
+                            : painting                                                    ? ControlOf(painting)
+                                                                                          : window;
+                d.ground = drawn.ground;
+                d.pixels.assign(drawn.pixels.begin(), drawn.pixels.end());
+            } else {
+                QWidget* on = drawn.window;
+                if (!on || !(on == window || window->isAncestorOf(on)) || !Shown(on, window)) return;
+                d.control = ControlOf(on);
+                const QRegion visible = VisibleIn(on, window);
+                for (const QPoint& at : drawn.pixels) {
+                    const QPoint w = on->mapTo(window, at);
+                    if (visible.contains(w)) d.pixels.push_back(w);
+                }
+            }
+            if (!d.pixels.empty()) strokes->push_back(std::move(d));
+        });
+
     for (QWidget* w : widgets) {
         if (w != window && (w->isWindow() || !Shown(w, window))) continue;
         const QRegion visible = VisibleIn(w, window);
@@ -561,6 +676,7 @@ std::vector<DrawnText> RecordTexts(QWidget* window, QWidget* root = nullptr)
         recorder.out = nullptr;
     }
     AfxSetSurfaceTextObserver({});
+    if (strokes) AfxSetStrokeObserver({});
     for (DrawnText& t : texts) {
         const QModelIndex row = RowIndexOf(t, window);
         t.enabledItem = !row.isValid() || (row.flags() & Qt::ItemIsEnabled);
@@ -642,6 +758,137 @@ void CheckTextContrast(QWidget* window, const QImage& picture, const std::vector
                       .arg(at.x())
                       .arg(at.y());
     }
+}
+
+// The system colours of a control's relief (its shadows and lights), which shade an edge rather than draw a
+// line to be read.
+bool ReliefColour(QRgb ink)
+{
+    for (int index : {COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT, COLOR_3DLIGHT, COLOR_3DDKSHADOW})
+        if ((AfxToQColor(GetSysColor(index)).rgb() | 0xFF000000u) == ink) return true;
+    return false;
+}
+
+// Each line, curve and shape outline a control's code draws stands at 3:1 or more from the ground it lies on
+// (on a memory surface: what its pixels were before; on the window: the commonest colour round it in the
+// picture), unless the window's design fixes both colours; and none is drawn in its ground's own colour,
+// which no design may fix. The relief of edges is no line to be read, and a stroke the picture no longer
+// shows (drawn over afterwards) is not judged.
+void CheckStrokes(QWidget* window, const QImage& picture, const std::vector<DrawnStroke>& strokes, QStringList& faults)
+{
+    struct Group {
+        std::vector<const DrawnStroke*> strokes;
+    };
+    std::map<std::tuple<QWidget*, QRgb, bool>, Group> groups;
+    for (const DrawnStroke& d : strokes)
+        if (!ReliefColour(d.ink)) groups[{d.control, d.ink, d.mark}].strokes.push_back(&d);
+    for (const auto& [key, group] : groups) {
+        const auto& [control, ink, mark] = key;
+        std::map<QRgb, int> grounds;
+        int pixels = 0, shownPixels = 0, windowPixels = 0;
+        std::set<std::pair<int, int>> own;
+        for (const DrawnStroke* d : group.strokes)
+            if (!d->ground)
+                for (const QPoint& p : d->pixels) own.insert({p.x(), p.y()});
+        for (const DrawnStroke* d : group.strokes) {
+            pixels += static_cast<int>(d->pixels.size());
+            if (d->ground) {
+                grounds[*d->ground] += static_cast<int>(d->pixels.size());
+                continue;
+            }
+            for (const QPoint& p : d->pixels) {
+                if (!picture.rect().contains(p)) continue;
+                ++windowPixels;
+                if (AfxContrastRatio(picture.pixel(p), ink) < 1.05) ++shownPixels;
+                for (const QPoint step : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+                    const QPoint n = p + step;
+                    if (picture.rect().contains(n) && !own.count({n.x(), n.y()})) ++grounds[picture.pixel(n) | 0xFF000000u];
+                }
+            }
+        }
+        if (pixels < 3 || grounds.empty()) continue;
+        // Drawn on the window and covered afterwards: what the picture shows is no longer this stroke.
+        if (windowPixels > 0 && shownPixels * 2 < windowPixels) continue;
+        // A stroke drawn again over itself finds its own colour under it the second time: the ground its
+        // pixels had the first time wins a tie.
+        const auto weight = [ink = ink](const std::pair<const QRgb, int>& g) { return g.second * 2 - (g.first == ink); };
+        const QRgb ground = std::max_element(grounds.begin(), grounds.end(), [&](const auto& a, const auto& b) {
+                                return weight(a) < weight(b);
+                            })->first;
+        const double contrast = AfxContrastRatio(ink, ground);
+        const char* what = mark ? "a mark's outline" : "a line or curve";
+        // Drawn on the window all along the control's own edge: its frame or bevel, no line to be read.
+        bool edge = windowPixels > 0 && control;
+        if (edge) {
+            const QRect r = InWindow(control, window, control->rect());
+            for (const DrawnStroke* d : group.strokes)
+                for (const QPoint& p : d->pixels)
+                    if (d->ground || (std::min(std::abs(p.x() - r.left()), std::abs(p.x() - r.right())) > 1 &&
+                                      std::min(std::abs(p.y() - r.top()), std::abs(p.y() - r.bottom())) > 1))
+                        edge = false;
+        }
+        if (contrast < 1.1) {
+            faults << QStringLiteral("%1: %2 (%3 px) drawn in the colour of the ground it lies on, %4")
+                          .arg(Describe(control), QString::fromLatin1(what))
+                          .arg(pixels)
+                          .arg(QColor(ink).name());
+            continue;
+        }
+        if (contrast >= 3.0 || edge || Exempt(window, control, ink, ground, FixedColours::Line)) continue;
+        faults << QStringLiteral("%1: %2 (%3 px) in %4 at %5:1 contrast with its ground %6")
+                      .arg(Describe(control), QString::fromLatin1(what))
+                      .arg(pixels)
+                      .arg(QColor(ink).name())
+                      .arg(contrast, 0, 'f', 2)
+                      .arg(QColor(ground).name());
+    }
+}
+
+// The relative luminance of a colour, 0 (black) to 1 (white).
+double RelativeLuminance(QRgb c) { return AfxContrastRatio(c, qRgb(0, 0, 0)) * 0.05 - 0.05; }
+
+// In a night style (night colours in force), a window keeps its bright pixels (relative luminance of 0.4 or
+// more: white, light greys, pale and light colours) to a small share of its picture: a large light area
+// floods the dark-adapted eye. Pixels of the colours the list names for the window are not counted.
+void CheckBrightShare(QWidget* window, const QImage& picture, QStringList& faults)
+{
+    if (!AfxSysColorsChanged() || picture.isNull()) return;
+    std::map<QRgb, bool> bright;  // per colour: bright and not exempt
+    long long count = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb c = line[x] | 0xFF000000u;
+            auto it = bright.find(c);
+            if (it == bright.end())
+                it = bright.emplace(c, RelativeLuminance(c) >= kBrightLuminance && !Exempt(window, nullptr, c, 0, FixedColours::Bright))
+                         .first;
+            count += it->second;
+        }
+    }
+    const double share = double(count) / (double(picture.width()) * picture.height());
+    if (share <= kBrightShareLimit) return;
+    // The control that holds most of them.
+    QWidget* most = nullptr;
+    long long mostCount = 0;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!Shown(w, window)) continue;
+        const QRect r = InWindow(w, window, w->rect()) & picture.rect();
+        long long n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+            for (int x = r.left(); x <= r.right(); ++x) n += bright[line[x] | 0xFF000000u];
+        }
+        if (n > mostCount || (n == mostCount && most && most->isAncestorOf(w))) {
+            mostCount = n;
+            most = w;
+        }
+    }
+    faults << QStringLiteral("%1: %2 % of the night picture is bright (limit %3 %)%4")
+                  .arg(Describe(window))
+                  .arg(share * 100.0, 0, 'f', 1)
+                  .arg(kBrightShareLimit * 100.0, 0, 'f', 0)
+                  .arg(most ? QStringLiteral(", most of it in ") + Describe(most) : QString());
 }
 
 std::vector<QModelIndex> ShownRows(const QAbstractItemView* view);
@@ -1127,8 +1374,11 @@ QStringList AfxGalleryReadingFaults(QWidget* window, const QImage& picture)
     QStringList faults;
     if (!window) return faults;
     const QImage image = picture.convertToFormat(QImage::Format_RGB32);
-    const std::vector<DrawnText> texts = RecordTexts(window);
+    std::vector<DrawnStroke> strokes;
+    const std::vector<DrawnText> texts = RecordTexts(window, nullptr, &strokes);
     CheckTextContrast(window, image, texts, faults);
+    CheckStrokes(window, image, strokes, faults);
+    CheckBrightShare(window, image, faults);
     CheckPathsWhole(window, texts, faults);
     CheckPictograms(window, image, faults);
     CheckToolBarStrokes(window, image, faults);

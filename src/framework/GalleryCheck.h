@@ -19,6 +19,12 @@ QStringList AfxGalleryLayoutFaults(QWidget* window);
 // True when the two pictures of a window's looks show the same pixels.
 bool AfxGallerySamePicture(const QImage& a, const QImage& b);
 
+// Lists where a window that stood while the look was switched (its picture switched) shows otherwise than the
+// same window made in that look (fresh): one line per control (the innermost shown one) with pixels that
+// differ, with how many, where, and the colours most of them have in each picture; a window of another
+// size is one line. Empty when the switch restyled the window whole.
+QStringList AfxGallerySwitchFaults(QWidget* window, const QImage& switched, const QImage& fresh);
+
 // Lists what a user of a shown window would read badly in its picture (the window's own grab, at the
 // window's origin), one line each naming the control: a text below 3:1 contrast with the face behind it
 // (every text the window's widgets draw, recorded with its colour as it is painted, and the texts its memory
@@ -28,6 +34,8 @@ bool AfxGallerySamePicture(const QImage& a, const QImage& b);
 // radio indicator that hardly shows its state or outshines its text; a list row or closed box naming a file by
 // its path that does not show the file name whole; a selected row that hardly stands out from the others
 // (below 1.6:1), a row cut by the list's bottom edge; a caption over a list that stands over none of its
-// columns; a docked toolbar that does not fit and hides buttons behind its extension. Colours a window's design
-// fixes are exempt by the list beside the rules. Empty when the window reads well.
+// columns; a docked toolbar that does not fit and hides buttons behind its extension; a line, curve or shape
+// outline the window's code draws below 3:1 from the ground it lies on, or in that ground's own colour; in a
+// night style, more than a small share of bright pixels. Colours a window's design fixes are exempt by the
+// list beside the rules (never a mark drawn in its ground's own colour). Empty when the window reads well.
 QStringList AfxGalleryReadingFaults(QWidget* window, const QImage& picture);

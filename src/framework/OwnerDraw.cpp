@@ -336,11 +336,25 @@ void AfxSetIndicatorColors(CWnd* control, COLORREF fill, COLORREF mark)
     w->setProperty("fwBoxMark", AfxToQColor(mark));
 }
 
+namespace {
+constexpr const char* kControlColoursApplied = "fwControlColours";
+}  // namespace
+
+void AfxReapplyControlColors()
+{
+    FW_UI_ONLY("AfxReapplyControlColors");
+    for (QWidget* w : QApplication::allWidgets())
+        if (w->property(kControlColoursApplied).toBool())
+            if (CWnd* window = CWnd::FromWidget(w)) AfxApplyControlColors(window);
+}
+
 void AfxApplyControlColors(CWnd* window)
 {
     FW_UI_ONLY("AfxApplyControlColors");
     if (!window || !window->GetWidget() || !window->FindMessageEntry(WM_CTLCOLOR, 0, 0)) return;
     QWidget* root = window->GetWidget();
+    // Asked again when the system colours change (AfxReapplyControlColors).
+    root->setProperty(kControlColoursApplied, true);
     // The window's own colours first: a control with a hollow brush stands on them, and its disabled text
     // is measured against them.
     {

@@ -142,6 +142,9 @@ public:
 // Asks window's WM_CTLCOLOR handler for the colours of every control below it and of itself
 // (CTLCOLOR_DLG), and makes them the controls' palettes. Nothing when the map has no such handler.
 void AfxApplyControlColors(CWnd* window);
+// Asks every window whose control colours were applied for them again (the system colours changed: colours
+// chosen from them, as a dialog's brushes of the window colour, follow).
+void AfxReapplyControlColors();
 // The fill and the mark of a check box's or radio button's indicator, for a window's colour handler to set
 // beside the control's text and ground (by default the box keeps the application's window colour and the
 // mark takes the text colour).

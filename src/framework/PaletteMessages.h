@@ -8,6 +8,9 @@
 
 constexpr UINT WM_QUERYNEWPALETTE = 0x030F;
 constexpr UINT WM_PALETTECHANGED = 0x0311;
+// Sent to every window of the program when the system colours change (a night style switched on or off),
+// after they are in force: a window that chose colours of its own from them chooses again.
+constexpr UINT WM_SYSCOLORCHANGE = 0x0015;
 
 namespace fw {
 
@@ -22,4 +25,5 @@ LRESULT ThunkQueryNewPalette(CCmdTarget* t, UINT, WPARAM, LPARAM)
 
 // OnPaletteChanged(CWnd*) has the shape of a focus handler.
 #define ON_WM_PALETTECHANGED() FW_WM_ENTRY(WM_PALETTECHANGED, ThunkFocus<&ThisClass::OnPaletteChanged>)
+#define ON_WM_SYSCOLORCHANGE() FW_WM_ENTRY(WM_SYSCOLORCHANGE, ThunkVoid<&ThisClass::OnSysColorChange>)
 #define ON_WM_QUERYNEWPALETTE() FW_WM_ENTRY(WM_QUERYNEWPALETTE, ThunkQueryNewPalette<&ThisClass::OnQueryNewPalette>)

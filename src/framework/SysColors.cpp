@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "GdiObject.h"
+#include "OwnerDraw.h"
+#include "PaletteMessages.h"
 #include "Geometry.h"
 #include "FwCheck.h"
 #include "UiInbox.h"
@@ -109,13 +111,22 @@ void ApplyToMdiAreas(const SysColorTable& t)
 }
 
 // Every top-level window hears that the application's colours changed (its frame passes the news on to its
-// windows as a palette change); the application tells only the windows inside.
+// windows as a palette change); the application tells only the windows inside. Then every shown window and
+// control is painted again at once: one that paints only what its own changes invalidate (a picture over
+// which the rest of its window keeps its pixels) would otherwise show the old colours until it next changes.
 void TellTopLevels()
 {
     for (QWidget* w : QApplication::topLevelWidgets()) {
         QEvent changed(QEvent::ApplicationPaletteChange);
         QCoreApplication::sendEvent(w, &changed);
     }
+    // Every window hears it as WM_SYSCOLORCHANGE, so that one that chose colours of its own from the system
+    // colours chooses again before it paints.
+    for (QWidget* w : QApplication::allWidgets())
+        if (CWnd* wnd = CWnd::FromWidget(w)) wnd->SendMessage(WM_SYSCOLORCHANGE, 0, 0);
+    AfxReapplyControlColors();
+    for (QWidget* w : QApplication::allWidgets())
+        if (w->isVisible()) w->update();
 }
 
 // The night styles' schemes, entry i for system colour i. Disabled text (COLOR_GRAYTEXT) is lighter than

@@ -57,6 +57,7 @@ struct Picture {
     QString skipped;  // why the picture was left out, when it was
     QStringList faults;
     QImage image;
+    QImage client;  // the window's own grab, without the caption
 };
 
 void Settle()
@@ -100,6 +101,7 @@ bool Save(QWidget* widget, const QString& path, Picture& picture)
     // Windows are opaque: a picture some widget left with a clear alpha byte (a bitmap blitted as 32-bit
     // RGB) must not turn transparent in the PNG.
     const QImage client = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    picture.client = client;
     picture.image = WithCaption(widget, client);
     picture.faults << AfxGalleryReadingFaults(widget, client);
     return picture.image.save(path, "PNG");
@@ -131,7 +133,10 @@ void Draw(const AfxGalleryEntry& entry, const Look& look, CNightVision& night, c
     CRegistry::Write("General", "ColorScheme", look.colorScheme);
     SwitchNight(night, look.night);
     bool drawn = false;
-    AfxTestWhenModal([&](CWnd* dialog) {
+    // A window that opens without a modal loop leaves its wait behind; it must not take a later window.
+    const auto live = std::make_shared<bool>(true);
+    AfxTestWhenModal([&, live](CWnd* dialog) {
+        if (!*live) return;
         drawn = Save(dialog->GetWidget(), out + "/" + picture.file, picture);
         if (auto* d = dynamic_cast<CDialog*>(dialog))
             d->EndDialog(IDCANCEL);
@@ -145,12 +150,59 @@ void Draw(const AfxGalleryEntry& entry, const Look& look, CNightVision& night, c
         if (!drawn && window->GetWidget()) drawn = Save(window->GetWidget(), out + "/" + picture.file, picture);
         window->DestroyWindow();
     }
+    *live = false;
     if (outcome.failed)
         picture.error = QString::fromStdString(outcome.why);
     else if (outcome.skipped && !drawn)
         picture.skipped = QString::fromStdString(outcome.why);
     else if (!drawn)
         picture.error = QStringLiteral("nothing was drawn");
+}
+
+// The window made in the ordinary look and left standing while the menu commands' switch takes it to the red
+// style, straight on to the black one and back to the ordinary look: after each switch its picture is
+// compared with the picture of the window made in that look (fresh, by the look's name). The faults are
+// given by the look's name.
+std::map<QString, QStringList> SwitchFaults(const AfxGalleryEntry& entry, CNightVision& night,
+                                            const std::map<QString, QImage>& fresh)
+{
+    std::map<QString, QStringList> faults;
+    CRegistry::Write("General", "ColorScheme", 0);
+    SwitchNight(night, -1);
+    const auto run = [&](QWidget* widget) {
+        Settle();
+        for (const Look* to : {&kRed, &kBlack, &kOrdinary}) {
+            SwitchNight(night, to->night);
+            Settle();
+            const QString name = QString::fromLatin1(*to->name ? to->name : "ordinary");
+            const auto it = fresh.find(name);
+            if (it == fresh.end() || it->second.isNull()) continue;
+            const QImage now = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            for (const QString& f : AfxGallerySwitchFaults(widget, now, it->second))
+                faults[name] << QStringLiteral("standing through a switch to this look: ") + f;
+        }
+    };
+    bool ran = false;
+    const auto live = std::make_shared<bool>(true);  // as in Draw: a wait left behind takes no later window
+    AfxTestWhenModal([&, live](CWnd* dialog) {
+        if (!*live) return;
+        ran = true;
+        run(dialog->GetWidget());
+        if (auto* d = dynamic_cast<CDialog*>(dialog))
+            d->EndDialog(IDCANCEL);
+        else
+            dialog->SendMessage(WM_CLOSE);
+    });
+    AfxTakeGalleryOutcome();
+    std::unique_ptr<CWnd> window = entry.open();
+    AfxTakeGalleryOutcome();
+    *live = false;
+    if (window) {
+        if (!ran && window->GetWidget()) run(window->GetWidget());
+        window->DestroyWindow();
+    }
+    SwitchNight(night, -1);
+    return faults;
 }
 
 void WriteIndex(const QString& out, const std::vector<Picture>& pictures)
@@ -269,6 +321,7 @@ int main(int argc, char** argv)
         if (entry.looks == AFX_GALLERY_TWO_LOOKS) looks.push_back(kDark);
         looks.push_back(kRed);
         looks.push_back(kBlack);
+        std::vector<Picture> drawn;
         for (const Look& look : looks) {
             Picture p;
             p.library = QString::fromUtf8(entry.library);
@@ -292,13 +345,27 @@ int main(int argc, char** argv)
                 AfxGallerySamePicture(first, p.image))
                 p.faults << QStringLiteral("the dark look draws the same picture as the ordinary one");
             if (&look == &looks.front()) first = p.image;
+            p.image = QImage();
+            drawn.push_back(p);
+        }
+        if (check) {
+            std::map<QString, QImage> fresh;
+            for (const Picture& p : drawn)
+                if (p.error.isEmpty() && p.skipped.isEmpty()) fresh[p.look] = p.client;
+            if (!fresh.empty()) {
+                const std::map<QString, QStringList> switched = SwitchFaults(entry, night, fresh);
+                for (Picture& p : drawn)
+                    if (const auto it = switched.find(p.look); it != switched.end()) p.faults << it->second;
+            }
+        }
+        for (Picture& p : drawn) {
             if (check) {
                 for (const QString& fault : p.faults)
                     std::fprintf(stderr, "gallery: %s (%s): %s\n", p.className.toUtf8().constData(),
                                  p.file.toUtf8().constData(), fault.toUtf8().constData());
                 if (!p.faults.isEmpty()) ++faulty;
             }
-            p.image = QImage();
+            p.client = QImage();
             pictures.push_back(p);
         }
     }

@@ -21,6 +21,7 @@
 #include "ElementFile.h"
 #include "Gallery.h"
 #include "MsgBox.h"
+#include "PaletteMessages.h"
 #include "PathFmt.h"
 #include "ProgressSend.h"
 #include "Registry.h"
@@ -70,7 +71,14 @@ BEGIN_MESSAGE_MAP(CCometDialog, CVelDialog)
     ON_BN_CLICKED(IDC_ELMFILE, OnCometElmfile)
     ON_BN_CLICKED(IDC_FONT, OnCometFont)
     ON_BN_CLICKED(IDC_VECTOR, OnCometVector)
+    ON_WM_SYSCOLORCHANGE()
 END_MESSAGE_MAP()
+
+void CCometDialog::OnSysColorChange()
+{
+    m_Painter.colours = CometListColours::ForLook(CRegistry::Read("General", "ColorScheme", 0) == 1);
+    Invalidate(TRUE);
+}
 
 CCometDialog::CCometDialog(int kind, CCorVel* chart, CCorVel* secondChart, CWnd* parent)
     : CVelDialog(chart, secondChart, kind > 0 ? IDD_COMET : IDD_MINOR_PLANET, parent), m_nKind(kind > 0 ? 1 : 0)

@@ -43,6 +43,8 @@ protected:
     afx_msg void OnDrawItem(int id, LPDRAWITEMSTRUCT dis);
     afx_msg void OnMeasureItem(int id, LPMEASUREITEMSTRUCT mis);
     afx_msg void OnDestroy();
+    // The rows' colours follow the system colours when they change (a night style switched).
+    afx_msg void OnSysColorChange();
     afx_msg void OnHiddenSelChange();
     afx_msg void OnDisplaySelChange();
     afx_msg void OnColumnButton(UINT id);

@@ -5,6 +5,7 @@
 
 #include "Dialog.h"
 #include "OwnerDraw.h"
+#include "PaletteMessages.h"
 #include "SystemMetrics.h"
 
 VelListColours VelListColours::ForLook(bool dark)
@@ -42,7 +43,14 @@ void DrawRowFocus(CDC* dc, const CRect& rect, const VelListColours& c)
 
 BEGIN_MESSAGE_MAP(CVelListBox, CListBox)
     ON_WM_NCPAINT()
+    ON_WM_SYSCOLORCHANGE()
 END_MESSAGE_MAP()
+
+void CVelListBox::OnSysColorChange()
+{
+    m_colours = VelListColours::ForLook(IsDarkLook());
+    Invalidate(TRUE);
+}
 
 CVelListBox::CVelListBox()
     : m_colours(VelListColours::ForLook(IsDarkLook())), m_crCurrentText(m_colours.text),
@@ -127,6 +135,16 @@ void CVelListBox::OnNcPaint()
 }
 
 // --- CVelCheckListBox
+
+BEGIN_MESSAGE_MAP(CVelCheckListBox, CCheckListBox)
+    ON_WM_SYSCOLORCHANGE()
+END_MESSAGE_MAP()
+
+void CVelCheckListBox::OnSysColorChange()
+{
+    m_colours = VelListColours::ForLook(IsDarkLook());
+    Invalidate(TRUE);
+}
 
 CVelCheckListBox::CVelCheckListBox()
     : m_colours(VelListColours::ForLook(VelReadColorScheme() == VEL_LOOK_DARK)), m_crCurrentText(m_colours.text),
@@ -299,21 +317,51 @@ void CVelEdit::OnNcPaint()
 
 // --- CVelListCtrl, CVelTreeCtrl
 
+BEGIN_MESSAGE_MAP(CVelListCtrl, CListCtrl)
+    ON_WM_SYSCOLORCHANGE()
+END_MESSAGE_MAP()
+
 BOOL CVelListCtrl::Attach(UINT id, CWnd* parent)
 {
     if (!SubclassDlgItem(id, parent)) return FALSE;
+    ApplyLookColours();
+    return TRUE;
+}
+
+void CVelListCtrl::ApplyLookColours()
+{
     const bool dark = IsDarkLook();
     SetBkColor(dark ? VEL_DIALOG_BACK : GetSysColor(COLOR_WINDOW));
     SetTextColor(dark ? VEL_TEXT : GetSysColor(COLOR_WINDOWTEXT));
     SetTextBkColor(dark ? VEL_DIALOG_BACK : GetSysColor(COLOR_WINDOW));
-    return TRUE;
 }
+
+void CVelListCtrl::OnSysColorChange()
+{
+    ApplyLookColours();
+    Invalidate(TRUE);
+}
+
+BEGIN_MESSAGE_MAP(CVelTreeCtrl, CTreeCtrl)
+    ON_WM_SYSCOLORCHANGE()
+END_MESSAGE_MAP()
 
 BOOL CVelTreeCtrl::Attach(UINT id, CWnd* parent)
 {
     if (!SubclassDlgItem(id, parent)) return FALSE;
+    ApplyLookColours();
+    return TRUE;
+}
+
+void CVelTreeCtrl::ApplyLookColours()
+{
     const bool dark = IsDarkLook();
     SetBkColor(dark ? VEL_DIALOG_BACK : GetSysColor(COLOR_WINDOW));
     SetTextColor(dark ? VEL_TEXT : GetSysColor(COLOR_WINDOWTEXT));
-    return TRUE;
+}
+
+void CVelTreeCtrl::OnSysColorChange()
+{
+    ApplyLookColours();
+    Invalidate(TRUE);
 }

@@ -27,6 +27,8 @@ protected:
     void HandleFocusState(LPDRAWITEMSTRUCT dis);
 
     afx_msg void OnNcPaint();
+    // The rows' colours follow the system colours when they change (a night style switched).
+    afx_msg void OnSysColorChange();
     DECLARE_MESSAGE_MAP()
 
     VelListColours m_colours;
@@ -49,6 +51,9 @@ protected:
     void HandleEnableState(LPDRAWITEMSTRUCT dis);
     void HandleFocusState(LPDRAWITEMSTRUCT dis);
     void DrawCheckBoxItem(CDC* dc, LPDRAWITEMSTRUCT dis, int check, BOOL disabled);
+    // The rows' colours follow the system colours when they change (a night style switched).
+    afx_msg void OnSysColorChange();
+    DECLARE_MESSAGE_MAP()
 
     VelListColours m_colours;
     COLORREF m_crCurrentText;
@@ -83,11 +88,22 @@ class CVelListCtrl : public CListCtrl, public CVelDialogBase {
 public:
     // Subclasses the item and gives it the look's background and text colours.
     BOOL Attach(UINT id, CWnd* parent);
+
+protected:
+    void ApplyLookColours();
+    // The look's colours again when the system colours change (a night style switched).
+    afx_msg void OnSysColorChange();
+    DECLARE_MESSAGE_MAP()
 };
 
 class CVelTreeCtrl : public CTreeCtrl, public CVelDialogBase {
 public:
     BOOL Attach(UINT id, CWnd* parent);
+
+protected:
+    void ApplyLookColours();
+    afx_msg void OnSysColorChange();
+    DECLARE_MESSAGE_MAP()
 };
 
 class CVelHeaderCtrl : public CWnd, public CVelDialogBase {

@@ -17,12 +17,15 @@
 #include <QToolBar>
 #include <QWidget>
 #include <QRegularExpression>
+#include <cmath>
 #include <functional>
 #include <memory>
 
 #include "Dc.h"
 #include "GalleryCheck.h"
+#include "GdiObject.h"
 #include "PathText.h"
+#include "SysColors.h"
 
 namespace {
 
@@ -452,4 +455,193 @@ TEST(GalleryCheck, PathsElideTheirFolderBeforeTheFileName)
     EXPECT_TRUE(AfxIsFilePath(path));
     EXPECT_TRUE(AfxIsFilePath(QStringLiteral("D:/frames/a.fts")));
     EXPECT_FALSE(AfxIsFilePath(QStringLiteral("2027/01/20 21:30")));
+}
+
+namespace {
+
+// A control that draws a curve and a mark with a DC's pen on a face of its own: on its window through the
+// window's painter, or on a memory surface it then shows; when covered is set, the face is painted over them
+// afterwards, as a window that clears what it drew.
+class PaintedLines : public QWidget {
+public:
+    enum Kind { Plain, Covered, Frame, Filled };
+    PaintedLines(QWidget* parent, QColor face, QColor curve, QColor mark, bool offscreen, Kind kind = Plain)
+        : QWidget(parent), m_face(face), m_curve(curve), m_mark(mark), m_offscreen(offscreen), m_covered(kind == Covered),
+          m_frame(kind == Frame), m_filled(kind == Filled)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        QImage surface(size(), QImage::Format_RGB32);
+        CDC dc;
+        if (m_offscreen) {
+            surface.fill(m_face);
+            dc.AttachImage(&surface);
+        } else {
+            p.fillRect(rect(), m_face);
+            dc.AttachPainter(&p, this);
+        }
+        const auto colour = [](const QColor& c) { return RGB(c.red(), c.green(), c.blue()); };
+        if (m_curve.isValid() && m_frame) {  // a bevel all round the control's edge
+            CPen pen(PS_SOLID, 1, colour(m_curve));
+            CPen* old = dc.SelectObject(&pen);
+            CGdiObject* oldBrush = dc.SelectStockObject(NULL_BRUSH);
+            dc.Rectangle(0, 0, width(), height());
+            dc.SelectObject(oldBrush);
+            dc.SelectObject(old);
+        } else if (m_curve.isValid()) {
+            CPen pen(PS_SOLID, 1, colour(m_curve));
+            CPen* old = dc.SelectObject(&pen);
+            POINT curve[40];
+            for (int i = 0; i < 40; ++i) curve[i] = {4 + 4 * i, 20 + static_cast<int>(10 * std::sin(i / 4.0))};
+            dc.Polyline(curve, 40);
+            dc.SelectObject(old);
+        }
+        if (m_mark.isValid()) {
+            CPen pen(PS_SOLID, 1, colour(m_mark));
+            CPen* old = dc.SelectObject(&pen);
+            CBrush fill(colour(m_mark));
+            CGdiObject* oldBrush = m_filled ? dc.SelectObject(&fill) : dc.SelectStockObject(NULL_BRUSH);
+            dc.Rectangle(100, 4, 140, 36);
+            if (m_filled) dc.Ellipse(60, 4, 92, 36);  // a filled disc edged in its own colour
+            dc.SelectObject(static_cast<CBrush*>(oldBrush));
+            dc.SelectObject(old);
+        }
+        dc.DeleteDC();
+        if (m_offscreen) p.drawImage(0, 0, surface);
+        if (m_covered) p.fillRect(rect(), m_face);
+    }
+
+private:
+    QColor m_face, m_curve, m_mark;
+    bool m_offscreen, m_covered, m_frame, m_filled;
+};
+
+// A window of a template's name, grey, with one control of the colour given over the share of it given.
+void BrightWindow(QWidget& window, const char* name, QColor colour, double share)
+{
+    window.setObjectName(name);
+    window.resize(200, 200);
+    QPalette grey = window.palette();
+    grey.setColor(QPalette::Window, QColor(0x33, 0x33, 0x33));
+    window.setPalette(grey);
+    window.setAutoFillBackground(true);
+    auto* area = Put<QWidget>(&window, "id140", {0, 0, 200, static_cast<int>(200 * share)});
+    QPalette own = area->palette();
+    own.setColor(QPalette::Window, colour);
+    area->setPalette(own);
+    area->setAutoFillBackground(true);
+}
+
+}  // namespace
+
+// Lines, curves and marks a window's code draws are read against the ground they lie on, on the window as on
+// a memory surface it shows: a graph's daytime curve on a night ground is a fault, the same curve on white
+// is not; a mark drawn in its ground's own colour is a fault of its own; what was painted over, a bevel along
+// the control's edge and the edge of a filled shape in its own fill are not judged.
+TEST(GalleryCheck, DrawnLinesAndMarksAreReadAgainstTheirGround)
+{
+    const QColor black(0x33, 0x33, 0x33), red(255, 0, 0), white(255, 255, 255);
+    const QColor maroon(128, 0, 0), blue(0, 0, 255), yellow(255, 255, 0);
+    using K = PaintedLines::Kind;
+    struct Case {
+        const char* name;
+        QColor face, curve, mark;
+        K kind;
+        const char* fault;  // a part of the fault's line; null: none
+    } cases[] = {
+        {"id130", black, maroon, QColor(), K::Plain, "a line or curve (156 px) in #800000 at 1.15:1 contrast with its ground #333333"},
+        {"id131", black, blue, QColor(), K::Plain, "in #0000ff at 1.47:1"},
+        {"id132", red, maroon, QColor(), K::Plain, "in #800000 at 2.74:1"},
+        {"id133", white, maroon, blue, K::Plain, nullptr},
+        {"id134", black, yellow, QColor(0x99, 0x99, 0x99), K::Plain, nullptr},
+        {"id135", red, QColor(), red, K::Plain, "a mark's outline (140 px) drawn in the colour of the ground it lies on, #ff0000"},
+        {"id136", red, QColor(), QColor(0, 0, 0), K::Plain, nullptr},
+        {"id137", black, maroon, red, K::Covered, nullptr},  // on the window only: a surface's picture is not seen
+        {"id138", black, QColor(0x54, 0x54, 0x54), QColor(), K::Frame, nullptr},  // on the window only
+        {"id139", white, QColor(), red, K::Filled, nullptr},
+    };
+    for (const bool offscreen : {false, true}) {
+        SCOPED_TRACE(offscreen ? "on a memory surface" : "on the window");
+        QWidget window;
+        window.resize(400, 460);
+        int top = 0;
+        for (const Case& c : cases) {
+            if (offscreen && (c.kind == K::Covered || c.kind == K::Frame)) continue;
+            auto* w = new PaintedLines(&window, c.face, c.curve, c.mark, offscreen, c.kind);
+            w->setObjectName(c.name);
+            w->setGeometry(10, top, 160, 40);
+            top += 45;
+        }
+        const QString faults = ReadingFaults(window);
+        for (const Case& c : cases) {
+            if (c.fault)
+                EXPECT_TRUE(faults.contains(QRegularExpression(QStringLiteral("id%1[^\n]*").arg(c.name + 2) +
+                                                               QRegularExpression::escape(QString::fromUtf8(c.fault)))))
+                    << c.name << "\n" << faults.toStdString();
+            else
+                EXPECT_FALSE(faults.contains(QLatin1String(c.name))) << c.name << "\n" << faults.toStdString();
+        }
+    }
+}
+
+// In a night style a window keeps its bright pixels to a small share of its picture; the colours the list
+// fixes for a window (the date dialog's day strip) are not counted; the ordinary look has no such limit.
+TEST(GalleryCheck, NightPicturesKeepTheirBrightAreasSmall)
+{
+    const QColor paper(0xF4, 0xF6, 0xF8), sky(0, 192, 255);
+    struct Case {
+        const char* window;
+        QColor colour;
+        double share;
+        bool night;
+        bool fault;
+    } cases[] = {
+        {"Dlg10001", paper, 0.47, true, true},   {"Dlg10001", paper, 0.03, true, false},
+        {"Dlg10001", paper, 0.47, false, false}, {"Dlg10001", sky, 0.47, true, true},
+        {"Dlg11016", sky, 0.47, true, false},    {"Dlg11016", paper, 0.47, true, true},
+    };
+    const int indices[] = {COLOR_BTNFACE, COLOR_WINDOW};
+    const COLORREF night[] = {RGB(51, 51, 51), RGB(51, 51, 51)};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.window << " " << QColor(c.colour).name().toStdString() << " " << c.share
+                                        << (c.night ? " at night" : " by day"));
+        if (c.night) ASSERT_TRUE(SetSysColors(2, indices, night));
+        QWidget window;
+        BrightWindow(window, c.window, c.colour, c.share);
+        const QString faults = ReadingFaults(window);
+        AfxRestoreSysColors();
+        EXPECT_EQ(faults.contains("of the night picture is bright (limit 5 %), most of it in QWidget id140"), c.fault)
+            << faults.toStdString();
+    }
+}
+
+// A window that stood through a switch of the look is compared with the window made in that look: a control
+// left in the old colours is named with its pixels; the same picture gives nothing; another size is one line.
+TEST(GalleryCheck, AWindowThatStoodThroughASwitchIsComparedWithOneMadeAfterIt)
+{
+    QWidget window;
+    window.resize(300, 120);
+    Put<QPushButton>(&window, "id150", {10, 10, 80, 24})->setText("ｸﾘｱ");
+    auto* help = Put<QPushButton>(&window, "id151", {100, 10, 80, 24});
+    help->setText("ﾍﾙﾌﾟ");
+    window.show();
+    const QImage fresh = window.grab().toImage();
+    EXPECT_TRUE(AfxGallerySwitchFaults(&window, fresh, fresh).isEmpty());
+    QPalette old = help->palette();
+    old.setColor(QPalette::Button, QColor(0x33, 0x33, 0x33));
+    old.setColor(QPalette::ButtonText, QColor(0x99, 0x99, 0x99));
+    help->setPalette(old);
+    const QImage stale = window.grab().toImage();
+    const QStringList faults = AfxGallerySwitchFaults(&window, stale, fresh);
+    ASSERT_EQ(faults.size(), 1) << Joined(faults).toStdString();
+    EXPECT_TRUE(faults[0].startsWith("QPushButton id151")) << faults[0].toStdString();
+    EXPECT_TRUE(faults[0].contains(QRegularExpression("px at 100,10 80x24 show #[0-9a-f]{6} where the window made in the look shows #")))
+        << faults[0].toStdString();
+    const QStringList size = AfxGallerySwitchFaults(&window, stale, fresh.scaled(301, 120));
+    ASSERT_EQ(size.size(), 1);
+    EXPECT_TRUE(size[0].contains("300x120 after the switch, 301x120 when made in the look")) << size[0].toStdString();
 }

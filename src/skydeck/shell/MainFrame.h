@@ -229,7 +229,6 @@ public:
     // A camera went away: the guiding windows are hidden.
     void HideGuideWindows();
     // The night-vision colours changed: a shown guide settings window is shown again in them.
-    void ReshowGuideWindow();
     afx_msg void OnAutoGuide();
     afx_msg void OnUpdateAutoGuide(CCmdUI* ui);
     CDlgAutoGuideHistory* m_pDlgAutoGuideHistory = nullptr;
@@ -353,7 +352,6 @@ public:
     afx_msg void OnMatchingSetting();
     afx_msg void OnPolePosition();
     // A shown focus window is hidden and shown again, so it redraws in new colours.
-    void ReshowFocusWindow();
     // The focus window (a held direction stopped first) and its history hidden.
     void HideFocusWindows();
     CDlgCcdFocus* m_pDlgFocus = nullptr;

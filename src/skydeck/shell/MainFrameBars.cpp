@@ -119,10 +119,10 @@ void CMainFrame::ShowLevels(CDocument* doc, double dataMin, double dataMax, doub
 
 void CMainFrame::SwitchNightVision(int scheme)
 {
+    // Every window takes the new colours where it stands (the framework repaints them all); none is hidden
+    // and shown again, which would re-initialise the focus and guide windows under their running frames.
     m_NightVision.Switch(scheme);
     SetGaugeClearColor(m_NightVision.GetFaceColor());
-    ReshowGuideWindow();
-    ReshowFocusWindow();
 }
 
 void CMainFrame::OnRedStyle() { SwitchNightVision(CNightVision::SCHEME_RED); }

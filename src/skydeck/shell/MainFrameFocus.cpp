@@ -1,6 +1,5 @@
 // The focus windows of the main frame: the focus window and its history, made with the frame and linked,
-// the focus, matching-settings and Polaris-reticle commands, the re-show after a colour scheme change and
-// the hide when a camera goes.
+// the focus, matching-settings and Polaris-reticle commands and the hide when a camera goes.
 #include "Cat.h"
 #include "DlgAOGuide.h"
 #include "DlgCatMatchingSetting.h"
@@ -63,13 +62,6 @@ void CMainFrame::OnPolePosition()
         CDlgPole dlg(nullptr);
         dlg.DoModal();
     }
-}
-
-void CMainFrame::ReshowFocusWindow()
-{
-    if (!m_pDlgFocus || !m_pDlgFocus->GetSafeHwnd() || !m_pDlgFocus->IsWindowVisible()) return;
-    m_pDlgFocus->Show(FALSE);
-    m_pDlgFocus->Show(TRUE);
 }
 
 void CMainFrame::HideFocusWindows()

@@ -1,6 +1,5 @@
 // The main frame's guiding windows: the guide history, the guide settings and the guide status bar, made
-// once at creation and linked, opened by the guide command, hidden when a camera goes away and shown again
-// in new night-vision colours.
+// once at creation and linked, opened by the guide command and hidden when a camera goes away.
 #include "BarAOGuideStatus.h"
 #include "Cat.h"
 #include "CmdTarget.h"
@@ -43,13 +42,6 @@ void CMainFrame::HideGuideWindows()
     if (m_pDlgAOGuide && m_pDlgAOGuide->GetSafeHwnd()) m_pDlgAOGuide->Show(this, FALSE);
     if (m_pDlgAutoGuideHistory && m_pDlgAutoGuideHistory->GetSafeHwnd()) m_pDlgAutoGuideHistory->Show(FALSE);
     if (m_pBarAOGuideStatus && m_pBarAOGuideStatus->IsShown()) m_pBarAOGuideStatus->Show(this, FALSE);
-}
-
-void CMainFrame::ReshowGuideWindow()
-{
-    if (!m_pDlgAOGuide || !m_pDlgAOGuide->GetSafeHwnd() || !m_pDlgAOGuide->IsWindowVisible()) return;
-    m_pDlgAOGuide->Show(this, FALSE);
-    m_pDlgAOGuide->Show(this, TRUE);
 }
 
 void CMainFrame::OnAutoGuide()

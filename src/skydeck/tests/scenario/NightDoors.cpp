@@ -1,6 +1,7 @@
 // The doors through which the night reaches the program, the ones an observer has: the menu bar's items and
 // the keys, the toolbars' buttons, a window's close button, and the file dialogs shown and filled in.
 #include "NightScenario.h"
+#include "SysColors.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -113,6 +114,26 @@ bool Night::Menu(UINT id)
     }
     ADD_FAILURE() << "no menu holds the command " << id;
     return false;
+}
+
+void Night::SwitchStylesWhileWorking(const std::function<bool()>& ready, const std::function<void()>& held)
+{
+    constexpr UINT kRed = CMainFrame::ID_RED_STYLE, kBlack = CMainFrame::ID_BLACK_STYLE;
+    const struct {
+        UINT command;
+        bool on;  // a night style in force after it
+    } switches[] = {{kBlack, true}, {kRed, true}, {kRed, false}, {kRed, true}, {kBlack, true}, {kBlack, false}};
+    for (const auto& sw : switches) {
+        SCOPED_TRACE(testing::Message() << "style command " << sw.command << (sw.on ? " on" : " off"));
+        EXPECT_TRUE(WaitUntil([&] {
+            Pump(1);
+            return ready();
+        }, 60000)) << "the moment for the switch never came";
+        ASSERT_TRUE(Menu(sw.command));
+        EXPECT_EQ(AfxSysColorsChanged() == TRUE, sw.on);
+        held();
+        if (HasFatalFailure()) return;
+    }
 }
 
 void Night::MenuDialog(UINT id, std::function<void(CWnd*)> step)

@@ -120,6 +120,18 @@ void Night::Guide()
     ASSERT_EQ(cat->CcdIsInAutoGuide(1), 1) << "guiding goes on";
     AfxTestClick(bar, CBarAOGuideStatus::IDC_HISTORY);
     ASSERT_TRUE(history && history->GetSafeHwnd() && history->IsWindowVisible()) << "the guide history";
+    // The night styles switched while guiding, each after a guide frame came: guiding goes on, its windows
+    // stand, and the next guide frames reach the history.
+    int guideFrames = history->GetData().GetCount();
+    ASSERT_NO_FATAL_FAILURE(SwitchStylesWhileWorking([&] {
+        AfxTestFireTimer(bar, CBarAOGuideStatus::kStatusTimer);
+        return history->GetData().GetCount() != guideFrames;
+    }, [&] {
+        guideFrames = history->GetData().GetCount();
+        EXPECT_TRUE(bar->IsShown() && bar->IsGuiding());
+        EXPECT_TRUE(history->IsWindowVisible());
+        EXPECT_EQ(cat->CcdIsInAutoGuide(1), 1) << "guiding goes on";
+    }));
 
     // Five minutes on the night's clock, the deviations read as the history shows them.
     const double begin = AfxGetUnixTime();

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 
+#include "BarAOGuideStatus.h"
 #include "ChartCommandIds.h"
 #include "DlgDate.h"
 #include "TelCtrl.h"
@@ -263,6 +264,17 @@ void Night::Focus()
     ASSERT_TRUE(AfxTestClick(focus, IDOK)) << "開始: frames one after another";
     ASSERT_TRUE(focus->IsContinuous());
     ASSERT_NO_FATAL_FAILURE(frames(2, "a frame of the middle"));
+    // The night styles switched while frames run, each time as the worker reads the next frame into the
+    // window: the frames go on at 0.1 s of the middle 256, the form keeps them, and the next frame comes.
+    const auto center = [&] { return static_cast<CComboBox*>(focus->GetDlgItem(CDlgCcdFocus::IDC_CENTER))->GetCurSel(); };
+    ASSERT_NO_FATAL_FAILURE(SwitchStylesWhileWorking([&] { return !focus->HasFrame(); }, [&] {
+        EXPECT_TRUE(focus->IsWindowVisible() && history->IsWindowVisible());
+        EXPECT_TRUE(focus->IsContinuous());
+        EXPECT_EQ(AfxTestText(focus, CDlgCcdFocus::IDC_TIME), CString("0.1"));
+        EXPECT_EQ(center(), 1);
+        ASSERT_NO_FATAL_FAILURE(frames(1, "a frame after the switch"));
+        EXPECT_EQ(focus->GetFrame().GetWidth(), kSide);
+    }));
 
     // The history cleared for the run (its ｸﾘｱ), then through best focus and out again: at each turn of the
     // focuser the next frame begun after it.
@@ -373,6 +385,7 @@ void Night::RunSeries()
     bool running = true;
     int questions = 0;
     bool escaped = false;
+    bool switched = false;
     const auto limit = std::chrono::minutes(2) + std::chrono::seconds(2 * frames);
     while (running && std::chrono::steady_clock::now() - start < limit) {
         Pump(1);
@@ -397,6 +410,22 @@ void Night::RunSeries()
         }
         // The window's status timer shows the series' end.
         running = AfxTestText(d, Exp::IDC_EXP_BTN_RUNBATCH) != "実行(&R)";
+        // Under way, guiding on: the night styles switched as frames are taken; the series and guiding go on
+        // and every frame of it is saved (counted below).
+        if (running && !switched && QDir(seriesFolder).entryList(QDir::Files).size() >= 2) {
+            switched = true;
+            CBarAOGuideStatus* bar = frame->m_pBarAOGuideStatus;
+            CCat* cat = frame->m_pCat;
+            const auto saved = [&] { return QDir(seriesFolder).entryList(QDir::Files).size(); };
+            qsizetype before = saved();
+            ASSERT_NO_FATAL_FAILURE(SwitchStylesWhileWorking([&] { return saved() > before; }, [&] {
+                before = saved();
+                EXPECT_NE(AfxTestText(d, Exp::IDC_EXP_BTN_RUNBATCH), "実行(&R)") << "the series goes on";
+                EXPECT_TRUE(cat->IsCcdBatchBusy());
+                EXPECT_TRUE(bar && bar->IsShown() && bar->IsGuiding());
+                EXPECT_EQ(cat->CcdIsInAutoGuide(1), 1) << "guiding goes on";
+            }));
+        }
     }
     ASSERT_FALSE(running) << "the series did not end";
     Pump(20);

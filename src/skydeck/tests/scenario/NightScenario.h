@@ -422,6 +422,11 @@ protected:
     // popups (each updates its items as it opens) and chosen; a greyed item or a command no menu holds fails
     // the night, as it would stop the observer.
     bool Menu(UINT id);
+    // The night styles switched through the settings menu in every direction while the camera works: on from
+    // the ordinary look, straight to the other style and off again, for each style first. Before each switch
+    // ready() is awaited (a moment in the work the switch is to meet); after it, held() checks that the work
+    // goes on undisturbed. The ordinary look is in force again at the end.
+    void SwitchStylesWhileWorking(const std::function<bool()>& ready, const std::function<void()>& held);
     // A modal dialog opened by a menu item or a key on the main window, driven by step while it is up.
     void MenuDialog(UINT id, std::function<void(CWnd*)> step);
     void KeyDialog(int key, Qt::KeyboardModifiers modifiers, std::function<void(CWnd*)> step);
