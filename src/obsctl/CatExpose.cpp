@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr DWORD kRequestWaitMs = 10000;     // a camera request must be taken within this
+constexpr DWORD kRequestWaitMs = 10000;     // a camera request must be taken within this of the queue's being free
 constexpr DWORD kTransferStartMs = 100000;  // a transfer must begin within this
 constexpr DWORD kTransferPollMs = 100;
 constexpr DWORD kFilterSettleMs = 300;
