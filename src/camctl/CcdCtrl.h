@@ -95,6 +95,10 @@ public:
     int IsGuiding();
     int IsInAutoGuideMode();
     int IsInFturretMove();
+    // While words wait in the queue that the worker may not serve yet: the framework tick until which a
+    // wheel turn holds the queue, or the present tick while an image transfer (of either chip) keeps it;
+    // 0 when the queue is empty or free. A request waiting behind such work has not been refused.
+    std::int64_t QueueHeldUntil();
     // What the guide loops and the software calibration are doing, for the guiding windows' polls.
     CRelayGuideLoop::Status GetRelayLoopStatus();
     CAOGuideLoop::Status GetAOLoopStatus();

@@ -326,6 +326,15 @@ int CCcdCtrl::IsInFturretMove()
     return m_bFturretMove;
 }
 
+std::int64_t CCcdCtrl::QueueHeldUntil()
+{
+    CCcdWorkerLock lock(this);
+    if (m_Queue.empty()) return 0;
+    const std::int64_t now = AfxTickCount64();
+    if (m_bInGetImage) return std::max(now, m_nHoldUntil);
+    return now < m_nHoldUntil ? m_nHoldUntil : 0;
+}
+
 int CCcdCtrl::IsInAutoGuide()
 {
     CCcdDeviceLock device(m_csDevice);

@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr DWORD kRequestWaitMs = 10000;     // a camera request must be taken within this
+constexpr DWORD kRequestWaitMs = 10000;     // a camera request must be taken within this of the queue's being free
 constexpr DWORD kTransferStartMs = 100000;  // a transfer must begin within this
 constexpr DWORD kTransferPollMs = 100;
 constexpr DWORD kFilterSettleMs = 300;
@@ -41,6 +41,21 @@ CString GuideSettleText(double seconds)
     CString text;
     text.Format(ObsctlString(IDS_CAT_GUIDE_SETTLE), seconds);
     return text;
+}
+
+// Waits for the camera's worker to take a queued exposure start (the event set). The allowance counts from
+// the moment the worker may serve the start: a start queued behind the camera's own work, a wheel turn's
+// settling or an image transfer, is waited for however long that work keeps the queue (two chips of one
+// camera share one queue, so the other chip's wheel set-up or transfer may stand before it).
+bool WaitForStart(CEvent& started, CCcdCtrl& control)
+{
+    std::int64_t deadline = AfxTickCount64() + kRequestWaitMs;
+    for (;;) {
+        if (started.Lock(kTransferPollMs)) return true;
+        const std::int64_t held = control.QueueHeldUntil();
+        if (held) deadline = std::max(deadline, held + static_cast<std::int64_t>(kRequestWaitMs));
+        if (AfxTickCount64() >= deadline) return false;
+    }
 }
 
 int Percent(double exposure, double remain)
@@ -300,7 +315,7 @@ void CCat::ExposeStepStart(ExposeCall& call)
     m_Sound.Play(SOUND_EXPOSURE_START, 0, 0);
     m_Sound.ResetRemainTime();
     // A start the control refused is not waited for; one taken just after the wait still counts.
-    bool started = queued && m_evExpose.Lock(kRequestWaitMs) != FALSE;
+    bool started = queued && WaitForStart(m_evExpose, *control);
     if (queued && !started) {
         CCcdStatus status;
         started = CcdIsInExposure(&status, call.shot.m_nCamera) != 0;

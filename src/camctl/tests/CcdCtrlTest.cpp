@@ -332,8 +332,13 @@ TEST_F(CcdCtrlTest, FilterTurnHoldsTheQueueAndAStuckWheelFails)
     ASSERT_TRUE(worker.Exposure(EXPOSURE_START, nullptr, 1, &started));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(worker.QueueSize(), 1u);  // held until the wait has passed
+    // The start waiting behind the turn tells its waiter until when the queue is held.
+    const std::int64_t held = worker.QueueHeldUntil();
+    EXPECT_GT(held, AfxTickCount64());
+    EXPECT_LE(held, AfxTickCount64() + 10000);
     AfxAdvanceTestClock(10000);
     ASSERT_TRUE(Signalled(started));
+    EXPECT_EQ(worker.QueueHeldUntil(), 0) << "nothing waits";
     EXPECT_TRUE(worker.IsInFturretMove());  // still busy after the deadline
     AfxAdvanceTestClock(CCcdCtrl::kWheelBusyLimitMs + 1);
     ASSERT_TRUE(WaitUntil([&] { return !worker.IsInFturretMove(); }));

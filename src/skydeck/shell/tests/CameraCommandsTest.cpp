@@ -975,6 +975,144 @@ TEST_F(CameraCommands, EveryFrameTakenWithAWheelNamesItsFilterWhicheverCameFirst
     }
 }
 
+namespace {
+
+// A device dialog combo box's entry with this item data, chosen as the user chooses it.
+bool ChooseEntry(CWnd* dialog, int id, int data)
+{
+    auto* combo = dynamic_cast<CComboBox*>(dialog->GetDlgItem(id));
+    if (!combo) return false;
+    for (int i = 0; i < combo->GetCount(); ++i)
+        if (static_cast<int>(combo->GetItemData(i)) == data) return AfxTestSelect(dialog, id, i);
+    return false;
+}
+
+}  // namespace
+
+// Both chips of one camera connected as the imaging and the guide camera in the device dialog, in either order
+// (the SBIG camera's imaging and tracking chips on one link, the Bitran BT-200's main and sub heads on one
+// device): every frame the imaging camera is asked for arrives whole, a single frame and a series from the
+// exposure window and a schedule's frames, and none is reported lost.
+TEST_F(CameraCommands, EveryFrameArrivesWithBothChipsOfOneCameraConnected)
+{
+    sbig.AttachCamera(CSbigSimCameraSpec::ST7(), DEV_USB);
+    CBitranSimDriver bitran;
+    CBitranSimController& heads = bitran.AddUsb(CBitranSimDriver::kPidCamera);
+    heads.SetHead(CBitranSimController::SLOT_MAIN, {"BT-200  -0042", 0x0F, 14, 768, 512});
+    heads.SetHead(CBitranSimController::SLOT_SUB, {"BT-200  -0043", 0x0F, 14, 768, 512});
+    BitranSetDriver(&bitran);
+    struct BitranBack {
+        ~BitranBack() { BitranSetDriver(nullptr); }
+    } bitranBack;
+    ASSERT_NE(frame->m_wndCorVel.m_pCorVel, nullptr);
+    ASSERT_TRUE(cat->TelConnectVelorr(CTelCtrl::kSimulatorDriver, CTelCtrl::kSimulatorDriver, "COM1"));
+    frame->SendMessage(WM_TEL_CONNECTION, 0, 1);
+    // Questions (the schedule's Clear) are answered yes; any other box is a report that fails the test.
+    AfxSetMessageBoxResponder([this](const AfxMessageBoxCall& call) {
+        if ((call.type & 0xF) == MB_YESNO) return IDYES;
+        if ((call.type & 0xF) == MB_OKCANCEL) return IDOK;
+        boxes.push_back(call.text);
+        return IDOK;
+    });
+
+    const struct {
+        int main, sub;
+        const char* name;
+        long width, height;  // the imaging chip's frame
+    } cameras[] = {
+        {CCD_TYPE_SBIG, CCD_TYPE_SBIG_TRACKING, "SBIG ST-7", 765, 510},
+        {CCD_TYPE_BITRAN_BT200, CCD_TYPE_BITRAN_BT200_SUB, "Bitran BT-200", 768, 512},
+    };
+    using D = CDlgCatConfig;
+    // The connect button of one camera in the device dialog, its type and port chosen first (type 0: the
+    // button of a connected camera, which disconnects it), then OK.
+    const auto button = [&](bool sub, int type) {
+        AfxTestWhenModal([&](CWnd* d) {
+            if (type) {
+                EXPECT_TRUE(ChooseEntry(d, sub ? D::IDC_CCD_SUB : D::IDC_CCD_MAIN, type)) << type;
+                EXPECT_TRUE(ChooseEntry(d, sub ? D::IDC_PORT_SUB : D::IDC_PORT_MAIN, CCD_PORT_USB1));
+            }
+            AfxTestClick(d, sub ? D::IDC_CONNECT_SUB : D::IDC_CONNECT_MAIN);
+            AfxTestClick(d, IDOK);
+        });
+        frame->OnCatConfig();
+    };
+    for (const auto& c : cameras) {
+        for (const bool subFirst : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (subFirst ? ", guide chip connected first" : ", imaging chip first"));
+            QuietNight night;
+            boxes.clear();
+            button(subFirst, subFirst ? c.sub : c.main);
+            button(!subFirst, subFirst ? c.main : c.sub);
+            ASSERT_EQ(cat->CcdIsConnected(0), 1);
+            ASSERT_EQ(cat->CcdIsConnected(1), 1);
+            ASSERT_EQ(cat->CcdGetActive(), 0) << "the imaging camera takes the frames";
+
+            // A single frame and a series of three from the exposure window.
+            frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_EXPOSURE);
+            CDlgExposure* d = frame->m_pDlgExposure;
+            ASSERT_NE(d->GetSafeHwnd(), nullptr);
+            AfxTestFireTimer(d, Exp::kStatusTimer);
+            AfxTestSetText(d, Exp::IDC_EXP_EDT_TIME, "0.2");
+            for (const char* count : {"1", "3"}) {
+                AfxTestSetText(d, Exp::IDC_EXP_EDT_COUNT, count);
+                AfxTestClick(d, Exp::IDC_EXP_BTN_EXPOSE);
+                // The wheel set-up of each chip's OK holds the camera for its settling first.
+                ASSERT_TRUE(WaitUntil([&] {
+                    AfxTestFireTimer(d, Exp::kStatusTimer);
+                    return !cat->IsBusy() && !d->m_bBusy;
+                }, 60000)) << count;
+                fw::DrainUiInbox();
+            }
+            d->ShowWindow(SW_HIDE);
+
+            // A schedule of five frames where the mount points.
+            frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_SEQUENTIAL, 0);
+            CDlgSequential* list = frame->m_pDlgSequential;
+            ASSERT_TRUE(list && list->IsWindowVisible());
+            if (list->GetSequence().GetSize() > 0) AfxTestClick(list, CDlgSequential::IDC_SEQ_BTN_CLEAR);
+            double ra = 0, dec = 0;
+            ASSERT_EQ(cat->TelGetPos(&ra, &dec), 1);
+            CString here;
+            here.Format("Equatorial(%.6f,%.6f)", ra, dec);
+            frame->m_wndCorVel.OnCorVelClickData(here);
+            ASSERT_TRUE(AfxTestClick(list, CDlgSequential::IDC_SEQ_BTN_ADD));
+            AfxTestWhenModal([](CWnd* entry) {
+                AfxTestSetText(entry, Exp::IDC_EXP_EDT_TIME, "0.2");
+                AfxTestSetText(entry, Exp::IDC_EXP_EDT_COUNT, "5");
+                AfxTestClick(entry, IDOK);
+            });
+            ASSERT_TRUE(AfxTestClick(list, CDlgSequential::IDC_SEQ_BTN_EDIT));
+            ASSERT_EQ(list->GetSequence().GetSize(), 1);
+            ASSERT_TRUE(AfxTestClick(list, IDOK));
+            ASSERT_TRUE(WaitUntil([&] {
+                fw::DrainUiInbox();
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                AfxTestFireTimer(list, CDlgSequential::kPollTimer);
+                return !cat->IsBusy();
+            }, 60000));
+            AfxTestFireTimer(list, CDlgSequential::kPollTimer);
+            fw::DrainUiInbox();
+            list->ShowWindow(SW_HIDE);
+
+            for (const CString& box : boxes) ADD_FAILURE() << box.GetString();
+            const QStringList files = night.Files();
+            EXPECT_EQ(files.size(), 1 + 3 + 5) << files.join(",").toStdString();
+            for (const QString& file : files) {
+                SCOPED_TRACE(file.toStdString());
+                const SavedFrame f = ReadSavedFrame(night.Path(file));
+                ASSERT_EQ(f.status, 0);
+                EXPECT_EQ(f.samples.size(), static_cast<size_t>(c.width * c.height));
+            }
+            button(false, 0);
+            button(true, 0);
+            ASSERT_EQ(cat->CcdIsConnected(0), 0);
+            ASSERT_EQ(cat->CcdIsConnected(1), 0);
+        }
+    }
+    CRegistry::DeleteSection(CRegistry::keyProduct, "DlgCatConfig");
+}
+
 // The focal length, F-ratio and observer confirmed with OK in the device dialog are on disk at once: after
 // an end that stored nothing more (the settings file as the OK left it), the next start's frames carry
 // them, and the dialog shows them again.
