@@ -536,22 +536,8 @@ void CDC::PlotLine(QPainter* p, const CPoint& a, const CPoint& b)
     }
     const std::vector<int>& pattern = Pattern(style);
     QVector<QPoint> on, off;
-    const int dx = std::abs(b.x - a.x), dy = -std::abs(b.y - a.y);
-    const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
-    int err = dx + dy;
-    int x = a.x, y = a.y;
-    while (x != b.x || y != b.y) {
-        (PatternOn(pattern, m_styleStep++) ? on : off).append(QPoint(x, y));
-        const int e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y += sy;
-        }
-    }
+    for (const QPoint& at : LinePixels(AfxToQPoint(a), AfxToQPoint(b)))
+        (PatternOn(pattern, m_styleStep++) ? on : off).append(at);
     p->setBrush(Qt::NoBrush);
     if (!on.isEmpty()) {
         p->setPen(QPen(colour, 1));

@@ -536,30 +536,33 @@ int FigureStarAt(const SkyCatalogs& c, double raDeg, double decDeg)
     return star;
 }
 
+namespace {
+
+// Each point that names a star of the catalogue where the rule puts that star.
+std::vector<SkyPolyPoint> AtTheirStars(const SkyCatalogs& catalogs, std::vector<SkyPolyPoint> points,
+                                       const StarPlaceRule& rule)
+{
+    for (SkyPolyPoint& p : points) {
+        if (p.star < 0 || size_t(p.star) >= catalogs.stars.size()) continue;
+        const auto [raHours, dec] = StarPlace(catalogs.stars[size_t(p.star)], rule);
+        p.ra = float(raHours * 15.0);
+        p.dec = float(dec);
+    }
+    return points;
+}
+
+}  // namespace
+
+std::vector<SkyPolyPoint> FiguresAt(const SkyCatalogs& catalogs, const StarPlaceRule& rule)
+{
+    return AtTheirStars(catalogs, catalogs.figures, rule);
+}
+
 std::vector<SkyPolyPoint> OnTheirStars(const SkyCatalogs& catalogs, std::vector<SkyPolyPoint> points,
                                        const StarPlaceRule& rule)
 {
     for (SkyPolyPoint& p : points) p.star = FigureStarAt(catalogs, p.ra, p.dec);
-    std::vector<SkyPolyPoint> out = std::move(points);
-    for (SkyPolyPoint& p : out) {
-        if (p.star < 0 || size_t(p.star) >= catalogs.stars.size()) continue;
-        const auto [raHours, dec] = StarPlace(catalogs.stars[size_t(p.star)], rule);
-        p.ra = float(raHours * 15.0);
-        p.dec = float(dec);
-    }
-    return out;
-}
-
-std::vector<SkyPolyPoint> FiguresAt(const SkyCatalogs& catalogs, const StarPlaceRule& rule)
-{
-    std::vector<SkyPolyPoint> out = catalogs.figures;
-    for (SkyPolyPoint& p : out) {
-        if (p.star < 0 || size_t(p.star) >= catalogs.stars.size()) continue;
-        const auto [raHours, dec] = StarPlace(catalogs.stars[size_t(p.star)], rule);
-        p.ra = float(raHours * 15.0);
-        p.dec = float(dec);
-    }
-    return out;
+    return AtTheirStars(catalogs, std::move(points), rule);
 }
 
 std::string_view DeepSkyTypeName(int type)

@@ -373,10 +373,12 @@ void CalcSun(const tagATIME* rec, tagSUN* sun)
     EclToEqu(sun->lambda, sun->beta, rec->obliquity, &sun->ra, &sun->dec);
 }
 
-void CalcMoon(const tagATIME* rec, tagMOON* moon, const tagSUN* sun)
+namespace {
+
+void MoonFrom(const tagATIME* rec, tagMOON* moon, const tagSUN* sun, bool fullSeries)
 {
     if (!rec || !moon) return;
-    ApparentMoon(rec->jdTt, &moon->lambda, &moon->beta, &moon->r);
+    ApparentMoon(rec->jdTt, &moon->lambda, &moon->beta, &moon->r, fullSeries);
     EclToEqu(moon->lambda, moon->beta, rec->obliquity, &moon->ra, &moon->dec);
     tagSUN own{};
     if (!sun) {
@@ -386,18 +388,11 @@ void CalcMoon(const tagATIME* rec, tagMOON* moon, const tagSUN* sun)
     moon->elong = degmal(moon->lambda - sun->lambda);
 }
 
-void CalcMoonFull(const tagATIME* rec, tagMOON* moon, const tagSUN* sun)
-{
-    if (!rec || !moon) return;
-    ApparentMoon(rec->jdTt, &moon->lambda, &moon->beta, &moon->r, true);
-    EclToEqu(moon->lambda, moon->beta, rec->obliquity, &moon->ra, &moon->dec);
-    tagSUN own{};
-    if (!sun) {
-        CalcSun(rec, &own);
-        sun = &own;
-    }
-    moon->elong = degmal(moon->lambda - sun->lambda);
-}
+}  // namespace
+
+void CalcMoon(const tagATIME* rec, tagMOON* moon, const tagSUN* sun) { MoonFrom(rec, moon, sun, false); }
+
+void CalcMoonFull(const tagATIME* rec, tagMOON* moon, const tagSUN* sun) { MoonFrom(rec, moon, sun, true); }
 
 void CalcMoonLbr(double jde, double* l, double* b, double* r)
 {
