@@ -135,7 +135,21 @@ int CTelCtrl::Telescope(int action, CTelTelescope* rec)
     if (!rec) return 0;
     std::lock_guard<std::mutex> lock(m_mutex);
     if (action == 0) {
-        rec->pullPos = 1;
+        // The chart follows the telescope when it moves (a goto, the pad, a sync), not while it stands: a
+        // chart the user has turned elsewhere stays there until the telescope moves again.
+        double ra = 0.0, dec = 0.0;
+        if (!ConnectedLocked() || !m_mount->GetPos(&ra, &dec)) {
+            rec->pullPos = 1;
+            m_havePulled = false;
+            return 1;
+        }
+        constexpr double kStillHours = 1e-5, kStillDegrees = 1e-4;
+        const bool moved = !m_havePulled || std::fabs(std::remainder(ra - m_pulledRa, 24.0)) > kStillHours ||
+                           std::fabs(dec - m_pulledDec) > kStillDegrees;
+        m_havePulled = true;
+        m_pulledRa = ra;
+        m_pulledDec = dec;
+        rec->pullPos = moved ? 1 : 0;
         return 1;
     }
     if (action != 2) return 0;

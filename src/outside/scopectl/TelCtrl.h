@@ -28,7 +28,7 @@ struct CTelStatus {
 struct CTelTelescope {
     tagADATE date{};
     tagOBS site{};
-    int pullPos = 0;    // the chart should follow the telescope's position
+    int pullPos = 0;    // the chart should follow the telescope's position: it has moved since the last report
 };
 
 struct CTelControl {
@@ -125,6 +125,9 @@ private:
     CString m_lastDisplayName, m_lastDriver, m_lastPort;
     // Date and site from Telescope(2), applied again when a mount connects.
     bool m_haveClock = false;
+    // Where the telescope stood at the last pull-position report (right ascension in hours, declination).
+    bool m_havePulled = false;
+    double m_pulledRa = 0.0, m_pulledDec = 0.0;
     CTelSky m_clock;
     // The target from SetPos, degrees.
     bool m_haveTarget = false;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QTest>
 #include <QWidget>
 #include <memory>
@@ -247,8 +249,13 @@ TEST_F(Devices, TheMarkerFollowsTheMountAndRecentresOnlyOffScreen)
     };
     EXPECT_FALSE(recentred()) << "the marker is on screen";
 
+    // The chart turned elsewhere while the mount stands stays where the user turned it; once the mount moves
+    // (here a sync to another place) the chart follows it off screen.
     chart.texts.clear();
     chart.onScreen = "false";
+    AfxTestFireTimer(frame, CMainFrame::TIMER_TELESCOPE);
+    EXPECT_FALSE(recentred()) << "the mount stands";
+    ASSERT_EQ(cat->TelSync(std::fmod(ra + 1.0, 24.0), dec > 0 ? dec - 5.0 : dec + 5.0, 0), 1);
     AfxTestFireTimer(frame, CMainFrame::TIMER_TELESCOPE);
     EXPECT_TRUE(recentred());
     EXPECT_FALSE(Sent("TelescopePos.visible = true; TelescopePos.AngleOfField.visible = true")) << "once only";
