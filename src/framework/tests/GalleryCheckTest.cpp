@@ -620,8 +620,8 @@ TEST(GalleryCheck, NightPicturesKeepTheirBrightAreasSmall)
         if (c.mark) window.findChild<QWidget*>("id140")->setProperty(c.mark, true);
         const QString faults = ReadingFaults(window);
         AfxRestoreSysColors();
-        EXPECT_EQ(faults.contains("of the night picture is bright (limit 5 %), most of it in QWidget id140"), c.fault)
-            << faults.toStdString();
+        EXPECT_EQ(faults.contains("of the night picture is bright (limit 5 %)"), c.fault) << faults.toStdString();
+        if (c.fault) EXPECT_TRUE(faults.contains("most of it in QWidget id140")) << faults.toStdString();
     }
 }
 
