@@ -236,6 +236,8 @@ BOOL CDlgCcdFocus::OnInitDialog()
         if (m_pPeakFont->CreateFontIndirect(&lf))
             if (CWnd* peak = GetDlgItem(IDC_PEAK)) peak->SetFont(m_pPeakFont);
     }
+    // The peak and the level range are measured on the camera's frames.
+    for (int id : {IDC_PEAK, IDC_LEVEL_MIN, IDC_LEVEL_MAX}) AfxMarkLiveContent(GetDlgItem(id));
     RecordLayout();
     // The panel starts hidden: the window loses its right-hand part.
     m_bPanel = FALSE;

@@ -9,6 +9,7 @@
 #include "RowClones.h"
 #include "WorkPool.h"
 #include "VelImage.h"
+#include "Gallery.h"
 
 CSubarraySampleDialog::CSubarraySampleDialog(UINT templateId, CWnd* parent) : CPicSampleDialog(templateId, parent) {}
 
@@ -20,6 +21,7 @@ BOOL CSubarraySampleDialog::OnInitDialog()
     CVelImage* source = m_pSource;
     CPicSampleDialog::OnInitDialog();
     m_pSource = source;
+    AfxMarkLiveContent(GetDlgItem(kFrameId));  // the camera's picture, new with every frame
     if (m_pSource) {
         SetSelectionRect(m_rcSampleRect);
         NewSample();

@@ -30,6 +30,7 @@
 #include "SystemMetrics.h"
 #include "VelMessages.h"
 #include "DlgDate.h"
+#include "Gallery.h"
 
 IMPLEMENT_DYNAMIC(CBarCorVel, CSizingControlBarG)
 
@@ -127,6 +128,9 @@ int CBarCorVel::OnCreate(LPCREATESTRUCT)
         AfxMessageBox("CorVel を生成できませんでした。", MB_OK);
         return -1;
     }
+    // The chart and its clock line follow the sky and the time: live content, not the bar's UI.
+    AfxMarkLiveContent(m_pCorVel);
+    AfxMarkLiveContent(&m_wndStatus);
     AfxCreateScrollBar(m_wndHScroll, WS_CHILD | WS_VISIBLE | SBS_HORZ, CRect(0, 0, 10, 10), this, IDC_HSCROLL);
     AfxCreateScrollBar(m_wndVScroll, WS_CHILD | WS_VISIBLE | SBS_VERT, CRect(0, 0, 10, 10), this, IDC_VSCROLL);
     AfxApplyControlColors(this);

@@ -504,6 +504,11 @@ INT_PTR CColorDialog::DoModal()
                 QColorDialog::setCustomColor(i, AfxToQColor(m_cc.lpCustColors[i]));
         auto* w = new QColorDialog(AfxToQColor(m_cc.rgbResult), OwnerWidget(m_pParentWnd));
         w->setOption(QColorDialog::DontUseNativeDialog, true);
+        // The spectrum, the luminance strip, the basic and custom colour wells and the swatch of the chosen
+        // colour show colours themselves, the same in every look.
+        for (QWidget* c : w->findChildren<QWidget*>())
+            for (const char* name : {"QColorPicker", "QColorLuminancePicker", "QWellArray", "QColorWell", "QColorShowLabel"})
+                if (qstrcmp(c->metaObject()->className(), name) == 0) AfxMarkContent(c);
         QColor chosen;
         QObject::connect(w, &QColorDialog::colorSelected, [&chosen](const QColor& c) { chosen = c; });
         if (RunAdoptedModal(w, 0) != QDialog::Accepted || !chosen.isValid()) return IDCANCEL;

@@ -1,5 +1,9 @@
 #include "Gallery.h"
 
+#include <QWidget>
+
+#include "GalleryCheck.h"
+
 #include <algorithm>
 #include <mutex>
 #include <utility>
@@ -74,3 +78,17 @@ AfxGalleryOutcome AfxTakeGalleryOutcome()
     std::lock_guard<std::mutex> lock(GalleryMutex());
     return std::exchange(Outcome(), AfxGalleryOutcome{});
 }
+
+void AfxMarkLiveContent(QWidget* control)
+{
+    if (control) control->setProperty(kAfxGalleryLiveContent, true);
+}
+
+void AfxMarkLiveContent(CWnd* control) { AfxMarkLiveContent(control ? control->GetWidget() : nullptr); }
+
+void AfxMarkContent(QWidget* control)
+{
+    if (control) control->setProperty(kAfxGalleryContent, true);
+}
+
+void AfxMarkContent(CWnd* control) { AfxMarkContent(control ? control->GetWidget() : nullptr); }

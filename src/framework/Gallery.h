@@ -51,6 +51,15 @@ struct AfxGalleryOutcome {
 // The outcome of the last open function, cleared as it is taken.
 AfxGalleryOutcome AfxTakeGalleryOutcome();
 
+// What a window shows that is not its UI, marked for the gallery's check (the marks of GalleryCheck.h). Live
+// content differs between two openings (a camera picture, a chart, a clock, a measured figure); content is
+// what the user's data or the world fixes (the user's image, a page of paper, a colour picker's spectrum, the
+// splash picture). A mark holds for the control and all inside it; a null control is passed over.
+void AfxMarkLiveContent(QWidget* control);
+void AfxMarkLiveContent(CWnd* control);
+void AfxMarkContent(QWidget* control);
+void AfxMarkContent(CWnd* control);
+
 #define FW_GALLERY_CAT2(a, b) a##b
 #define FW_GALLERY_CAT(a, b) FW_GALLERY_CAT2(a, b)
 #define AFX_GALLERY_WINDOW(library, templateId, className, looks, ...)                                   \

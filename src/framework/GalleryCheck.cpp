@@ -190,6 +190,20 @@ bool AfxGallerySamePicture(const QImage& a, const QImage& b)
     return a.convertToFormat(QImage::Format_ARGB32) == b.convertToFormat(QImage::Format_ARGB32);
 }
 
+namespace {
+
+// True when the widget or one of its parents up to the window carries the mark.
+bool Marked(const QWidget* w, const QWidget* window, const char* mark)
+{
+    for (; w; w = w->parentWidget()) {
+        if (w->property(mark).toBool()) return true;
+        if (w == window) break;
+    }
+    return false;
+}
+
+}  // namespace
+
 QStringList AfxGallerySwitchFaults(QWidget* window, const QImage& switched, const QImage& fresh)
 {
     QStringList faults;
@@ -233,6 +247,8 @@ QStringList AfxGallerySwitchFaults(QWidget* window, const QImage& switched, cons
                     at = w;
                 }
             }
+            // Live content differs between any two openings; it says nothing of the switch.
+            if (Marked(at, window, kAfxGalleryLiveContent)) continue;
             Difference& d = by[at];
             ++d.pixels;
             d.box |= QRect(x, y, 1, 1);
@@ -849,15 +865,25 @@ double RelativeLuminance(QRgb c) { return AfxContrastRatio(c, qRgb(0, 0, 0)) * 0
 
 // In a night style (night colours in force), a window keeps its bright pixels (relative luminance of 0.4 or
 // more: white, light greys, pale and light colours) to a small share of its picture: a large light area
-// floods the dark-adapted eye. Pixels of the colours the list names for the window are not counted.
+// floods the dark-adapted eye. Pixels of the colours the list names for the window are not counted, nor those
+// of what the window marks as content: the user's own picture is as bright as it is.
 void CheckBrightShare(QWidget* window, const QImage& picture, QStringList& faults)
 {
     if (!AfxSysColorsChanged() || picture.isNull()) return;
+    // What the window marks as content (the user's picture, paper, a spectrum, live pictures) is not its UI.
+    QRegion content;
+    for (QWidget* w : window->findChildren<QWidget*>())
+        if (Shown(w, window) && (w->property(kAfxGalleryContent).toBool() || w->property(kAfxGalleryLiveContent).toBool()))
+            content += InWindow(w, window, w->rect());
+    if (window->property(kAfxGalleryContent).toBool() || window->property(kAfxGalleryLiveContent).toBool())
+        content += picture.rect();
+    auto ui = [&](int x, int y) { return content.isEmpty() || !content.contains(QPoint(x, y)); };
     std::map<QRgb, bool> bright;  // per colour: bright and not exempt
     long long count = 0;
     for (int y = 0; y < picture.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
         for (int x = 0; x < picture.width(); ++x) {
+            if (!ui(x, y)) continue;
             const QRgb c = line[x] | 0xFF000000u;
             auto it = bright.find(c);
             if (it == bright.end())
@@ -877,7 +903,7 @@ void CheckBrightShare(QWidget* window, const QImage& picture, QStringList& fault
         long long n = 0;
         for (int y = r.top(); y <= r.bottom(); ++y) {
             const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
-            for (int x = r.left(); x <= r.right(); ++x) n += bright[line[x] | 0xFF000000u];
+            for (int x = r.left(); x <= r.right(); ++x) n += ui(x, y) && bright[line[x] | 0xFF000000u];
         }
         if (n > mostCount || (n == mostCount && most && most->isAncestorOf(w))) {
             mostCount = n;

@@ -19,10 +19,20 @@ QStringList AfxGalleryLayoutFaults(QWidget* window);
 // True when the two pictures of a window's looks show the same pixels.
 bool AfxGallerySamePicture(const QImage& a, const QImage& b);
 
+// Marks a window sets on its widgets (a true dynamic property) for the gallery's check. Live content shows
+// what is measured or kept at the moment (a camera picture, a chart, a clock, a memory figure, a measured
+// value): two openings of the window differ there, so the switch comparison passes over it, and it is content
+// to the night check too. Content is what the user's data or the world fixes, not the program's UI (the user's
+// image, a page of paper, a colour picker's spectrum, the splash picture): the night share of bright pixels
+// does not count it. A mark holds for the widget and all inside it.
+inline constexpr char kAfxGalleryLiveContent[] = "galleryLiveContent";
+inline constexpr char kAfxGalleryContent[] = "galleryContent";
+
 // Lists where a window that stood while the look was switched (its picture switched) shows otherwise than the
 // same window made in that look (fresh): one line per control (the innermost shown one) with pixels that
 // differ, with how many, where, and the colours most of them have in each picture; a window of another
-// size is one line. Empty when the switch restyled the window whole.
+// size is one line. Pixels in a widget marked as live content are not compared. Empty when the switch restyled
+// the window whole.
 QStringList AfxGallerySwitchFaults(QWidget* window, const QImage& switched, const QImage& fresh);
 
 // Lists what a user of a shown window would read badly in its picture (the window's own grab, at the

@@ -16,6 +16,7 @@
 #include "ui_1538_FwPrint.h"
 #include "ui_1539_FwPrintSetup.h"
 #include "ui_1546_FwPageSetup.h"
+#include "Gallery.h"
 
 AFX_DIALOG_TEMPLATE(AFX_IDD_PRINT, Fw1538)
 AFX_DIALOG_TEMPLATE(AFX_IDD_PRINTSETUP, Fw1539)
@@ -301,8 +302,10 @@ BOOL CPageSetupDialog::OnInitDialog()
     if (CWnd* w = GetDlgItem(kPrinterButton)) w->EnableWindow(!(m_psd.Flags & PSD_DISABLEPRINTER));
     for (int id : {kPortrait, kLandscape})
         if (CWnd* w = GetDlgItem(id)) w->EnableWindow(!(m_psd.Flags & PSD_DISABLEORIENTATION));
-    if (CWnd* sample = GetDlgItem(kSample); sample && sample->GetWidget())
+    if (CWnd* sample = GetDlgItem(kSample); sample && sample->GetWidget()) {
         sample->GetWidget()->installEventFilter(new SampleFilter(this, sample->GetWidget()));
+        AfxMarkContent(sample);  // the page is paper, white in every look
+    }
     return TRUE;
 }
 

@@ -20,6 +20,7 @@
 #include "PrintDialogs.h"
 #include "SysColors.h"
 #include "ui_30721_FwPreviewBar.h"
+#include "Gallery.h"
 
 AFX_DIALOG_TEMPLATE(AFX_IDD_PREVIEW_TOOLBAR, Fw30721)
 
@@ -153,6 +154,7 @@ BOOL CPreviewView::CreatePreview(CWnd* frame, UINT barTemplateId, CView* printVi
     if (AfxSysColorsChanged())
         if (auto* view = preview->findChild<QGraphicsView*>(); view && view->scene())
             view->scene()->setBackgroundBrush(AfxToQColor(GetSysColor(COLOR_APPWORKSPACE)));
+    AfxMarkContent(preview);  // the pages are paper (the desk around them takes the style's colour above)
     layout->addWidget(preview, 1);
     m_parts->widget = preview;
     m_pPrintView = printView;

@@ -9,6 +9,7 @@
 #include "ImgResolution.h"
 #include "Surface.h"
 #include "VelImage.h"
+#include "Gallery.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ void CCtrlThumbnail::SetImage(CVelImage* image)
     m_pImage = image;
     m_nRebuild = 1;
     FreePicture();
+    AfxMarkContent(this);  // the user's picture, as bright as it is
 }
 
 void CCtrlThumbnail::FreePicture()

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -599,10 +600,14 @@ TEST(GalleryCheck, NightPicturesKeepTheirBrightAreasSmall)
         double share;
         bool night;
         bool fault;
+        const char* mark = nullptr;  // set on the bright area
     } cases[] = {
         {"Dlg10001", paper, 0.47, true, true},   {"Dlg10001", paper, 0.03, true, false},
         {"Dlg10001", paper, 0.47, false, false}, {"Dlg10001", sky, 0.47, true, true},
         {"Dlg11016", sky, 0.47, true, false},    {"Dlg11016", paper, 0.47, true, true},
+        // The user's picture, paper or a spectrum, and a live camera picture, are content, not the window's UI.
+        {"Dlg10001", paper, 0.47, true, false, kAfxGalleryContent},
+        {"Dlg10001", paper, 0.47, true, false, kAfxGalleryLiveContent},
     };
     const int indices[] = {COLOR_BTNFACE, COLOR_WINDOW};
     const COLORREF night[] = {RGB(51, 51, 51), RGB(51, 51, 51)};
@@ -612,10 +617,11 @@ TEST(GalleryCheck, NightPicturesKeepTheirBrightAreasSmall)
         if (c.night) ASSERT_TRUE(SetSysColors(2, indices, night));
         QWidget window;
         BrightWindow(window, c.window, c.colour, c.share);
+        if (c.mark) window.findChild<QWidget*>("id140")->setProperty(c.mark, true);
         const QString faults = ReadingFaults(window);
         AfxRestoreSysColors();
-        EXPECT_EQ(faults.contains("of the night picture is bright (limit 5 %), most of it in QWidget id140"), c.fault)
-            << faults.toStdString();
+        EXPECT_EQ(faults.contains("of the night picture is bright (limit 5 %)"), c.fault) << faults.toStdString();
+        if (c.fault) EXPECT_TRUE(faults.contains("most of it in QWidget id140")) << faults.toStdString();
     }
 }
 
@@ -644,4 +650,31 @@ TEST(GalleryCheck, AWindowThatStoodThroughASwitchIsComparedWithOneMadeAfterIt)
     const QStringList size = AfxGallerySwitchFaults(&window, stale, fresh.scaled(301, 120));
     ASSERT_EQ(size.size(), 1);
     EXPECT_TRUE(size[0].contains("300x120 after the switch, 301x120 when made in the look")) << size[0].toStdString();
+}
+
+// What a window marks as live content (a clock, a measured figure, a camera picture) differs between any two
+// openings and is passed over, the mark holding for all inside the marked widget; a text that changed in an
+// unmarked label is still reported.
+TEST(GalleryCheck, LiveContentIsNotComparedThroughASwitch)
+{
+    QWidget window;
+    window.resize(300, 120);
+    auto* clock = Put<QLabel>(&window, "id1007", {10, 10, 120, 20});
+    auto* picture = Put<QFrame>(&window, "id124", {10, 40, 120, 70});
+    auto* peak = Put<QLabel>(picture, "id4103", {10, 10, 100, 20});
+    auto* plain = Put<QLabel>(&window, "id1008", {150, 10, 120, 20});
+    clock->setProperty(kAfxGalleryLiveContent, true);
+    picture->setProperty(kAfxGalleryLiveContent, true);
+    clock->setText("06h00m13.66s");
+    peak->setText("64414.0");
+    plain->setText("ﾃｽﾄ 1");
+    window.show();
+    const QImage fresh = window.grab().toImage();
+    clock->setText("06h00m14.02s");
+    peak->setText("61802.5");
+    EXPECT_TRUE(AfxGallerySwitchFaults(&window, window.grab().toImage(), fresh).isEmpty());
+    plain->setText("ﾃｽﾄ 2");
+    const QStringList faults = AfxGallerySwitchFaults(&window, window.grab().toImage(), fresh);
+    ASSERT_EQ(faults.size(), 1) << Joined(faults).toStdString();
+    EXPECT_TRUE(faults[0].startsWith("QLabel id1008")) << faults[0].toStdString();
 }

@@ -43,6 +43,8 @@ BOOL CDlgTelPad::Create() { return CDialog::Create(IDD, m_parentWnd); }
 BOOL CDlgTelPad::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    // The telescope's position follows the sky's turning.
+    for (int id : {IDC_RA, IDC_DEC}) AfxMarkLiveContent(GetDlgItem(id));
     if (auto* speed = qobject_cast<QComboBox*>(GetDlgItem(IDC_SPEED) ? GetDlgItem(IDC_SPEED)->GetWidget() : nullptr)) {
         const int count = m_control ? m_control->TelGetSlewSpeedMax() : 0;
         for (int i = 0; i < count; ++i) {

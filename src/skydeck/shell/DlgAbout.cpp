@@ -75,6 +75,8 @@ BOOL CDlgAbout::OnInitDialog()
     }
     MEMORYSTATUS memory;
     GlobalMemoryStatus(&memory);
+    // Figures of the moment.
+    for (int id : {IDC_FREE_PHYSICAL, IDC_IMAGE_MEMORY, IDC_SWAP_SIZE}) AfxMarkLiveContent(GetDlgItem(id));
     SetDlgItemText(IDC_PHYSICAL, FormatKB(static_cast<std::int64_t>(memory.dwTotalPhys)));
     SetDlgItemText(IDC_FREE_PHYSICAL, FormatKB(static_cast<std::int64_t>(memory.dwAvailPhys)));
     SetDlgItemText(IDC_IMAGE_MEMORY, FormatKB(CMainFrame::GetImageMemoryUsed()));

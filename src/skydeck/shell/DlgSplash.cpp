@@ -6,6 +6,7 @@
 #include "DialogTemplates.h"
 #include "SystemMetrics.h"
 #include "ui_1000_DlgSplash.h"
+#include "Gallery.h"
 
 AFX_DIALOG_TEMPLATE(1000, Dlg1000)
 
@@ -40,6 +41,7 @@ BOOL CDlgSplash::OnInitDialog()
     const int width = size.cx + 2 * frameX;
     const int height = size.cy + 2 * frameY;
     if (CWnd* picture = GetDlgItem(IDC_PICTURE)) {
+        AfxMarkContent(picture);  // the splash picture is artwork, the same in every look
         // The window has no frame of its own: the frame's width stays as an even border around the picture.
         picture->MoveWindow(frameX, frameY, size.cx, size.cy);
         if (auto* label = qobject_cast<QLabel*>(picture->GetWidget()); label && m_bitmap.IsCreated())
