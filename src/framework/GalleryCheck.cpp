@@ -424,6 +424,8 @@ const std::vector<FixedColours>& FixedColourList()
          {Fixed(0, 192, 0), Fixed(192, 0, 0)}, {}, FixedColours::Line},
         {"the header editor's light grey line after a card's first 30 characters, which the list's design fixes", 9001,
          1023, 1023, {Fixed(192, 192, 192)}, {Fixed(255, 255, 255)}, FixedColours::Line},
+        {"the dark look's grey pen of a disabled check box on its light check-box fill", 0, 0, 0,
+         {Fixed(128, 128, 128)}, {Fixed(207, 207, 207)}, FixedColours::Line},
         {"the dark look's engraved frames and slider grooves, in its shadow and light", 0, 0, 0,
          {Fixed(16, 16, 16), Fixed(84, 84, 84)}, {}, FixedColours::Line},
         {"the default deep-sky label colours of the chart", 0, 0, 0,
