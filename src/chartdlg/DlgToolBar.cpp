@@ -7,6 +7,7 @@
 #include "ChartDlgPlacement.h"
 #include "DialogTemplates.h"
 #include "Dialog.h"
+#include "IconStrip.h"
 #include "Registry.h"
 #include "SystemMetrics.h"
 #include "VelDialogBase.h"
@@ -247,9 +248,12 @@ void CDlgToolBar::DrawCheckBoxItem(CDC& dc, int column, DRAWITEMSTRUCT* dis, int
     if (w > h) box.DeflateRect((w - h) / 2, 0, (w - h) - (w - h) / 2, 0);
     if (h > w) box.DeflateRect(0, (h - w) / 2, 0, (h - w) - (h - w) / 2);
 
-    const COLORREF ink = greyed ? kGrey : RGB(0, 0, 0);
+    // Black for a button that can be shown, grey for a greyed one; under a night style both must still read on
+    // the box's fill, and where the style has one colour for both the greyed box is told by its pen.
+    const AfxGraphInk graphInk = AfxGraphInks({RGB(0, 0, 0), kGrey}, m_crCheckFill)[greyed ? 1 : 0];
+    const COLORREF ink = graphInk.colour;
     CBrush fill(m_crCheckFill);
-    CPen outline(PS_SOLID, 1, ink);
+    CPen outline(graphInk.penStyle, 1, ink);
     CBrush* oldBrush = dc.SelectObject(&fill);
     CPen* oldPen = dc.SelectObject(&outline);
     dc.Rectangle(&box);

@@ -13,6 +13,7 @@
 #include "Gallery.h"
 #include "GdiObject.h"
 #include "HeaderStrings.h"
+#include "IconStrip.h"
 #include "ListText.h"
 #include "MsgBox.h"
 #include "Registry.h"
@@ -184,7 +185,8 @@ void CDlgEditHeader::DrawEntire(LPDRAWITEMSTRUCT draw)
     const int oldMode = dc->SetBkMode(TRANSPARENT);
     CRect left(row.left + 2, row.top, row.left + 2 + columnWidth, row.bottom);
     dc->DrawText(card.Left(kSplitColumn), &left, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
-    CPen grey(PS_SOLID, 1, kSplitLineColour);
+    // The list's fixed light grey, unless a night style leaves it unreadable on the row.
+    CPen grey(PS_SOLID, 1, AfxGraphColor(kSplitLineColour, dc->GetBkColor()));
     CPen* oldPen = dc->SelectObject(&grey);
     dc->MoveTo(left.right + 1, row.top);
     dc->LineTo(left.right + 1, row.bottom);

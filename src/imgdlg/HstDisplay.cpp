@@ -144,16 +144,23 @@ void CHstDisplay::Paint(CDC* dc, const CRect& client) const
     dc->SelectObject(&edge);
     dc->Rectangle(&client);
     dc->SelectObject(&bins);
-    if (m_nScaleRef > 0) {
+    // The top of the bin drawn in column x (height: no bin there).
+    const auto binTop = [&](int x) {
+        if (m_nScaleRef <= 0 || x < 1 || x > m_nBins) return height;
         const double scale = static_cast<double>(height) / m_nScaleRef;
+        // A bin above the scale reference is cut at the top.
+        return std::clamp(height - static_cast<int>(m_Bins[x - 1] * scale) - 1, 0, height - 1);
+    };
+    if (m_nScaleRef > 0) {
         for (int i = 1; i <= m_nBins; ++i) {
-            // A bin above the scale reference is cut at the top.
-            const int top = std::clamp(height - static_cast<int>(m_Bins[i - 1] * scale) - 1, 0, height - 1);
             dc->MoveTo(i, height - 1);
-            dc->LineTo(i, top);
+            dc->LineTo(i, binTop(i));
         }
     }
     CPen pen(inks[1].penStyle, 1, inks[1].colour);
+    // Where a marker runs down through its bin it lies on the bins' colour, on which a night style's
+    // marker colour (chosen for the ground) may not read: there it takes the ink that reads on the bins.
+    CPen binPen(PS_SOLID, 1, AfxGraphColor(kMarkerColour, inks[0].colour));
     CPen badgeEdge(PS_SOLID, 1, inks[1].colour);
     CBrush brush(inks[1].colour);
     dc->SelectObject(&brush);
@@ -162,9 +169,15 @@ void CHstDisplay::Paint(CDC* dc, const CRect& client) const
     for (int i = 0; i < kMarkers; ++i) {
         const int x = MarkerX(i);
         if (!x) continue;
+        const int top = night ? binTop(x) : height;
         dc->SelectObject(&pen);
         dc->MoveTo(x, 0);
-        dc->LineTo(x, height);
+        dc->LineTo(x, top);
+        if (top < height) {
+            dc->SelectObject(&binPen);
+            dc->MoveTo(x, top);
+            dc->LineTo(x, height);
+        }
         dc->SelectObject(&badgeEdge);
         CRect badge(0, 0, 1, 1);
         dc->DrawText("##", -1, &badge, DT_CENTER | DT_CALCRECT);

@@ -10,6 +10,7 @@
 #include "CorVel.h"
 #include "Dc.h"
 #include "GdiObject.h"
+#include "IconStrip.h"
 #include "SystemMetrics.h"
 
 void CCometModeTable::SetBoth(int index, int mode)
@@ -76,7 +77,10 @@ void CCometRowPainter::DrawTickBox(CDC* dc, const CRect& item, int id, bool tick
     const bool grey = IsGreyed(id);
     const bool circle = id == 1015 || id == 1024;
     const int saved = dc->SaveDC();
-    CPen outline(PS_SOLID, 1, grey ? 0x808080 : 0x000000);
+    // Black for a box that can be ticked, grey for one that cannot; under a night style both must still read
+    // on the box's fill, and where the style has one colour for both the greyed box is told by its pen.
+    const AfxGraphInk ink = AfxGraphInks({0x000000, 0x808080}, colours.boxFill)[grey ? 1 : 0];
+    CPen outline(ink.penStyle, 1, ink.colour);
     CBrush fill(colours.boxFill);
     CPen* oldPen = dc->SelectObject(&outline);
     CBrush* oldBrush = dc->SelectObject(&fill);
@@ -95,7 +99,7 @@ void CCometRowPainter::DrawTickBox(CDC* dc, const CRect& item, int id, bool tick
             dc->SelectObject(penBefore);
             dc->SelectObject(&fill);
         } else {
-            CPen tick(PS_SOLID, 2, grey ? 0x808080 : 0x000000);
+            CPen tick(PS_SOLID, 2, ink.colour);
             dc->SelectObject(&tick);
             dc->IntersectClipRect(&inner);
             const int w = box.Width(), h = box.Height();

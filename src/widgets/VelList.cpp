@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "Dialog.h"
+#include "IconStrip.h"
 #include "OwnerDraw.h"
 #include "PaletteMessages.h"
 #include "SystemMetrics.h"
@@ -243,16 +244,19 @@ void CVelCheckListBox::DrawCheckBoxItem(CDC* dc, LPDRAWITEMSTRUCT dis, int check
         box.right -= (w - h) / 2;
     }
     CBrush fill(m_colours.checkFill);
-    CPen grey(PS_SOLID, 1, VEL_GREY);
+    // Black for an item that can be ticked, grey for a disabled one; under a night style both must still read on
+    // the box's fill, and where the style has one colour for both the disabled box is told by its pen.
+    const AfxGraphInk ink = AfxGraphInks({0x000000, VEL_GREY}, m_colours.checkFill)[disabled ? 1 : 0];
+    CPen outline(ink.penStyle, 1, ink.colour);
     CBrush* oldBrush = dc->SelectObject(&fill);
-    CPen* oldPen = disabled ? dc->SelectObject(&grey) : static_cast<CPen*>(dc->SelectStockObject(BLACK_PEN));
+    CPen* oldPen = dc->SelectObject(&outline);
     dc->Rectangle(&box);
     if (check == BST_CHECKED) {
         const int saved = dc->SaveDC();
         CRect clip = box;
         clip.DeflateRect(2, 2);
         dc->IntersectClipRect(&clip);
-        CPen tick(PS_SOLID, 2, disabled ? VEL_GREY : 0x000000);
+        CPen tick(PS_SOLID, 2, ink.colour);
         dc->SelectObject(&tick);
         const int L = box.left, T = box.top, R = box.right, W = box.Width(), H = box.Height();
         dc->MoveTo(L + 1, T + H / 2 - 1);

@@ -6,6 +6,7 @@
 
 #include "DialogTestHelpers.h"
 #include "DlgToolBar.h"
+#include "NightLooks.h"
 #include "Registry.h"
 
 namespace {
@@ -119,6 +120,32 @@ TEST_F(ToolBarDialog, BoxesAreDrawnTickedAndGreyedByTheirRecords)
         EXPECT_TRUE(none.grey && !none.black && !none.ticked);
         AfxTestClick(d, IDCANCEL);
     });
+}
+
+TEST(ToolBarDialogLook, GreyedAndShownBoxesReadOnTheirFillInEveryNightStyle)
+{
+    OrdinaryLookAfter restore;
+    for (const TestLook& look : TestLooks()) {
+        if (look.scheme < 0) continue;
+        SCOPED_TRACE(look.name);
+        PutLookInForce(look);
+        CDlgToolBar dialog;
+        dialog.AddToolBar(CChkToolBar("標準", 1, 1, 1));
+        dialog.AddToolBar(CChkToolBar("ﾂｰﾙ", 1, 1, 0));
+        RunModal(dialog, [&](CDialog* d) {
+            Settle();
+            const QImage image = List(d)->grab().toImage();
+            const QRgb fill = TestRgb(GetSysColor(COLOR_WINDOW));
+            // Row 0's shown box is black-edged; row 1's text box (no text labels) is greyed.
+            for (const auto& [row, column] : {std::pair{0, 0}, std::pair{1, 1}}) {
+                const CRect box = Box(d)->GetCheckBoxRect(row, column);
+                const QRgb outline = image.pixel(box.left, box.CenterPoint().y);
+                EXPECT_GE(AfxContrastRatio(outline, fill), AFX_GRAPH_MIN_CONTRAST)
+                    << row << "," << column << " " << std::hex << outline << " on " << fill;
+            }
+            AfxTestClick(d, IDCANCEL);
+        });
+    }
 }
 
 TEST(ToolBarDialogLook, DarkSelectedRowIsGreenOnAlmostBlack)

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QClipboard>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,7 @@
 #include "DlgEditHeader.h"
 #include "FitsCardCheck.h"
 #include "MsgBox.h"
+#include "NightLooks.h"
 #include "TestControls.h"
 #include "VelImage.h"
 #include "VelImageIO.h"
@@ -96,6 +100,43 @@ TEST_F(EditHeaderTest, EmptyHeaderOffersOnlyNewWhichAppendsAndSelects)
     EXPECT_EQ(List()->GetCount(), 1);
     EXPECT_EQ(Selected(), std::vector<int>({0}));
     EXPECT_TRUE(Enabled(CDlgEditHeader::kEditId));
+}
+
+TEST_F(EditHeaderTest, TheLineAfterTheThirtiethColumnReadsOnTheRowInEveryNightStyle)
+{
+    OrdinaryLookAfter restore;
+    Open({"OBJECT  = 'M31'", "EXPTIME =                 60.0 / exposure in seconds"});
+    editor.ShowWindow(SW_SHOW);
+    Select({});
+    auto* area = qobject_cast<QAbstractScrollArea*>(List()->GetWidget());
+    ASSERT_NE(area, nullptr);
+    for (const TestLook& look : TestLooks()) {
+        SCOPED_TRACE(look.name);
+        PutLookInForce(look);
+        area->viewport()->update();
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        const QImage image = area->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        CRect row;
+        List()->GetItemRect(0, &row);
+        // The split line: a column standing the row's whole height in one colour other than the row's.
+        std::map<QRgb, int> counts;  // the row's own colour: the commonest along its top
+        for (int x = row.left; x < std::min<int>(row.right, image.width()); ++x) ++counts[image.pixel(x, row.top)];
+        const QRgb back =
+            std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
+                ->first;
+        std::vector<QRgb> lines;
+        for (int x = row.left; x < std::min<int>(row.right, image.width()); ++x) {
+            const QRgb c = image.pixel(x, row.top);
+            bool whole = c != back;
+            for (int y = row.top; whole && y < row.bottom; ++y) whole = image.pixel(x, y) == c;
+            if (whole) lines.push_back(c & 0xFFFFFF);
+        }
+        ASSERT_EQ(lines.size(), 1u);
+        if (look.scheme < 0)
+            EXPECT_EQ(lines[0], 0xC0C0C0u);
+        else
+            EXPECT_GE(AfxContrastRatio(lines[0], back), AFX_GRAPH_MIN_CONTRAST) << std::hex << lines[0] << " on " << back;
+    }
 }
 
 TEST_F(EditHeaderTest, NewGoesBeforeTheFirstSelectedCard)

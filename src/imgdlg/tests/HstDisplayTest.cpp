@@ -89,20 +89,40 @@ TEST_F(HstDisplayTest, BinsAndMarkersReadOnTheirGroundInEveryLook)
             hst.Paint(&dc, CRect(0, 0, picture.width(), picture.height()));
             const QRgb ground = picture.pixel(picture.width() - 1, 0) & 0xFFFFFF;  // the top right corner
             // Below the marker's badge: the bins and the marker's line.
-            std::map<QRgb, int> inks;
+            const int mx = hst.MarkerX(0);
+            std::map<QRgb, int> bins;  // beside the marker's column
             for (int y = 24; y < picture.height(); ++y)
                 for (int x = 0; x < picture.width(); ++x)
-                    if ((picture.pixel(x, y) & 0xFFFFFF) != ground) ++inks[picture.pixel(x, y) & 0xFFFFFF];
-            ASSERT_FALSE(inks.empty());
-            const QRgb marker = picture.pixel(hst.MarkerX(0), picture.height() / 2 + 1) & 0xFFFFFF;
+                    if (x != mx && (picture.pixel(x, y) & 0xFFFFFF) != ground) ++bins[picture.pixel(x, y) & 0xFFFFFF];
+            ASSERT_FALSE(bins.empty());
+            const QRgb marker = picture.pixel(mx, picture.height() / 2 + 1) & 0xFFFFFF;
             if (look.scheme < 0) {
                 EXPECT_EQ(ground, 0xFFFFFFu);
                 EXPECT_EQ(marker, 0xFF0000u);
                 continue;
             }
             EXPECT_EQ(ground, TestRgb(GetSysColor(COLOR_WINDOW)) & 0xFFFFFF) << "no white sheet at night";
-            for (const auto& [colour, count] : inks)
+            // The bins read on the ground, and the marker's line on what it crosses: the ground above its
+            // bin and the bin below (the same picture drawn with the marker out of range).
+            for (const auto& [colour, count] : bins)
                 EXPECT_GE(AfxContrastRatio(colour, ground), AFX_GRAPH_MIN_CONTRAST) << std::hex << colour << " x " << count;
+            hst.SetMarker(1.0e9, 1.0e9, 1.0e9, 1.0e9, 0);
+            QImage bare(picture.size(), QImage::Format_RGB32);
+            {
+                CDC bareDc;
+                ASSERT_TRUE(bareDc.AttachImage(&bare));
+                hst.Paint(&bareDc, CRect(0, 0, bare.width(), bare.height()));
+            }
+            hst.SetMarker(5000.0, 5000.0, 5000.0, 5000.0, 0);
+            int crossed = 0;
+            for (int y = 24; y < picture.height(); ++y) {
+                const QRgb drawn = picture.pixel(mx, y), under = bare.pixel(mx, y);
+                if (drawn == under) continue;  // a gap of a broken pen
+                ++crossed;
+                EXPECT_GE(AfxContrastRatio(drawn, under), AFX_GRAPH_MIN_CONTRAST)
+                    << y << ": " << std::hex << drawn << " on " << under;
+            }
+            EXPECT_GT(crossed, 0);
         }
         AfxRestoreSysColors();
         AfxTestClick(&dlg, IDCANCEL);

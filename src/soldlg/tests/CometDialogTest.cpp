@@ -15,6 +15,7 @@
 #include "ElementFile.h"
 #include "ElementFixture.h"
 #include "MsgBox.h"
+#include "NightLooks.h"
 #include "RecordingChart.h"
 #include "Registry.h"
 #include "ScratchFolder.h"
@@ -109,6 +110,28 @@ TEST_F(Rows, AShownRowAsksTheEngineOnceAndTicksItsColumns)
     Draw(IDC_COMET_DISPLAY_LIST, 0);
     EXPECT_EQ(OutlineOf(1026), COLORREF(0x000000));
     EXPECT_EQ(OutlineOf(1032), COLORREF(0x808080));
+}
+
+TEST_F(Rows, GreyAndBlackBoxesReadOnTheirFillInEveryLook)
+{
+    OrdinaryLookAfter restore;
+    for (const TestLook& look : TestLooks()) {
+        SCOPED_TRACE(look.name);
+        PutLookInForce(look);
+        painter.colours = CometListColours::ForLook(false);
+        image.fill(Qt::white);
+        Draw(IDC_COMET_DISPLAY_LIST, 0);
+        // Sky view: the orbit column's box is greyed, the sky-orbit column's is not.
+        const COLORREF grey = OutlineOf(1026), black = OutlineOf(1032);
+        if (look.scheme < 0) {
+            EXPECT_EQ(grey, COLORREF(0x808080));
+            EXPECT_EQ(black, COLORREF(0x000000));
+            continue;
+        }
+        for (COLORREF outline : {grey, black})
+            EXPECT_GE(AfxContrastRatio(TestRgb(outline), TestRgb(painter.colours.boxFill)), AFX_GRAPH_MIN_CONTRAST)
+                << std::hex << outline << " on " << painter.colours.boxFill;
+    }
 }
 
 TEST_F(Rows, ARowWithoutANameInTheChosenLanguageShowsTheOtherName)

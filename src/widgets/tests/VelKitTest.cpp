@@ -12,6 +12,7 @@
 
 #include "CorVel.h"
 #include "MsgBox.h"
+#include "NightLooks.h"
 #include "OwnerDraw.h"
 #include "Registry.h"
 #include "TestControls.h"
@@ -232,6 +233,36 @@ TEST_F(VelKit, OwnerDrawnListDrawsSelectedFocusedAndDisabledRows)
     ASSERT_FALSE(dlg.list.rows.empty());
     for (const DrawnRow& r : dlg.list.rows) EXPECT_TRUE(r.state & ODS_DISABLED) << r.item;
     dlg.DestroyWindow();
+}
+
+TEST_F(VelKit, CheckBoxesOfEnabledAndDisabledItemsReadOnTheirFillInEveryNightStyle)
+{
+    OrdinaryLookAfter restore;
+    for (const TestLook& look : TestLooks()) {
+        if (look.scheme < 0) continue;
+        SCOPED_TRACE(look.name);
+        PutLookInForce(look);
+        CSampleDlg dlg;
+        ASSERT_TRUE(dlg.Create(IDD_SAMPLE));
+        dlg.ShowWindow(SW_SHOW);
+        dlg.checks.ResetContent();
+        for (const char* name : {"enabled", "disabled"}) dlg.checks.SetCheck(dlg.checks.AddString(name), BST_CHECKED);
+        dlg.checks.Enable(1, FALSE);
+        const QImage img = Grab(&dlg.checks);
+        const int n = LOWORD(GetDialogBaseUnits());
+        const QRgb fill = TestRgb(GetSysColor(COLOR_WINDOW));
+        for (int item : {0, 1}) {
+            CRect row;
+            dlg.checks.GetItemRect(item, &row);
+            // The box as the list places it: square about its centre; its top edge, clear of the list's frame.
+            CRect box(n - 1 - MulDiv(n, 4, 5), row.top + n / 5, n - 1 + MulDiv(n, 4, 5), row.bottom - n / 5);
+            if (box.Height() > box.Width()) box.top += (box.Height() - box.Width()) / 2;
+            const QRgb outline = img.pixel(box.CenterPoint().x, box.top);
+            EXPECT_GE(AfxContrastRatio(outline, fill), AFX_GRAPH_MIN_CONTRAST)
+                << item << " " << std::hex << outline << " on " << fill;
+        }
+        dlg.DestroyWindow();
+    }
 }
 
 TEST_F(VelKit, EmptyListWithTheFocusDrawsTheFocusOfItsFirstRow)
