@@ -789,27 +789,39 @@ bool ReliefColour(QRgb ink)
     return false;
 }
 
+// Whether control lies in (or is) what the window marks as content: the user's picture, over which marks
+// drawn in the user's colours read as the picture lets them.
+bool InContent(QWidget* control, QWidget* window)
+{
+    for (QWidget* w = control; w; w = w == window ? nullptr : w->parentWidget())
+        if (w->property(kAfxGalleryContent).toBool()) return true;
+    return false;
+}
+
 // Each line, curve and shape outline a control's code draws stands at 3:1 or more from the ground it lies on
 // (on a memory surface: what its pixels were before; on the window: the commonest colour round it in the
 // picture), unless the window's design fixes both colours; and none is drawn in its ground's own colour,
 // which no design may fix. The relief of edges is no line to be read, and a stroke the picture no longer
-// shows (drawn over afterwards) is not judged.
+// shows (drawn over afterwards) is not judged, nor one drawn over what the window marks as content.
 void CheckStrokes(QWidget* window, const QImage& picture, const std::vector<DrawnStroke>& strokes, QStringList& faults)
 {
     struct Group {
         std::vector<const DrawnStroke*> strokes;
     };
     std::map<std::tuple<QWidget*, QRgb, bool>, Group> groups;
-    for (const DrawnStroke& d : strokes)
-        if (!ReliefColour(d.ink)) groups[{d.control, d.ink, d.mark}].strokes.push_back(&d);
+    // The pixels a control draws in one ink, lines and marks alike: a curve's own dots are not its ground.
+    std::map<std::pair<QWidget*, QRgb>, std::set<std::pair<int, int>>> inked;
+    for (const DrawnStroke& d : strokes) {
+        if (ReliefColour(d.ink) || InContent(d.control, window)) continue;
+        groups[{d.control, d.ink, d.mark}].strokes.push_back(&d);
+        if (!d.ground)
+            for (const QPoint& p : d.pixels) inked[{d.control, d.ink}].insert({p.x(), p.y()});
+    }
     for (const auto& [key, group] : groups) {
         const auto& [control, ink, mark] = key;
         std::map<QRgb, int> grounds;
         int pixels = 0, shownPixels = 0, windowPixels = 0;
-        std::set<std::pair<int, int>> own;
-        for (const DrawnStroke* d : group.strokes)
-            if (!d->ground)
-                for (const QPoint& p : d->pixels) own.insert({p.x(), p.y()});
+        const std::set<std::pair<int, int>>& own = inked[{control, ink}];
         for (const DrawnStroke* d : group.strokes) {
             pixels += static_cast<int>(d->pixels.size());
             if (d->ground) {

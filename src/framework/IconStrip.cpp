@@ -253,13 +253,27 @@ QIcon Recoloured(const QIcon& icon, QSize size, QIcon::Mode mode, F recolour, QI
 
 }  // namespace
 
-QIcon AfxIconOnDarkGround(const QIcon& icon, QSize size, QColor face)
+namespace {
+// Fills at least this light take, at night, a shade from kNightFillShade up (HSL lightness).
+constexpr float kNightFillLightness = 0.7f, kNightFillShade = 0.5f;
+}  // namespace
+
+QIcon AfxIconOnDarkGround(const QIcon& icon, QSize size, QColor face, const AfxIconColours* night)
 {
     const QRgb ground = face.rgb();
-    return Recoloured(icon, size, QIcon::Normal, [ground](QRgb pixel) {
+    const bool dim = night && night->recolour;
+    const QRgb ink = dim ? (night->ink.rgb() & 0xFFFFFFu) : 0, grey = dim ? (night->grey.rgb() & 0xFFFFFFu) : 0;
+    return Recoloured(icon, size, QIcon::Normal, [ground, dim, ink, grey](QRgb pixel) {
         QColor c = QColor::fromRgba(pixel);
         const float l = c.lightnessF();
-        if (l >= 0.4f) return pixel;
+        if (l >= 0.4f) {
+            // At night a light fill (a page, a clock's face) keeps its shape in a dim shade, so that no
+            // pictogram lights up on the dark face; the strokes in the style's ink and grey stay as they are.
+            const QRgb rgb = pixel & 0xFFFFFFu;
+            if (!dim || l < kNightFillLightness || rgb == ink || rgb == grey) return pixel;
+            c.setHslF(c.hslHueF(), c.hslSaturationF(), kNightFillShade + (l - kNightFillLightness) * 0.15f, c.alphaF());
+            return c.rgba();
+        }
         float lifted = 0.85f - l;
         c.setHslF(c.hslHueF(), c.hslSaturationF(), lifted, c.alphaF());
         // As the pixel shows over the face, its alpha blending it in.

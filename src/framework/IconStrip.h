@@ -31,8 +31,10 @@ QImage AfxStrokeCoverage(const QString& svgPath, QSize cell, int index, AfxStrok
 // The icon (at size and its double) for a dark face: each pixel darker than 40 % lightness (outlines,
 // letters, strokes) takes the lightness 85 % less its own, and more where that would stand at less than 3.6:1
 // from the face, keeping its hue, saturation and alpha, so the same pictogram reads on a dark face as on a
-// light one; lighter fills stay as drawn.
-QIcon AfxIconOnDarkGround(const QIcon& icon, QSize size, QColor face = QColor(51, 51, 51));
+// light one; lighter fills stay as drawn, or under a night style's colours (night) take a dim shade, all but
+// the style's ink and grey.
+QIcon AfxIconOnDarkGround(const QIcon& icon, QSize size, QColor face = QColor(51, 51, 51),
+                          const AfxIconColours* night = nullptr);
 // The icon of a disabled button: each pixel takes the disabled ink as far as it stood out from the ground
 // the button is drawn on, so the pictogram keeps its shape and is no stronger than disabled text.
 QIcon AfxDisabledIcon(const QIcon& icon, QSize size, QColor ink, QColor ground);

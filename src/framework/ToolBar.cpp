@@ -198,8 +198,8 @@ QIcon CToolBar::ShownImage(int image) const
     const QColor face = palette.color(QPalette::Active, QPalette::Button);
     if (m_bDarkGround)
         icon = AfxIconOnDarkGround(icon, size, AfxToQColor(m_crDarkFace));
-    else if (AfxSysColorsChanged() && AfxIsDarkFace(face))
-        icon = AfxIconOnDarkGround(icon, size, face);
+    else if (const AfxIconColours night = AfxIconColoursInForce(); AfxSysColorsChanged() && AfxIsDarkFace(face))
+        icon = AfxIconOnDarkGround(icon, size, face, &night);
     const QColor ink = m_bGrounds ? AfxToQColor(m_crDisabledInk) : palette.color(QPalette::Disabled, QPalette::ButtonText);
     const QColor ground = m_bGrounds ? AfxToQColor(m_crDisabledGround) : palette.color(QPalette::Active, QPalette::Button);
     return AfxDisabledIcon(icon, size, ink, ground);

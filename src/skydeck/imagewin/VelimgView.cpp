@@ -1,5 +1,7 @@
 #include "VelimgView.h"
 
+#include "Gallery.h"
+
 #include <QScrollBar>
 #include <QWidget>
 #include <algorithm>
@@ -219,6 +221,8 @@ std::vector<CImageViewSite*> CVelimgView::GetDocumentViews()
 void CVelimgView::OnInitialUpdate()
 {
     CView::OnInitialUpdate();
+    // The user's image, and the marks drawn over it in the user's colours.
+    AfxMarkContent(this);
     if (!GetImageShell().GetAutoWindowSize()) {
         // What the first paint would do: a new child frame has no client area to paint in before it is sized.
         m_Geometry.AutoResizeFrame(this);
