@@ -1,6 +1,7 @@
 #include "SysColors.h"
 
 #include <QApplication>
+#include <QDockWidget>
 #include <QMdiArea>
 #include <QPalette>
 #include <array>
@@ -125,6 +126,13 @@ void TellTopLevels()
     for (QWidget* w : QApplication::allWidgets())
         if (CWnd* wnd = CWnd::FromWidget(w)) wnd->SendMessage(WM_SYSCOLORCHANGE, 0, 0);
     AfxReapplyControlColors();
+    // A docking bar gives its title buttons their marks once, from the style; told of a style change it
+    // asks again, in the colours now in force.
+    for (QWidget* w : QApplication::allWidgets())
+        if (qobject_cast<QDockWidget*>(w)) {
+            QEvent restyled(QEvent::StyleChange);
+            QCoreApplication::sendEvent(w, &restyled);
+        }
     for (QWidget* w : QApplication::allWidgets())
         if (w->isVisible()) w->update();
 }
