@@ -8,6 +8,7 @@
 #include "DialogTemplates.h"
 #include "Dialog.h"
 #include "IconStrip.h"
+#include "PaletteMessages.h"
 #include "Registry.h"
 #include "SystemMetrics.h"
 #include "VelDialogBase.h"
@@ -101,11 +102,18 @@ bool CToolBarListBox::OnLButtonDown(UINT, CPoint point)
 
 BEGIN_MESSAGE_MAP(CDlgToolBar, CVelDialog)
     ON_WM_DRAWITEM()
+    ON_WM_SYSCOLORCHANGE()
 END_MESSAGE_MAP()
 
 CDlgToolBar::CDlgToolBar(CWnd* parent) : CVelDialog(IDD, parent)
 {
     m_arrChk.SetSize(20);
+    ChooseColours();
+}
+
+// The rows' colours: the dialogs' dark scheme has its own, otherwise the system colours in force now.
+void CDlgToolBar::ChooseColours()
+{
     if (CRegistry::Read("General", "ColorScheme", 0) == VEL_LOOK_DARK) {
         m_crText = RGB(51, 220, 51);
         m_crBackground = RGB(51, 51, 51);
@@ -121,6 +129,13 @@ CDlgToolBar::CDlgToolBar(CWnd* parent) : CVelDialog(IDD, parent)
     }
     m_crCurrentText = m_crText;
     m_crCurrentBackground = m_crBackground;
+}
+
+// A night style switched while the dialog stands: the rows are drawn again in its colours.
+void CDlgToolBar::OnSysColorChange()
+{
+    ChooseColours();
+    if (m_lstToolBar.GetSafeHwnd()) m_lstToolBar.Invalidate(FALSE);
 }
 
 void CDlgToolBar::AddToolBar(const CChkToolBar& record)

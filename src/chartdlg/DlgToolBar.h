@@ -64,6 +64,8 @@ protected:
     void OnOK() override;
 
     afx_msg void OnDrawItem(int id, LPDRAWITEMSTRUCT dis);
+    afx_msg void OnSysColorChange();
+    void ChooseColours();
     // A help request is answered as handled; the dialog has no help of its own.
     BOOL OnHelpInfo(void*) { return TRUE; }
     DECLARE_MESSAGE_MAP()

@@ -5,6 +5,7 @@
 #include "App.h"
 #include "ChartReply.h"
 #include "CorVel.h"
+#include "PaletteMessages.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ constexpr double kSatelliteStepDays = 1.0 / 288.0;  // five minutes: a satellite
 BEGIN_MESSAGE_MAP(CDlgBelowHorizon, CVelDialog)
     ON_WM_PAINT()
     ON_WM_LBUTTONDOWN()
+    ON_WM_SYSCOLORCHANGE()
 END_MESSAGE_MAP()
 
 CDlgBelowHorizon::CDlgBelowHorizon(CCorVel* engine, CWnd* parent) : CVelDialog(engine, IDD, parent) {}
@@ -46,6 +48,7 @@ BOOL CDlgBelowHorizon::OnInitDialog()
     const bool satellite = strncasecmp(m_strTarget, "ArtificialSatellite", 19) == 0;
     m_Graph.SetState(24, 1, 1.0, satellite ? kSatelliteStepDays : 0.0);
     m_Graph.SetTarget(m_strTarget);
+    m_ShownDate = m_Date;
     m_Graph.Calc(GetDlgItem(kGraphArea), m_pCorVel, &m_Date, &m_Site);
     m_Graph.DrawOnDlg(GetDlgItem(kGraphArea), &m_Date, &m_Site);
     return TRUE;
@@ -54,6 +57,18 @@ BOOL CDlgBelowHorizon::OnInitDialog()
 // The graph area keeps the picture shown last and draws it on each of its own paints; showing it again
 // from the dialog's paint would paint the dialog again.
 void CDlgBelowHorizon::OnPaint() { CVelDialog::OnPaint(); }
+
+// A night style switched while the dialog stands: the kept picture was drawn in the old colours, so the
+// graph is drawn again in the new ones.
+void CDlgBelowHorizon::OnSysColorChange()
+{
+    CWnd* area = GetDlgItem(kGraphArea);
+    if (!area || !m_pCorVel) return;
+    // The day shown stays the one the dialog opened on; the time line stays where the user put it.
+    tagADATE shown = m_ShownDate;
+    m_Graph.Calc(area, m_pCorVel, &shown, &m_Site);
+    m_Graph.DrawOnDlg(area, &m_Date, &m_Site);
+}
 
 void CDlgBelowHorizon::OnLButtonDown(UINT flags, CPoint point)
 {

@@ -16,10 +16,12 @@ public:
     CAltGraph m_Graph;
     tagADATE m_Date{};
     tagOBS m_Site{};
+    tagADATE m_ShownDate{};  // the date the graph's day was laid out for
 
 protected:
     BOOL OnInitDialog() override;
     afx_msg void OnPaint();
     afx_msg void OnLButtonDown(UINT flags, CPoint point);
+    afx_msg void OnSysColorChange();
     DECLARE_MESSAGE_MAP()
 };

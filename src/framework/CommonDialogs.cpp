@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QUrl>
 #include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QFontDialog>
@@ -130,6 +132,43 @@ public:
     }
 
 protected:
+    // The side list of places loses its choice whenever it lays its places out again (as it does when the
+    // colours change, the places' icons with them): the folder shown is then chosen in it again, as when it
+    // was entered.
+    void showEvent(QShowEvent* event) override
+    {
+        QFileDialog::showEvent(event);
+        MarkFolderInSideList();
+        auto* side = findChild<QListView*>(QStringLiteral("sidebar"));
+        if (m_sideWatched || !side || !side->model()) return;
+        m_sideWatched = true;
+        QAbstractItemModel* places = side->model();
+        const auto mark = [this]() { MarkFolderInSideList(); };
+        connect(places, &QAbstractItemModel::layoutChanged, this, mark, Qt::QueuedConnection);
+        connect(places, &QAbstractItemModel::modelReset, this, mark, Qt::QueuedConnection);
+        connect(places, &QAbstractItemModel::rowsInserted, this, mark, Qt::QueuedConnection);
+    }
+
+    void changeEvent(QEvent* event) override
+    {
+        QFileDialog::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) MarkFolderInSideList();
+    }
+
+    void MarkFolderInSideList()
+    {
+        auto* side = findChild<QListView*>(QStringLiteral("sidebar"));
+        if (!side || !side->model() || !side->selectionModel()) return;
+        const QUrl folder = QUrl::fromLocalFile(directory().absolutePath());
+        constexpr int kUrlRole = Qt::UserRole + 1;  // where the side list keeps each place's address
+        for (int row = 0; row < side->model()->rowCount(); ++row) {
+            const QModelIndex place = side->model()->index(row, 0);
+            if (place.data(kUrlRole).toUrl() != folder) continue;
+            side->selectionModel()->select(place, QItemSelectionModel::ClearAndSelect);
+            return;
+        }
+    }
+
     void accept() override
     {
         std::vector<CString> paths;
@@ -146,6 +185,7 @@ protected:
 
 private:
     CFileDialog* m_owner;
+    bool m_sideWatched = false;
 };
 
 }  // namespace

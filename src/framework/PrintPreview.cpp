@@ -17,6 +17,7 @@
 #include "Geometry.h"
 #include "Document.h"
 #include "MDIFrame.h"
+#include "PaletteMessages.h"
 #include "PrintDialogs.h"
 #include "SysColors.h"
 #include "ui_30721_FwPreviewBar.h"
@@ -87,10 +88,22 @@ struct PreviewParts {
     QPointer<QWidget> client;  // the client area the preview covers
     std::vector<std::unique_ptr<CWnd>> barControls;
     bool closing = false;
+    QBrush desk;  // the preview's own desk, shown in the ordinary look
 };
+
+// The pages lie on a grey desk; under a night style on the workspace colour of the style, so that only
+// the paper itself stays light.
+void ApplyDeskColour(PreviewParts& parts)
+{
+    auto* view = parts.widget ? parts.widget->findChild<QGraphicsView*>() : nullptr;
+    if (!view || !view->scene()) return;
+    view->scene()->setBackgroundBrush(AfxSysColorsChanged() ? QBrush(AfxToQColor(GetSysColor(COLOR_APPWORKSPACE)))
+                                                            : parts.desk);
+}
 }  // namespace fw
 
 BEGIN_MESSAGE_MAP(CPreviewView, CView)
+    ON_WM_SYSCOLORCHANGE()
     ON_COMMAND(AFX_ID_PREVIEW_CLOSE, OnPreviewClose)
     ON_COMMAND(AFX_ID_PREVIEW_PRINT, OnPreviewPrint)
     ON_COMMAND(AFX_ID_PREVIEW_ZOOMIN, OnZoomIn)
@@ -149,14 +162,12 @@ BOOL CPreviewView::CreatePreview(CWnd* frame, UINT barTemplateId, CView* printVi
     auto* preview = new QPrintPreviewWidget(holder->Get(), root);
     holder->setParent(preview);  // goes after the widget's own destructor
     preview->fitInView();
-    // The pages lie on a grey desk; under a night style on the workspace colour of the style, so that only
-    // the paper itself stays light.
-    if (AfxSysColorsChanged())
-        if (auto* view = preview->findChild<QGraphicsView*>(); view && view->scene())
-            view->scene()->setBackgroundBrush(AfxToQColor(GetSysColor(COLOR_APPWORKSPACE)));
-    AfxMarkContent(preview);  // the pages are paper (the desk around them takes the style's colour above)
+    AfxMarkContent(preview);  // the pages are paper (the desk around them takes the style's colour)
     layout->addWidget(preview, 1);
     m_parts->widget = preview;
+    if (auto* view = preview->findChild<QGraphicsView*>(); view && view->scene())
+        m_parts->desk = view->scene()->backgroundBrush();
+    fw::ApplyDeskColour(*m_parts);
     m_pPrintView = printView;
     m_parts->printViewWidget = printView->GetWidget();
     QObject::connect(preview, &QPrintPreviewWidget::paintRequested, root, [this](QPrinter* printer) { PaintPages(printer); });
@@ -169,6 +180,12 @@ BOOL CPreviewView::CreatePreview(CWnd* frame, UINT barTemplateId, CView* printVi
     ActivePreview() = this;
     preview->updatePreview();
     return TRUE;
+}
+
+// A night style switched while the preview stands: the desk takes the new look's colour.
+void CPreviewView::OnSysColorChange()
+{
+    if (m_parts) fw::ApplyDeskColour(*m_parts);
 }
 
 void CPreviewView::PaintPages(QPrinter* printer)

@@ -51,6 +51,7 @@ public:
     afx_msg void OnPrevPage();
     afx_msg void OnUpdateNextPage(CCmdUI* cmdUI);
     afx_msg void OnUpdatePrevPage(CCmdUI* cmdUI);
+    afx_msg void OnSysColorChange();
 
 protected:
     DECLARE_MESSAGE_MAP()

@@ -1,8 +1,10 @@
 #include "SysColors.h"
 
 #include <QApplication>
+#include <QDockWidget>
 #include <QMdiArea>
 #include <QPalette>
+#include <QStyle>
 #include <array>
 #include <memory>
 
@@ -124,7 +126,22 @@ void TellTopLevels()
     // colours chooses again before it paints.
     for (QWidget* w : QApplication::allWidgets())
         if (CWnd* wnd = CWnd::FromWidget(w)) wnd->SendMessage(WM_SYSCOLORCHANGE, 0, 0);
+    // A control with a style sheet of its own took its colours from the sheet and the colours in force when
+    // it was polished, and keeps them: polished again, it takes the new ones (before the program's own
+    // control colours are laid over them again).
+    for (QWidget* w : QApplication::allWidgets())
+        if (!w->styleSheet().isEmpty()) {
+            w->style()->unpolish(w);
+            w->style()->polish(w);
+        }
     AfxReapplyControlColors();
+    // A docking bar gives its title buttons their marks once, from the style; told of a style change it
+    // asks again, in the colours now in force.
+    for (QWidget* w : QApplication::allWidgets())
+        if (qobject_cast<QDockWidget*>(w)) {
+            QEvent restyled(QEvent::StyleChange);
+            QCoreApplication::sendEvent(w, &restyled);
+        }
     for (QWidget* w : QApplication::allWidgets())
         if (w->isVisible()) w->update();
 }

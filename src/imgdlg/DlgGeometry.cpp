@@ -1,5 +1,6 @@
 #include "DlgGeometry.h"
 
+#include <QWidget>
 #include <algorithm>
 #include <cmath>
 
@@ -196,6 +197,10 @@ BOOL CDlgResolution::OnInitDialog()
 void CDlgResolution::UpdateRegistry(BOOL save, const char*)
 {
     CPicDialog::UpdateRegistry(save, "DlgResolution");
+    // The stored placement says where the dialog opens. Its size is left to be taken when it is shown, from
+    // its filled controls: given now, before the lists are filled, it would be held to the minimum of the
+    // empty lists and open wider at every later opening than at the first.
+    if (QWidget* w = save ? nullptr : GetWidget(); w && !w->isVisible()) w->setAttribute(Qt::WA_Resized, false);
     UpdateReg("DlgResolution", "Method", 1, m_nMethod, CRegistry::integer, save);
 }
 

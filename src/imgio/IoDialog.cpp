@@ -27,11 +27,14 @@ int IoRestorePlacement(CWnd* window, const char* section, bool withSize)
     if (!window || !CRegistry::Read(section, "Position", &stored)) return 0;
     QWidget* w = window->GetWidget();
     if (!w) return 0;
-    // The stored rectangle is the window's geometry, as the placement gives it. A window not shown yet
-    // has no size of its own: it would take the size its layout asks for.
+    // The stored rectangle is the window's geometry, as the placement gives it. Without the stored size
+    // the window is placed but left to be sized when shown: it then takes the size its laid-out, polished
+    // controls ask for, the same at every opening (the layout's hint asked before it is shown is that of
+    // unpolished controls).
     const CRect r(stored.rcNormalPosition);
     const QSize size = withSize ? QSize(r.Width(), r.Height()) : w->sizeHint();
     w->setGeometry(QRect(QPoint(r.left, r.top), size));
+    if (!withSize) w->setAttribute(Qt::WA_Resized, false);
     return 1;
 }
 

@@ -3,6 +3,7 @@
 // and a frameless splash template.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPushButton>
 #include <QSlider>
 #include <QStatusBar>
 #include <QStyle>
@@ -734,6 +736,44 @@ TEST(SysColors, SetChangesTheTableAndTheApplicationPaletteUntilRestored)
     AfxRestoreSysColors();
     EXPECT_EQ(GetSysColor(COLOR_BTNFACE), face);
     EXPECT_EQ(AfxFromQColor(QApplication::palette().color(QPalette::Button)), face);
+}
+
+// Windows standing while the colours change take the new ones: a docking bar's title buttons draw their
+// marks in the new button text colour, a control with a style sheet of its own its text in it, each look
+// in turn and back.
+TEST(SysColors, StandingDockButtonsAndStyledControlsFollowEveryChange)
+{
+    std::unique_ptr<CWinApp> app;
+    if (!AfxGetApp()) app = std::make_unique<CWinApp>("colours");
+    QMainWindow main;
+    auto* dock = new QDockWidget(QStringLiteral("bar"), &main);
+    dock->setWidget(new QWidget);
+    main.addDockWidget(Qt::TopDockWidgetArea, dock);
+    auto* styled = new QPushButton(QStringLiteral("maker"), &main);
+    styled->setStyleSheet(QStringLiteral("text-align: left; border: none;"));
+    main.setCentralWidget(styled);
+    main.show();
+    const auto markColour = [&](const char* name) {
+        auto* button = dock->findChild<QAbstractButton*>(QString::fromLatin1(name));
+        if (!button) return QColor();
+        const QImage mark = button->icon().pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < mark.height(); ++y)
+            for (int x = 0; x < mark.width(); ++x)
+                if (qAlpha(mark.pixel(x, y)) == 255) return QColor(mark.pixel(x, y)).toRgb();
+        return QColor();
+    };
+    const int idx[] = {COLOR_BTNFACE, COLOR_BTNTEXT, COLOR_WINDOWTEXT};
+    const COLORREF looks[][3] = {{RGB(168, 0, 0), RGB(0, 0, 0), RGB(0, 0, 0)},
+                                 {RGB(51, 51, 51), RGB(0, 153, 255), RGB(0, 153, 255)}};
+    for (const auto& look : looks) {
+        ASSERT_TRUE(SetSysColors(3, idx, look));
+        const QColor ink = AfxToQColor(look[1]);
+        for (const char* name : {"qt_dockwidget_closebutton", "qt_dockwidget_floatbutton"})
+            EXPECT_EQ(markColour(name), ink) << name;
+        EXPECT_EQ(styled->palette().color(QPalette::ButtonText), ink);
+    }
+    AfxRestoreSysColors();
+    EXPECT_EQ(styled->palette().color(QPalette::ButtonText), QApplication::palette().color(QPalette::ButtonText));
 }
 
 class CTestSplash : public CDialog {

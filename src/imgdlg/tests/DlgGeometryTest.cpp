@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QWidget>
+
 #include "DlgGeometry.h"
 #include "ImgDlgFixture.h"
 #include "ImgDlgStrings.h"
@@ -107,6 +109,22 @@ TEST_F(GeometryDialogs, ResolutionKeepsWidthAndHeightInStep)
     int method = -1;
     CRegistry::Read("DlgResolution", "Method", -1, &method);
     EXPECT_EQ(method, 0);
+}
+
+// Opened again where it was left, the dialog keeps the size its filled controls ask for, as at first.
+TEST_F(GeometryDialogs, ResolutionOpensAgainAtItsFirstSize)
+{
+    UseImage(imgdlg_test::FixtureImage(1, 96, 72));
+    CRegistry::DeleteSection(CRegistry::keyProduct, "DlgResolution");
+    QSize sizes[2];
+    for (QSize& size : sizes) {
+        CDlgResolution dlg;
+        Run(dlg, [&] {
+            size = dlg.GetWidget()->size();
+            AfxTestClick(&dlg, IDCANCEL);
+        });
+    }
+    EXPECT_EQ(sizes[1], sizes[0]);
 }
 
 TEST_F(GeometryDialogs, RotateCounterclockwisePassesTheNegativeAngleAndTheLevelledFill)

@@ -3,6 +3,7 @@
 #include <QAbstractSlider>
 #include <QSlider>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -247,4 +248,27 @@ TEST_F(SaveSettings, SbigDialogOpensWhereTheFitsDialogClosed)
     CDlgSaveFits again;
     RunWith(again, [&](CDialog* d) { d->GetWindowRect(&fitsAt); });
     EXPECT_EQ(fitsAt.TopLeft(), sbigLeft.TopLeft()) << "and the other way round, also after Cancel";
+}
+
+// A dialog opened again where it was closed keeps the size its controls ask for: the same as at its first
+// opening, with nothing stored.
+TEST_F(SaveSettings, EveryPlacedDialogOpensAgainAtItsFirstSize)
+{
+    const auto sizeAtOpening = [](CDialog& dlg) {
+        QSize size;
+        RunWith(dlg, [&](CDialog* d) { size = d->GetWidget()->size(); });
+        return size;
+    };
+    const auto twice = [&](auto make, const char* name) {
+        auto first = make();
+        const QSize fresh = sizeAtOpening(*first);
+        auto second = make();
+        EXPECT_EQ(sizeAtOpening(*second), fresh) << name;
+    };
+    twice([] { return std::make_unique<CDlgSaveJpeg>(); }, "jpeg");
+    twice([] { return std::make_unique<CDlgSaveBmp>(); }, "bmp");
+    twice([] { return std::make_unique<CDlgSaveTiff>(); }, "tiff");
+    twice([] { return std::make_unique<CDlgSaveFits>(); }, "fits");
+    twice([] { return std::make_unique<CDlgSavePng>(); }, "png");
+    twice([] { return std::make_unique<CDlgSaveSbig>(); }, "sbig");
 }

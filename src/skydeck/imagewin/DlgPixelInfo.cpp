@@ -19,6 +19,7 @@
 #include "Registry.h"
 #include "Resources.h"
 #include "IconStrip.h"
+#include "PaletteMessages.h"
 #include "SysColors.h"
 #include "ui_1004_DlgPixelInfo.h"
 
@@ -29,6 +30,7 @@ BEGIN_MESSAGE_MAP(CDlgPixelInfo, CDialog)
     ON_BN_CLICKED(10403, OnMarkMinimum)
     ON_BN_CLICKED(10400, OnMarkMean)
     ON_BN_CLICKED(10402, OnMarkMedian)
+    ON_WM_SYSCOLORCHANGE()
 END_MESSAGE_MAP()
 
 namespace {
@@ -157,6 +159,13 @@ void CDlgPixelInfo::Recolour()
         m_Edits[p * 2].SetTextColour(m_dMax[p] >= m_dOverCount ? over : text, TRUE);
         m_Edits[p * 2 + 1].SetTextColour(m_dMin[p] <= m_dUnderCount ? under : text, TRUE);
     }
+}
+
+// A night style switched while the dialog stands: the values' text and marking colours are chosen again
+// for the new look.
+void CDlgPixelInfo::OnSysColorChange()
+{
+    if (GetSafeHwnd()) Recolour();
 }
 
 void CDlgPixelInfo::ShowItem(UINT id, BOOL show)

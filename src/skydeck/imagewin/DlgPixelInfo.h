@@ -67,6 +67,7 @@ protected:
     afx_msg void OnMarkMinimum() { ChooseMark(MarkMinimum, 10403); }
     afx_msg void OnMarkMean() { ChooseMark(MarkMean, 10400); }
     afx_msg void OnMarkMedian() { ChooseMark(MarkMedian, 10402); }
+    afx_msg void OnSysColorChange();
     DECLARE_MESSAGE_MAP()
 
 private:
