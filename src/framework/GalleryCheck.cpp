@@ -844,9 +844,33 @@ void CheckStrokes(QWidget* window, const QImage& picture, const std::vector<Draw
         // A stroke drawn again over itself finds its own colour under it the second time: the ground its
         // pixels had the first time wins a tie.
         const auto weight = [ink = ink](const std::pair<const QRgb, int>& g) { return g.second * 2 - (g.first == ink); };
-        const QRgb ground = std::max_element(grounds.begin(), grounds.end(), [&](const auto& a, const auto& b) {
-                                return weight(a) < weight(b);
-                            })->first;
+        QRgb ground = std::max_element(grounds.begin(), grounds.end(), [&](const auto& a, const auto& b) {
+                          return weight(a) < weight(b);
+                      })->first;
+        // Filled shapes of the same ink (a curve's dots) stand round it without being its ground: where a
+        // an eighth or more of what lies a few pixels from the stroke is of other colours, the commonest of
+        // those is.
+        if (AfxContrastRatio(ground, ink) < 1.05 && windowPixels > 0) {
+            std::map<QRgb, int> farther;
+            int around = 0;
+            for (const DrawnStroke* d : group.strokes)
+                for (const QPoint& p : d->pixels)
+                    for (int reach = 2; reach <= 5; ++reach)
+                        for (const QPoint step : {QPoint(reach, 0), QPoint(-reach, 0), QPoint(0, reach), QPoint(0, -reach)}) {
+                            const QPoint n = p + step;
+                            if (!picture.rect().contains(n) || own.count({n.x(), n.y()})) continue;
+                            ++around;
+                            const QRgb c = picture.pixel(n) | 0xFF000000u;
+                            if (AfxContrastRatio(c, ink) >= 1.05) ++farther[c];
+                        }
+            int other = 0;
+            std::optional<std::pair<QRgb, int>> best;
+            for (const auto& [colour, count] : farther) {
+                other += count;
+                if (!best || count > best->second) best = std::make_pair(colour, count);
+            }
+            if (best && other * 8 >= around) ground = best->first;
+        }
         const double contrast = AfxContrastRatio(ink, ground);
         const char* what = mark ? "a mark's outline" : "a line or curve";
         // Drawn on the window all along the control's own edge: its frame or bevel, no line to be read.

@@ -131,20 +131,25 @@ void CDlgAutoGuideHistory::DrawItems(CDC* dc)
     const int height = client.Height();
     const double m = PlotScale();
     const std::vector<AfxGraphInk> inks = Inks();
+    // Each series' line first, then its marks over it, so that a line never runs over its own marks.
     for (int axis = 0; axis < 2; ++axis) {
-        CPen pen(PS_SOLID, 1, inks[axis].colour);
-        for (int i = 0; i < m_Data.GetCount(); ++i) {
+        const auto at = [&](int i) {
             const CAGData d = m_Data.GetAt(i);
-            const int x = kItemWidth * i;
-            const int y = ValueToY(axis == 0 ? d.dX : d.dY, m, height);
-            CPen* oldPen = dc->SelectObject(&pen);
+            return CPoint(kItemWidth * i, ValueToY(axis == 0 ? d.dX : d.dY, m, height));
+        };
+        CPen pen(PS_SOLID, 1, inks[axis].colour);
+        CPen* oldPen = dc->SelectObject(&pen);
+        for (int i = 0; i < m_Data.GetCount(); ++i) {
+            const CPoint p = at(i);
             if (i == 0)
-                dc->MoveTo(x, y);
+                dc->MoveTo(p.x, p.y);
             else
-                dc->LineTo(x, y);
-            dc->SelectObject(oldPen);
-            DrawMark(dc, x, y, inks[axis]);
-            dc->MoveTo(x, y);
+                dc->LineTo(p.x, p.y);
+        }
+        dc->SelectObject(oldPen);
+        for (int i = 0; i < m_Data.GetCount(); ++i) {
+            const CPoint p = at(i);
+            DrawMark(dc, p.x, p.y, inks[axis]);
         }
     }
 }

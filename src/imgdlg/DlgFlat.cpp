@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "Gallery.h"
 #include "App.h"
 #include "CtrlNotify.h"
 #include "DataExchange.h"
@@ -77,6 +78,7 @@ BOOL CDlgFlat::OnInitDialog()
     CWaitCursor wait;
     m_bUpdating = TRUE;
     m_Thumbnail.SubclassDlgItem(1299, this);
+    AfxMarkContent(&m_Thumbnail);  // the user's image, with the correction's centre drawn over it
     m_Graph.SubclassDlgItem(1300, this);
     CPicPreviewDialog::OnInitDialog();
     m_hOldCursor = m_hCursor;

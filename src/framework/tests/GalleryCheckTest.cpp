@@ -465,10 +465,10 @@ namespace {
 // afterwards, as a window that clears what it drew.
 class PaintedLines : public QWidget {
 public:
-    enum Kind { Plain, Covered, Frame, Filled };
+    enum Kind { Plain, Covered, Frame, Filled, Dotted };
     PaintedLines(QWidget* parent, QColor face, QColor curve, QColor mark, bool offscreen, Kind kind = Plain)
         : QWidget(parent), m_face(face), m_curve(curve), m_mark(mark), m_offscreen(offscreen), m_covered(kind == Covered),
-          m_frame(kind == Frame), m_filled(kind == Filled)
+          m_frame(kind == Frame), m_filled(kind == Filled), m_dotted(kind == Dotted)
     {
     }
 
@@ -499,6 +499,12 @@ protected:
             POINT curve[40];
             for (int i = 0; i < 40; ++i) curve[i] = {4 + 4 * i, 20 + static_cast<int>(10 * std::sin(i / 4.0))};
             dc.Polyline(curve, 40);
+            if (m_dotted) {  // a filled dot of the curve's colour on every point of it, as the guide history draws
+                CBrush dot(colour(m_curve));
+                CBrush* oldBrush = dc.SelectObject(&dot);
+                for (const POINT& at : curve) dc.Ellipse(at.x - 3, at.y - 3, at.x + 3, at.y + 3);
+                dc.SelectObject(oldBrush);
+            }
             dc.SelectObject(old);
         }
         if (m_mark.isValid()) {
@@ -518,7 +524,7 @@ protected:
 
 private:
     QColor m_face, m_curve, m_mark;
-    bool m_offscreen, m_covered, m_frame, m_filled;
+    bool m_offscreen, m_covered, m_frame, m_filled, m_dotted;
 };
 
 // A window of a template's name, grey, with one control of the colour given over the share of it given.
@@ -564,11 +570,13 @@ TEST(GalleryCheck, DrawnLinesAndMarksAreReadAgainstTheirGround)
         {"id137", black, maroon, red, K::Covered, nullptr},  // on the window only: a surface's picture is not seen
         {"id138", black, QColor(0x54, 0x54, 0x54), QColor(), K::Frame, nullptr},  // on the window only
         {"id139", white, QColor(), red, K::Filled, nullptr},
+        {"id140", white, blue, QColor(), K::Dotted, nullptr},  // its own dots are not its ground
+        {"id141", blue, blue, QColor(), K::Dotted, "drawn in the colour of the ground it lies on, #0000ff"},
     };
     for (const bool offscreen : {false, true}) {
         SCOPED_TRACE(offscreen ? "on a memory surface" : "on the window");
         QWidget window;
-        window.resize(400, 460);
+        window.resize(400, 560);
         int top = 0;
         for (const Case& c : cases) {
             if (offscreen && (c.kind == K::Covered || c.kind == K::Frame)) continue;
