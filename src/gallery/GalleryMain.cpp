@@ -31,6 +31,7 @@
 #include <map>
 #include <string>
 #include <vector>
+#include <functional>
 #include <memory>
 
 #include "App.h"
@@ -128,16 +129,17 @@ void SwitchNight(CNightVision& night, int scheme)
     }
 }
 
-void Draw(const AfxGalleryEntry& entry, const Look& look, CNightVision& night, const QString& out, Picture& picture)
+// Opens the entry's window and hands its widget to use once it stands: a modal window while its loop runs
+// (then closed), any other once it is made. A window that opens without a modal loop leaves its wait
+// behind, which must not take a later window. The entry's outcome comes back.
+AfxGalleryOutcome OpenAndUse(const AfxGalleryEntry& entry, const std::function<void(QWidget*)>& use)
 {
-    CRegistry::Write("General", "ColorScheme", look.colorScheme);
-    SwitchNight(night, look.night);
-    bool drawn = false;
-    // A window that opens without a modal loop leaves its wait behind; it must not take a later window.
+    bool used = false;
     const auto live = std::make_shared<bool>(true);
     AfxTestWhenModal([&, live](CWnd* dialog) {
         if (!*live) return;
-        drawn = Save(dialog->GetWidget(), out + "/" + picture.file, picture);
+        used = true;
+        use(dialog->GetWidget());
         if (auto* d = dynamic_cast<CDialog*>(dialog))
             d->EndDialog(IDCANCEL);
         else
@@ -146,11 +148,22 @@ void Draw(const AfxGalleryEntry& entry, const Look& look, CNightVision& night, c
     AfxTakeGalleryOutcome();
     std::unique_ptr<CWnd> window = entry.open();
     const AfxGalleryOutcome outcome = AfxTakeGalleryOutcome();
+    *live = false;
     if (window) {
-        if (!drawn && window->GetWidget()) drawn = Save(window->GetWidget(), out + "/" + picture.file, picture);
+        if (!used && window->GetWidget()) use(window->GetWidget());
         window->DestroyWindow();
     }
-    *live = false;
+    return outcome;
+}
+
+void Draw(const AfxGalleryEntry& entry, const Look& look, CNightVision& night, const QString& out, Picture& picture)
+{
+    CRegistry::Write("General", "ColorScheme", look.colorScheme);
+    SwitchNight(night, look.night);
+    bool drawn = false;
+    const AfxGalleryOutcome outcome = OpenAndUse(entry, [&](QWidget* widget) {
+        drawn = drawn || Save(widget, out + "/" + picture.file, picture);
+    });
     if (outcome.failed)
         picture.error = QString::fromStdString(outcome.why);
     else if (outcome.skipped && !drawn)
@@ -182,25 +195,7 @@ std::map<QString, QStringList> SwitchFaults(const AfxGalleryEntry& entry, CNight
                 faults[name] << QStringLiteral("standing through a switch to this look: ") + f;
         }
     };
-    bool ran = false;
-    const auto live = std::make_shared<bool>(true);  // as in Draw: a wait left behind takes no later window
-    AfxTestWhenModal([&, live](CWnd* dialog) {
-        if (!*live) return;
-        ran = true;
-        run(dialog->GetWidget());
-        if (auto* d = dynamic_cast<CDialog*>(dialog))
-            d->EndDialog(IDCANCEL);
-        else
-            dialog->SendMessage(WM_CLOSE);
-    });
-    AfxTakeGalleryOutcome();
-    std::unique_ptr<CWnd> window = entry.open();
-    AfxTakeGalleryOutcome();
-    *live = false;
-    if (window) {
-        if (!ran && window->GetWidget()) run(window->GetWidget());
-        window->DestroyWindow();
-    }
+    OpenAndUse(entry, run);
     SwitchNight(night, -1);
     return faults;
 }
