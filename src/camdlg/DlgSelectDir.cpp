@@ -4,8 +4,10 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <memory>
 
 #include "CamDlgStrings.h"
+#include "Gallery.h"
 #include "MsgBox.h"
 
 namespace {
@@ -68,3 +70,10 @@ CString CDlgSelectDir::GetFolderOfChoice() const
     if (QFileInfo(Q(path)).isDir()) return path;
     return GetFolderPath();
 }
+
+// The folder chooser as 設定 > 自動保存設定's 参照 opens it.
+AFX_GALLERY_WINDOW("camdlg", 0, CDlgSelectDir, AFX_GALLERY_ONE_LOOK, []() {
+    CDlgSelectDir dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, nullptr);
+    dialog.DoModal();
+    return std::unique_ptr<CWnd>();
+})
