@@ -46,7 +46,10 @@ void CDlgPole::UpdateRegistry(BOOL save, const char* section)
 BOOL CDlgPole::OnInitDialog()
 {
     CPicDialog::OnInitDialog();
-    if (m_pPole) m_pPole->SubclassDlgItem(IDC_RETICLE, this);
+    if (m_pPole) {
+        m_pPole->SubclassDlgItem(IDC_RETICLE, this);
+        AfxMarkLiveContent(m_pPole);  // Polaris where it stands at the present time, with that time
+    }
     if (auto* combo = static_cast<CComboBox*>(GetDlgItem(IDC_PATTERN))) {
         combo->ResetContent();
         for (int i = 0; i < CCtrlPole::kPatterns; ++i) {
