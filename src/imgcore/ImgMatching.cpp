@@ -334,6 +334,8 @@ bool PlaceWhole(const Square& s, const std::vector<double>& landscape, int& wx, 
 // offsets taken in listed order, a value strictly below the best wins. One report on progress per step.
 // The square's dips tried for the stars at most.
 constexpr int kMostDips = 24;
+// The offsets the stars' pairs give tried for the stars at most.
+constexpr int kMostPaired = 8;
 
 // The offsets of the landscape (nx offsets wide) lower than their eight neighbours, by their index,
 // lowest first, at most most of them.
@@ -360,26 +362,38 @@ std::vector<int> Dips(const std::vector<double>& landscape, int nx, int most)
     return dips;
 }
 
+// The template's noise as the refinement sees it: each plane's standard deviation, and the correlation
+// of neighbouring pixels' noise (0 for a picture as the camera gave it; a softened one's neighbours share
+// most of theirs, and their blend averages little of it away).
+struct TemplateNoise {
+    double sigma[kPlanesMost] = {0.0, 0.0, 0.0};
+    double neighbours = 0.0;
+};
+
 // The blend of the template's samples at a fractional offset averages their noise away: at half a pixel
-// each way its variance is a quarter of theirs, which lowers the squared difference there by more than a
-// faint field's stars raise it, and every frame would settle on a half pixel. The values compared are
-// therefore those the template's noise would give unblended: noise holds each plane's standard
-// deviation of the template's noise.
-double BlendedNoise(const CVelImage& templ, const double* gains, const double* noise, double x, double y)
+// each way its variance is a quarter of theirs (for independent samples), which lowers the squared
+// difference there by more than a faint field's stars raise it, and every frame would settle on a half
+// pixel. The values compared are therefore those the template's noise would give unblended.
+
+double BlendedNoise(const CVelImage& templ, const double* gains, const TemplateNoise& noise, double x, double y)
 {
     const double fx = x - std::floor(x), fy = y - std::floor(y);
-    const double kept = ((1.0 - fx) * (1.0 - fx) + fx * fx) * ((1.0 - fy) * (1.0 - fy) + fy * fy);
+    const double share = 1.0 - noise.neighbours;
+    const double kept = (1.0 - 2.0 * fx * (1.0 - fx) * share) * (1.0 - 2.0 * fy * (1.0 - fy) * share);
     const int planes = std::min(templ.GetPlanes(), kPlanesMost);
     double lost = 0.0;
-    for (int p = 0; p < planes; ++p) lost += gains[p] * gains[p] * noise[p] * noise[p] * (1.0 - kept);
+    for (int p = 0; p < planes; ++p) lost += gains[p] * gains[p] * noise.sigma[p] * noise.sigma[p] * (1.0 - kept);
     return lost / planes;
 }
 
+// noiseModel: the template's noise where the caller knows it (a softened picture's), else measured.
 void RefineFraction(const CVelImage& ref, const CVelImage& templ, const double* gains, double& x, double& y,
-                    CVelImage* progress)
+                    CVelImage* progress, const TemplateNoise* noiseModel = nullptr)
 {
-    double noise[kPlanesMost] = {0.0, 0.0, 0.0};
-    for (int p = 0; p < std::min(templ.GetPlanes(), kPlanesMost); ++p) noise[p] = matching::NoiseOf(templ, p);
+    TemplateNoise noise;
+    if (noiseModel) noise = *noiseModel;
+    else
+        for (int p = 0; p < std::min(templ.GetPlanes(), kPlanesMost); ++p) noise.sigma[p] = matching::NoiseOf(templ, p);
     matching::FractionalCells cells(ref, templ, gains);
     // The whole offset's own value from its cell too, so that every value compared comes from the same
     // sums (the transforms may have given only their estimate of it).
@@ -405,6 +419,192 @@ void RefineFraction(const CVelImage& ref, const CVelImage& templ, const double* 
         // (once per step: each report also lets the windows repaint)
         if (progress) progress->ShowProgress(6 * static_cast<int>(around.size()));
     }
+    // Between the tenths: the vertex of the parabola through the best and its neighbours a tenth away each
+    // way (a tenth's grid alone leaves up to 0.07 px of the placement's error).
+    constexpr double kTenth = 0.1;
+    const std::vector<Offset> sides{{x - kTenth, y}, {x + kTenth, y}, {x, y - kTenth}, {x, y + kTenth}};
+    cells.Prepare(sides);
+    double v[4];
+    for (size_t i = 0; i < sides.size(); ++i)
+        v[i] = cells.Value(sides[i].x, sides[i].y) + BlendedNoise(templ, gains, noise, sides[i].x, sides[i].y);
+    const auto vertex = [&](double lower, double upper) {
+        const double curve = lower + upper - 2.0 * best;
+        return curve > 0.0 ? std::clamp(0.5 * kTenth * (lower - upper) / curve, -kTenth / 2, kTenth / 2) : 0.0;
+    };
+    x += vertex(v[0], v[1]);
+    y += vertex(v[2], v[3]);
+}
+
+// How precisely the least squares can place the template on the reference's light in their overlap at
+// (x, y): the standard error of the place each way (pixels), from the slopes of the reference's light
+// against the noise of the difference. noise receives that noise's variance (a plane's mean) and light
+// the variance of the reference's light over the overlap.
+double SearchPrecision(const CVelImage& ref, const CVelImage& templ, const double* gains, double x, double y,
+                       double* noise = nullptr, double* light = nullptr)
+{
+    const int c0 = std::max(static_cast<int>(std::ceil(x)), 0) + 1;
+    const int c1 = std::min(static_cast<int>(std::floor(x)) + templ.GetWidth(), ref.GetWidth()) - 1;
+    const int r0 = std::max(static_cast<int>(std::ceil(y)), 0) + 1;
+    const int r1 = std::min(static_cast<int>(std::floor(y)) + templ.GetHeight(), ref.GetHeight()) - 1;
+    if (c1 <= c0 || r1 <= r0) return kNoOverlap;
+    const int planes = std::min({ref.GetPlanes(), templ.GetPlanes(), kPlanesMost});
+    double slopeX = 0.0, slopeY = 0.0, variance = 0.0, spread = 0.0;
+    const double count = static_cast<double>(c1 - c0) * (r1 - r0);
+    for (int p = 0; p < planes; ++p) {
+        const double refNoise = matching::NoiseOf(ref, p), templNoise = matching::NoiseOf(templ, p);
+        double sx = 0.0, sy = 0.0, sum = 0.0, squares = 0.0;
+        for (int r = r0; r < r1; ++r) {
+            const float* up = ref.GetRowAdr(r - 1, p);
+            const float* row = ref.GetRowAdr(r, p);
+            const float* down = ref.GetRowAdr(r + 1, p);
+            for (int c = c0; c < c1; ++c) {
+                const double ax = 0.5 * (row[c + 1] - row[c - 1]), ay = 0.5 * (down[c] - up[c]);
+                sx += ax * ax;
+                sy += ay * ay;
+                sum += row[c];
+                squares += static_cast<double>(row[c]) * row[c];
+            }
+        }
+        // (the reference's own noise adds half its variance to each squared slope)
+        slopeX += sx - 0.5 * count * refNoise * refNoise;
+        slopeY += sy - 0.5 * count * refNoise * refNoise;
+        variance += refNoise * refNoise + gains[p] * gains[p] * templNoise * templNoise;
+        spread += std::max(squares / count - (sum / count) * (sum / count), 0.0);
+    }
+    if (noise) *noise = variance / planes;
+    if (light) *light = spread / planes;
+    const double least = std::min(slopeX, slopeY);
+    return least > 0.0 ? std::sqrt(variance / least) : kNoOverlap;
+}
+
+// A part of a 32-bit picture: width x height pixels from (x0, y0), every plane.
+CVelImage PartOf(const CVelImage& image, int x0, int y0, int width, int height)
+{
+    CVelImage part(-32, width, height, image.GetPlanes(), 1.0, 0.0, 1, nullptr, nullptr);
+    for (int p = 0; p < image.GetPlanes(); ++p)
+        for (int y = 0; y < height; ++y) std::copy_n(image.GetRowAdr(y0 + y, p) + x0, width, part.GetRowAdr(y, p));
+    return part;
+}
+
+// (its noise: the kernel's squares summed are 70 / 256 each way; neighbours share 56 / 70 of it)
+constexpr double kSoftVariance = (70.0 / 256.0) * (70.0 / 256.0);
+constexpr double kSoftNeighbours = 56.0 / 70.0;
+
+// A softened picture's border (kSoftBorder pixels) is softened with the picture's edge, not with the light
+// beyond it: a softened frame is compared without it.
+constexpr int kSoftBorder = 2;
+
+// A copy of a picture softened by a gaussian of about a pixel's sigma (the binomial 1 2 1 twice along
+// rows and columns): the least squares at fractional offsets then compares light the bilinear blend
+// follows, not single sharp pixels that it smooths (which draw the place to whole or half pixels).
+CVelImage Softened(const CVelImage& image)
+{
+    const int w = image.GetWidth(), h = image.GetHeight();
+    CVelImage soft(-32, w, h, image.GetPlanes(), 1.0, 0.0, 1, nullptr, nullptr);
+    if (w < 3 || h < 3) {
+        for (int p = 0; p < image.GetPlanes(); ++p)
+            for (int y = 0; y < h; ++y) std::copy_n(image.GetRowAdr(y, p), w, soft.GetRowAdr(y, p));
+        return soft;
+    }
+    std::vector<float> a(static_cast<size_t>(w) * h), b(a.size());
+    for (int p = 0; p < image.GetPlanes(); ++p) {
+        PoolFor(0, h, 64, [&](int y) { std::copy_n(image.GetRowAdr(y, p), w, a.data() + static_cast<size_t>(y) * w); });
+        for (int pass = 0; pass < 2; ++pass) {
+            PoolFor(0, h, 64, [&](int y) {
+                const float* in = a.data() + static_cast<size_t>(y) * w;
+                float* to = b.data() + static_cast<size_t>(y) * w;
+                to[0] = 0.75f * in[0] + 0.25f * in[1];
+                for (int x = 1; x < w - 1; ++x) to[x] = 0.25f * in[x - 1] + 0.5f * in[x] + 0.25f * in[x + 1];
+                to[w - 1] = 0.25f * in[w - 2] + 0.75f * in[w - 1];
+            });
+            PoolFor(0, h, 64, [&](int y) {
+                const float* up = b.data() + static_cast<size_t>(std::max(y - 1, 0)) * w;
+                const float* row = b.data() + static_cast<size_t>(y) * w;
+                const float* down = b.data() + static_cast<size_t>(std::min(y + 1, h - 1)) * w;
+                float* to = a.data() + static_cast<size_t>(y) * w;
+                for (int x = 0; x < w; ++x) to[x] = 0.25f * up[x] + 0.5f * row[x] + 0.25f * down[x];
+            });
+        }
+        PoolFor(0, h, 64, [&](int y) { std::copy_n(a.data() + static_cast<size_t>(y) * w, w, soft.GetRowAdr(y, p)); });
+    }
+    return soft;
+}
+
+// A frame the search alone places must be placed well by its own light: the least squares' standard
+// error at most kSearchPrecision, and the pictures there, softened and the template's scale and level
+// fitted, no further apart than kMatchNoise times the noise of their difference (what the frames of one
+// chip share at the same places, an amplifier's glow, draws a frame toward where the chips meet, where
+// its own sky differs from the reference's). Pictures whose noise is below a part kNoiseless of their
+// light's variance are taken as made without noise (a scaled cut of the reference): refined as they are,
+// and no further apart there than a part kNoiselessApart of that light (the blend's own error).
+constexpr double kSearchPrecision = 0.03;
+constexpr double kMatchNoise = 2.5;
+constexpr double kNoiseless = 1e-6;
+constexpr double kNoiselessApart = 1e-2;
+
+// The mean squared difference of the reference and the template at the fractional offset (x, y) (read
+// bilinearly) left when the template's scale and level are fitted to the reference (each plane's
+// least squares), a mean of the planes.
+double FittedApart(const CVelImage& ref, const CVelImage& templ, double x, double y)
+{
+    const int tw = templ.GetWidth(), th = templ.GetHeight();
+    const int cx = static_cast<int>(std::floor(x)), cy = static_cast<int>(std::floor(y));
+    const double fx = x - cx, fy = y - cy;
+    // reference pixels whose blend reads four template pixels
+    const int c0 = std::max(cx + 1, 0), c1 = std::min(cx + tw - 1, ref.GetWidth());
+    const int r0 = std::max(cy + 1, 0), r1 = std::min(cy + th - 1, ref.GetHeight());
+    if (c1 <= c0 || r1 <= r0) return kNoOverlap;
+    const int planes = std::min({ref.GetPlanes(), templ.GetPlanes(), kPlanesMost});
+    double total = 0.0;
+    for (int p = 0; p < planes; ++p) {
+        double n = 0.0, sr = 0.0, st = 0.0, srr = 0.0, stt = 0.0, srt = 0.0;
+        for (int r = r0; r < r1; ++r) {
+            const float* in = ref.GetRowAdr(r, p);
+            // the template's rows about r - y: r - cy - 1 and the next, weighed fy and 1 - fy (columns alike)
+            const float* t0 = templ.GetRowAdr(r - cy - 1, p);
+            const float* t1 = templ.GetRowAdr(r - cy, p);
+            for (int c = c0; c < c1; ++c) {
+                const int i = c - cx - 1;
+                const double t = fy * (fx * t0[i] + (1.0 - fx) * t0[i + 1]) + (1.0 - fy) * (fx * t1[i] + (1.0 - fx) * t1[i + 1]);
+                const double v = in[c];
+                n += 1.0;
+                sr += v;
+                st += t;
+                srr += v * v;
+                stt += t * t;
+                srt += v * t;
+            }
+        }
+        const double vr = srr / n - (sr / n) * (sr / n), vt = stt / n - (st / n) * (st / n);
+        const double cov = srt / n - (sr / n) * (st / n);
+        total += vt > 0.0 ? std::max(vr - cov * cov / vt, 0.0) : vr;
+    }
+    return total / planes;
+}
+
+// The fractional offset about the whole one (x, y) on softened copies of the reference and the frame
+// (the frame without its softened border), and whether the pictures there, the template's scale and
+// level fitted, lie no further apart than kMatchNoise times the noise of their difference (noise: its
+// variance unsoftened).
+bool RefineSoftened(const CVelImage& ref, const CVelImage& frame, const double* gains, double noise, double& x, double& y,
+                    CVelImage* progress)
+{
+    const CVelImage soft = Softened(ref);
+    const bool border = frame.GetWidth() > 4 * kSoftBorder && frame.GetHeight() > 4 * kSoftBorder;
+    const int inset = border ? kSoftBorder : 0;
+    const CVelImage softFrame =
+        border ? PartOf(Softened(frame), inset, inset, frame.GetWidth() - 2 * inset, frame.GetHeight() - 2 * inset)
+               : Softened(frame);
+    TemplateNoise softNoise;
+    softNoise.neighbours = kSoftNeighbours;
+    for (int p = 0; p < std::min(frame.GetPlanes(), kPlanesMost); ++p)
+        softNoise.sigma[p] = matching::NoiseOf(frame, p) * std::sqrt(kSoftVariance);
+    double sx = x + inset, sy = y + inset;
+    RefineFraction(soft, softFrame, gains, sx, sy, progress, &softNoise);
+    x = sx - inset;
+    y = sy - inset;
+    const double apart = FittedApart(soft, softFrame, sx, sy);
+    return apart <= kMatchNoise * noise * kSoftVariance;
 }
 
 }  // namespace
@@ -451,8 +651,9 @@ int CImgMatching::Match(const CMatchingReference& reference, const CVelImage* te
     CVelImage frame;
     // (a frame of the reference's size comes from the same chip: its defects lie where the reference's do)
     const bool sameChip = templ->GetWidth() == picture.GetWidth() && templ->GetHeight() == picture.GetHeight();
+    matching::DefectBoxes frameDefects;
     matching::CleanForMatching(*templ, kPlanesMost, frame, store.stars.size() >= matching::kStarField,
-                               sameChip ? &store.defects : nullptr);
+                               sameChip ? &store.defects : nullptr, &frameDefects);
     // The reach is half the gap either way; the square searched goes one offset beyond it, so that a
     // frame anywhere within the reach has its best inside and one beyond it has its best on the edge.
     const int half = std::max(maxGap, 0) / 2;
@@ -487,25 +688,49 @@ int CImgMatching::Match(const CMatchingReference& reference, const CVelImage* te
     // they lie. Else the search's own landscape judges it.
     const int starPlane = std::min(store.starPlane, frame.GetPlanes() - 1);
     const double starGain = gains[std::min(starPlane, gainPlanes - 1)];
-    const double frameNoise = matching::NoiseOf(frame, starPlane);
-    matching::StarCheck check = matching::CheckStars(store.stars, frame, starPlane, frameNoise, wx, wy, starGain);
-    const auto near = [](const matching::StarCheck& c) {
-        return c.judged && 2 * c.agreeing >= c.compared && std::hypot(c.dx, c.dy) <= matching::kStarsNear;
+    // The stars' places are fitted on both cleaned copies, what the cleaning filled in either left out.
+    // (where both come from one chip, one mask of both pictures' defects serves both)
+    const std::vector<unsigned char> frameMask = matching::DefectMask(
+        frame.GetWidth(), frame.GetHeight(), frameDefects, starPlane, sameChip ? &store.defects : nullptr);
+    const std::vector<unsigned char> refMask =
+        sameChip ? std::vector<unsigned char>() : matching::DefectMask(ref.GetWidth(), ref.GetHeight(), store.defects, store.starPlane);
+    std::vector<matching::MeasuredStar> measured;
+    const matching::StarPicture framePicture{frame, starPlane, matching::NoiseOf(frame, starPlane), frameMask, &measured};
+    // The reference's stars were fitted with its own defects left out; those by one of the frame's are
+    // fitted again without them.
+    const matching::StarPicture refPicture{ref, store.starPlane, matching::NoiseOf(ref, store.starPlane),
+                                           sameChip ? frameMask : refMask};
+    const std::vector<matching::PointStar> refStars =
+        sameChip ? matching::FitStarsBy(store.stars, refPicture, frameDefects, starPlane) : store.stars;
+    const auto checkAt = [&](double ox, double oy, int least = matching::kLeastStars, double turn = 0.0) {
+        return matching::CheckStars(refStars, framePicture, ox, oy, starGain, least, turn);
+    };
+    matching::StarCheck check = checkAt(wx, wy);
+    const auto near = [&](const matching::StarCheck& c) {
+        return matching::Agree(c, sameChip) && std::hypot(c.dx, c.dy) <= matching::kStarsNear;
     };
     if (check.judged && !near(check)) {
         // The least value is not where the stars lie (something no star makes and the cleaning left drew
         // it): the square's next dips, lowest first, where the stars lie.
-        for (const int k : Dips(landscape, s.Columns(), kMostDips)) {
-            const int dx = s.x0 + k % s.Columns(), dy = s.y0 + k / s.Columns();
-            if (dx == wx && dy == wy) continue;
-            const matching::StarCheck other = matching::CheckStars(store.stars, frame, starPlane, frameNoise, dx, dy, starGain);
-            if (near(other)) {
-                wx = dx;
-                wy = dy;
-                check = other;
-                break;
-            }
-        }
+        // Then, where none is, the offsets that pairs of the reference's and the frame's own stars give
+        // most often within the square (a faint field's stars dip the squared difference less than what
+        // the cleaning left of the chip's pattern).
+        const auto tryAt = [&](int dx, int dy) {
+            if (dx == wx && dy == wy) return false;
+            const matching::StarCheck other = checkAt(dx, dy);
+            if (!near(other)) return false;
+            wx = dx;
+            wy = dy;
+            check = other;
+            return true;
+        };
+        bool found = false;
+        for (const int k : Dips(landscape, s.Columns(), kMostDips))
+            if ((found = tryAt(s.x0 + k % s.Columns(), s.y0 + k / s.Columns()))) break;
+        if (!found)
+            for (const auto& [dx, dy] :
+                 matching::PairedOffsets(refStars, matching::PointStars(framePicture), s.x0, s.y0, s.x1, s.y1, kMostPaired))
+                if (tryAt(dx, dy)) break;
     }
     double bestX = wx, bestY = wy;
     if (!check.judged) {
@@ -515,43 +740,54 @@ int CImgMatching::Match(const CMatchingReference& reference, const CVelImage* te
         if (!PlaceWhole(s, landscape, wx, wy, best)) return fail();
         bestX = wx;
         bestY = wy;
-        if (subpixel) RefineFraction(ref, frame, gains, bestX, bestY, progress);
+        if (subpixel) {
+            double noise = 0.0, light = 0.0;
+            const double precision = SearchPrecision(ref, frame, gains, wx, wy, &noise, &light);
+            if (precision > kSearchPrecision) return fail();
+            if (noise * kSoftVariance > kNoiseless * light) {
+                if (!RefineSoftened(ref, frame, gains, noise, bestX, bestY, progress)) return fail();
+            } else {
+                RefineFraction(ref, frame, gains, bestX, bestY, progress);
+                if (FittedApart(ref, frame, bestX, bestY) > kNoiselessApart * light) return fail();
+            }
+        }
         // The few point stars the picture holds, where two or more of them lie together elsewhere than
         // where the offset puts them, tell that the search followed the light the frames share at the
         // same chip places (an amplifier's glow over a nebula): the frame is left out. (One star alone,
         // or stars that do not agree among themselves, may be a nebula's slope or a star cut by the
         // frame's edge: the search stands.)
-        const matching::StarCheck few =
-            matching::CheckStars(store.stars, frame, starPlane, frameNoise, bestX, bestY, starGain, 1);
+        const matching::StarCheck few = checkAt(bestX, bestY, 1);
         if (few.judged && few.compared >= 2 && few.agreeing == few.compared &&
             std::hypot(few.dx, few.dy) > matching::kFewStarsNear)
             return fail();
     } else {
-        // (where the stars will place the frame, the refinement's tenths would go unused)
-        const bool starsPlace = check.compared >= matching::kStarsFitted && check.error <= matching::kStarsPlacing &&
-                                2 * check.agreeing >= check.compared;
+        // Where the stars are many and agree closely, they place the frame: it goes where they lie, their
+        // shift at its centre (a frame turned a little lies there, while the squared difference weighs its
+        // brightest stars wherever they are, and what is left of a pattern by a star pulls it). (There the
+        // refinement's tenths would go unused.)
+        const auto agrees = [&](const matching::StarCheck& c) { return matching::Agree(c, sameChip); };
+        const auto placing = [&](const matching::StarCheck& c) {
+            return agrees(c) && c.agreeing >= matching::kStarsPlacingCount && c.error <= matching::kStarsPlacing;
+        };
+        bool starsPlace = placing(check);
         if (subpixel && !starsPlace) {
             RefineFraction(ref, frame, gains, bestX, bestY, progress);
-            check = matching::CheckStars(store.stars, frame, starPlane, frameNoise, bestX, bestY, starGain);
+            check = checkAt(bestX, bestY);
+            starsPlace = placing(check);
         }
-        // The stars judge the search's offset: most of them must lie within a pixel or two of where it
-        // puts them (any further and the search followed something else). Where they are many and agree
-        // closely, the frame goes where they lie, their shift at its centre (a frame turned a little lies
-        // there, while the squared difference weighs its brightest stars wherever they are, and what is
-        // left of a pattern by a star pulls it); where they scatter more, the offset stands when they lie
-        // there within what their scatter allows; else the frame is left out. Without the refinement, to
-        // the nearest whole pixel.
-        const auto agrees = [](const matching::StarCheck& c) { return c.judged && 2 * c.agreeing >= c.compared; };
+        // Else the stars judge the search's offset: most of them must lie within a pixel or two of where it
+        // puts them (any further and the search followed something else), and within what their scatter
+        // allows; else the frame is left out. Without the refinement, to the nearest whole pixel.
         bool agree = agrees(check) && std::hypot(check.dx, check.dy) <= matching::kStarsNear;
-        const double allowed = std::min(matching::kStarsScatters * check.error, matching::kStarsScatterMost) +
-                               (subpixel ? matching::kStarsSettled : 0.5);
-        if (agree && (check.error <= matching::kStarsPlacing || std::max(std::fabs(check.dx), std::fabs(check.dy)) > allowed)) {
-            agree = check.error <= matching::kStarsPlacing;
-            for (int round = 0; agree && round < 3 && std::hypot(check.dx, check.dy) > matching::kStarsSettled; ++round) {
+        const double allowed = subpixel ? matching::kStarsStand - 2.0 * check.error : 0.5 + 2.0 * check.error;
+        if (starsPlace || (agree && std::max(std::fabs(check.dx), std::fabs(check.dy)) > allowed)) {
+            agree = starsPlace;
+            // (moved onto them, looked for where their turn puts them, until they lie where it puts them)
+            for (int round = 0; agree && round < 4 && std::hypot(check.dx, check.dy) > matching::kStarsSettled; ++round) {
                 bestX -= check.dx;
                 bestY -= check.dy;
-                check = matching::CheckStars(store.stars, frame, starPlane, frameNoise, bestX, bestY, starGain);
-                agree = agrees(check);
+                check = checkAt(bestX, bestY, matching::kLeastStars, check.turn);
+                agree = placing(check);
             }
             agree = agree && std::hypot(check.dx, check.dy) <= matching::kStarsPlaced;
             if (agree) {

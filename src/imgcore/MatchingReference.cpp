@@ -23,9 +23,14 @@ ReferenceStore::ReferenceStore(const CVelImage& picture, bool clean)
     CleanForMatching(picture, kPlanesMost, *m_pCleaned, false, nullptr, &defects);
     // (stars in the green plane of a colour picture: the one most cameras see best in)
     starPlane = image.GetPlanes() >= 3 ? 1 : 0;
-    stars = PointStars(image, starPlane);
-    // a star field is compared without the sky's smooth light
-    if (stars.size() >= kStarField) CleanForMatching(picture, kPlanesMost, *m_pCleaned, true);
+    const std::vector<unsigned char> mask = DefectMask(image.GetWidth(), image.GetHeight(), defects, starPlane);
+    stars = PointStars(StarPicture{image, starPlane, NoiseOf(image, starPlane), mask});
+    // a star field is compared without the sky's smooth light (its stars fitted again there: a slope of
+    // the sky under a faint star leans its fit)
+    if (stars.size() >= kStarField) {
+        CleanForMatching(picture, kPlanesMost, *m_pCleaned, true);
+        stars = FitStars(stars, StarPicture{image, starPlane, NoiseOf(image, starPlane), mask});
+    }
 }
 
 ReferenceStore::~ReferenceStore() = default;

@@ -42,6 +42,10 @@ constexpr int kStarsCompared = 40;
 constexpr int kStarSearch = 3;
 // A star lies where the fit puts it within this many pixels.
 constexpr double kStarAgrees = 0.75;
+// A star's place off the fit by more than this many times its error is left out of it.
+constexpr double kStarOutlier = 3.5;
+// What a place's error is taken as at the least (pixels): no fit is better than the pixels' own shape.
+constexpr double kStarFloor = 0.03;
 
 double Median(std::vector<double>& v)
 {
@@ -567,6 +571,222 @@ bool Wide(const CVelImage& image, int plane, int x, int y, double bg)
     return peak > 0.0 && sides > 2.0 * peak;
 }
 
+
+// A star's light fitted as a round gaussian over a flat sky, b + a exp(-r^2 / (2 s^2)), by damped least
+// squares over the pixels within kFitReach (kFitReachWide for a wide star) of its peak pixel: the pixels
+// the mask marks are left out, and after each fit those off it by more than kFitOutlier times the
+// residuals' robust scatter (a hot pixel or a cosmic hit the cleaning left by the star), until none more
+// goes. A star's centre comes from the whole shape of its light, so what is left of a defect on one side
+// pulls it little, unlike a centroid's.
+constexpr int kFitReach = 4;
+constexpr int kFitReachWide = 5;
+constexpr double kFitOutlier = 4.0;
+// (the part of the star's light the scatter allows for: a real star's shape is not quite a gaussian)
+constexpr double kFitShape = 0.1;
+
+// What is a star: no narrower than a star's light falls on the pixels (a FWHM of one pixel), and no pixel
+// near its centre standing above the fit by more than kStarExcess of its height (a hot pixel beside a
+// hot pixel, a cluster's flat top and sharp edge).
+constexpr double kLeastStarWidth = 1.0 / 2.3548;
+constexpr double kStarExcess = 0.25;
+constexpr double kStarCentre = 2.5;
+
+struct StarFitResult {
+    double x = 0.0, y = 0.0, height = 0.0, error = 1.0;
+    bool star = false;  // the light has a star's shape (see above)
+};
+
+// Solves the 5 x 5 system m v = r in place (v into r); false when singular.
+bool Solve5(double m[5][5], double r[5])
+{
+    for (int c = 0; c < 5; ++c) {
+        int pivot = c;
+        for (int k = c + 1; k < 5; ++k)
+            if (std::fabs(m[k][c]) > std::fabs(m[pivot][c])) pivot = k;
+        if (!(std::fabs(m[pivot][c]) > 1e-300)) return false;
+        if (pivot != c) {
+            for (int k = 0; k < 5; ++k) std::swap(m[c][k], m[pivot][k]);
+            std::swap(r[c], r[pivot]);
+        }
+        for (int k = c + 1; k < 5; ++k) {
+            const double f = m[k][c] / m[c][c];
+            for (int j = c; j < 5; ++j) m[k][j] -= f * m[c][j];
+            r[k] -= f * r[c];
+        }
+    }
+    for (int c = 4; c >= 0; --c) {
+        double v = r[c];
+        for (int j = c + 1; j < 5; ++j) v -= m[c][j] * r[j];
+        r[c] = v / m[c][c];
+    }
+    return true;
+}
+
+bool FitStar(const CVelImage& image, int plane, const unsigned char* mask, double noise, double x0, double y0,
+             double bg, double height, bool wide, StarFitResult& out)
+{
+    const int R = wide ? kFitReachWide : kFitReach, S = 2 * R + 1;
+    const int w = image.GetWidth(), h = image.GetHeight();
+    const int ix = static_cast<int>(std::lround(x0)), iy = static_cast<int>(std::lround(y0));
+    if (ix - R < 0 || iy - R < 0 || ix + R >= w || iy + R >= h || !(height > 0.0)) return false;
+    double value[2 * kFitReachWide + 1][2 * kFitReachWide + 1];
+    bool usable[2 * kFitReachWide + 1][2 * kFitReachWide + 1];
+    bool use[2 * kFitReachWide + 1][2 * kFitReachWide + 1];
+    int usableCount = 0;
+    for (int dy = -R; dy <= R; ++dy) {
+        const float* row = image.GetRowAdr(iy + dy, plane);
+        const size_t at = static_cast<size_t>(iy + dy) * w + ix;
+        for (int dx = -R; dx <= R; ++dx) {
+            value[dy + R][dx + R] = row[ix + dx];
+            const size_t k = at + dx;
+            const bool masked = mask && (mask[k >> 3] >> (k & 7) & 1);
+            usable[dy + R][dx + R] = use[dy + R][dx + R] = !masked && std::isfinite(row[ix + dx]);
+            usableCount += usable[dy + R][dx + R];
+        }
+    }
+    if (usableCount < S * S / 2) return false;
+    // parameters: sky, height, centre (from the stamp's middle pixel), width
+    double p[5] = {bg, height, x0 - ix, y0 - iy, wide ? 1.6 : 1.0};
+    const auto model = [&](const double* q, int dx, int dy, double* grad) {
+        const double rx = dx - q[2], ry = dy - q[3], s2 = q[4] * q[4];
+        const double r2 = rx * rx + ry * ry;
+        const double e = std::exp(-r2 / (2.0 * s2));
+        if (grad) {
+            grad[0] = 1.0;
+            grad[1] = e;
+            grad[2] = q[1] * e * rx / s2;
+            grad[3] = q[1] * e * ry / s2;
+            grad[4] = q[1] * e * r2 / (s2 * q[4]);
+        }
+        return q[0] + q[1] * e;
+    };
+    double cov[2] = {1.0, 1.0};
+    double chi2 = 0.0;
+    int used = 0;
+    for (int round = 0; round < 4; ++round) {
+        double lambda = 1e-3;
+        // the normal equations at p
+        double jtj[5][5], jtr[5];
+        const auto normal = [&](const double* q, double a[5][5], double g[5]) {
+            double c2 = 0.0;
+            for (int i = 0; i < 5; ++i) {
+                g[i] = 0.0;
+                for (int j = 0; j < 5; ++j) a[i][j] = 0.0;
+            }
+            for (int dy = -R; dy <= R; ++dy)
+                for (int dx = -R; dx <= R; ++dx) {
+                    if (!use[dy + R][dx + R]) continue;
+                    double grad[5];
+                    const double r = value[dy + R][dx + R] - model(q, dx, dy, grad);
+                    c2 += r * r;
+                    for (int i = 0; i < 5; ++i) {
+                        g[i] += grad[i] * r;
+                        for (int j = i; j < 5; ++j) a[i][j] += grad[i] * grad[j];
+                    }
+                }
+            for (int i = 0; i < 5; ++i)
+                for (int j = 0; j < i; ++j) a[i][j] = a[j][i];
+            return c2;
+        };
+        chi2 = normal(p, jtj, jtr);
+        for (int iter = 0; iter < 30; ++iter) {
+            double a[5][5], step[5];
+            for (int i = 0; i < 5; ++i) {
+                for (int j = 0; j < 5; ++j) a[i][j] = jtj[i][j];
+                a[i][i] *= 1.0 + lambda;
+                step[i] = jtr[i];
+            }
+            if (!Solve5(a, step)) return false;
+            double q[5];
+            for (int i = 0; i < 5; ++i) q[i] = p[i] + step[i];
+            q[4] = std::clamp(std::fabs(q[4]), 0.3, 6.0);
+            double qa[5][5], qg[5];
+            const double c2 = normal(q, qa, qg);
+            if (c2 <= chi2) {
+                std::copy_n(q, 5, p);
+                chi2 = c2;
+                std::copy_n(&qa[0][0], 25, &jtj[0][0]);
+                std::copy_n(qg, 5, jtr);
+                lambda = std::max(lambda / 4.0, 1e-7);
+                if (std::fabs(step[2]) < 1e-3 && std::fabs(step[3]) < 1e-3) break;
+            } else {
+                lambda *= 8.0;
+                if (lambda > 1e6) break;
+            }
+            if (std::fabs(p[2]) > R - 1.0 || std::fabs(p[3]) > R - 1.0) return false;
+        }
+        // the residuals' robust scatter, and the pixels far off the fit
+        double residual[(2 * kFitReachWide + 1) * (2 * kFitReachWide + 1)];
+        int n = 0;
+        for (int dy = -R; dy <= R; ++dy)
+            for (int dx = -R; dx <= R; ++dx)
+                if (usable[dy + R][dx + R]) residual[n++] = std::fabs(value[dy + R][dx + R] - model(p, dx, dy, nullptr));
+        std::nth_element(residual, residual + n / 2, residual + n);
+        const double scatter = std::max(noise, 1.4826 * residual[n / 2]);
+        bool changed = false;
+        used = 0;
+        for (int dy = -R; dy <= R; ++dy)
+            for (int dx = -R; dx <= R; ++dx) {
+                if (!usable[dy + R][dx + R]) continue;
+                const double m = model(p, dx, dy, nullptr);
+                const double allowed = kFitOutlier * std::hypot(scatter, kFitShape * (m - p[0]));
+                const bool keep = std::fabs(value[dy + R][dx + R] - m) <= allowed;
+                changed |= keep != use[dy + R][dx + R];
+                use[dy + R][dx + R] = keep;
+                used += keep;
+            }
+        if (used < 8) return false;
+        if (!changed) {
+            // the centre's variance from the normal equations, with the fit's own scatter
+            const double variance = chi2 / std::max(used - 5, 1);
+            for (int k = 0; k < 2; ++k) {
+                double a[5][5], e[5] = {0, 0, 0, 0, 0};
+                std::copy_n(&jtj[0][0], 25, &a[0][0]);
+                e[2 + k] = 1.0;
+                if (!Solve5(a, e)) return false;
+                cov[k] = variance * e[2 + k];
+            }
+            break;
+        }
+    }
+    if (!(p[1] > 0.0) || !(cov[0] >= 0.0) || !(cov[1] >= 0.0)) return false;
+    out.x = ix + p[2];
+    out.y = iy + p[3];
+    out.height = p[1];
+    out.error = std::sqrt((cov[0] + cov[1]) / 2.0);
+    double excess = 0.0;
+    for (int dy = -R; dy <= R; ++dy)
+        for (int dx = -R; dx <= R; ++dx)
+            if (usable[dy + R][dx + R] && !use[dy + R][dx + R] && std::hypot(dx - p[2], dy - p[3]) <= kStarCentre)
+                excess = std::max(excess, value[dy + R][dx + R] - model(p, dx, dy, nullptr));
+    out.star = p[4] >= kLeastStarWidth && excess <= kStarExcess * p[1];
+    return std::isfinite(out.x) && std::isfinite(out.y) && std::isfinite(out.error);
+}
+
+// The star about the pixel (bx, by) of the picture fitted (FitStar) from its centroid: kFitted, or kNoStar
+// where its light has no star's shape; kUnfitted where the fit cannot follow it (its centroid then
+// stands, with an error of a pixel).
+enum class Measured { kFitted, kUnfitted, kNoStar };
+
+Measured MeasureFitted(const StarPicture& picture, int bx, int by, bool wide, double& cx, double& cy, double& height,
+                       double& error)
+{
+    double bg = 0.0;
+    MeasureStar(picture.cleaned, picture.plane, bx, by, wide, picture.noise, bg, height, cx, cy);
+    error = 1.0;
+    StarFitResult fit;
+    if (!FitStar(picture.cleaned, picture.plane, picture.mask.empty() ? nullptr : picture.mask.data(), picture.noise, cx,
+                 cy, bg, height, wide, fit) ||
+        std::hypot(fit.x - cx, fit.y - cy) > 1.5)
+        return Measured::kUnfitted;
+    if (!fit.star) return Measured::kNoStar;
+    cx = fit.x;
+    cy = fit.y;
+    height = fit.height;
+    error = fit.error;
+    return Measured::kFitted;
+}
+
 }  // namespace starparts
 
 double NoiseOf(const CVelImage& image, int plane)
@@ -632,14 +852,16 @@ void CleanForMatching(const CVelImage& image, int planes, CVelImage& out, bool f
     }
 }
 
-std::vector<PointStar> PointStars(const CVelImage& cleaned, int plane)
+std::vector<PointStar> PointStars(const StarPicture& picture)
 {
     using namespace starparts;
+    const CVelImage& cleaned = picture.cleaned;
+    const int plane = picture.plane;
     std::vector<PointStar> stars;
     const int w = cleaned.GetWidth(), h = cleaned.GetHeight();
     constexpr int m = 8;
     if (w < 2 * m + 1 || h < 2 * m + 1) return stars;
-    const double sigma = NoiseOf(cleaned, plane);
+    const double sigma = picture.noise;
     const double least = std::max(kStarDeviations * sigma, 0.0);
     std::vector<std::vector<PointStar>> found(static_cast<size_t>(h));
     PoolFor(m, h - m, 16, [&](int y) {
@@ -668,7 +890,10 @@ std::vector<PointStar> PointStars(const CVelImage& cleaned, int plane)
                                          std::max(cleaned.GetRowAdr(y - 1, plane)[x], cleaned.GetRowAdr(y + 1, plane)[x])) -
                                 bg;
             if (side < kDefectEdge * height) continue;
-            found[static_cast<size_t>(y)].push_back({cx, cy, height, wide});
+            // its place from a fit of its light, where that has a star's shape
+            double error = 1.0;
+            if (MeasureFitted(picture, x, y, wide, cx, cy, height, error) == Measured::kNoStar) continue;
+            found[static_cast<size_t>(y)].push_back({cx, cy, height, wide, error});
         }
     });
     for (const auto& row : found) stars.insert(stars.end(), row.begin(), row.end());
@@ -677,26 +902,164 @@ std::vector<PointStar> PointStars(const CVelImage& cleaned, int plane)
     return stars;
 }
 
-StarCheck CheckStars(const std::vector<PointStar>& stars, const CVelImage& frame, int plane, double frameNoise,
-                     double x, double y, double gain, int least)
+std::vector<unsigned char> DefectMask(int width, int height, const DefectBoxes& boxes, int plane, const DefectBoxes* other)
+{
+    std::vector<unsigned char> mask;
+    const auto mark = [&](const DefectBoxes* all) {
+        if (!all || plane >= static_cast<int>(all->size())) return;
+        for (const DefectBox& b : (*all)[static_cast<size_t>(plane)]) {
+            if (mask.empty()) mask.assign((static_cast<size_t>(width) * height + 7) / 8, 0);
+            // (the box's inside: the defect; its edge is the ring its fill came from)
+            for (int y = std::max(b.y0 + 1, 0); y <= std::min(b.y1 - 1, height - 1); ++y)
+                for (int x = std::max(b.x0 + 1, 0); x <= std::min(b.x1 - 1, width - 1); ++x)
+                {
+                    const size_t k = static_cast<size_t>(y) * width + x;
+                    mask[k >> 3] = static_cast<unsigned char>(mask[k >> 3] | 1u << (k & 7));
+                }
+        }
+    };
+    mark(&boxes);
+    mark(other);
+    return mask;
+}
+
+
+namespace {
+
+// FitStars of the stars where refit says so (all where it is empty).
+std::vector<PointStar> Refitted(const std::vector<PointStar>& stars, const StarPicture& picture, const std::vector<bool>& refit)
+{
+    std::vector<PointStar> fitted(stars);
+    const int w = picture.cleaned.GetWidth(), h = picture.cleaned.GetHeight();
+    PoolFor(0, static_cast<int>(fitted.size()), 4, [&](int i) {
+        if (!refit.empty() && !refit[static_cast<size_t>(i)]) return;
+        PointStar& s = fitted[static_cast<size_t>(i)];
+        const int bx = static_cast<int>(std::lround(s.x)), by = static_cast<int>(std::lround(s.y));
+        if (bx < 8 || by < 8 || bx >= w - 8 || by >= h - 8) return;
+        // (from the brightest pixel about the centroid: the measure starts where PointStars' did)
+        int px = bx, py = by;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (picture.cleaned.GetRowAdr(by + dy, picture.plane)[bx + dx] > picture.cleaned.GetRowAdr(py, picture.plane)[px]) {
+                    px = bx + dx;
+                    py = by + dy;
+                }
+        double cx = 0.0, cy = 0.0, height = 0.0, error = 1.0;
+        if (starparts::MeasureFitted(picture, px, py, s.wide, cx, cy, height, error) == starparts::Measured::kFitted) {
+            s.x = cx;
+            s.y = cy;
+            s.error = error;
+        }
+    });
+    return fitted;
+}
+
+}  // namespace
+
+std::vector<PointStar> FitStars(const std::vector<PointStar>& stars, const StarPicture& picture)
+{
+    return Refitted(stars, picture, {});
+}
+
+std::vector<PointStar> FitStarsBy(const std::vector<PointStar>& stars, const StarPicture& picture,
+                                  const DefectBoxes& defects, int plane)
+{
+    std::vector<bool> refit(stars.size(), false);
+    if (plane < static_cast<int>(defects.size()) && !stars.empty()) {
+        // (the stars by cells of kCell pixels, each defect's box looked up among those about it)
+        constexpr int kCell = 16, kReach = starparts::kFitReachWide + 1;
+        const int w = picture.cleaned.GetWidth(), h = picture.cleaned.GetHeight();
+        const int cw = w / kCell + 1, ch = h / kCell + 1;
+        std::vector<std::vector<int>> cells(static_cast<size_t>(cw) * ch);
+        for (size_t i = 0; i < stars.size(); ++i) {
+            const int cx = std::clamp(static_cast<int>(stars[i].x) / kCell, 0, cw - 1);
+            const int cy = std::clamp(static_cast<int>(stars[i].y) / kCell, 0, ch - 1);
+            cells[static_cast<size_t>(cy) * cw + cx].push_back(static_cast<int>(i));
+        }
+        for (const DefectBox& b : defects[static_cast<size_t>(plane)])
+            for (int cy = std::max((b.y0 - kReach) / kCell, 0); cy <= std::min((b.y1 + kReach) / kCell, ch - 1); ++cy)
+                for (int cx = std::max((b.x0 - kReach) / kCell, 0); cx <= std::min((b.x1 + kReach) / kCell, cw - 1); ++cx)
+                    for (const int i : cells[static_cast<size_t>(cy) * cw + cx]) {
+                        const PointStar& s = stars[static_cast<size_t>(i)];
+                        if (s.x >= b.x0 - kReach && s.x <= b.x1 + kReach && s.y >= b.y0 - kReach && s.y <= b.y1 + kReach)
+                            refit[static_cast<size_t>(i)] = true;
+                    }
+    }
+    return Refitted(stars, picture, refit);
+}
+
+std::vector<std::pair<int, int>> PairedOffsets(const std::vector<PointStar>& refStars,
+                                               const std::vector<PointStar>& frameStars, int x0, int y0, int x1, int y1,
+                                               int most)
+{
+    std::vector<std::pair<int, int>> offsets;
+    const int nx = x1 - x0 + 1, ny = y1 - y0 + 1;
+    if (nx <= 0 || ny <= 0 || refStars.empty() || frameStars.empty()) return offsets;
+    // (the brightest of each: their pairs are what a field's pattern repeats)
+    constexpr size_t kPaired = 60;
+    std::vector<int> votes(static_cast<size_t>(nx) * ny, 0);
+    for (size_t i = 0; i < std::min(refStars.size(), kPaired); ++i)
+        for (size_t j = 0; j < std::min(frameStars.size(), kPaired); ++j) {
+            const int ox = static_cast<int>(std::lround(refStars[i].x - frameStars[j].x)) - x0;
+            const int oy = static_cast<int>(std::lround(refStars[i].y - frameStars[j].y)) - y0;
+            if (ox >= 0 && oy >= 0 && ox < nx && oy < ny) ++votes[static_cast<size_t>(oy) * nx + ox];
+        }
+    std::vector<std::pair<int, int>> counted;  // (count with the neighbours, index)
+    for (int y = 0; y < ny; ++y)
+        for (int x = 0; x < nx; ++x) {
+            int n = 0;
+            for (int ey = std::max(y - 1, 0); ey <= std::min(y + 1, ny - 1); ++ey)
+                for (int ex = std::max(x - 1, 0); ex <= std::min(x + 1, nx - 1); ++ex) n += votes[static_cast<size_t>(ey) * nx + ex];
+            if (n >= kStarsFitted) counted.emplace_back(n, y * nx + x);
+        }
+    std::stable_sort(counted.begin(), counted.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [n, k] : counted) {
+        const int x = x0 + k % nx, y = y0 + k / nx;
+        const bool apart = std::none_of(offsets.begin(), offsets.end(), [&](const auto& o) {
+            return std::abs(o.first - x) <= 1 && std::abs(o.second - y) <= 1;
+        });
+        if (!apart) continue;
+        offsets.emplace_back(x, y);
+        if (static_cast<int>(offsets.size()) >= most) break;
+    }
+    return offsets;
+}
+
+namespace {
+
+StarCheck CheckOnce(const std::vector<PointStar>& stars, const StarPicture& picture, double x, double y, double gain,
+                    int least, double turn)
 {
     using namespace starparts;
     StarCheck check;
+    const CVelImage& frame = picture.cleaned;
+    const int plane = picture.plane;
     const int w = frame.GetWidth(), h = frame.GetHeight();
     constexpr int room = kStarSearch + 5;
     struct Pair {
         double qx, qy;  // where the offset puts the star, from the frame's centre
         double dx, dy;  // where it lies from there
-        double height;  // the reference's
+        double sigma;   // the standard error of that, each way
         bool found;
     };
-    std::vector<Pair> pairs;
-    const double scale = std::isfinite(gain) && gain > 0.0 ? gain : 1.0;
-    for (const PointStar& s : stars) {
-        if (static_cast<int>(pairs.size()) >= kStarsCompared) break;
+    std::vector<size_t> looked;
+    for (size_t k = 0; k < stars.size(); ++k) {
+        const PointStar& s = stars[k];
+        if (static_cast<int>(looked.size()) >= kStarsCompared) break;
         const double px = s.x - x, py = s.y - y;
         if (px < room || py < room || px > w - 1 - room || py > h - 1 - room) continue;
-        const int rx = static_cast<int>(std::lround(px)), ry = static_cast<int>(std::lround(py));
+        looked.push_back(k);
+    }
+    if (picture.measured && picture.measured->size() < stars.size()) picture.measured->resize(stars.size());
+    std::vector<Pair> pairs(looked.size());
+    const double scale = std::isfinite(gain) && gain > 0.0 ? gain : 1.0;
+    PoolFor(0, static_cast<int>(looked.size()), 4, [&](int i) {
+        const PointStar& s = stars[looked[static_cast<size_t>(i)]];
+        const double px = s.x - x, py = s.y - y;
+        // (looked for where the turn puts it)
+        const double qx = px - w / 2.0, qy = py - h / 2.0;
+        const int rx = std::clamp(static_cast<int>(std::lround(px - turn * qy)), room, w - 1 - room);
+        const int ry = std::clamp(static_cast<int>(std::lround(py + turn * qx)), room, h - 1 - room);
         int bx = rx, by = ry;
         float best = frame.GetRowAdr(ry, plane)[rx];
         for (int dy = -kStarSearch; dy <= kStarSearch; ++dy) {
@@ -708,27 +1071,39 @@ StarCheck CheckStars(const std::vector<PointStar>& stars, const CVelImage& frame
                     by = ry + dy;
                 }
         }
-        double bg = 0.0, height = 0.0, cx = 0.0, cy = 0.0;
-        MeasureStar(frame, plane, bx, by, s.wide, frameNoise, bg, height, cx, cy);
-        const bool found = height * scale >= 0.25 * s.height;
-        pairs.push_back({px - w / 2.0, py - h / 2.0, cx - px, cy - py, s.height, found});
-    }
+        double cx = 0.0, cy = 0.0, height = 0.0, error = 1.0;
+        bool star = false;
+        MeasuredStar* kept = picture.measured ? &(*picture.measured)[looked[static_cast<size_t>(i)]] : nullptr;
+        if (kept && kept->x == bx && kept->y == by) {
+            star = kept->star;
+            cx = kept->cx;
+            cy = kept->cy;
+            height = kept->height;
+            error = kept->error;
+        } else {
+            star = MeasureFitted(picture, bx, by, s.wide, cx, cy, height, error) != Measured::kNoStar;
+            if (kept) *kept = {bx, by, star, cx, cy, height, error};
+        }
+        const bool found = star && height * scale >= 0.25 * s.height;
+        pairs[static_cast<size_t>(i)] = {qx, qy, cx - px, cy - py,
+                                         std::sqrt(error * error + s.error * s.error + kStarFloor * kStarFloor), found};
+    });
     check.compared = static_cast<int>(pairs.size());
     if (check.compared < std::max(least, 1)) return check;
     check.judged = true;
-    // A shift and a small turn about the frame's centre fitted to the stars found, each weighed by the
-    // square of its height over the noise (a faint star's centroid scatters more), those far off the fit
-    // left out and the rest fitted again.
-    const double sigma = std::max(frameNoise * scale, 1e-9);
+    // A shift and a small turn about the frame's centre fitted to the stars found, each weighed by its
+    // places' precision, those far off the fit left out and the rest fitted again.
     std::vector<double> weight(pairs.size());
-    for (size_t i = 0; i < pairs.size(); ++i) {
-        const double snr = std::min(pairs[i].height / sigma, 100.0);
-        weight[i] = snr * snr;
-    }
+    for (size_t i = 0; i < pairs.size(); ++i) weight[i] = 1.0 / (pairs[i].sigma * pairs[i].sigma);
     std::vector<bool> use(pairs.size());
     for (size_t i = 0; i < pairs.size(); ++i) use[i] = pairs[i].found;
-    double tx = 0.0, ty = 0.0, turn = 0.0;
-    for (int round = 0; round < 4; ++round) {
+    double tx = 0.0, ty = 0.0;
+    const auto off = [&](const Pair& p) { return std::hypot(p.dx - (tx - turn * p.qy), p.dy - (ty + turn * p.qx)); };
+    // (the stars far from the centre of a turned frame lie off a shift alone: the tolerance narrows as the
+    // turn is found)
+    constexpr double kWidening[] = {3.0, 2.0, 1.25};
+    constexpr int kRounds = 7;
+    for (int round = 0; round < kRounds; ++round) {
         // first the shift alone (a median, robust), then the turn and shift by least squares
         std::vector<double> mx, my;
         for (size_t i = 0; i < pairs.size(); ++i)
@@ -738,23 +1113,29 @@ StarCheck CheckStars(const std::vector<PointStar>& stars, const CVelImage& frame
             }
         if (mx.empty()) break;
         if (round == 0) {
+            // (the shift the predicted turn leaves, at the centre)
+            for (size_t i = 0, k = 0; i < pairs.size(); ++i)
+                if (use[i]) {
+                    mx[k] += turn * pairs[i].qy;
+                    my[k] -= turn * pairs[i].qx;
+                    ++k;
+                }
             tx = Median(mx);
             ty = Median(my);
-            turn = 0.0;
         } else {
             // dx = tx - turn qy, dy = ty + turn qx
             double n = 0, sdx = 0, sdy = 0, sqx = 0, sqy = 0, sq2 = 0, sturn = 0;
             for (size_t i = 0; i < pairs.size(); ++i)
                 if (use[i]) {
                     const Pair& p = pairs[i];
-                    const double w = weight[i];
-                    n += w;
-                    sdx += w * p.dx;
-                    sdy += w * p.dy;
-                    sqx += w * p.qx;
-                    sqy += w * p.qy;
-                    sq2 += w * (p.qx * p.qx + p.qy * p.qy);
-                    sturn += w * (p.qx * p.dy - p.qy * p.dx);
+                    const double wt = weight[i];
+                    n += wt;
+                    sdx += wt * p.dx;
+                    sdy += wt * p.dy;
+                    sqx += wt * p.qx;
+                    sqy += wt * p.qy;
+                    sq2 += wt * (p.qx * p.qx + p.qy * p.qy);
+                    sturn += wt * (p.qx * p.dy - p.qy * p.dx);
                 }
             const double det = n * sq2 - (sqx * sqx + sqy * sqy);
             if (mx.size() >= 3 && det > 1e-9 * n * sq2) {
@@ -767,36 +1148,61 @@ StarCheck CheckStars(const std::vector<PointStar>& stars, const CVelImage& frame
                 ty = sdy / n;
             }
         }
-        // (from the second fit on, the stars whose centroid strays from the others' by more than three
-        // times their scatter, as a hot pixel by a star pulls it, are left out of the fit as well)
-        std::vector<double> apart;
+        // (once the tolerance is narrow, the stars off the fit by more than kStarOutlier times their places'
+        // error, as what is left of a defect by a star pulls it, are left out of the fit as well)
         for (size_t i = 0; i < pairs.size(); ++i) {
             const Pair& p = pairs[i];
-            const double r = std::hypot(p.dx - (tx - turn * p.qy), p.dy - (ty + turn * p.qx));
-            if (p.found && r <= kStarAgrees) apart.push_back(r);
-        }
-        const double most = round == 0 ? kStarAgrees : std::min(kStarAgrees, std::max(0.1, 3.0 * 1.4826 * Median(apart)));
-        for (size_t i = 0; i < pairs.size(); ++i) {
-            const Pair& p = pairs[i];
-            use[i] = p.found && std::hypot(p.dx - (tx - turn * p.qy), p.dy - (ty + turn * p.qx)) <= most;
+            const double r = off(p);
+            const double tolerance = round < 3 ? kWidening[round] : kStarAgrees;
+            use[i] = p.found && r <= tolerance && (round < 3 || r <= kStarOutlier * p.sigma * std::sqrt(2.0));
         }
     }
-    // How far the fitted shift may be off: from the scatter of the stars about the fit.
-    double sw = 0.0, sw2r2 = 0.0;
+    // How far the fitted shift may be off: from the stars' own errors, or their scatter about the fit where
+    // that is larger.
+    double sw = 0.0, sw2r2 = 0.0, chi2 = 0.0;
     for (size_t i = 0; i < pairs.size(); ++i)
         if (use[i]) {
             const Pair& p = pairs[i];
-            const double rx = p.dx - (tx - turn * p.qy), ry = p.dy - (ty + turn * p.qx);
+            const double r = off(p);
             sw += weight[i];
-            sw2r2 += weight[i] * weight[i] * (rx * rx + ry * ry) / 2.0;
+            sw2r2 += weight[i] * weight[i] * r * r / 2.0;
+            chi2 += weight[i] * r * r / 2.0;
         }
     const int used = static_cast<int>(std::count(use.begin(), use.end(), true));
     int agreeing = 0;
-    for (const Pair& p : pairs) agreeing += p.found && std::hypot(p.dx - (tx - turn * p.qy), p.dy - (ty + turn * p.qx)) <= kStarAgrees;
-    check.error = sw > 0.0 && used >= 3 ? std::sqrt(sw2r2) / sw * std::sqrt(used / (used - 2.0)) : 1.0;
+    for (const Pair& p : pairs) {
+        agreeing += p.found && off(p) <= kStarAgrees;
+        check.found += p.found;
+    }
+    if (sw > 0.0 && used >= 3) {
+        const double formal = std::sqrt(1.0 / sw * std::max(1.0, chi2 / std::max(2.0 * used - 3.0, 1.0) * 2.0));
+        const double scattered = std::sqrt(sw2r2) / sw * std::sqrt(used / (used - 2.0));
+        check.error = std::max(formal, scattered);
+    }
     check.agreeing = agreeing;
     check.dx = tx;
     check.dy = ty;
+    check.turn = turn;
+    check.x = x;
+    check.y = y;
+    return check;
+}
+
+}  // namespace
+
+StarCheck CheckStars(const std::vector<PointStar>& stars, const StarPicture& picture, double x, double y, double gain,
+                     int least, double turn)
+{
+    StarCheck check = CheckOnce(stars, picture, x, y, gain, least, turn);
+    // A frame found turned by more than moves its corners half a pixel is looked at again where the turn
+    // puts its stars: those far from the centre lay beyond where they were looked for.
+    const double corner = std::hypot(picture.cleaned.GetWidth(), picture.cleaned.GetHeight()) / 2.0;
+    for (int again = 0; again < 2 && check.judged && std::fabs(check.turn - turn) * corner > 0.5; ++again) {
+        turn = check.turn;
+        StarCheck turned = CheckOnce(stars, picture, x, y, gain, least, turn);
+        if (turned.agreeing < check.agreeing) break;
+        check = turned;
+    }
     return check;
 }
 

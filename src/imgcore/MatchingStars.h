@@ -11,6 +11,9 @@
 // stands only when they lie there (see CheckStars).
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+#include <utility>
 #include <vector>
 
 class CVelImage;
@@ -39,10 +42,9 @@ struct PointStar {
     double x = 0.0, y = 0.0;  // centroid
     double height = 0.0;      // peak above the local sky
     bool wide = false;        // spread over more than a few pixels: a spike in it is no part of it
+    double error = 1.0;       // the standard error of its place each way (pixels), where fitted
 };
 
-// The brightest point stars of a cleaned picture's plane (at most a hundred), brightest first.
-std::vector<PointStar> PointStars(const CVelImage& cleaned, int plane);
 
 // Fewer stars than this within a frame's overlap: a picture without point stars (the Moon, a planet, a
 // nebula), whose match is not judged by stars.
@@ -54,33 +56,99 @@ constexpr int kStarsFitted = 3;
 // without the sky's smooth light.
 constexpr size_t kStarField = 16;
 
-// An offset stands when it puts most of the stars within kStarsNear pixels of where they lie and their
-// shift from it is within kStarsScatters times its standard error, kStarsScatterMost at most (plus
-// kStarsSettled). Else the frame
-// is moved onto its stars, when their shift's standard error is at most kStarsPlacing, until they lie
-// within kStarsSettled of where the offset puts them, and placed when they lie within kStarsPlaced.
+// Where at least kStarsPlacingCount stars agree and their shift's standard error is at most
+// kStarsPlacing, they place the frame: it is moved onto them until they lie within kStarsSettled of where
+// the offset puts them, and placed when they lie within kStarsPlaced. Else the search's offset stands
+// when most of the stars lie within kStarsNear pixels of where it puts them and their shift from it, with
+// twice its standard error, stays within kStarsStand (the frame then lies within a placement's tolerance
+// of them); to the whole pixel, within half a pixel and that error.
 constexpr double kStarsNear = 2.0;
-constexpr double kStarsScatters = 2.0;
-constexpr double kStarsScatterMost = 0.15;
+constexpr int kStarsPlacingCount = 8;
 constexpr double kStarsPlacing = 0.05;
 constexpr double kStarsSettled = 0.02;
 constexpr double kStarsPlaced = 0.1;
+constexpr double kStarsStand = 0.1;
 // A picture with fewer stars than kLeastStars is placed by the search alone, but not where the few it
 // holds, agreeing among themselves, lie further than kFewStarsNear pixels from its offset.
 constexpr double kFewStarsNear = 0.5;
 
+// The defects cleaning filled, as a mask of the chip (a bit a pixel, row after row, eight to a byte from
+// the lowest bit, set where filled; empty where none):
+// a star's fit reads no pixel there. Those of both pictures where they come from the same chip: a hot
+// pixel beside a star hides in its light, while the other picture shows it on the sky.
+std::vector<unsigned char> DefectMask(int width, int height, const DefectBoxes& boxes, int plane,
+                                      const DefectBoxes* other = nullptr);
+
+// A frame's star as a check measured it from the peak pixel (x, y), kept for the next check of the same
+// match (its offset moves by tenths: the same peaks).
+struct MeasuredStar {
+    int x = -1, y = -1;
+    bool star = false;
+    double cx = 0.0, cy = 0.0, height = 0.0, error = 1.0;
+};
+
+// What a star's fit reads of a picture: its cleaned copy's plane, its noise (NoiseOf) and the mask of
+// what the cleaning filled (empty: none); measured, where given, keeps a frame's stars as checks measure
+// them, one for each of the reference's stars.
+struct StarPicture {
+    const CVelImage& cleaned;
+    int plane = 0;
+    double noise = 0.0;
+    const std::vector<unsigned char>& mask;
+    std::vector<MeasuredStar>* measured = nullptr;
+};
+
+// The brightest point stars of a cleaned picture's plane (at most a hundred), brightest first: points of
+// light wider than a pixel whose light has a star's shape (see FitStars), placed by that fit.
+std::vector<PointStar> PointStars(const StarPicture& picture);
+
+// The stars (of PointStars) measured again on the picture by a fit of the star's light, each a round
+// gaussian over a flat sky, with the mask's pixels and those far off the fit left out (see FitStar):
+// error holds each one's standard error of place (each way); a star the fit cannot follow keeps its
+// centroid and an error of a pixel.
+std::vector<PointStar> FitStars(const std::vector<PointStar>& stars, const StarPicture& picture);
+// The same for the stars that lie by one of the defects given (those of another picture of the chip);
+// the others as they are.
+std::vector<PointStar> FitStarsBy(const std::vector<PointStar>& stars, const StarPicture& picture,
+                                  const DefectBoxes& defects, int plane);
+
 struct StarCheck {
     bool judged = false;   // enough of the reference's stars lie within the frame at the offset
     int compared = 0;      // stars looked for
+    int found = 0;         // found there as stars
     int agreeing = 0;      // found where the offset puts them (within the fit's tolerance)
     double dx = 0.0, dy = 0.0;  // how far the stars lie from where the offset puts them, at the frame's centre
     double error = 1.0;         // the standard error of that shift (each way)
+    double turn = 0.0;          // and the frame's turn about its centre (radians, the fit's sense)
+    double x = 0.0, y = 0.0;    // the offset checked
 };
 
-// The reference's stars (of a cleaned reference) looked for in the cleaned frame's plane (whose noise,
-// NoiseOf, is frameNoise) with the frame's top-left pixel at (x, y) of the reference; gain scales the
-// frame to the reference. Judged when at least least stars lie within the frame.
-StarCheck CheckStars(const std::vector<PointStar>& stars, const CVelImage& frame, int plane, double frameNoise,
-                     double x, double y, double gain, int least = kLeastStars);
+// The whole offsets (x, y) within [x0, x1] x [y0, y1] that the most pairs of a reference's star and a
+// frame's star give (the frame's top-left pixel at (x, y) of the reference puts the one on the other),
+// each counted with its eight neighbours, most first, no two neighbours: at most most of them.
+std::vector<std::pair<int, int>> PairedOffsets(const std::vector<PointStar>& refStars,
+                                               const std::vector<PointStar>& frameStars, int x0, int y0, int x1, int y1,
+                                               int most);
+
+// Whether the stars agree on the check's shift: most of those found there, and a quarter of those looked
+// for, at least kStarsFitted (a star may hide behind a defect or a cosmic hit in one picture; at a wrong
+// offset what is found is the noise's and other stars' peaks, which lie anywhere).
+// For a frame of the reference's chip whose stars put it where the chips meet (within kChipsMeet pixels),
+// most of those looked for: the defects of the chip that the cleaning left and that look like stars lie
+// there in both pictures.
+constexpr double kChipsMeet = 1.5;
+
+inline bool Agree(const StarCheck& c, bool sameChip)
+{
+    const bool chipsMeet = sameChip && std::max(std::fabs(c.x - c.dx), std::fabs(c.y - c.dy)) <= kChipsMeet;
+    return c.judged && c.agreeing >= kStarsFitted && 2 * c.agreeing >= c.found && 4 * c.agreeing >= c.compared &&
+           (!chipsMeet || 2 * c.agreeing >= c.compared);
+}
+
+// The reference's stars (fitted, FitStars) looked for in the frame with its top-left pixel at (x, y) of the
+// reference (turned by turn about the frame's centre, where a check found it turned) and fitted there;
+// gain scales the frame to the reference. Judged when at least least stars lie within the frame.
+StarCheck CheckStars(const std::vector<PointStar>& stars, const StarPicture& frame, double x, double y, double gain,
+                     int least = kLeastStars, double turn = 0.0);
 
 }  // namespace matching

@@ -4,7 +4,8 @@
 // up to 3 x 3, bad columns and rows, 0 - 300 cosmic-ray hits a frame, fields of faint stars only,
 // gradients and amplifier glow, saturated stars, frames turned by up to half a degree, undersampled stars
 // (FWHM 1.2 - 1.5 px, of the ordinary brightness), an extended object with few stars; the frame 0 - 30 px off in every direction,
-// whole and fractional, matched with "MaxGap" 0 - 50 from the guess (0, 0).
+// whole and fractional, matched with "MaxGap" 0 - 50 from the guess (0, 0); chips of 256 - 512 px a
+// side, some of 1024 x 1024.
 //
 // The rules every entry's match keeps (Judge): a frame is never placed more than 0.15 px from its truth
 // (0.25 px where the stars are undersampled); a frame beyond the reach (MaxGap / 2 either way) and the
@@ -152,19 +153,20 @@ inline Night Make(int index)
     }
     n.dx = std::clamp(n.dx, -30.0, 30.0);
     n.dy = std::clamp(n.dy, -30.0, 30.0);
+    // (some on a chip of 1024 x 1024, its field as dense and its pattern as thick, where a turn moves the
+    // corners furthest; cosmic hits as many a frame)
+    if (chance(0.08) && s.nebulaLevel == 0.0) {
+        const double grown = 1024.0 * 1024.0 / area;
+        s.width = s.height = 1024;
+        s.stars = static_cast<int>(s.stars * grown);
+        s.hotPixels = static_cast<int>(s.hotPixels * grown);
+        s.hotClusters = static_cast<int>(s.hotClusters * grown);
+        n.what += ", on a 1024 x 1024 chip";
+    }
     std::snprintf(text, sizeof text, "; at (%.2f, %.2f), MaxGap %d", n.dx, n.dy, n.maxGap);
     n.what += text;
     return n;
 }
-
-// Nights of the test's slice (the first 200) the matching still leaves out although their stars would
-// place them: #4, where the reference's defects taken out of the frame at their chip places cut into the
-// cores of the frame's stars that lie on them (2 x 2 clusters of 18,000 ADU), so that the refinement
-// settles a third of a pixel off while the stars' own estimate is just too scattered to place the frame
-// alone. It is held to the rule that matters most: never misplaced. (bench_stack counts the whole table's:
-// beyond the slice, two more such nights are left out, #230 and #392, whose shared hot pixels beside the
-// stars of both pictures pull the refinement the same way.)
-inline bool IsKnownHard(int index) { return index == 4; }
 
 enum class Verdict { kKept, kMisplaced, kLeftOutWithinReach };
 

@@ -768,7 +768,7 @@ TEST_F(Composit, NightsOfTheGeneratedTableThroughTheDialog)
         const rawnights::Night night = rawnights::Make(i);
         const int half = night.maxGap / 2;
         const double far = std::max(std::fabs(night.dx), std::fabs(night.dy));
-        const bool place = far <= half && night.BrightStarsShared() >= 20 && !rawnights::IsKnownHard(i);
+        const bool place = far <= half && night.BrightStarsShared() >= 20;
         const bool leave = far > half + 1 + night.Tolerance();
         if ((place && mustPlace >= 3) || (leave && mustLeave >= 3) || (!place && !leave)) continue;
         (place ? mustPlace : mustLeave)++;

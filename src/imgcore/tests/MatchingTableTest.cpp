@@ -19,10 +19,6 @@ TEST(ImgMatchingTable, EveryRawNightIsPlacedAtItsStarsOrLeftOut)
         double x = 0.0, y = 0.0;
         const bool placed = CImgMatching::Match(ref, &frame, x, y, night.maxGap, 1, nullptr) != 0;
         const rawnights::Verdict verdict = rawnights::Judge(night, placed, x, y);
-        if (rawnights::IsKnownHard(i)) {
-            EXPECT_NE(verdict, rawnights::Verdict::kMisplaced) << night.what;
-            continue;
-        }
         EXPECT_EQ(verdict, rawnights::Verdict::kKept)
             << night.what << ": " << (placed ? "placed at " : "left out") << (placed ? std::to_string(x) + ", " + std::to_string(y) : "")
             << " (" << night.BrightStarsShared() << " bright stars shared)";
