@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "ImgMatching.h"
@@ -40,4 +41,33 @@ TEST(ImgMatchingTable, EveryExtendedObjectOfTheWholeTableIsPlacedAtItsStarsOrLef
             << night.what << ": " << (placed ? "placed at " + std::to_string(x) + ", " + std::to_string(y) : "left out");
     }
     EXPECT_GT(tried, 10);
+}
+
+// Frames of a 1024 x 1024 chip as a night gives them (400 stars of 40 - 2000 ADU over a sky of 1000 with
+// its gradient, the chip's hot pixels and 2 x 2 clusters at the same places in both, cosmic hits of their
+// own), turned by up to half a degree, so that their corners lie pixels off a shift: each within the
+// reach is placed within 0.15 px of where its centre lies, at every gap from 2 to 50.
+TEST(ImgMatchingTable, TurnedFramesOfALargeChipArePlacedWhereTheirCentreLies)
+{
+    struct Case {
+        double turn, dx, dy;
+        int maxGap;
+    };
+    unsigned seed = 3;
+    for (const Case c : {Case{0.5, 2.3, -1.7, 10}, Case{-0.5, -17.2, 15.6, 50}, Case{0.3, 0.4, -0.3, 2},
+                         Case{-0.45, 4.4, 1.3, 20}}) {
+        RawSky sky;
+        sky.field = 500 + seed;
+        sky.hotPixels = 1000;
+        sky.hotLevel = 2000.0;
+        sky.hotClusters = 200;
+        sky.clusterSide = 2;
+        sky.cosmicHits = 100;
+        RawSky plain = sky;
+        sky.rotation = c.turn;
+        const CVelImage ref = plain.Image(0.0, 0.0, 1), frame = sky.Image(c.dx, c.dy, ++seed);
+        double x = 0.0, y = 0.0;
+        ASSERT_EQ(CImgMatching::Match(ref, &frame, x, y, c.maxGap, 1, nullptr), 1) << c.turn << " deg at " << c.dx << ", " << c.dy;
+        EXPECT_LE(std::hypot(x - c.dx, y - c.dy), 0.15) << c.turn << " deg at " << c.dx << ", " << c.dy << ": " << x << ", " << y;
+    }
 }
