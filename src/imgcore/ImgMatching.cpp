@@ -585,7 +585,7 @@ double FittedApart(const CVelImage& ref, const CVelImage& templ, double x, doubl
 // The fractional offset about the whole one (x, y) on softened copies of the reference and the frame
 // (the frame without its softened border), and whether the pictures there, the template's scale and
 // level fitted, lie no further apart than kMatchNoise times the noise of their difference (noise: its
-// variance unsoftened).
+// variance unsoftened; at 0 not judged).
 bool RefineSoftened(const CVelImage& ref, const CVelImage& frame, const double* gains, double noise, double& x, double& y,
                     CVelImage* progress)
 {
@@ -603,8 +603,7 @@ bool RefineSoftened(const CVelImage& ref, const CVelImage& frame, const double* 
     RefineFraction(soft, softFrame, gains, sx, sy, progress, &softNoise);
     x = sx - inset;
     y = sy - inset;
-    const double apart = FittedApart(soft, softFrame, sx, sy);
-    return apart <= kMatchNoise * noise * kSoftVariance;
+    return !(noise > 0.0) || FittedApart(soft, softFrame, sx, sy) <= kMatchNoise * noise * kSoftVariance;
 }
 
 }  // namespace
@@ -771,7 +770,12 @@ int CImgMatching::Match(const CMatchingReference& reference, const CVelImage* te
         };
         bool starsPlace = placing(check);
         if (subpixel && !starsPlace) {
-            RefineFraction(ref, frame, gains, bestX, bestY, progress);
+            // (on softened copies where the pictures have noise: what is left of a defect by a star then
+            // draws the tenths less)
+            double noise = 0.0, light = 0.0;
+            SearchPrecision(ref, frame, gains, wx, wy, &noise, &light);
+            if (noise * kSoftVariance > kNoiseless * light) RefineSoftened(ref, frame, gains, 0.0, bestX, bestY, progress);
+            else RefineFraction(ref, frame, gains, bestX, bestY, progress);
             check = checkAt(bestX, bestY);
             starsPlace = placing(check);
         }
