@@ -7,8 +7,9 @@
 // (bad columns and rows). The pictures themselves stay as they are.
 //
 // Before a frame is placed, the brightest point stars of the reference (found by their shape: wider than
-// one pixel, no brighter star close by) are looked for in the frame at the offset found; the offset
-// stands only when they lie there (see CheckStars).
+// one pixel, no brighter star close by, their light a star's where a gaussian is fitted to it) are looked
+// for in the frame at the offset found and fitted there; the offset stands only when they lie there, and
+// many that agree closely place the frame themselves (see CheckStars).
 #pragma once
 
 #include <algorithm>
@@ -39,12 +40,11 @@ void CleanForMatching(const CVelImage& image, int planes, CVelImage& out, bool f
 
 
 struct PointStar {
-    double x = 0.0, y = 0.0;  // centroid
+    double x = 0.0, y = 0.0;  // its place (the fit's, see FitStars; else its centroid)
     double height = 0.0;      // peak above the local sky
     bool wide = false;        // spread over more than a few pixels: a spike in it is no part of it
     double error = 1.0;       // the standard error of its place each way (pixels), where fitted
 };
-
 
 // Fewer stars than this within a frame's overlap: a picture without point stars (the Moon, a planet, a
 // nebula), whose match is not judged by stars.
@@ -73,9 +73,9 @@ constexpr double kStarsStand = 0.1;
 constexpr double kFewStarsNear = 0.5;
 
 // The defects cleaning filled, as a mask of the chip (a bit a pixel, row after row, eight to a byte from
-// the lowest bit, set where filled; empty where none):
-// a star's fit reads no pixel there. Those of both pictures where they come from the same chip: a hot
-// pixel beside a star hides in its light, while the other picture shows it on the sky.
+// the lowest bit, set where filled; empty where none): a star's fit reads no pixel there. Those of both
+// pictures where they come from the same chip: a hot pixel beside a star hides in its light, while the
+// other picture shows it on the sky.
 std::vector<unsigned char> DefectMask(int width, int height, const DefectBoxes& boxes, int plane,
                                       const DefectBoxes* other = nullptr);
 
