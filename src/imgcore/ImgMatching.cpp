@@ -386,9 +386,10 @@ double BlendedNoise(const CVelImage& templ, const double* gains, const TemplateN
     return lost / planes;
 }
 
-// noiseModel: the template's noise where the caller knows it (a softened picture's), else measured.
+// noiseModel: the template's noise where the caller knows it (a softened picture's), else measured;
+// between: on to the vertex between the tenths (see below).
 void RefineFraction(const CVelImage& ref, const CVelImage& templ, const double* gains, double& x, double& y,
-                    CVelImage* progress, const TemplateNoise* noiseModel = nullptr)
+                    CVelImage* progress, const TemplateNoise* noiseModel = nullptr, bool between = false)
 {
     TemplateNoise noise;
     if (noiseModel) noise = *noiseModel;
@@ -421,6 +422,7 @@ void RefineFraction(const CVelImage& ref, const CVelImage& templ, const double* 
     }
     // Between the tenths: the vertex of the parabola through the best and its neighbours a tenth away each
     // way (a tenth's grid alone leaves up to 0.07 px of the placement's error).
+    if (!between) return;
     constexpr double kTenth = 0.1;
     const std::vector<Offset> sides{{x - kTenth, y}, {x + kTenth, y}, {x, y - kTenth}, {x, y + kTenth}};
     cells.Prepare(sides);
@@ -600,7 +602,7 @@ bool RefineSoftened(const CVelImage& ref, const CVelImage& frame, const double* 
     for (int p = 0; p < std::min(frame.GetPlanes(), kPlanesMost); ++p)
         softNoise.sigma[p] = matching::NoiseOf(frame, p) * std::sqrt(kSoftVariance);
     double sx = x + inset, sy = y + inset;
-    RefineFraction(soft, softFrame, gains, sx, sy, progress, &softNoise);
+    RefineFraction(soft, softFrame, gains, sx, sy, progress, &softNoise, true);
     x = sx - inset;
     y = sy - inset;
     return !(noise > 0.0) || FittedApart(soft, softFrame, sx, sy) <= kMatchNoise * noise * kSoftVariance;
@@ -766,7 +768,8 @@ int CImgMatching::Match(const CMatchingReference& reference, const CVelImage* te
         // refinement's tenths would go unused.)
         const auto agrees = [&](const matching::StarCheck& c) { return matching::Agree(c, sameChip); };
         const auto placing = [&](const matching::StarCheck& c) {
-            return agrees(c) && c.agreeing >= matching::kStarsPlacingCount && c.error <= matching::kStarsPlacing;
+            return agrees(c) && c.error <= (c.agreeing >= matching::kStarsPlacingCount ? matching::kStarsPlacing
+                                                                                       : matching::kStarsPlacingFew);
         };
         bool starsPlace = placing(check);
         if (subpixel && !starsPlace) {

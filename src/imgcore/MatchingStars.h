@@ -57,7 +57,8 @@ constexpr int kStarsFitted = 3;
 constexpr size_t kStarField = 16;
 
 // Where at least kStarsPlacingCount stars agree and their shift's standard error is at most
-// kStarsPlacing, they place the frame: it is moved onto them until they lie within kStarsSettled of where
+// kStarsPlacing (fewer, down to kStarsFitted, at most kStarsPlacingFew: their error is then little known
+// unless it is tiny), they place the frame: it is moved onto them until they lie within kStarsSettled of where
 // the offset puts them, and placed when they lie within kStarsPlaced. Else the search's offset stands
 // when most of the stars lie within kStarsNear pixels of where it puts them and their shift from it, with
 // twice its standard error, stays within kStarsStand (the frame then lies within a placement's tolerance
@@ -65,6 +66,7 @@ constexpr size_t kStarField = 16;
 constexpr double kStarsNear = 2.0;
 constexpr int kStarsPlacingCount = 8;
 constexpr double kStarsPlacing = 0.05;
+constexpr double kStarsPlacingFew = 0.01;
 constexpr double kStarsSettled = 0.02;
 constexpr double kStarsPlaced = 0.1;
 constexpr double kStarsStand = 0.1;

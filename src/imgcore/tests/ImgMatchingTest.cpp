@@ -375,18 +375,8 @@ TEST(ImgMatching, TheFractionalStepsChooseWhatEvaluatingEachOffsetChooses)
                     }
                 }
         }
-        // and between the tenths, the vertex of the parabola through the best and its neighbours
-        const auto vertex = [&](double lower, double upper) {
-            const double curve = lower + upper - 2.0 * best;
-            return curve > 0.0 ? std::clamp(0.05 * (lower - upper) / curve, -0.05, 0.05) : 0.0;
-        };
-        const double vx = vertex(ref.CalcValue(&templ, bx - 0.1, by, gains), ref.CalcValue(&templ, bx + 0.1, by, gains));
-        const double vy = vertex(ref.CalcValue(&templ, bx, by - 0.1, gains), ref.CalcValue(&templ, bx, by + 0.1, gains));
-        bx += vx;
-        by += vy;
-        // (the vertex from values that differ in their last digits: to a thousandth)
-        EXPECT_NEAR(x, bx, 1e-3) << c.shiftX << "," << c.shiftY;
-        EXPECT_NEAR(y, by, 1e-3) << c.shiftX << "," << c.shiftY;
+        EXPECT_NEAR(x, bx, 1e-9) << c.shiftX << "," << c.shiftY;
+        EXPECT_NEAR(y, by, 1e-9) << c.shiftX << "," << c.shiftY;
         // and, for a whole frame, near where its sky lies (a cut scaled by the whole pictures' means need not be)
         if (c.cutW == 120) {
             EXPECT_NEAR(x, c.shiftX - 2, 0.11);
