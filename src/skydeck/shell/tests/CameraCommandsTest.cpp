@@ -561,7 +561,9 @@ bool SeriesFinished(CCat* cat, CDlgExposure* d)
 struct StoppedAndWhole {
     bool taken = false;
     double openSec = 0.0;
-    double stoppedAfterSec = 0.0;  // from the click that started the frame to the click that stopped it
+    // From the click that started the frame to the stop's reaching the program: the abort question answered
+    // and gone (its window takes as long to go as the build draws, which is no camera's time).
+    double stoppedAfterSec = 0.0;
     SavedFrame stopped, whole;
 };
 
@@ -579,11 +581,14 @@ StoppedAndWhole StopThenRepeat(CCat* cat, CDlgExposure* d, const QuietNight& nig
             return open.elapsed() >= 1000;
         }, 5000))
         return r;
+    bool asked = false;
     AfxTestWhenModal([&](CWnd* abort) {
-        r.stoppedAfterSec = open.elapsed() / 1000.0;
+        asked = true;
         AfxTestClick(abort, CDlgCcdAbort::IDC_ABO_BTN_READ);
     });
     AfxTestClick(d, Exp::IDC_EXP_BTN_EXPOSE);
+    r.stoppedAfterSec = open.elapsed() / 1000.0;
+    if (!asked) return r;
     if (!SeriesFinished(cat, d)) return r;
     fw::DrainUiInbox();
     QStringList files = night.Files();
@@ -692,8 +697,8 @@ TEST_F(CameraCommands, AStoppedFrameOfEveryCameraHoldsTheLightOfItsOpenTime)
         ASSERT_EQ(stop.whole.status, 0);
         // The camera opens a moment after the click and closes at its next look at the stop after it.
         EXPECT_GT(stop.openSec, 0.7);
-        // Open no longer than until the stop was pressed (and the camera's next look at it), however loaded the
-        // machine, and less than planned.
+        // Open no longer than until the stop reached the program (and the camera's next look at it), however
+        // loaded the machine, and less than planned.
         EXPECT_LE(stop.openSec, stop.stoppedAfterSec + 0.35);
         EXPECT_LT(stop.openSec, 3.0);
         const double light = LightOverBias(stop.whole.samples);

@@ -370,13 +370,16 @@ protected:
         const int stars = ChartPictureStars(chart->grab().toImage());
         EXPECT_GE(stars, 5) << "the chart's picture " << name.toStdString() << " shows no night sky";
     }
-    // A window that shows a camera frame; a frame without a detected star fails the night.
+    // A window that shows a camera frame; a frame without a detected star fails the night. The frame is
+    // read before the window is drawn: drawing serves the program's messages, and while frames run the
+    // worker then reads the next frame into the same image.
     void SnapFrame(CWnd* window, const CVelImage& image, const QString& name, const QString& caption, int atLeast = 1)
     {
-        Snap(window, name, caption);
         const int stars = DetectedStars(image);
-        EXPECT_GE(stars, atLeast) << "the camera frame of " << name.toStdString() << " (" << image.GetWidth() << " x "
-                                  << image.GetHeight() << ") shows too few stars";
+        const int width = image.GetWidth(), height = image.GetHeight();
+        Snap(window, name, caption);
+        EXPECT_GE(stars, atLeast) << "the camera frame of " << name.toStdString() << " (" << width << " x " << height
+                                  << ") shows too few stars";
     }
     void WriteIndex()
     {
