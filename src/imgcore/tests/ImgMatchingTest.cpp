@@ -353,7 +353,9 @@ TEST(ImgMatching, TheFractionalStepsChooseWhatEvaluatingEachOffsetChooses)
         // (a cut scaled by the whole pictures' means need not lie where its sky does: its stars may say
         // so and leave it out; a whole frame is placed)
         const int placed = ref.Do(&templ, x, y, 20, 1, 0);
-        if (c.cutW == 120) ASSERT_EQ(placed, 1);
+        if (c.cutW == 120) {
+            ASSERT_EQ(placed, 1);
+        }
         if (!placed) continue;
 
         // the same steps, every offset evaluated on its own
