@@ -699,7 +699,7 @@ int CImgMatching::Match(const CMatchingReference& reference, const CVelImage* te
     const matching::StarPicture framePicture{frame, starPlane, matching::NoiseOf(frame, starPlane), frameMask, &measured};
     // The reference's stars were fitted with its own defects left out; those by one of the frame's are
     // fitted again without them.
-    const matching::StarPicture refPicture{ref, store.starPlane, matching::NoiseOf(ref, store.starPlane),
+    const matching::StarPicture refPicture{ref, store.starPlane, store.starNoise,
                                            sameChip ? frameMask : refMask};
     const std::vector<matching::PointStar> refStars =
         sameChip ? matching::FitStarsBy(store.stars, refPicture, frameDefects, starPlane) : store.stars;

@@ -31,6 +31,7 @@ ReferenceStore::ReferenceStore(const CVelImage& picture, bool clean)
         CleanForMatching(picture, kPlanesMost, *m_pCleaned, true);
         stars = FitStars(stars, StarPicture{image, starPlane, NoiseOf(image, starPlane), mask});
     }
+    starNoise = NoiseOf(image, starPlane);
 }
 
 ReferenceStore::~ReferenceStore() = default;

@@ -592,7 +592,7 @@ constexpr double kStarExcess = 0.25;
 constexpr double kStarCentre = 2.5;
 
 struct StarFitResult {
-    double x = 0.0, y = 0.0, height = 0.0, error = 1.0;
+    double x = 0.0, y = 0.0, height = 0.0, error = 1.0, width = 0.0;
     bool star = false;  // the light has a star's shape (see above)
 };
 
@@ -622,8 +622,9 @@ bool Solve5(double m[5][5], double r[5])
     return true;
 }
 
+// width: the gaussian's sigma to start from (another picture's fit of the star), 0 where none is known.
 bool FitStar(const CVelImage& image, int plane, const unsigned char* mask, double noise, double x0, double y0,
-             double bg, double height, bool wide, StarFitResult& out)
+             double bg, double height, bool wide, double width, StarFitResult& out)
 {
     const int R = wide ? kFitReachWide : kFitReach, S = 2 * R + 1;
     const int w = image.GetWidth(), h = image.GetHeight();
@@ -646,7 +647,7 @@ bool FitStar(const CVelImage& image, int plane, const unsigned char* mask, doubl
     }
     if (usableCount < S * S / 2) return false;
     // parameters: sky, height, centre (from the stamp's middle pixel), width
-    double p[5] = {bg, height, x0 - ix, y0 - iy, wide ? 1.6 : 1.0};
+    double p[5] = {bg, height, x0 - ix, y0 - iy, width > 0.0 ? width : wide ? 1.6 : 1.0};
     const auto model = [&](const double* q, int dx, int dy, double* grad) {
         const double rx = dx - q[2], ry = dy - q[3], s2 = q[4] * q[4];
         const double r2 = rx * rx + ry * ry;
@@ -760,6 +761,7 @@ bool FitStar(const CVelImage& image, int plane, const unsigned char* mask, doubl
             if (usable[dy + R][dx + R] && !use[dy + R][dx + R] && std::hypot(dx - p[2], dy - p[3]) <= kStarCentre)
                 excess = std::max(excess, value[dy + R][dx + R] - model(p, dx, dy, nullptr));
     out.star = p[4] >= kLeastStarWidth && excess <= kStarExcess * p[1];
+    out.width = p[4];
     return std::isfinite(out.x) && std::isfinite(out.y) && std::isfinite(out.error);
 }
 
@@ -768,15 +770,16 @@ bool FitStar(const CVelImage& image, int plane, const unsigned char* mask, doubl
 // stands, with an error of a pixel).
 enum class Measured { kFitted, kUnfitted, kNoStar };
 
+// width: in, the sigma to start from (0: none known); out, the fit's.
 Measured MeasureFitted(const StarPicture& picture, int bx, int by, bool wide, double& cx, double& cy, double& height,
-                       double& error)
+                       double& error, double& width)
 {
     double bg = 0.0;
     MeasureStar(picture.cleaned, picture.plane, bx, by, wide, picture.noise, bg, height, cx, cy);
     error = 1.0;
     StarFitResult fit;
     if (!FitStar(picture.cleaned, picture.plane, picture.mask.empty() ? nullptr : picture.mask.data(), picture.noise, cx,
-                 cy, bg, height, wide, fit) ||
+                 cy, bg, height, wide, width, fit) ||
         std::hypot(fit.x - cx, fit.y - cy) > 1.5)
         return Measured::kUnfitted;
     if (!fit.star) return Measured::kNoStar;
@@ -784,6 +787,7 @@ Measured MeasureFitted(const StarPicture& picture, int bx, int by, bool wide, do
     cy = fit.y;
     height = fit.height;
     error = fit.error;
+    width = fit.width;
     return Measured::kFitted;
 }
 
@@ -891,9 +895,9 @@ std::vector<PointStar> PointStars(const StarPicture& picture)
                                 bg;
             if (side < kDefectEdge * height) continue;
             // its place from a fit of its light, where that has a star's shape
-            double error = 1.0;
-            if (MeasureFitted(picture, x, y, wide, cx, cy, height, error) == Measured::kNoStar) continue;
-            found[static_cast<size_t>(y)].push_back({cx, cy, height, wide, error});
+            double error = 1.0, width = 0.0;
+            if (MeasureFitted(picture, x, y, wide, cx, cy, height, error, width) == Measured::kNoStar) continue;
+            found[static_cast<size_t>(y)].push_back({cx, cy, height, wide, error, width});
         }
     });
     for (const auto& row : found) stars.insert(stars.end(), row.begin(), row.end());
@@ -944,11 +948,12 @@ std::vector<PointStar> Refitted(const std::vector<PointStar>& stars, const StarP
                     px = bx + dx;
                     py = by + dy;
                 }
-        double cx = 0.0, cy = 0.0, height = 0.0, error = 1.0;
-        if (starparts::MeasureFitted(picture, px, py, s.wide, cx, cy, height, error) == starparts::Measured::kFitted) {
+        double cx = 0.0, cy = 0.0, height = 0.0, error = 1.0, width = s.width;
+        if (starparts::MeasureFitted(picture, px, py, s.wide, cx, cy, height, error, width) == starparts::Measured::kFitted) {
             s.x = cx;
             s.y = cy;
             s.error = error;
+            s.width = width;
         }
     });
     return fitted;
@@ -1081,7 +1086,8 @@ StarCheck CheckOnce(const std::vector<PointStar>& stars, const StarPicture& pict
             height = kept->height;
             error = kept->error;
         } else {
-            star = MeasureFitted(picture, bx, by, s.wide, cx, cy, height, error) != Measured::kNoStar;
+            double width = s.width;
+            star = MeasureFitted(picture, bx, by, s.wide, cx, cy, height, error, width) != Measured::kNoStar;
             if (kept) *kept = {bx, by, star, cx, cy, height, error};
         }
         const bool found = star && height * scale >= 0.25 * s.height;

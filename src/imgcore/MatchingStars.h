@@ -44,6 +44,7 @@ struct PointStar {
     double height = 0.0;      // peak above the local sky
     bool wide = false;        // spread over more than a few pixels: a spike in it is no part of it
     double error = 1.0;       // the standard error of its place each way (pixels), where fitted
+    double width = 0.0;       // the fitted gaussian's sigma (pixels; 0 where not fitted)
 };
 
 // Fewer stars than this within a frame's overlap: a picture without point stars (the Moon, a planet, a

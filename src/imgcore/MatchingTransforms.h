@@ -131,6 +131,7 @@ public:
     const CVelImage& image;        // what the matches compare: the cleaned copy, or the picture
     std::vector<PointStar> stars;  // the cleaned copy's point stars (none without it)
     int starPlane = 0;             // the plane they were found in
+    double starNoise = 0.0;        // that plane's noise in the cleaned copy (NoiseOf)
     DefectBoxes defects;           // the defects its cleaning took out, each plane's
 
 private:
