@@ -710,9 +710,10 @@ int CImgMatching::Match(const CMatchingReference& reference, const CVelImage* te
     const auto near = [&](const matching::StarCheck& c) {
         return matching::Agree(c, sameChip) && std::hypot(c.dx, c.dy) <= matching::kStarsNear;
     };
-    if (check.judged && !near(check)) {
+    if (!near(check) && (check.judged || store.stars.size() >= matching::kStarField)) {
         // The least value is not where the stars lie (something no star makes and the cleaning left drew
-        // it): the square's next dips, lowest first, where the stars lie.
+        // it, or, where the square reaches beyond the pictures, an overlap of a few pixels that hold no
+        // star of a star field): the square's next dips, lowest first, where the stars lie.
         // Then, where none is, the offsets that pairs of the reference's and the frame's own stars give
         // most often within the square (a faint field's stars dip the squared difference less than what
         // the cleaning left of the chip's pattern).

@@ -998,8 +998,18 @@ std::vector<std::pair<int, int>> PairedOffsets(const std::vector<PointStar>& ref
                                                int most)
 {
     std::vector<std::pair<int, int>> offsets;
+    if (refStars.empty() || frameStars.empty()) return offsets;
+    // (no pair gives an offset beyond those of the stars furthest apart)
+    const auto [refLeft, refRight] = std::minmax_element(refStars.begin(), refStars.end(), [](const auto& a, const auto& b) { return a.x < b.x; });
+    const auto [refTop, refBottom] = std::minmax_element(refStars.begin(), refStars.end(), [](const auto& a, const auto& b) { return a.y < b.y; });
+    const auto [left, right] = std::minmax_element(frameStars.begin(), frameStars.end(), [](const auto& a, const auto& b) { return a.x < b.x; });
+    const auto [top, bottom] = std::minmax_element(frameStars.begin(), frameStars.end(), [](const auto& a, const auto& b) { return a.y < b.y; });
+    x0 = std::max(x0, static_cast<int>(std::floor(refLeft->x - right->x)) - 1);
+    x1 = std::min(x1, static_cast<int>(std::ceil(refRight->x - left->x)) + 1);
+    y0 = std::max(y0, static_cast<int>(std::floor(refTop->y - bottom->y)) - 1);
+    y1 = std::min(y1, static_cast<int>(std::ceil(refBottom->y - top->y)) + 1);
     const int nx = x1 - x0 + 1, ny = y1 - y0 + 1;
-    if (nx <= 0 || ny <= 0 || refStars.empty() || frameStars.empty()) return offsets;
+    if (nx <= 0 || ny <= 0) return offsets;
     // (the brightest of each: their pairs are what a field's pattern repeats)
     constexpr size_t kPaired = 60;
     std::vector<int> votes(static_cast<size_t>(nx) * ny, 0);

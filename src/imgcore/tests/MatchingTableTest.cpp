@@ -71,3 +71,24 @@ TEST(ImgMatchingTable, TurnedFramesOfALargeChipArePlacedWhereTheirCentreLies)
         EXPECT_LE(std::hypot(x - c.dx, y - c.dy), 0.15) << c.turn << " deg at " << c.dx << ", " << c.dy << ": " << x << ", " << y;
     }
 }
+
+// The settings take a gap of up to 3000 px, a square far beyond the pictures, where the least squares'
+// best lies on an overlap of a few pixels: a star field's frame is still placed where its stars lie, and a
+// picture without them is left out rather than placed at a corner.
+TEST(ImgMatchingTable, AGapBeyondThePicturesPlacesAFrameWhereItsStarsLieOrLeavesItOut)
+{
+    int placed = 0;
+    for (const int index : {1, 2, 5}) {
+        for (const int gap : {3000, 500}) {
+            rawnights::Night night = rawnights::Make(index);
+            night.maxGap = gap;
+            const CVelImage ref = night.Reference(), frame = night.Frame();
+            double x = 0.0, y = 0.0;
+            const bool found = CImgMatching::Match(ref, &frame, x, y, gap, 1, nullptr) != 0;
+            EXPECT_EQ(rawnights::Judge(night, found, x, y), rawnights::Verdict::kKept)
+                << night.what << " with a gap of " << gap << ": " << (found ? "placed at " + std::to_string(x) + ", " + std::to_string(y) : "left out");
+            placed += found;
+        }
+    }
+    EXPECT_GT(placed, 0);
+}
