@@ -765,6 +765,23 @@ bool FitStar(const CVelImage& image, int plane, const unsigned char* mask, doubl
     return std::isfinite(out.x) && std::isfinite(out.y) && std::isfinite(out.error);
 }
 
+// (x, y) moved to the brightest pixel within reach of it (the first of equals, rows then columns), which
+// lies within the picture.
+void BrightestAbout(const CVelImage& image, int plane, int reach, int& x, int& y)
+{
+    const int cx = x, cy = y;
+    float best = image.GetRowAdr(cy, plane)[cx];
+    for (int dy = -reach; dy <= reach; ++dy) {
+        const float* row = image.GetRowAdr(cy + dy, plane);
+        for (int dx = -reach; dx <= reach; ++dx)
+            if (row[cx + dx] > best) {
+                best = row[cx + dx];
+                x = cx + dx;
+                y = cy + dy;
+            }
+    }
+}
+
 // The star about the pixel (bx, by) of the picture fitted (FitStar) from its centroid: kFitted, or kNoStar
 // where its light has no star's shape; kUnfitted where the fit cannot follow it (its centroid then
 // stands, with an error of a pixel).
@@ -942,12 +959,7 @@ std::vector<PointStar> Refitted(const std::vector<PointStar>& stars, const StarP
         if (bx < 8 || by < 8 || bx >= w - 8 || by >= h - 8) return;
         // (from the brightest pixel about the centroid: the measure starts where PointStars' did)
         int px = bx, py = by;
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx)
-                if (picture.cleaned.GetRowAdr(by + dy, picture.plane)[bx + dx] > picture.cleaned.GetRowAdr(py, picture.plane)[px]) {
-                    px = bx + dx;
-                    py = by + dy;
-                }
+        starparts::BrightestAbout(picture.cleaned, picture.plane, 1, px, py);
         double cx = 0.0, cy = 0.0, height = 0.0, error = 1.0, width = s.width;
         if (starparts::MeasureFitted(picture, px, py, s.wide, cx, cy, height, error, width) == starparts::Measured::kFitted) {
             s.x = cx;
@@ -1076,16 +1088,7 @@ StarCheck CheckOnce(const std::vector<PointStar>& stars, const StarPicture& pict
         const int rx = std::clamp(static_cast<int>(std::lround(px - turn * qy)), room, w - 1 - room);
         const int ry = std::clamp(static_cast<int>(std::lround(py + turn * qx)), room, h - 1 - room);
         int bx = rx, by = ry;
-        float best = frame.GetRowAdr(ry, plane)[rx];
-        for (int dy = -kStarSearch; dy <= kStarSearch; ++dy) {
-            const float* row = frame.GetRowAdr(ry + dy, plane);
-            for (int dx = -kStarSearch; dx <= kStarSearch; ++dx)
-                if (row[rx + dx] > best) {
-                    best = row[rx + dx];
-                    bx = rx + dx;
-                    by = ry + dy;
-                }
-        }
+        BrightestAbout(frame, plane, kStarSearch, bx, by);
         double cx = 0.0, cy = 0.0, height = 0.0, error = 1.0;
         bool star = false;
         MeasuredStar* kept = picture.measured ? &(*picture.measured)[looked[static_cast<size_t>(i)]] : nullptr;
