@@ -584,14 +584,13 @@ double FittedApart(const CVelImage& ref, const CVelImage& templ, double x, doubl
     return total / planes;
 }
 
-// The fractional offset about the whole one (x, y) on softened copies of the reference and the frame
-// (the frame without its softened border), and whether the pictures there, the template's scale and
+// The fractional offset about the whole one (x, y) on softened copies of the reference (soft) and the
+// frame (the frame without its softened border), and whether the pictures there, the template's scale and
 // level fitted, lie no further apart than kMatchNoise times the noise of their difference (noise: its
 // variance unsoftened; at 0 not judged).
-bool RefineSoftened(const CVelImage& ref, const CVelImage& frame, const double* gains, double noise, double& x, double& y,
-                    CVelImage* progress)
+bool RefineSoftened(const CVelImage& soft, const CVelImage& frame, const double* gains, double noise, double& x,
+                    double& y, CVelImage* progress)
 {
-    const CVelImage soft = Softened(ref);
     const bool border = frame.GetWidth() > 4 * kSoftBorder && frame.GetHeight() > 4 * kSoftBorder;
     const int inset = border ? kSoftBorder : 0;
     const CVelImage softFrame =
@@ -747,7 +746,7 @@ int CImgMatching::Match(const CMatchingReference& reference, const CVelImage* te
             const double precision = SearchPrecision(ref, frame, gains, wx, wy, &noise, &light);
             if (precision > kSearchPrecision) return fail();
             if (noise * kSoftVariance > kNoiseless * light) {
-                if (!RefineSoftened(ref, frame, gains, noise, bestX, bestY, progress)) return fail();
+                if (!RefineSoftened(*store.Made(Softened), frame, gains, noise, bestX, bestY, progress)) return fail();
             } else {
                 RefineFraction(ref, frame, gains, bestX, bestY, progress);
                 if (FittedApart(ref, frame, bestX, bestY) > kNoiselessApart * light) return fail();
@@ -778,7 +777,8 @@ int CImgMatching::Match(const CMatchingReference& reference, const CVelImage* te
             // draws the tenths less)
             double noise = 0.0, light = 0.0;
             SearchPrecision(ref, frame, gains, wx, wy, &noise, &light);
-            if (noise * kSoftVariance > kNoiseless * light) RefineSoftened(ref, frame, gains, 0.0, bestX, bestY, progress);
+            if (noise * kSoftVariance > kNoiseless * light)
+                RefineSoftened(*store.Made(Softened), frame, gains, 0.0, bestX, bestY, progress);
             else RefineFraction(ref, frame, gains, bestX, bestY, progress);
             check = checkAt(bestX, bestY);
             starsPlace = placing(check);

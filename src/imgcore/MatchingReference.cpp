@@ -46,6 +46,13 @@ std::shared_ptr<const SquareSums> ReferenceStore::Sums(const Square& s, int plan
     return m_pSums;
 }
 
+std::shared_ptr<const CVelImage> ReferenceStore::Made(const std::function<CVelImage(const CVelImage&)>& make)
+{
+    const std::lock_guard<std::mutex> held(m_Lock);
+    if (!m_pMade) m_pMade = std::make_shared<const CVelImage>(make(image));
+    return m_pMade;
+}
+
 std::shared_ptr<const ReferenceSpectra> ReferenceStore::Spectra(int plane, const Square& s, const TileLayout& layout,
                                                                 double mean, TransformWork& work)
 {

@@ -5,6 +5,7 @@
 // work memory.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -109,6 +110,9 @@ struct ReferenceStore {
     // calling thread's work (prepared for the layout); null without the memory.
     std::shared_ptr<const ReferenceSpectra> Spectra(int plane, const Square& s, const TileLayout& layout, double mean,
                                                     TransformWork& work);
+    // The reference as make makes it from image (a softened copy), made once by the first match that needs
+    // it while the others wait.
+    std::shared_ptr<const CVelImage> Made(const std::function<CVelImage(const CVelImage&)>& make);
 
     // A thread's work memory while it matches, back to the store when the lease ends.
     class Lease {
@@ -138,6 +142,7 @@ private:
     std::mutex m_Lock;  // held while sums or spectra are made: the other threads wait for them
     std::shared_ptr<const SquareSums> m_pSums;
     std::shared_ptr<const ReferenceSpectra> m_pSpectra[kPlanesMost];
+    std::shared_ptr<const CVelImage> m_pMade;
     std::mutex m_IdleLock;
     std::vector<std::unique_ptr<TransformWork>> m_Idle;
 };
