@@ -145,20 +145,30 @@ std::string FileBytes(const std::string& path)
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// An update of both kinds that server gives and the dialog is set to fetch: the minor planets (one record
+// named minorPlanet, to go into minorplanets.eld) dated the 2nd of month 2039, Encke into a comet file the
+// user chooses dated the 3rd; the minor planets' record as served.
+std::string ServeBothKinds(LoopbackServer& server, int month, const char* minorPlanet)
+{
+    const std::string day = "2039/" + std::string(month < 10 ? "0" : "") + std::to_string(month) + "/0";
+    server.responses["/u/ctl.ini"] = LoopbackServer::Ok(
+        "[GLOBAL]\nKEY=SKYDECK10-DATA-UPDATE-1.0\nSECTION1=MINORPLANET\nSECTION2=COMET\n"
+        "[MINORPLANET]\nNAME=小惑星\nFILE=CORVEL2:minorplanets.eld\nDATA=mp.eld\nSIZE=417\nDATE=" + day + "2\n"
+        "[COMET]\nNAME=彗星\nFILE=-\nDATA=c.eld\nSIZE=417\nDATE=" + day + "3\n");
+    const std::string mp = ElementRecordText('M', "1", minorPlanet);
+    server.responses["/u/mp.eld"] = LoopbackServer::Ok(mp);
+    server.responses["/u/c.eld"] = LoopbackServer::Ok(ElementRecordText('C', "2P", "Encke"));
+    CRegistry::Write("Velelu", COrrEluDlg::kControlUrlValue, server.Url("/u/ctl.ini").c_str());
+    CRegistry::Write("Velelu", "UpdateViaNet", 1);
+    return mp;
+}
+
 // Esc while the comets are merged, after the minor planets were installed in the same run: the dialog says
 // what was installed and what was not before it closes.
 TEST(OrrEluDlg, AStopAfterAnInstallSaysWhatWasInstalled)
 {
     LoopbackServer server;
-    server.responses["/u/ctl.ini"] = LoopbackServer::Ok(
-        "[GLOBAL]\nKEY=SKYDECK10-DATA-UPDATE-1.0\nSECTION1=MINORPLANET\nSECTION2=COMET\n"
-        "[MINORPLANET]\nNAME=小惑星\nFILE=CORVEL2:minorplanets.eld\nDATA=mp.eld\nSIZE=417\nDATE=2039/01/02\n"
-        "[COMET]\nNAME=彗星\nFILE=-\nDATA=c.eld\nSIZE=417\nDATE=2039/01/03\n");
-    const std::string mp = ElementRecordText('M', "1", "Ceres new");
-    server.responses["/u/mp.eld"] = LoopbackServer::Ok(mp);
-    server.responses["/u/c.eld"] = LoopbackServer::Ok(ElementRecordText('C', "2P", "Encke"));
-    CRegistry::Write("Velelu", COrrEluDlg::kControlUrlValue, server.Url("/u/ctl.ini").c_str());
-    CRegistry::Write("Velelu", "UpdateViaNet", 1);
+    const std::string mp = ServeBothKinds(server, 1, "Ceres new");
     CRegistry::Write("Files", "CometElmFile", "");  // the user is asked which comet file to change
     const std::string folder(AfxGetUserDataDir());
     const std::string comets = ElementRecordText('C', "1P", "Halley");
@@ -196,15 +206,7 @@ TEST(OrrEluDlg, AStopAfterAnInstallSaysWhatWasInstalled)
 TEST(OrrEluDlg, AFolderThatFillsAfterAnInstallSaysWhatWasInstalled)
 {
     LoopbackServer server;
-    server.responses["/u/ctl.ini"] = LoopbackServer::Ok(
-        "[GLOBAL]\nKEY=SKYDECK10-DATA-UPDATE-1.0\nSECTION1=MINORPLANET\nSECTION2=COMET\n"
-        "[MINORPLANET]\nNAME=小惑星\nFILE=CORVEL2:minorplanets.eld\nDATA=mp.eld\nSIZE=417\nDATE=2039/02/02\n"
-        "[COMET]\nNAME=彗星\nFILE=-\nDATA=c.eld\nSIZE=417\nDATE=2039/02/03\n");
-    const std::string mp = ElementRecordText('M', "1", "Ceres full");
-    server.responses["/u/mp.eld"] = LoopbackServer::Ok(mp);
-    server.responses["/u/c.eld"] = LoopbackServer::Ok(ElementRecordText('C', "2P", "Encke"));
-    CRegistry::Write("Velelu", COrrEluDlg::kControlUrlValue, server.Url("/u/ctl.ini").c_str());
-    CRegistry::Write("Velelu", "UpdateViaNet", 1);
+    const std::string mp = ServeBothKinds(server, 2, "Ceres full");
     const std::string folder(AfxGetUserDataDir());
     CRegistry::Write("Files", "CometElmFile", (folder + "/comets.eld").c_str());
     std::string comets;  // the user's comet file: larger than what the folder still takes

@@ -171,6 +171,26 @@ std::string SwitchElements(char kind)
                        : record('M', "Ceres", "20221206.865366 0.07863576  2.54906386  73.531625  80.266436  10.586795 2000.0   3.33  0.12", "");
 }
 
+// The sky the setting tests draw: Tokyo on 1 April 1997, Hale-Bopp and Ceres from element files written to dir
+// and shown; the script that sets it up.
+std::string SwitchSkyScript(const QTemporaryDir& dir)
+{
+    const std::string comets = WriteFixtureFile(dir, "comets.eld", SwitchElements('C'));
+    const std::string minorPlanets = WriteFixtureFile(dir, "minorplanets.eld", SwitchElements('M'));
+    return "Initialize Velar; Location = location(139.69, 35.69, 40); Time.Timezone = 9;"
+           "Time = UT(1997,4,1,12,0,0); solar.comet.file = " + comets + "; solar.minorplanet.file = " + minorPlanets +
+           "; Solar.Comet.no1.Visible = TRUE; Solar.MinorPlanet.no1.Visible = TRUE";
+}
+
+// A satellite's elements written to dir, for the satellite layers.
+std::string SwitchSatellites(const QTemporaryDir& dir)
+{
+    return WriteFixtureFile(dir, "satellites.tle",
+                            "ISS (ZARYA)\n"
+                            "1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2927\n"
+                            "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.72125391563537\n");
+}
+
 struct Scene {
     std::string setup;
     int w = 900, h = 450;
@@ -380,17 +400,9 @@ void CheckSwitches(const std::function<bool(const std::string&)>& inGroup, int a
 {
     QTemporaryDir dir;
     ChartEngine engine;
-    const std::string comets = WriteFixtureFile(dir, "comets.eld", SwitchElements('C'));
-    const std::string minorPlanets = WriteFixtureFile(dir, "minorplanets.eld", SwitchElements('M'));
-    const std::string tle = WriteFixtureFile(dir, "satellites.tle",
-                                             "ISS (ZARYA)\n"
-                                             "1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2927\n"
-                                             "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.72125391563537\n");
+    const std::string tle = SwitchSatellites(dir);
     const std::string adf = WriteFixtureFile(dir, "objects.adf", "Title=Test\nAlpha, 6.0, 10.0, 5.0\nBeta, 5.5, -20, 6\n");
-    const std::string start = "Initialize Velar; Location = location(139.69, 35.69, 40); Time.Timezone = 9;"
-                              "Time = UT(1997,4,1,12,0,0); solar.comet.file = " + comets + "; solar.minorplanet.file = " +
-                              minorPlanets + "; Solar.Comet.no1.Visible = TRUE; Solar.MinorPlanet.no1.Visible = TRUE;"
-                              "ADF.#1.File = \"" + adf + "\"; ADF.#1.Visible = TRUE";
+    const std::string start = SwitchSkyScript(dir) + "; ADF.#1.File = \"" + adf + "\"; ADF.#1.Visible = TRUE";
     std::vector<std::string> faults;
     int judged = 0;
     for (const PropertyDef& row : PropertyRegistry::Instance().Rows()) {
@@ -452,11 +464,7 @@ TEST_F(SkyWithData, EveryDisplaySettingChangesTheFrame)
 {
     QTemporaryDir dir;
     ChartEngine engine;
-    const std::string comets = WriteFixtureFile(dir, "comets.eld", SwitchElements('C'));
-    const std::string minorPlanets = WriteFixtureFile(dir, "minorplanets.eld", SwitchElements('M'));
-    const std::string start = "Initialize Velar; Location = location(139.69, 35.69, 40); Time.Timezone = 9;"
-                              "Time = UT(1997,4,1,12,0,0); solar.comet.file = " + comets + "; solar.minorplanet.file = " +
-                              minorPlanets + "; Solar.Comet.no1.Visible = TRUE; Solar.MinorPlanet.no1.Visible = TRUE";
+    const std::string start = SwitchSkyScript(dir);
     std::vector<std::string> faults;
     int judged = 0;
     for (const PropertyDef& row : PropertyRegistry::Instance().Rows()) {
@@ -578,16 +586,10 @@ TEST_F(SkyWithData, EveryColourAndFontChangesTheFrame)
 {
     QTemporaryDir dir;
     ChartEngine engine;
-    const std::string comets = WriteFixtureFile(dir, "comets.eld", SwitchElements('C'));
-    const std::string minorPlanets = WriteFixtureFile(dir, "minorplanets.eld", SwitchElements('M'));
-    const std::string tle = WriteFixtureFile(dir, "satellites.tle",
-                                             "ISS (ZARYA)\n"
-                                             "1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2927\n"
-                                             "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.72125391563537\n");
-    const std::string start = "Initialize Velar; Location = location(139.69, 35.69, 40); Time.Timezone = 9;"
-                              "Time = UT(1997,4,1,12,0,0); solar.comet.file = " + comets + "; solar.minorplanet.file = " +
-                              minorPlanets + "; Solar.Comet.no1.Visible = TRUE; Solar.MinorPlanet.no1.Visible = TRUE;"
-                              "View.Projection = Aitof; View.Coordinate = EquatorialDateMean; View.Angle = 360; View.Center = EQT(6, 0)";
+    const std::string tle = SwitchSatellites(dir);
+    const std::string start = SwitchSkyScript(dir) +
+                              "; View.Projection = Aitof; View.Coordinate = EquatorialDateMean; View.Angle = 360;"
+                              " View.Center = EQT(6, 0)";
     std::vector<std::string> faults;
     int judged = 0;
     for (const PropertyDef& row : PropertyRegistry::Instance().Rows()) {

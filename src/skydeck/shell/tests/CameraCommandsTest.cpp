@@ -547,6 +547,21 @@ SimSkyLook DimNoiselessLook()
 }
 
 // The series the exposure window started is over and the window has seen it (its button starts a new one).
+// Whether the schedule window's list, started with OK, has run to its end within limitMs (its poll timer
+// fired as the window's clock would); the window's last poll then shown.
+bool SequenceFinished(CCat* cat, CDlgSequential* list, int limitMs)
+{
+    const bool finished = WaitUntil([&] {
+        fw::DrainUiInbox();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        AfxTestFireTimer(list, CDlgSequential::kPollTimer);
+        return !cat->IsBusy();
+    }, limitMs);
+    AfxTestFireTimer(list, CDlgSequential::kPollTimer);
+    fw::DrainUiInbox();
+    return finished;
+}
+
 bool SeriesFinished(CCat* cat, CDlgExposure* d)
 {
     return WaitUntil([&] {
@@ -644,7 +659,9 @@ TEST_F(CameraCommands, EachSavedFrameHoldsItsOwnCardsOnceAndAStoppedFrameTheLigh
         for (const char* key : {"DATE-OBS", "UT", "EXPTIME", "DETECTOR", "BZERO"})
             EXPECT_EQ(f.count.count(key), 1u) << key;
         EXPECT_EQ(FrameCardNumber(f, "BZERO"), 32768.0) << "unsigned 16-bit, as every frame";
-        if (i < 3) EXPECT_DOUBLE_EQ(FrameCardNumber(f, "EXPTIME"), exposures[static_cast<size_t>(i)]);
+        if (i < 3) {
+            EXPECT_DOUBLE_EQ(FrameCardNumber(f, "EXPTIME"), exposures[static_cast<size_t>(i)]);
+        }
     }
     // The stopped frame: its exposure is the time it was open, and its stars hold that time's light, as a
     // whole frame of that length does (the light does not grow in proportion to the time: stars too faint
@@ -940,14 +957,7 @@ TEST_F(CameraCommands, EveryFrameTakenWithAWheelNamesItsFilterWhicheverCameFirst
             ASSERT_EQ(list->GetSequence().GetSize(), 1);
             entryFilters.push_back(list->GetSequence().GetAt(0).GetCurrentExposureInfo().m_Exposure.m_nFilterNo);
             ASSERT_TRUE(AfxTestClick(list, IDOK));
-            ASSERT_TRUE(WaitUntil([&] {
-                fw::DrainUiInbox();
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-                AfxTestFireTimer(list, CDlgSequential::kPollTimer);
-                return !cat->IsBusy();
-            }, 30000));
-            AfxTestFireTimer(list, CDlgSequential::kPollTimer);
-            fw::DrainUiInbox();
+            ASSERT_TRUE(SequenceFinished(cat, list, 30000));
         };
         runEntry("3");
         list->ShowWindow(SW_HIDE);
@@ -1090,14 +1100,7 @@ TEST_F(CameraCommands, EveryFrameArrivesWithBothChipsOfOneCameraConnected)
             ASSERT_TRUE(AfxTestClick(list, CDlgSequential::IDC_SEQ_BTN_EDIT));
             ASSERT_EQ(list->GetSequence().GetSize(), 1);
             ASSERT_TRUE(AfxTestClick(list, IDOK));
-            ASSERT_TRUE(WaitUntil([&] {
-                fw::DrainUiInbox();
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-                AfxTestFireTimer(list, CDlgSequential::kPollTimer);
-                return !cat->IsBusy();
-            }, 60000));
-            AfxTestFireTimer(list, CDlgSequential::kPollTimer);
-            fw::DrainUiInbox();
+            ASSERT_TRUE(SequenceFinished(cat, list, 60000));
             list->ShowWindow(SW_HIDE);
 
             for (const CString& box : boxes) ADD_FAILURE() << box.GetString();
