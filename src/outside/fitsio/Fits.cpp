@@ -76,10 +76,57 @@ bool CardInteger(const char* card, const char* key, LONGLONG* value)
     return true;
 }
 
+// Reads an integer card as ffgkyjj does, a real value cut to its whole part, but converts the value here:
+// cfitsio's own conversion overruns its message buffer on a value of more than 28 characters that is not a
+// number it can hold. The status is KEY_NO_EXIST without the card and BAD_INTKEY for a value that is none.
+int ReadIntegerKey(fitsfile* f, const char* key, LONGLONG* value, int* status)
+{
+    char text[FLEN_VALUE] = "";
+    if (ffgkey(f, key, text, nullptr, status) > 0) return *status;
+    std::string field(text);
+    field.erase(0, field.find_first_not_of(' '));
+    field.erase(field.find_last_not_of(' ') + 1);
+    char* end = nullptr;
+    errno = 0;
+    const long long whole = std::strtoll(field.c_str(), &end, 10);
+    if (!field.empty() && *end == '\0' && errno == 0) {
+        *value = whole;
+        return *status;
+    }
+    std::replace(field.begin(), field.end(), 'D', 'E');
+    std::replace(field.begin(), field.end(), 'd', 'e');
+    const double real = std::strtod(field.c_str(), &end);
+    // the doubles that a long long holds whole, its largest power of two left out
+    if (!field.empty() && *end == '\0' && std::isfinite(real) && real > -9.2e18 && real < 9.2e18) {
+        *value = static_cast<LONGLONG>(real);
+        return *status;
+    }
+    return *status = BAD_INTKEY;
+}
+
+// True when cfitsio reads this keyword of a table or compressed-image header as a number while it moves
+// to the HDU (the table's layout and the compressed image's parameters).
+bool NumericTableKey(const char* card)
+{
+    static const char* const kKeys[] = {"TFIELDS", "THEAP", "TBCOL", "TNULL", "TSCAL", "TZERO", "ZBITPIX",
+                                        "ZNAXIS", "ZTILE", "ZVAL", "ZBLANK", "ZSCALE", "ZZERO", "ZDITHER0",
+                                        "ZPCOUNT", "ZGCOUNT", "ZTHEAP"};
+    std::string key(card, 8);
+    key.erase(key.find_last_not_of(' ') + 1);
+    for (const char* k : kKeys) {
+        const size_t n = std::strlen(k);
+        if (key.compare(0, n, k) != 0) continue;
+        if (key.size() == n || key.find_first_not_of("0123456789", n) == std::string::npos) return true;
+    }
+    return false;
+}
+
 // True when a card of a table header is one cfitsio can take: a column name (TTYPEn) is a quoted
 // string, and any other value of a table or compressed-image keyword (T..., Z...) is a quoted string,
-// a logical or a number of at most 28 characters. cfitsio overruns buffers on the other kinds, the
-// second while it builds the message that the value is not a number it can hold.
+// a logical or a number of at most 28 characters; a quoted value of a keyword read as a number is at most
+// 28 characters to its closing quote (or to the card's end without one). cfitsio overruns buffers on the
+// other kinds, the others while it builds the message that the value is not a number it can hold, which
+// quotes the first 30 characters of the value as it stands in the card.
 bool TableCardSound(const char* card)
 {
     if ((card[0] != 'T' && card[0] != 'Z') || card[8] != '=') return true;
@@ -87,7 +134,13 @@ bool TableCardSound(const char* card)
     const size_t slash = value.find('/');
     const size_t start = value.find_first_not_of(' ');
     if (start == std::string::npos || start == slash) return true;  // no value
-    if (value[start] == '\'') return true;
+    if (value[start] == '\'') {
+        if (!NumericTableKey(card)) return true;
+        size_t close = start + 1;  // a quote inside the text is written twice
+        while (close < value.size() && (value[close] != '\'' || (close + 1 < value.size() && value[close + 1] == '\'')))
+            close += value[close] == '\'' ? 2 : 1;
+        return close - start + 1 <= 28;
+    }
     if (std::strncmp(card, "TTYPE", 5) == 0) return false;
     value = value.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
     value.erase(value.find_last_not_of(' ') + 1);
@@ -200,15 +253,15 @@ bool CompressedSizesSound(fitsfile* f, LONGLONG fileSize, LONGLONG imageBytes, i
     for (int i = 0; i < naxis; ++i) {
         const std::string key = "ZTILE" + std::to_string(i + 1);
         LONGLONG tile = i == 0 ? naxes[0] : 1;  // the defaults: one row per tile
-        if (ffgkyjj(f, key.c_str(), &tile, nullptr, &status)) status = 0;
+        if (ReadIntegerKey(f, key.c_str(), &tile, &status)) status = 0;
         if (tile < 1 || tile > limit / 8 / tilePixels) return false;
         tilePixels *= tile;
     }
 
     LONGLONG headStart = 0, dataStart = 0, dataEnd = 0, rowBytes = 0, rows = 0, heap = 0;
     if (fits_get_hduaddrll(f, &headStart, &dataStart, &dataEnd, &status) ||
-        ffgkyjj(f, "NAXIS1", &rowBytes, nullptr, &status) || ffgkyjj(f, "NAXIS2", &rows, nullptr, &status) ||
-        ffgkyjj(f, "PCOUNT", &heap, nullptr, &status))
+        ReadIntegerKey(f, "NAXIS1", &rowBytes, &status) || ReadIntegerKey(f, "NAXIS2", &rows, &status) ||
+        ReadIntegerKey(f, "PCOUNT", &heap, &status))
         return false;
     if (rowBytes < 0 || rows < 0 || heap < 0 || rowBytes > fileSize || rows > fileSize || heap > fileSize)
         return false;
@@ -420,7 +473,7 @@ bool TilesSound(fitsfile* f, int bitpix, int naxis, const LONGLONG* naxes)
         const std::string valueKey = "ZVAL" + std::to_string(i);
         if (fits_read_key_str(f, nameKey.c_str(), name, nullptr, &status)) break;
         LONGLONG value = 0;
-        if (ffgkyjj(f, valueKey.c_str(), &value, nullptr, &status)) {
+        if (ReadIntegerKey(f, valueKey.c_str(), &value, &status)) {
             status = 0;
             continue;
         }
@@ -433,7 +486,7 @@ bool TilesSound(fitsfile* f, int bitpix, int naxis, const LONGLONG* naxes)
     LONGLONG across[3] = {1, 1, 1};  // tiles along each axis
     for (int i = 0; i < naxis; ++i) {
         const std::string key = "ZTILE" + std::to_string(i + 1);
-        if (ffgkyjj(f, key.c_str(), &tile[i], nullptr, &status)) status = 0;
+        if (ReadIntegerKey(f, key.c_str(), &tile[i], &status)) status = 0;
         if (tile[i] < 1) return false;
         across[i] = (naxes[i] + tile[i] - 1) / tile[i];
     }
@@ -986,9 +1039,9 @@ int CFitsRowReader::Open(const char* pathArg, int signedInts)
     // are found here.
     s->ownNullFlags = compressed != 0;
     if (s->ownNullFlags && bitpix > 0) {
-        s->hasBlank = ffgkyjj(f, "ZBLANK", &s->blank, nullptr, &status) == 0;
+        s->hasBlank = ReadIntegerKey(f, "ZBLANK", &s->blank, &status) == 0;
         status = 0;
-        if (!s->hasBlank) s->hasBlank = ffgkyjj(f, "BLANK", &s->blank, nullptr, &status) == 0;
+        if (!s->hasBlank) s->hasBlank = ReadIntegerKey(f, "BLANK", &s->blank, &status) == 0;
         status = 0;
     }
     // A plain data unit of the file as it is, with a BLANK cfitsio takes as we do, is read in blocks.
@@ -999,7 +1052,7 @@ int CFitsRowReader::Open(const char* pathArg, int signedInts)
     bool plainRead = !compressed && !s->gzipped && FitsBlockIo() && dataEnd == dataStart + records(unitBytes) &&
                      fileSize >= records(dataStart + readBytes);
     if (plainRead && bitpix > 0) {
-        s->plain.hasBlank = ffgkyjj(f, "BLANK", &s->plain.blank, nullptr, &status) == 0;
+        s->plain.hasBlank = ReadIntegerKey(f, "BLANK", &s->plain.blank, &status) == 0;
         plainRead = (s->plain.hasBlank || status == KEY_NO_EXIST) &&
                     s->plain.blank != 1234554321;  // cfitsio's own mark for "no BLANK"
         status = 0;

@@ -859,6 +859,72 @@ TEST_F(FitsFile, BlockWritesAreWhatCfitsioWrites)
     }
 }
 
+// cfitsio overruns its message buffer (and the process ends) when a card it converts to an integer holds a
+// value of more than 28 characters that is none: every card the reader or cfitsio converts while it moves to
+// an image, in a plain image and in a tile-compressed one, with each kind of value that is no number.
+TEST_F(FitsFile, IntegerCardsThatHoldNoNumberNeverEndTheProgram)
+{
+    const std::string badValues[] = {"'" + std::string(40, 'A'), "'" + std::string(40, '9') + "'",
+                                     std::string(40, '9'), "1.5" + std::string(40, '0'),
+                                     "'BLOCKSIZE7 / length of original image axis"};
+    auto card = [](const std::string& key, const std::string& value) {
+        std::string k = key;
+        k.resize(8, ' ');
+        return k + "= " + value;
+    };
+    auto replaced = [&](std::vector<std::string> cards, const std::string& key, const std::string& value) {
+        bool found = false;
+        for (auto& c : cards)
+            if (c.compare(0, 8, card(key, "").substr(0, 8)) == 0) {
+                c = card(key, value);
+                found = true;
+            }
+        if (!found) cards.push_back(card(key, value));
+        return cards;
+    };
+    const std::vector<std::string> plain = {card("SIMPLE", "T"), card("BITPIX", "16"), card("NAXIS", "2"),
+                                            card("NAXIS1", "2"), card("NAXIS2", "2")};
+    const std::vector<std::string> primary = {card("SIMPLE", "T"), card("BITPIX", "16"), card("NAXIS", "0"),
+                                              card("EXTEND", "T")};
+    const std::vector<std::string> compressed = {
+        card("XTENSION", "'BINTABLE'"), card("BITPIX", "8"), card("NAXIS", "2"), card("NAXIS1", "8"),
+        card("NAXIS2", "1"), card("PCOUNT", "16"), card("GCOUNT", "1"), card("TFIELDS", "1"),
+        card("TTYPE1", "'COMPRESSED_DATA'"), card("TFORM1", "'1PB(16)'"), card("ZIMAGE", "T"),
+        card("ZBITPIX", "16"), card("ZNAXIS", "2"), card("ZNAXIS1", "2"), card("ZNAXIS2", "2"),
+        card("ZTILE1", "2"), card("ZTILE2", "1"), card("ZCMPTYPE", "'RICE_1'"), card("ZNAME1", "'BLOCKSIZE'"),
+        card("ZVAL1", "32"), card("ZNAME2", "'BYTEPIX'"), card("ZVAL2", "2")};
+    auto header = [](const std::vector<std::string>& cards) {
+        std::string bytes;
+        for (const auto& c : cards) bytes += Card(c);
+        bytes += Card("END");
+        bytes.resize((bytes.size() + 2879) / 2880 * 2880, ' ');
+        return bytes;
+    };
+    const std::string path = Path("cards.fts");
+    for (const std::string& value : badValues) {
+        for (const char* key : {"BLANK", "BZERO", "BSCALE", "NAXIS1", "NAXIS2"}) {
+            WriteRaw(path, replaced(plain, key, value), Be16({1, 2, 3, 4}));
+            for (int signedInts : {0, 1}) {
+                CImage image;
+                const int code = CFits::Read(&image, path.c_str(), signedInts, nullptr, nullptr);
+                EXPECT_TRUE(code == 0 || code == 5) << key << " = " << value << ": " << code;
+            }
+        }
+        for (const char* key : {"ZBITPIX", "ZNAXIS", "ZNAXIS1", "ZNAXIS2", "ZTILE1", "ZTILE2", "ZVAL1", "ZVAL2",
+                                "ZBLANK", "ZSCALE", "ZZERO", "ZDITHER0", "TFIELDS", "THEAP", "TNULL1", "TSCAL1",
+                                "TZERO1", "NAXIS1", "NAXIS2", "PCOUNT", "BLANK"}) {
+            std::ofstream(path, std::ios::binary | std::ios::trunc)
+                << header(primary) << header(replaced(compressed, key, value)) << std::string(2880, '\0');
+            for (int signedInts : {0, 1}) {
+                CImage image;
+                const int code = CFits::Read(&image, path.c_str(), signedInts, nullptr, nullptr);
+                EXPECT_TRUE(code == 5 || code == 11) << key << " = " << value << ": " << code;
+                EXPECT_TRUE(image.IsEmpty()) << key;
+            }
+        }
+    }
+}
+
 TEST(FitsCorpus, EveryFileGivesItsCodeAndNoImage)
 {
     int files = 0;
