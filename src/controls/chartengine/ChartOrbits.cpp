@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace chart {
 
@@ -139,6 +140,30 @@ SpaceVector Heliocentric(const OrbitAxes& axes, const ElementRecord& r, double j
     return p;
 }
 
+#include "EarthCorrection.inc"
+
+// What takes ERFA's Earth onto DE405's (AU), over 1960-2059; nothing outside.
+SpaceVector EarthCorrection(double jdTt)
+{
+    const double x = (jdTt - kEarthCorrectionFirstJd) / kEarthCorrectionSpanDays;
+    if (!(x >= 0.0 && x < kEarthCorrectionSpans)) return {};
+    const int span = int(x);
+    const double t = 2.0 * (x - span) - 1.0;
+    constexpr double kMetresPerAu = 149597870700.0;
+    SpaceVector out{};
+    for (int c = 0; c < 3; ++c) {
+        // Clenshaw's sum of the Chebyshev series.
+        const std::int16_t* k = kEarthCorrection[span][c];
+        double b1 = 0.0, b2 = 0.0;
+        for (int i = kEarthCorrectionDegree; i >= 1; --i) {
+            const double b = 2.0 * t * b1 - b2 + k[i];
+            b2 = b1, b1 = b;
+        }
+        out[c] = (t * b1 - b2 + k[0]) / kMetresPerAu;
+    }
+    return out;
+}
+
 }  // namespace
 
 Turn EclipticTurnToJ2000(double year)
@@ -184,6 +209,8 @@ SpaceVector EarthHeliocentric(double jdTt)
         double heliocentric[2][3], barycentric[2][3];
         eraEpv00(jdTt, 0.0, heliocentric, barycentric);  // dynamical time; outside 1900-2100 it degrades slowly
         earth = {heliocentric[0][0], heliocentric[0][1], heliocentric[0][2]};
+        const SpaceVector mend = EarthCorrection(jdTt);
+        for (int c = 0; c < 3; ++c) earth[c] += mend[c];
         lastJd = jdTt;
     }
     return earth;

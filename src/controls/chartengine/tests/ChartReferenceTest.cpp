@@ -9,6 +9,7 @@
 #include "ChartEngine.h"
 #include "ChartSky.h"
 #include "ChartSnapshot.h"
+#include "ChartTestQueries.h"
 #include "EphCalcReference.h"
 #include "FwPaths.h"
 
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -312,9 +314,16 @@ namespace {
 
 constexpr double kOnePixelAtOneDegree = 3.6 * kArcsec;  // a 1000-pixel chart one degree wide
 
-// A full 415-column element record of an orbit case.
-std::string OrbitRecord(const OrbitCase& c, int n)
+// The angles of an orbit and the equinox they are referred to (the record's 分点 columns; "" leaves them
+// blank).
+struct OrbitAngles {
+    const char *peri, *node, *incl, *equinox;
+};
+
+// A full 415-column element record of an orbit case, its angles referred to J2000 unless given.
+std::string OrbitRecord(const OrbitCase& c, int n, std::optional<OrbitAngles> angles = std::nullopt)
 {
+    const OrbitAngles a = angles.value_or(OrbitAngles{c.peri, c.node, c.incl, "2000.0"});
     std::string rec(415, ' ');
     auto put = [&](size_t col, const std::string& text) { rec.replace(col, text.size(), text); };
     rec[0] = c.kind;
@@ -326,27 +335,26 @@ std::string OrbitRecord(const OrbitCase& c, int n)
     put(57, c.day);
     put(67, c.e);
     put(78, c.q);
-    put(90, c.peri);
-    put(101, c.node);
-    put(112, c.incl);
-    put(123, "2000.0");
+    put(90, a.peri);
+    put(101, a.node);
+    put(112, a.incl);
+    put(123, a.equinox);
     put(130, " 10.0");
-    put(137, " 4.0");
+    put(137, "10.0");
     put(188, "X" + std::to_string(n));
     return rec + "\r\n";
 }
 
-// The element files of every orbit case, comets and minor planets each in their own; the object path of
-// each case, in the order of kOrbitCases.
-std::vector<std::string> LoadOrbitCases(ChartEngine& engine)
+// Loads element records, comets and minor planets each into their own file; the object path of each
+// record, in the order given.
+std::vector<std::string> LoadOrbits(ChartEngine& engine, const std::vector<std::string>& records)
 {
     std::string comets, minor;
     std::vector<std::string> paths;
-    int nc = 0, nm = 0, n = 0;
-    for (const OrbitCase& c : kOrbitCases) {
-        ++n;
-        if (c.kind == 'C') comets += OrbitRecord(c, n), paths.push_back("Solar.Comet.no" + std::to_string(++nc));
-        else minor += OrbitRecord(c, n), paths.push_back("Solar.MinorPlanet.no" + std::to_string(++nm));
+    int nc = 0, nm = 0;
+    for (const std::string& rec : records) {
+        if (rec[0] == 'C') comets += rec, paths.push_back("Solar.Comet.no" + std::to_string(++nc));
+        else minor += rec, paths.push_back("Solar.MinorPlanet.no" + std::to_string(++nm));
     }
     const std::string dir = ::testing::TempDir();
     for (const auto& [name, bytes] : {std::pair{"orbits-comets.eld", &comets}, {"orbits-minor.eld", &minor}}) {
@@ -359,33 +367,19 @@ std::vector<std::string> LoadOrbitCases(ChartEngine& engine)
     return paths;
 }
 
+// The orbit cases' records loaded, their object paths in the order of the cases.
+template <size_t N>
+std::vector<std::string> LoadOrbitCases(ChartEngine& engine, const OrbitCase (&cases)[N])
+{
+    std::vector<std::string> records;
+    for (const OrbitCase& c : cases) records.push_back(OrbitRecord(c, int(records.size()) + 1));
+    return LoadOrbits(engine, records);
+}
+
 std::pair<double, double> ApparentReply(ChartEngine& engine, const std::string& body)
 {
     return {15.0 * ReplyNumber(engine, "? " + body + ".Position.EquatorialDateApp.RA"),
             ReplyNumber(engine, "? " + body + ".Position.EquatorialDateApp.DEC")};
-}
-
-// A chart one degree wide on 1000 pixels centred on the reference's place: the body's mark must lie within
-// a pixel of the middle.
-void ExpectDrawnAtTheMiddle(ChartEngine& engine, const std::string& body, double raApp, double decApp,
-                            const std::string& label)
-{
-    constexpr int kW = 1000, kH = 750;
-    const auto center = engine.WithLock([&](ChartExecutor& e) {
-        return ChartSky(e.Sky()).Convert(CoordSystem::ApparentOfDate, raApp / 15.0, decApp, CoordSystem::J2000);
-    });
-    ASSERT_TRUE(center);
-    char setup[200];
-    std::snprintf(setup, sizeof setup, "View.Mode = Mode(EQT); View.Angle = 1; View.Center = EQT(%.9f, %.9f)",
-                  center->first, center->second);
-    engine.Doit(setup);
-    const RenderSnapshot snap = engine.WithLock([&](ChartExecutor& e) { return BuildSnapshot(e, kW, kH); });
-    const RenderMark* mark = nullptr;
-    for (const RenderMark& m : snap.marks)
-        if (m.reference == body) mark = &m;
-    ASSERT_NE(mark, nullptr) << label;
-    EXPECT_LT(std::hypot(mark->at.x - kW / 2.0, mark->at.y - kH / 2.0), 1.0)
-        << label << ": drawn at (" << mark->at.x << ", " << mark->at.y << ")";
 }
 
 }  // namespace
@@ -408,6 +402,29 @@ TEST(ChartReference, TheSunMoonAndPlanetsStandWhereTheSiteSeesThem)
     SetCurrentCatalogs(nullptr);
 }
 
+namespace {
+
+// The body of an orbit case stands where the reference sees it from the case's site, within `arcsec`,
+// answers its distance and is drawn in the middle of a one-degree chart centred there. The largest
+// separation is kept in `worst`.
+void ExpectOrbitCase(ChartEngine& engine, const std::string& path, const OrbitCase& c, double arcsec, double& worst)
+{
+    const std::string label = path + " (e " + c.e + ", q " + c.q + ", " + std::to_string(c.distanceAu) + " AU away)";
+    SetSiteAndTime(engine, c.longitude, c.latitude, c.heightM, c.utYear, c.utMonth, c.utDay, c.utHour, c.utMinute);
+    const auto [ra, dec] = ApparentReply(engine, path);
+    const double off = Separation(ra, dec, c.ra, c.dec);
+    worst = std::max(worst, off / kArcsec);
+    EXPECT_LT(off, arcsec * kArcsec) << label << ": " << off * 3600.0 << " arcsec";
+    // The distance answered is the Earth's centre's; the site is 4e-5 AU from it.
+    EXPECT_NEAR(ReplyNumber(engine, "? " + path + ".TopocentricDistance"), c.distanceAu, 1e-4 + 1e-7 * c.distanceAu)
+        << label;
+    engine.Doit(path + ".Visible = TRUE");
+    ExpectDrawnAtTheMiddle(engine, path, c.ra, c.dec, label);
+    engine.Doit(path + ".Visible = FALSE");
+}
+
+}  // namespace
+
 TEST(ChartReference, OrbitsOfEveryShapeStandWhereTheSiteSeesThem)
 {
     // Eccentricities 0 to 2.5 (0.9999 and 1.0001 among them), near and far from perihelion, 0.03 to
@@ -416,21 +433,50 @@ TEST(ChartReference, OrbitsOfEveryShapeStandWhereTheSiteSeesThem)
     SetCurrentCatalogs(BuiltInCatalogs());
     ChartEngine engine;
     engine.Doit("View.AtmosphericRefraction = FALSE");
-    const std::vector<std::string> paths = LoadOrbitCases(engine);
-    for (size_t i = 0; i < paths.size(); ++i) {
-        const OrbitCase& c = kOrbitCases[i];
-        const std::string label = paths[i] + " (e " + c.e + ", q " + c.q + ", " + std::to_string(c.distanceAu) + " AU away)";
-        SetSiteAndTime(engine, c.longitude, c.latitude, c.heightM, c.utYear, c.utMonth, c.utDay, c.utHour, c.utMinute);
-        const auto [ra, dec] = ApparentReply(engine, paths[i]);
-        EXPECT_LT(Separation(ra, dec, c.ra, c.dec), kOnePixelAtOneDegree) << label << ": "
-            << Separation(ra, dec, c.ra, c.dec) * 3600.0 << " arcsec";
-        // The distance answered is the Earth's centre's; the site is 4e-5 AU from it.
-        EXPECT_NEAR(ReplyNumber(engine, "? " + paths[i] + ".TopocentricDistance"), c.distanceAu, 1e-4 + 1e-7 * c.distanceAu)
-            << label;
-        engine.Doit(paths[i] + ".Visible = TRUE");
-        ExpectDrawnAtTheMiddle(engine, paths[i], c.ra, c.dec, label);
-        engine.Doit(paths[i] + ".Visible = FALSE");
+    const std::vector<std::string> paths = LoadOrbitCases(engine, kOrbitCases);
+    double worst = 0.0;
+    for (size_t i = 0; i < paths.size(); ++i) ExpectOrbitCase(engine, paths[i], kOrbitCases[i], kOnePixelAtOneDegree / kArcsec, worst);
+    std::printf("orbits of every shape: at most %.3f arcsec off\n", worst);
+    SetCurrentCatalogs(nullptr);
+}
+
+TEST(ChartReference, BodiesCloseToTheEarthStandWhereTheSiteSeesThem)
+{
+    // 0.001 to 0.09 AU from the Earth, eccentricities 0 to 1.5, every orientation, 1962-2058, against
+    // the Earth of the DE405 tables: an error in the Earth's place moves such a body by as much seen from
+    // the Earth (a kilometre is 1.4 arc seconds at 0.001 AU).
+    SetCurrentCatalogs(BuiltInCatalogs());
+    ChartEngine engine;
+    engine.Doit("View.AtmosphericRefraction = FALSE");
+    const std::vector<std::string> paths = LoadOrbitCases(engine, kApproachCases);
+    double worst = 0.0;
+    for (size_t i = 0; i < paths.size(); ++i) ExpectOrbitCase(engine, paths[i], kApproachCases[i], 1.0, worst);
+    std::printf("close approaches: at most %.3f arcsec off\n", worst);
+    SetCurrentCatalogs(nullptr);
+}
+
+TEST(ChartReference, ElementsOfAnotherEquinoxAreReducedToJ2000)
+{
+    // Each orbit given three times: at its own equinox (B1950 for 1950.0, a Julian epoch otherwise), at
+    // J2000 (both sets from astropy's FK4 -> FK5 and FK5 precession) and with the 分点 left blank (J2000).
+    SetCurrentCatalogs(BuiltInCatalogs());
+    ChartEngine engine;
+    engine.Doit("View.AtmosphericRefraction = FALSE");
+    std::vector<std::string> records;
+    for (const EquinoxCase& c : kEquinoxCases) {
+        const int n = int(records.size());
+        records.push_back(OrbitRecord(c.orbit, n + 1, OrbitAngles{c.peri, c.node, c.incl, c.equinox}));
+        records.push_back(OrbitRecord(c.orbit, n + 2, OrbitAngles{c.peri2000, c.node2000, c.incl2000, "2000.0"}));
+        records.push_back(OrbitRecord(c.orbit, n + 3, OrbitAngles{c.peri2000, c.node2000, c.incl2000, "      "}));
     }
+    const std::vector<std::string> paths = LoadOrbits(engine, records);
+    double worst = 0.0;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const EquinoxCase& c = kEquinoxCases[i / 3];
+        SCOPED_TRACE(std::string("equinox ") + (i % 3 == 0 ? c.equinox : i % 3 == 1 ? "2000.0" : "blank"));
+        ExpectOrbitCase(engine, paths[i], c.orbit, 1.0, worst);
+    }
+    std::printf("elements of other equinoxes: at most %.3f arcsec off\n", worst);
     SetCurrentCatalogs(nullptr);
 }
 

@@ -3,8 +3,12 @@
 # geostationary one, a 12-hour Molniya orbit and an eccentric deep-space one) every 6 hours over the week
 # after their epochs, from the reference SGP4 (Debian's python3-sgp4, WGS-72), and what an observer in
 # Tokyo sees of the low orbit at a few moments, through astropy (TEME -> horizontal, IERS download off,
-# UT1 = UTC, no refraction).
+# UT1 = UTC, no refraction); then satellites of every kind (low orbits with a low perigee, the ISS at
+# several dates, polar, Molniya, geostationary) over a night from several sites, through skyfield
+# (Debian's python3-skyfield: its own TEME -> GCRS, its own sidereal time and site, UT1 = UTC): the
+# geometric place seen from the site, referred to the true equator and equinox of date.
 # Run: /usr/bin/python3 make_satellite_reference.py > SatelliteReference.inc
+import math
 import warnings
 
 from astropy import units as u
@@ -65,4 +69,87 @@ for minutes in (0.0, 95.0, 200.0, 777.0, 1500.0, 3000.0, 6000.0):
     teme = TEME(CartesianRepresentation(r * u.km, differentials=CartesianDifferential(v * u.km / u.s)), obstime=t)
     aa = teme.transform_to(AltAz(obstime=t, location=site))
     print("    {%.8f, %.5f, %.5f}," % (jd, aa.alt.deg, aa.az.deg))
+print("};")
+
+
+# ---- satellites of every kind over a night, seen from sites (skyfield)
+
+import erfa
+from skyfield.api import EarthSatellite, load, wgs84
+
+
+def with_checksum(line):
+    body = line[:68]
+    return body + str(sum(int(c) if c.isdigit() else c == "-" for c in body) % 10)
+
+
+def at_epoch(line1, yyddd):
+    """The same element line given another epoch (YYDDD.DDDDDDDD): the model does not mind."""
+    return with_checksum(line1[:18] + yyddd + line1[32:])
+
+
+ISS_2024 = ("1 25544U 98067A   24015.50000000  .00016717  00000-0  30151-3 0  999",
+            "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.4981535043200")
+NIGHT_SETS = [
+    ("ISS (ZARYA)", SETS[0][1], SETS[0][2]),
+    ("ISS 2024", with_checksum(ISS_2024[0]), with_checksum(ISS_2024[1])),
+    ("ISS 2015", at_epoch(with_checksum(ISS_2024[0]), "15180.25000000"), with_checksum(ISS_2024[1])),
+    ("ISS 2020", at_epoch(with_checksum(ISS_2024[0]), "20045.75000000"), with_checksum(ISS_2024[1])),
+    # Low perigees of the model's verification sets: 06251 (about 280 km), 28350 (about 210 km, the
+    # shortened drag terms).
+    ("LOW PERIGEE",
+     "1 06251U 62025E   06176.82412014  .00008885  00000-0  12808-3 0  3985",
+     "2 06251  58.0579  54.0425 0030035 139.1568 221.1854 15.56387291  6774"),
+    ("VERY LOW PERIGEE",
+     "1 28350U 04020A   06167.21788666  .16154492  76267-5  18678-3 0  8894",
+     "2 28350  64.9977 345.6130 0024870 260.7578  99.9590 16.47856722116490"),
+    ("LOW POLAR", SETS[1][1], SETS[1][2]),
+    ("MOLNIYA", SETS[3][1], SETS[3][2]),
+    ("GEOSTATIONARY", SETS[2][1], SETS[2][2]),
+]
+NIGHT_SITES = [("Tokyo", 139.69, 35.69, 40.0), ("Santiago", -70.6, -33.45, 2500.0), ("Reykjavik", -21.9, 64.15, 0.0),
+               ("Honolulu", -157.86, 21.31, 3000.0)]
+
+print("const SatelliteSetCase kNightSets[] = {")
+for title, l1, l2 in NIGHT_SETS:
+    print('    {"%s", "%s", "%s"},' % (title, l1, l2))
+print("};")
+print("struct SatelliteNightCase {")
+print("    int set;                              // of kNightSets")
+print("    double longitude, latitude, heightM;  // the site")
+print("    int year, month, day, hour, minute;   // UT (= UT1 = UTC)")
+print("    double ra, dec;                       // seen from the site, true equator and equinox of date, degrees")
+print("    double altitude, distanceKm;")
+print("};")
+print("const SatelliteNightCase kSatelliteNights[] = {")
+for n, (title, l1, l2) in enumerate(NIGHT_SETS):
+    model = Satrec.twoline2rv(l1, l2)
+    epoch = model.jdsatepoch + model.jdsatepochF
+    # UT1 = UTC: a constant TT - UT1 of the leap seconds of the epoch's day.
+    y, m, d, _ = erfa.jd2cal(epoch, 0.0)
+    ts = load.timescale(delta_t=32.184 + erfa.dat(y, m, d, 0.0))
+    satellite = EarthSatellite(l1, l2, title, ts)
+    for name, lon, lat, height in NIGHT_SITES:
+        place = wgs84.latlon(lat, lon, elevation_m=height)
+        # The night about the epoch: twelve hours from the site's last local 18h before it, every two
+        # minutes; the first eight moments above 5 degrees.
+        start = math.floor(epoch - 0.5) + 0.5 + ((18.0 - lon / 15.0) % 24.0) / 24.0
+        if start > epoch:
+            start -= 1.0
+        kept = 0
+        for k in range(360):
+            jd = start + k * 2.0 / 1440.0
+            yy, mm, dd, frac = erfa.jd2cal(jd, 0.0)
+            hh, mi = divmod(int(round(frac * 1440.0)), 60)
+            t = ts.ut1(yy, mm, dd, hh, mi, 0)
+            seen = (satellite - place).at(t)
+            alt, _, dist = seen.altaz()
+            if not alt.degrees >= 5.0:  # below, or the model has failed (the lowest perigee decays)
+                continue
+            ra, dec, _ = seen.radec(epoch="date")
+            print("    {%d, %.2f, %.2f, %.0f, %d, %d, %d, %d, %d, %.7f, %.7f, %.4f, %.3f},"
+                  % (n, lon, lat, height, yy, mm, dd, hh, mi, ra._degrees, dec.degrees, alt.degrees, dist.km))
+            kept += 1
+            if kept == 8:
+                break
 print("};")
