@@ -25,9 +25,9 @@ OrbitAxes EclipticAxes(const ElementRecord& r);
 // The body's heliocentric place by the two-body solution of the record.
 SpaceVector OrbitHeliocentric(const ElementRecord& r, double jdTt);
 
-// The Earth's centre seen from the Sun's: ERFA's series (within a few kilometres of the JPL ephemeris
-// DE405 over 1900-2100), brought within 0.5 km of DE405 over 1960-2059 by a correction fitted to it
-// (tools/earth-correction).
+// The Earth's centre seen from the Sun's: ERFA's series (1 to 11 km from the JPL ephemeris DE405 over
+// 1960-2060, a few km over 1900-2100), brought within 0.5 km of DE405 over 1960-2059 by a correction
+// fitted to it (tools/earth-correction).
 SpaceVector EarthHeliocentric(double jdTt);
 
 // The body seen from the Earth's centre, where it was when its light left it: J2000 right ascension and

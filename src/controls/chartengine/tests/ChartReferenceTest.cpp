@@ -6,6 +6,8 @@
 // it, in every view system and projection.
 #include "ChartCatalogs.h"
 #include "ChartChinese.h"
+#include "ChartDefaultElements.h"
+#include "ChartElements.h"
 #include "ChartEngine.h"
 #include "ChartSky.h"
 #include "ChartSnapshot.h"
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -478,6 +481,81 @@ TEST(ChartReference, ElementsOfAnotherEquinoxAreReducedToJ2000)
     }
     std::printf("elements of other equinoxes: at most %.3f arcsec off\n", worst);
     SetCurrentCatalogs(nullptr);
+}
+
+namespace {
+
+// The comets of an element file, loaded as the chart's comet list; the number of each by its id.
+std::map<std::string, int> LoadComets(ChartEngine& engine, const std::string& bytes)
+{
+    const std::string path = ::testing::TempDir() + "magnitude-comets.eld";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    engine.Doit("Solar.Comet.File = " + path);
+    std::string why;
+    const auto file = ParseElementRecords(bytes, why);
+    EXPECT_TRUE(file) << why;
+    std::map<std::string, int> numbers;
+    for (size_t i = 0; file && i < file->objects.size(); ++i)
+        numbers.emplace(file->records[size_t(file->objects[i].firstRecord)].id, int(i) + 1);
+    return numbers;
+}
+
+// Every comet's K of the file is the usual 10, and the cases' comets it holds on the built-in list's orbit
+// and H show the reference's magnitude (H + 5 log D + 10 log r, D and r from the DE405 Earth and a
+// two-body solution); the number of cases checked.
+int ExpectCometMagnitudes(const std::string& bytes)
+{
+    std::string why;
+    const auto file = ParseElementRecords(bytes, why), builtIn = ParseElementRecords(BuiltInElementBytes(true), why);
+    EXPECT_TRUE(file && builtIn) << why;
+    if (!file || !builtIn) return 0;
+    for (const ElementRecord& r : file->records)
+        if (r.kind == 'C') EXPECT_EQ(r.k, 10.0) << r.id;
+    auto sameOrbit = [&](const std::string& id) {
+        auto find = [&id](const ElementFile& f) {
+            return std::find_if(f.records.begin(), f.records.end(), [&id](const ElementRecord& r) { return r.id == id; });
+        };
+        auto a = find(*file), b = find(*builtIn);
+        return a != file->records.end() && b != builtIn->records.end() && std::fabs(a->perihelionJd - b->perihelionJd) < 1e-4 &&
+               std::fabs(a->q - b->q) < 1e-7 && std::fabs(a->e - b->e) < 1e-7 && a->h == b->h;
+    };
+    ChartEngine engine;
+    const std::map<std::string, int> numbers = LoadComets(engine, bytes);
+    int checked = 0;
+    for (const CometMagnitudeCase& c : kCometMagnitudeCases) {
+        auto it = numbers.find(c.id);
+        if (it == numbers.end() || !sameOrbit(c.id)) continue;
+        ++checked;
+        SetSiteAndTime(engine, 139.7, 35.7, 0.0, c.year, c.month, c.day, c.hour, 0);
+        const std::string comet = "? Solar.Comet.no" + std::to_string(it->second);
+        const std::string label = std::string(c.id) + " on " + std::to_string(c.year) + "-" + std::to_string(c.month);
+        // The reference's magnitude has 4 decimals; the orbit's angles in the record 6.
+        EXPECT_NEAR(ReplyNumber(engine, comet + ".Magnitude"), c.magnitude, 0.002) << label;
+        EXPECT_NEAR(ReplyNumber(engine, comet + ".TopocentricDistance"), c.earth, 1e-3 * c.earth) << label;
+        EXPECT_NEAR(ReplyNumber(engine, comet + ".HeliocentricDistance"), c.sun, 1e-3 * c.sun) << label;
+    }
+    return checked;
+}
+
+}  // namespace
+
+TEST(ChartReference, BuiltInCometsShowTheUsualBrightness)
+{
+    // Halley far out (28.6, not the 19.3 of a K of 4) and at its 1986 perihelion (4.1, not 5.5), Hale-Bopp,
+    // 29P, Encke, Hyakutake 0.1 AU away, NEOWISE and 12P at their best.
+    EXPECT_EQ(ExpectCometMagnitudes(BuiltInElementBytes(true)), int(std::size(kCometMagnitudeCases)));
+}
+
+TEST(ChartReference, ConvertedCometsShowTheUsualBrightness)
+{
+    const std::string path = std::string(AfxGetShareDir().GetString()) + "/chart/comets.eld";
+    std::ifstream in(path, std::ios::binary);
+    if (!in) GTEST_SKIP() << "the converted chart data is not installed (tools/chart-data); the built-in list is tested";
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Those of its comets that have the built-in list's orbit (Halley, Hale-Bopp, Encke among them).
+    EXPECT_GE(ExpectCometMagnitudes(bytes), 3);
 }
 
 namespace {
