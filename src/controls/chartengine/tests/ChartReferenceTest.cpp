@@ -8,6 +8,7 @@
 #include "ChartChinese.h"
 #include "ChartDefaultElements.h"
 #include "ChartElements.h"
+#include "ChartOrbits.h"
 #include "ChartEngine.h"
 #include "ChartSky.h"
 #include "ChartSnapshot.h"
@@ -481,6 +482,24 @@ TEST(ChartReference, ElementsOfAnotherEquinoxAreReducedToJ2000)
     }
     std::printf("elements of other equinoxes: at most %.3f arcsec off\n", worst);
     SetCurrentCatalogs(nullptr);
+
+    // The tails and the solar-system views take the body from the same solver: its place in space is the
+    // same whichever equinox the orbit is given at (an arc second seen from the Sun).
+    std::string bytes;
+    for (const std::string& rec : records) bytes += rec;
+    std::string why;
+    const auto file = ParseElementRecords(bytes, why);
+    ASSERT_TRUE(file) << why;
+    for (size_t i = 0; i + 2 < file->records.size(); i += 3) {
+        const double jd = file->records[i].perihelionJd + 40.0;
+        const SpaceVector a = OrbitHeliocentric(file->records[i], jd), b = OrbitHeliocentric(file->records[i + 1], jd);
+        const SpaceVector c = OrbitHeliocentric(file->records[i + 2], jd);
+        const double r = std::sqrt(b[0] * b[0] + b[1] * b[1] + b[2] * b[2]);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(a[k], b[k], r * 5e-6) << "equinox " << kEquinoxCases[i / 3].equinox;
+            EXPECT_EQ(b[k], c[k]);
+        }
+    }
 }
 
 namespace {
