@@ -427,6 +427,20 @@ void ExpectOrbitCase(ChartEngine& engine, const std::string& path, const OrbitCa
     engine.Doit(path + ".Visible = FALSE");
 }
 
+// Every orbit case of a table holds to `arcsec` (ExpectOrbitCase); prints the largest separation.
+template <size_t N>
+void ExpectOrbitCasesHold(const OrbitCase (&cases)[N], double arcsec, const char* what)
+{
+    SetCurrentCatalogs(BuiltInCatalogs());
+    ChartEngine engine;
+    engine.Doit("View.AtmosphericRefraction = FALSE");
+    const std::vector<std::string> paths = LoadOrbitCases(engine, cases);
+    double worst = 0.0;
+    for (size_t i = 0; i < paths.size(); ++i) ExpectOrbitCase(engine, paths[i], cases[i], arcsec, worst);
+    std::printf("%s: at most %.3f arcsec off\n", what, worst);
+    SetCurrentCatalogs(nullptr);
+}
+
 }  // namespace
 
 TEST(ChartReference, OrbitsOfEveryShapeStandWhereTheSiteSeesThem)
@@ -434,29 +448,15 @@ TEST(ChartReference, OrbitsOfEveryShapeStandWhereTheSiteSeesThem)
     // Eccentricities 0 to 2.5 (0.9999 and 1.0001 among them), near and far from perihelion, 0.03 to
     // 50 AU from the Earth, against a two-body solution of the same elements carried to the site by the
     // reference.
-    SetCurrentCatalogs(BuiltInCatalogs());
-    ChartEngine engine;
-    engine.Doit("View.AtmosphericRefraction = FALSE");
-    const std::vector<std::string> paths = LoadOrbitCases(engine, kOrbitCases);
-    double worst = 0.0;
-    for (size_t i = 0; i < paths.size(); ++i) ExpectOrbitCase(engine, paths[i], kOrbitCases[i], kOnePixelAtOneDegree / kArcsec, worst);
-    std::printf("orbits of every shape: at most %.3f arcsec off\n", worst);
-    SetCurrentCatalogs(nullptr);
+    ExpectOrbitCasesHold(kOrbitCases, kOnePixelAtOneDegree / kArcsec, "orbits of every shape");
 }
 
 TEST(ChartReference, BodiesCloseToTheEarthStandWhereTheSiteSeesThem)
 {
-    // 0.001 to 0.09 AU from the Earth, eccentricities 0 to 1.5, every orientation, 1962-2058, against
+    // 0.001 to 0.09 AU from the Earth, eccentricities 0 to 1.5, every orientation, 1990-2024, against
     // the Earth of the DE405 tables: an error in the Earth's place moves such a body by as much seen from
     // the Earth (a kilometre is 1.4 arc seconds at 0.001 AU).
-    SetCurrentCatalogs(BuiltInCatalogs());
-    ChartEngine engine;
-    engine.Doit("View.AtmosphericRefraction = FALSE");
-    const std::vector<std::string> paths = LoadOrbitCases(engine, kApproachCases);
-    double worst = 0.0;
-    for (size_t i = 0; i < paths.size(); ++i) ExpectOrbitCase(engine, paths[i], kApproachCases[i], 1.0, worst);
-    std::printf("close approaches: at most %.3f arcsec off\n", worst);
-    SetCurrentCatalogs(nullptr);
+    ExpectOrbitCasesHold(kApproachCases, 1.0, "close approaches");
 }
 
 TEST(ChartReference, ElementsOfAnotherEquinoxAreReducedToJ2000)

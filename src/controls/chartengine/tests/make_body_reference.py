@@ -12,7 +12,13 @@
 #   two-body propagation of their own (universal variable and Stumpff functions, Newton's method kept in a
 #   bracket), the light time iterated from the site, and the place carried to the site's apparent place of
 #   date by astropy (built-in ephemeris for the Earth, IERS download off: parallax, aberration, precession
-#   and nutation).
+#   and nutation);
+# - bodies 0.001 to 0.09 AU from the Earth, the Earth from the DE405 tables and the chart's own Delta T
+#   (so that only the places are compared: such a body moves up to a minute of arc a second);
+# - orbits given at another equinox (1950.0 as B1950 of FK4, other years as Julian epochs) and the same
+#   orbits at J2000, turned by astropy's FK4 -> FK5 (without the E-terms, which belong to star places) and
+#   FK5 precession;
+# - the built-in comet list's magnitudes H + 5 log D + 10 log r at a few dates, the Earth from DE405.
 # Times are UT1.
 # Run: /usr/bin/python3 make_body_reference.py > BodyReference.inc
 import math
