@@ -16,8 +16,9 @@
 # - bodies 0.001 to 0.09 AU from the Earth, the Earth from the DE405 tables and the chart's own Delta T
 #   (so that only the places are compared: such a body moves up to a minute of arc a second);
 # - orbits given at another equinox (1950.0 as B1950 of FK4, other years as Julian epochs) and the same
-#   orbits at J2000, turned by astropy's FK4 -> FK5 (without the E-terms, which belong to star places) and
-#   FK5 precession;
+#   orbits at J2000, turned by astropy's FK4 -> FK5 (without the E-terms, which belong to star places; its
+#   matrix is Murray's, 0.25 arc seconds from Standish's that the chart uses for orbits) and its FK5
+#   precession (IAU 2006; the chart's is IAU 1976, 0.3 arc seconds apart over 150 years);
 # - the built-in comet list's magnitudes H + 5 log D + 10 log r at a few dates, the Earth from DE405.
 # Times are UT1.
 # Run: /usr/bin/python3 make_body_reference.py > BodyReference.inc
@@ -494,7 +495,8 @@ print("};")
 
 def fk4_ecliptic_to_j2000(v):
     """A direction of the B1950 ecliptic (FK4, Newcomb's obliquity) in the J2000 ecliptic, by astropy's
-    FK4 -> FK5 (the E-terms of aberration belong to star places, not to orbits: FK4NoETerms)."""
+    FK4 -> FK5 at the epoch B1950 (the E-terms of aberration belong to star places, not to orbits:
+    FK4NoETerms)."""
     eps = math.radians(84404.836 / 3600.0)
     ce, se = math.cos(eps), math.sin(eps)
     eq = np.array([v[0], ce * v[1] - se * v[2], se * v[1] + ce * v[2]])
@@ -504,7 +506,7 @@ def fk4_ecliptic_to_j2000(v):
 
 def fk5_ecliptic_to_j2000(v, year):
     """A direction of the mean ecliptic and equinox of Julian epoch `year` in the J2000 ecliptic, by
-    astropy's FK5 precession (IAU 1976) and the IAU 1980 obliquity of that epoch."""
+    astropy's FK5 precession and the IAU 1980 obliquity of that epoch."""
     T = (year - 2000.0) / 100.0
     eps = math.radians((84381.448 - 46.8150 * T - 0.00059 * T * T + 0.001813 * T ** 3) / 3600.0)
     ce, se = math.cos(eps), math.sin(eps)
