@@ -48,8 +48,9 @@ Turn AboutZ(double a)
     return {{{c, s, 0}, {-s, c, 0}, {0, 0, 1}}};
 }
 
-// B1950 (FK4, without the E-terms of aberration, which belong to star places) to J2000 (FK5), at the
-// epoch B1950: the standard turn of the FK4 -> FK5 transformation.
+// B1950 (FK4, without the E-terms of aberration, which belong to star places) to J2000 (FK5): the turn of
+// solar-system places and orbital elements (Standish 1982, the Explanatory Supplement's FK4 -> FK5 matrix
+// at the epoch B1950).
 constexpr Turn kFk4ToFk5 = {{{0.9999256782, -0.0111820611, -0.0048579477},
                              {0.0111820610, 0.9999374784, -0.0000271765},
                              {0.0048579479, -0.0000271474, 0.9999881997}}};
