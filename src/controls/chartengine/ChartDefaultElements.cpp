@@ -166,7 +166,9 @@ void MendEarlierCometK(const QString& path, const std::vector<std::string>& defa
     if (!f.open(QIODevice::ReadOnly)) return;
     std::string bytes = f.readAll().toStdString();
     f.close();
-    if (bytes.find(kEarlierK) == std::string::npos) return;
+    bool earlierK = false;
+    ForEachFullRecord(bytes, [&](size_t at) { earlierK = earlierK || bytes.compare(at + kKColumn, kKWidth, kEarlierK) == 0; });
+    if (!earlierK) return;
     std::map<std::string, std::string> earlier;  // a default record in its earlier form -> its K now
     for (const std::string& file : defaults)
         ForEachFullRecord(file, [&](size_t at) {
