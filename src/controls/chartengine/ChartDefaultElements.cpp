@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <mutex>
+#include <vector>
 
 namespace chart {
 
@@ -25,30 +27,30 @@ struct BuiltInOrbit {
     double day;          // perihelion time T (TT), day with fraction
     double e, q;         // eccentricity, perihelion distance (AU)
     double peri, node, incl;
-    double h, k;         // comets: H and K of H + 5 log D + 2.5 K log r; minor planets: H and G
+    double h, k;         // comets: H and K of H + 5 log D + K log r; minor planets: H and G
     int epochYear, epochMonth;
     double epochDay;
 };
 
 const BuiltInOrbit kComets[] = {
-    {"1P", "Halley", "ハレー彗星", 1986, 2, 5.895317, 0.96714291, 0.58597811, 111.332485, 58.420081, 162.262691, 5.5, 4.0, 1994, 2, 17.0},
-    {"2P", "Encke", "エンケ彗星", 2017, 3, 10.036684, 0.84833946, 0.33594951, 186.547279, 334.567785, 11.781418, 15.4, 4.0, 2015, 10, 1.0},
-    {"9P", "Tempel 1", "テンペル第1彗星", 2016, 8, 2.590876, 0.50958847, 1.54257298, 179.212396, 68.748898, 10.474003, 12.3, 4.0, 2016, 11, 30.0},
-    {"12P", "Pons-Brooks", "ポン・ブルックス彗星", 2024, 4, 21.14, 0.95462, 0.78075, 198.987, 255.855, 74.189, 5.0, 4.0, 2024, 4, 21.0},
-    {"13P", "Olbers", "オルバース彗星", 1956, 6, 19.135331, 0.93029715, 1.17845061, 64.641207, 86.103128, 44.609886, 5.0, 4.0, 1956, 10, 14.0},
-    {"17P", "Holmes", "ホームズ彗星", 2014, 3, 27.495951, 0.43122583, 2.06072403, 24.661919, 326.768530, 19.088264, 8.8, 4.0, 2016, 1, 15.0},
-    {"19P", "Borrelly", "ボレリー彗星", 2008, 7, 23.121120, 0.62533240, 1.35077562, 353.368471, 75.392493, 30.362862, 8.9, 4.0, 2011, 10, 17.0},
-    {"21P", "Giacobini-Zinner", "ジャコビニ・ツィナー彗星", 2018, 9, 10.265469, 0.71046678, 1.01349375, 172.809160, 195.405145, 32.003034, 13.1, 4.0, 2017, 11, 6.0},
-    {"29P", "Schwassmann-Wachmann 1", "シュワスマン・ワハマン第1彗星", 2019, 4, 7.740731, 0.04404024, 5.73356552, 50.447489, 312.575141, 9.379458, 8.6, 4.0, 2012, 2, 21.0},
-    {"46P", "Wirtanen", "ウィルタネン彗星", 2018, 12, 12.931202, 0.65875972, 1.05535577, 356.341094, 82.157639, 11.747593, 16.5, 4.0, 2018, 12, 13.0},
-    {"55P", "Tempel-Tuttle", "テンペル・タットル彗星", 1998, 2, 28.097734, 0.90555272, 0.97642792, 172.500274, 235.270989, 162.486575, 10.0, 4.0, 1998, 8, 15.0},
-    {"67P", "Churyumov-Gerasimenko", "チュリュモフ・ゲラシメンコ彗星", 2021, 11, 2.061659, 0.64971373, 1.21061381, 22.130897, 36.335188, 3.871754, 13.1, 4.0, 2021, 10, 18.0},
-    {"81P", "Wild 2", "ヴィルト第2彗星", 2010, 2, 22.553652, 0.53706610, 1.59796084, 41.755175, 136.097299, 3.237276, 8.7, 4.0, 2011, 9, 21.0},
-    {"103P", "Hartley 2", "ハートレー第2彗星", 2010, 10, 28.265316, 0.69488838, 1.05867910, 181.209987, 219.758323, 13.619270, 14.2, 4.0, 2010, 11, 30.0},
-    {"109P", "Swift-Tuttle", "スイフト・タットル彗星", 1992, 12, 11.999785, 0.96322576, 0.95951616, 152.982168, 139.381192, 113.453817, 4.5, 4.0, 1995, 10, 10.0},
-    {"C/1995 O1", "Hale-Bopp", "ヘール・ボップ彗星", 1997, 3, 30.937848, 0.99496070, 0.91741434, 130.662021, 282.948754, 89.217090, 4.0, 4.0, 2008, 9, 15.0},
-    {"C/1996 B2", "Hyakutake", "百武彗星", 1996, 5, 1.394145, 0.99989165, 0.23022353, 130.175121, 188.045132, 124.922049, 7.4, 4.0, 1996, 3, 15.0},
-    {"C/2020 F3", "NEOWISE", "ネオワイズ彗星", 2020, 7, 3.678897, 0.99917803, 0.29465124, 37.278661, 61.010427, 128.937502, 12.1, 4.0, 2020, 7, 7.0},
+    {"1P", "Halley", "ハレー彗星", 1986, 2, 5.895317, 0.96714291, 0.58597811, 111.332485, 58.420081, 162.262691, 5.5, 10.0, 1994, 2, 17.0},
+    {"2P", "Encke", "エンケ彗星", 2017, 3, 10.036684, 0.84833946, 0.33594951, 186.547279, 334.567785, 11.781418, 15.4, 10.0, 2015, 10, 1.0},
+    {"9P", "Tempel 1", "テンペル第1彗星", 2016, 8, 2.590876, 0.50958847, 1.54257298, 179.212396, 68.748898, 10.474003, 12.3, 10.0, 2016, 11, 30.0},
+    {"12P", "Pons-Brooks", "ポン・ブルックス彗星", 2024, 4, 21.14, 0.95462, 0.78075, 198.987, 255.855, 74.189, 5.0, 10.0, 2024, 4, 21.0},
+    {"13P", "Olbers", "オルバース彗星", 1956, 6, 19.135331, 0.93029715, 1.17845061, 64.641207, 86.103128, 44.609886, 5.0, 10.0, 1956, 10, 14.0},
+    {"17P", "Holmes", "ホームズ彗星", 2014, 3, 27.495951, 0.43122583, 2.06072403, 24.661919, 326.768530, 19.088264, 8.8, 10.0, 2016, 1, 15.0},
+    {"19P", "Borrelly", "ボレリー彗星", 2008, 7, 23.121120, 0.62533240, 1.35077562, 353.368471, 75.392493, 30.362862, 8.9, 10.0, 2011, 10, 17.0},
+    {"21P", "Giacobini-Zinner", "ジャコビニ・ツィナー彗星", 2018, 9, 10.265469, 0.71046678, 1.01349375, 172.809160, 195.405145, 32.003034, 13.1, 10.0, 2017, 11, 6.0},
+    {"29P", "Schwassmann-Wachmann 1", "シュワスマン・ワハマン第1彗星", 2019, 4, 7.740731, 0.04404024, 5.73356552, 50.447489, 312.575141, 9.379458, 8.6, 10.0, 2012, 2, 21.0},
+    {"46P", "Wirtanen", "ウィルタネン彗星", 2018, 12, 12.931202, 0.65875972, 1.05535577, 356.341094, 82.157639, 11.747593, 16.5, 10.0, 2018, 12, 13.0},
+    {"55P", "Tempel-Tuttle", "テンペル・タットル彗星", 1998, 2, 28.097734, 0.90555272, 0.97642792, 172.500274, 235.270989, 162.486575, 10.0, 10.0, 1998, 8, 15.0},
+    {"67P", "Churyumov-Gerasimenko", "チュリュモフ・ゲラシメンコ彗星", 2021, 11, 2.061659, 0.64971373, 1.21061381, 22.130897, 36.335188, 3.871754, 13.1, 10.0, 2021, 10, 18.0},
+    {"81P", "Wild 2", "ヴィルト第2彗星", 2010, 2, 22.553652, 0.53706610, 1.59796084, 41.755175, 136.097299, 3.237276, 8.7, 10.0, 2011, 9, 21.0},
+    {"103P", "Hartley 2", "ハートレー第2彗星", 2010, 10, 28.265316, 0.69488838, 1.05867910, 181.209987, 219.758323, 13.619270, 14.2, 10.0, 2010, 11, 30.0},
+    {"109P", "Swift-Tuttle", "スイフト・タットル彗星", 1992, 12, 11.999785, 0.96322576, 0.95951616, 152.982168, 139.381192, 113.453817, 4.5, 10.0, 1995, 10, 10.0},
+    {"C/1995 O1", "Hale-Bopp", "ヘール・ボップ彗星", 1997, 3, 30.937848, 0.99496070, 0.91741434, 130.662021, 282.948754, 89.217090, 4.0, 10.0, 2008, 9, 15.0},
+    {"C/1996 B2", "Hyakutake", "百武彗星", 1996, 5, 1.394145, 0.99989165, 0.23022353, 130.175121, 188.045132, 124.922049, 7.4, 10.0, 1996, 3, 15.0},
+    {"C/2020 F3", "NEOWISE", "ネオワイズ彗星", 2020, 7, 3.678897, 0.99917803, 0.29465124, 37.278661, 61.010427, 128.937502, 12.1, 10.0, 2020, 7, 7.0},
 };
 
 const BuiltInOrbit kMinorPlanets[] = {
@@ -137,6 +139,55 @@ bool WriteWhole(const QString& path, const QByteArray& bytes)
     return out.Commit();
 }
 
+constexpr size_t kRecordColumns = 415;
+constexpr size_t kKColumn = 137, kKWidth = 5;
+// Earlier defaults wrote every comet's K as 4.00 (read as 2.5 K log r), which the records' own law reads
+// as a fourth of the usual 10 log r.
+constexpr char kEarlierK[] = " 4.00";
+
+// Calls f(offset) for each full-length record of an element file's bytes (lines of LF or CR LF).
+template <typename F>
+void ForEachFullRecord(const std::string& bytes, F f)
+{
+    for (size_t at = 0; at < bytes.size();) {
+        const size_t end = std::min(bytes.find('\n', at), bytes.size());
+        const size_t length = end - at - (end > at && bytes[end - 1] == '\r' ? 1 : 0);
+        if (length == kRecordColumns) f(at);
+        at = end + 1;
+    }
+}
+
+// Gives the comet records of the user's copy that are ours as we shipped them earlier (a record of the
+// present default, but with the earlier K) the present default's K, in place; the user's own and edited
+// records are left as they are. Nothing is written when no record is ours.
+void MendEarlierCometK(const QString& path, const std::vector<std::string>& defaults)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return;
+    std::string bytes = f.readAll().toStdString();
+    f.close();
+    bool earlierK = false;
+    ForEachFullRecord(bytes, [&](size_t at) { earlierK = earlierK || bytes.compare(at + kKColumn, kKWidth, kEarlierK) == 0; });
+    if (!earlierK) return;
+    std::map<std::string, std::string> earlier;  // a default record in its earlier form -> its K now
+    for (const std::string& file : defaults)
+        ForEachFullRecord(file, [&](size_t at) {
+            std::string rec = file.substr(at, kRecordColumns);
+            const std::string k = rec.substr(kKColumn, kKWidth);
+            if ((rec[0] != 'C' && rec[0] != '+') || k == kEarlierK) return;
+            rec.replace(kKColumn, kKWidth, kEarlierK);
+            earlier.emplace(std::move(rec), k);
+        });
+    bool mended = false;
+    ForEachFullRecord(bytes, [&](size_t at) {
+        auto it = earlier.find(bytes.substr(at, kRecordColumns));
+        if (it == earlier.end()) return;
+        bytes.replace(at + kKColumn, kKWidth, it->second);
+        mended = true;
+    });
+    if (mended) WriteWhole(path, QByteArray::fromStdString(bytes));
+}
+
 }  // namespace
 
 std::string BuiltInElementBytes(bool comets)
@@ -156,6 +207,7 @@ std::string DefaultElementFile(bool comets)
     const QString shippedPath = QString::fromUtf8(AfxGetShareDir().GetString()) + "/chart/" + name;
     std::lock_guard<std::mutex> guard(g_copyLock);
     if (QFileInfo::exists(user)) {
+        if (comets) MendEarlierCometK(user, {BuiltInElementBytes(true), ElementBytes(shippedPath).toStdString()});
         // A copy of the built-in file that nobody has changed stands in for the chart data only until the
         // data is there; any other copy is the user's, kept as it is.
         if (!IsUnchangedStandIn(user, comets)) return user.toStdString();

@@ -65,7 +65,9 @@ ElementRecord ParseRecord(const std::string& rec)
     r.peri = Number(rec, 90, 99).value_or(0.0);
     r.node = Number(rec, 101, 110).value_or(0.0);
     r.incl = Number(rec, 112, 121).value_or(0.0);
-    r.equinox = Number(rec, 123, 128).value_or(2000.0);
+    // The year the angles are referred to, within the element editor's range; blank or anything else is J2000.
+    const auto equinox = Number(rec, 123, 128);
+    r.equinox = equinox && *equinox >= -999.0 && *equinox <= 10000.0 ? *equinox : 2000.0;
     r.h = Number(rec, 130, 135).value_or(0.0);
     r.k = Number(rec, 137, 141).value_or(0.0);
     // Tails within the ranges the element editor accepts; anything else is no tail.

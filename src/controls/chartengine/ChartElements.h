@@ -22,8 +22,8 @@ struct ElementRecord {
     double perihelionJd = 0.0;  // T, from the year, month and day with fraction
     double e = 0.0, q = 0.0;    // eccentricity, perihelion distance (AU)
     double peri = 0.0, node = 0.0, incl = 0.0;  // argument of perihelion, ascending node, inclination (deg)
-    double equinox = 2000.0;
-    double h = 0.0, k = 0.0;    // absolute magnitude; comet coefficient K or minor-planet slope G
+    double equinox = 2000.0;    // the year the angles are referred to (分点); blank reads as 2000.0
+    double h = 0.0, k = 0.0;    // absolute magnitude; comets' K of H + 5 log D + K log r, or minor planets' slope G
     double dustTail = 0.0, ionTail = 0.0;  // comets: tail lengths (AU); 0 = none given
     double betaMax = 0.0;       // comets: the largest ratio of light pressure to gravity in the dust tail; 0 = none
     double epochJd = 0.0;       // 0 = none

@@ -138,20 +138,22 @@ std::optional<SatelliteLook> LookAt(const Sgp4Orbit& orbit, const ObserverSite& 
     const SiteFrame f = SiteAt(site, jdUt);
     const Vec rho = r - f.position;
     const double range = Norm(rho);
+    tagOBS obs{};
+    obs.latitude = site.latitude, obs.longitude = site.longitude, obs.altitude = site.heightM;
+    tagATIME rec{};
+    SetATimeJd(jdUt, 0.0, &obs, &rec);
     SatelliteLook look;
     look.rangeKm = range;
-    look.raDeg = std::atan2(rho.y, rho.x) / kSatelliteDeg;
-    if (look.raDeg < 0) look.raDeg += 360.0;
+    // The model's frame counts right ascension from the mean equinox along the true equator; the true
+    // equinox lies the equation of the equinoxes (up to 1.2 seconds of time) west of it.
+    const double equinoxes = rec.nutLon * std::cos(rec.obliquity * kSatelliteDeg);
+    look.raDeg = std::fmod(std::atan2(rho.y, rho.x) / kSatelliteDeg + equinoxes + 720.0, 360.0);
     look.decDeg = std::asin(std::clamp(rho.z / range, -1.0, 1.0)) / kSatelliteDeg;
     look.altitudeDeg = std::asin(std::clamp(Dot(rho, f.up) / range, -1.0, 1.0)) / kSatelliteDeg;
     const double north = Dot(rho, f.north), east = Dot(rho, f.east);
     look.azimuthDeg = std::fmod(std::atan2(-east, -north) / kSatelliteDeg + 360.0, 360.0);  // 0 = south, 90 = west
 
     // Lit unless behind the Earth within its shadow cylinder.
-    tagOBS obs{};
-    obs.latitude = site.latitude, obs.longitude = site.longitude, obs.altitude = site.heightM;
-    tagATIME rec{};
-    SetATimeJd(jdUt, 0.0, &obs, &rec);
     tagSUN sun{};
     CalcSun(&rec, &sun);
     const double ra = sun.ra * kSatelliteDeg, dec = sun.dec * kSatelliteDeg;

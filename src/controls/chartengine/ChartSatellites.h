@@ -40,7 +40,7 @@ struct ObserverSite {
 };
 
 struct SatelliteLook {
-    double raDeg = 0.0, decDeg = 0.0;  // topocentric, true equator and mean equinox of date
+    double raDeg = 0.0, decDeg = 0.0;  // topocentric, true equator and equinox of date (geometric)
     double altitudeDeg = 0.0;          // geometric (no refraction)
     double azimuthDeg = 0.0;           // from south through west, like the rest of the chart
     double rangeKm = 0.0;

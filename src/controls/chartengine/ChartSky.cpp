@@ -4,6 +4,7 @@
 
 #include "ChartData.h"
 #include "ChartMoons.h"
+#include "ChartOrbits.h"
 #include "ChartShowers.h"
 #include "ChartStars.h"
 #include "ChartSatellites.h"
@@ -88,102 +89,6 @@ bool HasEphemeris(const ChartObject& obj)
     return obj.kind == ObjectKind::Sun || obj.kind == ObjectKind::Moon || obj.kind == ObjectKind::Comet ||
            obj.kind == ObjectKind::MinorPlanet || obj.kind == ObjectKind::PlanetMoon || obj.kind == ObjectKind::Satellite ||
            (obj.kind == ObjectKind::Planet && PlanetWords()[size_t(obj.index)] != "Earth");
-}
-
-// The place of a body on a two-body orbit round the Sun, from its elements (perihelion distance q,
-// eccentricity e, perihelion time T, angles of the J2000 ecliptic) at jd (TT): its geocentric J2000
-// direction corrected for light time (degrees), and its distances from the Earth and the Sun (AU).
-struct OrbitPlace {
-    double ra = 0, dec = 0, earth = 0, sun = 0;
-};
-
-constexpr double kGaussK = 0.01720209895;                  // AU^1.5 / day
-constexpr double kObliquityJ2000 = 23.4392911111 * M_PI / 180.0;
-
-// Heliocentric position (AU, J2000 ecliptic) on the orbit at jd. The anomaly is found by Newton's method
-// kept inside a bracket where the equation's sign changes, so that it converges for any eccentricity and
-// any time from perihelion (plain Newton overshoots near e = 1 and far out on a hyperbola).
-std::array<double, 3> Heliocentric(const ElementRecord& r, double jd)
-{
-    const double q = r.q, e = r.e, t = jd - r.perihelionJd;
-    auto solve = [](auto f, auto df, double lo, double hi, double x) {
-        for (int i = 0; i < 100; ++i) {
-            const double v = f(x);
-            if (v == 0.0) break;
-            (v > 0.0 ? hi : lo) = x;
-            double next = x - v / df(x);
-            if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
-            if (std::fabs(next - x) <= 1e-15 * std::max(1.0, std::fabs(x))) return next;
-            x = next;
-        }
-        return x;
-    };
-    double x = 0.0, y = 0.0;  // in the orbit's plane: towards perihelion, and the motion there
-    if (e < 1.0) {
-        const double a = q / (1.0 - e);
-        double m = std::fmod(kGaussK / (a * std::sqrt(a)) * t, 2.0 * M_PI);
-        if (m > M_PI) m -= 2.0 * M_PI;
-        if (m < -M_PI) m += 2.0 * M_PI;
-        // E - e sin E - M rises with E and changes sign between -pi and pi.
-        const double ecc = solve([&](double E) { return E - e * std::sin(E) - m; },
-                                 [&](double E) { return 1.0 - e * std::cos(E); }, -M_PI, M_PI, m + e * std::sin(m));
-        x = a * (std::cos(ecc) - e);
-        y = a * std::sqrt((1.0 - e) * (1.0 + e)) * std::sin(ecc);
-    } else if (e == 1.0) {
-        // Barker's equation s^3 + 3s = W for s = tan(v / 2), solved in closed form.
-        const double w = 3.0 * kGaussK / std::sqrt(2.0 * q * q * q) * t;
-        const double g = std::cbrt(0.5 * w + std::sqrt(0.25 * w * w + 1.0));
-        const double s = g - 1.0 / g;
-        x = q * (1.0 - s * s);
-        y = 2.0 * q * s;
-    } else {
-        const double a = q / (e - 1.0);
-        const double m = kGaussK / (a * std::sqrt(a)) * t;
-        // e sinh H - H - M rises with H, and e sinh H - H >= (e - 1) sinh H for H >= 0: the root lies
-        // within asinh(|M| / (e - 1)) of 0.
-        const double bound = std::asinh(std::fabs(m) / (e - 1.0)) + 1.0;
-        const double h = solve([&](double H) { return e * std::sinh(H) - H - m; },
-                               [&](double H) { return e * std::cosh(H) - 1.0; }, -bound, bound, std::asinh(m / e));
-        x = a * (e - std::cosh(h));
-        y = a * std::sqrt((e - 1.0) * (e + 1.0)) * std::sinh(h);
-    }
-    const double w = r.peri * M_PI / 180.0, o = r.node * M_PI / 180.0, i = r.incl * M_PI / 180.0;
-    const double P[3] = {std::cos(w) * std::cos(o) - std::sin(w) * std::sin(o) * std::cos(i),
-                         std::cos(w) * std::sin(o) + std::sin(w) * std::cos(o) * std::cos(i), std::sin(w) * std::sin(i)};
-    const double Q[3] = {-std::sin(w) * std::cos(o) - std::cos(w) * std::sin(o) * std::cos(i),
-                         -std::sin(w) * std::sin(o) + std::cos(w) * std::cos(o) * std::cos(i), std::cos(w) * std::sin(i)};
-    return {x * P[0] + y * Q[0], x * P[1] + y * Q[1], x * P[2] + y * Q[2]};
-}
-
-OrbitPlace OrbitAt(const ElementRecord& r, double jd)
-{
-    // The Earth's place, kept for the last time asked: a chart puts thousands of bodies at one time.
-    thread_local double lastJd = NAN;
-    thread_local std::array<double, 3> E{};
-    if (jd != lastJd) {
-        ln_helio_posn earth{};
-        ln_get_earth_helio_coords(jd, &earth);  // J2000 ecliptic
-        const double el = earth.L * M_PI / 180.0, eb = earth.B * M_PI / 180.0;
-        E = {earth.R * std::cos(eb) * std::cos(el), earth.R * std::cos(eb) * std::sin(el), earth.R * std::sin(eb)};
-        lastJd = jd;
-    }
-    // The body is seen where it was when the light left it: the Earth now, the body light time earlier.
-    OrbitPlace out;
-    double d[3] = {}, tau = 0.0;
-    std::array<double, 3> p{};
-    for (int k = 0; k < 3; ++k) {
-        p = Heliocentric(r, jd - tau);
-        for (int c = 0; c < 3; ++c) d[c] = p[c] - E[c];
-        out.earth = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-        tau = kLightDaysPerAu * out.earth;
-    }
-    out.sun = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
-    const double ce = std::cos(kObliquityJ2000), se = std::sin(kObliquityJ2000);
-    const double eq[3] = {d[0], ce * d[1] - se * d[2], se * d[1] + ce * d[2]};
-    out.ra = std::atan2(eq[1], eq[0]) * 180.0 / M_PI;
-    if (out.ra < 0.0) out.ra += 360.0;
-    out.dec = std::atan2(eq[2], std::hypot(eq[0], eq[1])) * 180.0 / M_PI;
-    return out;
 }
 
 std::string Real(double v) { return FormatReal(v); }

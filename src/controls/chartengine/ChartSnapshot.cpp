@@ -2031,16 +2031,16 @@ void BuildSolarSystemView(RenderSnapshot& snap, const ChartExecutor& e, bool ove
             if (!Flag(e, ref + ".Visible")) continue;
             const ElementRecord& r = ChooseElementSet(*list.elements, list.elements->objects[n - 1], jd);
             if (!r.usable) continue;
-            const double w = r.peri * kDeg, node = r.node * kDeg, inc = r.incl * kDeg;
+            const OrbitAxes axes = EclipticAxes(r);  // referred to J2000 whatever the record's equinox
             const double reach = r.e < 1.0 ? M_PI : std::min(std::acos(std::max(-1.0, -1.0 / r.e)) - 1e-3,
                                                               std::acos(std::clamp((r.q * (1 + r.e) / 50.0 - 1.0) / r.e, -1.0, 1.0)));
             std::vector<std::array<double, 3>> pts;
             for (int i = 0; i <= 180; ++i) {
                 const double nu = -reach + 2.0 * reach * i / 180.0;
-                const double rad = r.q * (1.0 + r.e) / (1.0 + r.e * std::cos(nu)), u = w + nu;
-                pts.push_back({rad * (std::cos(node) * std::cos(u) - std::sin(node) * std::sin(u) * std::cos(inc)),
-                               rad * (std::sin(node) * std::cos(u) + std::cos(node) * std::sin(u) * std::cos(inc)),
-                               rad * std::sin(u) * std::sin(inc)});
+                const double rad = r.q * (1.0 + r.e) / (1.0 + r.e * std::cos(nu));
+                const double x = rad * std::cos(nu), y = rad * std::sin(nu);
+                pts.push_back({x * axes.perihelion[0] + y * axes.motion[0], x * axes.perihelion[1] + y * axes.motion[1],
+                               x * axes.perihelion[2] + y * axes.motion[2]});
             }
             drawOrbit(pts, r.e < 1.0, Flag(e, ref + ".Orbit.Visible"), plane, ecliptic, perpendicular);
             // The body: its equatorial J2000 place turned back to the ecliptic.

@@ -1,7 +1,5 @@
 #include "ChartTails.h"
 
-#include <libnova/libnova.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -47,28 +45,10 @@ double AgeForLength(const ElementRecord& r, double jd, double length)
 
 }  // namespace
 
-SpaceVector OrbitHeliocentric(const ElementRecord& r, double jd)
-{
-    ln_rect_posn p{};
-    if (r.e < 1.0) {
-        ln_ell_orbit o{r.q / (1.0 - r.e), r.e, r.incl, r.peri, r.node, 0.0, r.perihelionJd};
-        o.n = ln_get_ell_mean_motion(o.a);
-        ln_get_ell_helio_rect_posn(&o, jd, &p);
-    } else if (r.e == 1.0) {
-        ln_par_orbit o{r.q, r.incl, r.peri, r.node, r.perihelionJd};
-        ln_get_par_helio_rect_posn(&o, jd, &p);
-    } else {
-        ln_hyp_orbit o{r.q, r.e, r.incl, r.peri, r.node, r.perihelionJd};
-        ln_get_hyp_helio_rect_posn(&o, jd, &p);
-    }
-    return {p.X, p.Y, p.Z};
-}
-
 SpaceVector SunGeocentric(double jd)
 {
-    ln_rect_posn p{};
-    ln_get_solar_geo_coords(jd, &p);
-    return {p.X, p.Y, p.Z};
+    const SpaceVector earth = EarthHeliocentric(jd);
+    return {-earth[0], -earth[1], -earth[2]};
 }
 
 SpaceVector DustGrain(const ElementRecord& r, double jd, double ageDays, double beta)

@@ -6,17 +6,12 @@
 // Vectors are J2000 equatorial, astronomical units.
 #pragma once
 
-#include "ChartElements.h"
+#include "ChartOrbits.h"
 
-#include <array>
 #include <vector>
 
 namespace chart {
 
-using SpaceVector = std::array<double, 3>;
-
-// The body's heliocentric place by the two-body solution of the record at Julian date jd.
-SpaceVector OrbitHeliocentric(const ElementRecord& r, double jd);
 // The Sun seen from the Earth's centre at jd.
 SpaceVector SunGeocentric(double jd);
 // The ion tail's outline as geocentric vectors: a closed curve from the nucleus round the tail's end;

@@ -236,7 +236,8 @@ TEST(ChartChineseFile, DamagedFilesAreRefused)
 }
 
 // The fragments of a comet, named after it with their letters, are objects of their own: each keeps an
-// identification of its own beside its parent's, so that no merge takes one for another.
+// identification of its own beside its parent's, so that no merge takes one for another. The list gives
+// no K: every comet gets the usual law, H + 5 log D + 10 log r.
 TEST_F(ChartDataTool, CometFragmentsKeepIdentificationsOfTheirOwn)
 {
     Convert(m_extras);
@@ -244,7 +245,10 @@ TEST_F(ChartDataTool, CometFragmentsKeepIdentificationsOfTheirOwn)
     const auto comets = ReadElementFile((m_out + "/comets.eld").toStdString(), why);
     ASSERT_TRUE(comets) << why;
     std::vector<std::pair<std::string, std::string>> ids;
-    for (const ElementRecord& r : comets->records) ids.emplace_back(r.id, r.english);
+    for (const ElementRecord& r : comets->records) {
+        ids.emplace_back(r.id, r.english);
+        EXPECT_EQ(r.k, 10.0) << r.id;
+    }
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"1P", "Halley"},
         {"73P", "Schwassmann-Wachmann 3"},

@@ -374,6 +374,53 @@ TEST(ChartElements, TheBuiltInStandInsGiveWayToTheConvertedData)
     EXPECT_EQ(engine.Doit("? solar.minorplanet.count"), std::to_string(builtInMinor->objects.size() + 1));
 }
 
+namespace {
+
+// The element file's bytes with every full record's K columns (138-142) set to `k`.
+std::string WithK(std::string bytes, const char* k)
+{
+    for (size_t at = 0; at < bytes.size(); at = bytes.find('\n', at) + 1) {
+        if (bytes.find('\n', at) - at >= 415) bytes.replace(at + 137, 5, k);
+        if (bytes.find('\n', at) == std::string::npos) break;
+    }
+    return bytes;
+}
+
+}  // namespace
+
+// Earlier defaults wrote every comet's K as 4.00, which the records' law (H + 5 log D + K log r) reads as
+// a fourth of the usual 10 log r: the records of the user's copy that are ours as we shipped them are
+// mended on start; the user's own records and the ones they edited are theirs and left alone.
+TEST(ChartElements, EarlierCopiesOfOursGetTheUsualCometLaw)
+{
+    const std::string comets = FirstStart::UserFile("comets.eld");
+    {
+        // An untouched stand-in of the built-in list, without converted data: the built-in list as it is now.
+        FirstStart start;
+        WriteFile("comets.eld", WithK(BuiltInElementBytes(true), " 4.00"));
+        ChartEngine engine;
+        EXPECT_EQ(FirstStart::Bytes(comets), BuiltInElementBytes(true));
+        std::string why;
+        const auto file = ParseElementRecords(FirstStart::Bytes(comets), why);
+        ASSERT_TRUE(file) << why;
+        for (const ElementRecord& r : file->records) EXPECT_EQ(r.k, 10.0) << r.english;
+    }
+    // A copy of an earlier conversion in which the user edited one comet and added one of their own, the
+    // earlier K in both: only the comets left as shipped get the present K.
+    const std::string shipped = WithK(Record(kEncke) + Record(kThird) + Record(kOther), "10.00");
+    FirstStart start(shipped);
+    std::string edited = WithK(Record(kThird), " 4.00");
+    edited.replace(130, 6, "  7.50");
+    const RecordFields mine{'C', "Mine", "C/2026 A1", "", "2026", "05", "01.5", "0.99", " 0.50", " 10.0", " 20.0", " 30.0"};
+    const std::string before = WithK(Record(kEncke), " 4.00") + edited + WithK(Record(kOther), " 4.00") +
+                               WithK(Record(mine), " 4.00");
+    WriteFile("comets.eld", before);
+    ChartEngine engine;
+    EXPECT_EQ(FirstStart::Bytes(comets), WithK(Record(kEncke), "10.00") + edited + WithK(Record(kOther), "10.00") +
+                                             WithK(Record(mine), " 4.00"));
+    EXPECT_EQ(engine.Doit("? solar.comet.count"), "4");
+}
+
 TEST(ChartElements, TheFuzzSeedsAreWholeFilesOfBothKinds)
 {
     const std::filesystem::path seeds = std::filesystem::path(CHART_SOURCE_ROOT) / "src/controls/chartengine/fuzz/corpus-eld";

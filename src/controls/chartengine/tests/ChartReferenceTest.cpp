@@ -6,9 +6,13 @@
 // it, in every view system and projection.
 #include "ChartCatalogs.h"
 #include "ChartChinese.h"
+#include "ChartDefaultElements.h"
+#include "ChartElements.h"
+#include "ChartOrbits.h"
 #include "ChartEngine.h"
 #include "ChartSky.h"
 #include "ChartSnapshot.h"
+#include "ChartTestQueries.h"
 #include "EphCalcReference.h"
 #include "FwPaths.h"
 
@@ -16,7 +20,9 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -312,9 +318,16 @@ namespace {
 
 constexpr double kOnePixelAtOneDegree = 3.6 * kArcsec;  // a 1000-pixel chart one degree wide
 
-// A full 415-column element record of an orbit case.
-std::string OrbitRecord(const OrbitCase& c, int n)
+// The angles of an orbit and the equinox they are referred to (the record's 分点 columns; "" leaves them
+// blank).
+struct OrbitAngles {
+    const char *peri, *node, *incl, *equinox;
+};
+
+// A full 415-column element record of an orbit case, its angles referred to J2000 unless given.
+std::string OrbitRecord(const OrbitCase& c, int n, std::optional<OrbitAngles> angles = std::nullopt)
 {
+    const OrbitAngles a = angles.value_or(OrbitAngles{c.peri, c.node, c.incl, "2000.0"});
     std::string rec(415, ' ');
     auto put = [&](size_t col, const std::string& text) { rec.replace(col, text.size(), text); };
     rec[0] = c.kind;
@@ -326,27 +339,26 @@ std::string OrbitRecord(const OrbitCase& c, int n)
     put(57, c.day);
     put(67, c.e);
     put(78, c.q);
-    put(90, c.peri);
-    put(101, c.node);
-    put(112, c.incl);
-    put(123, "2000.0");
+    put(90, a.peri);
+    put(101, a.node);
+    put(112, a.incl);
+    put(123, a.equinox);
     put(130, " 10.0");
-    put(137, " 4.0");
+    put(137, "10.0");
     put(188, "X" + std::to_string(n));
     return rec + "\r\n";
 }
 
-// The element files of every orbit case, comets and minor planets each in their own; the object path of
-// each case, in the order of kOrbitCases.
-std::vector<std::string> LoadOrbitCases(ChartEngine& engine)
+// Loads element records, comets and minor planets each into their own file; the object path of each
+// record, in the order given.
+std::vector<std::string> LoadOrbits(ChartEngine& engine, const std::vector<std::string>& records)
 {
     std::string comets, minor;
     std::vector<std::string> paths;
-    int nc = 0, nm = 0, n = 0;
-    for (const OrbitCase& c : kOrbitCases) {
-        ++n;
-        if (c.kind == 'C') comets += OrbitRecord(c, n), paths.push_back("Solar.Comet.no" + std::to_string(++nc));
-        else minor += OrbitRecord(c, n), paths.push_back("Solar.MinorPlanet.no" + std::to_string(++nm));
+    int nc = 0, nm = 0;
+    for (const std::string& rec : records) {
+        if (rec[0] == 'C') comets += rec, paths.push_back("Solar.Comet.no" + std::to_string(++nc));
+        else minor += rec, paths.push_back("Solar.MinorPlanet.no" + std::to_string(++nm));
     }
     const std::string dir = ::testing::TempDir();
     for (const auto& [name, bytes] : {std::pair{"orbits-comets.eld", &comets}, {"orbits-minor.eld", &minor}}) {
@@ -359,33 +371,19 @@ std::vector<std::string> LoadOrbitCases(ChartEngine& engine)
     return paths;
 }
 
+// The orbit cases' records loaded, their object paths in the order of the cases.
+template <size_t N>
+std::vector<std::string> LoadOrbitCases(ChartEngine& engine, const OrbitCase (&cases)[N])
+{
+    std::vector<std::string> records;
+    for (const OrbitCase& c : cases) records.push_back(OrbitRecord(c, int(records.size()) + 1));
+    return LoadOrbits(engine, records);
+}
+
 std::pair<double, double> ApparentReply(ChartEngine& engine, const std::string& body)
 {
     return {15.0 * ReplyNumber(engine, "? " + body + ".Position.EquatorialDateApp.RA"),
             ReplyNumber(engine, "? " + body + ".Position.EquatorialDateApp.DEC")};
-}
-
-// A chart one degree wide on 1000 pixels centred on the reference's place: the body's mark must lie within
-// a pixel of the middle.
-void ExpectDrawnAtTheMiddle(ChartEngine& engine, const std::string& body, double raApp, double decApp,
-                            const std::string& label)
-{
-    constexpr int kW = 1000, kH = 750;
-    const auto center = engine.WithLock([&](ChartExecutor& e) {
-        return ChartSky(e.Sky()).Convert(CoordSystem::ApparentOfDate, raApp / 15.0, decApp, CoordSystem::J2000);
-    });
-    ASSERT_TRUE(center);
-    char setup[200];
-    std::snprintf(setup, sizeof setup, "View.Mode = Mode(EQT); View.Angle = 1; View.Center = EQT(%.9f, %.9f)",
-                  center->first, center->second);
-    engine.Doit(setup);
-    const RenderSnapshot snap = engine.WithLock([&](ChartExecutor& e) { return BuildSnapshot(e, kW, kH); });
-    const RenderMark* mark = nullptr;
-    for (const RenderMark& m : snap.marks)
-        if (m.reference == body) mark = &m;
-    ASSERT_NE(mark, nullptr) << label;
-    EXPECT_LT(std::hypot(mark->at.x - kW / 2.0, mark->at.y - kH / 2.0), 1.0)
-        << label << ": drawn at (" << mark->at.x << ", " << mark->at.y << ")";
 }
 
 }  // namespace
@@ -408,30 +406,175 @@ TEST(ChartReference, TheSunMoonAndPlanetsStandWhereTheSiteSeesThem)
     SetCurrentCatalogs(nullptr);
 }
 
+namespace {
+
+// The body of an orbit case stands where the reference sees it from the case's site, within `arcsec`,
+// answers its distance and is drawn in the middle of a one-degree chart centred there. The largest
+// separation is kept in `worst`.
+void ExpectOrbitCase(ChartEngine& engine, const std::string& path, const OrbitCase& c, double arcsec, double& worst)
+{
+    const std::string label = path + " (e " + c.e + ", q " + c.q + ", " + std::to_string(c.distanceAu) + " AU away)";
+    SetSiteAndTime(engine, c.longitude, c.latitude, c.heightM, c.utYear, c.utMonth, c.utDay, c.utHour, c.utMinute);
+    const auto [ra, dec] = ApparentReply(engine, path);
+    const double off = Separation(ra, dec, c.ra, c.dec);
+    worst = std::max(worst, off / kArcsec);
+    EXPECT_LT(off, arcsec * kArcsec) << label << ": " << off * 3600.0 << " arcsec";
+    // The distance answered is the Earth's centre's; the site is 4e-5 AU from it.
+    EXPECT_NEAR(ReplyNumber(engine, "? " + path + ".TopocentricDistance"), c.distanceAu, 1e-4 + 1e-7 * c.distanceAu)
+        << label;
+    engine.Doit(path + ".Visible = TRUE");
+    ExpectDrawnAtTheMiddle(engine, path, c.ra, c.dec, label);
+    engine.Doit(path + ".Visible = FALSE");
+}
+
+// Every orbit case of a table holds to `arcsec` (ExpectOrbitCase); prints the largest separation.
+template <size_t N>
+void ExpectOrbitCasesHold(const OrbitCase (&cases)[N], double arcsec, const char* what)
+{
+    SetCurrentCatalogs(BuiltInCatalogs());
+    ChartEngine engine;
+    engine.Doit("View.AtmosphericRefraction = FALSE");
+    const std::vector<std::string> paths = LoadOrbitCases(engine, cases);
+    double worst = 0.0;
+    for (size_t i = 0; i < paths.size(); ++i) ExpectOrbitCase(engine, paths[i], cases[i], arcsec, worst);
+    std::printf("%s: at most %.3f arcsec off\n", what, worst);
+    SetCurrentCatalogs(nullptr);
+}
+
+}  // namespace
+
 TEST(ChartReference, OrbitsOfEveryShapeStandWhereTheSiteSeesThem)
 {
     // Eccentricities 0 to 2.5 (0.9999 and 1.0001 among them), near and far from perihelion, 0.03 to
     // 50 AU from the Earth, against a two-body solution of the same elements carried to the site by the
     // reference.
+    ExpectOrbitCasesHold(kOrbitCases, kOnePixelAtOneDegree / kArcsec, "orbits of every shape");
+}
+
+TEST(ChartReference, BodiesCloseToTheEarthStandWhereTheSiteSeesThem)
+{
+    // 0.001 to 0.09 AU from the Earth, eccentricities 0 to 1.5, every orientation, 1990-2024, against
+    // the Earth of the DE405 tables: an error in the Earth's place moves such a body by as much seen from
+    // the Earth (a kilometre is 1.4 arc seconds at 0.001 AU).
+    ExpectOrbitCasesHold(kApproachCases, 1.0, "close approaches");
+}
+
+TEST(ChartReference, ElementsOfAnotherEquinoxAreReducedToJ2000)
+{
+    // Each orbit given three times: at its own equinox (B1950 for 1950.0, a Julian epoch otherwise), at
+    // J2000 (both sets from astropy's FK4 -> FK5 and FK5 precession) and with the 分点 left blank (J2000).
     SetCurrentCatalogs(BuiltInCatalogs());
     ChartEngine engine;
     engine.Doit("View.AtmosphericRefraction = FALSE");
-    const std::vector<std::string> paths = LoadOrbitCases(engine);
-    for (size_t i = 0; i < paths.size(); ++i) {
-        const OrbitCase& c = kOrbitCases[i];
-        const std::string label = paths[i] + " (e " + c.e + ", q " + c.q + ", " + std::to_string(c.distanceAu) + " AU away)";
-        SetSiteAndTime(engine, c.longitude, c.latitude, c.heightM, c.utYear, c.utMonth, c.utDay, c.utHour, c.utMinute);
-        const auto [ra, dec] = ApparentReply(engine, paths[i]);
-        EXPECT_LT(Separation(ra, dec, c.ra, c.dec), kOnePixelAtOneDegree) << label << ": "
-            << Separation(ra, dec, c.ra, c.dec) * 3600.0 << " arcsec";
-        // The distance answered is the Earth's centre's; the site is 4e-5 AU from it.
-        EXPECT_NEAR(ReplyNumber(engine, "? " + paths[i] + ".TopocentricDistance"), c.distanceAu, 1e-4 + 1e-7 * c.distanceAu)
-            << label;
-        engine.Doit(paths[i] + ".Visible = TRUE");
-        ExpectDrawnAtTheMiddle(engine, paths[i], c.ra, c.dec, label);
-        engine.Doit(paths[i] + ".Visible = FALSE");
+    std::vector<std::string> records;
+    for (const EquinoxCase& c : kEquinoxCases) {
+        const int n = int(records.size());
+        records.push_back(OrbitRecord(c.orbit, n + 1, OrbitAngles{c.peri, c.node, c.incl, c.equinox}));
+        records.push_back(OrbitRecord(c.orbit, n + 2, OrbitAngles{c.peri2000, c.node2000, c.incl2000, "2000.0"}));
+        records.push_back(OrbitRecord(c.orbit, n + 3, OrbitAngles{c.peri2000, c.node2000, c.incl2000, "      "}));
     }
+    const std::vector<std::string> paths = LoadOrbits(engine, records);
+    double worst = 0.0;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const EquinoxCase& c = kEquinoxCases[i / 3];
+        SCOPED_TRACE(std::string("equinox ") + (i % 3 == 0 ? c.equinox : i % 3 == 1 ? "2000.0" : "blank"));
+        ExpectOrbitCase(engine, paths[i], c.orbit, 1.0, worst);
+    }
+    std::printf("elements of other equinoxes: at most %.3f arcsec off\n", worst);
     SetCurrentCatalogs(nullptr);
+
+    // The tails and the solar-system views take the body from the same solver: its place in space is the
+    // same whichever equinox the orbit is given at (an arc second seen from the Sun).
+    std::string bytes;
+    for (const std::string& rec : records) bytes += rec;
+    std::string why;
+    const auto file = ParseElementRecords(bytes, why);
+    ASSERT_TRUE(file) << why;
+    for (size_t i = 0; i + 2 < file->records.size(); i += 3) {
+        const double jd = file->records[i].perihelionJd + 40.0;
+        const SpaceVector a = OrbitHeliocentric(file->records[i], jd), b = OrbitHeliocentric(file->records[i + 1], jd);
+        const SpaceVector c = OrbitHeliocentric(file->records[i + 2], jd);
+        const double r = std::sqrt(b[0] * b[0] + b[1] * b[1] + b[2] * b[2]);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(a[k], b[k], r * 5e-6) << "equinox " << kEquinoxCases[i / 3].equinox;
+            EXPECT_EQ(b[k], c[k]);
+        }
+    }
+}
+
+namespace {
+
+// The comets of an element file, loaded as the chart's comet list; the number of each by its id.
+std::map<std::string, int> LoadComets(ChartEngine& engine, const std::string& bytes)
+{
+    const std::string path = ::testing::TempDir() + "magnitude-comets.eld";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    engine.Doit("Solar.Comet.File = " + path);
+    std::string why;
+    const auto file = ParseElementRecords(bytes, why);
+    EXPECT_TRUE(file) << why;
+    std::map<std::string, int> numbers;
+    for (size_t i = 0; file && i < file->objects.size(); ++i)
+        numbers.emplace(file->records[size_t(file->objects[i].firstRecord)].id, int(i) + 1);
+    return numbers;
+}
+
+// Every comet's K of the file is the usual 10, and the cases' comets it holds on the built-in list's orbit
+// and H show the reference's magnitude (H + 5 log D + 10 log r, D and r from the DE405 Earth and a
+// two-body solution); the number of cases checked.
+int ExpectCometMagnitudes(const std::string& bytes)
+{
+    std::string why;
+    const auto file = ParseElementRecords(bytes, why), builtIn = ParseElementRecords(BuiltInElementBytes(true), why);
+    EXPECT_TRUE(file && builtIn) << why;
+    if (!file || !builtIn) return 0;
+    for (const ElementRecord& r : file->records)
+        if (r.kind == 'C') EXPECT_EQ(r.k, 10.0) << r.id;
+    auto sameOrbit = [&](const std::string& id) {
+        auto find = [&id](const ElementFile& f) {
+            return std::find_if(f.records.begin(), f.records.end(), [&id](const ElementRecord& r) { return r.id == id; });
+        };
+        auto a = find(*file), b = find(*builtIn);
+        return a != file->records.end() && b != builtIn->records.end() && std::fabs(a->perihelionJd - b->perihelionJd) < 1e-4 &&
+               std::fabs(a->q - b->q) < 1e-7 && std::fabs(a->e - b->e) < 1e-7 && a->h == b->h;
+    };
+    ChartEngine engine;
+    const std::map<std::string, int> numbers = LoadComets(engine, bytes);
+    int checked = 0;
+    for (const CometMagnitudeCase& c : kCometMagnitudeCases) {
+        auto it = numbers.find(c.id);
+        if (it == numbers.end() || !sameOrbit(c.id)) continue;
+        ++checked;
+        SetSiteAndTime(engine, 139.7, 35.7, 0.0, c.year, c.month, c.day, c.hour, 0);
+        const std::string comet = "? Solar.Comet.no" + std::to_string(it->second);
+        const std::string label = std::string(c.id) + " on " + std::to_string(c.year) + "-" + std::to_string(c.month);
+        // The reference's magnitude has 4 decimals; the orbit's angles in the record 6.
+        EXPECT_NEAR(ReplyNumber(engine, comet + ".Magnitude"), c.magnitude, 0.002) << label;
+        EXPECT_NEAR(ReplyNumber(engine, comet + ".TopocentricDistance"), c.earth, 1e-3 * c.earth) << label;
+        EXPECT_NEAR(ReplyNumber(engine, comet + ".HeliocentricDistance"), c.sun, 1e-3 * c.sun) << label;
+    }
+    return checked;
+}
+
+}  // namespace
+
+TEST(ChartReference, BuiltInCometsShowTheUsualBrightness)
+{
+    // Halley far out (28.6, not the 19.3 of a K of 4) and at its 1986 perihelion (4.1, not 5.5), Hale-Bopp,
+    // 29P, Encke, Hyakutake 0.1 AU away, NEOWISE and 12P at their best.
+    EXPECT_EQ(ExpectCometMagnitudes(BuiltInElementBytes(true)), int(std::size(kCometMagnitudeCases)));
+}
+
+TEST(ChartReference, ConvertedCometsShowTheUsualBrightness)
+{
+    const std::string path = std::string(AfxGetShareDir().GetString()) + "/chart/comets.eld";
+    std::ifstream in(path, std::ios::binary);
+    if (!in) GTEST_SKIP() << "the converted chart data is not installed (tools/chart-data); the built-in list is tested";
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Those of its comets that have the built-in list's orbit (Halley, Hale-Bopp, Encke among them).
+    EXPECT_GE(ExpectCometMagnitudes(bytes), 3);
 }
 
 namespace {

@@ -5,12 +5,15 @@
 #include "ChartFixtureFile.h"
 #include "ChartSatellites.h"
 #include "ChartSnapshot.h"
+#include "ChartTestQueries.h"
+#include "EphCalcReference.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -217,6 +220,40 @@ TEST(ChartSatellites, ListAnswersDrawsAndPicks)
     EXPECT_EQ(picked->reference, "ArtificialSatellite.No1");
     // The geostationary one is not switched on: not drawn.
     for (const RenderMark& m : snap.marks) EXPECT_NE(m.reference, "ArtificialSatellite.No2");
+}
+
+TEST(ChartSatellites, EveryKindStandsWhereTheSiteSeesItOverANight)
+{
+    // The ISS at four dates (the equation of the equinoxes between -1 and +1 second of time), low orbits
+    // with low perigees, polar, Molniya and geostationary orbits from four sites over a night, against
+    // skyfield's SGP4 and its own frames (UT1 = UTC). A pixel of a chart one degree wide is 3.6 arc seconds
+    // on 1000 pixels, 0.94 on a screen 3840 pixels wide: the places must hold to 0.5 arc seconds.
+    QTemporaryDir dir;
+    std::string text;
+    for (const SatelliteSetCase& c : kNightSets) text += SetText(c);
+    ChartEngine engine;
+    const std::string file = WriteFixtureFile(dir, "satellites.tle", text);
+    engine.WithLock([&](ChartExecutor& e) { e.SetSatelliteFile(file); });
+    engine.Doit("View.AtmosphericRefraction = FALSE");
+    double worst = 0.0;
+    for (const SatelliteNightCase& c : kSatelliteNights) {
+        const std::string body = "ArtificialSatellite.No" + std::to_string(c.set + 1);
+        char setup[200];
+        std::snprintf(setup, sizeof setup, "Location = location(%f, %f, %f); Time = UT(%d,%d,%d,%d,%d,0)", c.longitude,
+                      c.latitude, c.heightM, c.year, c.month, c.day, c.hour, c.minute);
+        engine.Doit(setup);
+        const std::string label = std::string(kNightSets[c.set].title) + " " + setup;
+        const double ra = 15.0 * Num(engine, "? " + body + ".Position.EquatorialDateApp.RA");
+        const double dec = Num(engine, "? " + body + ".Position.EquatorialDateApp.DEC");
+        const double off = Separation(ra, dec, c.ra, c.dec) * 3600.0;
+        worst = std::max(worst, off);
+        EXPECT_LT(off, 0.5) << label;
+        EXPECT_NEAR(Num(engine, "? " + body + ".Position.Altitude"), c.altitude, 0.001) << label;
+        engine.Doit(body + ".Visible = TRUE");
+        ExpectDrawnAtTheMiddle(engine, body, c.ra, c.dec, label);
+        engine.Doit(body + ".Visible = FALSE");
+    }
+    std::printf("satellites over a night: at most %.3f arcsec off\n", worst);
 }
 
 TEST(ChartSatellites, DamagedFileLeavesTheListEmptyWithAMessage)

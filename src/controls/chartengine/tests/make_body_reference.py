@@ -12,7 +12,14 @@
 #   two-body propagation of their own (universal variable and Stumpff functions, Newton's method kept in a
 #   bracket), the light time iterated from the site, and the place carried to the site's apparent place of
 #   date by astropy (built-in ephemeris for the Earth, IERS download off: parallax, aberration, precession
-#   and nutation).
+#   and nutation);
+# - bodies 0.001 to 0.09 AU from the Earth, the Earth from the DE405 tables and the chart's own Delta T
+#   (so that only the places are compared: such a body moves up to a minute of arc a second);
+# - orbits given at another equinox (1950.0 as B1950 of FK4, other years as Julian epochs) and the same
+#   orbits at J2000, turned by astropy's FK4 -> FK5 (without the E-terms, which belong to star places; its
+#   matrix is Murray's, 0.25 arc seconds from Standish's that the chart uses for orbits) and its FK5
+#   precession (IAU 2006; the chart's is IAU 1976, 0.3 arc seconds apart over 150 years);
+# - the built-in comet list's magnitudes H + 5 log D + 10 log r at a few dates, the Earth from DE405.
 # Times are UT1.
 # Run: /usr/bin/python3 make_body_reference.py > BodyReference.inc
 import math
@@ -29,7 +36,7 @@ os.environ["CASARCFILES"] = _casarc.name
 
 import numpy as np
 from astropy import units as u
-from astropy.coordinates import (ICRS, TETE, CartesianRepresentation, EarthLocation, SkyCoord, get_body,
+from astropy.coordinates import (FK5, FK4NoETerms, ICRS, TETE, CartesianRepresentation, EarthLocation, SkyCoord, get_body,
                                  get_body_barycentric, solar_system_ephemeris)
 from astropy.time import Time
 from astropy.utils import iers
@@ -351,4 +358,243 @@ for n, (e, q, dt, wanted) in enumerate(shapes):
           '%d, %d, %d, %d, %d, %.7f, %.7f, %.9f},'
           % (kind, el["e"], el["q"], ty, tm, tday, el["peri"], el["node"], el["incl"], lon, lat, height,
              d.year, d.month, d.day, d.hour, d.minute, ra, dec, dist))
+print("};")
+
+
+# ---- close approaches: the Earth from the DE405 tables
+
+def sun_de405(jd_tdb):
+    return de405(jd_tdb, 10)
+
+
+def earth_heliocentric_de405(jd_tdb):
+    """The Earth's centre seen from the Sun's (AU, ICRF axes)."""
+    return (de405_earth(jd_tdb) - sun_de405(jd_tdb)) / _de405.getkeywords()["AU"]
+
+
+def station_au(t, loc):
+    gcrs, _ = loc.get_gcrs_posvel(t)
+    return gcrs.xyz.to(u.au).value
+
+
+# The chart's Delta T over 1990-2025: the measured TT - UT1 of each January 1 (IERS), linearly between.
+# A body 0.001 AU away moving 30 km/s relative to the Earth moves 40 arc seconds a second: the reference
+# takes the dynamical time the chart takes for the moment, so that only the places are compared.
+CHART_DELTA_T = [56.86, 57.57, 58.31, 59.12, 59.98, 60.78, 61.63, 62.29, 62.97, 63.47, 63.83, 64.09, 64.30, 64.47,
+                 64.57, 64.69, 64.85, 65.15, 65.46, 65.78, 66.07, 66.32, 66.60, 66.91, 67.28, 67.64, 68.10, 68.59,
+                 68.97, 69.22, 69.36, 69.36, 69.29, 69.20, 69.18, 69.14]
+
+
+def chart_tt(t):
+    year = 2000.0 + (t.ut1.jd - 2451545.0) / 365.25
+    x = year - 1990.0
+    i = int(x)
+    assert 0 <= i < len(CHART_DELTA_T) - 1, year
+    dt = CHART_DELTA_T[i] + (CHART_DELTA_T[i + 1] - CHART_DELTA_T[i]) * (x - i)
+    return t.ut1.jd + dt / 86400.0
+
+
+def orbit_place_de405(el, t, loc):
+    """Apparent place of date (degrees) and distance from the site (AU), the Earth taken from DE405.
+
+    astropy carries the place to the site's apparent place of date from its own Earth: it is given the
+    body as that Earth plus the offset from the site that DE405 gives, so only aberration, precession and
+    nutation are astropy's."""
+    station = station_au(t, loc)
+    tt = chart_tt(t)
+    observer = earth_heliocentric_de405(tt) + station
+    tau = 0.0
+    for _ in range(10):
+        rel = heliocentric(el, tt - tau) - observer
+        dist = np.linalg.norm(rel)
+        tau = dist / C_AU_PER_DAY
+    coord = SkyCoord(CartesianRepresentation((observer_barycentric(t, loc) + rel) * u.au), frame=ICRS())
+    ra, dec = apparent(coord, t, loc)
+    return ra, dec, dist
+
+
+def ecliptic_of(v):
+    ce, se = math.cos(OBLIQUITY_J2000), math.sin(OBLIQUITY_J2000)
+    return np.array([v[0], ce * v[1] + se * v[2], -se * v[1] + ce * v[2]])
+
+
+def angles_of(p, n):
+    """Inclination, node and argument of perihelion (degrees) of the orbit whose pole is n and whose
+    perihelion lies towards p, both in the ecliptic the angles are referred to."""
+    incl = math.degrees(math.acos(max(-1.0, min(1.0, n[2]))))
+    node = math.atan2(n[0], -n[1])
+    line = np.array([math.cos(node), math.sin(node), 0.0])
+    peri = math.atan2(np.dot(p, np.cross(n, line)), np.dot(p, line))
+    return incl, math.degrees(node) % 360.0, math.degrees(peri) % 360.0
+
+
+def time_from_perihelion(e, q, nu):
+    """Days from perihelion to true anomaly nu (radians) on the orbit (e, q)."""
+    if e < 1.0:
+        a = q / (1.0 - e)
+        ecc = 2.0 * math.atan(math.sqrt((1.0 - e) / (1.0 + e)) * math.tan(nu / 2.0))
+        return (ecc - e * math.sin(ecc)) * a ** 1.5 / GAUSS_K
+    if e == 1.0:
+        s = math.tan(nu / 2.0)
+        return (s ** 3 + 3.0 * s) * math.sqrt(2.0 * q ** 3) / (3.0 * GAUSS_K)
+    a = q / (e - 1.0)
+    h = 2.0 * math.atanh(math.sqrt((e - 1.0) / (e + 1.0)) * math.tan(nu / 2.0))
+    return (e * math.sinh(h) - h) * a ** 1.5 / GAUSS_K
+
+
+def record_texts(el):
+    """The element record's texts of an orbit, and the orbit as those texts give it back."""
+    ty, tm, tday = jd_to_calendar(el["T"])
+    texts = {"e": "%.8f" % el["e"], "q": "%11.8f" % el["q"], "year": ty, "month": tm, "day": "%09.6f" % tday,
+             "peri": "%10.6f" % el["peri"], "node": "%10.6f" % el["node"], "incl": "%10.6f" % el["incl"]}
+    back = {"e": float(texts["e"]), "q": float(texts["q"]), "T": calendar_to_jd(ty, tm, float(texts["day"])),
+            "peri": float(texts["peri"]), "node": float(texts["node"]), "incl": float(texts["incl"])}
+    return texts, back
+
+
+def print_orbit_case(kind, texts, lon, lat, height, t, ra, dec, dist):
+    d = t.datetime
+    print('    {\'%s\', "%s", "%s", %d, %d, "%s", "%s", "%s", "%s", %.2f, %.2f, %.0f, %d, %d, %d, %d, %d, %.7f, %.7f, %.9f},'
+          % (kind, texts["e"], texts["q"], texts["year"], texts["month"], texts["day"], texts["peri"], texts["node"],
+             texts["incl"], lon, lat, height, d.year, d.month, d.day, d.hour, d.minute, ra, dec, dist))
+
+
+# Bodies passing 0.001 to 0.09 AU from the Earth (log-uniform), eccentricities 0 to 1.5 (1 among them),
+# orbits of every orientation, at random moments of 1990-2024 from the six sites. Each orbit is made to
+# pass through a point that distance from the Earth in a random direction at the moment.
+rng = random.Random(103)
+print("// Close approaches: the Earth from the DE405 tables, the chart's dynamical time.")
+print("const OrbitCase kApproachCases[] = {")
+for n in range(48):
+    lon, lat, height = sites[n % len(sites)]
+    t = at("%04d-%02d-%02dT%02d:%02d:00" % (rng.randint(1990, 2024), rng.randint(1, 12), rng.randint(1, 28),
+                                             rng.randint(0, 23), rng.choice((0, 15, 30, 45))))
+    loc = site(lon, lat, height)
+    wanted = 10 ** rng.uniform(math.log10(0.001), math.log10(0.09))
+    e = (0.0, 1.0, 1.5)[n] if n < 3 else round(rng.uniform(0.0, 1.5), 6)
+    direction = np.array([rng.gauss(0, 1) for _ in range(3)])
+    r = earth_heliocentric_de405(chart_tt(t)) + wanted * direction / np.linalg.norm(direction)
+    rn = np.linalg.norm(r)
+    lowest = rn * (1.0 - e) / (1.0 + e) if e < 1.0 else 0.1 * rn
+    q = rn if e == 0.0 else rng.uniform(lowest, rn)
+    nu = 0.0 if e == 0.0 else math.acos(max(-1.0, min(1.0, (q * (1.0 + e) / rn - 1.0) / e))) * rng.choice((-1, 1))
+    rhat = r / rn
+    pole = np.array([rng.gauss(0, 1) for _ in range(3)])
+    pole -= np.dot(pole, rhat) * rhat
+    pole /= np.linalg.norm(pole)
+    p = math.cos(nu) * rhat - math.sin(nu) * np.cross(pole, rhat)
+    incl, node, peri = angles_of(ecliptic_of(p), ecliptic_of(pole))
+    el = {"e": e, "q": q, "T": chart_tt(t) - time_from_perihelion(e, q, nu), "peri": peri, "node": node, "incl": incl}
+    texts, back = record_texts(el)
+    ra, dec, dist = orbit_place_de405(back, t, loc)
+    print_orbit_case("C" if e >= 0.5 else "M", texts, lon, lat, height, t, ra, dec, dist)
+print("};")
+
+
+# ---- elements of another equinox
+
+def fk4_ecliptic_to_j2000(v):
+    """A direction of the B1950 ecliptic (FK4, Newcomb's obliquity) in the J2000 ecliptic, by astropy's
+    FK4 -> FK5 at the epoch B1950 (the E-terms of aberration belong to star places, not to orbits:
+    FK4NoETerms)."""
+    eps = math.radians(84404.836 / 3600.0)
+    ce, se = math.cos(eps), math.sin(eps)
+    eq = np.array([v[0], ce * v[1] - se * v[2], se * v[1] + ce * v[2]])
+    c = SkyCoord(CartesianRepresentation(eq), frame=FK4NoETerms(equinox="B1950", obstime="B1950"))
+    return ecliptic_of(c.transform_to(FK5(equinox="J2000")).cartesian.xyz.value)
+
+
+def fk5_ecliptic_to_j2000(v, year):
+    """A direction of the mean ecliptic and equinox of Julian epoch `year` in the J2000 ecliptic, by
+    astropy's FK5 precession and the IAU 1980 obliquity of that epoch."""
+    T = (year - 2000.0) / 100.0
+    eps = math.radians((84381.448 - 46.8150 * T - 0.00059 * T * T + 0.001813 * T ** 3) / 3600.0)
+    ce, se = math.cos(eps), math.sin(eps)
+    eq = np.array([v[0], ce * v[1] - se * v[2], se * v[1] + ce * v[2]])
+    c = SkyCoord(CartesianRepresentation(eq), frame=FK5(equinox=Time(year, format="jyear")))
+    return ecliptic_of(c.transform_to(FK5(equinox="J2000")).cartesian.xyz.value)
+
+
+def ecliptic_pole_and_perihelion(el):
+    p, w = orbit_frame(el["incl"], el["node"], el["peri"])
+    return p, np.cross(p, w)
+
+
+print("struct EquinoxCase {")
+print("    const char* equinox;                  // the record's 分点")
+print("    const char *peri, *node, *incl;       // the orbit's angles referred to that equinox")
+print("    const char *peri2000, *node2000, *incl2000;  // the same orbit referred to J2000 (astropy)")
+print("    OrbitCase orbit;                      // the rest of the orbit, and its place from the J2000 angles")
+print("};")
+print("const EquinoxCase kEquinoxCases[] = {")
+# Hale-Bopp's J2000 elements (the built-in list's) given at B1950, seen on 1997-04-01 from Tokyo, then random
+# orbits at 1950.0 and at other years.
+equinox_cases = [("1950.0", {"e": 0.99496070, "q": 0.91741434, "T": calendar_to_jd(1997, 3, 30.937848),
+                             "peri": 130.662021, "node": 282.948754, "incl": 89.217090}, "1997-04-01T12:00:00", 0)]
+for n in range(15):
+    year = ("1950.0", "1950.0", "1950.0", "1900.0", "1975.0", "2020.0", "2050.0", "1850.0")[n % 8]
+    e = round(rng.uniform(0.0, 1.5), 6)
+    q = round(rng.uniform(0.3, 3.0), 6)
+    tt = "%04d-%02d-%02dT%02d:00:00" % (rng.randint(1962, 2058), rng.randint(1, 12), rng.randint(1, 28), rng.randint(0, 23))
+    el = {"e": e, "q": q, "T": at(tt).tt.jd - rng.uniform(-300.0, 300.0), "peri": rng.uniform(0, 360),
+          "node": rng.uniform(0, 360), "incl": math.degrees(math.acos(rng.uniform(-1, 1)))}
+    equinox_cases.append((year, el, tt, n % len(sites)))
+for year, el2000, tt, s in equinox_cases:
+    lon, lat, height = sites[s]
+    t, loc = at(tt), site(lon, lat, height)
+    texts2000, back2000 = record_texts(el2000)
+    # The J2000 orbit's axes taken back to the equinox: the inverse turn, found by turning the J2000 axes
+    # through the forward one and solving (the turn is a rotation: its inverse is its transpose).
+    turn = np.array([fk4_ecliptic_to_j2000(b) if year == "1950.0" else fk5_ecliptic_to_j2000(b, float(year))
+                     for b in np.eye(3)]).T
+    p, pole = ecliptic_pole_and_perihelion(back2000)
+    incl, node, peri = angles_of(turn.T @ p, turn.T @ pole)
+    texts = record_texts(dict(el2000, incl=incl, node=node, peri=peri))[0]
+    ra, dec, dist = orbit_place(back2000, t, loc)
+    d = t.datetime
+    print('    {"%s", "%s", "%s", "%s", "%s", "%s", "%s",' % (year, texts["peri"], texts["node"], texts["incl"],
+                                                             texts2000["peri"], texts2000["node"], texts2000["incl"]))
+    print('     {\'C\', "%s", "%s", %d, %d, "%s", "", "", "", %.2f, %.2f, %.0f, %d, %d, %d, %d, %d, %.7f, %.7f, %.9f}},'
+          % (texts2000["e"], texts2000["q"], texts2000["year"], texts2000["month"], texts2000["day"], lon, lat, height,
+             d.year, d.month, d.day, d.hour, d.minute, ra, dec, dist))
+print("};")
+
+
+# ---- comet magnitudes of the built-in list: H + 5 log D + 10 log r
+
+def built_in_comets():
+    """The built-in comet list of ChartDefaultElements.cpp: id -> elements and H."""
+    text = open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ChartDefaultElements.cpp"),
+                encoding="utf-8").read()
+    block = text[text.index("kComets[]"):text.index("kMinorPlanets[]")]
+    out = {}
+    for m in __import__("re").finditer(r'\{"([^"]+)", "[^"]*", "[^"]*", (.*?)\},', block):
+        v = [float(x) for x in m.group(2).split(",")]
+        out[m.group(1)] = {"T": calendar_to_jd(int(v[0]), int(v[1]), v[2]), "e": v[3], "q": v[4], "peri": v[5],
+                           "node": v[6], "incl": v[7], "H": v[8]}
+    return out
+
+
+comets = built_in_comets()
+print("struct CometMagnitudeCase {")
+print("    const char* id;                       // of the built-in comet list")
+print("    int year, month, day, hour;           // UT")
+print("    double earth, sun;                    // distances (AU): from the Earth's centre, from the Sun")
+print("    double magnitude;                     // H + 5 log earth + 10 log sun")
+print("};")
+print("const CometMagnitudeCase kCometMagnitudeCases[] = {")
+for cid, iso in (("1P", "2025-01-15T00:00:00"), ("C/1995 O1", "2025-01-15T00:00:00"), ("29P", "2025-01-15T00:00:00"),
+                 ("2P", "2025-01-15T00:00:00"), ("1P", "1986-02-09T00:00:00"), ("C/1996 B2", "1996-03-25T06:00:00"),
+                 ("C/2020 F3", "2020-07-23T00:00:00"), ("12P", "2024-04-21T00:00:00")):
+    el, t = comets[cid], at(iso)
+    earth = earth_heliocentric_de405(t.tdb.jd)
+    tau = 0.0
+    for _ in range(10):
+        body = heliocentric(el, (t - tau * u.day).tt.jd)
+        dist = np.linalg.norm(body - earth)
+        tau = dist / C_AU_PER_DAY
+    r = np.linalg.norm(body)
+    d = t.datetime
+    print('    {"%s", %d, %d, %d, %d, %.7f, %.7f, %.4f},' % (cid, d.year, d.month, d.day, d.hour, dist, r,
+                                                          el["H"] + 5.0 * math.log10(dist) + 10.0 * math.log10(r)))
 print("};")
