@@ -25,6 +25,7 @@
 #include "BarCorVel.h"
 #include "ChildFrame.h"
 #include "CmdTarget.h"
+#include "CommonDialogs.h"
 #include "DlgCatConfig.h"
 #include "DlgCcdAbort.h"
 #include "DlgCcdFilter.h"
@@ -879,7 +880,8 @@ std::string FilterCard(const SavedFrame& f)
 
 // Every frame taken while a wheel is set up names its filter, whether the wheel was set up after the camera
 // connected (the README's order) or before it (a wheel kept from an earlier connection): a single frame and
-// a series from the exposure window, and the entries of a schedule.
+// a series from the exposure window, and the entries of a schedule however they were made (追加 alone,
+// 追加 and 編集 -> OK, a stored list read back).
 TEST_F(CameraCommands, EveryFrameTakenWithAWheelNamesItsFilterWhicheverCameFirst)
 {
     CSbigSimCameraSpec spec = CSbigSimCameraSpec::ST7();
@@ -896,7 +898,6 @@ TEST_F(CameraCommands, EveryFrameTakenWithAWheelNamesItsFilterWhicheverCameFirst
     for (const bool wheelFirst : {false, true}) {
         SCOPED_TRACE(wheelFirst ? "wheel set up before the camera connected" : "wheel set up after");
         QuietNight night;
-        // The camera connected and disconnected with the device dialog's button, as the README does it.
         // The camera connected and disconnected with the device dialog's button, as the README does it.
         const auto connectButton = [&] {
             CRegistry::Write("DlgCatConfig", "MainCCD", CCD_TYPE_SBIG);
@@ -935,38 +936,80 @@ TEST_F(CameraCommands, EveryFrameTakenWithAWheelNamesItsFilterWhicheverCameFirst
             fw::DrainUiInbox();
         }
 
-        // A schedule of three frames on the wheel's filter.
+        // ｶﾒﾗ > ﾌｨﾙﾀ > the slot's item, until the wheel stands there.
+        const auto turnTo = [&](int slot) {
+            return WaitUntil([&] {
+                if (cat->CcdGetFilter(0) != slot)
+                    frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_FILTER_FIRST + slot - 1);
+                return cat->CcdGetFilter(0) == slot && !cat->CcdIsFilterMoving(0);
+            }, 20000);
+        };
+
+        // A schedule at the mount's place: two entries made with 追加 alone, the first on Halpha, the second
+        // on OIII. Each names its filter as the wheel names it.
         frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_SEQUENTIAL, 0);
         CDlgSequential* list = frame->m_pDlgSequential;
         ASSERT_TRUE(list && list->IsWindowVisible());
+        if (list->GetSequence().GetSize() > 0) AfxTestClick(list, CDlgSequential::IDC_SEQ_BTN_CLEAR);
         double ra = 0, dec = 0;
         ASSERT_EQ(cat->TelGetPos(&ra, &dec), 1);
         CString here;
         here.Format("Equatorial(%.6f,%.6f)", ra, dec);
-        std::vector<int> entryFilters;  // the slot each entry shoots through, as the schedule holds it
-        const auto runEntry = [&](const char* count) {
-            if (list->GetSequence().GetSize() > 0) AfxTestClick(list, CDlgSequential::IDC_SEQ_BTN_CLEAR);
-            frame->m_wndCorVel.OnCorVelClickData(here);
-            ASSERT_TRUE(AfxTestClick(list, CDlgSequential::IDC_SEQ_BTN_ADD));
-            AfxTestWhenModal([count](CWnd* entry) {
+        frame->m_wndCorVel.OnCorVelClickData(here);
+        ASSERT_TRUE(AfxTestClick(list, CDlgSequential::IDC_SEQ_BTN_ADD));
+        ASSERT_TRUE(turnTo(2));
+        ASSERT_TRUE(AfxTestClick(list, CDlgSequential::IDC_SEQ_BTN_ADD));
+        const auto entriesName = [&](const char* way) {
+            ASSERT_EQ(list->GetSequence().GetSize(), 2) << way;
+            const char* names[] = {"Halpha", "OIII"};
+            for (int i = 0; i < 2; ++i) {
+                const CCcdExposure& e = list->GetSequence().GetAt(i).GetCurrentExposureInfo().m_Exposure;
+                EXPECT_EQ(e.m_nFilterNo, i + 1) << way << " entry " << i;
+                EXPECT_EQ(e.m_strFilterName, names[i]) << way << " entry " << i;
+            }
+        };
+        entriesName("made with 追加");
+        const auto run = [&] {
+            ASSERT_TRUE(AfxTestClick(list, IDOK));
+            ASSERT_TRUE(SequenceFinished(cat, list, 60000));
+        };
+        run();
+        std::vector<int> wheelSlots = {1, 1, 1, 1, 2};  // the window's three frames, then the schedule's
+
+        // The list stored (ﾘｽﾄ保存), cleared and read back (ﾘｽﾄ読込), then run again from the other slot.
+        const CString stored = night.Path("schedule.csv").c_str();
+        AfxSetCommonDialogResponder([&](const AfxCommonDialogCall&) {
+            AfxCommonDialogAnswer answer;
+            answer.ok = true;
+            answer.paths = {stored};
+            return answer;
+        });
+        ASSERT_TRUE(AfxTestClick(list, CDlgSequential::IDC_SEQ_BTN_SAVE));
+        ASSERT_TRUE(AfxTestClick(list, CDlgSequential::IDC_SEQ_BTN_CLEAR));
+        ASSERT_EQ(list->GetSequence().GetSize(), 0);
+        ASSERT_TRUE(AfxTestClick(list, CDlgSequential::IDC_SEQ_BTN_LOAD));
+        AfxSetCommonDialogResponder({});
+        entriesName("read back");
+        run();
+        wheelSlots.insert(wheelSlots.end(), {1, 2});
+
+        // The second entry opened with 編集 and closed with OK, two frames of 0.2 s. Done last: the edited
+        // entry is the template of the window's next 追加.
+        if (wheelFirst) {
+            AfxTestWhenModal([](CWnd* entry) {
                 AfxTestSetText(entry, Exp::IDC_EXP_EDT_TIME, "0.2");
-                AfxTestSetText(entry, Exp::IDC_EXP_EDT_COUNT, count);
+                AfxTestSetText(entry, Exp::IDC_EXP_EDT_COUNT, "2");
                 AfxTestClick(entry, IDOK);
             });
+            ASSERT_TRUE(AfxTestSelect(list, CDlgSequential::IDC_SEQ_LST_TARGET, 1));
             ASSERT_TRUE(AfxTestClick(list, CDlgSequential::IDC_SEQ_BTN_EDIT));
-            ASSERT_EQ(list->GetSequence().GetSize(), 1);
-            entryFilters.push_back(list->GetSequence().GetAt(0).GetCurrentExposureInfo().m_Exposure.m_nFilterNo);
-            ASSERT_TRUE(AfxTestClick(list, IDOK));
-            ASSERT_TRUE(SequenceFinished(cat, list, 30000));
-        };
-        runEntry("3");
+            entriesName("edited");
+            run();
+            wheelSlots.insert(wheelSlots.end(), {1, 2, 2});
+        }
         list->ShowWindow(SW_HIDE);
 
-        // ｶﾒﾗ > ﾌｨﾙﾀ > OIII, then one more frame from the exposure window.
-        ASSERT_TRUE(WaitUntil([&] {
-            if (cat->CcdGetFilter(0) != 2) frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_FILTER_FIRST + 1);
-            return cat->CcdGetFilter(0) == 2 && !cat->CcdIsFilterMoving(0);
-        }, 20000));
+        // One more frame from the exposure window, on the wheel as the schedule left it (OIII).
         AfxTestFireTimer(d, Exp::kStatusTimer);  // the window's next look at the controller
         AfxTestSetText(d, Exp::IDC_EXP_EDT_COUNT, "1");
         AfxTestClick(d, Exp::IDC_EXP_BTN_EXPOSE);
@@ -974,14 +1017,17 @@ TEST_F(CameraCommands, EveryFrameTakenWithAWheelNamesItsFilterWhicheverCameFirst
         fw::DrainUiInbox();
         d->ShowWindow(SW_HIDE);
 
-        const QStringList files = night.Files();
-        ASSERT_EQ(files.size(), 7) << Documents();
+        // The frames as cfitsio reads them: the window's three on Halpha, each schedule's Halpha and OIII
+        // frames, then the window's last on OIII.
+        wheelSlots.push_back(2);
+        QStringList files = night.Files();
+        files.removeAll("schedule.csv");
+        ASSERT_EQ(files.size(), int(wheelSlots.size())) << Documents();
         for (int i = 0; i < files.size(); ++i) {
             SCOPED_TRACE(files[i].toStdString());
             const SavedFrame f = ReadSavedFrame(night.Path(files[i]));
             ASSERT_EQ(f.status, 0);
-            const int slot = i < 3 ? 1 : i < 6 ? entryFilters.at(0) : 2;
-            EXPECT_EQ(FilterCard(f), slot == 1 ? "FILTER01='Halpha  '" : "FILTER02='OIII    '");
+            EXPECT_EQ(FilterCard(f), wheelSlots[size_t(i)] == 1 ? "FILTER01='Halpha  '" : "FILTER02='OIII    '");
         }
         connectButton();
         ASSERT_EQ(cat->CcdIsConnected(0), 0);
@@ -1214,4 +1260,107 @@ TEST_F(CameraCommands, TheTelescopeAndObserverConfirmedInTheDeviceDialogOutliveA
     EXPECT_DOUBLE_EQ(FrameCardNumber(f, "F-RATIO"), 7.5);
     ASSERT_EQ(f.value.count("OBSERVER"), 1u);
     EXPECT_EQ(f.value.at("OBSERVER").substr(0, 9), "'Kim Lee ");
+}
+
+// After a restart the wheel set up in an earlier run is the camera's from its connection on, however the
+// cameras are connected in the device dialog (the imaging camera alone, both chips of the SBIG camera with
+// one button, the guide chip first): ｶﾒﾗ > ﾌｨﾙﾀ設定 shows the stored CFW-8A with its names, its OK keeps it,
+// and the next frame names its filter.
+TEST_F(CameraCommands, TheFilterDialogAfterARestartShowsTheStoredWheelAndItsOkKeepsIt)
+{
+    CSbigSimCameraSpec spec = CSbigSimCameraSpec::ST7();
+    spec.wheelModel = CFWSEL_CFW8;
+    sbig.AttachCamera(spec, DEV_USB);
+    CRegistry::Write("DlgCatConfig", "MainCCD", CCD_TYPE_SBIG);
+    CRegistry::Write("DlgCatConfig", "MainPort", CCD_PORT_USB1);
+    CRegistry::Write("DlgCatConfig", "SubCCD", CCD_TYPE_SBIG_TRACKING);
+    CRegistry::Write("DlgCatConfig", "SubPort", CCD_PORT_USB1);
+    const struct {
+        const char* name;
+        std::vector<int> buttons;  // clicked in the device dialog, in order
+    } ways[] = {
+        {"the imaging camera alone", {CDlgCatConfig::IDC_CONNECT_MAIN}},
+        {"both chips with one button", {CDlgCatConfig::IDC_CONNECT_BOTH}},
+        {"the guide chip first", {CDlgCatConfig::IDC_CONNECT_SUB, CDlgCatConfig::IDC_CONNECT_MAIN}},
+    };
+    const auto deviceDialog = [&](const std::vector<int>& buttons) {
+        AfxTestWhenModal([&](CWnd* dialog) {
+            for (int id : buttons) AfxTestClick(dialog, id);
+            AfxTestClick(dialog, IDOK);
+        });
+        frame->OnCatConfig();
+    };
+    // The wheel at rest on its slot: every turn and set-up the connection asked for is done.
+    const auto wheelAtRest = [&] {
+        return WaitUntil([&] {
+            fw::DrainUiInbox();
+            return cat->CcdGetFilter(0) >= 1 && !cat->CcdIsFilterMoving(0);
+        }, 20000);
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        QuietNight night;
+        deviceDialog(way.buttons);
+        ASSERT_EQ(cat->CcdIsConnected(0), 1);
+        SetUpWheel(frame, 3, "Halpha", "OIII");
+        ASSERT_TRUE(wheelAtRest());
+
+        // The program closes and starts again; the cameras are connected the same way.
+        frame->SendMessage(WM_CLOSE);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(IsWindow(frame));
+        SetImageShell(nullptr);
+        app.reset();
+        app = std::make_unique<CWinApp>("Orbivane");
+        frame = new CMainFrame;
+        ASSERT_TRUE(frame->LoadFrame(0, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE));
+        app->m_pMainWnd = frame;
+        SetImageShell(frame);
+        cat = frame->m_pCat;
+        ASSERT_NE(cat, nullptr);
+        cat->SetShowMsgBox(0);
+        deviceDialog(way.buttons);
+        ASSERT_EQ(cat->CcdIsConnected(0), 1);
+        ASSERT_TRUE(wheelAtRest());
+
+        // A frame, then the filter dialog, then a frame after its OK.
+        const auto takeFrame = [&] {
+            frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_EXPOSURE);
+            CDlgExposure* d = frame->m_pDlgExposure;
+            ASSERT_NE(d->GetSafeHwnd(), nullptr);
+            AfxTestFireTimer(d, Exp::kStatusTimer);
+            AfxTestSetText(d, Exp::IDC_EXP_EDT_TIME, "0.2");
+            AfxTestSetText(d, Exp::IDC_EXP_EDT_COUNT, "1");
+            AfxTestClick(d, Exp::IDC_EXP_BTN_EXPOSE);
+            ASSERT_TRUE(SeriesFinished(cat, d));
+            fw::DrainUiInbox();
+        };
+        takeFrame();
+        CString shownWheel, shownName;
+        AfxTestWhenModal([&](CWnd* d) {
+            auto* combo = dynamic_cast<CComboBox*>(d->GetDlgItem(CDlgCcdFilter::IDC_FIL_CMB_WHEEL));
+            ASSERT_NE(combo, nullptr);
+            if (combo->GetCurSel() >= 0) combo->GetLBText(combo->GetCurSel(), shownWheel);
+            shownName = AfxTestText(d, CDlgCcdFilter::IDC_FIL_EDT_NAME1);
+            AfxTestClick(d, IDOK);
+        });
+        frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_FILTER);
+        EXPECT_EQ(shownWheel, "SBIG CFW-8A");
+        EXPECT_EQ(shownName, "Halpha");
+        EXPECT_EQ(CRegistry::Read("FilterWheel", "Main_WheelType", 0), 3) << "OK keeps the wheel";
+        ASSERT_TRUE(wheelAtRest());
+        takeFrame();
+        const QStringList files = night.Files();
+        ASSERT_EQ(files.size(), 2);
+        for (const QString& file : files) {
+            SCOPED_TRACE(file.toStdString());
+            const SavedFrame f = ReadSavedFrame(night.Path(file));
+            ASSERT_EQ(f.status, 0);
+            EXPECT_EQ(FilterCard(f), "FILTER01='Halpha  '");
+        }
+        for (int camera : {1, 0})
+            if (cat->CcdIsConnected(camera)) cat->CcdDisconnect(camera);
+        CRegistry::DeleteSection(CRegistry::keyProduct, "FilterWheel");
+    }
+    CRegistry::DeleteSection(CRegistry::keyProduct, "DlgCatConfig");
 }
