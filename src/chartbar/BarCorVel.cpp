@@ -454,13 +454,20 @@ void CBarCorVel::OnCorVelClickData(const CString& object)
 BOOL CBarCorVel::GetObjectName(const CString& reference, CString* name)
 {
     if (!m_pCorVel || !name || reference.IsEmpty() || !chart::ChartIsObjectRef(reference.GetString())) return FALSE;
-    if (reference.Find('(') >= 0) {  // a position made from its coordinates names nothing
+    CString object = reference;
+    if (reference.Find('(') >= 0) {
+        // A position (a click on empty sky, typed coordinates) is shown as the constellation it lies in, where
+        // the click data names constellations at all.
         name->Empty();
-        return TRUE;
+        if (!m_CdStatus.m_bCnsInfo) return TRUE;
+        object = "Constellation." + m_pCorVel->Doit("? " + reference + ".Position.Constellation");
+        if (!chart::ChartIsObjectRef(object.GetString())) return TRUE;
     }
     CVelClickData data;  // its own, so the bar's last shown text stays
     data.SetStatus(&m_CdStatus);
-    return data.GetPlainName(m_pCorVel, reference, name);
+    // An object the chart shows no name for is named by nothing, never by its reference.
+    if (!data.GetPlainName(m_pCorVel, object, name)) name->Empty();
+    return TRUE;
 }
 
 void CBarCorVel::OnUpdateTarget()

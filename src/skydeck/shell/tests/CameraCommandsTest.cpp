@@ -731,9 +731,12 @@ TEST_F(CameraCommands, AStoppedFrameOfEveryCameraHoldsTheLightOfItsOpenTime)
     }
 }
 
-// A frame taken after the chart's object was sent to the mount names that object in its OBJECT card by its
-// whole name, not by the chart's reference: names of several words, a quote doubled, comets whose names
-// end in a number, a star known only by its Greek letter spelled out; a typed position names nothing.
+// A frame taken after the chart's object was sent to the mount names that object in its OBJECT card as the
+// chart's target line shows it, in printable ASCII, never by the chart's reference: names of several words,
+// a quote doubled, a star known only by its Greek letter spelled out, a comet by its designation first (its
+// name may be one of many comets' and end in a number), a constellation, and a position (a click on empty
+// sky, typed coordinates in any system) by the constellation it lies in; objects the chart names only in
+// Japanese get no card.
 TEST_F(CameraCommands, TheObjectCardNamesTheChartsObjectAsTheChartShowsIt)
 {
     QuietNight night;
@@ -774,10 +777,18 @@ TEST_F(CameraCommands, TheObjectCardNamesTheChartsObjectAsTheChartShowsIt)
         {"Solar.Planet.Jupiter", "Jupiter"},
         {"Solar.Planet.Neptune", "Neptune"},
         {"Solar.Planet.Pluto", "Pluto"},
-        {"Solar.Comet.no1", "Halley"},
-        {comet("9P"), "Tempel 1"},
-        {comet("29P"), "Schwassmann-Wachmann 1"},
-        {"Equatorial(5.588139,-5.391111)", nullptr},
+        {"Solar.Comet.no1", "1P/Halley"},
+        {comet("9P"), "9P/Tempel 1"},
+        {comet("29P"), "29P/Schwassmann-Wachmann 1"},
+        {"Solar.MinorPlanet.no1", "Ceres"},
+        {"Constellation.And", "And"},
+        {"Constellation.UMa", "UMa"},
+        {"Equatorial(5.588139,-5.391111)", "Ori"},
+        {"Equatorial(0.712300,41.269200)", "And"},
+        {"Eqt(13.497900,47.195300)", "CVn"},
+        {"Galactic(0.000000,0.000000)", "Sgr"},
+        {"meteor.swarm.Perseids.radiant", nullptr},
+        {"Nova.No1", nullptr},
     };
     int taken = 0;
     for (const auto& c : cases) {
@@ -806,6 +817,48 @@ TEST_F(CameraCommands, TheObjectCardNamesTheChartsObjectAsTheChartShowsIt)
         for (const char* p = c.object; *p; ++p) quoted += *p == '\'' ? "''" : std::string(1, *p);
         quoted.resize(std::max<size_t>(quoted.size(), 30), ' ');
         EXPECT_EQ(f.value.at("OBJECT"), "'" + quoted + "'");
+    }
+}
+
+// Schedule entries made with 追加 on a constellation, as the search or its label gives it, and on a click
+// on empty sky, which the chart shows as the constellation it lies in: each frame's OBJECT card names the
+// constellation as the chart's target line does. Both targets never set at the site.
+TEST_F(CameraCommands, AScheduleFrameNamesAConstellationTargetAsTheChartShowsIt)
+{
+    QuietNight night;
+    ASSERT_TRUE(ConnectMountAndCamera());
+    frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_SEQUENTIAL, 0);
+    CDlgSequential* list = frame->m_pDlgSequential;
+    ASSERT_TRUE(list && list->IsWindowVisible());
+    const double latitude = cat->GetCurrentObsLat();
+    ASSERT_GT(latitude, 0.0) << "the label of the Little Bear never sets north of the equator";
+    double ra = 0, dec = 0;
+    ASSERT_EQ(cat->TelGetPos(&ra, &dec), 1);
+    CString sky;
+    sky.Format("Equatorial(%.6f,%.6f)", ra, 90.0 - latitude / 2);
+    const CString skyConstellation = frame->m_wndCorVel.m_pCorVel->Doit("? " + sky + ".Position.Constellation");
+    ASSERT_FALSE(skyConstellation.IsEmpty());
+    const struct {
+        CString reference;
+        CString object;
+    } targets[] = {{"Constellation.UMi", "UMi"}, {sky, skyConstellation}};
+    for (const auto& t : targets) {
+        frame->m_wndCorVel.OnCorVelClickData(t.reference);
+        ASSERT_TRUE(AfxTestClick(list, CDlgSequential::IDC_SEQ_BTN_ADD)) << t.reference.GetString();
+    }
+    ASSERT_EQ(list->GetSequence().GetSize(), 2);
+    ASSERT_TRUE(AfxTestClick(list, IDOK));
+    ASSERT_TRUE(SequenceFinished(cat, list, 120000));
+    const QStringList files = night.Files();
+    ASSERT_EQ(files.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(targets[i].reference.GetString());
+        const SavedFrame f = ReadSavedFrame(night.Path(files[i]));
+        ASSERT_EQ(f.status, 0);
+        ASSERT_EQ(f.count.count("OBJECT"), 1u);
+        std::string card = "'" + std::string(targets[i].object.GetString());
+        card.resize(31, ' ');
+        EXPECT_EQ(f.value.at("OBJECT"), card + "'");
     }
 }
 
