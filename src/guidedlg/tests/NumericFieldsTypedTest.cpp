@@ -19,8 +19,10 @@
 #include "DlgCatObsItem.h"
 #include "DlgCatWaiting.h"
 #include "DlgCcdCooling.h"
+#include "DlgCcdFilter.h"
 #include "DlgExposureSched.h"
 #include "GuideTestSupport.h"
+#include "Registry.h"
 #include "TestControls.h"
 
 namespace {
@@ -68,7 +70,8 @@ void TypeAll(CWnd* dlg, const std::vector<Field>& fields)
 }  // namespace
 
 // The guide settings window (relay guiding), its two detail dialogs, and the camera dialogs of the image
-// matching, the schedule entry's start time, the cooling, the waits and the observing site.
+// matching, the schedule entry's start time, the waits, the filter wheel, the cooling
+// and the observing site.
 TEST_F(GuideTest, EveryNumericFieldTakesAValueInRangeTypedKeyByKey)
 {
     cat->SetShowMsgBox(FALSE);
@@ -158,6 +161,33 @@ TEST_F(GuideTest, EveryNumericFieldTakesAValueInRangeTypedKeyByKey)
             AfxTestClick(d, IDCANCEL);
         });
         dlg.DoModal();
+    }
+    {
+        SCOPED_TRACE("ﾌｨﾙﾀ設定");
+        CDlgCcdFilter dlg(cat.get());
+        AfxTestWhenModal([](CWnd* d) {
+            AfxTestSelect(d, CDlgCcdFilter::IDC_FIL_CMB_WHEEL, 2);  // SBIG CFW-8A: five slots
+            TypeAll(d, {{CDlgCcdFilter::IDC_FIL_EDT_FACTOR1, "2.5", "2.5"},
+                        {CDlgCcdFilter::IDC_FIL_EDT_FACTOR1 + 4, "0.75", "0.75"}});
+            AfxTestClick(d, IDCANCEL);
+        });
+        dlg.DoModal();
+    }
+    {
+        SCOPED_TRACE("冷却設定");
+        CRegistry::Write("CcdEmulation", "Emulation", 1);  // the emulated camera, which cools
+        ASSERT_EQ(cat->CcdConnect(0, CCD_TYPE_NIL, CCD_PORT_USB1), 1);
+        CDlgCcdCooling dlg(cat.get());
+        AfxTestWhenModal([](CWnd* d) {
+            AfxTestCheck(d, CDlgCcdCooling::IDC_CCL_CHK_COOLING, 1);
+            AfxTestClick(d, CDlgCcdCooling::IDC_CCL_RD_RAPID_TO_SLOW);
+            TypeAll(d, {{CDlgCcdCooling::IDC_CCL_EDT_TEMP, "-25", "-25"},
+                        {CDlgCcdCooling::IDC_CCL_EDT_SWITCH, "-5", "-5"}});
+            TypeKeyByKey(d, {CDlgCcdCooling::IDC_CCL_EDT_TEMP, "-60", "-50", false}, CDlgCcdCooling::IDC_CCL_EDT_SWITCH);
+            AfxTestClick(d, IDCANCEL);
+        });
+        dlg.DoModal();
+        cat->CcdDisconnect(0);
     }
     {
         SCOPED_TRACE("観測地");
