@@ -175,14 +175,8 @@ TEST_F(GuideTest, AOCalibFileRoundTripFollowsTheBinning)
 TEST_F(GuideSbigTest, AOCalibrationMeasuresTheMirrorThroughTheDialog)
 {
     Watchdog dog(std::chrono::seconds(240));
-    Connect();
-    cat->CcdSetAOInstalled(TRUE, 0);
-    cat->SetShowMsgBox(FALSE);
-    CCcdAutoGuide g = SimTrackingGuideSettings();
-    g.OutputLog = 0;
-    g.ExpTime = 0.05;
-    g.CalibTilt = 50;
-    ASSERT_EQ(cat->CcdSetAutoGuideInfo(&g, 1), 1);
+    CCcdAutoGuide g;
+    ASSERT_NO_FATAL_FAILURE(ReadyForAOCalibration(FALSE, &g));
     int shot = 0;
     cat->CcdSetAGFlag(&shot, 18, 1);
     CVelImage frame, dark;
@@ -230,14 +224,8 @@ TEST_F(GuideSbigTest, EachAOCalibrationEndsOnceWithOneBoxInFrontWhileTheTimerTic
     // The worker's pause between its passes as the program has it unless the settings say otherwise, so a
     // request waits for the worker about as long as the dialog waits between two polls.
     CRegistry::Write("AutoGuide", "ThreadInterval", 100);
-    Connect();
-    cat->CcdSetAOInstalled(TRUE, 0);
-    cat->SetShowMsgBox(TRUE);
-    CCcdAutoGuide g = SimTrackingGuideSettings();
-    g.OutputLog = 0;
-    g.ExpTime = 0.05;
-    g.CalibTilt = 50;
-    ASSERT_EQ(cat->CcdSetAutoGuideInfo(&g, 1), 1);
+    CCcdAutoGuide g;
+    ASSERT_NO_FATAL_FAILURE(ReadyForAOCalibration(TRUE, &g));
     const auto guideFrame = [&] {
         int shot = 0;
         cat->CcdSetAGFlag(&shot, 18, 1);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "CatTestSupport.h"
+#include "GuideFixtures.h"
 #include "GuideSound.h"
 #include "TestControls.h"
 #include "Wnd.h"
@@ -152,6 +153,19 @@ protected:
     {
         cat->CcdDisconnect(1);
         cat->CcdDisconnect(0);
+    }
+    // Connected with the camera's AO unit, the controller's boxes on or off, and in g the guide settings of
+    // a calibration of short frames at half the mirror's range.
+    void ReadyForAOCalibration(BOOL boxes, CCcdAutoGuide* g)
+    {
+        Connect();
+        cat->CcdSetAOInstalled(TRUE, 0);
+        cat->SetShowMsgBox(boxes);
+        *g = SimTrackingGuideSettings();
+        g->OutputLog = 0;
+        g->ExpTime = 0.05;
+        g->CalibTilt = 50;
+        ASSERT_EQ(cat->CcdSetAutoGuideInfo(g, 1), 1);
     }
 
     QTemporaryDir dir;

@@ -72,14 +72,7 @@ protected:
         CRegistry::Write("CcdEmulation", "Emulation", 1);
         CRegistry::Write("Ccd", "EmulationReadDataWaitTime", 0.0);
         m_previousSbig = SbigInstallDriver(&sbig);
-        app = std::make_unique<CWinApp>("Orbivane");
-        frame = new CMainFrame;
-        ASSERT_TRUE(frame->LoadFrame(0, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE));
-        app->m_pMainWnd = frame;
-        SetImageShell(frame);
-        ASSERT_NE(frame->m_pCat, nullptr);
-        cat = frame->m_pCat;
-        cat->SetShowMsgBox(0);
+        ASSERT_NO_FATAL_FAILURE(StartProgram());
         tmpl = new CMultiDocTemplate(1101, RUNTIME_CLASS(CVelimgDoc), RUNTIME_CLASS(CChildFrame),
                                      RUNTIME_CLASS(CVelimgView));
         AfxGetDocManager().AddDocTemplate(tmpl);
@@ -99,6 +92,18 @@ protected:
         AfxSetMessageBoxResponder({});
         for (const char* section : {"DlgExposure", "DlgCcdFocus", "FilterWheel", "DlgExposureAutoSave"})
             CRegistry::DeleteSection(CRegistry::keyProduct, section);
+    }
+    // The application and its main frame, the questions before device actions off.
+    void StartProgram()
+    {
+        app = std::make_unique<CWinApp>("Orbivane");
+        frame = new CMainFrame;
+        ASSERT_TRUE(frame->LoadFrame(0, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE));
+        app->m_pMainWnd = frame;
+        SetImageShell(frame);
+        cat = frame->m_pCat;
+        ASSERT_NE(cat, nullptr);
+        cat->SetShowMsgBox(0);
     }
     CCmdUI Update(UINT id)
     {
@@ -1276,14 +1281,7 @@ TEST_F(CameraCommands, TheTelescopeAndObserverConfirmedInTheDeviceDialogOutliveA
     file.write(afterOk);
     file.close();
     CTelSettings::Reload();
-    app = std::make_unique<CWinApp>("Orbivane");
-    frame = new CMainFrame;
-    ASSERT_TRUE(frame->LoadFrame(0, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE));
-    app->m_pMainWnd = frame;
-    SetImageShell(frame);
-    cat = frame->m_pCat;
-    ASSERT_NE(cat, nullptr);
-    cat->SetShowMsgBox(0);
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
 
     CString focal, fratio, observer;
     deviceDialog([&](CWnd* d) {
@@ -1364,14 +1362,7 @@ TEST_F(CameraCommands, TheFilterDialogAfterARestartShowsTheStoredWheelAndItsOkKe
         ASSERT_FALSE(IsWindow(frame));
         SetImageShell(nullptr);
         app.reset();
-        app = std::make_unique<CWinApp>("Orbivane");
-        frame = new CMainFrame;
-        ASSERT_TRUE(frame->LoadFrame(0, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE));
-        app->m_pMainWnd = frame;
-        SetImageShell(frame);
-        cat = frame->m_pCat;
-        ASSERT_NE(cat, nullptr);
-        cat->SetShowMsgBox(0);
+        ASSERT_NO_FATAL_FAILURE(StartProgram());
         deviceDialog(way.buttons);
         ASSERT_EQ(cat->CcdIsConnected(0), 1);
         ASSERT_TRUE(wheelAtRest());
