@@ -465,8 +465,11 @@ BOOL CBarCorVel::GetObjectName(const CString& reference, CString* name)
     }
     CVelClickData data;  // its own, so the bar's last shown text stays
     data.SetStatus(&m_CdStatus);
-    // An object the chart shows no name for is named by nothing, never by its reference.
-    if (!data.GetPlainName(m_pCorVel, object, name)) name->Empty();
+    if (data.GetPlainName(m_pCorVel, object, name)) return TRUE;
+    // An object of the chart that its click data names nothing for (a nova, an asterism) is named by
+    // nothing, never by its reference; a text the chart places nowhere is no reference of it.
+    if (m_pCorVel->Doit("? " + object + ".Position.RA").IsEmpty()) return FALSE;
+    name->Empty();
     return TRUE;
 }
 
