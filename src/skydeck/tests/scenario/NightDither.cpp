@@ -281,7 +281,8 @@ void Night::StackDithered()
     ASSERT_FALSE(stacked.pixels.empty() || first.pixels.empty());
     // (The width is counted in whole pixels above half the height, a pixel more or less in a star two pixels
     // wide; the brightest stars' mean width is compared.)
-    const std::vector<QPoint> stars = PickStars(stacked, 6, [](QPoint) { return true; });
+    // Single stars only: the field has pairs a few pixels apart whose peaks change places between frames.
+    const std::vector<QPoint> stars = PickStars(stacked, 6, [&](QPoint at) { return StandsAlone(stacked, at, 6); });
     ASSERT_GE(stars.size(), 3u);
     double one = 0, all = 0;
     std::string widths;

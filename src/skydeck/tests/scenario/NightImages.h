@@ -100,13 +100,13 @@ inline double Fwhm(const Plane& p, QPoint at, int half = 10)
     return 2.0 * std::sqrt(above / M_PI);
 }
 
-// The peaks within radius of a star (its own core of three pixels left out) that rise above a third of
-// its height over the sky: a fainter copy of the star where frames were stacked out of place, or a
-// neighbour of its own.
-inline std::vector<QPoint> SecondPeaks(const Plane& p, QPoint star, int radius)
+// The peaks within radius of a star (its own core of three pixels left out) that rise above a share (a
+// third unless told) of its height over the sky: a fainter copy of the star where frames were stacked out
+// of place, or a neighbour of its own.
+inline std::vector<QPoint> SecondPeaks(const Plane& p, QPoint star, int radius, float share = 1.0f / 3)
 {
     const float sky = SkyAround(p, star, radius + 2);
-    const float third = sky + (p.At(star.x(), star.y()) - sky) / 3;
+    const float third = sky + (p.At(star.x(), star.y()) - sky) * share;
     std::vector<QPoint> peaks;
     for (int y = std::max(1, star.y() - radius); y <= std::min<int>(p.height - 2, star.y() + radius); ++y)
         for (int x = std::max(1, star.x() - radius); x <= std::min<int>(p.width - 2, star.x() + radius); ++x) {
@@ -119,6 +119,15 @@ inline std::vector<QPoint> SecondPeaks(const Plane& p, QPoint star, int radius)
             if (top) peaks.push_back(QPoint(x, y));
         }
     return peaks;
+}
+
+// A star no neighbour within radius rivals (none above half its height): a search for its peak in another
+// frame finds this star, not the other one of a close pair, whose peaks change places with the noise. A
+// copy of a stack's star out of place stays below half its height unless most frames were moved wrongly,
+// and then every star has its rival and none is picked.
+inline bool StandsAlone(const Plane& p, QPoint star, int radius)
+{
+    return SecondPeaks(p, star, radius, 0.5f).empty();
 }
 
 // Up to count stars as a person picks them on the picture: bright, unsaturated, apart from each other and

@@ -257,7 +257,8 @@ void Night::Workbench()
     const std::vector<QPoint> stars = PickStars(stacked, 3, [&](QPoint at) {
         CRect cell, client;
         view->GetClientRect(&client);
-        return view->GetGeometry().ImageToClientCell(at.x(), at.y(), &cell) && client.PtInRect(cell.CenterPoint());
+        return view->GetGeometry().ImageToClientCell(at.x(), at.y(), &cell) && client.PtInRect(cell.CenterPoint()) &&
+               StandsAlone(stacked, at, 7);
     });
     ASSERT_EQ(stars.size(), 3u) << "the stack shows three stars";
     {
@@ -274,7 +275,8 @@ void Night::Workbench()
         // no star is doubled: no second peak above a third of the star's height nearby that the first frame
         // does not show as well (a neighbour of its own).
         const Plane single = ReadPlane(calibrated + "/" + done[0]);
-        const std::vector<QPoint> brightest = PickStars(stacked, 8, [](QPoint) { return true; });
+        // (Single stars: the peak of one of a close pair can lie on its neighbour in the first frame.)
+        const std::vector<QPoint> brightest = PickStars(stacked, 8, [&](QPoint at) { return StandsAlone(stacked, at, 8); });
         ASSERT_GE(brightest.size(), 5u);
         for (QPoint star : brightest) {
             const QPoint inSingle = PeakNear(single, star, 6);
