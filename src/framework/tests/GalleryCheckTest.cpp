@@ -751,7 +751,8 @@ TEST(GalleryCheck, AFocusedEditsCaretIsHeldThroughTheSwitchComparison)
         if (held) AfxGalleryHoldStill();
         // blinkFirst: the picture of the window made in the look is taken after one blink, the other before.
         for (const bool blinkFirst : {false, true}) {
-            SCOPED_TRACE(std::string(held ? "held" : "blinking") + (blinkFirst ? ", blink before the fresh picture" : ", blink before the switched picture"));
+            SCOPED_TRACE(std::string(held ? "held" : "blinking") +
+                         (blinkFirst ? ", blink before the fresh picture" : ", blink before the switched picture"));
             PutLookInForce(red);
             std::unique_ptr<QWidget> made = WindowWithFocusedEdit();
             const int timers = blinkFirst ? RunTimersOf(made.get()) : 0;
@@ -766,7 +767,9 @@ TEST(GalleryCheck, AFocusedEditsCaretIsHeldThroughTheSwitchComparison)
             if (held) {
                 EXPECT_TRUE(faults.isEmpty()) << Joined(faults).toStdString();
             } else {
-                if (blinkFirst) EXPECT_GE(timers, 1) << "the caret's blink timer";
+                if (blinkFirst) {
+                    EXPECT_GE(timers, 1) << "the caret's blink timer";
+                }
                 ASSERT_EQ(faults.size(), 1) << Joined(faults).toStdString();
                 EXPECT_TRUE(faults[0].startsWith("QLineEdit id1573")) << faults[0].toStdString();
             }
