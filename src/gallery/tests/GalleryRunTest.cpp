@@ -1,0 +1,62 @@
+// The gallery program run as tools/test runs it.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace {
+
+struct CheckRun {
+    int exitCode = -1;
+    QStringList faults;  // the check's lines about the class asked for, sorted
+};
+
+// Runs the gallery's check into folder and keeps what it says of the windows of class className.
+CheckRun RunCheck(const QStringList& arguments, const QString& folder, const QString& className)
+{
+    QProcess gallery;
+    gallery.setProcessChannelMode(QProcess::MergedChannels);
+    gallery.start(QStringLiteral(GALLERY_PROGRAM), QStringList{QStringLiteral("--check")} + arguments + QStringList{folder});
+    CheckRun run;
+    if (!gallery.waitForFinished(-1) || gallery.exitStatus() != QProcess::NormalExit) return run;
+    run.exitCode = gallery.exitCode();
+    const QString prefix = QStringLiteral("gallery: ") + className + QStringLiteral(" (");
+    for (const QString& line : QString::fromUtf8(gallery.readAll()).split(QLatin1Char('\n')))
+        if (line.startsWith(prefix)) run.faults << line;
+    run.faults.sort();
+    return run;
+}
+
+}  // namespace
+
+// The main window drawn alone (--only) and drawn after every other window of the gallery: the same pictures in
+// every look and the same verdict, whatever the windows before it kept (settings, files, the program's icon,
+// the frame's first native window).
+TEST(GalleryRun, TheMainWindowIsDrawnAndJudgedAloneAsAfterEveryOtherWindow)
+{
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    // Both runs draw into one folder (its name shows in the file dialogs' pictures), kept apart after each.
+    const QString folder = scratch.path() + QStringLiteral("/pictures");
+    const QString className = QStringLiteral("CMainFrame");
+    const CheckRun whole = RunCheck({}, folder, className);
+    ASSERT_NE(whole.exitCode, -1) << "the gallery did not finish";
+    ASSERT_TRUE(QDir().rename(folder, scratch.path() + QStringLiteral("/whole")));
+    const CheckRun alone = RunCheck({QStringLiteral("--only"), className}, folder, className);
+    ASSERT_NE(alone.exitCode, -1) << "the gallery did not finish";
+    EXPECT_EQ(alone.faults, whole.faults) << "alone:\n"
+                                          << alone.faults.join(QLatin1Char('\n')).toStdString() << "\nafter the others:\n"
+                                          << whole.faults.join(QLatin1Char('\n')).toStdString();
+    const QStringList pictures =
+        QDir(folder + QStringLiteral("/shell")).entryList({QStringLiteral("1100_CMainFrame*.png")}, QDir::Files, QDir::Name);
+    EXPECT_EQ(pictures.size(), 3) << "the ordinary look and the two night styles";
+    for (const QString& name : pictures) {
+        const QImage drawnAlone(folder + QStringLiteral("/shell/") + name);
+        const QImage drawnAfter(scratch.path() + QStringLiteral("/whole/shell/") + name);
+        ASSERT_FALSE(drawnAlone.isNull()) << name.toStdString();
+        EXPECT_TRUE(drawnAlone == drawnAfter) << name.toStdString() << " differs";
+    }
+}
