@@ -6,11 +6,14 @@
 // each text wider or taller than its control, each control partly outside its window or group, each pair of
 // overlapping sibling controls, each window whose dark look draws the same picture as its ordinary one, and
 // what a user would read badly (AfxGalleryReadingFaults: contrast, disabled controls, indicators, list rows,
-// captions, toolbars), in every picture, and fails if any.
+// captions, toolbars), in every picture, and each difference between a window switched while it stands and the
+// window made in the look, and fails if any. Every window opens on the settings and files the first one found,
+// with the caret and the wall time held still (AfxGalleryHoldStill), so its pictures do not depend on the
+// moment or on the windows drawn before it.
 // A picture that needs the converted chart data (or site data) is left out with a note unless --chart-data (--site-data) asks for it;
 // asked for, it fails, naming the picture, when the data is missing. Runs on the offscreen platform unless another is chosen, with settings in a
 // temporary folder, so it never touches the user's. --only draws just the windows whose class name holds TEXT
-// (for looking at one window while working on it); the index then lists only those.
+// (for looking at one window while working on it), as the whole run draws them; the index then lists only those.
 #include <cstdlib>
 #include <cstring>
 
