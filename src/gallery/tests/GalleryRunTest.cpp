@@ -47,9 +47,8 @@ TEST(GalleryRun, TheMainWindowIsDrawnAndJudgedAloneAsAfterEveryOtherWindow)
     ASSERT_TRUE(QDir().rename(folder, scratch.path() + QStringLiteral("/whole")));
     const CheckRun alone = RunCheck({QStringLiteral("--only"), className}, folder, className);
     ASSERT_NE(alone.exitCode, -1) << "the gallery did not finish";
-    EXPECT_EQ(alone.faults, whole.faults) << "alone:\n"
-                                          << alone.faults.join(QLatin1Char('\n')).toStdString() << "\nafter the others:\n"
-                                          << whole.faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(alone.faults.join(QLatin1Char('\n')).toStdString(), whole.faults.join(QLatin1Char('\n')).toStdString())
+        << "the verdict alone, then after the others";
     const QStringList pictures =
         QDir(folder + QStringLiteral("/shell")).entryList({QStringLiteral("1100_CMainFrame*.png")}, QDir::Files, QDir::Name);
     EXPECT_EQ(pictures.size(), 3) << "the ordinary look and the two night styles";
