@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QIcon>
 #include <QImage>
 #include <QPainter>
@@ -340,7 +341,13 @@ int main(int argc, char** argv)
         } else
             folder = QString::fromLocal8Bit(argv[i]);
     }
-    QTemporaryDir home, snapshot;
+    // The settings and the program's data folder, and the copy they are put back from before every opening, in
+    // memory where the system offers it: each opening writes its settings anew, and waiting for a disk to take
+    // every write would make the gallery take about twice as long.
+    const QString memory = QStringLiteral("/dev/shm");
+    const QString temporary = (QFileInfo(memory).isDir() && QFileInfo(memory).isWritable() ? memory : QDir::tempPath()) +
+                              QStringLiteral("/gallery-XXXXXX");
+    QTemporaryDir home(temporary), snapshot(temporary);
     if (!home.isValid() || !snapshot.isValid()) return 2;
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     if (!platform || std::strcmp(platform, "offscreen") == 0) {
