@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
@@ -27,6 +28,7 @@
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
@@ -69,9 +71,38 @@ struct Picture {
     QImage client;  // the window's own grab, without the caption
 };
 
-void Settle()
+// How long a window may take to fill in what it lists from a worker before it is pictured anyway, and the
+// gallery fails: a folder of a few files is listed in milliseconds, also on a machine busy with a build.
+constexpr int kFillingInLimitMs = 20000;
+
+// The widgets of the window that still fill in what they show from a worker (kAfxGalleryFillingIn).
+QStringList FillingIn(QWidget* window)
 {
+    QStringList names;
+    QList<QWidget*> widgets = window->findChildren<QWidget*>();
+    widgets.prepend(window);
+    for (QWidget* w : widgets)
+        if (w->property(kAfxGalleryFillingIn).toBool())
+            names << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName();
+    return names;
+}
+
+// Runs the events until the window has filled in all it lists from workers, then what that sets off (a list
+// sorting itself, a row chosen) and what the window has queued; the widgets still filling in at the limit are
+// a fault of the picture.
+QStringList Settle(QWidget* window)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!FillingIn(window).isEmpty() && clock.elapsed() < kFillingInLimitMs) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
     for (int i = 0; i < 10; ++i) QApplication::processEvents();
+    QStringList faults;
+    for (const QString& w : FillingIn(window))
+        faults << QStringLiteral("%1: still filling in what it shows after %2 s").arg(w).arg(kFillingInLimitMs / 1000);
+    return faults;
 }
 
 // The window's picture under a caption bar with its icon and title, as the window manager would draw it.
@@ -104,9 +135,9 @@ QImage WithCaption(QWidget* widget, const QImage& client)
 
 bool Save(QWidget* widget, const QString& path, Picture& picture)
 {
-    Settle();
+    picture.faults = Settle(widget);
     QDir().mkpath(QFileInfo(path).path());
-    picture.faults = AfxGalleryLayoutFaults(widget);
+    picture.faults << AfxGalleryLayoutFaults(widget);
     // Windows are opaque: a picture some widget left with a clear alpha byte (a bitmap blitted as 32-bit
     // RGB) must not turn transparent in the PNG.
     const QImage client = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -273,15 +304,15 @@ std::map<QString, QStringList> SwitchFaults(const AfxGalleryEntry& entry, const 
     std::map<QString, QStringList> faults;
     PutInForce(kept, kOrdinary, night);
     const auto run = [&](QWidget* widget) {
-        Settle();
+        Settle(widget);
         for (const Look* to : {&kRed, &kBlack, &kOrdinary}) {
             SwitchNight(night, to->night);
-            Settle();
+            const QStringList unfinished = Settle(widget);
             const QString name = QString::fromLatin1(*to->name ? to->name : "ordinary");
             const auto it = fresh.find(name);
             if (it == fresh.end() || it->second.isNull()) continue;
             const QImage now = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
-            for (const QString& f : AfxGallerySwitchFaults(widget, now, it->second))
+            for (const QString& f : unfinished + AfxGallerySwitchFaults(widget, now, it->second))
                 faults[name] << QStringLiteral("standing through a switch to this look: ") + f;
         }
     };
