@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QStringList>
@@ -14,12 +15,29 @@ struct CheckRun {
     QStringList faults;  // the check's lines about the class asked for, sorted
 };
 
-// Runs the gallery's check into folder and keeps what it says of the windows of class className.
+// What tools/test asks of the gallery for the data it reads (SKYDECK_SHARE_DIR, else the build's share): the
+// pictures of the converted chart and site data where they are there, so that the main window shows the chart
+// and the sites as with the converted data.
+QStringList DataArguments()
+{
+    const QByteArray set = qgetenv("SKYDECK_SHARE_DIR");
+    const QString share = !set.isEmpty() ? QString::fromLocal8Bit(set)
+                                         : QFileInfo(QStringLiteral(GALLERY_PROGRAM)).absolutePath() +
+                                               QStringLiteral("/../share/skydeck");
+    QStringList arguments;
+    if (QFileInfo(share + QStringLiteral("/chart")).isDir()) arguments << QStringLiteral("--chart-data");
+    if (QFileInfo::exists(share + QStringLiteral("/site/zones.png"))) arguments << QStringLiteral("--site-data");
+    return arguments;
+}
+
+// Runs the gallery's check into folder, as tools/test does for the data there is, and keeps what it says of the
+// windows of class className.
 CheckRun RunCheck(const QStringList& arguments, const QString& folder, const QString& className)
 {
     QProcess gallery;
     gallery.setProcessChannelMode(QProcess::MergedChannels);
-    gallery.start(QStringLiteral(GALLERY_PROGRAM), QStringList{QStringLiteral("--check")} + arguments + QStringList{folder});
+    gallery.start(QStringLiteral(GALLERY_PROGRAM),
+                  QStringList{QStringLiteral("--check")} + DataArguments() + arguments + QStringList{folder});
     CheckRun run;
     if (!gallery.waitForFinished(-1) || gallery.exitStatus() != QProcess::NormalExit) return run;
     run.exitCode = gallery.exitCode();
@@ -34,7 +52,7 @@ CheckRun RunCheck(const QStringList& arguments, const QString& folder, const QSt
 
 // The main window drawn alone (--only) and drawn after every other window of the gallery: the same pictures in
 // every look and the same verdict, whatever the windows before it kept (settings, files, the program's icon,
-// the frame's first native window).
+// the frame's first native window), with the data the build has (run it with SKYDECK_SHARE_DIR at the other).
 TEST(GalleryRun, TheMainWindowIsDrawnAndJudgedAloneAsAfterEveryOtherWindow)
 {
     QTemporaryDir scratch;
