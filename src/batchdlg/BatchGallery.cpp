@@ -1,6 +1,7 @@
 #include "BatchGallery.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <memory>
 
 #include "ListTarget.h"
@@ -11,6 +12,7 @@ namespace {
 
 bool WriteFrame(const QString& path, float level)
 {
+    if (QFileInfo::exists(path)) return true;
     CVelImage frame(-32, 64, 48, 1, 1.0, 0.0, 1, nullptr, nullptr);
     for (int y = 0; y < 48; ++y) {
         float* row = frame.GetRowAdr(y, 0);
@@ -45,7 +47,8 @@ GalleryNight MakeNight()
 
 const GalleryNight& GalleryNightFrames()
 {
-    static const GalleryNight night = MakeNight();
+    static GalleryNight night;
+    night = MakeNight();
     return night;
 }
 

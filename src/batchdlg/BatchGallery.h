@@ -13,7 +13,8 @@ struct GalleryNight {
     CString dark, flat;
 };
 
-// Written once, small FITS files under the home folder's Pictures (the gallery's own home); empty when the
+// Small FITS files under the home folder's Pictures (the gallery's own home), written again at each call where
+// they are missing (the gallery puts its home back as it was before each window opens); empty when the
 // folder cannot be made.
 const GalleryNight& GalleryNightFrames();
 // Puts the night's light frames into a batch list, the first at the top.

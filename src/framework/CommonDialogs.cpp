@@ -3,8 +3,10 @@
 #include <QBoxLayout>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QItemSelectionModel>
 #include <QUrl>
 #include <QDialogButtonBox>
@@ -19,7 +21,9 @@
 #include <QLineEdit>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <set>
 
 #include "App.h"
 #include "ControlsInternal.h"
@@ -27,6 +31,7 @@
 #include "FwCheck.h"
 #include "OwnerDraw.h"
 #include "Gallery.h"
+#include "GalleryCheck.h"
 #include "MsgBox.h"
 #include "UiInbox.h"
 #include "WndInternal.h"
@@ -116,12 +121,32 @@ CString NameOf(const CString& path)
     return path.Mid(slash + 1);
 }
 
+// A file dialog lists its folder on a thread of Qt's own: until the folder shown is listed, the dialog is marked
+// as filling in (kAfxGalleryFillingIn). The listings reach the dialog as queued signals, so none is missed when
+// this runs right after the dialog is made, before the event loop runs again.
+void MarkFillingInUntilListed(QFileDialog* dialog)
+{
+    auto* model = dialog->findChild<QFileSystemModel*>();
+    if (!model) return;
+    auto listed = std::make_shared<std::set<QString>>();
+    const auto mark = [dialog, model, listed]() {
+        dialog->setProperty(kAfxGalleryFillingIn, !listed->count(QDir::cleanPath(model->rootPath())));
+    };
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, dialog, [listed, mark](const QString& path) {
+        listed->insert(QDir::cleanPath(path));
+        mark();
+    });
+    QObject::connect(model, &QFileSystemModel::rootPathChanged, dialog, mark);
+    mark();
+}
+
 // The file dialog's widget: the hooks of the program's CFileDialog run from Qt's own events.
 class FileDialogWidget final : public QFileDialog {
 public:
     FileDialogWidget(CFileDialog* owner, QWidget* parent) : QFileDialog(parent), m_owner(owner)
     {
         setOption(QFileDialog::DontUseNativeDialog, true);
+        MarkFillingInUntilListed(this);
         setOption(QFileDialog::HideNameFilterDetails, true);
         connect(this, &QFileDialog::filterSelected, this, [this]() {
             auto* combo = findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
@@ -489,6 +514,7 @@ LPITEMIDLIST SHBrowseForFolder(BROWSEINFO* info)
     if (route == Route::Real || answer.showReal) {
         QFileDialog d(OwnerWidget(info->hwndOwner));
         d.setOption(QFileDialog::DontUseNativeDialog, true);
+        MarkFillingInUntilListed(&d);
         d.setOption(QFileDialog::ShowDirsOnly, true);
         d.setFileMode(QFileDialog::Directory);
         if (!call.title.IsEmpty()) d.setWindowTitle(Q(call.title));

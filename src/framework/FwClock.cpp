@@ -16,8 +16,16 @@ struct TestClock {
     int pumps = 0;             // threads that move the clock on
 };
 
+// The moment the wall time is held at.
+struct HeldWallTime {
+    bool active = false;
+    double unixTime = 0;  // seconds, UTC
+    int utcOffsetMinutes = 0;
+};
+
 std::mutex g_clockMutex;
 TestClock g_test;
+HeldWallTime g_held;
 
 AfxWallTime FromUnix(double unixTime, int offsetMinutes, bool daylight)
 {
@@ -40,6 +48,21 @@ AfxWallTime FromUnix(double unixTime, int offsetMinutes, bool daylight)
     return w;
 }
 
+double RealUnixTime()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count() / 1e6;
+}
+
+// The local wall time of a moment of the real clock, in the system's zone.
+AfxWallTime RealWallTime(double unixTime)
+{
+    const std::time_t t = static_cast<std::time_t>(std::floor(unixTime));
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return FromUnix(unixTime, static_cast<int>(tm.tm_gmtoff / 60), tm.tm_isdst > 0);
+}
+
 }  // namespace
 
 std::int64_t AfxTickCount64()
@@ -58,23 +81,20 @@ double AfxGetUnixTime()
 {
     {
         std::lock_guard<std::mutex> lock(g_clockMutex);
+        if (g_held.active) return g_held.unixTime;
         if (g_test.active) return g_test.unixTime;
     }
-    using namespace std::chrono;
-    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count() / 1e6;
+    return RealUnixTime();
 }
 
 AfxWallTime AfxGetWallTime()
 {
     {
         std::lock_guard<std::mutex> lock(g_clockMutex);
+        if (g_held.active) return FromUnix(g_held.unixTime, g_held.utcOffsetMinutes, false);
         if (g_test.active) return FromUnix(g_test.unixTime, g_test.utcOffsetMinutes, false);
     }
-    double now = AfxGetUnixTime();
-    std::time_t t = static_cast<std::time_t>(std::floor(now));
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    return FromUnix(now, static_cast<int>(tm.tm_gmtoff / 60), tm.tm_isdst > 0);
+    return RealWallTime(RealUnixTime());
 }
 
 void AfxSetTestClock(double unixTimeUtc, int utcOffsetMinutes)
@@ -115,4 +135,22 @@ bool AfxIsTestClockPumped()
 {
     std::lock_guard<std::mutex> lock(g_clockMutex);
     return g_test.active && g_test.pumps > 0;
+}
+
+void AfxHoldWallTime(double unixTimeUtc, int utcOffsetMinutes)
+{
+    std::lock_guard<std::mutex> lock(g_clockMutex);
+    g_held = {true, unixTimeUtc, utcOffsetMinutes};
+}
+
+void AfxReleaseWallTime()
+{
+    std::lock_guard<std::mutex> lock(g_clockMutex);
+    g_held = HeldWallTime{};
+}
+
+bool AfxIsWallTimeHeld()
+{
+    std::lock_guard<std::mutex> lock(g_clockMutex);
+    return g_held.active;
 }

@@ -35,6 +35,13 @@ void AfxAdvanceTestClock(std::int64_t milliseconds);
 // Back to the real clocks.
 void AfxClearTestClock();
 bool AfxIsTestClock();
+// Held wall time: from AfxHoldWallTime on, the wall time (AfxGetWallTime, AfxGetUnixTime and CTime) stands at
+// the moment given, in the zone given, until AfxReleaseWallTime, whatever the real or the test clock does; the
+// steady tick goes on, so time-outs, waits and timers keep their length. For pictures of windows that show the
+// present time: every picture shows that moment, however long apart they are drawn.
+void AfxHoldWallTime(double unixTimeUtc, int utcOffsetMinutes);
+void AfxReleaseWallTime();
+bool AfxIsWallTimeHeld();
 // A test's thread moves the test clock on by itself (TestClockPump): timed waits then end on the test
 // clock alone instead of timing out after a moment of real time (see Sync.h). Pumps may overlap: each
 // true is undone by its own false.

@@ -7,10 +7,11 @@
 
 namespace {
 
-// The local zone offset in seconds while the test clock runs; false when the system zone applies.
+// The local zone offset in seconds while the test clock runs or the wall time is held; false when the system
+// zone applies.
 bool TestZoneOffset(long* offsetSeconds)
 {
-    if (!AfxIsTestClock()) return false;
+    if (!AfxIsTestClock() && !AfxIsWallTimeHeld()) return false;
     *offsetSeconds = static_cast<long>(AfxGetWallTime().utcOffsetMinutes) * 60;
     return true;
 }

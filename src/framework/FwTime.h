@@ -1,6 +1,6 @@
 // CTime: a moment in whole seconds since 1970-01-01 UTC, read and built in local time. CTimeSpan: a
-// signed number of seconds. While the test clock is set, "now" and the local time zone both come from it,
-// so a test sees the same date and hour through CTime as through AfxGetWallTime.
+// signed number of seconds. While the test clock is set or the wall time held, "now" and the local time zone
+// both come from it, so a test sees the same date and hour through CTime as through AfxGetWallTime.
 #pragma once
 
 #include <compare>

@@ -1,6 +1,10 @@
 #include "Gallery.h"
 
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QWidget>
+
+#include "FwClock.h"
 
 #include "GalleryCheck.h"
 
@@ -77,6 +81,13 @@ AfxGalleryOutcome AfxTakeGalleryOutcome()
 {
     std::lock_guard<std::mutex> lock(GalleryMutex());
     return std::exchange(Outcome(), AfxGalleryOutcome{});
+}
+
+void AfxGalleryHoldStill()
+{
+    // No blink timer: a focused edit's caret stays shown, whenever the picture is taken.
+    QGuiApplication::styleHints()->setCursorFlashTime(0);
+    AfxHoldWallTime(kAfxGalleryMoment, kAfxGalleryZoneMinutes);
 }
 
 void AfxMarkLiveContent(QWidget* control)

@@ -51,6 +51,15 @@ struct AfxGalleryOutcome {
 // The outcome of the last open function, cleared as it is taken.
 AfxGalleryOutcome AfxTakeGalleryOutcome();
 
+// Holds still what moves by itself while the gallery draws, so that two pictures of a window differ only where
+// the window does, in one run as in the next: the text caret shows without blinking, and the program's wall
+// time stands at the gallery's moment, a summer evening in Tokyo (the chart and every control that shows the
+// present time draw that moment). The gallery calls it before it opens the first window; AfxReleaseWallTime
+// and the style hints' flash time undo it.
+inline constexpr double kAfxGalleryMoment = 1723723200.0;  // 2024-08-15 12:00:00 UTC, 21:00 JST
+inline constexpr int kAfxGalleryZoneMinutes = 9 * 60;
+void AfxGalleryHoldStill();
+
 // What a window shows that is not its UI, marked for the gallery's check (the marks of GalleryCheck.h). Live
 // content differs between two openings (a camera picture, a chart, a clock, a measured figure); content is
 // what the user's data or the world fixes (the user's image, a page of paper, a colour picker's spectrum, the

@@ -232,23 +232,25 @@ QStringList AfxGallerySwitchFaults(QWidget* window, const QImage& switched, cons
         QRect box;
         std::map<QRgb, int> was, fresh;
     };
-    std::map<QWidget*, Difference> by;
+    // By the widget's place among the window's children (-1 the window itself): the lines come in the same
+    // order at every run.
+    std::map<int, Difference> by;
     for (int y = 0; y < a.height(); ++y) {
         const auto* la = reinterpret_cast<const QRgb*>(a.constScanLine(y));
         const auto* lb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
         for (int x = 0; x < a.width(); ++x) {
             if ((la[x] | 0xFF000000u) == (lb[x] | 0xFF000000u)) continue;
-            QWidget* at = window;
+            int at = -1;
             int best = 0;
-            for (QWidget* w : widgets) {
-                const int d = depth(w);
-                if (d >= best && QRect(w->mapTo(window, QPoint()), w->size()).contains(x, y)) {
+            for (size_t i = 0; i < widgets.size(); ++i) {
+                const int d = depth(widgets[i]);
+                if (d >= best && QRect(widgets[i]->mapTo(window, QPoint()), widgets[i]->size()).contains(x, y)) {
                     best = d;
-                    at = w;
+                    at = static_cast<int>(i);
                 }
             }
             // Live content differs between any two openings; it says nothing of the switch.
-            if (Marked(at, window, kAfxGalleryLiveContent)) continue;
+            if (Marked(at < 0 ? window : widgets[static_cast<size_t>(at)], window, kAfxGalleryLiveContent)) continue;
             Difference& d = by[at];
             ++d.pixels;
             d.box |= QRect(x, y, 1, 1);
@@ -259,9 +261,9 @@ QStringList AfxGallerySwitchFaults(QWidget* window, const QImage& switched, cons
     auto commonest = [](const std::map<QRgb, int>& m) {
         return std::max_element(m.begin(), m.end(), [](const auto& p, const auto& q) { return p.second < q.second; })->first;
     };
-    for (const auto& [w, d] : by)
+    for (const auto& [at, d] : by)
         faults << QStringLiteral("%1: %2 px at %3,%4 %5x%6 show %7 where the window made in the look shows %8")
-                      .arg(Describe(w))
+                      .arg(Describe(at < 0 ? window : widgets[static_cast<size_t>(at)]))
                       .arg(d.pixels)
                       .arg(d.box.x())
                       .arg(d.box.y())

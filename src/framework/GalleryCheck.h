@@ -27,6 +27,10 @@ bool AfxGallerySamePicture(const QImage& a, const QImage& b);
 // does not count it. A mark holds for the widget and all inside it.
 inline constexpr char kAfxGalleryLiveContent[] = "galleryLiveContent";
 inline constexpr char kAfxGalleryContent[] = "galleryContent";
+// What a widget fills in from a worker thread (a file dialog's folder, which Qt lists on a thread of its own)
+// arrives after the window stands, later the busier the machine: the widget carries this mark as true until it
+// has, and the gallery pictures a window only once none of its widgets does.
+inline constexpr char kAfxGalleryFillingIn[] = "galleryFillingIn";
 
 // Lists where a window that stood while the look was switched (its picture switched) shows otherwise than the
 // same window made in that look (fresh): one line per control (the innermost shown one) with pixels that

@@ -101,15 +101,12 @@ BOOL CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateCon
         LoadAccelTable(resourceId);
         if (m_menu) BuildMenuBar();
         // The frame's icon of the same id; the first such frame's icon also becomes the program's, which
-        // windows without one of their own show.
+        // windows without one of their own show, unless the program has one already.
         const QIcon icon = AfxLoadFrameIcon(resourceId);
         if (!icon.isNull() && GetWidget()) {
             GetWidget()->window()->setWindowIcon(icon);
-            static bool programIcon = false;
-            if (!programIcon && qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            if (qobject_cast<QApplication*>(QCoreApplication::instance()) && QApplication::windowIcon().isNull())
                 QApplication::setWindowIcon(icon);
-                programIcon = true;
-            }
         }
     }
     return TRUE;

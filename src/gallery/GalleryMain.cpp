@@ -6,28 +6,36 @@
 // each text wider or taller than its control, each control partly outside its window or group, each pair of
 // overlapping sibling controls, each window whose dark look draws the same picture as its ordinary one, and
 // what a user would read badly (AfxGalleryReadingFaults: contrast, disabled controls, indicators, list rows,
-// captions, toolbars), in every picture, and fails if any.
+// captions, toolbars), in every picture, and each difference between a window switched while it stands and the
+// window made in the look, and fails if any. Every window opens on the settings and files the first one found,
+// with the caret and the wall time held still (AfxGalleryHoldStill), so its pictures do not depend on the
+// moment or on the windows drawn before it.
 // A picture that needs the converted chart data (or site data) is left out with a note unless --chart-data (--site-data) asks for it;
 // asked for, it fails, naming the picture, when the data is missing. Runs on the offscreen platform unless another is chosen, with settings in a
 // temporary folder, so it never touches the user's. --only draws just the windows whose class name holds TEXT
-// (for looking at one window while working on it); the index then lists only those.
+// (for looking at one window while working on it), as the whole run draws them; the index then lists only those.
 #include <cstdlib>
 #include <cstring>
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QIcon>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -41,10 +49,12 @@
 #include "Gallery.h"
 #include "GalleryCheck.h"
 #include "GallerySamples.h"
+#include "IconStrip.h"
 #include "MsgBox.h"
 #include "NightVision.h"
 #include "Registry.h"
 #include "TestControls.h"
+#include "VelimgApp.h"
 
 namespace {
 
@@ -61,9 +71,38 @@ struct Picture {
     QImage client;  // the window's own grab, without the caption
 };
 
-void Settle()
+// How long a window may take to fill in what it lists from a worker before it is pictured anyway, and the
+// gallery fails: a folder of a few files is listed in milliseconds, also on a machine busy with a build.
+constexpr int kFillingInLimitMs = 20000;
+
+// The widgets of the window that still fill in what they show from a worker (kAfxGalleryFillingIn).
+QStringList FillingIn(QWidget* window)
 {
+    QStringList names;
+    QList<QWidget*> widgets = window->findChildren<QWidget*>();
+    widgets.prepend(window);
+    for (QWidget* w : widgets)
+        if (w->property(kAfxGalleryFillingIn).toBool())
+            names << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName();
+    return names;
+}
+
+// Runs the events until the window has filled in all it lists from workers, then what that sets off (a list
+// sorting itself, a row chosen) and what the window has queued; the widgets still filling in at the limit are
+// a fault of the picture.
+QStringList Settle(QWidget* window)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!FillingIn(window).isEmpty() && clock.elapsed() < kFillingInLimitMs) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
     for (int i = 0; i < 10; ++i) QApplication::processEvents();
+    QStringList faults;
+    for (const QString& w : FillingIn(window))
+        faults << QStringLiteral("%1: still filling in what it shows after %2 s").arg(w).arg(kFillingInLimitMs / 1000);
+    return faults;
 }
 
 // The window's picture under a caption bar with its icon and title, as the window manager would draw it.
@@ -96,9 +135,9 @@ QImage WithCaption(QWidget* widget, const QImage& client)
 
 bool Save(QWidget* widget, const QString& path, Picture& picture)
 {
-    Settle();
+    picture.faults = Settle(widget);
     QDir().mkpath(QFileInfo(path).path());
-    picture.faults = AfxGalleryLayoutFaults(widget);
+    picture.faults << AfxGalleryLayoutFaults(widget);
     // Windows are opaque: a picture some widget left with a clear alpha byte (a bitmap blitted as 32-bit
     // RGB) must not turn transparent in the PNG.
     const QImage client = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -129,6 +168,81 @@ void SwitchNight(CNightVision& night, int scheme)
     }
 }
 
+// What the windows keep between openings - the settings, the program's data folder and the gallery's home with
+// its files, and the working folder - taken once before the first window opens and put back before every
+// opening: every window opens on the same disk whichever windows were drawn before it, and what a window
+// writes as it closes (its placement, a bar's state, a file dialog's history) reaches no later picture. Files
+// come back with their times, as a file dialog shows them.
+class KeptState {
+public:
+    bool Take(const std::vector<QString>& folders, const QString& snapshot)
+    {
+        m_workingFolder = QDir::currentPath();
+        m_folders.clear();
+        for (const QString& folder : folders) {
+            Folder f{std::filesystem::path(folder.toStdString()),
+                     std::filesystem::path(snapshot.toStdString()) / std::to_string(m_folders.size()), {}};
+            std::error_code ec;
+            std::filesystem::create_directories(f.path, ec);
+            std::filesystem::copy(f.path, f.copy, std::filesystem::copy_options::recursive, ec);
+            if (ec) return false;
+            f.times[{}] = std::filesystem::last_write_time(f.path, ec);
+            for (auto it = std::filesystem::recursive_directory_iterator(f.path, ec);
+                 !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+                f.times[std::filesystem::relative(it->path(), f.path)] = it->last_write_time(ec);
+            if (ec) return false;
+            m_folders.push_back(std::move(f));
+        }
+        return true;
+    }
+
+    void PutBack() const
+    {
+        for (const Folder& f : m_folders) f.PutBack();
+        QDir::setCurrent(m_workingFolder);
+    }
+
+private:
+    struct Folder {
+        std::filesystem::path path, copy;
+        std::map<std::filesystem::path, std::filesystem::file_time_type> times;  // relative path -> time
+
+        void PutBack() const
+        {
+            namespace fs = std::filesystem;
+            std::error_code ec;
+            // What was not there goes; what changed comes back from the copy.
+            std::vector<fs::path> extra;
+            for (auto it = fs::recursive_directory_iterator(path, ec); !ec && it != fs::recursive_directory_iterator();
+                 it.increment(ec)) {
+                const fs::path relative = fs::relative(it->path(), path);
+                if (!times.count(relative) || it->is_directory() != fs::is_directory(copy / relative)) {
+                    extra.push_back(it->path());
+                    it.disable_recursion_pending();
+                }
+            }
+            for (const fs::path& p : extra) fs::remove_all(p, ec);
+            for (const auto& [relative, time] : times) {
+                if (relative.empty()) continue;
+                const fs::path from = copy / relative, to = path / relative;
+                if (fs::is_directory(from)) {
+                    fs::create_directories(to, ec);
+                    continue;
+                }
+                if (fs::exists(to) && fs::last_write_time(to, ec) == time && fs::file_size(to, ec) == fs::file_size(from, ec))
+                    continue;
+                fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+                fs::last_write_time(to, time, ec);
+            }
+            // A folder's time follows what was added or removed in it: the stored times, deepest first.
+            for (auto it = times.rbegin(); it != times.rend(); ++it)
+                if (fs::is_directory(path / it->first)) fs::last_write_time(path / it->first, it->second, ec);
+        }
+    };
+    std::vector<Folder> m_folders;
+    QString m_workingFolder;
+};
+
 // Opens the entry's window and hands its widget to use once it stands: a modal window while its loop runs
 // (then closed), any other once it is made. A window that opens without a modal loop leaves its wait
 // behind, which must not take a later window. The entry's outcome comes back.
@@ -156,10 +270,18 @@ AfxGalleryOutcome OpenAndUse(const AfxGalleryEntry& entry, const std::function<v
     return outcome;
 }
 
-void Draw(const AfxGalleryEntry& entry, const Look& look, CNightVision& night, const QString& out, Picture& picture)
+// Before a window opens: what the windows keep as the first one found it, and the look.
+void PutInForce(const KeptState& kept, const Look& look, CNightVision& night)
 {
+    kept.PutBack();
     CRegistry::Write("General", "ColorScheme", look.colorScheme);
     SwitchNight(night, look.night);
+}
+
+void Draw(const AfxGalleryEntry& entry, const KeptState& kept, const Look& look, CNightVision& night, const QString& out,
+          Picture& picture)
+{
+    PutInForce(kept, look, night);
     bool drawn = false;
     const AfxGalleryOutcome outcome = OpenAndUse(entry, [&](QWidget* widget) {
         drawn = drawn || Save(widget, out + "/" + picture.file, picture);
@@ -176,22 +298,21 @@ void Draw(const AfxGalleryEntry& entry, const Look& look, CNightVision& night, c
 // style, straight on to the black one and back to the ordinary look: after each switch its picture is
 // compared with the picture of the window made in that look (fresh, by the look's name). The faults are
 // given by the look's name.
-std::map<QString, QStringList> SwitchFaults(const AfxGalleryEntry& entry, CNightVision& night,
+std::map<QString, QStringList> SwitchFaults(const AfxGalleryEntry& entry, const KeptState& kept, CNightVision& night,
                                             const std::map<QString, QImage>& fresh)
 {
     std::map<QString, QStringList> faults;
-    CRegistry::Write("General", "ColorScheme", 0);
-    SwitchNight(night, -1);
+    PutInForce(kept, kOrdinary, night);
     const auto run = [&](QWidget* widget) {
-        Settle();
+        Settle(widget);
         for (const Look* to : {&kRed, &kBlack, &kOrdinary}) {
             SwitchNight(night, to->night);
-            Settle();
+            const QStringList unfinished = Settle(widget);
             const QString name = QString::fromLatin1(*to->name ? to->name : "ordinary");
             const auto it = fresh.find(name);
             if (it == fresh.end() || it->second.isNull()) continue;
             const QImage now = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
-            for (const QString& f : AfxGallerySwitchFaults(widget, now, it->second))
+            for (const QString& f : unfinished + AfxGallerySwitchFaults(widget, now, it->second))
                 faults[name] << QStringLiteral("standing through a switch to this look: ") + f;
         }
     };
@@ -251,8 +372,14 @@ int main(int argc, char** argv)
         } else
             folder = QString::fromLocal8Bit(argv[i]);
     }
-    QTemporaryDir home;
-    if (!home.isValid()) return 2;
+    // The settings and the program's data folder, and the copy they are put back from before every opening, in
+    // memory where the system offers it: each opening writes its settings anew, and waiting for a disk to take
+    // every write would make the gallery take about twice as long.
+    const QString memory = QStringLiteral("/dev/shm");
+    const QString temporary = (QFileInfo(memory).isDir() && QFileInfo(memory).isWritable() ? memory : QDir::tempPath()) +
+                              QStringLiteral("/gallery-XXXXXX");
+    QTemporaryDir home(temporary), snapshot(temporary);
+    if (!home.isValid() || !snapshot.isValid()) return 2;
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     if (!platform || std::strcmp(platform, "offscreen") == 0) {
         // A desktop's screen (the offscreen platform's own is 800 x 600): a window that comes back where it
@@ -281,6 +408,17 @@ int main(int argc, char** argv)
         QFile file(gallery + QLatin1Char('/') + QLatin1String(name));
         if (!file.open(QIODevice::WriteOnly)) return 2;
     }
+    // The home's files and folders bear the gallery's moment, which the file dialogs show: the same at every run.
+    {
+        namespace fs = std::filesystem;
+        const auto moment = fs::file_time_type::clock::from_sys(
+            std::chrono::sys_seconds(std::chrono::seconds(static_cast<long long>(kAfxGalleryMoment))));
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(homeRoot.toStdString(), ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+            fs::last_write_time(it->path(), moment, ec);
+        fs::last_write_time(homeRoot.toStdString(), moment, ec);
+    }
     setenv("HOME", gallery.toUtf8().constData(), 1);
 
     QApplication app(argc, argv);
@@ -298,13 +436,23 @@ int main(int argc, char** argv)
     });
 
     AfxSetGalleryAsked(std::move(asked));
+    AfxGalleryHoldStill();
     // The program's application object is there for every window, with the style it gives them.
     new CWinApp("Orbivane");  // lives as long as the gallery
+    // The program's icon, which its main frame gives it as the first frame it makes: the windows without an
+    // icon of their own show it in their caption, whichever window the gallery draws first.
+    QApplication::setWindowIcon(AfxLoadFrameIcon(CVelimgApp::IDR_MAINFRAME));
     CNightVision night;
     GallerySamples::Documents();  // every window sees the sample images open
     const QString out = QDir(folder).absolutePath();
     QDir().mkpath(out);
     QDir::setCurrent(gallery);
+    KeptState kept;
+    if (!kept.Take({home.path(), homeRoot}, snapshot.path())) {
+        std::fprintf(stderr, "gallery: the settings and the home folder could not be kept in %s\n",
+                     snapshot.path().toUtf8().constData());
+        return 2;
+    }
     std::vector<Picture> pictures;
     int failures = 0;
     int skips = 0;
@@ -327,7 +475,7 @@ int main(int argc, char** argv)
                          .arg(p.library)
                          .arg(entry.templateId)
                          .arg(p.className, *look.name ? QStringLiteral("_") + QLatin1String(look.name) : QString());
-            Draw(entry, look, night, out, p);
+            Draw(entry, kept, look, night, out, p);
             if (!p.skipped.isEmpty()) {
                 ++skips;
                 std::printf("gallery: %s left out: %s\n", p.file.toUtf8().constData(), p.skipped.toUtf8().constData());
@@ -348,7 +496,7 @@ int main(int argc, char** argv)
             for (const Picture& p : drawn)
                 if (p.error.isEmpty() && p.skipped.isEmpty()) fresh[p.look] = p.client;
             if (!fresh.empty()) {
-                const std::map<QString, QStringList> switched = SwitchFaults(entry, night, fresh);
+                const std::map<QString, QStringList> switched = SwitchFaults(entry, kept, night, fresh);
                 for (Picture& p : drawn)
                     if (const auto it = switched.find(p.look); it != switched.end()) p.faults << it->second;
             }

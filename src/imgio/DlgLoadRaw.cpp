@@ -8,6 +8,8 @@
 #include <string>
 #include <system_error>
 
+#include <QTemporaryDir>
+
 #include "Controls.h"
 #include "DataExchange.h"
 #include "DialogTemplates.h"
@@ -19,13 +21,17 @@
 
 AFX_DIALOG_TEMPLATE(3009, Dlg3009)
 AFX_GALLERY_WINDOW("imgio", CDlgLoadRaw::IDD, CDlgLoadRaw, AFX_GALLERY_ONE_LOOK, []() {
-    // A 640 x 480 frame of 16-bit samples.
-    const std::filesystem::path path = std::filesystem::temp_directory_path() / "gallery-sample.raw";
+    // A 640 x 480 frame of 16-bit samples, in a folder of this opening's own: a gallery running beside this one
+    // removes its sample when its window closes.
+    QTemporaryDir folder;
+    if (!folder.isValid()) {
+        AfxGalleryFail("no temporary folder for the sample frame");
+        return std::unique_ptr<CWnd>();
+    }
+    const std::filesystem::path path = std::filesystem::path(folder.path().toStdString()) / "gallery-sample.raw";
     std::ofstream(path, std::ios::binary) << std::string(640 * 480 * 2, '\0');
     CDlgLoadRaw dialog(path.string().c_str());
     dialog.DoModal();
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
     return std::unique_ptr<CWnd>();
 })
 

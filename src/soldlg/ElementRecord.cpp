@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "Cp932.h"
+#include "FwClock.h"
 #include "Resources.h"
 
 namespace {
@@ -246,7 +247,7 @@ std::string MakeNewElementRecord(char kind, int year)
 
 int ElementCurrentYear()
 {
-    const std::time_t now = std::time(nullptr);
+    const std::time_t now = static_cast<std::time_t>(AfxGetUnixTime());
     std::tm utc{};
     gmtime_r(&now, &utc);
     return utc.tm_year + 1900;

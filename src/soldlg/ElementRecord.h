@@ -57,7 +57,7 @@ std::map<int, CString> ReadElementFields(const std::string& record);
 
 // A new record of kind "C" or "M" with the defaults of its kind; year is the current UTC year.
 std::string MakeNewElementRecord(char kind, int year);
-// The current year of the system clock in UTC.
+// The current year in UTC, by the program's clock.
 int ElementCurrentYear();
 
 // The engine's answer to "? Solar.%s.DataPtr": counts and addresses; false when a part is missing.

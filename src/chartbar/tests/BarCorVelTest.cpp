@@ -26,6 +26,7 @@
 #include "Keys.h"
 #include "MDIFrame.h"
 #include "MsgBox.h"
+#include "NightLooks.h"
 #include "Profile.h"
 #include "Registry.h"
 #include "VelMessages.h"
@@ -563,6 +564,88 @@ TEST_F(ChartBar, TheClickDataToolBarSitsBesideTheTelescopeLine)
     EXPECT_TRUE(tb.IsTelescopeConnected());
     // Connected: the frame decides; this test frame handles none of them.
     for (UINT id : {2487u, 23104u, 23106u}) EXPECT_FALSE(enabled(id)) << id;
+}
+
+// A frame holding only the chart bar, at the size the gallery draws it.
+class CChartBarHost : public CFrameWnd {
+public:
+    CBarCorVel m_wndChart;
+    int m_nRealTime = 1;  // the chart shows the present time
+    int m_nShown = 1;
+    void PostNcDestroy() override {}  // the test owns the window
+};
+
+// The bar following the present time with Vega held in the centre, as a user keeps it, drawn through the
+// gallery's switch comparison: the bar made in the red look, then a minute later (its clock ticking as the main
+// frame's timer makes it) the bar made in the ordinary look and switched to red. On the running clock Vega has
+// moved on meanwhile and the scroll bar's thumb shows it, a difference that says nothing of the switch; with the
+// wall time held, as the gallery holds it, both bars draw one moment and the comparison finds nothing.
+TEST(ChartBarInTheGallery, TheSwitchComparisonAcrossAChangeOfTheMinuteSeesNothingWhileTheWallTimeIsHeld)
+{
+    std::unique_ptr<CWinApp> app;
+    if (!AfxGetApp()) app = std::make_unique<CWinApp>("Skytest");
+    OrdinaryLookAfter ordinaryAfter;
+    struct ClocksAfter {
+        ~ClocksAfter()
+        {
+            AfxReleaseWallTime();
+            AfxClearTestClock();
+        }
+    } clocksAfter;
+    const TestLook& ordinary = TestLooks()[0];
+    const TestLook& red = TestLooks()[1];
+    const double start = 1710504050.0;  // 2024-03-15 12:00:50 UTC; Vega low in the north at 21:00 JST
+    struct Drawn {
+        QImage picture;
+        int thumb = 0;
+    };
+    const auto draw = [&](bool switched, std::unique_ptr<CChartBarHost>& host) {
+        // Each bar starts as the first one did, not from the look the last one kept.
+        QFile::remove(QString::fromUtf8(CBarCorVel::GetStateFilePath().GetString()));
+        PutLookInForce(switched ? ordinary : red);
+        host = std::make_unique<CChartBarHost>();
+        EXPECT_TRUE(host->LoadFrame(0, WS_OVERLAPPEDWINDOW));
+        host->MoveWindow(0, 0, 900, 720);
+        CBarCorVel& bar = host->m_wndChart;
+        EXPECT_TRUE(bar.Create("星図ｳｨﾝﾄﾞｳ", host.get(), CSize(900, 680), TRUE, 1001, WS_CHILD | WS_VISIBLE | CBRS_TOP));
+        bar.SetRealTime(&host->m_nRealTime);
+        bar.SetShowCorVel(&host->m_nShown);
+        host->ShowWindow(SW_SHOW);
+        Deliver();  // the first paint sets the chart up at the present time
+        bar.m_pCorVel->Doit("Lookup = \"Vega\"");
+        bar.OnCorVelClickData(bar.m_pCorVel->Doit("? Lookup.No1.Object"));
+        bar.OnCorVelClickDataTrack();
+        bar.UpdateCorVel();
+        if (switched) {
+            PutLookInForce(red);
+            bar.UpdateCorVel();
+        }
+        // The chart is drawn, then tells the bar, whose scroll bars follow the centre.
+        for (int i = 0; i < 3; ++i) Deliver();
+        return Drawn{host->GetWidget()->grab().toImage(), bar.m_wndHScroll.GetScrollPos()};
+    };
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "wall time held" : "running clock");
+        AfxSetTestClock(start, 9 * 60);
+        if (held) AfxHoldWallTime(AfxGetUnixTime(), 9 * 60);
+        std::unique_ptr<CChartBarHost> made, standing;
+        const Drawn fresh = draw(false, made);
+        made->DestroyWindow();
+        AfxAdvanceTestClock(60 * 1000);  // 12:01:50: the present minute has changed
+        const Drawn switched = draw(true, standing);
+        const QStringList faults = AfxGallerySwitchFaults(standing->GetWidget(), switched.picture, fresh.picture);
+        standing->DestroyWindow();
+        Deliver();
+        AfxReleaseWallTime();
+        if (held) {
+            EXPECT_EQ(switched.thumb, fresh.thumb);
+            EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+        } else {
+            EXPECT_NE(switched.thumb, fresh.thumb);
+            ASSERT_FALSE(faults.isEmpty());
+            for (const QString& f : faults) EXPECT_TRUE(f.startsWith("QScrollBar id1012")) << f.toStdString();
+        }
+    }
 }
 
 TEST(VelToolBarLook, TheDarkLookIsReadWhenTheToolBarIsMade)

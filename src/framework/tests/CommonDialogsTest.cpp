@@ -4,13 +4,19 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QTemporaryDir>
 #include <cstring>
 #include <string>
 
 #include "CommonDialogs.h"
 #include "Controls.h"
+#include "GalleryCheck.h"
+#include "Sync.h"
 #include "TestControls.h"
 
 namespace {
@@ -271,4 +277,49 @@ TEST(FileDialog, ALongFileTypeListFitsTheScreen)
     EXPECT_GT(popupHeight, 5 * rowHeight);
     // The test screen is smaller than the list: a list that scrolls shows well under half its rows.
     EXPECT_LT(popupHeight, count * rowHeight / 2) << "the list scrolls instead of running off the screen";
+}
+
+// The real file dialog is marked as filling in from the moment it is made until the folder it shows has been
+// listed by Qt's thread (then the folder's files are in its list), and again while a folder it enters is listed.
+TEST(FileDialog, MarkedAsFillingInUntilTheFolderShownIsListed)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char* name : {"M42.fts", "M45.fts", "Flat.fts"}) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("night")));
+    ResponderScope scope(ShowTheRealDialog);
+    CFileDialog dlg(TRUE, "fts", nullptr, 0, kFilter);
+    const QByteArray folder = dir.path().toUtf8();
+    dlg.m_ofn.lpstrInitialDir = folder.constData();
+    bool markedFirst = false, listed = false, markedOnEntering = false, listedAfterEntering = false;
+    int rows = -1;
+    AfxTestWhenModal([&](CWnd* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w->GetWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto* model = dialog->findChild<QFileSystemModel*>();
+        ASSERT_NE(model, nullptr);
+        const auto fillingIn = [dialog] { return dialog->property(kAfxGalleryFillingIn).toBool(); };
+        markedFirst = dialog->property(kAfxGalleryFillingIn).isValid();
+        listed = AfxWaitFor([&] {
+            QApplication::processEvents();
+            return !fillingIn();
+        }, 10000);
+        rows = model->rowCount(model->index(model->rootPath()));
+        dialog->setDirectory(dir.filePath(QStringLiteral("night")));
+        markedOnEntering = fillingIn();
+        listedAfterEntering = AfxWaitFor([&] {
+            QApplication::processEvents();
+            return !fillingIn();
+        }, 10000);
+        dialog->reject();
+    });
+    dlg.DoModal();
+    EXPECT_TRUE(markedFirst);
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(rows, 4) << "three files and a folder";
+    EXPECT_TRUE(markedOnEntering);
+    EXPECT_TRUE(listedAfterEntering);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,13 +19,18 @@
 #include <QToolBar>
 #include <QWidget>
 #include <QRegularExpression>
+#include <QStyleHints>
+#include <QTimerEvent>
 #include <cmath>
 #include <functional>
 #include <memory>
 
 #include "Dc.h"
+#include "FwClock.h"
+#include "Gallery.h"
 #include "GalleryCheck.h"
 #include "GdiObject.h"
+#include "NightLooks.h"
 #include "PathText.h"
 #include "SysColors.h"
 
@@ -685,4 +691,88 @@ TEST(GalleryCheck, LiveContentIsNotComparedThroughASwitch)
     const QStringList faults = AfxGallerySwitchFaults(&window, window.grab().toImage(), fresh);
     ASSERT_EQ(faults.size(), 1) << Joined(faults).toStdString();
     EXPECT_TRUE(faults[0].startsWith("QLabel id1008")) << faults[0].toStdString();
+}
+
+namespace {
+
+// Delivers every timer that the widget and what it holds have running, as the event loop would once each is
+// due: the caret's blink among them.
+int RunTimersOf(QWidget* widget)
+{
+    std::vector<std::pair<QObject*, int>> due;
+    QList<QObject*> objects = widget->findChildren<QObject*>();
+    objects.prepend(widget);
+    for (QObject* o : objects)
+        for (const QAbstractEventDispatcher::TimerInfo& t : QAbstractEventDispatcher::instance()->registeredTimers(o))
+            due.emplace_back(o, t.timerId);
+    for (const auto& [object, id] : due) {
+        QTimerEvent event(id);
+        QCoreApplication::sendEvent(object, &event);
+    }
+    return static_cast<int>(due.size());
+}
+
+// A window whose edit has the focus, made in the look in force.
+std::unique_ptr<QWidget> WindowWithFocusedEdit()
+{
+    auto window = std::make_unique<QWidget>();
+    window->resize(240, 80);
+    auto* edit = Put<QLineEdit>(window.get(), "id1573", {10, 10, 120, 22});
+    edit->setText("12.5");
+    Put<QPushButton>(window.get(), "id1", {140, 10, 80, 24})->setText("OK");
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    edit->setFocus();
+    QApplication::processEvents();
+    return window;
+}
+
+}  // namespace
+
+// A focused edit drawn through the switch comparison, the caret's blink timer run between the two pictures so
+// that each picture has each phase of the caret: under the gallery's hold both pictures agree; without it the
+// comparison sees the caret's column, which is why the gallery holds it.
+TEST(GalleryCheck, AFocusedEditsCaretIsHeldThroughTheSwitchComparison)
+{
+    const int blinking = QGuiApplication::styleHints()->cursorFlashTime();
+    struct Restore {
+        int flashTime;
+        ~Restore()
+        {
+            QGuiApplication::styleHints()->setCursorFlashTime(flashTime);
+            AfxReleaseWallTime();
+            AfxRestoreSysColors();
+        }
+    } restore{blinking};
+    ASSERT_GE(blinking, 2) << "the platform's caret does not blink: nothing to hold";
+    const TestLook& ordinary = TestLooks()[0];
+    const TestLook& red = TestLooks()[1];
+    for (const bool held : {false, true}) {
+        if (held) AfxGalleryHoldStill();
+        // blinkFirst: the picture of the window made in the look is taken after one blink, the other before.
+        for (const bool blinkFirst : {false, true}) {
+            SCOPED_TRACE(std::string(held ? "held" : "blinking") +
+                         (blinkFirst ? ", blink before the fresh picture" : ", blink before the switched picture"));
+            PutLookInForce(red);
+            std::unique_ptr<QWidget> made = WindowWithFocusedEdit();
+            const int timers = blinkFirst ? RunTimersOf(made.get()) : 0;
+            const QImage fresh = made->grab().toImage();
+            made.reset();
+            PutLookInForce(ordinary);
+            std::unique_ptr<QWidget> standing = WindowWithFocusedEdit();
+            PutLookInForce(red);
+            QApplication::processEvents();
+            if (!blinkFirst) RunTimersOf(standing.get());
+            const QStringList faults = AfxGallerySwitchFaults(standing.get(), standing->grab().toImage(), fresh);
+            if (held) {
+                EXPECT_TRUE(faults.isEmpty()) << Joined(faults).toStdString();
+            } else {
+                if (blinkFirst) {
+                    EXPECT_GE(timers, 1) << "the caret's blink timer";
+                }
+                ASSERT_EQ(faults.size(), 1) << Joined(faults).toStdString();
+                EXPECT_TRUE(faults[0].startsWith("QLineEdit id1573")) << faults[0].toStdString();
+            }
+        }
+    }
 }

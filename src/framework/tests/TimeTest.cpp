@@ -58,6 +58,42 @@ TEST(CTime, CurrentTimeFollowsTheTestClockAndItsZone)
     EXPECT_EQ(CTime::GetCurrentTime() - now, CTimeSpan(1));
 }
 
+// The held wall time stands at its moment and zone whatever the clock under it does, on the real clock (in a
+// system zone of another offset) as on the test clock; the steady tick runs on; released, the clock under it
+// shows again.
+TEST(CTime, HeldWallTimeStandsAtItsMomentAndZone)
+{
+    ScopedZone zone("UTC0");
+    struct Release {
+        ~Release() { AfxReleaseWallTime(); }
+    } release;
+    const double moment = 1723723200.0;  // 2024-08-15 12:00:00 UTC, 21:00 at UTC+9
+    for (const bool testClock : {false, true}) {
+        SCOPED_TRACE(testClock ? "test clock" : "real clock");
+        std::optional<TestClockGuard> clock;
+        if (testClock) clock.emplace(1710083045.75, 0);
+        AfxHoldWallTime(moment, 540);
+        const std::int64_t tick = AfxTickCount64();
+        if (testClock) AfxAdvanceTestClock(90 * 1000);
+        EXPECT_DOUBLE_EQ(AfxGetUnixTime(), moment);
+        const AfxWallTime wall = AfxGetWallTime();
+        EXPECT_EQ(wall.hour, 21);
+        EXPECT_EQ(wall.minute, 0);
+        EXPECT_EQ(wall.utcOffsetMinutes, 540);
+        EXPECT_EQ(CTime::GetCurrentTime().Format("%Y/%m/%d %H:%M:%S %z"), "2024/08/15 21:00:00 +0900");
+        EXPECT_EQ(CTime(2024, 8, 15, 21, 0, 0), CTime::GetCurrentTime());
+        if (testClock) {
+            EXPECT_EQ(AfxTickCount64() - tick, 90 * 1000);
+        }
+        AfxReleaseWallTime();
+        if (testClock) {
+            EXPECT_DOUBLE_EQ(AfxGetUnixTime(), 1710083045.75 + 90);
+        } else {
+            EXPECT_GT(AfxGetUnixTime(), moment);
+        }
+    }
+}
+
 TEST(CTime, LocalFieldsInTheSystemZone)
 {
     {

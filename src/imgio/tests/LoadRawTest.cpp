@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "Dialog.h"
+#include "Gallery.h"
 #include "ImgioTestSupport.h"
 #include "Registry.h"
 #include "TestControls.h"
@@ -158,4 +161,32 @@ TEST_F(LoadRaw, MissingFileIsReportedAndCancels)
     EXPECT_EQ(CVelImageIO::GetLoadRawParam(path.c_str(), &param), 0);
     EXPECT_EQ(m_boxes, (std::vector<std::string>{"ファイルがみつかりません。\n" + path}));
     EXPECT_EQ(param.GetWidth(), 0);
+}
+
+// The gallery's picture of the dialog keeps its sample frame in a folder of its own: a gallery drawing it at the
+// same time (its sample in the shared temporary folder, say) is neither overwritten nor has its file removed,
+// and this one finds its own file.
+TEST_F(LoadRaw, TheGallerysSampleIsItsOwnBesideAnotherGallery)
+{
+    const std::filesystem::path shared = std::filesystem::temp_directory_path() / "gallery-sample.raw";
+    std::error_code ec;
+    const bool hadShared = std::filesystem::exists(shared, ec);
+    if (!hadShared) std::ofstream(shared, std::ios::binary) << "another gallery's frame";
+    const auto sharedSize = std::filesystem::file_size(shared, ec);
+    int drawn = 0;
+    for (const AfxGalleryEntry& entry : AfxGalleryEntries()) {
+        if (std::string(entry.className) != "CDlgLoadRaw") continue;
+        AfxTestWhenModal([&](CWnd* w) {
+            ++drawn;
+            static_cast<CDialog*>(w)->EndDialog(IDCANCEL);
+        });
+        AfxTakeGalleryOutcome();
+        entry.open();
+        EXPECT_FALSE(AfxTakeGalleryOutcome().failed);
+    }
+    EXPECT_EQ(drawn, 1);
+    EXPECT_TRUE(m_boxes.empty()) << m_boxes.front();
+    EXPECT_TRUE(std::filesystem::exists(shared, ec));
+    EXPECT_EQ(std::filesystem::file_size(shared, ec), sharedSize);
+    if (!hadShared) std::filesystem::remove(shared, ec);
 }
