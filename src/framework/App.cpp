@@ -180,6 +180,15 @@ public:
         return out;
     }
 
+    // Under a night style disabled text is drawn once, in the scheme's grey text: the style's etched text
+    // would lay it over a copy in the light relief colour, which on a dark face stands out more than the
+    // enabled text beside it.
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* ret) const override
+    {
+        if (hint == SH_EtchDisabledText && AfxSysColorsChanged()) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, ret);
+    }
+
     // Toolbar buttons as compact as the platform's own: an image of 16 x 15 makes a 23 x 22 button, side
     // by side without gaps, so a main window's bars fit one row.
     int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override

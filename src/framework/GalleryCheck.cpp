@@ -492,8 +492,9 @@ struct DrawnText {
     QRect whole;    // the text in the window
     QRegion shown;    // the part of it that shows: cut to the control, its ancestors and the painter's clip
     QRegion visible;  // where its control shows in the window
-    bool enabledItem = true;  // false for a disabled row of a list
+    bool enabledItem = true;  // false for a disabled row of a list or a disabled item of a menu
     std::optional<QRgb> ground;  // for a text written on a surface no window of the check shows: its ground there
+    std::optional<QRgb> under;   // the ink of a copy of it drawn just before, a pixel off in another colour (etched)
 };
 
 // A line, a curve or a shape's outline a control's code drew with a DC's pen.
@@ -551,6 +552,7 @@ public:
         for (auto it = out->begin(); it != out->end(); ++it)
             if (it->control == control && it->text == d.text && std::abs(it->whole.x() - d.whole.x()) <= 1 &&
                 std::abs(it->whole.y() - d.whole.y()) <= 1) {
+                if (it->whole.topLeft() != d.whole.topLeft() && it->ink != d.ink) d.under = it->ink;
                 out->erase(it);
                 break;
             }
@@ -1046,6 +1048,44 @@ void CheckDisabledText(QWidget* window, const QImage& picture, QStringList& faul
     }
 }
 
+// A disabled item of a menu or a list reads as disabled: its text stands out from its face less than the
+// enabled items' texts of the same menu or list do, and it is drawn once (an etched copy under it, a pixel
+// off in a colour that stands out more than the text, makes the item look bolder than the enabled ones).
+void CheckDisabledItems(QWidget* window, const QImage& picture, const std::vector<DrawnText>& texts, QStringList& faults)
+{
+    std::map<const QWidget*, double> weakestEnabled;
+    for (const DrawnText& t : texts)
+        if (t.enabledItem && t.control->isEnabled() && Readable(t)) {
+            const double c = AfxContrastRatio(t.ink, FaceOf(picture, t));
+            auto [it, added] = weakestEnabled.emplace(t.control, c);
+            if (!added) it->second = std::min(it->second, c);
+        }
+    std::set<const QWidget*> seen;
+    for (const DrawnText& t : texts) {
+        if (t.enabledItem || !t.control->isEnabled() || !Readable(t) || seen.count(t.control)) continue;
+        const QRgb face = FaceOf(picture, t);
+        const double off = AfxContrastRatio(t.ink, face);
+        const auto enabled = weakestEnabled.find(t.control);
+        if (enabled != weakestEnabled.end() && off >= enabled->second) {
+            seen.insert(t.control);
+            faults << QStringLiteral("%1: disabled item \"%2\" at %3:1 on its face %4 stands out as much as the enabled "
+                                     "items (%5:1)")
+                          .arg(Describe(t.control), t.text.left(30))
+                          .arg(off, 0, 'f', 2)
+                          .arg(QColor(face).name())
+                          .arg(enabled->second, 0, 'f', 2);
+        } else if (t.under && AfxContrastRatio(*t.under, face) > off) {
+            seen.insert(t.control);
+            faults << QStringLiteral("%1: disabled item \"%2\" drawn over a copy of itself in %3 that stands out more "
+                                     "(%4:1) than its text %5 (%6:1)")
+                          .arg(Describe(t.control), t.text.left(30), QColor(*t.under).name())
+                          .arg(AfxContrastRatio(*t.under, face), 0, 'f', 2)
+                          .arg(QColor(t.ink).name())
+                          .arg(off, 0, 'f', 2);
+        }
+    }
+}
+
 // The pictogram of a button without text stands at 3:1 from the face behind it (texts are checked as drawn).
 void CheckPictograms(QWidget* window, const QImage& picture, QStringList& faults)
 {
@@ -1454,5 +1494,6 @@ QStringList AfxGalleryReadingFaults(QWidget* window, const QImage& picture)
     CheckToolBars(window, image, faults);
     CheckDisabled(window, faults);
     CheckDisabledText(window, image, faults);
+    CheckDisabledItems(window, image, texts, faults);
     return faults;
 }

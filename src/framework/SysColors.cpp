@@ -198,11 +198,13 @@ BOOL SetSysColors(int count, const int* indices, const COLORREF* values)
     const QPalette derived = Derived(t);
     QApplication::setPalette(derived);
     // The menus in the menu colours, by a palette of their classes: a style sheet would restyle every window.
+    // The menu text colour is that of enabled items only: a disabled item keeps the grey text.
     QPalette menu = derived;
     for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
         menu.setColor(role, Q(t.colours[COLOR_MENU]));
-    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        menu.setColor(role, Q(t.colours[COLOR_MENUTEXT]));
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            menu.setColor(group, role, Q(t.colours[COLOR_MENUTEXT]));
     QApplication::setPalette(menu, "QMenu");
     QApplication::setPalette(menu, "QMenuBar");
     ApplyToMdiAreas(t);
