@@ -180,12 +180,13 @@ public:
         return out;
     }
 
-    // Under a night style disabled text is drawn once, in the scheme's grey text: the style's etched text
-    // would lay it over a copy in the light relief colour, which on a dark face stands out more than the
-    // enabled text beside it.
+    // Disabled text is drawn once, in the grey text colour: the style's etched text would lay it over a copy in
+    // the light relief colour, which on a night style's dark face stands out more than the enabled text beside
+    // it. The same in every look, since etched text also takes a pixel more room: a window laid out in one look
+    // keeps its size through a switch to another.
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* ret) const override
     {
-        if (hint == SH_EtchDisabledText && AfxSysColorsChanged()) return 0;
+        if (hint == SH_EtchDisabledText) return 0;
         return QProxyStyle::styleHint(hint, option, widget, ret);
     }
 

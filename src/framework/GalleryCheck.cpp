@@ -1365,7 +1365,6 @@ void CheckLists(QWidget* window, const QImage& picture, QStringList& faults)
                           .arg(rows.back().row())
                           .arg(port->height() - last.top())
                           .arg(last.height());
-        if (!view->isEnabled()) continue;
         QRgb selectedFace = 0, plainFace = 0;
         QRect selectedRect;
         bool haveSelected = false, havePlain = false;
@@ -1382,15 +1381,17 @@ void CheckLists(QWidget* window, const QImage& picture, QStringList& faults)
                 plainFace = ink.face;
             }
         }
-        // A selection must stand out from the rows round it, not just differ by a shade.
+        // A selection must stand out from the rows round it, not just differ by a shade; a disabled list shows
+        // its choice too (a window follows a running line in it).
         const QPalette& colours = view->palette();
         if (Exempt(window, view, colours.color(QPalette::Active, QPalette::Highlight).rgb(),
                    colours.color(QPalette::Active, QPalette::Base).rgb(), FixedColours::Selection))
             continue;
         if (haveSelected && havePlain && AfxContrastRatio(selectedFace, plainFace) < 1.6 &&
             MarkedShare(picture, selectedRect, plainFace) < 0.2)
-            faults << QStringLiteral("%1: the selected row hardly stands out from the others (%2 on %3)")
-                          .arg(Describe(view), QColor(selectedFace).name(), QColor(plainFace).name());
+            faults << QStringLiteral("%1: the selected row hardly stands out from the others (%2 on %3)%4")
+                          .arg(Describe(view), QColor(selectedFace).name(), QColor(plainFace).name(),
+                               view->isEnabled() ? QString() : QStringLiteral(" in the disabled list"));
     }
 }
 

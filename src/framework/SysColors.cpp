@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "GdiObject.h"
+#include "IconStrip.h"
 #include "OwnerDraw.h"
 #include "PaletteMessages.h"
 #include "Geometry.h"
@@ -92,9 +93,15 @@ QPalette Derived(const SysColorTable& t)
     p.setColor(QPalette::Disabled, QPalette::Text, Q(c[COLOR_GRAYTEXT]));
     p.setColor(QPalette::Disabled, QPalette::WindowText, Q(c[COLOR_GRAYTEXT]));
     p.setColor(QPalette::Disabled, QPalette::ButtonText, Q(c[COLOR_GRAYTEXT]));
-    // A disabled list shows its choice no longer: its rows are all grey text on the window colour.
-    p.setColor(QPalette::Disabled, QPalette::Highlight, Q(c[COLOR_WINDOW]));
-    p.setColor(QPalette::Disabled, QPalette::HighlightedText, Q(c[COLOR_GRAYTEXT]));
+    // A disabled list still shows its choice, as the ordinary look does: in the highlight colour, its text in
+    // grey (a window that follows a running line in a list it has disabled, the exposure window's batch, marks
+    // that line in every look). Where the grey would stand out on the highlight more than the highlighted text
+    // does (the red scheme's), the text is halfway between the highlighted text and the highlight: dimmer.
+    const QColor band = Q(c[COLOR_HIGHLIGHT]), lit = Q(c[COLOR_HIGHLIGHTTEXT]);
+    QColor dim = Q(c[COLOR_GRAYTEXT]);
+    if (AfxContrastRatio(dim.rgb(), band.rgb()) >= AfxContrastRatio(lit.rgb(), band.rgb()))
+        dim = QColor((lit.red() + band.red()) / 2, (lit.green() + band.green()) / 2, (lit.blue() + band.blue()) / 2);
+    p.setColor(QPalette::Disabled, QPalette::HighlightedText, dim);
     p.setColor(QPalette::Mid, Q(c[COLOR_BTNSHADOW]));
     p.setColor(QPalette::Dark, Q(c[COLOR_BTNSHADOW]));
     p.setColor(QPalette::Light, Q(c[COLOR_BTNHIGHLIGHT]));
