@@ -1,0 +1,69 @@
+// The program's message boxes as an observer meets them at night, with the camera's windows open: shown after
+// the settings menu's night styles were switched in any order, each takes the look in force and reads.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <memory>
+
+#include "App.h"
+#include "Cat.h"
+#include "CcdRecords.h"
+#include "GalleryCheck.h"
+#include "MainFrame.h"
+#include "MsgBox.h"
+#include "NightLooks.h"
+#include "Registry.h"
+
+namespace {
+
+TEST(NightBoxes, EveryBoxTakesTheLookInForceAfterAnySwitches)
+{
+    AfxSetMessageBoxResponder([](const AfxMessageBoxCall&) { return 0; });
+    auto app = std::make_unique<CWinApp>("Orbivane");
+    auto* frame = new CMainFrame;
+    ASSERT_TRUE(frame->LoadFrame(0));
+    app->m_pMainWnd = frame;
+    frame->ShowWindow(SW_SHOW);
+    CRegistry::Write("CcdEmulation", "Emulation", 1);
+    frame->m_pCat->SetShowMsgBox(0);
+    ASSERT_EQ(frame->m_pCat->CcdConnect(0, CCD_TYPE_NIL, CCD_PORT_USB1), 1);
+    frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_EXPOSURE, 0);
+    frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_FOCUS, 0);
+    const UINT commands[] = {CMainFrame::ID_RED_STYLE, CMainFrame::ID_BLACK_STYLE};
+    // Every order of switches through the menu: red, black, off (the command of the style in force).
+    const std::vector<std::vector<int>> orders{{1}, {0}, {1, 0}, {0, 1}, {1, 0, 0}, {0, 1, 1}, {1, 1, 0}, {0, 0, 1}};
+    for (const auto& order : orders) {
+        for (int s : order) frame->SendMessage(WM_COMMAND, commands[s], 0);
+        std::string path = "ordinary";
+        for (int s : order) path += s ? " > black command" : " > red command";
+        SCOPED_TRACE(path);
+        for (UINT type : {MB_OKCANCEL | MB_ICONINFORMATION, MB_OK | MB_ICONINFORMATION, MB_YESNO | MB_ICONQUESTION,
+                          MB_OK | MB_ICONEXCLAMATION, MB_OK | MB_ICONSTOP}) {
+            QImage picture;
+            QRgb face = 0;
+            QTimer::singleShot(0, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                ASSERT_NE(box, nullptr);
+                for (int i = 0; i < 5; ++i) QApplication::processEvents();
+                picture = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+                face = box->palette().color(box->backgroundRole()).rgb();
+                for (const QString& f : AfxGalleryReadingFaults(box, picture)) ADD_FAILURE() << f.toStdString();
+                box->reject();
+            });
+            AfxMessageBox("ﾀﾞｰｸﾌﾚｰﾑを撮像します。", type);
+            ASSERT_FALSE(picture.isNull());
+            const QRgb want = TestRgb(GetSysColor(COLOR_BTNFACE)) | 0xFF000000u;
+            EXPECT_EQ(face, want) << std::hex << face;
+            EXPECT_EQ(picture.pixel(2, picture.height() / 2), want) << std::hex << picture.pixel(2, picture.height() / 2);
+        }
+        if (frame->m_NightVision.IsActive()) frame->m_NightVision.Off();
+    }
+    frame->m_pCat->CcdDisconnect(0);
+    frame->DestroyWindow();
+    app.reset();
+    AfxSetMessageBoxResponder({});
+}
+
+}  // namespace
