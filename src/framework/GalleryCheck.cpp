@@ -440,10 +440,13 @@ const std::vector<FixedColours>& FixedColourList()
          {Fixed(128, 128, 128)}, {Fixed(207, 207, 207)}, FixedColours::Line},
         {"the dark look's engraved frames and slider grooves, in its shadow and light", 0, 0, 0,
          {Fixed(16, 16, 16), Fixed(84, 84, 84)}, {}, FixedColours::Line},
-        {"the default deep-sky label colours of the chart", 0, 0, 0,
+        {"the chart's default deep-sky label colours, which its settings fix, on its night sky and the Milky Way "
+         "(under the day or twilight sky they take a lighter shade, which the rule judges)", 0, 0, 0,
          {Fixed(0x80, 0x80, 0x40), Fixed(0x50, 0x50, 0xA0), Fixed(0xC0, 0x80, 0x60), Fixed(0xA0, 0x30, 0x30),
           Fixed(0x80, 0x80, 0x80), Fixed(0x60, 0x80, 0x60), Fixed(0x00, 0x80, 0x80)},
          {}},
+        {"the chart's day sky under 空の明るさ, the colour the chart fixes for a Sun above the horizon", 0, 0, 0,
+         {Fixed(60, 110, 190)}, {}, FixedColours::Bright},
     };
     return list;
 }

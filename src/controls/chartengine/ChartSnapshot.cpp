@@ -17,6 +17,7 @@
 #undef B1950
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -2093,32 +2094,38 @@ double Contrast(const ChartColor& a, const ChartColor& b)
 constexpr double kSkyContrast = 3.0;
 
 // Under the day or twilight sky a line, label or symbol in the chart's own colours (the defaults of the
-// settings, the horizon's) that does not keep 3:1 against the sky takes the nearest lighter shade of itself
-// that does (black where none does, the sky being light); a colour chosen in the settings is drawn as chosen.
+// settings, the horizon's) that does not keep 3:1 against the sky takes the nearest shade of itself that does:
+// a label a lighter one, a line or symbol a darker one where the sky is light enough for that (the blue day
+// sky), so that the many lines do not light up the chart, else a lighter one. A colour chosen in the settings
+// is drawn as chosen.
+ChartColor ShadeOnSky(const ChartColor& c, const ChartColor& sky, bool darkFirst)
+{
+    const auto towards = [&](int to, double t) {
+        return ChartColor{int(std::lround(c.r + (to - c.r) * t)), int(std::lround(c.g + (to - c.g) * t)),
+                          int(std::lround(c.b + (to - c.b) * t))};
+    };
+    const std::array<int, 2> ends = darkFirst ? std::array<int, 2>{0, 255} : std::array<int, 2>{255, 0};
+    for (int to : ends)
+        for (int step = 1; step <= 20; ++step)
+            if (const ChartColor shade = towards(to, step / 20.0); Contrast(shade, sky) >= kSkyContrast) return shade;
+    return c;
+}
+
 void KeepReadableOnSky(RenderSnapshot& snap, const ChartExecutor& exec)
 {
     const std::set<int> chosen = exec.ChosenColours();
-    std::map<int, ChartColor> shades;
-    const auto readable = [&](ChartColor& c) {
+    std::map<std::pair<int, bool>, ChartColor> shades;
+    const auto readable = [&](ChartColor& c, bool darkFirst) {
         const int rgb = (c.r << 16) | (c.g << 8) | c.b;
         if (chosen.count(rgb) || Contrast(c, snap.background) >= kSkyContrast) return;
-        auto [it, fresh] = shades.try_emplace(rgb, ChartColor{0, 0, 0});
-        if (fresh)
-            for (int step = 1; step <= 20; ++step) {
-                const double t = step / 20.0;
-                const ChartColor lighter{int(std::lround(c.r + (255 - c.r) * t)), int(std::lround(c.g + (255 - c.g) * t)),
-                                         int(std::lround(c.b + (255 - c.b) * t))};
-                if (Contrast(lighter, snap.background) >= kSkyContrast) {
-                    it->second = lighter;
-                    break;
-                }
-            }
+        auto [it, fresh] = shades.try_emplace({rgb, darkFirst});
+        if (fresh) it->second = ShadeOnSky(c, snap.background, darkFirst);
         c = it->second;
     };
-    for (RenderLine& line : snap.lines) readable(line.color);
+    for (RenderLine& line : snap.lines) readable(line.color, true);
     for (RenderMark& mark : snap.marks) {
-        if (mark.labelSize > 0) readable(mark.labelColor);
-        if (mark.radius > 0.0 && mark.shape != RenderMark::Disc && mark.shape != RenderMark::Moon) readable(mark.color);
+        if (mark.labelSize > 0) readable(mark.labelColor, false);
+        if (mark.radius > 0.0 && mark.shape != RenderMark::Disc && mark.shape != RenderMark::Moon) readable(mark.color, true);
     }
 }
 
