@@ -1,7 +1,10 @@
 #include "BatchCalibration.h"
 
 #include <algorithm>
+#include <set>
+#include <string>
 
+#include "AtomicFile.h"
 #include "VelImage.h"
 
 namespace {
@@ -80,4 +83,15 @@ bool CalibrateBatchImage(CVelImage& image, const CVelImage* dark, const CVelImag
         image.SetLevel(0, image.GetLevelMin(0) - mean, image.GetLevelMax(0) - mean);
     }
     return true;
+}
+
+void RemoveStaleTemporariesBeside(const std::vector<CString>& paths)
+{
+    std::set<std::string> folders;
+    for (const CString& path : paths) {
+        const std::string local = AfxLocalPath(path);
+        const std::size_t slash = local.rfind('/');
+        folders.insert(slash == std::string::npos ? std::string(".") : local.substr(0, slash));
+    }
+    for (const std::string& folder : folders) AfxRemoveStaleTemporaries(folder.empty() ? "/" : folder);
 }

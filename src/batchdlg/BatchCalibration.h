@@ -4,6 +4,10 @@
 // never applied: the image is then left untouched, so nothing is saved as if it had been calibrated.
 #pragma once
 
+#include <vector>
+
+#include "FwString.h"
+
 class CVelImage;
 
 enum class BatchFrameFit { Fits, DarkMisfit, FlatMisfit };
@@ -40,3 +44,7 @@ private:
     double m_dDarkMean = 0.0;
     float m_fFlatMean = 0.0f;
 };
+
+// Before a run writes the files at paths: the temporaries that runs of ours ended abnormally left in their
+// folders go (AfxRemoveStaleTemporaries), so that no list takes them for frames and they fill no disk.
+void RemoveStaleTemporariesBeside(const std::vector<CString>& paths);

@@ -243,6 +243,13 @@ BOOL CDlgBatchDarkFlat::ImageProc(CRect* /*rect*/, BOOL /*final*/)
 
     const BatchCalibrationSeries series(dark, flat.get());
     m_Written.clear();
+    if (m_nResult == RESULT_FOLDER || m_nResult == RESULT_OVERWRITE) {
+        std::vector<CString> targets;
+        for (int i = 0; i < m_Lists.GetCount(); ++i)
+            if (m_Lists.m_List.IsFile(i))
+                targets.push_back(m_nResult == RESULT_FOLDER ? GetNewFileName(i) : m_Lists.m_List.GetPathName(i));
+        RemoveStaleTemporariesBeside(targets);
+    }
     // (the work ahead holds its own copy of the dark, which the combo box may give up)
     CalibrateAhead(dark ? std::make_shared<const CVelImage>(*dark, nullptr, nullptr) : nullptr, flat);
     const BOOL stopped = ProcessEntries(dark, flat.get());
@@ -322,15 +329,14 @@ void CDlgBatchDarkFlat::CalibrateAhead(const std::shared_ptr<const CVelImage>& d
             o->fit = CheckBatchFrames(image, dark.get(), flat.get());
             if (o->fit != BatchFrameFit::Fits) return std::unique_ptr<CBatchList::AheadOutcome>(std::move(o));
             CalibrateBatchImage(image, dark.get(), flat.get());
-            // (the temporary's name ends in the file's own extension, which gives the writer its format; the
-            // writer creates it: written over an empty one, each file would be flushed to the disk at once)
-            const std::string target = AfxLocalPath(o->path);
-            const std::string name = std::filesystem::path(target).filename().string();
-            o->file = std::make_unique<CAtomicFile>(target);
-            if (!o->file->ReserveName(name.substr(std::min(name.rfind('.'), name.size()))))
+            // (the temporary's name ends in ".tmp", never in an image file's extension, so that no list of
+            // files takes one a run ended abnormally left behind for a frame; the writer is told the format,
+            // and creates the file: written over an empty one, each file would be flushed to the disk at once)
+            o->file = std::make_unique<CAtomicFile>(AfxLocalPath(o->path));
+            if (!o->file->ReserveName())
                 o->code = 2;
             else
-                o->written = CVelImageIO::WriteImageFileQuiet(&image, o->file->Path().c_str(), &o->code);
+                o->written = CVelImageIO::WriteImageFileQuiet(&image, o->file->Path().c_str(), &o->code, IMGFILE_FITS);
             return std::unique_ptr<CBatchList::AheadOutcome>(std::move(o));
         });
     });

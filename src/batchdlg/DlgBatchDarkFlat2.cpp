@@ -300,6 +300,14 @@ BOOL CDlgBatchDarkFlat2::ImageProc(CRect*, BOOL)
     const BOOL open = m_nResult == 1 || m_nResult == 2;
     m_Opened.clear();
     const int rows = RowCount(m_Table);
+    if (save) {
+        std::vector<CString> targets;
+        for (int row = 0; row < rows; ++row) {
+            const CString path = Cell(m_Table, row, 0), savePath = Cell(m_Table, row, kSaveColumn);
+            if (!path.IsEmpty()) targets.push_back(savePath.IsEmpty() ? path : savePath);
+        }
+        RemoveStaleTemporariesBeside(targets);
+    }
     for (int row = 0; row < rows; ++row) {
         m_Table.SetCurSel(row, 0);
         const CString path = Cell(m_Table, row, 0);

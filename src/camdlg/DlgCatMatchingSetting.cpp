@@ -7,9 +7,11 @@
 #include "Cat.h"
 #include "CommonDialogs.h"
 #include "Controls.h"
+#include "CtrlNotify.h"
 #include "DataExchange.h"
 #include "DialogTemplates.h"
 #include "Gallery.h"
+#include "NumericDDX.h"
 #include "ui_21227_DlgCatMatchingSetting.h"
 
 AFX_DIALOG_TEMPLATE(21227, Dlg21227)
@@ -95,7 +97,7 @@ void CDlgCatMatchingSetting::DoDataExchange(CDataExchange* dx)
     text(4249, m_dSearchRadius);
 }
 
-void CDlgCatMatchingSetting::Hold(UINT edit, int delta)
+void CDlgCatMatchingSetting::Hold(UINT edit, int delta, bool typing)
 {
     if (m_bWriting) return;
     const Range* range = std::find_if(std::begin(kRanges), std::end(kRanges), [&](const Range& r) { return r.edit == edit; });
@@ -104,6 +106,7 @@ void CDlgCatMatchingSetting::Hold(UINT edit, int delta)
     GetDlgItemText(edit, s);
     const double typed = atof(s);
     double v = typed + delta * range->step;
+    if (typing && (v < range->lo || v > range->hi) && NumericTextCanReach(s, range->lo, range->hi, edit == 4239)) return;
     v = std::clamp(std::round(v * 10.0) / 10.0, range->lo, range->hi);
     if (v == typed && delta == 0) return;
     CString out;
@@ -128,8 +131,15 @@ void CDlgCatMatchingSetting::OnBtnRefGsc()
     SetDlgItemText(4275, m_strGscPath);
 }
 
+BOOL CDlgCatMatchingSetting::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (HIWORD(wParam) == EN_KILLFOCUS) Hold(LOWORD(wParam), 0);
+    return CDialog::OnCommand(wParam, lParam);
+}
+
 void CDlgCatMatchingSetting::OnOK()
 {
+    for (const Range& r : kRanges) Hold(r.edit, 0);  // each value taken within its range
     if (!UpdateData(TRUE)) return;
     if (m_pCat) {
         m_pCat->ImageMatchingSetSearchRadius(m_dSearchRadius);

@@ -1,5 +1,7 @@
 #include "DlgExposureSched.h"
 
+#include <climits>
+
 #include "Cat.h"
 #include "Controls.h"
 #include "CtrlNotify.h"
@@ -87,15 +89,36 @@ void CDlgExposureSched::OnChkTime()
 
 void CDlgExposureSched::OnChangeTimeField()
 {
-    if (m_nQuiet) return;
+    if (!m_nQuiet) HoldTimeFields(true);
+}
+
+void CDlgExposureSched::HoldTimeFields(bool typing)
+{
     UpdateData(TRUE);
     bool changed = false;
     for (int f = 0; f < CSchedTimeFields::kFields; ++f) {
-        const int corrected = CSchedTimeFields::CorrectTyped(CSchedTimeFields::Field(f), m_Time.m_nValue[f]);
-        changed = changed || corrected != m_Time.m_nValue[f];
+        const CSchedTimeFields::Field field = CSchedTimeFields::Field(f);
+        const int corrected = CSchedTimeFields::CorrectTyped(field, m_Time.m_nValue[f]);
+        if (corrected == m_Time.m_nValue[f]) continue;
+        // While it is typed in, the beginning of a value in range stays ("0" on the way to "09").
+        CString text;
+        GetDlgItemText(EditOf(field), text);
+        if (typing && NumericTextCanReach(text, CSchedTimeFields::CorrectTyped(field, INT_MIN),
+                                          CSchedTimeFields::CorrectTyped(field, INT_MAX), true))
+            continue;
+        changed = true;
         m_Time.m_nValue[f] = corrected;
     }
     if (changed) UpdateData(FALSE);
+}
+
+BOOL CDlgExposureSched::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    // A time field left: its value in range.
+    if (HIWORD(wParam) == EN_KILLFOCUS && !m_nQuiet)
+        for (int f = 0; f < CSchedTimeFields::kFields; ++f)
+            if (LOWORD(wParam) == EditOf(f)) HoldTimeFields(false);
+    return CDlgExposure::OnCommand(wParam, lParam);
 }
 
 void CDlgExposureSched::OnDeltaposTimeField(NMHDR* header, LRESULT* result)
@@ -140,7 +163,7 @@ void CDlgExposureSched::UpdateStatus(BOOL refreshBatch)
 
 void CDlgExposureSched::OnOK()
 {
-    UpdateData(TRUE);
+    HoldTimeFields(false);
     if (!CheckExposureTime() || !CheckFrameCount() || !CheckSubArray() || !CheckCenter(FALSE)) return;
     const double zone = GetTimezone();
     m_Batch.m_bStartTime = m_bStartTime;

@@ -44,6 +44,10 @@ protected:
     void DoDataExchange(CDataExchange* dx) override;
     afx_msg void OnChkTime();
     afx_msg void OnChangeTimeField();
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    // The time fields into the members, each held in its range; while typing, a text that keys at its end
+    // can still make a value in range is left as typed.
+    void HoldTimeFields(bool typing);
     afx_msg void OnDeltaposTimeField(NMHDR* header, LRESULT* result);
     DECLARE_MESSAGE_MAP()
 

@@ -454,13 +454,23 @@ void CBarCorVel::OnCorVelClickData(const CString& object)
 BOOL CBarCorVel::GetObjectName(const CString& reference, CString* name)
 {
     if (!m_pCorVel || !name || reference.IsEmpty() || !chart::ChartIsObjectRef(reference.GetString())) return FALSE;
-    if (reference.Find('(') >= 0) {  // a position made from its coordinates names nothing
+    CString object = reference;
+    if (reference.Find('(') >= 0) {
+        // A position (a click on empty sky, typed coordinates) is shown as the constellation it lies in, where
+        // the click data names constellations at all.
         name->Empty();
-        return TRUE;
+        if (!m_CdStatus.m_bCnsInfo) return TRUE;
+        object = "Constellation." + m_pCorVel->Doit("? " + reference + ".Position.Constellation");
+        if (!chart::ChartIsObjectRef(object.GetString())) return TRUE;
     }
     CVelClickData data;  // its own, so the bar's last shown text stays
     data.SetStatus(&m_CdStatus);
-    return data.GetPlainName(m_pCorVel, reference, name);
+    if (data.GetPlainName(m_pCorVel, object, name)) return TRUE;
+    // An object of the chart that its click data names nothing for (a nova, an asterism) is named by
+    // nothing, never by its reference; a text the chart places nowhere is no reference of it.
+    if (m_pCorVel->Doit("? " + object + ".Position.RA").IsEmpty()) return FALSE;
+    name->Empty();
+    return TRUE;
 }
 
 void CBarCorVel::OnUpdateTarget()

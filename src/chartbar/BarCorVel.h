@@ -82,8 +82,9 @@ public:
     CString GetClickDataStr() const { return m_strTarget; }
     // The name under which records in plain text (a FITS OBJECT card) name a chart object, whole and in
     // printable ASCII (CVelClickData::GetPlainName: "M42" for "DeepSky.No42", "Rigel Kentaurus", "Tempel 1",
-    // "alpha TrA"). FALSE when the text is no reference the chart knows (the name is left alone); TRUE with
-    // an empty name for a bare position ("Equatorial(5.5,-5.4)") or an object nothing plain names.
+    // "alpha TrA", "1P/Halley"); a position ("Equatorial(10.7,41.3)") by the constellation the click data
+    // shows it in ("And"). FALSE when the text is no object the chart knows (the name is left alone); TRUE
+    // with an empty name for an object the chart shows no plain name for.
     BOOL GetObjectName(const CString& reference, CString* name);
     // Shows text in the telescope field; an empty text keeps what is shown.
     void SetScopeInfo(CString text);

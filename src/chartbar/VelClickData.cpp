@@ -162,6 +162,20 @@ CString PlainWords(const CString& text)
 
 }  // namespace
 
+CString CVelClickData::CometDesignatedName(const CString& id, const CString& name)
+{
+    if (id.IsEmpty()) return name;
+    if (name.IsEmpty() || name == id) return id;
+    // A numbered periodic comet (a fragment's letters after its number: "73P-B"): number, slash and name.
+    const std::string designation = id.str();
+    size_t digits = 0;
+    while (digits < designation.size() && designation[digits] >= '0' && designation[digits] <= '9') ++digits;
+    const bool numbered = digits > 0 && digits < designation.size() &&
+                          std::string_view("PDI").find(designation[digits]) != std::string_view::npos &&
+                          (digits + 1 == designation.size() || designation[digits + 1] == '-');
+    return numbered ? id + "/" + name : id + " (" + name + ")";
+}
+
 BOOL CVelClickData::GetPlainName(CCorVel* engine, const CString& objectReply, CString* name)
 {
     const CString text = GetText(engine, objectReply);
@@ -185,7 +199,8 @@ BOOL CVelClickData::GetPlainName(CCorVel* engine, const CString& objectReply, CS
         }
     } else if (objectClass == kSolar) {
         plain = PlainWords(Query(engine, ".EnglishName"));
-        if (plain.IsEmpty() && (m_Object.SameP(1, "Comet") || m_Object.SameP(1, "MinorPlanet"))) plain = Query(engine, ".ID");
+        if (m_Object.SameP(1, "Comet")) plain = CometDesignatedName(PlainWords(Query(engine, ".ID")), plain);
+        else if (plain.IsEmpty() && m_Object.SameP(1, "MinorPlanet")) plain = Query(engine, ".ID");
     } else if (objectClass == kDeepSky) {
         plain = Query(engine, ".CatalogNumber").Mid(14);
     } else {

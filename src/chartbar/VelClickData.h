@@ -33,9 +33,14 @@ public:
     // constellation ("alpha TrA", "61 Cyg", "R Lyr"), else by its Hipparcos number; a star of an extension
     // catalogue by its identifier; a body of the solar system by its English name (a comet or minor planet
     // without one by its designation); a deep-sky object by its catalogue number; anything else by the
-    // plain words of the first line of its text. FALSE (the name untouched) where the object has no text;
-    // an empty name where nothing plain names it.
+    // plain words of the first line of its text. A comet's designation comes first, so that a name cut to a
+    // card's length still tells it from the others of its discoverers (CometDesignatedName). FALSE (the
+    // name untouched) where the object has no text; an empty name where nothing plain names it.
     BOOL GetPlainName(CCorVel* engine, const CString& objectReply, CString* name);
+    // A comet's designation and name as they are written together: "1P/Halley", "73P-B/Schwassmann-Wachmann"
+    // for a numbered periodic comet, "C/2023 A3 (Tsuchinshan-ATLAS)" for the others; the designation alone
+    // when the name is empty or the same, the name alone without a designation.
+    static CString CometDesignatedName(const CString& id, const CString& name);
 
     // One line naming the object by class keyword and designation; empty where the class has none.
     CString StkToCdf(CCorVel* engine, const CString& objectReply);

@@ -2,12 +2,17 @@
 
 #include <sys/stat.h>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <limits>
+#include <string>
+#include <vector>
 #include <utility>
 
 namespace {
@@ -97,6 +102,65 @@ bool CAtomicFile::Commit()
     if (::rename(m_temp.c_str(), m_target.c_str()) != 0) return false;
     m_committed = true;
     return true;
+}
+
+namespace {
+
+bool AllDigits(const std::string& text)
+{
+    return !text.empty() && text.size() <= 18 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The process id of a name of our temporaries' form, 0 for any other name.
+pid_t TemporaryOwner(const std::string& name)
+{
+    const std::size_t mark = name.rfind(".~");
+    if (mark == std::string::npos || mark == 0) return 0;
+    const std::string base = name.substr(0, mark), rest = name.substr(mark + 2);
+    const std::size_t dash = rest.find('-');
+    const std::size_t dot = rest.find('.', dash == std::string::npos ? 0 : dash);
+    if (dash == std::string::npos || dot == std::string::npos) return 0;
+    const std::string pid = rest.substr(0, dash), counter = rest.substr(dash + 1, dot - dash - 1);
+    const std::string ending = rest.substr(dot);
+    if (!AllDigits(pid) || !AllDigits(counter)) return 0;
+    // ".tmp", or the extension of the name the temporary stands for (the older form)
+    const bool own = ending == ".tmp" || (ending.size() > 1 && base.size() > ending.size() &&
+                                          base.compare(base.size() - ending.size(), ending.size(), ending) == 0 &&
+                                          ending.find('.', 1) == std::string::npos);
+    if (!own) return 0;
+    const long long id = std::stoll(pid);
+    return id > 0 && id <= std::numeric_limits<pid_t>::max() ? static_cast<pid_t>(id) : 0;
+}
+
+bool ProcessRuns(pid_t pid)
+{
+    // A process we may not signal runs all the same.
+    return pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH;
+}
+
+}  // namespace
+
+int AfxRemoveStaleTemporaries(const std::string& folder)
+{
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return 0;
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        const pid_t owner = TemporaryOwner(name);
+        if (owner && !ProcessRuns(owner)) stale.push_back(name);
+    }
+    ::closedir(dir);
+    int removed = 0;
+    const std::string prefix = folder.empty() ? std::string() : folder + (folder.back() == '/' ? "" : "/");
+    for (const std::string& name : stale) {
+        // Files only: a folder or a link of that name is nobody's temporary of ours.
+        struct stat st {};
+        const std::string path = prefix + name;
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0) ++removed;
+    }
+    return removed;
 }
 
 std::string AfxLocalPath(const char* path)

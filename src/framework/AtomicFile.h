@@ -18,8 +18,8 @@ public:
     CAtomicFile& operator=(const CAtomicFile&) = delete;
 
     // Creates the temporary and opens it for writing; false when the folder does not let us or the target
-    // exists and may not be written (errno EACCES). Its name ends in ending (a writer that takes the format
-    // from the name is given the target's extension).
+    // exists and may not be written (errno EACCES). Its name is the target's followed by ".~", our process
+    // id, "-", a counter and ending (AfxRemoveStaleTemporaries knows it by that form).
     bool Create(const std::string& ending = ".tmp");
     const std::string& Path() const { return m_temp; }
     std::FILE* File() const { return m_file; }
@@ -39,6 +39,12 @@ private:
     std::FILE* m_file = nullptr;
     bool m_committed = false;
 };
+
+// Removes from folder the temporaries that our writers of runs no longer alive left there (a program ended
+// abnormally): names of CAtomicFile's own form, "<name>.~<process id>-<counter>.tmp", and the older
+// "<name>.~<process id>-<counter><ext>" where <name> ends in <ext>, whose process is not running. Temporaries
+// of a running process (this one's among them) and every other name stay. Returns how many were removed.
+int AfxRemoveStaleTemporaries(const std::string& folder);
 
 // Paths arrive with '\' or '/' separators; this gives the '/' form (null gives "").
 std::string AfxLocalPath(const char* path);

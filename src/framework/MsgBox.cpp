@@ -91,6 +91,10 @@ std::unique_ptr<QMessageBox> MakeBox(const AfxMessageBoxCall& call)
 {
     CWnd* owner = call.owner && IsWindow(call.owner) ? call.owner : AfxGetMainWnd();
     QWidget* parent = owner && IsWindow(owner) && owner->GetWidget() ? owner->GetWidget()->window() : nullptr;
+    // A box without an owner of its own belongs to the modal window in front, which raised it: over the main
+    // window it would stand behind that window.
+    if (!(call.owner && IsWindow(call.owner)))
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) parent = modal->window();
     const auto buttons = ButtonsOf(call.type);
     QMessageBox::StandardButtons set;
     for (auto b : buttons) set |= b;

@@ -1,5 +1,6 @@
 // Message boxes: AfxMessageBox by text or string id, CWnd::MessageBox and ::MessageBox. The box is owned by
-// the given window or the main window; the caption defaults to the application name. Called on a worker
+// the given window, else by the modal window in front (a dialog that raised it), else by the main window; the
+// caption defaults to the application name. Called on a worker
 // thread, the box runs on the UI thread and the worker waits for the answer.
 //
 // Tests install a responder (AfxSetMessageBoxResponder) that sees every box and answers it without showing

@@ -468,6 +468,9 @@ void CBarAOGuideStatus::Pause()
     KillTimer(kStatusTimer);
     SetDlgItemText(IDC_STOP_START, GuideDlgString(IDS_GUIDEDLG_START));
     if (m_pCat) m_pCat->CcdAutoGuidePause(&m_Record, 1);
+    // What the worker reported until it paused belongs to the guiding that ends here (a star lost again while
+    // the box about losing it stood): the next start must not end on it once more.
+    TakeStatus();
     EnableGuideItem(this, IDC_CLOSE, TRUE);
 }
 

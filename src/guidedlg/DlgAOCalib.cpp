@@ -162,6 +162,11 @@ void CDlgAOCalib::OnStart()
         bar->SetRange32(0, kSteps);
         bar->SetPos(0);
     }
+    // The record may still say how an earlier calibration ended (a guide frame copies the camera's record,
+    // state and all). The start hands the record to the camera before its worker takes the calibration up,
+    // so the poll would take that old end for this calibration's.
+    m_pRecord->CalibState = 0;
+    m_pRecord->CalibSteps = 0;
     if (!m_pCat->CcdAutoGuideAOCalibStart(m_pRecord, 1)) {
         GuidePlaySound(m_pCat, GUIDE_SOUND_CALIB_FAIL);
         AfxMessageBox(IDS_GUIDEDLG_CALIB_FAILED);
@@ -193,6 +198,9 @@ void CDlgAOCalib::Poll()
 
 void CDlgAOCalib::OnCalibEnd()
 {
+    // The calibration is over before anything is said about it: a message box runs an event loop of its
+    // own, in which the poll timer goes on ticking.
+    m_bCalibrating = FALSE;
     m_pRecord->CalibState = 0;
     m_pRecord->CalibSteps = 0;
     if (auto* bar = static_cast<CProgressCtrl*>(GetDlgItem(IDC_PROGRESS))) bar->SetPos(0);
@@ -208,11 +216,14 @@ void CDlgAOCalib::OnCalibEnd()
         {4, GUIDE_SOUND_STAR_CANT_MOVE, IDS_GUIDEDLG_AO_Y_TOO_SHORT},
     };
     const int result = m_pRecord->CalibResult;
+    // The fields hold the points: the new ones after a success, the previous ones otherwise.
+    if (result == CGuideCalibration::CALIB_OK) ShowPoints();
+    ReadPoints();
+    UpdateControls();
     if (result == CGuideCalibration::CALIB_OK) {
         SetDlgItemText(IDC_PROGRESS_TEXT, kDone);
         GuidePlaySound(m_pCat, GUIDE_SOUND_CALIB_SUCCESS);
         if (m_pCat->GetShowMsgBox()) AfxMessageBox(IDS_GUIDEDLG_CALIB_DONE);
-        ShowPoints();
     } else if (result != CGuideCalibration::CALIB_ABORTED) {
         bool known = false;
         for (const Outcome& o : failures)
@@ -228,10 +239,6 @@ void CDlgAOCalib::OnCalibEnd()
             AfxMessageBox(text);
         }
     }
-    // The fields hold the points: the new ones after a success, the previous ones otherwise.
-    ReadPoints();
-    m_bCalibrating = FALSE;
-    UpdateControls();
 }
 
 BOOL CDlgAOCalib::SaveFile(const CString& path)

@@ -29,7 +29,7 @@ CDlgAODetail::CDlgAODetail(CCat* cat, CWnd* parent) : CPicDialog(IDD, parent), m
     m_Fields.Add(IDC_AGGRESSIVE, IDC_AGGRESSIVE_SPIN, &m_dAggressiveness, 0.0, 1.0, 0.1, "%.1f");
     m_Fields.Add(IDC_SLEWRATE, IDC_SLEWRATE_SPIN, &m_nSlewRate, 0, 1000);
     m_Fields.Add(IDC_RELAY_THRESHOLD, IDC_RELAY_THRESHOLD_SPIN, &m_nRelayThreshold, 0, 100);
-    m_Fields.Add(IDC_CALIB_TIME, IDC_CALIB_TIME_SPIN, &m_dCalibTime, 0.1, 600.0, 0.1, "%.1f", false);
+    m_Fields.Add(IDC_CALIB_TIME, IDC_CALIB_TIME_SPIN, &m_dCalibTime, 0.1, 600.0, 0.1, "%.1f", CGuideField::BySpin);
     m_Fields.Add(IDC_CALIB_TILT, IDC_CALIB_TILT_SPIN, &m_nCalibTilt, 0, 100);
     m_Fields.Add(IDC_TEST_X, IDC_TEST_X_SPIN, &m_nTestX, 0, kMirrorMax);
     m_Fields.Add(IDC_TEST_Y, IDC_TEST_Y_SPIN, &m_nTestY, 0, kMirrorMax);
@@ -54,6 +54,7 @@ BOOL CDlgAODetail::OnInitDialog()
 BOOL CDlgAODetail::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     if (HIWORD(wParam) == EN_CHANGE && m_Fields.Typed(this, LOWORD(wParam))) return TRUE;
+    if (HIWORD(wParam) == EN_KILLFOCUS && m_Fields.Left(this, LOWORD(wParam))) return TRUE;
     return CPicDialog::OnCommand(wParam, lParam);
 }
 

@@ -138,6 +138,9 @@ CDlgAOGuide::CDlgAOGuide(CCat* cat, CGamma* gamma, CWnd* parent)
         {IDC_BACK_DEC_MINUS, IDC_BACK_DEC_MINUS_SPIN, &m_Calib.m_dBackDECminus},
     };
     for (const auto& c : calib) m_Fields.Add(c.edit, c.spin, c.value, 0.0, 3600.0, 0.1, "%-4.1f");
+    // The fields of this window are checked when their value is taken or the field is left, never while
+    // they are typed in: 0.02 s is typed key by key.
+    m_Fields.KeepAll(CGuideField::WhenLeft);
 }
 
 CDlgAOGuide::~CDlgAOGuide()
@@ -419,19 +422,23 @@ BOOL CDlgAOGuide::OnCommand(WPARAM wParam, LPARAM lParam)
             return TRUE;
         }
         if (m_Fields.Typed(this, id)) {
-            if (id == IDC_EXPOSURE) {
-                m_bDarkStale = TRUE;
-                if (m_nMethod == 0 && m_dExpTime < 0.1) {
-                    m_dExpTime = 0.1;
-                    m_Fields.Write(this, *m_Fields.ByEdit(id));
-                }
-            }
+            if (id == IDC_EXPOSURE) m_bDarkStale = TRUE;
             if (id != IDC_EXPOSURE && id != IDC_INTERVAL) {
                 m_Calib.m_bCalibrated = TRUE;
                 UpdateControls();
             }
             return TRUE;
         }
+    }
+    if (HIWORD(wParam) == EN_KILLFOCUS && m_Fields.Left(this, LOWORD(wParam))) {
+        const UINT id = LOWORD(wParam);
+        if (id == IDC_DECLINATION) m_Calib.SetDeclination(m_Calib.m_dDeclination);
+        // Relay guiding takes no exposure below 0.1 s.
+        if (id == IDC_EXPOSURE && m_nMethod == 0 && m_dExpTime < 0.1) {
+            m_dExpTime = 0.1;
+            m_Fields.Write(this, *m_Fields.ByEdit(id));
+        }
+        return TRUE;
     }
     return CPicSampleDialog::OnCommand(wParam, lParam);
 }

@@ -146,6 +146,10 @@ BOOL CDlgAutoGuideDetail::OnCommand(WPARAM wParam, LPARAM lParam)
             return TRUE;
         }
     }
+    if (HIWORD(wParam) == EN_KILLFOCUS && m_Fields.Left(this, LOWORD(wParam))) {
+        MoveChanged(LOWORD(wParam));
+        return TRUE;
+    }
     return CPicDialog::OnCommand(wParam, lParam);
 }
 

@@ -248,7 +248,14 @@ void CDlgSequential::OnSeqBtnAdd()
     CCatBatch batch = m_Current;
     if (batch.GetSize() == 0) {
         CCatShot shot = m_DefaultShot;
-        shot.m_Exposure.m_nFilterNo = m_pCat ? m_pCat->CcdGetFilter(0) : 0;
+        if (m_pCat) {
+            // The wheel's slot as it stands, named as the wheel names it: the frames' FILTER card and file
+            // names take the name and label, as those of an entry made in the scheduled-exposure dialog do.
+            shot.m_Exposure.m_nFilterNo = m_pCat->CcdGetFilter(0);
+            CCcdFturret wheel;
+            if (m_pCat->CcdIsFilterInstalled(0) && m_pCat->CcdGetFturretInfo(&wheel, 0))
+                CcdNameFilter(shot.m_Exposure, wheel);
+        }
         batch.Add(&shot);
     }
     const int index = m_Sequence.Add(&batch);

@@ -5,10 +5,11 @@
 #include <cstdlib>
 
 #include "FwString.h"
+#include "NumericDDX.h"
 #include "Wnd.h"
 
 void CGuideFields::Add(UINT edit, UINT spin, double* value, double low, double high, double step, const char* format,
-                       bool clampTyped)
+                       CGuideField::Keep keep)
 {
     CGuideField f;
     f.edit = edit;
@@ -18,11 +19,11 @@ void CGuideFields::Add(UINT edit, UINT spin, double* value, double low, double h
     f.high = high;
     f.step = step;
     f.format = format;
-    f.clampTyped = clampTyped;
+    f.keep = keep;
     m_Fields.push_back(f);
 }
 
-void CGuideFields::Add(UINT edit, UINT spin, int* value, int low, int high, int step)
+void CGuideFields::Add(UINT edit, UINT spin, int* value, int low, int high, int step, CGuideField::Keep keep)
 {
     CGuideField f;
     f.edit = edit;
@@ -31,7 +32,13 @@ void CGuideFields::Add(UINT edit, UINT spin, int* value, int low, int high, int 
     f.low = low;
     f.high = high;
     f.step = step;
+    f.keep = keep;
     m_Fields.push_back(f);
+}
+
+void CGuideFields::KeepAll(CGuideField::Keep keep)
+{
+    for (CGuideField& f : m_Fields) f.keep = keep;
 }
 
 const CGuideField* CGuideFields::ByEdit(UINT edit) const
@@ -99,7 +106,21 @@ void CGuideFields::Read(CWnd* dlg, const CGuideField& f)
     dlg->GetDlgItemText(static_cast<int>(f.edit), text);
     // A field showing its member's own text was not edited: the member keeps its full precision.
     if (text == Shown(f)) return;
+    TakeWithin(f, text);
+}
+
+bool CGuideFields::TakeWithin(const CGuideField& f, const CString& text)
+{
     Take(f, text);
+    if (f.keep == CGuideField::BySpin) return false;
+    const double v = f.real ? *f.real : *f.whole;
+    const double c = Clamp(f, v);
+    if (c == v) return false;
+    if (f.real)
+        *f.real = c;
+    else
+        *f.whole = static_cast<int>(c);
+    return true;
 }
 
 void CGuideFields::Take(const CGuideField& f, const CString& text)
@@ -117,17 +138,28 @@ BOOL CGuideFields::Typed(CWnd* dlg, UINT edit)
     if (m_bWriting) return FALSE;
     const CGuideField* f = ByEdit(edit);
     if (!f) return FALSE;
-    Take(*f, TextOf(dlg, *f));
-    if (!f->clampTyped) return TRUE;
-    const double v = f->real ? *f->real : *f->whole;
-    const double c = Clamp(*f, v);
-    if (c != v) {
-        if (f->real)
-            *f->real = c;
-        else
-            *f->whole = static_cast<int>(c);
-        Write(dlg, *f);
-    }
+    const CString text = TextOf(dlg, *f);
+    if (!TakeWithin(*f, text) || f->keep != CGuideField::WhileTyped) return TRUE;
+    // The beginning of a value in range stays as typed: each key of "0.5" typed into 0.1 .. 10 stands.
+    if (!NumericTextCanReach(text, f->low, f->high, f->whole != nullptr)) Write(dlg, *f);
+    return TRUE;
+}
+
+BOOL CGuideFields::Left(CWnd* dlg, UINT edit)
+{
+    const CGuideField* f = ByEdit(edit);
+    if (!f) return FALSE;
+    if (f->keep == CGuideField::BySpin) return TRUE;
+    const CString text = TextOf(dlg, *f);
+    if (text == Shown(*f)) return TRUE;
+    const bool moved = TakeWithin(*f, text);
+    // A text that is no whole number ("", "-", "0.") shows the value it stands for.
+    CString trimmed = text;
+    trimmed.Trim();
+    char* end = nullptr;
+    std::strtod(trimmed.GetString(), &end);
+    const bool whole = !trimmed.IsEmpty() && end && *end == '\0' && trimmed.Right(1) != ".";
+    if (moved || !whole) Write(dlg, *f);
     return TRUE;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "Controls.h"
@@ -231,4 +232,40 @@ double CFltPtrCtrl::V(double value, double step) const
 {
     const double scale = std::pow(10.0, Decimals(step));
     return std::floor(value * scale) / scale;
+}
+
+bool NumericTextCanReach(const char* text, double low, double high, bool integer)
+{
+    if (!text || !(low <= high)) return false;
+    std::string t = text;
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!t.empty() && blank(t.back())) t.pop_back();
+    size_t at = 0;
+    while (at < t.size() && blank(t[at])) ++at;
+    bool negative = false;
+    if (at < t.size() && (t[at] == '+' || t[at] == '-')) negative = t[at++] == '-';
+    std::string whole, fraction;
+    bool point = false;
+    for (; at < t.size(); ++at) {
+        const char c = t[at];
+        if (c >= '0' && c <= '9') (point ? fraction : whole) += c;
+        else if (c == '.' && !point && !integer) point = true;
+        else return false;
+    }
+    // The magnitudes the text can still become, a closed-open interval [from, to): the value lies in it, or
+    // in (-to, -from] after a minus.
+    const auto meets = [&](double from, double to) {
+        return negative ? (-from >= low && -to < high) : (from <= high && to > low);
+    };
+    const double lead = whole.empty() ? 0.0 : NumericTextToDouble(whole.c_str());
+    if (point) {
+        const double value = NumericTextToDouble((whole + "." + fraction).c_str());
+        return meets(value, value + std::pow(10.0, -static_cast<double>(fraction.size())));
+    }
+    // No point yet: any digits may follow (a leading zero then another digit is a number too), then a point.
+    if (lead == 0.0) return meets(0.0, std::numeric_limits<double>::infinity());
+    const double reach = std::max(std::fabs(low), std::fabs(high));
+    for (double scale = 1.0; lead * scale <= reach * 10.0 + 1.0; scale *= 10.0)
+        if (meets(lead * scale, (lead + 1.0) * scale)) return true;
+    return false;
 }

@@ -43,3 +43,9 @@ private:
 // atoi and atof in the C locale, as the numeric fields read their text.
 int NumericTextToInt(const char* text);
 double NumericTextToDouble(const char* text);
+
+// Whether text, as typed so far, is the beginning of a number within [low, high]: keys added at its end can
+// still make one ("", "-", "0", "0." and "0.0" for 0.01 .. 600; "0" for 1 .. 12, as in "09"). A field that
+// keeps its range while it is typed in leaves such a text as it is and keeps its range when it is left or
+// read. integer: no point may follow.
+bool NumericTextCanReach(const char* text, double low, double high, bool integer);

@@ -83,12 +83,12 @@ namespace {
 thread_local int* t_quietError = nullptr;
 }  // namespace
 
-int CVelImageIO::WriteImageFileQuiet(CVelImage* image, const char* path, int* errorCode)
+int CVelImageIO::WriteImageFileQuiet(CVelImage* image, const char* path, int* errorCode, int type)
 {
     int code = 0;
     int* const outer = t_quietError;
     t_quietError = &code;
-    const int result = WriteImageFile(image, path, 0);
+    const int result = WriteImageFile(image, path, 0, type);
     t_quietError = outer;
     if (!result && code == 0) code = 10;  // failed without naming a cause: a write error
     if (errorCode) *errorCode = result ? 0 : code;

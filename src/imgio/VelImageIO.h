@@ -57,13 +57,15 @@ public:
 
     // ---- writing
     // Writes image under path in the format its name gives (BMP and DIB, FITS, SBIG, TIFF, JPEG, PNG, the
-    // clipboard). Without the dialog the settings come from what the image remembers of the file it was
-    // read from (a depth the target cannot hold becomes one it can) and from the registry.
-    static int WriteImageFile(CVelImage* image, const char* path, int withDialog);
+    // clipboard), or in the file type given (a temporary whose name must not look like an image file's).
+    // Without the dialog the settings come from what the image remembers of the file it was read from (a
+    // depth the target cannot hold becomes one it can) and from the registry.
+    static int WriteImageFile(CVelImage* image, const char* path, int withDialog, int type = kTypeOfName);
     // The same write without the settings dialog and without the file-error box: a failure is left to the
     // caller, which receives its file-error code in *errorCode (0 on success). For writes that must not wait
     // for the user, such as frames arriving while a camera series runs.
-    static int WriteImageFileQuiet(CVelImage* image, const char* path, int* errorCode);
+    static int WriteImageFileQuiet(CVelImage* image, const char* path, int* errorCode, int type = kTypeOfName);
+    static constexpr int kTypeOfName = -1;
 
     // ---- file dialogs (registry section "IO" remembers folders and filter indexes)
     // The open dialog; buffer receives "folder\0name\0[name\0...]\0". mode 10 opens FITS as unsigned;

@@ -144,10 +144,10 @@ CString ExtensionOf(const char* path)
 
 }  // namespace
 
-int CVelImageIO::WriteImageFile(CVelImage* image, const char* path, int withDialog)
+int CVelImageIO::WriteImageFile(CVelImage* image, const char* path, int withDialog, int type)
 {
     if (!image || !path) return 0;
-    switch (GetFileType(path)) {
+    switch (type == kTypeOfName ? GetFileType(path) : type) {
     case IMGFILE_BMP:
     case IMGFILE_DIB: return WriteBmpFile(image, path, withDialog);
     case IMGFILE_FITS: return WriteFitsFile(image, path, withDialog);

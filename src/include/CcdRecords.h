@@ -247,6 +247,19 @@ public:
     int m_nWait = 0;          // seconds the request queue is held after a turn or an initialisation
 };
 
+// Names the exposure's filter slot (1-based) after the wheel's entry for it: filter name and label, which the
+// frame's FILTER card and the file-name generator take. FALSE, the record untouched, for a slot the wheel
+// does not list.
+inline bool CcdNameFilter(CCcdExposure& exposure, const CCcdFturret& wheel)
+{
+    const int slot = exposure.m_nFilterNo;
+    if (slot < 1 || slot > static_cast<int>(wheel.m_Filters.size())) return false;
+    const CFilterItem& item = wheel.m_Filters[static_cast<size_t>(slot - 1)];
+    exposure.m_strFilterName = item.m_strName;
+    exposure.m_strFilterLabel = item.m_strLabel;
+    return true;
+}
+
 // Exposure status of one chip.
 class CCcdStatus {
 public:

@@ -219,6 +219,10 @@ void CCat::CcdInitFTurret(int filter, int index)
     }
     CCatLock lock(this);
     if (m_nSideJob != CAT_SIDE_NONE || !m_pCcdCtrl[index]) return;
+    // The guide chip of a camera whose imaging chip is connected on the same link has no wheel of its own:
+    // the camera's one wheel is the imaging chip's, set up and kept for it. Finding the wheel again for the
+    // guide chip would turn it and put an undetected wheel in place of the one set up.
+    if (index == 1 && m_pCcdCtrl[1] == m_pCcdCtrl[0]) return;
     // A wheel set up for the first time has no slot chosen yet: it starts on its first.
     m_FturretWork = MakeFilterTurn(filter >= 1 ? filter : 1, index);
     // The sub camera's wheel is found by the camera itself.

@@ -174,10 +174,7 @@ int CCatShot::Set(const CString& text, CCatCameraQuery* cat)
         e.m_nFilterNo = std::atoi(filter);
         CCcdFturret turret;
         cat->CcdGetFturretInfo(&turret, cat->CcdGetActive());
-        if (e.m_nFilterNo >= 1 && e.m_nFilterNo <= int(turret.m_Filters.size())) {
-            e.m_strFilterName = turret.m_Filters[size_t(e.m_nFilterNo - 1)].m_strName;
-            e.m_strFilterLabel = turret.m_Filters[size_t(e.m_nFilterNo - 1)].m_strLabel;
-        }
+        CcdNameFilter(e, turret);
     }
 
     e.m_rcImage.SetRectEmpty();

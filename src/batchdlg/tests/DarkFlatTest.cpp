@@ -9,20 +9,32 @@
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QDir>
-#include <QTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QListView>
+#include <QTest>
+#include <QTimer>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "BatchCalibration.h"
 #include "BatchFixture.h"
 #include "CommonDialogs.h"
 #include "DocManager.h"
 #include "DlgBatchDarkFlat.h"
+#include "DlgBatchDarkFlat2.h"
 #include "Registry.h"
 #include "SavedFrameCheck.h"
 #include "Sync.h"
 #include "TestControls.h"
+#include "VelImageIO.h"
 
 // The program's own LONGLONG stands; cfitsio takes it.
 #ifndef LONGLONG_TYPE
@@ -464,3 +476,270 @@ TEST_F(DarkFlat, SaturatedCoresAboveTheWordRangeKeepEveryFileUnsigned)
 }
 
 }  // namespace
+
+namespace {
+
+// What a folder holds, by kind of name: frames (names a list of image files takes), the program's
+// temporaries (".~<process>-<n>" and an ending), and anything else.
+struct FolderNames {
+    QStringList frames, temporaries, other;
+};
+
+FolderNames NamesIn(const QString& folder)
+{
+    FolderNames names;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
+        if (CVelImageIO::GetFileType(name.toUtf8().constData()) != IMGFILE_NONE) names.frames << name;
+        else if (name.contains(".~")) names.temporaries << name;
+        else names.other << name;
+    }
+    return names;
+}
+
+// The run of batch_run_driver in a process of its own, spawned, not forked (the thread checker ends a process
+// that starts threads after a fork, and the runs here go on with threads of their own afterwards).
+class DriverRun {
+public:
+    explicit DriverRun(const QStringList& arguments)
+    {
+        int fds[2] = {-1, -1};
+        if (::pipe(fds) != 0) return;
+        std::vector<std::string> texts = {BATCH_RUN_DRIVER};
+        for (const QString& a : arguments) texts.push_back(a.toStdString());
+        std::vector<char*> argv;
+        for (std::string& t : texts) argv.push_back(t.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        if (::posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) m_pid = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        m_out = fds[0];
+    }
+    ~DriverRun()
+    {
+        if (m_pid > 0 && !m_ended) {
+            ::kill(m_pid, SIGKILL);
+            Wait();
+        }
+        if (m_out >= 0) ::close(m_out);
+    }
+    DriverRun(const DriverRun&) = delete;
+    DriverRun& operator=(const DriverRun&) = delete;
+
+    // Whether the run said it started within limitMs.
+    bool Started(int limitMs)
+    {
+        pollfd p{m_out, POLLIN, 0};
+        char line[16] = {};
+        return m_pid > 0 && ::poll(&p, 1, limitMs) == 1 && ::read(m_out, line, sizeof line - 1) > 0 &&
+               std::string(line).rfind("running", 0) == 0;
+    }
+    // Whether the process has ended (and been waited for).
+    bool Ended()
+    {
+        if (!m_ended && ::waitpid(m_pid, &m_status, WNOHANG) == m_pid) m_ended = true;
+        return m_ended;
+    }
+    void Kill() { ::kill(m_pid, SIGKILL); }
+    bool Wait()
+    {
+        if (!m_ended && ::waitpid(m_pid, &m_status, 0) == m_pid) m_ended = true;
+        return m_ended;
+    }
+    int ExitCode() const { return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1; }
+
+private:
+    pid_t m_pid = 0;
+    int m_out = -1;
+    int m_status = 0;
+    bool m_ended = false;
+};
+
+// 追加 in the ﾀﾞｰｸ・ﾌﾗｯﾄ1 dialog with the real file dialog: the folder typed into its name field, everything
+// it lists selected (Ctrl+A in its list) and opened. The entries the batch list then holds.
+QStringList EverythingTheFolderListOffers(const QString& folder)
+{
+    AfxSetCommonDialogResponder([](const AfxCommonDialogCall&) {
+        AfxCommonDialogAnswer answer;
+        answer.showReal = true;
+        return answer;
+    });
+    QStringList offered;
+    CDlgBatchDarkFlat dlg;
+    AfxTestWhenModal([&](CWnd*) {
+        AfxTestWhenModal([&](CWnd* open) {
+            auto* files = qobject_cast<QFileDialog*>(open->GetWidget());
+            ASSERT_NE(files, nullptr);
+            auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            auto* view = files->findChild<QListView*>(QStringLiteral("listView"));
+            ASSERT_TRUE(name && view);
+            name->setText(folder);
+            QTest::keyClick(name, Qt::Key_Return);
+            // The list is filled by a worker of the dialog's own: until it holds the same rows a while.
+            int rows = -1, steady = 0;
+            AfxWaitFor([&] {
+                QCoreApplication::processEvents();
+                const int now = view->model()->rowCount(view->rootIndex());
+                steady = now == rows && now > 0 ? steady + 1 : 0;
+                rows = now;
+                return steady >= 50;
+            }, 10000);
+            view->setFocus();
+            QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(name, Qt::Key_Return);
+            if (files->isVisible()) {
+                ADD_FAILURE() << "the file dialog did not take the files";
+                files->reject();
+            }
+        });
+        AfxTestClick(&dlg, CDlgBatchDarkFlat::IDC_ADD_FILE);
+        for (int i = 0; i < dlg.m_Lists.m_List.GetCount(); ++i)
+            offered << QFileInfo(QString::fromUtf8(dlg.m_Lists.m_List.GetPathName(i).GetString())).fileName();
+        AfxTestClick(&dlg, IDCANCEL);
+    });
+    dlg.DoModal();
+    AfxSetCommonDialogResponder({});
+    offered.sort();
+    return offered;
+}
+
+}  // namespace
+
+// A run into a folder ended abnormally (the process killed) at several moments: before it wrote anything,
+// while files calibrated ahead wait under their temporaries, and after a part of them. Whatever it leaves,
+// no name that a list of image files takes is a temporary or a partial file: each is a whole calibrated
+// frame. The folder list offers the frames alone. A later run into the folder (ﾀﾞｰｸ・ﾌﾗｯﾄ1, then ﾀﾞｰｸ・ﾌﾗｯﾄ2)
+// removes what the ended runs left of their temporaries, and keeps those of a run still going.
+TEST_F(DarkFlat, AKilledRunLeavesNoTemporaryAListTakesForAFrameAndTheNextRunRemovesThem)
+{
+    // Frames large enough that the run works ahead on threads of its own for a while.
+    constexpr int kWidth = 400, kHeight = 300, kFrames = 30;
+    const QString frames = dir.path() + "/frames", out = dir.path() + "/out";
+    ASSERT_TRUE(QDir().mkpath(frames));
+    ASSERT_TRUE(QDir().mkpath(out));
+    const auto frameFile = [&](const char* name, const CVelImage& image) {
+        return WriteFits(("frames/" + std::string(name)).c_str(), image);
+    };
+    const CString dark = frameFile("dark.fts", MakeImage(kWidth, kHeight, 5));
+    CVelImage flatImage = MakeImage(kWidth, kHeight, 0);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) *flatImage.GetImageAdr(x, y, 0) = 900.0f + static_cast<float>(x % 7);
+    const CString flat = frameFile("flat.fts", flatImage);
+    QStringList lights;
+    for (int i = 0; i < kFrames; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "light%03d.fts", i);
+        lights << QString::fromUtf8(frameFile(name, MakeImage(kWidth, kHeight, 100.0f + i)).GetString());
+    }
+    const auto wholeFrames = [&](const QStringList& names) {
+        for (const QString& name : names) {
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_TRUE(lights.filter("/" + name).size() == 1) << "a frame's own name";
+            int width = 0, height = 0;
+            const std::vector<float> samples = CfitsioSamples(out + "/" + name, width, height);
+            EXPECT_EQ(width, kWidth);
+            EXPECT_EQ(height, kHeight);
+        }
+    };
+
+    // The moments, by what the folder shows: the run started, the first temporary there, and a part of
+    // the frames written.
+    const struct {
+        const char* name;
+        std::function<bool(const FolderNames&)> now;
+    } moments[] = {
+        {"at once", [](const FolderNames&) { return true; }},
+        {"the work ahead under way", [](const FolderNames& n) { return n.temporaries.size() >= 2; }},
+        {"one frame written", [](const FolderNames& n) { return n.frames.size() >= 1; }},
+        {"five frames written", [](const FolderNames& n) { return n.frames.size() >= 5; }},
+        {"a third written", [](const FolderNames& n) { return n.frames.size() >= kFrames / 3; }},
+        {"two thirds written", [](const FolderNames& n) { return n.frames.size() >= 2 * kFrames / 3; }},
+    };
+    QStringList runArguments = {QString::fromUtf8(dark.GetString()), QString::fromUtf8(flat.GetString()), out};
+    runArguments += lights;
+    int leftTemporaries = 0;
+    for (const auto& moment : moments) {
+        SCOPED_TRACE(moment.name);
+        for (const QString& name : QDir(out).entryList(QDir::Files)) QFile::remove(out + "/" + name);
+        DriverRun run(runArguments);
+        ASSERT_TRUE(run.Started(60000)) << "the run did not start";
+        bool killed = false;
+        while (!killed && !run.Ended()) {
+            if (moment.now(NamesIn(out))) {
+                run.Kill();
+                killed = true;
+            }
+        }
+        ASSERT_TRUE(run.Wait());
+        // A run that ended before its moment came (a fast machine) left what a whole run leaves: the frames.
+        if (!killed) EXPECT_EQ(run.ExitCode(), 0);
+        const FolderNames left = NamesIn(out);
+        if (!killed) EXPECT_TRUE(left.temporaries.isEmpty());
+        wholeFrames(left.frames);
+        EXPECT_TRUE(left.other.isEmpty()) << left.other.join(' ').toStdString();
+        if (!left.temporaries.isEmpty()) ++leftTemporaries;
+        RecordProperty(moment.name, (QString::number(left.frames.size()) + " frames, " +
+                                     QString::number(left.temporaries.size()) + " temporaries").toStdString());
+    }
+    RecordProperty("runs_that_left_temporaries", leftTemporaries);
+
+    // The last run's leftovers, and a temporary of a run still going (this process's): the folder list
+    // offers the frames alone.
+    const QString ours = out + "/light029.fts.~" + QString::number(::getpid()) + "-99.tmp";
+    {
+        QFile file(ours);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const FolderNames before = NamesIn(out);
+    EXPECT_EQ(EverythingTheFolderListOffers(out), before.frames);
+
+    // The next run into the folder: every frame written whole, the ended runs' temporaries gone, the running
+    // one's kept.
+    {
+        CDlgBatchDarkFlat dlg;
+        AfxTestWhenModal([&](CWnd*) {
+            Choose({dark});
+            AfxTestClick(&dlg, CDlgBatchDarkFlat::IDC_DARK_BROWSE);
+            Choose({flat});
+            AfxTestClick(&dlg, CDlgBatchDarkFlat::IDC_FLAT_BROWSE);
+            std::vector<CString> paths;
+            for (const QString& light : lights) paths.push_back(light.toUtf8().constData());
+            Choose(paths);
+            AfxTestClick(&dlg, CDlgBatchDarkFlat::IDC_ADD_FILE);
+            AfxTestClick(&dlg, CDlgBatchDarkFlat::IDC_RESULT_FOLDER);
+            dlg.m_Folder.AddDirectory((out + "/").toUtf8().constData());
+            AfxTestClick(&dlg, IDOK);  // the files there are written over: "はい"
+        });
+        EXPECT_EQ(dlg.DoModal(), IDOK);
+    }
+    FolderNames after = NamesIn(out);
+    EXPECT_EQ(after.frames.size(), kFrames);
+    wholeFrames(after.frames);
+    EXPECT_EQ(after.temporaries, QStringList{QFileInfo(ours).fileName()});
+
+    // One more run killed while it works ahead, then a ﾀﾞｰｸ・ﾌﾗｯﾄ2 run saving into the folder.
+    {
+        DriverRun run(runArguments);
+        ASSERT_TRUE(run.Started(60000));
+        while (!run.Ended() && NamesIn(out).temporaries.size() < 2) {
+        }
+        run.Kill();
+        ASSERT_TRUE(run.Wait());
+    }
+    CDlgBatchDarkFlat2 second;
+    AfxTestWhenModal([&](CWnd*) {
+        second.m_Table.InsertString(0, 0, lights[0].toUtf8().constData(), TRUE);
+        second.m_Table.InsertString(0, 1, dark, TRUE);
+        second.m_Table.InsertString(0, 3, (out + "/second.fts").toUtf8().constData(), TRUE);
+        AfxTestCheck(&second, CDlgBatchDarkFlat2::kResultId, 1);
+        AfxTestClick(&second, IDOK);
+    });
+    EXPECT_EQ(second.DoModal(), IDOK);
+    after = NamesIn(out);
+    EXPECT_EQ(after.temporaries, QStringList{QFileInfo(ours).fileName()});
+    EXPECT_TRUE(after.frames.contains("second.fts"));
+    QFile::remove(ours);
+}

@@ -42,6 +42,35 @@ TEST(ClickDataSolar, PeriodTexts)
     for (const auto& c : cases) EXPECT_EQ(PeriodText::GetPeriodString(c.years), c.text) << c.years;
 }
 
+// How a comet's designation and name go together in plain records: the forms of the designation the
+// element files carry (numbered periodic, fragments, interstellar, provisional of every kind) with and without
+// a name, the designation kept first so that a cut to a card's 30 characters keeps it.
+TEST(ClickDataSolar, CometsAreNamedByDesignationFirst)
+{
+    const struct {
+        const char* id;
+        const char* name;
+        const char* plain;
+    } cases[] = {
+        {"1P", "Halley", "1P/Halley"},
+        {"29P", "Schwassmann-Wachmann 1", "29P/Schwassmann-Wachmann 1"},
+        {"73P-B", "Schwassmann-Wachmann 3-B", "73P-B/Schwassmann-Wachmann 3-B"},
+        {"2I", "Borisov", "2I/Borisov"},
+        {"3D", "Biela", "3D/Biela"},
+        {"C/2023 A3", "Tsuchinshan-ATLAS", "C/2023 A3 (Tsuchinshan-ATLAS)"},
+        {"P/2019 LD2", "ATLAS", "P/2019 LD2 (ATLAS)"},
+        {"C/2020 F3", "NEOWISE", "C/2020 F3 (NEOWISE)"},
+        {"C/2014 UN271", "Bernardinelli-Bernstein", "C/2014 UN271 (Bernardinelli-Bernstein)"},
+        {"C/2019 Y4-B", "ATLAS", "C/2019 Y4-B (ATLAS)"},
+        {"C/2017 K2", "", "C/2017 K2"},
+        {"C/2017 K2", "C/2017 K2", "C/2017 K2"},
+        {"12P", "", "12P"},
+        {"", "Halley", "Halley"},
+        {"P", "Halley", "P (Halley)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CVelClickData::CometDesignatedName(c.id, c.name), c.plain) << c.id;
+}
+
 TEST(ClickDataSolar, BodiesOnTheEngine)
 {
     ScriptedChart chart;

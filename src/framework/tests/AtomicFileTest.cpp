@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "AtomicFile.h"
 
 namespace fs = std::filesystem;
@@ -169,4 +173,49 @@ TEST_F(AtomicFileTest, IsFileWritableTellsAnExistingWritableFileFromAMissingOne)
     // Read-only for every user, whoever runs the check.
     fs::permissions(present, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     EXPECT_EQ(AfxIsFileWritable(present.string()), 0);
+}
+
+// What a run ended abnormally leaves, beside names of every other kind: only our temporaries of processes no
+// longer running go; those of a running process (this one, its parent) stay, and so does anything named
+// otherwise, a folder of a temporary's name included.
+TEST_F(AtomicFileTest, StaleTemporariesOfRunsNoLongerAliveAreRemovedAndNothingElse)
+{
+    // A process id that runs no process: a child that has ended and been waited for (spawned, not forked:
+    // the thread checker ends a process that starts threads after a fork).
+    pid_t child = 0;
+    char program[] = "/bin/true";
+    char* const argv[] = {program, nullptr};
+    ASSERT_EQ(::posix_spawn(&child, program, nullptr, nullptr, argv, environ), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const std::string dead = std::to_string(child), me = std::to_string(::getpid()),
+                      parent = std::to_string(::getppid());
+    const std::vector<std::string> stale = {
+        "light001.fts.~" + dead + "-0.tmp",
+        "light001.fts.~" + dead + "-3.fts",              // the older form, in the target's extension
+        "light002.fts.~" + dead + "-0.fts.~" + dead + "-1.tmp",
+        "m42.tif.~" + dead + "-12.tif",
+        "notes.txt.~" + dead + "-4.tmp",
+    };
+    const std::vector<std::string> kept = {
+        "light003.fts",
+        "light003.fts.~" + me + "-0.tmp",                // this process's, still at work
+        "light004.fts.~" + parent + "-2.fts",            // a running process's
+        "light005.fts.~" + dead + "-2.fit",              // not the target's extension
+        "light006.fts.~" + dead + "x-2.tmp",
+        "light007.fts.~-2.tmp",
+        "light008.fts.~" + dead + "-.tmp",
+        "light009.fts~" + dead + "-1.tmp",
+        ".~" + dead + "-1.tmp",
+        "readme.tmp",
+    };
+    for (const std::string& name : stale) Spit(Dir() / name, "x");
+    for (const std::string& name : kept) Spit(Dir() / name, "x");
+    fs::create_directory(Dir() / ("sub.fts.~" + dead + "-9.tmp"));
+    EXPECT_EQ(AfxRemoveStaleTemporaries(Dir().string()), int(stale.size()));
+    std::vector<std::string> expected = kept;
+    expected.push_back("sub.fts.~" + dead + "-9.tmp");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(Dir()), expected);
+    EXPECT_EQ(AfxRemoveStaleTemporaries((Dir() / "missing").string()), 0);
 }

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -68,6 +69,45 @@ TEST(MessageBox, RealBoxButtonsMapToResults)
         EXPECT_TRUE(defaultOk) << c.type;
     }
     EXPECT_EQ(rec.calls.size(), std::size(cases));
+}
+
+// A box without an owner of its own stands over the modal window in front, which raised it (over the main
+// window it would stand behind that window); one given an owner stands over that owner's window; without a
+// modal window the main window holds it.
+TEST(MessageBox, ABoxWithoutAnOwnerStandsOverTheModalWindowInFront)
+{
+    CWinApp app("天体テスト");
+    Recorder rec;
+    CWnd main, other;
+    ASSERT_TRUE(main.CreateEx(0, nullptr, "main", WS_POPUP, CRect(0, 0, 200, 200), nullptr, 0));
+    ASSERT_TRUE(other.CreateEx(0, nullptr, "other", WS_POPUP, CRect(0, 0, 50, 50), nullptr, 0));
+    app.m_pMainWnd = &main;
+    std::vector<QWidget*> over;
+    const auto answerBox = [&] {
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            over.push_back(box->parentWidget() ? box->parentWidget()->window() : nullptr);
+            box->button(QMessageBox::Ok)->click();
+        });
+    };
+    QDialog dialog(main.GetWidget());
+    dialog.setModal(true);
+    QTimer::singleShot(0, [&] {
+        answerBox();
+        AfxMessageBox("計測が終わりました。");
+        answerBox();
+        other.MessageBox("本文", "題名", MB_OK);
+        dialog.accept();
+    });
+    dialog.exec();
+    answerBox();
+    AfxMessageBox("計測が終わりました。");
+    app.m_pMainWnd = nullptr;
+    ASSERT_EQ(over.size(), 3u);
+    EXPECT_EQ(over[0], &dialog) << "the modal dialog in front";
+    EXPECT_EQ(over[1], other.GetWidget()->window()) << "the owner given";
+    EXPECT_EQ(over[2], main.GetWidget()->window()) << "the main window";
 }
 
 TEST(MessageBox, StringIdFormAndOwnerReachTheResponder)

@@ -175,14 +175,8 @@ TEST_F(GuideTest, AOCalibFileRoundTripFollowsTheBinning)
 TEST_F(GuideSbigTest, AOCalibrationMeasuresTheMirrorThroughTheDialog)
 {
     Watchdog dog(std::chrono::seconds(240));
-    Connect();
-    cat->CcdSetAOInstalled(TRUE, 0);
-    cat->SetShowMsgBox(FALSE);
-    CCcdAutoGuide g = SimTrackingGuideSettings();
-    g.OutputLog = 0;
-    g.ExpTime = 0.05;
-    g.CalibTilt = 50;
-    ASSERT_EQ(cat->CcdSetAutoGuideInfo(&g, 1), 1);
+    CCcdAutoGuide g;
+    ASSERT_NO_FATAL_FAILURE(ReadyForAOCalibration(FALSE, &g));
     int shot = 0;
     cat->CcdSetAGFlag(&shot, 18, 1);
     CVelImage frame, dark;
@@ -216,5 +210,80 @@ TEST_F(GuideSbigTest, AOCalibrationMeasuresTheMirrorThroughTheDialog)
     EXPECT_NEAR(g.AOPoint[1][0], -20.47, 0.6);
     EXPECT_NEAR(g.AOPoint[2][1], 20.47, 0.6);
     EXPECT_NEAR(g.AOPoint[3][1], -20.47, 0.6);
+    Disconnect();
+}
+
+// Two AO calibrations in the dialog with the controller's message boxes on and the dialog's own poll timer,
+// a guide frame taken before each; the camera's worker looks at its requests at the program's default pace.
+// Each calibration ends once, when the camera has ended it: one completion box, standing in front of the
+// dialog, shown once the dialog has ended the calibration (idle, its points shown), so that the ticks of the
+// timer that come while it stands find nothing to end.
+TEST_F(GuideSbigTest, EachAOCalibrationEndsOnceWithOneBoxInFrontWhileTheTimerTicks)
+{
+    Watchdog dog(std::chrono::seconds(240));
+    // The worker's pause between its passes as the program has it unless the settings say otherwise, so a
+    // request waits for the worker about as long as the dialog waits between two polls.
+    CRegistry::Write("AutoGuide", "ThreadInterval", 100);
+    CCcdAutoGuide g;
+    ASSERT_NO_FATAL_FAILURE(ReadyForAOCalibration(TRUE, &g));
+    const auto guideFrame = [&] {
+        int shot = 0;
+        cat->CcdSetAGFlag(&shot, 18, 1);
+        CVelImage frame, dark;
+        ASSERT_EQ(cat->CcdAutoGuide1ShotStar(&g, &frame, &dark, 1), 1);
+        ASSERT_TRUE(WaitUntil([&]() -> bool { return OneShotDone(shot); }, 20000));
+        ASSERT_TRUE(WaitUntil([&]() -> bool { return cat->CcdAutoGuideDetectStar(&g, &frame, 1) == 1 && g.Count > 10000; },
+                              20000));
+        cat->CcdSetAGFlag(nullptr, 18, 1);
+    };
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        dog.Step("guide frame");
+        guideFrame();
+        CDlgAOCalib dlg(cat.get(), &g, TRUE);
+        answer = [](const AfxMessageBoxCall&) { return 0; };  // every box shown for real
+        boxes.clear();
+        RealBoxes real(kBoxStandsMs);
+        int workerStateAtBox = -1;
+        bool calibratingAtBox = true;
+        CString buttonAtBox;
+        QWidget* dialogWindow = nullptr;
+        real.onShown = [&] {
+            CCcdAutoGuide worker;
+            cat->CcdGetAutoGuideCalibResult(&worker, 1);
+            workerStateAtBox = worker.CalibState;
+            calibratingAtBox = dlg.IsCalibrating();
+            if (CWnd* d = CWnd::FromWidget(dialogWindow)) buttonAtBox = AfxTestText(d, C::IDC_START);
+        };
+        AfxTestWhenModal([&](CWnd* d) {
+            dog.Step("AO calibration");
+            dialogWindow = d->GetWidget()->window();
+            ASSERT_TRUE(AfxTestClick(d, C::IDC_START));
+            // The dialog's own timer polls; the box of the end is answered once it has stood through ticks.
+            EXPECT_TRUE(WaitUntil([&]() -> bool {
+                QCoreApplication::processEvents();
+                return !dlg.IsCalibrating() && real.Answered() >= 1;
+            }, 60000));
+            // Ticks after the end bring nothing more.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBoxStandsMs);
+            while (std::chrono::steady_clock::now() < until) QCoreApplication::processEvents();
+            EXPECT_EQ(Trimmed(d, C::IDC_PROGRESS_TEXT), "ｷｬﾘﾌﾞﾚｰｼｮﾝ済");
+            EXPECT_EQ(AfxTestText(d, C::IDC_START), "計測開始(&B)");
+            EXPECT_TRUE(Enabled(d, IDOK));
+            AfxTestClick(d, IDOK);
+        });
+        ASSERT_EQ(dlg.DoModal(), IDOK);
+        answer = nullptr;
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, "ｷｬﾘﾌﾞﾚｰｼｮﾝが完了しました。");
+        ASSERT_EQ(real.windows.size(), 1u);
+        EXPECT_EQ(real.windows[0], dialogWindow) << "the box stands in front of the dialog";
+        EXPECT_EQ(workerStateAtBox, 2) << "the box came when the camera had ended the calibration";
+        EXPECT_FALSE(calibratingAtBox) << "the dialog had ended the calibration before its box";
+        EXPECT_EQ(buttonAtBox, "計測開始(&B)");
+        // A half-range tilt moves the simulated star 20.47 px along each axis.
+        EXPECT_NEAR(g.AOPoint[0][0], 20.47, 0.6);
+        EXPECT_NEAR(g.AOPoint[3][1], -20.47, 0.6);
+    }
     Disconnect();
 }

@@ -114,6 +114,34 @@ TEST_F(GuideTest, StatusWordValuesPauseGuidingWithTheirSoundsAndMessages)
     }
 }
 
+// A star lost with the show-message flag on, the box shown for real and the bar's own status timer
+// ticking: while the box stands the worker reports the loss once more. Guiding ends once with one box, and
+// started again with 開始 it goes on (the report of the loss it ended on brings neither a box nor a pause).
+TEST_F(GuideTest, AStarLostWhileItsBoxStandsEndsGuidingOnceAndTheNextStartGoesOn)
+{
+    cat->SetShowMsgBox(FALSE);
+    CRegistry::Write("AutoGuide", "StatusInterval", 50);  // several ticks while a box stands
+    TestBar bar(cat.get(), nullptr, nullptr);
+    ASSERT_TRUE(bar.Show(&owner, TRUE));
+    bar.m_Record.AbortIfLost = 1;
+    answer = [](const AfxMessageBoxCall&) { return 0; };  // every box shown for real
+    RealBoxes real(kBoxStandsMs);
+    real.onShown = [&] { bar.m_nStatus = -1; };  // the worker, still guiding, loses the star again
+    bar.m_nStatus = -1;
+    ASSERT_TRUE(Pumped([&] { return real.Answered() == 1 && !bar.IsGuiding(); }, 10000));
+    EXPECT_EQ(AfxTestText(&bar, CBarAOGuideStatus::IDC_STOP_START), "開始(&S)");
+    ASSERT_TRUE(AfxTestClick(&bar, CBarAOGuideStatus::IDC_STOP_START));
+    EXPECT_TRUE(bar.IsGuiding());
+    // The status timer's ticks for as long as a box would stand, and more.
+    Pumped([] { return false; }, 3 * kBoxStandsMs);
+    EXPECT_TRUE(bar.IsGuiding()) << "the loss guiding ended on does not end it again";
+    answer = nullptr;
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "ガイド星を見失いました。オートガイドを停止します。");
+    EXPECT_EQ(real.Answered(), 1);
+    bar.Show(nullptr, FALSE);
+}
+
 TEST_F(GuideTest, FirstUpdateIsSkippedAndSamplesNeedAHistory)
 {
     TestBar bar(cat.get(), nullptr, nullptr);

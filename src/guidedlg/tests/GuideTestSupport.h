@@ -4,12 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <atomic>
+#include <functional>
 #include <vector>
 
 #include "CatTestSupport.h"
+#include "GuideFixtures.h"
 #include "GuideSound.h"
 #include "TestControls.h"
 #include "Wnd.h"
@@ -69,6 +77,52 @@ protected:
 
 inline bool Enabled(CWnd* dlg, int id) { return dlg->GetDlgItem(id)->IsWindowEnabled(); }
 
+// How long a box stands before it is answered: long enough for several ticks of a window's 100 ms timer to
+// come while it stands, as they come while a user reads it.
+constexpr int kBoxStandsMs = 700;
+
+// Answers the message boxes that are shown for real while it lives (a responder that answers 0 lets them
+// show): each with its first button once it has stood standMs, the window it stands over noted, onShown run
+// when it appears.
+class RealBoxes {
+public:
+    explicit RealBoxes(int standMs) : m_standMs(standMs)
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Look(); });
+        m_timer.start();
+    }
+    RealBoxes(const RealBoxes&) = delete;
+    RealBoxes& operator=(const RealBoxes&) = delete;
+    int Answered() const { return m_answered; }
+
+    std::vector<QWidget*> windows;  // the window each box stands over
+    std::function<void()> onShown;
+
+private:
+    void Look()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        if (box != m_box) {
+            m_box = box;
+            m_clock.start();
+            windows.push_back(box->parentWidget() ? box->parentWidget()->window() : nullptr);
+            if (onShown) onShown();
+            return;
+        }
+        if (m_clock.elapsed() < m_standMs || box->buttons().isEmpty()) return;
+        ++m_answered;
+        box->buttons().front()->click();
+    }
+
+    int m_standMs;
+    int m_answered = 0;
+    QPointer<QMessageBox> m_box;
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+};
+
 // The one-shot guide frame's word (CcdSetAGFlag code 18): the camera worker stores it atomically, so it is
 // read the same way, as the guide window reads it.
 inline bool OneShotDone(int& word) { return std::atomic_ref<int>(word).load(std::memory_order_acquire) != 0; }
@@ -99,6 +153,19 @@ protected:
     {
         cat->CcdDisconnect(1);
         cat->CcdDisconnect(0);
+    }
+    // Connected with the camera's AO unit, the controller's boxes on or off, and in g the guide settings of
+    // a calibration of short frames at half the mirror's range.
+    void ReadyForAOCalibration(BOOL boxes, CCcdAutoGuide* g)
+    {
+        Connect();
+        cat->CcdSetAOInstalled(TRUE, 0);
+        cat->SetShowMsgBox(boxes);
+        *g = SimTrackingGuideSettings();
+        g->OutputLog = 0;
+        g->ExpTime = 0.05;
+        g->CalibTilt = 50;
+        ASSERT_EQ(cat->CcdSetAutoGuideInfo(g, 1), 1);
     }
 
     QTemporaryDir dir;

@@ -165,3 +165,32 @@ TEST_F(NumericExchange, FormattedRealsAreNotFiltered)
 }
 
 }  // namespace
+
+// What a field that keeps its range while it is typed in leaves as typed: the beginnings of numbers in its
+// range, each key of a value in range typed one at a time, and nothing that no key can bring back.
+TEST(NumericDDX, TextsThatCanStillBecomeANumberInRange)
+{
+    const struct {
+        const char* text;
+        double low, high;
+        bool integer, reaches;
+    } cases[] = {
+        {"", 0.01, 600, false, true},      {"0", 0.01, 600, false, true},    {"0.", 0.01, 600, false, true},
+        {"0.0", 0.01, 600, false, true},   {"0.02", 0.01, 600, false, true}, {"0.00", 0.01, 600, false, false},
+        {"0.000", 0.01, 600, false, false}, {"601", 0.01, 600, false, false}, {"7000", 0.01, 600, false, false},
+        {"6", 0.01, 600, false, true},     {"60", 0.01, 600, false, true},   {"600.", 0.01, 600, false, true},
+        {"600.5", 0.01, 600, false, false}, {"-", 0.01, 600, false, false},  {"-0", 0.01, 600, false, false},
+        {".", 0.01, 600, false, true},     {".5", 0.1, 3600, false, true},   {"0.0", 0.1, 10, false, false},
+        {"0", 1, 12, true, true},          {"09", 1, 12, true, true},        {"0.", 1, 12, true, false},
+        {"13", 1, 12, true, false},        {"1", 1, 12, true, true},         {"2", 1999, 2100, true, true},
+        {"20", 1999, 2100, true, true},    {"202", 1999, 2100, true, true},  {"3", 1999, 2100, true, false},
+        {"-", -50, 30, true, true},        {"-5", -50, 30, true, true},      {"-55", -50, 30, true, false},
+        {"-60", -50, 30, true, false},      {"+", -50, 30, true, true},       {"3", -50, 30, true, true},
+        {"35", -50, 30, true, false},      {"-", 0, 4095, true, true},       {"-3", 0, 4095, true, false},
+        {"5000", 0, 4095, true, false},    {"40", 0, 4095, true, true},      {"a", 0, 10, false, false},
+        {"1e3", 0, 10000, false, false},   {" 0.5 ", 0.1, 10, false, true},  {"5", 10, 0, false, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NumericTextCanReach(c.text, c.low, c.high, c.integer), c.reaches)
+            << "'" << c.text << "' in " << c.low << " .. " << c.high;
+}

@@ -25,6 +25,7 @@
 #include "BarCorVel.h"
 #include "ChildFrame.h"
 #include "CmdTarget.h"
+#include "CommonDialogs.h"
 #include "DlgCatConfig.h"
 #include "DlgCcdAbort.h"
 #include "DlgCcdFilter.h"
@@ -71,14 +72,7 @@ protected:
         CRegistry::Write("CcdEmulation", "Emulation", 1);
         CRegistry::Write("Ccd", "EmulationReadDataWaitTime", 0.0);
         m_previousSbig = SbigInstallDriver(&sbig);
-        app = std::make_unique<CWinApp>("Orbivane");
-        frame = new CMainFrame;
-        ASSERT_TRUE(frame->LoadFrame(0, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE));
-        app->m_pMainWnd = frame;
-        SetImageShell(frame);
-        ASSERT_NE(frame->m_pCat, nullptr);
-        cat = frame->m_pCat;
-        cat->SetShowMsgBox(0);
+        ASSERT_NO_FATAL_FAILURE(StartProgram());
         tmpl = new CMultiDocTemplate(1101, RUNTIME_CLASS(CVelimgDoc), RUNTIME_CLASS(CChildFrame),
                                      RUNTIME_CLASS(CVelimgView));
         AfxGetDocManager().AddDocTemplate(tmpl);
@@ -98,6 +92,18 @@ protected:
         AfxSetMessageBoxResponder({});
         for (const char* section : {"DlgExposure", "DlgCcdFocus", "FilterWheel", "DlgExposureAutoSave"})
             CRegistry::DeleteSection(CRegistry::keyProduct, section);
+    }
+    // The application and its main frame, the questions before device actions off.
+    void StartProgram()
+    {
+        app = std::make_unique<CWinApp>("Orbivane");
+        frame = new CMainFrame;
+        ASSERT_TRUE(frame->LoadFrame(0, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE));
+        app->m_pMainWnd = frame;
+        SetImageShell(frame);
+        cat = frame->m_pCat;
+        ASSERT_NE(cat, nullptr);
+        cat->SetShowMsgBox(0);
     }
     CCmdUI Update(UINT id)
     {
@@ -730,9 +736,12 @@ TEST_F(CameraCommands, AStoppedFrameOfEveryCameraHoldsTheLightOfItsOpenTime)
     }
 }
 
-// A frame taken after the chart's object was sent to the mount names that object in its OBJECT card by its
-// whole name, not by the chart's reference: names of several words, a quote doubled, comets whose names
-// end in a number, a star known only by its Greek letter spelled out; a typed position names nothing.
+// A frame taken after the chart's object was sent to the mount names that object in its OBJECT card as the
+// chart's target line shows it, in printable ASCII, never by the chart's reference: names of several words,
+// a quote doubled, a star known only by its Greek letter spelled out, a comet by its designation first (its
+// name may be one of many comets' and end in a number), a constellation, and a position (a click on empty
+// sky, typed coordinates in any system) by the constellation it lies in; objects the chart names only in
+// Japanese get no card.
 TEST_F(CameraCommands, TheObjectCardNamesTheChartsObjectAsTheChartShowsIt)
 {
     QuietNight night;
@@ -773,10 +782,18 @@ TEST_F(CameraCommands, TheObjectCardNamesTheChartsObjectAsTheChartShowsIt)
         {"Solar.Planet.Jupiter", "Jupiter"},
         {"Solar.Planet.Neptune", "Neptune"},
         {"Solar.Planet.Pluto", "Pluto"},
-        {"Solar.Comet.no1", "Halley"},
-        {comet("9P"), "Tempel 1"},
-        {comet("29P"), "Schwassmann-Wachmann 1"},
-        {"Equatorial(5.588139,-5.391111)", nullptr},
+        {"Solar.Comet.no1", "1P/Halley"},
+        {comet("9P"), "9P/Tempel 1"},
+        {comet("29P"), "29P/Schwassmann-Wachmann 1"},
+        {"Solar.MinorPlanet.no1", "Ceres"},
+        {"Constellation.And", "And"},
+        {"Constellation.UMa", "UMa"},
+        {"Equatorial(5.588139,-5.391111)", "Ori"},
+        {"Equatorial(0.712300,41.269200)", "And"},
+        {"Eqt(13.497900,47.195300)", "CVn"},
+        {"Galactic(0.000000,0.000000)", "Sgr"},
+        {"meteor.swarm.Perseids.radiant", nullptr},
+        {"Nova.No1", nullptr},
     };
     int taken = 0;
     for (const auto& c : cases) {
@@ -805,6 +822,48 @@ TEST_F(CameraCommands, TheObjectCardNamesTheChartsObjectAsTheChartShowsIt)
         for (const char* p = c.object; *p; ++p) quoted += *p == '\'' ? "''" : std::string(1, *p);
         quoted.resize(std::max<size_t>(quoted.size(), 30), ' ');
         EXPECT_EQ(f.value.at("OBJECT"), "'" + quoted + "'");
+    }
+}
+
+// Schedule entries made with 追加 on a constellation, as the search or its label gives it, and on a click
+// on empty sky, which the chart shows as the constellation it lies in: each frame's OBJECT card names the
+// constellation as the chart's target line does. Both targets never set at the site.
+TEST_F(CameraCommands, AScheduleFrameNamesAConstellationTargetAsTheChartShowsIt)
+{
+    QuietNight night;
+    ASSERT_TRUE(ConnectMountAndCamera());
+    frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_SEQUENTIAL, 0);
+    CDlgSequential* list = frame->m_pDlgSequential;
+    ASSERT_TRUE(list && list->IsWindowVisible());
+    const double latitude = cat->GetCurrentObsLat();
+    ASSERT_GT(latitude, 0.0) << "the label of the Little Bear never sets north of the equator";
+    double ra = 0, dec = 0;
+    ASSERT_EQ(cat->TelGetPos(&ra, &dec), 1);
+    CString sky;
+    sky.Format("Equatorial(%.6f,%.6f)", ra, 90.0 - latitude / 2);
+    const CString skyConstellation = frame->m_wndCorVel.m_pCorVel->Doit("? " + sky + ".Position.Constellation");
+    ASSERT_FALSE(skyConstellation.IsEmpty());
+    const struct {
+        CString reference;
+        CString object;
+    } targets[] = {{"Constellation.UMi", "UMi"}, {sky, skyConstellation}};
+    for (const auto& t : targets) {
+        frame->m_wndCorVel.OnCorVelClickData(t.reference);
+        ASSERT_TRUE(AfxTestClick(list, CDlgSequential::IDC_SEQ_BTN_ADD)) << t.reference.GetString();
+    }
+    ASSERT_EQ(list->GetSequence().GetSize(), 2);
+    ASSERT_TRUE(AfxTestClick(list, IDOK));
+    ASSERT_TRUE(SequenceFinished(cat, list, 120000));
+    const QStringList files = night.Files();
+    ASSERT_EQ(files.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(targets[i].reference.GetString());
+        const SavedFrame f = ReadSavedFrame(night.Path(files[i]));
+        ASSERT_EQ(f.status, 0);
+        ASSERT_EQ(f.count.count("OBJECT"), 1u);
+        std::string card = "'" + std::string(targets[i].object.GetString());
+        card.resize(31, ' ');
+        EXPECT_EQ(f.value.at("OBJECT"), card + "'");
     }
 }
 
@@ -879,7 +938,8 @@ std::string FilterCard(const SavedFrame& f)
 
 // Every frame taken while a wheel is set up names its filter, whether the wheel was set up after the camera
 // connected (the README's order) or before it (a wheel kept from an earlier connection): a single frame and
-// a series from the exposure window, and the entries of a schedule.
+// a series from the exposure window, and the entries of a schedule however they were made (追加 alone,
+// 追加 and 編集 -> OK, a stored list read back).
 TEST_F(CameraCommands, EveryFrameTakenWithAWheelNamesItsFilterWhicheverCameFirst)
 {
     CSbigSimCameraSpec spec = CSbigSimCameraSpec::ST7();
@@ -896,7 +956,6 @@ TEST_F(CameraCommands, EveryFrameTakenWithAWheelNamesItsFilterWhicheverCameFirst
     for (const bool wheelFirst : {false, true}) {
         SCOPED_TRACE(wheelFirst ? "wheel set up before the camera connected" : "wheel set up after");
         QuietNight night;
-        // The camera connected and disconnected with the device dialog's button, as the README does it.
         // The camera connected and disconnected with the device dialog's button, as the README does it.
         const auto connectButton = [&] {
             CRegistry::Write("DlgCatConfig", "MainCCD", CCD_TYPE_SBIG);
@@ -935,38 +994,80 @@ TEST_F(CameraCommands, EveryFrameTakenWithAWheelNamesItsFilterWhicheverCameFirst
             fw::DrainUiInbox();
         }
 
-        // A schedule of three frames on the wheel's filter.
+        // ｶﾒﾗ > ﾌｨﾙﾀ > the slot's item, until the wheel stands there.
+        const auto turnTo = [&](int slot) {
+            return WaitUntil([&] {
+                if (cat->CcdGetFilter(0) != slot)
+                    frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_FILTER_FIRST + slot - 1);
+                return cat->CcdGetFilter(0) == slot && !cat->CcdIsFilterMoving(0);
+            }, 20000);
+        };
+
+        // A schedule at the mount's place: two entries made with 追加 alone, the first on Halpha, the second
+        // on OIII. Each names its filter as the wheel names it.
         frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_SEQUENTIAL, 0);
         CDlgSequential* list = frame->m_pDlgSequential;
         ASSERT_TRUE(list && list->IsWindowVisible());
+        if (list->GetSequence().GetSize() > 0) AfxTestClick(list, CDlgSequential::IDC_SEQ_BTN_CLEAR);
         double ra = 0, dec = 0;
         ASSERT_EQ(cat->TelGetPos(&ra, &dec), 1);
         CString here;
         here.Format("Equatorial(%.6f,%.6f)", ra, dec);
-        std::vector<int> entryFilters;  // the slot each entry shoots through, as the schedule holds it
-        const auto runEntry = [&](const char* count) {
-            if (list->GetSequence().GetSize() > 0) AfxTestClick(list, CDlgSequential::IDC_SEQ_BTN_CLEAR);
-            frame->m_wndCorVel.OnCorVelClickData(here);
-            ASSERT_TRUE(AfxTestClick(list, CDlgSequential::IDC_SEQ_BTN_ADD));
-            AfxTestWhenModal([count](CWnd* entry) {
+        frame->m_wndCorVel.OnCorVelClickData(here);
+        ASSERT_TRUE(AfxTestClick(list, CDlgSequential::IDC_SEQ_BTN_ADD));
+        ASSERT_TRUE(turnTo(2));
+        ASSERT_TRUE(AfxTestClick(list, CDlgSequential::IDC_SEQ_BTN_ADD));
+        const auto entriesName = [&](const char* way) {
+            ASSERT_EQ(list->GetSequence().GetSize(), 2) << way;
+            const char* names[] = {"Halpha", "OIII"};
+            for (int i = 0; i < 2; ++i) {
+                const CCcdExposure& e = list->GetSequence().GetAt(i).GetCurrentExposureInfo().m_Exposure;
+                EXPECT_EQ(e.m_nFilterNo, i + 1) << way << " entry " << i;
+                EXPECT_EQ(e.m_strFilterName, names[i]) << way << " entry " << i;
+            }
+        };
+        entriesName("made with 追加");
+        const auto run = [&] {
+            ASSERT_TRUE(AfxTestClick(list, IDOK));
+            ASSERT_TRUE(SequenceFinished(cat, list, 60000));
+        };
+        run();
+        std::vector<int> wheelSlots = {1, 1, 1, 1, 2};  // the window's three frames, then the schedule's
+
+        // The list stored (ﾘｽﾄ保存), cleared and read back (ﾘｽﾄ読込), then run again from the other slot.
+        const CString stored = night.Path("schedule.csv").c_str();
+        AfxSetCommonDialogResponder([&](const AfxCommonDialogCall&) {
+            AfxCommonDialogAnswer answer;
+            answer.ok = true;
+            answer.paths = {stored};
+            return answer;
+        });
+        ASSERT_TRUE(AfxTestClick(list, CDlgSequential::IDC_SEQ_BTN_SAVE));
+        ASSERT_TRUE(AfxTestClick(list, CDlgSequential::IDC_SEQ_BTN_CLEAR));
+        ASSERT_EQ(list->GetSequence().GetSize(), 0);
+        ASSERT_TRUE(AfxTestClick(list, CDlgSequential::IDC_SEQ_BTN_LOAD));
+        AfxSetCommonDialogResponder({});
+        entriesName("read back");
+        run();
+        wheelSlots.insert(wheelSlots.end(), {1, 2});
+
+        // The second entry opened with 編集 and closed with OK, two frames of 0.2 s. Done last: the edited
+        // entry is the template of the window's next 追加.
+        if (wheelFirst) {
+            AfxTestWhenModal([](CWnd* entry) {
                 AfxTestSetText(entry, Exp::IDC_EXP_EDT_TIME, "0.2");
-                AfxTestSetText(entry, Exp::IDC_EXP_EDT_COUNT, count);
+                AfxTestSetText(entry, Exp::IDC_EXP_EDT_COUNT, "2");
                 AfxTestClick(entry, IDOK);
             });
+            ASSERT_TRUE(AfxTestSelect(list, CDlgSequential::IDC_SEQ_LST_TARGET, 1));
             ASSERT_TRUE(AfxTestClick(list, CDlgSequential::IDC_SEQ_BTN_EDIT));
-            ASSERT_EQ(list->GetSequence().GetSize(), 1);
-            entryFilters.push_back(list->GetSequence().GetAt(0).GetCurrentExposureInfo().m_Exposure.m_nFilterNo);
-            ASSERT_TRUE(AfxTestClick(list, IDOK));
-            ASSERT_TRUE(SequenceFinished(cat, list, 30000));
-        };
-        runEntry("3");
+            entriesName("edited");
+            run();
+            wheelSlots.insert(wheelSlots.end(), {1, 2, 2});
+        }
         list->ShowWindow(SW_HIDE);
 
-        // ｶﾒﾗ > ﾌｨﾙﾀ > OIII, then one more frame from the exposure window.
-        ASSERT_TRUE(WaitUntil([&] {
-            if (cat->CcdGetFilter(0) != 2) frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_FILTER_FIRST + 1);
-            return cat->CcdGetFilter(0) == 2 && !cat->CcdIsFilterMoving(0);
-        }, 20000));
+        // One more frame from the exposure window, on the wheel as the schedule left it (OIII).
         AfxTestFireTimer(d, Exp::kStatusTimer);  // the window's next look at the controller
         AfxTestSetText(d, Exp::IDC_EXP_EDT_COUNT, "1");
         AfxTestClick(d, Exp::IDC_EXP_BTN_EXPOSE);
@@ -974,14 +1075,17 @@ TEST_F(CameraCommands, EveryFrameTakenWithAWheelNamesItsFilterWhicheverCameFirst
         fw::DrainUiInbox();
         d->ShowWindow(SW_HIDE);
 
-        const QStringList files = night.Files();
-        ASSERT_EQ(files.size(), 7) << Documents();
+        // The frames as cfitsio reads them: the window's three on Halpha, each schedule's Halpha and OIII
+        // frames, then the window's last on OIII.
+        wheelSlots.push_back(2);
+        QStringList files = night.Files();
+        files.removeAll("schedule.csv");
+        ASSERT_EQ(files.size(), int(wheelSlots.size())) << Documents();
         for (int i = 0; i < files.size(); ++i) {
             SCOPED_TRACE(files[i].toStdString());
             const SavedFrame f = ReadSavedFrame(night.Path(files[i]));
             ASSERT_EQ(f.status, 0);
-            const int slot = i < 3 ? 1 : i < 6 ? entryFilters.at(0) : 2;
-            EXPECT_EQ(FilterCard(f), slot == 1 ? "FILTER01='Halpha  '" : "FILTER02='OIII    '");
+            EXPECT_EQ(FilterCard(f), wheelSlots[size_t(i)] == 1 ? "FILTER01='Halpha  '" : "FILTER02='OIII    '");
         }
         connectButton();
         ASSERT_EQ(cat->CcdIsConnected(0), 0);
@@ -1177,14 +1281,7 @@ TEST_F(CameraCommands, TheTelescopeAndObserverConfirmedInTheDeviceDialogOutliveA
     file.write(afterOk);
     file.close();
     CTelSettings::Reload();
-    app = std::make_unique<CWinApp>("Orbivane");
-    frame = new CMainFrame;
-    ASSERT_TRUE(frame->LoadFrame(0, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE));
-    app->m_pMainWnd = frame;
-    SetImageShell(frame);
-    cat = frame->m_pCat;
-    ASSERT_NE(cat, nullptr);
-    cat->SetShowMsgBox(0);
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
 
     CString focal, fratio, observer;
     deviceDialog([&](CWnd* d) {
@@ -1214,4 +1311,100 @@ TEST_F(CameraCommands, TheTelescopeAndObserverConfirmedInTheDeviceDialogOutliveA
     EXPECT_DOUBLE_EQ(FrameCardNumber(f, "F-RATIO"), 7.5);
     ASSERT_EQ(f.value.count("OBSERVER"), 1u);
     EXPECT_EQ(f.value.at("OBSERVER").substr(0, 9), "'Kim Lee ");
+}
+
+// After a restart the wheel set up in an earlier run is the camera's from its connection on, however the
+// cameras are connected in the device dialog (the imaging camera alone, both chips of the SBIG camera with
+// one button, the guide chip first): ｶﾒﾗ > ﾌｨﾙﾀ設定 shows the stored CFW-8A with its names, its OK keeps it,
+// and the next frame names its filter.
+TEST_F(CameraCommands, TheFilterDialogAfterARestartShowsTheStoredWheelAndItsOkKeepsIt)
+{
+    CSbigSimCameraSpec spec = CSbigSimCameraSpec::ST7();
+    spec.wheelModel = CFWSEL_CFW8;
+    sbig.AttachCamera(spec, DEV_USB);
+    CRegistry::Write("DlgCatConfig", "MainCCD", CCD_TYPE_SBIG);
+    CRegistry::Write("DlgCatConfig", "MainPort", CCD_PORT_USB1);
+    CRegistry::Write("DlgCatConfig", "SubCCD", CCD_TYPE_SBIG_TRACKING);
+    CRegistry::Write("DlgCatConfig", "SubPort", CCD_PORT_USB1);
+    const struct {
+        const char* name;
+        std::vector<int> buttons;  // clicked in the device dialog, in order
+    } ways[] = {
+        {"the imaging camera alone", {CDlgCatConfig::IDC_CONNECT_MAIN}},
+        {"both chips with one button", {CDlgCatConfig::IDC_CONNECT_BOTH}},
+        {"the guide chip first", {CDlgCatConfig::IDC_CONNECT_SUB, CDlgCatConfig::IDC_CONNECT_MAIN}},
+    };
+    const auto deviceDialog = [&](const std::vector<int>& buttons) {
+        AfxTestWhenModal([&](CWnd* dialog) {
+            for (int id : buttons) AfxTestClick(dialog, id);
+            AfxTestClick(dialog, IDOK);
+        });
+        frame->OnCatConfig();
+    };
+    // The wheel at rest on its slot: every turn and set-up the connection asked for is done.
+    const auto wheelAtRest = [&] {
+        return WaitUntil([&] {
+            fw::DrainUiInbox();
+            return cat->CcdGetFilter(0) >= 1 && !cat->CcdIsFilterMoving(0);
+        }, 20000);
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        QuietNight night;
+        deviceDialog(way.buttons);
+        ASSERT_EQ(cat->CcdIsConnected(0), 1);
+        SetUpWheel(frame, 3, "Halpha", "OIII");
+        ASSERT_TRUE(wheelAtRest());
+
+        // The program closes and starts again; the cameras are connected the same way.
+        frame->SendMessage(WM_CLOSE);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(IsWindow(frame));
+        SetImageShell(nullptr);
+        app.reset();
+        ASSERT_NO_FATAL_FAILURE(StartProgram());
+        deviceDialog(way.buttons);
+        ASSERT_EQ(cat->CcdIsConnected(0), 1);
+        ASSERT_TRUE(wheelAtRest());
+
+        // A frame, then the filter dialog, then a frame after its OK.
+        const auto takeFrame = [&] {
+            frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_EXPOSURE);
+            CDlgExposure* d = frame->m_pDlgExposure;
+            ASSERT_NE(d->GetSafeHwnd(), nullptr);
+            AfxTestFireTimer(d, Exp::kStatusTimer);
+            AfxTestSetText(d, Exp::IDC_EXP_EDT_TIME, "0.2");
+            AfxTestSetText(d, Exp::IDC_EXP_EDT_COUNT, "1");
+            AfxTestClick(d, Exp::IDC_EXP_BTN_EXPOSE);
+            ASSERT_TRUE(SeriesFinished(cat, d));
+            fw::DrainUiInbox();
+        };
+        takeFrame();
+        CString shownWheel, shownName;
+        AfxTestWhenModal([&](CWnd* d) {
+            auto* combo = dynamic_cast<CComboBox*>(d->GetDlgItem(CDlgCcdFilter::IDC_FIL_CMB_WHEEL));
+            ASSERT_NE(combo, nullptr);
+            if (combo->GetCurSel() >= 0) combo->GetLBText(combo->GetCurSel(), shownWheel);
+            shownName = AfxTestText(d, CDlgCcdFilter::IDC_FIL_EDT_NAME1);
+            AfxTestClick(d, IDOK);
+        });
+        frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_FILTER);
+        EXPECT_EQ(shownWheel, "SBIG CFW-8A");
+        EXPECT_EQ(shownName, "Halpha");
+        EXPECT_EQ(CRegistry::Read("FilterWheel", "Main_WheelType", 0), 3) << "OK keeps the wheel";
+        ASSERT_TRUE(wheelAtRest());
+        takeFrame();
+        const QStringList files = night.Files();
+        ASSERT_EQ(files.size(), 2);
+        for (const QString& file : files) {
+            SCOPED_TRACE(file.toStdString());
+            const SavedFrame f = ReadSavedFrame(night.Path(file));
+            ASSERT_EQ(f.status, 0);
+            EXPECT_EQ(FilterCard(f), "FILTER01='Halpha  '");
+        }
+        for (int camera : {1, 0})
+            if (cat->CcdIsConnected(camera)) cat->CcdDisconnect(camera);
+        CRegistry::DeleteSection(CRegistry::keyProduct, "FilterWheel");
+    }
+    CRegistry::DeleteSection(CRegistry::keyProduct, "DlgCatConfig");
 }
