@@ -207,22 +207,6 @@ void fw::ReportUnansweredModal(const CString& what)
 
 namespace {
 
-// The table of system colours of the ordinary look (-1) or a night scheme (0 red, 1 black) put in force.
-void PutLook(int scheme)
-{
-    if (scheme < 0) {
-        AfxRestoreSysColors();
-        return;
-    }
-    int indices[AFX_SYSCOLOR_COUNT];
-    COLORREF colours[AFX_SYSCOLOR_COUNT];
-    for (int i = 0; i < AFX_SYSCOLOR_COUNT; ++i) {
-        indices[i] = i;
-        colours[i] = AfxNightSchemeColor(scheme, i);
-    }
-    SetSysColors(AFX_SYSCOLOR_COUNT, indices, colours);
-}
-
 // A box of the program's as it comes up in the look in force (a result, a question, a warning, an error); with
 // `through` (0: none) first switched through the two other looks and back, in one order (1) or the other (2),
 // so that a box comes up in each look straight after each other look, every order of switches seen.
@@ -243,7 +227,7 @@ std::unique_ptr<CWnd> GalleryBox(const char* text, UINT type, int through)
         for (int look : {-1, 0, 1})
             if (look != current) others.push_back(look);
         if (through == 2) std::swap(others[0], others[1]);
-        for (int look : others) PutLook(look);
+        for (int look : others) AfxPutNightScheme(look);
         if (night)
             SetSysColors(AFX_SYSCOLOR_COUNT, indices, now);
         else

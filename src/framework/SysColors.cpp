@@ -176,6 +176,17 @@ COLORREF AfxNightSchemeColor(int scheme, int index)
     return (scheme == 0 || scheme == 1) && index >= 0 && index < AFX_SYSCOLOR_COUNT ? kNightSchemes[scheme][index] : 0;
 }
 
+void AfxPutNightScheme(int scheme)
+{
+    if (scheme != 0 && scheme != 1) {
+        AfxRestoreSysColors();
+        return;
+    }
+    int indices[AFX_SYSCOLOR_COUNT];
+    for (int i = 0; i < AFX_SYSCOLOR_COUNT; ++i) indices[i] = i;
+    SetSysColors(AFX_SYSCOLOR_COUNT, indices, kNightSchemes[scheme]);
+}
+
 COLORREF GetSysColor(int index)
 {
     if (index < 0 || index >= AFX_SYSCOLOR_COUNT) return 0;
