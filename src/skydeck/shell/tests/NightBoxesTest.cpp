@@ -9,14 +9,37 @@
 
 #include "App.h"
 #include "Cat.h"
+#include "DlgSetPixelInfo.h"
 #include "CcdRecords.h"
 #include "GalleryCheck.h"
 #include "MainFrame.h"
 #include "MsgBox.h"
 #include "NightLooks.h"
 #include "Registry.h"
+#include "TestControls.h"
 
 namespace {
+
+// A box shown now: its face is the button face of the look in force, and it reads.
+void ExpectBoxInTheLook(UINT type)
+{
+    QImage picture;
+    QRgb face = 0;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        picture = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        face = box->palette().color(box->backgroundRole()).rgb();
+        for (const QString& f : AfxGalleryReadingFaults(box, picture)) ADD_FAILURE() << f.toStdString();
+        box->reject();
+    });
+    AfxMessageBox("5枚の画像を処理しました。", type);
+    ASSERT_FALSE(picture.isNull());
+    const QRgb want = TestRgb(GetSysColor(COLOR_BTNFACE)) | 0xFF000000u;
+    EXPECT_EQ(face, want) << std::hex << face;
+    EXPECT_EQ(picture.pixel(2, picture.height() / 2), want) << std::hex << picture.pixel(2, picture.height() / 2);
+}
 
 TEST(NightBoxes, EveryBoxTakesTheLookInForceAfterAnySwitches)
 {
@@ -40,24 +63,19 @@ TEST(NightBoxes, EveryBoxTakesTheLookInForceAfterAnySwitches)
         for (int s : order) path += s ? " > black command" : " > red command";
         SCOPED_TRACE(path);
         for (UINT type : {MB_OKCANCEL | MB_ICONINFORMATION, MB_OK | MB_ICONINFORMATION, MB_YESNO | MB_ICONQUESTION,
-                          MB_OK | MB_ICONEXCLAMATION, MB_OK | MB_ICONSTOP}) {
-            QImage picture;
-            QRgb face = 0;
-            QTimer::singleShot(0, [&] {
-                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                ASSERT_NE(box, nullptr);
-                for (int i = 0; i < 5; ++i) QApplication::processEvents();
-                picture = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
-                face = box->palette().color(box->backgroundRole()).rgb();
-                for (const QString& f : AfxGalleryReadingFaults(box, picture)) ADD_FAILURE() << f.toStdString();
-                box->reject();
-            });
-            AfxMessageBox("ﾀﾞｰｸﾌﾚｰﾑを撮像します。", type);
-            ASSERT_FALSE(picture.isNull());
-            const QRgb want = TestRgb(GetSysColor(COLOR_BTNFACE)) | 0xFF000000u;
-            EXPECT_EQ(face, want) << std::hex << face;
-            EXPECT_EQ(picture.pixel(2, picture.height() / 2), want) << std::hex << picture.pixel(2, picture.height() / 2);
-        }
+                          MB_OK | MB_ICONEXCLAMATION, MB_OK | MB_ICONSTOP})
+            ExpectBoxInTheLook(type);
+        // A box a modal window raises stands over that window (a batch's summary over its dialog).
+        bool raised = false;
+        AfxTestWhenModal([&](CWnd* d) {
+            raised = true;
+            SCOPED_TRACE("over a modal window");
+            ExpectBoxInTheLook(MB_OK | MB_ICONINFORMATION);
+            d->SendMessage(WM_COMMAND, IDCANCEL, 0);
+        });
+        CDlgSetPixelInfo settings;
+        settings.DoModal();
+        EXPECT_TRUE(raised);
         if (frame->m_NightVision.IsActive()) frame->m_NightVision.Off();
     }
     frame->m_pCat->CcdDisconnect(0);
