@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <memory>
+#include <thread>
+#include <functional>
 
 #include "App.h"
 #include "Cat.h"
@@ -20,21 +22,38 @@
 
 namespace {
 
-// A box shown now: its face is the button face of the look in force, and it reads.
-void ExpectBoxInTheLook(UINT type)
+// A box shown now, without an owner or by a window, from the window's own thread or from a worker's (as the
+// camera's thread asks to cover the telescope for a dark): its face is the button face of the look in force,
+// and it reads.
+void ExpectBoxInTheLook(UINT type, CWnd* owner = nullptr, bool worker = false)
 {
     QImage picture;
     QRgb face = 0;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
+    std::function<void()> look;
+    look = [&] {
+        QMessageBox* box = nullptr;
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) box = b;
+        if (!box) {  // a worker's box is not up yet
+            QTimer::singleShot(10, look);
+            return;
+        }
         for (int i = 0; i < 5; ++i) QApplication::processEvents();
         picture = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
         face = box->palette().color(box->backgroundRole()).rgb();
         for (const QString& f : AfxGalleryReadingFaults(box, picture)) ADD_FAILURE() << f.toStdString();
         box->reject();
-    });
-    AfxMessageBox("5枚の画像を処理しました。", type);
+    };
+    QTimer::singleShot(0, look);
+    if (worker) {
+        std::thread t([&] { MessageBox(owner, "5枚の画像を処理しました。", nullptr, type); });
+        while (picture.isNull()) QApplication::processEvents();
+        t.join();
+    } else if (owner) {
+        MessageBox(owner, "5枚の画像を処理しました。", nullptr, type);
+    } else {
+        AfxMessageBox("5枚の画像を処理しました。", type);
+    }
     ASSERT_FALSE(picture.isNull());
     const QRgb want = TestRgb(GetSysColor(COLOR_BTNFACE)) | 0xFF000000u;
     EXPECT_EQ(face, want) << std::hex << face;
@@ -65,6 +84,11 @@ TEST(NightBoxes, EveryBoxTakesTheLookInForceAfterAnySwitches)
         for (UINT type : {MB_OKCANCEL | MB_ICONINFORMATION, MB_OK | MB_ICONINFORMATION, MB_YESNO | MB_ICONQUESTION,
                           MB_OK | MB_ICONEXCLAMATION, MB_OK | MB_ICONSTOP})
             ExpectBoxInTheLook(type);
+        for (bool worker : {false, true}) {
+            SCOPED_TRACE(worker ? "by the exposure window, from a worker" : "by the exposure window");
+            ASSERT_NE(frame->m_pDlgExposure, nullptr);
+            ExpectBoxInTheLook(MB_OKCANCEL | MB_ICONEXCLAMATION, frame->m_pDlgExposure, worker);
+        }
         // A box a modal window raises stands over that window (a batch's summary over its dialog).
         bool raised = false;
         AfxTestWhenModal([&](CWnd* d) {
