@@ -4,7 +4,9 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "App.h"
 #include "Cat.h"
@@ -17,12 +19,14 @@
 #include "DlgExposureAutoSave.h"
 #include "DlgExposureSubarray.h"
 #include "Gallery.h"
+#include "GalleryCat.h"
 #include "MsgBox.h"
 #include "NumericDDX.h"
 #include "Registry.h"
 #include "VelMessages.h"
 #include "ui_21210_DlgExposure.h"
 #include "DlgCcdFocus.h"
+#include "UiInbox.h"
 
 
 AFX_DIALOG_TEMPLATE(21210, Dlg21210)
@@ -1004,5 +1008,51 @@ AFX_GALLERY_WINDOW("camdlg", CDlgExposure::IDD, CDlgExposure, AFX_GALLERY_ONE_LO
     if (!dialog->CPicDialog::Create(CDlgExposure::IDD, nullptr)) return std::unique_ptr<CWnd>();
     dialog->SetDlgItemText(CDlgExposure::IDC_EXP_STC_ANGLE, "0.396 x 0.264");
     dialog->ShowWindow(SW_SHOW);
+    return std::unique_ptr<CWnd>(std::move(dialog));
+})
+
+namespace {
+
+struct GalleryExposureController {
+    CGalleryCat m_GalleryCat{false};
+};
+
+// The window with the sample's batch running on the emulated camera, started with its 実行 button: the first
+// line's 30 s frame under way, the list (locked while the batch runs) marking that line, 中止 in 実行's place.
+// The batch is stopped before the controller goes.
+class CGalleryBatchRunning : private GalleryExposureController, public CDlgExposure {
+public:
+    CGalleryBatchRunning() : CDlgExposure(m_GalleryCat.get(), IDD, nullptr) { FillGallerySample(*this); }
+    ~CGalleryBatchRunning() override
+    {
+        CCat* cat = m_GalleryCat.get();
+        if (!cat || !cat->IsBusy()) return;
+        cat->CcdAbortAll();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (cat->IsBusy() && std::chrono::steady_clock::now() < end) {
+            fw::DrainUiInbox();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    void UpdateRegistry(BOOL, const char*) override {}
+    BOOL Run()
+    {
+        if (!m_pCat) return FALSE;
+        OnExpBtnRunBatch();
+        return m_pCat->IsCcdBatchBusy();
+    }
+};
+
+}  // namespace
+
+AFX_GALLERY_WINDOW("camdlg", CDlgExposure::IDD, CDlgExposure_BatchRunning, AFX_GALLERY_ONE_LOOK, []() {
+    auto dialog = std::make_unique<CGalleryBatchRunning>();
+    if (!dialog->CPicDialog::Create(CDlgExposure::IDD, nullptr)) return std::unique_ptr<CWnd>();
+    dialog->SetDlgItemText(CDlgExposure::IDC_EXP_STC_ANGLE, "0.396 x 0.264");
+    dialog->ShowWindow(SW_SHOW);
+    if (!dialog->Run()) {
+        AfxGalleryFail("the batch did not start on the emulated camera");
+        return std::unique_ptr<CWnd>();
+    }
     return std::unique_ptr<CWnd>(std::move(dialog));
 })

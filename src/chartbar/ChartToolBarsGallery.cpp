@@ -1,5 +1,8 @@
 // The five chart toolbars and the search bar in the gallery, each alone in a small frame, in the state the
-// chart bar leaves them on a clear evening: horizontal mode, a few layers on, the horizon level.
+// chart bar leaves them on a clear evening: horizontal mode, a few layers on, the horizon level; and the view
+// bar's list of field angles dropped down.
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <algorithm>
 #include <memory>
@@ -64,6 +67,23 @@ AFX_GALLERY_WINDOW("chartbar", CBarView::IDR_BARVIEW, CBarView, AFX_GALLERY_TWO_
         bar.SetLookHRZ(1);
         bar.OnUpdateAngle(60.0, 180.0);
     });
+})
+
+// The view bar's list of field angles dropped down from its box.
+AFX_GALLERY_WINDOW("chartbar", CBarView::IDR_BARVIEW, QComboBox, AFX_GALLERY_TWO_LOOKS, []() {
+    std::unique_ptr<CWnd> host = OpenToolBar<CBarView>([](CBarView& bar) {
+        bar.SetLookHRZ(1);
+        bar.OnUpdateAngle(60.0, 180.0);
+    });
+    auto* bar = host ? &static_cast<CToolBarHost<CBarView>*>(host.get())->m_wndBar : nullptr;
+    auto* combo = bar ? qobject_cast<QComboBox*>(bar->GetCombo().GetWidget()) : nullptr;
+    if (!combo) {
+        AfxGalleryFail("the view bar has no box of field angles");
+        return std::unique_ptr<CWnd>();
+    }
+    combo->showPopup();
+    QCoreApplication::processEvents();
+    return AfxGalleryPopup(combo->view()->window(), false, std::move(host));
 })
 
 AFX_GALLERY_WINDOW("chartbar", CBarObj::IDR_BAROBJ, CBarObj, AFX_GALLERY_TWO_LOOKS, []() {

@@ -69,16 +69,18 @@ void CVelToolBar::ApplyLook()
         tb->setStyleSheet(QString());
         return;
     }
-    // The floating frame is the toolbar's own window here, so one sheet draws docked and floating bars.
+    // The floating frame is the toolbar's own window here, so one sheet draws docked and floating bars. A box's
+    // dropped-down list marks its choice with the look's highlighted row.
     tb->setStyleSheet(QStringLiteral("QToolBar { background: %1; border: 1px solid %2; }"
                                      "QToolBar[floating=\"true\"] { border: 1px solid %3; }"
                                      "QToolButton { color: %4; background: %1; border: none; }"
                                      "QToolButton:disabled { background: %5; }"
                                      "QToolButton:pressed, QToolButton:checked { background: %2; border: 1px solid %6; }"
                                      "QToolBar > QWidget { background: %1; }"
-                                     "QToolBar > QComboBox { color: %4; background: %2; border: 1px solid %6; }"
+                                     "QToolBar > QComboBox { color: %4; background: %2; border: 1px solid %6;"
+                                     " selection-color: %4; selection-background-color: %7; }"
                                      "QToolBar > QComboBox QAbstractItemView { color: %4; background: %1; }"
                                      "QToolBar::separator { background: %6; width: 1px; height: 1px; margin: 3px; }")
                           .arg(Rgb(kDarkBackground), Rgb(kDarkInnerFrame), Rgb(kDarkFloatingFrame), Rgb(kDarkText),
-                               Rgb(kDarkDither), Rgb(kDarkSeparator)));
+                               Rgb(kDarkDither), Rgb(kDarkSeparator), Rgb(VEL_HIGHLIGHT_ROW)));
 }

@@ -180,6 +180,16 @@ public:
         return out;
     }
 
+    // Disabled text is drawn once, in the grey text colour: the style's etched text would lay it over a copy in
+    // the light relief colour, which on a night style's dark face stands out more than the enabled text beside
+    // it. The same in every look, since etched text also takes a pixel more room: a window laid out in one look
+    // keeps its size through a switch to another.
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* ret) const override
+    {
+        if (hint == SH_EtchDisabledText) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, ret);
+    }
+
     // Toolbar buttons as compact as the platform's own: an image of 16 x 15 makes a 23 x 22 button, side
     // by side without gaps, so a main window's bars fit one row.
     int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override

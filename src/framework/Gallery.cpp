@@ -1,6 +1,8 @@
 #include "Gallery.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QStyleHints>
 #include <QWidget>
 
@@ -38,7 +40,53 @@ AfxGalleryOutcome& Outcome()
     return outcome;
 }
 
+// The gallery's hold of an open popup: a window of the framework over the popup's widget, which it lets go
+// of again when destroyed.
+class CGalleryPopup : public CWnd {
+public:
+    CGalleryPopup(bool owned, std::unique_ptr<CWnd> host) : m_owned(owned), m_host(std::move(host)) {}
+    BOOL Hold(QWidget* popup) { return AdoptWidget(popup, 0, true); }
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != WM_DESTROY) return CWnd::WindowProc(message, wParam, lParam);
+        if (QWidget* popup = ReleaseWidget()) {
+            popup->hide();
+            if (m_owned) delete popup;
+        }
+        if (m_host && IsWindow(m_host.get())) m_host->DestroyWindow();
+        m_host.reset();
+        return 0;
+    }
+
+private:
+    bool m_owned;
+    std::unique_ptr<CWnd> m_host;
+};
+
 }  // namespace
+
+std::unique_ptr<CWnd> AfxGalleryPopup(QWidget* popup, bool owned, std::unique_ptr<CWnd> host, QPoint at)
+{
+    if (!popup) return nullptr;
+    if (popup->isVisible()) {
+        // opened by its own control (a box's list), where that control puts it
+    } else if (auto* menu = qobject_cast<QMenu*>(popup)) {
+        menu->popup(at);  // (it brings its items up to date as it opens)
+    } else {
+        popup->move(at);
+        popup->show();
+    }
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    auto held = std::make_unique<CGalleryPopup>(owned, std::move(host));
+    if (!held->Hold(popup)) {
+        popup->hide();
+        if (owned) delete popup;
+        return nullptr;
+    }
+    return held;
+}
 
 bool AfxRegisterGalleryEntry(AfxGalleryEntry entry)
 {

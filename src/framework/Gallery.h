@@ -10,6 +10,7 @@
 // pictures it and destroys it).
 #pragma once
 
+#include <QPoint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -59,6 +60,11 @@ AfxGalleryOutcome AfxTakeGalleryOutcome();
 inline constexpr double kAfxGalleryMoment = 1723723200.0;  // 2024-08-15 12:00:00 UTC, 21:00 JST
 inline constexpr int kAfxGalleryZoneMinutes = 9 * 60;
 void AfxGalleryHoldStill();
+
+// An open popup (a menu, a box's open list) as a window for the gallery to draw: shown at the place unless it
+// is open already, drawn as it stands, then hidden (and deleted when owned) when the gallery is done, and the
+// host that opened it (its frame, null for none) destroyed with it. Null when the popup cannot be shown.
+std::unique_ptr<CWnd> AfxGalleryPopup(QWidget* popup, bool owned, std::unique_ptr<CWnd> host, QPoint at = QPoint(8, 8));
 
 // What a window shows that is not its UI, marked for the gallery's check (the marks of GalleryCheck.h). Live
 // content differs between two openings (a camera picture, a chart, a clock, a measured figure); content is

@@ -428,10 +428,6 @@ const std::vector<FixedColours>& FixedColourList()
          {Fixed(255, 0, 0), Fixed(0, 255, 255)}, {}},
         {"the guide history's legend in the colours of its X and Y curves", 1773, 0, 0,
          {Fixed(128, 0, 0), Fixed(0, 0, 255)}, {}},
-        {"the pixel information's over- and under-count colours (settings; red and blue by default)", 1004, 0, 0,
-         {Fixed(255, 0, 0), Fixed(0, 0, 255)}, {}},
-        {"the pixel information's over- and under-count colours (settings; red and blue by default)", 1020, 0, 0,
-         {Fixed(255, 0, 0), Fixed(0, 0, 255)}, {}},
         {"the altitude graph's sky colours and the Moon's bar in the date dialog's day strip", 11016, 0, 0,
          {Fixed(0, 192, 255), Fixed(0, 160, 255), Fixed(192, 192, 0)}, {}, FixedColours::Bright},
         {"the altitude graph's sky colours and the Moon's bar in the below-horizon graph", 15010, 0, 0,
@@ -446,10 +442,13 @@ const std::vector<FixedColours>& FixedColourList()
          {Fixed(128, 128, 128)}, {Fixed(207, 207, 207)}, FixedColours::Line},
         {"the dark look's engraved frames and slider grooves, in its shadow and light", 0, 0, 0,
          {Fixed(16, 16, 16), Fixed(84, 84, 84)}, {}, FixedColours::Line},
-        {"the default deep-sky label colours of the chart", 0, 0, 0,
+        {"the chart's default deep-sky label colours, which its settings fix, on its night sky and the Milky Way "
+         "(under the day or twilight sky they take a lighter shade, which the rule judges)", 0, 0, 0,
          {Fixed(0x80, 0x80, 0x40), Fixed(0x50, 0x50, 0xA0), Fixed(0xC0, 0x80, 0x60), Fixed(0xA0, 0x30, 0x30),
           Fixed(0x80, 0x80, 0x80), Fixed(0x60, 0x80, 0x60), Fixed(0x00, 0x80, 0x80)},
          {}},
+        {"the chart's day sky under 空の明るさ, the colour the chart fixes for a Sun above the horizon", 0, 0, 0,
+         {Fixed(60, 110, 190)}, {}, FixedColours::Bright},
     };
     return list;
 }
@@ -494,8 +493,9 @@ struct DrawnText {
     QRect whole;    // the text in the window
     QRegion shown;    // the part of it that shows: cut to the control, its ancestors and the painter's clip
     QRegion visible;  // where its control shows in the window
-    bool enabledItem = true;  // false for a disabled row of a list
+    bool enabledItem = true;  // false for a disabled row of a list or a disabled item of a menu
     std::optional<QRgb> ground;  // for a text written on a surface no window of the check shows: its ground there
+    std::optional<QRgb> under;   // the ink of a copy of it drawn just before, a pixel off in another colour (etched)
 };
 
 // A line, a curve or a shape's outline a control's code drew with a DC's pen.
@@ -553,6 +553,7 @@ public:
         for (auto it = out->begin(); it != out->end(); ++it)
             if (it->control == control && it->text == d.text && std::abs(it->whole.x() - d.whole.x()) <= 1 &&
                 std::abs(it->whole.y() - d.whole.y()) <= 1) {
+                if (it->whole.topLeft() != d.whole.topLeft() && it->ink != d.ink) d.under = it->ink;
                 out->erase(it);
                 break;
             }
@@ -1048,6 +1049,44 @@ void CheckDisabledText(QWidget* window, const QImage& picture, QStringList& faul
     }
 }
 
+// A disabled item of a menu or a list reads as disabled: its text stands out from its face less than the
+// enabled items' texts of the same menu or list do, and it is drawn once (an etched copy under it, a pixel
+// off in a colour that stands out more than the text, makes the item look bolder than the enabled ones).
+void CheckDisabledItems(QWidget* window, const QImage& picture, const std::vector<DrawnText>& texts, QStringList& faults)
+{
+    std::map<const QWidget*, double> weakestEnabled;
+    for (const DrawnText& t : texts)
+        if (t.enabledItem && t.control->isEnabled() && Readable(t)) {
+            const double c = AfxContrastRatio(t.ink, FaceOf(picture, t));
+            auto [it, added] = weakestEnabled.emplace(t.control, c);
+            if (!added) it->second = std::min(it->second, c);
+        }
+    std::set<const QWidget*> seen;
+    for (const DrawnText& t : texts) {
+        if (t.enabledItem || !t.control->isEnabled() || !Readable(t) || seen.count(t.control)) continue;
+        const QRgb face = FaceOf(picture, t);
+        const double off = AfxContrastRatio(t.ink, face);
+        const auto enabled = weakestEnabled.find(t.control);
+        if (enabled != weakestEnabled.end() && off >= enabled->second) {
+            seen.insert(t.control);
+            faults << QStringLiteral("%1: disabled item \"%2\" at %3:1 on its face %4 stands out as much as the enabled "
+                                     "items (%5:1)")
+                          .arg(Describe(t.control), t.text.left(30))
+                          .arg(off, 0, 'f', 2)
+                          .arg(QColor(face).name())
+                          .arg(enabled->second, 0, 'f', 2);
+        } else if (t.under && AfxContrastRatio(*t.under, face) > off) {
+            seen.insert(t.control);
+            faults << QStringLiteral("%1: disabled item \"%2\" drawn over a copy of itself in %3 that stands out more "
+                                     "(%4:1) than its text %5 (%6:1)")
+                          .arg(Describe(t.control), t.text.left(30), QColor(*t.under).name())
+                          .arg(AfxContrastRatio(*t.under, face), 0, 'f', 2)
+                          .arg(QColor(t.ink).name())
+                          .arg(off, 0, 'f', 2);
+        }
+    }
+}
+
 // The pictogram of a button without text stands at 3:1 from the face behind it (texts are checked as drawn).
 void CheckPictograms(QWidget* window, const QImage& picture, QStringList& faults)
 {
@@ -1327,7 +1366,6 @@ void CheckLists(QWidget* window, const QImage& picture, QStringList& faults)
                           .arg(rows.back().row())
                           .arg(port->height() - last.top())
                           .arg(last.height());
-        if (!view->isEnabled()) continue;
         QRgb selectedFace = 0, plainFace = 0;
         QRect selectedRect;
         bool haveSelected = false, havePlain = false;
@@ -1344,15 +1382,17 @@ void CheckLists(QWidget* window, const QImage& picture, QStringList& faults)
                 plainFace = ink.face;
             }
         }
-        // A selection must stand out from the rows round it, not just differ by a shade.
+        // A selection must stand out from the rows round it, not just differ by a shade; a disabled list shows
+        // its choice too (a window follows a running line in it).
         const QPalette& colours = view->palette();
         if (Exempt(window, view, colours.color(QPalette::Active, QPalette::Highlight).rgb(),
                    colours.color(QPalette::Active, QPalette::Base).rgb(), FixedColours::Selection))
             continue;
         if (haveSelected && havePlain && AfxContrastRatio(selectedFace, plainFace) < 1.6 &&
             MarkedShare(picture, selectedRect, plainFace) < 0.2)
-            faults << QStringLiteral("%1: the selected row hardly stands out from the others (%2 on %3)")
-                          .arg(Describe(view), QColor(selectedFace).name(), QColor(plainFace).name());
+            faults << QStringLiteral("%1: the selected row hardly stands out from the others (%2 on %3)%4")
+                          .arg(Describe(view), QColor(selectedFace).name(), QColor(plainFace).name(),
+                               view->isEnabled() ? QString() : QStringLiteral(" in the disabled list"));
     }
 }
 
@@ -1456,5 +1496,6 @@ QStringList AfxGalleryReadingFaults(QWidget* window, const QImage& picture)
     CheckToolBars(window, image, faults);
     CheckDisabled(window, faults);
     CheckDisabledText(window, image, faults);
+    CheckDisabledItems(window, image, texts, faults);
     return faults;
 }

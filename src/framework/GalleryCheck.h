@@ -42,14 +42,16 @@ QStringList AfxGallerySwitchFaults(QWidget* window, const QImage& switched, cons
 // Lists what a user of a shown window would read badly in its picture (the window's own grab, at the
 // window's origin), one line each naming the control: a text below 3:1 contrast with the face behind it
 // (every text the window's widgets draw, recorded with its colour as it is painted, and the texts its memory
-// surfaces write); disabled text no dimmer than enabled; a pictogram below 3:1, and a toolbar pictogram of the
-// program's strips stroke kind by stroke kind; a toolbar separator below 3:1; a control disabled on its own
-// that draws exactly as when enabled, or whose pictogram stands out more than disabled text would; a check or
-// radio indicator that hardly shows its state or outshines its text; a list row or closed box naming a file by
-// its path that does not show the file name whole; a selected row that hardly stands out from the others
-// (below 1.6:1), a row cut by the list's bottom edge; a caption over a list that stands over none of its
-// columns; a docked toolbar that does not fit and hides buttons behind its extension; a line, curve or shape
-// outline the window's code draws below 3:1 from the ground it lies on, or in that ground's own colour; in a
-// night style, more than a small share of bright pixels. Colours a window's design fixes are exempt by the
-// list beside the rules (never a mark drawn in its ground's own colour). Empty when the window reads well.
+// surfaces write); disabled text no dimmer than enabled; a disabled item of a menu or list that stands out as
+// much as its enabled items, or over an etched copy of itself that stands out more; a pictogram below 3:1, and
+// a toolbar pictogram of the program's strips stroke kind by stroke kind; a toolbar separator below 3:1; a
+// control disabled on its own that draws exactly as when enabled, or whose pictogram stands out more than
+// disabled text would; a check or radio indicator that hardly shows its state or outshines its text; a list
+// row or closed box naming a file by its path that does not show the file name whole; a selected row that
+// hardly stands out from the others (below 1.6:1), a row cut by the list's bottom edge; a caption over a list
+// that stands over none of its columns; a docked toolbar that does not fit and hides buttons behind its
+// extension; a line, curve or shape outline the window's code draws below 3:1 from the ground it lies on, or
+// in that ground's own colour; in a night style, more than a small share of bright pixels. Colours a window's
+// design fixes are exempt by the list beside the rules (never a mark drawn in its ground's own colour). Empty
+// when the window reads well.
 QStringList AfxGalleryReadingFaults(QWidget* window, const QImage& picture);

@@ -119,9 +119,25 @@ void Fill(QMenu* qmenu, const CMenu& menu)
     }
 }
 
+// The popup of a menu whose items are up to date, as it is shown.
+QMenu* Built(const CMenu& menu, CWnd* owner)
+{
+    auto* popup = new QMenu(owner->GetWidget());
+    Fill(popup, menu);
+    return popup;
+}
+
 }  // namespace
 
 void AfxSetPopupMenuResponder(AfxPopupMenuResponder responder) { Responder() = std::move(responder); }
+
+QMenu* AfxBuildPopupMenu(CMenu& menu, CWnd* owner)
+{
+    if (!owner || !IsWindow(owner)) return nullptr;
+    auto* frame = dynamic_cast<CFrameWnd*>(owner);
+    Update(menu, owner, frame && frame->m_bAutoMenuEnable);
+    return Built(menu, owner);
+}
 
 CMenu::CMenu() = default;
 CMenu::~CMenu() = default;
@@ -302,9 +318,8 @@ BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, const RECT*)
         fw::ReportUnansweredModal("popup menu without a responder");
         return FALSE;
     } else {
-        QMenu menu(owner->GetWidget());
-        Fill(&menu, *this);
-        if (QAction* a = menu.exec(QPoint(x, y))) chosen = a->data().toUInt();
+        std::unique_ptr<QMenu> menu(Built(*this, owner));
+        if (QAction* a = menu->exec(QPoint(x, y))) chosen = a->data().toUInt();
     }
     if (flags & TPM_RETURNCMD) return static_cast<BOOL>(chosen);
     if (!chosen) return FALSE;

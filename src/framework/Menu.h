@@ -26,6 +26,7 @@
 
 class CMenu;
 class CWnd;
+class QMenu;
 using HMENU = CMenu*;
 
 constexpr UINT MF_STRING = 0x0000;
@@ -114,6 +115,10 @@ struct AfxPopupMenuCall {
     CPoint point;
     CWnd* owner = nullptr;
 };
+// The popup TrackPopupMenu shows for owner, built with its items brought up to date, not yet shown; the
+// caller owns it (the gallery draws an open context menu with it).
+QMenu* AfxBuildPopupMenu(CMenu& menu, CWnd* owner);
+
 // Returns the id to choose (0 chooses nothing). An empty function removes the responder.
 using AfxPopupMenuResponder = std::function<UINT(const AfxPopupMenuCall&)>;
 void AfxSetPopupMenuResponder(AfxPopupMenuResponder responder);

@@ -5,11 +5,15 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 #include "App.h"
 #include "FwCheck.h"
+#include "Gallery.h"
 #include "Resources.h"
+#include "SysColors.h"
 #include "UiInbox.h"
 #include "Wnd.h"
 
@@ -82,7 +86,8 @@ QMessageBox::Icon IconOf(UINT type)
     }
 }
 
-int ShowRealBox(const AfxMessageBoxCall& call)
+// The box of a call, over its owner's window (the main window's when it names none).
+std::unique_ptr<QMessageBox> MakeBox(const AfxMessageBoxCall& call)
 {
     CWnd* owner = call.owner && IsWindow(call.owner) ? call.owner : AfxGetMainWnd();
     QWidget* parent = owner && IsWindow(owner) && owner->GetWidget() ? owner->GetWidget()->window() : nullptr;
@@ -93,13 +98,19 @@ int ShowRealBox(const AfxMessageBoxCall& call)
     const auto buttons = ButtonsOf(call.type);
     QMessageBox::StandardButtons set;
     for (auto b : buttons) set |= b;
-    QMessageBox box(IconOf(call.type), QString::fromUtf8(call.caption.GetString()), QString::fromUtf8(call.text.GetString()), set, parent);
+    auto box = std::make_unique<QMessageBox>(IconOf(call.type), QString::fromUtf8(call.caption.GetString()),
+                                             QString::fromUtf8(call.text.GetString()), set, parent);
     const size_t def = (call.type & MB_DEFMASK) == MB_DEFBUTTON3 ? 2 : (call.type & MB_DEFMASK) == MB_DEFBUTTON2 ? 1 : 0;
-    box.setDefaultButton(buttons[std::min(def, buttons.size() - 1)]);
-    if (call.type & (MB_TOPMOST | MB_SYSTEMMODAL)) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    box->setDefaultButton(buttons[std::min(def, buttons.size() - 1)]);
+    if (call.type & (MB_TOPMOST | MB_SYSTEMMODAL)) box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    return box;
+}
 
+int ShowRealBox(const AfxMessageBoxCall& call)
+{
+    const std::unique_ptr<QMessageBox> box = MakeBox(call);
     AfxSuspendWaitCursor();
-    const int r = box.exec();
+    const int r = box->exec();
     AfxResumeWaitCursor();
     for (const ButtonMap& m : kButtons)
         if (r == m.qt) return m.id;
@@ -191,3 +202,57 @@ void fw::ReportUnansweredModal(const CString& what)
     else
         fw::CheckFailed(CString("common dialog without a responder in a test run: ") + what, __FILE__, __LINE__);
 }
+
+// --- the gallery's pictures of the message boxes
+
+namespace {
+
+// A box of the program's as it comes up in the look in force (a result, a question, a warning, an error); with
+// `through` (0: none) first switched through the two other looks and back, in one order (1) or the other (2),
+// so that a box comes up in each look straight after each other look, every order of switches seen.
+std::unique_ptr<CWnd> GalleryBox(const char* text, UINT type, int through)
+{
+    if (through) {
+        int indices[AFX_SYSCOLOR_COUNT];
+        COLORREF now[AFX_SYSCOLOR_COUNT];
+        for (int i = 0; i < AFX_SYSCOLOR_COUNT; ++i) {
+            indices[i] = i;
+            now[i] = GetSysColor(i);
+        }
+        const bool night = AfxSysColorsChanged();
+        int current = -1;
+        for (int s = 0; s < 2 && night; ++s)
+            if (now[COLOR_BTNFACE] == AfxNightSchemeColor(s, COLOR_BTNFACE)) current = s;
+        std::vector<int> others;
+        for (int look : {-1, 0, 1})
+            if (look != current) others.push_back(look);
+        if (through == 2) std::swap(others[0], others[1]);
+        for (int look : others) AfxPutNightScheme(look);
+        if (night)
+            SetSysColors(AFX_SYSCOLOR_COUNT, indices, now);
+        else
+            AfxRestoreSysColors();
+    }
+    AfxMessageBoxCall call;
+    call.text = text;
+    call.caption = AfxGetAppName();
+    call.type = type;
+    return AfxGalleryPopup(MakeBox(call).release(), true, nullptr, QPoint(300, 300));
+}
+
+constexpr const char* kDarkFrame = "ﾀﾞｰｸﾌﾚｰﾑを撮像します。";
+
+}  // namespace
+
+AFX_GALLERY_WINDOW("framework", 1, MessageBoxResult, AFX_GALLERY_ONE_LOOK,
+                   [] { return GalleryBox("5枚の画像を処理しました。", MB_OK | MB_ICONINFORMATION, 0); })
+AFX_GALLERY_WINDOW("framework", 2, MessageBoxQuestion, AFX_GALLERY_ONE_LOOK,
+                   [] { return GalleryBox("露出を中止しますか?", MB_YESNO | MB_ICONQUESTION, 0); })
+AFX_GALLERY_WINDOW("framework", 3, MessageBoxWarning, AFX_GALLERY_ONE_LOOK,
+                   [] { return GalleryBox("露出時間の値が正しくありません。", MB_OK | MB_ICONEXCLAMATION, 0); })
+AFX_GALLERY_WINDOW("framework", 4, MessageBoxError, AFX_GALLERY_ONE_LOOK,
+                   [] { return GalleryBox("ファイルを保存できませんでした。", MB_OK | MB_ICONSTOP, 0); })
+AFX_GALLERY_WINDOW("framework", 5, MessageBoxAfterSwitches, AFX_GALLERY_ONE_LOOK,
+                   [] { return GalleryBox(kDarkFrame, MB_OKCANCEL | MB_ICONINFORMATION, 1); })
+AFX_GALLERY_WINDOW("framework", 6, MessageBoxAfterSwitches, AFX_GALLERY_ONE_LOOK,
+                   [] { return GalleryBox(kDarkFrame, MB_OKCANCEL | MB_ICONINFORMATION, 2); })

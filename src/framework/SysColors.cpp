@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "GdiObject.h"
+#include "IconStrip.h"
 #include "OwnerDraw.h"
 #include "PaletteMessages.h"
 #include "Geometry.h"
@@ -92,9 +93,15 @@ QPalette Derived(const SysColorTable& t)
     p.setColor(QPalette::Disabled, QPalette::Text, Q(c[COLOR_GRAYTEXT]));
     p.setColor(QPalette::Disabled, QPalette::WindowText, Q(c[COLOR_GRAYTEXT]));
     p.setColor(QPalette::Disabled, QPalette::ButtonText, Q(c[COLOR_GRAYTEXT]));
-    // A disabled list shows its choice no longer: its rows are all grey text on the window colour.
-    p.setColor(QPalette::Disabled, QPalette::Highlight, Q(c[COLOR_WINDOW]));
-    p.setColor(QPalette::Disabled, QPalette::HighlightedText, Q(c[COLOR_GRAYTEXT]));
+    // A disabled list still shows its choice, as the ordinary look does: in the highlight colour, its text in
+    // grey (a window that follows a running line in a list it has disabled, the exposure window's batch, marks
+    // that line in every look). Where the grey would stand out on the highlight more than the highlighted text
+    // does (the red scheme's), the text is halfway between the highlighted text and the highlight: dimmer.
+    const QColor band = Q(c[COLOR_HIGHLIGHT]), lit = Q(c[COLOR_HIGHLIGHTTEXT]);
+    QColor dim = Q(c[COLOR_GRAYTEXT]);
+    if (AfxContrastRatio(dim.rgb(), band.rgb()) >= AfxContrastRatio(lit.rgb(), band.rgb()))
+        dim = QColor((lit.red() + band.red()) / 2, (lit.green() + band.green()) / 2, (lit.blue() + band.blue()) / 2);
+    p.setColor(QPalette::Disabled, QPalette::HighlightedText, dim);
     p.setColor(QPalette::Mid, Q(c[COLOR_BTNSHADOW]));
     p.setColor(QPalette::Dark, Q(c[COLOR_BTNSHADOW]));
     p.setColor(QPalette::Light, Q(c[COLOR_BTNHIGHLIGHT]));
@@ -169,6 +176,17 @@ COLORREF AfxNightSchemeColor(int scheme, int index)
     return (scheme == 0 || scheme == 1) && index >= 0 && index < AFX_SYSCOLOR_COUNT ? kNightSchemes[scheme][index] : 0;
 }
 
+void AfxPutNightScheme(int scheme)
+{
+    if (scheme != 0 && scheme != 1) {
+        AfxRestoreSysColors();
+        return;
+    }
+    int indices[AFX_SYSCOLOR_COUNT];
+    for (int i = 0; i < AFX_SYSCOLOR_COUNT; ++i) indices[i] = i;
+    SetSysColors(AFX_SYSCOLOR_COUNT, indices, kNightSchemes[scheme]);
+}
+
 COLORREF GetSysColor(int index)
 {
     if (index < 0 || index >= AFX_SYSCOLOR_COUNT) return 0;
@@ -198,11 +216,13 @@ BOOL SetSysColors(int count, const int* indices, const COLORREF* values)
     const QPalette derived = Derived(t);
     QApplication::setPalette(derived);
     // The menus in the menu colours, by a palette of their classes: a style sheet would restyle every window.
+    // The menu text colour is that of enabled items only: a disabled item keeps the grey text.
     QPalette menu = derived;
     for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
         menu.setColor(role, Q(t.colours[COLOR_MENU]));
-    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        menu.setColor(role, Q(t.colours[COLOR_MENUTEXT]));
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            menu.setColor(group, role, Q(t.colours[COLOR_MENUTEXT]));
     QApplication::setPalette(menu, "QMenu");
     QApplication::setPalette(menu, "QMenuBar");
     ApplyToMdiAreas(t);

@@ -37,6 +37,8 @@ void AfxRestoreSysColors();
 // The built-in colour i of the night styles' schemes (0 red, 1 black), which the settings menu's night
 // vision puts in force; 0 outside the table.
 COLORREF AfxNightSchemeColor(int scheme, int index);
+// Puts the whole table of a built-in night scheme (0 red, 1 black) in force, or the ordinary look (-1).
+void AfxPutNightScheme(int scheme);
 // TRUE while colours other than those the application started with are in force (a night style).
 BOOL AfxSysColorsChanged();
 // The background the MDI areas take (the application-workspace colour once it was set), for new areas.

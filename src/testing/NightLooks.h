@@ -21,20 +21,7 @@ inline const std::vector<TestLook>& TestLooks()
     return looks;
 }
 
-inline void PutLookInForce(const TestLook& look)
-{
-    if (look.scheme < 0) {
-        AfxRestoreSysColors();
-        return;
-    }
-    int indices[AFX_SYSCOLOR_COUNT];
-    COLORREF colours[AFX_SYSCOLOR_COUNT];
-    for (int i = 0; i < AFX_SYSCOLOR_COUNT; ++i) {
-        indices[i] = i;
-        colours[i] = AfxNightSchemeColor(look.scheme, i);
-    }
-    SetSysColors(AFX_SYSCOLOR_COUNT, indices, colours);
-}
+inline void PutLookInForce(const TestLook& look) { AfxPutNightScheme(look.scheme); }
 
 // Restores the ordinary look when it leaves scope, so that a failed check leaves no night style behind.
 struct OrdinaryLookAfter {

@@ -3,7 +3,11 @@
 // status timer, the abort question, the camera choice, the sub-array and the scheduled entry's round trip.
 #include <gtest/gtest.h>
 
+#include <QListWidget>
 #include <QTest>
+
+#include <algorithm>
+#include <map>
 
 #include <memory>
 #include <mutex>
@@ -21,6 +25,7 @@
 #include "EphCalc.h"
 #include "FwClock.h"
 #include "MsgBox.h"
+#include "NightLooks.h"
 #include "RecordingWnd.h"
 #include "Registry.h"
 #include "SbigDriver.h"
@@ -293,6 +298,54 @@ TEST_F(ExposureWindow, ABatchIsEditedRunAndFollowedLineByLine)
     AfxTestFireTimer(d, Exp::kStatusTimer);
     EXPECT_FALSE(Enabled(d, Exp::IDC_EXP_BTN_RUNBATCH));
     EXPECT_FALSE(Enabled(d, Exp::IDC_EXP_BTN_DELBATCH));
+}
+
+// A batch running, in each look the settings menu puts in force: the list, locked while it runs, marks the
+// line that runs with a band of its own that stands out from the other lines, its text dimmer than an enabled
+// choice's, as the ordinary look's grey band does.
+TEST_F(ExposureWindow, TheRunningBatchLineIsMarkedInEveryLook)
+{
+    OrdinaryLookAfter restore;
+    ConnectEmulated();
+    CWnd* d = Open();
+    AfxTestSetText(d, Exp::IDC_EXP_EDT_TIME, "600");  // far longer than the test
+    AfxTestClick(d, Exp::IDC_EXP_BTN_ADDBATCH);
+    AfxTestClick(d, Exp::IDC_EXP_BTN_ADDBATCH);
+    AfxTestClick(d, Exp::IDC_EXP_BTN_ADDBATCH);
+    AfxTestClick(d, Exp::IDC_EXP_BTN_RUNBATCH);
+    ASSERT_TRUE(cat->IsCcdBatchBusy());
+    AfxTestFireTimer(d, Exp::kStatusTimer);
+    auto* list = qobject_cast<QListWidget*>(d->GetDlgItem(Exp::IDC_EXP_LST_BATCH)->GetWidget());
+    ASSERT_NE(list, nullptr);
+    ASSERT_FALSE(list->isEnabled()) << "locked while the batch runs";
+    ASSERT_EQ(dialog->SelectedLines(), std::vector<int>{0}) << "the running line is the window's choice";
+    for (const TestLook& look : TestLooks()) {
+        SCOPED_TRACE(look.name);
+        PutLookInForce(look);
+        QCoreApplication::processEvents();
+        const QImage picture = list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // Each row's commonest colour is its face.
+        const auto face = [&](int row) {
+            std::map<QRgb, int> counts;
+            const QRect r = list->visualItemRect(list->item(row)) & picture.rect();
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x) ++counts[picture.pixel(x, y)];
+            return std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+        };
+        const QRgb running = face(0), waiting = face(1);
+        EXPECT_EQ(face(2), waiting);
+        // The ordinary look's grey band; a night style's highlight (its black scheme's is a shade darker than
+        // its window colour, the scheme's own choice for every list).
+        EXPECT_GE(AfxContrastRatio(running, waiting), look.scheme == 1 ? 1.3 : 1.6)
+            << QColor(running).name().toStdString() << " on " << QColor(waiting).name().toStdString();
+        if (look.scheme >= 0) {
+            EXPECT_EQ(running, TestRgb(GetSysColor(COLOR_HIGHLIGHT)));
+            const QPalette& p = list->palette();
+            EXPECT_LT(AfxContrastRatio(p.color(QPalette::Disabled, QPalette::HighlightedText).rgb(), running),
+                      AfxContrastRatio(p.color(QPalette::Active, QPalette::HighlightedText).rgb(), running))
+                << "dimmer than an enabled choice";
+        }
+    }
 }
 
 TEST_F(ExposureWindow, ABatchLineIsCheckedForItsCentreSizeWhenTheBatchRuns)

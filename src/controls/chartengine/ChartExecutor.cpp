@@ -1175,6 +1175,19 @@ std::string ChartExecutor::Value(std::string_view path) const
     return reply;
 }
 
+std::set<int> ChartExecutor::ChosenColours() const
+{
+    std::set<int> chosen;
+    const auto& rows = m_registry.Rows();
+    for (size_t r = 0; r < rows.size() && r < m_state.values.size(); ++r) {
+        if (rows[r].type != PType::Color || rows[r].special != Special::None) continue;
+        const ChartValue& standard = m_state.builtinDefaults[r];
+        for (const ChartValue& v : m_state.values[r])
+            if (!(v == standard)) chosen.insert((v.color.r << 16) | (v.color.g << 8) | v.color.b);
+    }
+    return chosen;
+}
+
 SkyContext ChartExecutor::Sky() const
 {
     SkyContext ctx;

@@ -53,6 +53,9 @@ public:
 
     // The reply of one query path, without diagnostics (the view reads its settings with it).
     std::string Value(std::string_view path) const;
+    // The colours of the colour settings that do not stand at their built-in defaults (set by the user, a
+    // script or the stored defaults), each as 0xRRGGBB.
+    std::set<int> ChosenColours() const;
     SkyContext Sky() const;
     SkyCache& Cache() const { return m_skyCache; }
 

@@ -17,10 +17,12 @@
 #undef B1950
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <set>
 #include <tuple>
 #include <vector>
 
@@ -2072,6 +2074,61 @@ void BuildSolarSystemView(RenderSnapshot& snap, const ChartExecutor& e, bool ove
     snap.marks.push_back(sun);
 }
 
+// The relative luminance of a colour (sRGB) and the contrast of two, 1 to 21, as text is measured on screens.
+double Luminance(const ChartColor& c)
+{
+    const auto linear = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+}
+
+double Contrast(const ChartColor& a, const ChartColor& b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The least a line or label keeps against the sky under it: what text needs to be read at a glance.
+constexpr double kSkyContrast = 3.0;
+
+// Under the day or twilight sky a line, label or symbol in the chart's own colours (the defaults of the
+// settings, the horizon's) that does not keep 3:1 against the sky takes the nearest shade of itself that does:
+// a label a lighter one, a line or symbol a darker one where the sky is light enough for that (the blue day
+// sky), so that the many lines do not light up the chart, else a lighter one. A colour chosen in the settings
+// is drawn as chosen.
+ChartColor ShadeOnSky(const ChartColor& c, const ChartColor& sky, bool darkFirst)
+{
+    const auto towards = [&](int to, double t) {
+        return ChartColor{int(std::lround(c.r + (to - c.r) * t)), int(std::lround(c.g + (to - c.g) * t)),
+                          int(std::lround(c.b + (to - c.b) * t))};
+    };
+    const std::array<int, 2> ends = darkFirst ? std::array<int, 2>{0, 255} : std::array<int, 2>{255, 0};
+    for (int to : ends)
+        for (int step = 1; step <= 20; ++step)
+            if (const ChartColor shade = towards(to, step / 20.0); Contrast(shade, sky) >= kSkyContrast) return shade;
+    return c;
+}
+
+void KeepReadableOnSky(RenderSnapshot& snap, const ChartExecutor& exec)
+{
+    const std::set<int> chosen = exec.ChosenColours();
+    std::map<std::pair<int, bool>, ChartColor> shades;
+    const auto readable = [&](ChartColor& c, bool darkFirst) {
+        const int rgb = (c.r << 16) | (c.g << 8) | c.b;
+        if (chosen.count(rgb) || Contrast(c, snap.background) >= kSkyContrast) return;
+        auto [it, fresh] = shades.try_emplace({rgb, darkFirst});
+        if (fresh) it->second = ShadeOnSky(c, snap.background, darkFirst);
+        c = it->second;
+    };
+    for (RenderLine& line : snap.lines) readable(line.color, true);
+    for (RenderMark& mark : snap.marks) {
+        if (mark.labelSize > 0) readable(mark.labelColor, false);
+        if (mark.radius > 0.0 && mark.shape != RenderMark::Disc && mark.shape != RenderMark::Moon) readable(mark.color, true);
+    }
+}
+
 }  // namespace
 
 RenderSnapshot BuildSnapshot(const ChartExecutor& exec, int width, int height)
@@ -2103,9 +2160,11 @@ RenderSnapshot BuildSnapshot(const ChartExecutor& exec, int width, int height)
             }
         }
     }
+    bool skylight = false;
     if (Flag(exec, "Skylight.Visible") && f.system == CoordSystem::Horizontal) {
         // Daylight and twilight by the Sun's altitude.
         const double sun = Number(exec, "Solar.Sun.Position.Altitude", -90);
+        skylight = sun > -18;
         if (sun > 0) snap.background = {60, 110, 190};
         else if (sun > -6) snap.background = {30, 50, 110};
         else if (sun > -12) snap.background = {12, 20, 60};
@@ -2147,6 +2206,7 @@ RenderSnapshot BuildSnapshot(const ChartExecutor& exec, int width, int height)
     AddUserObjects(snap, f);
     AddHorizon(snap, f);
     AddMarkers(snap, f);
+    if (skylight) KeepReadableOnSky(snap, exec);
     return snap;
 }
 

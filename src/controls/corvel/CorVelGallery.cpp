@@ -6,7 +6,7 @@
 // one of 0.12 degrees (twelve hours earlier, when their names stand clear of each other); a summer evening
 // with the Milky Way drawn as an image; the winter evening's sky with the Chinese figures and names instead
 // of the western ones; the solar system seen from the ecliptic pole out to Jupiter's orbit; comet Hale-Bopp
-// with both tails.
+// with both tails; the noon sky of the same day with 空の明るさ on, its labels and lines on the blue sky.
 #include "ChartCatalogs.h"
 #include "CorVel.h"
 #include "FwPaths.h"
@@ -87,6 +87,8 @@ constexpr const char* kChinese = "View.Mode = Mode(HRZ); View.Center = Hrz(0, 45
                                  "ChineseConstellation.Name.Visible = TRUE";
 constexpr const char* kSolarSystem = "View.Projection = SolarSystem; View.Coordinate = Ecliptic; View.Angle = 12;"
                                      "Solar.Planet.Name.Visible = TRUE";
+constexpr const char* kDaySky = "View.Mode = Mode(HRZ); View.Center = Hrz(0, 45); View.Angle = 120; Time = UT(2024,12,15,3,0,0);"
+                                "Skylight.Visible = TRUE; DeepSky.Name.Visible = TRUE; CoordinatesLine.AltAzimuthGrid.Visible = TRUE";
 constexpr const char* kPleiades = "View.Mode = Mode(EQT); View.Center = DeepSky.M45; View.Angle = 2;"
                                   "DeepSky.Name.Visible = TRUE; Star.Name.Visible = TRUE";
 
@@ -161,6 +163,7 @@ AFX_GALLERY_WINDOW("corvel", 5, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenC
 AFX_GALLERY_WINDOW("corvel", 6, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenChart(kSaturn, Data::Current); })
 AFX_GALLERY_WINDOW("corvel", 7, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenChart(kChinese, Data::Current); })
 AFX_GALLERY_WINDOW("corvel", 8, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenChart(kSolarSystem, Data::Current); })
+AFX_GALLERY_WINDOW("corvel", 9, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenChart(kDaySky, Data::Current); })
 AFX_GALLERY_WINDOW("corvel", 11, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenChart(kDefault, Data::BuiltIn); })
 AFX_GALLERY_WINDOW("corvel", 12, CCorVel, AFX_GALLERY_ONE_LOOK, [] { return OpenChart(kWhole, Data::BuiltIn); })
 AFX_GALLERY_WINDOW("corvel", 13, CCorVel, AFX_GALLERY_ONE_LOOK, [] {

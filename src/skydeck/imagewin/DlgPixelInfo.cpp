@@ -18,7 +18,6 @@
 #include "NumericDDX.h"
 #include "Registry.h"
 #include "Resources.h"
-#include "IconStrip.h"
 #include "PaletteMessages.h"
 #include "SysColors.h"
 #include "ui_1004_DlgPixelInfo.h"
@@ -151,13 +150,12 @@ void CDlgPixelInfo::Calc(CDocument* doc, CVelImage* image, const CRect& rect)
 void CDlgPixelInfo::Recolour()
 {
     const COLORREF text = GetSysColor(COLOR_WINDOWTEXT);
-    // The marking colours stand on the edits' window colour: under a night style where they do not read
-    // there (red on the red style's red) they take a colour of the style that does.
-    const COLORREF ground = GetSysColor(COLOR_WINDOW);
-    const COLORREF over = AfxGraphColor(m_OverColour, ground), under = AfxGraphColor(m_UnderColour, ground);
+    // A marking colour that does not read on its edit under a night style (red on the red style's red) is
+    // drawn in a colour of the style that does, with a swatch of its own colour beside the value (CColorEdit),
+    // so a marked value still stands apart from the others.
     for (int p = 0; p < 3; ++p) {
-        m_Edits[p * 2].SetTextColour(m_dMax[p] >= m_dOverCount ? over : text, TRUE);
-        m_Edits[p * 2 + 1].SetTextColour(m_dMin[p] <= m_dUnderCount ? under : text, TRUE);
+        m_Edits[p * 2].SetTextColour(m_dMax[p] >= m_dOverCount ? m_OverColour : text, TRUE);
+        m_Edits[p * 2 + 1].SetTextColour(m_dMin[p] <= m_dUnderCount ? m_UnderColour : text, TRUE);
     }
 }
 

@@ -1,7 +1,10 @@
 // The shell in the window gallery: the program's main frame with its status bar holding two image windows
-// side by side, made the way the program makes documents outside the open command, the splash window, and
-// the level bar on its own.
+// side by side, made the way the program makes documents outside the open command, its 設定 menu open with no
+// image and an image window's context menu open, the splash window, and the level bar on its own.
+#include <QAction>
 #include <QCoreApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <cmath>
 #include <memory>
 
@@ -11,6 +14,7 @@
 #include "DocTemplate.h"
 #include "Gallery.h"
 #include "MainFrame.h"
+#include "Menu.h"
 #include "VelImage.h"
 #include "VelMessages.h"
 #include "VelimgApp.h"
@@ -64,16 +68,17 @@ void AddImage(CMainFrame* main, CMultiDocTemplate* tmpl, const char* title, unsi
     (void)main;
 }
 
-}  // namespace
-
-AFX_GALLERY_WINDOW("shell", CVelimgApp::IDR_MAINFRAME, CMainFrame, AFX_GALLERY_ONE_LOOK, []() {
+// The main frame as the program makes it, 1024 px wide (the toolbars fit in one row), with the chart docked
+// on the right; with images, two image windows side by side.
+std::unique_ptr<CGalleryFrame> OpenMainFrame(bool images)
+{
     if (!AfxGetApp()) new CWinApp("Orbivane");  // lives as long as the gallery
     const BOOL withController = CMainFrame::s_bCreateController;
     CMainFrame::s_bCreateController = FALSE;
     auto main = std::make_unique<CGalleryFrame>();
     const BOOL made = main->LoadFrame(CVelimgApp::IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE);
     CMainFrame::s_bCreateController = withController;
-    if (!made) return std::unique_ptr<CWnd>();
+    if (!made) return nullptr;
     main->MoveWindow(0, 0, 1024, 480);  // the toolbars fit this width in one row
     // The chart docked on the right beside the images, as a user keeps it.
     main->m_wndCorVel.m_szVert = CSize(450, 400);
@@ -81,15 +86,51 @@ AFX_GALLERY_WINDOW("shell", CVelimgApp::IDR_MAINFRAME, CMainFrame, AFX_GALLERY_O
     main->ShowControlBar(&main->m_wndCorVel, TRUE, FALSE);
     main->ShowWindow(SW_SHOW);
     QCoreApplication::processEvents();
-    CWnd* previousMain = AfxGetApp()->m_pMainWnd;
-    AfxGetApp()->m_pMainWnd = main.get();
-    static auto* tmpl = new CMultiDocTemplate(CVelimgApp::IDR_IMAGETYPE, RUNTIME_CLASS(CVelimgDoc),
-                                              RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CVelimgView));
-    AddImage(main.get(), tmpl, "M42.fts", 42u, 20);
-    AddImage(main.get(), tmpl, "M45.fts", 45u, 190);
-    AfxGetApp()->m_pMainWnd = previousMain;
+    if (images) {
+        CWnd* previousMain = AfxGetApp()->m_pMainWnd;
+        AfxGetApp()->m_pMainWnd = main.get();
+        static auto* tmpl = new CMultiDocTemplate(CVelimgApp::IDR_IMAGETYPE, RUNTIME_CLASS(CVelimgDoc),
+                                                  RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CVelimgView));
+        AddImage(main.get(), tmpl, "M42.fts", 42u, 20);
+        AddImage(main.get(), tmpl, "M45.fts", 45u, 190);
+        AfxGetApp()->m_pMainWnd = previousMain;
+    }
     main->m_wndCorVel.OnUpdateCmdUI(main.get(), TRUE);  // the chart's buttons as the idle pass leaves them
-    return std::unique_ptr<CWnd>(main.release());
+    return main;
+}
+
+}  // namespace
+
+AFX_GALLERY_WINDOW("shell", CVelimgApp::IDR_MAINFRAME, CMainFrame, AFX_GALLERY_ONE_LOOK, []() {
+    return std::unique_ptr<CWnd>(OpenMainFrame(true).release());
+})
+
+// The main frame's 設定 menu opened with no image and no camera: the filter settings, which need a camera,
+// greyed among the items that need none.
+AFX_GALLERY_WINDOW("shell", CVelimgApp::IDR_MAINFRAME, CMenu, AFX_GALLERY_ONE_LOOK, []() {
+    std::unique_ptr<CGalleryFrame> main = OpenMainFrame(false);
+    QMenuBar* bar = main ? main->GetWidget()->findChild<QMenuBar*>() : nullptr;
+    QMenu* settings = nullptr;
+    for (QAction* a : bar ? bar->actions() : QList<QAction*>())
+        if (a->menu() && a->text().startsWith(QString::fromUtf8("設定"))) settings = a->menu();
+    if (!settings) {
+        AfxGalleryFail("the main frame has no 設定 menu");
+        return std::unique_ptr<CWnd>();
+    }
+    return AfxGalleryPopup(settings, false, std::unique_ptr<CWnd>(main.release()));
+})
+
+// The selection tool's context menu over an image window, as a right click opens it.
+AFX_GALLERY_WINDOW("shell", 1120, CMenu, AFX_GALLERY_ONE_LOOK, []() {
+    std::unique_ptr<CGalleryFrame> main = OpenMainFrame(true);
+    CMenu menu;
+    CMenu* popup = main && menu.LoadMenu(1120) ? menu.GetSubMenu(0) : nullptr;
+    if (!popup) {
+        AfxGalleryFail("no context menu 1120");
+        return std::unique_ptr<CWnd>();
+    }
+    QMenu* shown = AfxBuildPopupMenu(*popup, main.get());
+    return AfxGalleryPopup(shown, true, std::unique_ptr<CWnd>(main.release()));
 })
 
 AFX_GALLERY_WINDOW("shell", CDlgSplash::IDD, CDlgSplash, AFX_GALLERY_ONE_LOOK, []() {

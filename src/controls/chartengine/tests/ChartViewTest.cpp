@@ -398,3 +398,63 @@ TEST(ChartView, TheSolarSystemViewDrawsTheSunPlanetsAndOrbitsInSpace)
     }
     EXPECT_TRUE(earthOrbit);
 }
+
+namespace {
+
+// Contrast of two colours by their relative luminance (sRGB), 1 to 21, as measured for text on screens.
+double SkyContrast(const ChartColor& a, const ChartColor& b)
+{
+    const auto luminance = [](const ChartColor& c) {
+        const auto lin = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b);
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+}  // namespace
+
+// 空の明るさ by day and at dusk: every line, label and symbol in its default colour keeps 3:1 against the sky
+// the chart paints under it; a colour chosen in the settings is drawn as chosen, however it reads.
+TEST(ChartView, DefaultLabelsAndLinesReadOnTheDaySky)
+{
+    ChartEngine engine;
+    const std::string view =
+        "Location = location(139.7, 35.7, 0); View.Mode = Mode(HRZ); View.Projection = Zenithal; View.Center = Hrz(0, 45);"
+        " View.Angle = 180; Skylight.Visible = TRUE; Constellation.Line.Visible = TRUE; Constellation.Name.Visible = TRUE;"
+        " CoordinatesLine.AltAzimuthGrid.Visible = TRUE; CoordinatesLine.Ecliptic.Visible = TRUE";
+    const struct {
+        const char* time;
+        ChartColor sky;
+    } skies[] = {{"Time = UT(2024,10,1,3,0,0)", {60, 110, 190}}, {"Time = UT(2024,10,1,8,50,0)", {30, 50, 110}},
+                 {"Time = UT(2024,10,1,9,15,0)", {12, 20, 60}}};
+    for (const auto& s : skies) {
+        SCOPED_TRACE(s.time);
+        engine.Doit(view + "; " + s.time);
+        const RenderSnapshot snap = Frame(engine, 800, 600);
+        ASSERT_EQ(snap.background, s.sky);
+        int lines = 0, labels = 0;
+        for (const RenderLine& l : snap.lines) {
+            ++lines;
+            EXPECT_GE(SkyContrast(l.color, snap.background), 3.0) << FormatColor(l.color);
+        }
+        for (const RenderMark& m : snap.marks) {
+            if (m.labelSize <= 0 || m.label.empty()) continue;
+            ++labels;
+            EXPECT_GE(SkyContrast(m.labelColor, snap.background), 3.0) << m.label << " " << FormatColor(m.labelColor);
+            if (m.radius > 0.0 && m.shape != RenderMark::Disc && m.shape != RenderMark::Moon)
+                EXPECT_GE(SkyContrast(m.color, snap.background), 3.0) << m.label << "'s symbol " << FormatColor(m.color);
+        }
+        EXPECT_GT(lines, 20);
+        EXPECT_GT(labels, 20);
+    }
+    // The user's own colour, close to the sky's, stays as chosen.
+    engine.Doit(view + "; Time = UT(2024,10,1,3,0,0); Constellation.Line.Color = RGB(70,110,180)");
+    const RenderSnapshot snap = Frame(engine, 800, 600);
+    int chosen = 0;
+    for (const RenderLine& l : snap.lines) chosen += l.color == ChartColor{70, 110, 180};
+    EXPECT_GT(chosen, 10);
+}

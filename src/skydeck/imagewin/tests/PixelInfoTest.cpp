@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QWidget>
 #include <string>
 
 #include "DlgPixelInfo.h"
+#include "DlgSetPixelInfo.h"
+#include "GalleryCheck.h"
+#include "NightLooks.h"
 #include "ImageWindowFixture.h"
 #include "PixelInfoManager.h"
 #include "SysColors.h"
@@ -87,6 +92,71 @@ TEST(DlgPixelInfo, ColourImageShowsAllRows)
     EXPECT_FALSE(Shown(&window, 10415));  // the G median with the median hidden
     EXPECT_EQ(AfxTestText(&window, 10405), CString("21.0"));  // the mean of B
     EXPECT_EQ(window.GetColorEdit(0, TRUE).GetTextColour(), RGB(0, 0, 255));  // R minimum 0 at the default threshold
+    window.DestroyWindow();
+}
+
+// What the marking colours of a value's edit show in the look in force: the value reads (3:1 on its face),
+// in the colour asked for wherever that reads, and where it does not (a night style only) the colour asked
+// for still shows, as a swatch of it inside the edit.
+void ExpectMarkingShown(const CColorEdit& edit, COLORREF asked, bool marked, const char* what)
+{
+    SCOPED_TRACE(what);
+    const COLORREF back = GetSysColor(COLOR_WINDOW);
+    EXPECT_EQ(edit.GetTextColour(), asked);
+    EXPECT_GE(AfxContrastRatio(TestRgb(edit.GetDrawnColour()), TestRgb(back)), 3.0);
+    const bool reads = AfxContrastRatio(TestRgb(asked), TestRgb(back)) >= 3.0;
+    EXPECT_EQ(edit.GetDrawnColour() == asked, reads || !AfxSysColorsChanged());
+    EXPECT_EQ(edit.IsSwatchShown() == TRUE, marked && edit.GetDrawnColour() != asked);
+    if (!edit.IsSwatchShown()) return;
+    // The swatch's middle in the edit's picture is the colour asked for.
+    QWidget* widget = const_cast<CColorEdit&>(edit).GetWidget();
+    const QImage picture = widget->grab().toImage();
+    const QWidget* swatch = nullptr;
+    for (QWidget* child : widget->findChildren<QWidget*>())
+        if (child->isVisible()) swatch = child;
+    ASSERT_NE(swatch, nullptr);
+    EXPECT_EQ(QColor(picture.pixel(swatch->geometry().center())).rgb() | 0xFF000000u, TestRgb(asked) | 0xFF000000u);
+}
+
+// The pixel-information window and its settings, each standing while every look is put in force in turn:
+// in each the thresholds' values and the marked values read, a marked value stands apart from the numbers
+// beside it (by its colour, or by the swatch where its colour does not read), and the gallery's check finds
+// nothing to read badly.
+TEST(DlgPixelInfo, MarkedValuesReadAndStandApartInEveryLook)
+{
+    OrdinaryLookAfter restore;
+    CVelImage image = Grey(2, 2, {0, 2, 3, 65535});
+    CDlgPixelInfo window;
+    ASSERT_TRUE(window.Create(nullptr, nullptr, 65535.0, RGB(255, 0, 0), 0.0, RGB(0, 0, 255)));
+    window.ShowRect(nullptr, &image, CRect(0, 0, 2, 2), FALSE, FALSE);
+    bool settingsSeen = false;
+    AfxTestWhenModal([&](CWnd* d) {
+        auto* settings = static_cast<CDlgSetPixelInfo*>(d);
+        settingsSeen = true;
+        for (const TestLook& look : TestLooks()) {
+            SCOPED_TRACE(look.name);
+            PutLookInForce(look);
+            QCoreApplication::processEvents();
+            for (CWnd* shown : {static_cast<CWnd*>(settings), static_cast<CWnd*>(&window)}) {
+                QWidget* w = shown->GetWidget();
+                for (const QString& fault : AfxGalleryReadingFaults(w, w->grab().toImage()))
+                    ADD_FAILURE() << fault.toStdString();
+            }
+            ExpectMarkingShown(settings->GetOverEdit(), RGB(255, 0, 0), true, "over-count threshold");
+            ExpectMarkingShown(settings->GetUnderEdit(), RGB(0, 0, 255), true, "under-count threshold");
+            const CColorEdit &max = window.GetColorEdit(0, FALSE), &min = window.GetColorEdit(0, TRUE);
+            ExpectMarkingShown(max, RGB(255, 0, 0), true, "the saturated maximum");
+            ExpectMarkingShown(min, RGB(0, 0, 255), true, "the minimum at the threshold");
+            for (const CColorEdit* marked : {&max, &min})
+                EXPECT_TRUE(marked->GetDrawnColour() != GetSysColor(COLOR_WINDOWTEXT) || marked->IsSwatchShown())
+                    << "a marked value looks like every other number";
+        }
+        PutLookInForce(TestLooks().front());
+        d->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    });
+    CDlgSetPixelInfo settings;
+    settings.DoModal();
+    EXPECT_TRUE(settingsSeen);
     window.DestroyWindow();
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
 #include <map>
@@ -28,6 +29,8 @@
 #include "VelImage.h"
 #include "VelimgDoc.h"
 #include "VelimgView.h"
+#include "Menu.h"
+#include "NightLooks.h"
 
 namespace {
 
@@ -356,6 +359,46 @@ TEST_F(FrameBarsTest, TheExposureWindowsDisabledButtonsReadAsDisabledAtNight)
         frame->SendMessage(WM_COMMAND, command, 0);  // off again
         ASSERT_FALSE(frame->m_NightVision.IsActive());
     }
+}
+
+// Every menu of the menu bar and an image window's context menu, opened as the user opens them in each look
+// the settings menu puts in force, with no image and with one: a disabled item reads as disabled (dimmer than
+// the enabled items, drawn once) and every enabled one reads, as the gallery's check measures them.
+TEST_F(FrameBarsTest, MenusReadAndTheirDisabledItemsReadAsDisabledInEveryLook)
+{
+    QMenuBar* bar = frame->GetWidget()->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    int disabledSeen = 0;
+    const auto look = [&](const char* state) {
+        std::vector<QMenu*> menus;
+        for (QAction* a : bar->actions())
+            if (a->menu()) menus.push_back(a->menu());
+        CMenu context;
+        ASSERT_TRUE(context.LoadMenu(1120));
+        std::unique_ptr<QMenu> tool(AfxBuildPopupMenu(*context.GetSubMenu(0), frame));
+        ASSERT_NE(tool, nullptr);
+        menus.push_back(tool.get());
+        for (QMenu* menu : menus) {
+            menu->popup(QPoint(10, 10));
+            QCoreApplication::processEvents();
+            for (QAction* a : menu->actions()) disabledSeen += !a->isEnabled() && !a->isSeparator();
+            const QImage picture = menu->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            for (const QString& fault : AfxGalleryReadingFaults(menu, picture))
+                ADD_FAILURE() << state << ", menu " << menu->title().toStdString() << ": " << fault.toStdString();
+            menu->hide();
+        }
+    };
+    for (const bool withImage : {false, true}) {
+        if (withImage) Image("a.fts", 100, 900);
+        for (UINT style : {0u, UINT(CMainFrame::ID_RED_STYLE), UINT(CMainFrame::ID_BLACK_STYLE)}) {
+            if (style) frame->SendMessage(WM_COMMAND, style, 0);
+            QCoreApplication::processEvents();
+            SCOPED_TRACE(testing::Message() << (withImage ? "an image" : "no image") << ", style " << style);
+            look(withImage ? "an image" : "no image");
+            if (style) frame->SendMessage(WM_COMMAND, style, 0);  // off again
+        }
+    }
+    EXPECT_GT(disabledSeen, 20) << "disabled items were judged";
 }
 
 TEST_F(FrameBarsTest, PaletteMessagesReachTheImageViews)
