@@ -59,12 +59,10 @@ protected:
     }
 
 private:
+    // The swatch's room is kept beside the text in every look, shown or not: an edit that asked for more room
+    // only at night would lay its window out wider in a night look than in one switched into it.
     void Place()
     {
-        if (isHidden()) {
-            m_edit->setTextMargins(0, 0, 0, 0);
-            return;
-        }
         const int side = std::min(kSwatchSide, std::max(m_edit->height() - 2 * kSwatchGap, 3));
         setGeometry(m_edit->width() - kSwatchGap - side, (m_edit->height() - side) / 2, side, side);
         m_edit->setTextMargins(0, 0, side + kSwatchGap, 0);
@@ -115,8 +113,7 @@ void CColorEdit::UpdateSwatch()
     if (!edit) return;
     const COLORREF drawn = GetDrawnColour();
     const bool show = drawn != m_TextColour;
-    if (show && !m_pSwatch) m_pSwatch = new ColourSwatch(edit);
-    if (!m_pSwatch) return;
+    if (!m_pSwatch) m_pSwatch = new ColourSwatch(edit);
     auto* swatch = static_cast<ColourSwatch*>(m_pSwatch);
     swatch->SetColours(m_TextColour, drawn);
     swatch->Show(show);

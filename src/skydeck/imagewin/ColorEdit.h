@@ -42,5 +42,5 @@ private:
     CBrush m_Brush;
     COLORREF m_BackColour = 0;
     COLORREF m_TextColour = 0;
-    QWidget* m_pSwatch = nullptr;  // a child of the edit's widget, made when first needed
+    QWidget* m_pSwatch = nullptr;  // a child of the edit's widget, made when it is attached
 };
