@@ -74,6 +74,18 @@ function(skydeck_library name)
   endif()
 endfunction()
 
+# A program of the tests' own, run by the tests of lib as a process of its own (so that they can end it
+# abnormally or see what its end leaves): <name> from source, linked with lib, its path given to lib's tests
+# as the definition define.
+function(skydeck_test_driver name lib source define)
+  if(SKYDECK_BUILD_TESTS)
+    add_executable(${name} ${source})
+    target_link_libraries(${name} PRIVATE ${lib} framework Qt6::Widgets)
+    add_dependencies(${lib}_tests ${name})
+    target_compile_definitions(${lib}_tests PRIVATE ${define}="$<TARGET_FILE:${name}>")
+  endif()
+endfunction()
+
 # The test programs' own code is compiled with less optimisation and debug information than the libraries
 # it tests: it is mostly GoogleTest's macros and set-up, whose optimisation took about a fifth of each test
 # compile and gains nothing, and whose full debug information took another third. Line tables stay, so a
