@@ -655,10 +655,14 @@ CVelImage Softened(const CVelImage& image)
 // bilinear reads of undersampled crater rims leave up to 2.7 times the noise, a glow that drew the frame
 // 3 to 20 times). Pictures whose noise is below a part kNoiseless of their light's variance are taken as
 // made without noise (a scaled cut of the reference): refined as they are, and no further apart there
-// than a part kNoiselessApart of that light (the blend's own error).
+// than a part kNoiselessApart of that light (the blend's own error). (A picture made without noise in
+// floats keeps the floats' rounding, 3.5e-10 of its light's variance for a nebula of 2000 above 1000;
+// the Moon's limb of 30,000 ADU on a frame of noise 26 holds 4.6e-7 of it, a millionth took it for a cut
+// and placed it at the tenths 0.2 px off: the part lies between them, a camera's frame at a noise of
+// 3 ADU reaching it only where half its pixels are black and half clipped.)
 constexpr double kSearchPrecision = 0.03;
 constexpr double kMatchNoise = 3.0;
-constexpr double kNoiseless = 1e-6;
+constexpr double kNoiseless = 1e-8;
 constexpr double kNoiselessApart = 1e-2;
 
 // Whether the pictures are taken as made without noise (see kNoiseless) in their overlap at (x, y): their
