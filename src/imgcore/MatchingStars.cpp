@@ -168,18 +168,36 @@ struct Plane {
 // saturated core, a bloom); else beyond every sample.
 constexpr long kClippedLeast = 4;
 
-float ClippedLevel(const float* v, size_t n)
+// The clipped level (as ClippedLevel) from the most of each part of the samples and how many hold it.
+float MostHeld(const std::vector<std::pair<float, long>>& parts)
 {
     float most = -std::numeric_limits<float>::infinity();
     long count = 0;
-    for (size_t i = 0; i < n; ++i) {
-        if (v[i] > most) {
-            most = v[i];
+    for (const auto& [m, k] : parts) {
+        if (m > most) {
+            most = m;
             count = 0;
         }
-        count += v[i] == most;
+        count += m == most ? k : 0;
     }
     return count >= kClippedLeast ? most : std::numeric_limits<float>::infinity();
+}
+
+float ClippedLevel(const float* v, size_t n)
+{
+    // (the most and how many hold it, chunk by chunk, then of the chunks')
+    constexpr size_t kChunk = size_t(1) << 16;
+    const int chunks = static_cast<int>((n + kChunk - 1) / kChunk);
+    std::vector<std::pair<float, long>> parts(static_cast<size_t>(chunks), {-std::numeric_limits<float>::infinity(), 0});
+    PoolFor(0, chunks, 1, [&](int c) {
+        const size_t i0 = static_cast<size_t>(c) * kChunk, i1 = std::min(n, i0 + kChunk);
+        float most = -std::numeric_limits<float>::infinity();
+        for (size_t i = i0; i < i1; ++i) most = std::max(most, v[i]);
+        long count = 0;
+        for (size_t i = i0; i < i1; ++i) count += v[i] == most;
+        parts[static_cast<size_t>(c)] = {most, count};
+    });
+    return MostHeld(parts);
 }
 
 // The median of the n (at most 6) values v (reordered): the mean of the middle two of an even count.
@@ -202,45 +220,108 @@ void LevelLines(Plane& p, double sigma, bool rows, float clipped)
     const int step = std::max(1, length / kLineSamples);
     const int samples = (length + step - 1) / step;
     std::vector<double> offset(static_cast<size_t>(lines), 0.0);
-    // how far line l stands off the lines about it at sample i, from the values at(line, i); a sample where
-    // any of them clipped tells nothing (a saturated star's bloom runs along its column)
+    // how far line l stands off the lines about it at one sample, from that sample's values of every line
+    // (series); a sample where any of them clipped tells nothing (a saturated star's bloom runs along its
+    // column)
     constexpr float kNothing = std::numeric_limits<float>::quiet_NaN();
-    const auto off = [&](int l, auto&& at) {
+    const auto off = [&](const float* series, int l) {
         float about[6];
         int n = 0;
-        const float own = at(l);
+        const float own = series[l];
         if (own >= clipped) return kNothing;
         for (int k = std::max(0, l - 3); k <= std::min(lines - 1, l + 3); ++k)
             if (k != l) {
-                about[n] = at(k);
+                about[n] = series[k];
                 if (about[n++] >= clipped) return kNothing;
             }
         return own - SmallMedian(about, n);
+    };
+    // the offsets of n samples of a line with three either way, the seven lines' samples at lines[0 .. 6]
+    // (the line itself at 3), by a sorting network of the six about it (the same median, in a loop the
+    // compiler runs over several samples at once)
+    const auto offsets = [&](const float* const* at, float* to, int n) {
+        const auto order = [](float& a, float& b) {
+            const float lo = std::min(a, b), hi = std::max(a, b);
+            a = lo;
+            b = hi;
+        };
+        for (int i = 0; i < n; ++i) {
+            float x0 = at[0][i], x1 = at[1][i], x2 = at[2][i], x3 = at[4][i], x4 = at[5][i], x5 = at[6][i];
+            const float own = at[3][i];
+            const float most = std::max(std::max(std::max(x0, x1), std::max(x2, x3)), std::max(std::max(x4, x5), own));
+            order(x0, x5);
+            order(x1, x3);
+            order(x2, x4);
+            order(x1, x2);
+            order(x3, x4);
+            order(x0, x3);
+            order(x2, x5);
+            order(x0, x1);
+            order(x2, x3);
+            order(x4, x5);
+            order(x1, x2);
+            order(x3, x4);
+            const float value = own - 0.5f * (x2 + x3);
+            to[i] = most >= clipped ? kNothing : value;
+        }
     };
     // the median of a line's offsets, those that tell something
     const auto middle = [](float* v, int n) {
         const int kept = static_cast<int>(std::remove_if(v, v + n, [](float f) { return std::isnan(f); }) - v);
         return kept > 0 ? static_cast<double>(MiddleOf(v, kept)) : 0.0;
     };
+    // each line's offsets at its samples (gathered, line after line), then each line's median
+    // (kept by the thread for the next picture: fresh memory is cleared page by page)
+    // (the thread's own, named here: the pool's threads see them through these names, not their own)
+    thread_local std::vector<float> gatheredKept, packedKept;
+    std::vector<float>& gathered = gatheredKept;
+    std::vector<float>& packed = packedKept;
+    gathered.resize(static_cast<size_t>(lines) * samples);
+    const auto edge = [&](int l) { return l < 3 || l >= lines - 3; };
     if (rows) {
+        // (the rows' samples packed, row after row, as the picture is read; each row's offsets then from
+        // its own and its six neighbours' packed samples)
+        packed.resize(static_cast<size_t>(lines) * samples);
+        PoolFor(0, lines, 64, [&](int l) {
+            const float* row = p.v.data() + static_cast<size_t>(l) * p.w;
+            float* to = packed.data() + static_cast<size_t>(l) * samples;
+            for (int i = 0; i < samples; ++i) to[i] = row[i * step];
+        });
         PoolFor(0, lines, 16, [&](int l) {
-            thread_local std::vector<float> own;
-            own.resize(static_cast<size_t>(samples));
-            for (int i = 0; i < samples; ++i) own[static_cast<size_t>(i)] = off(l, [&](int k) { return p.At(i * step, k); });
-            offset[static_cast<size_t>(l)] = middle(own.data(), samples);
+            float* to = gathered.data() + static_cast<size_t>(l) * samples;
+            if (edge(l)) {
+                thread_local std::vector<float> series;
+                series.resize(static_cast<size_t>(lines));
+                for (int i = 0; i < samples; ++i) {
+                    for (int k = std::max(0, l - 3); k <= std::min(lines - 1, l + 3); ++k)
+                        series[static_cast<size_t>(k)] = packed[static_cast<size_t>(k) * samples + i];
+                    to[i] = off(series.data(), l);
+                }
+                return;
+            }
+            const float* at[7];
+            for (int j = 0; j < 7; ++j) at[j] = packed.data() + static_cast<size_t>(l + j - 3) * samples;
+            offsets(at, to, samples);
         });
     } else {
-        // (each sampled row's offsets of all columns, along the rows as the picture is read, then each
-        // column's median)
-        std::vector<float> gathered(static_cast<size_t>(lines) * samples);
+        // (each sampled row's offsets of all columns, along the row as the picture is read)
         PoolFor(0, samples, 4, [&](int i) {
+            thread_local std::vector<float> to;
+            to.resize(static_cast<size_t>(lines));
             const float* row = p.v.data() + static_cast<size_t>(i) * step * p.w;
-            for (int l = 0; l < lines; ++l) gathered[static_cast<size_t>(l) * samples + i] = off(l, [&](int k) { return row[k]; });
-        });
-        PoolFor(0, lines, 16, [&](int l) {
-            offset[static_cast<size_t>(l)] = middle(gathered.data() + static_cast<size_t>(l) * samples, samples);
+            for (int l = 0; l < lines; ++l)
+                if (edge(l)) to[static_cast<size_t>(l)] = off(row, l);
+            if (lines > 6) {
+                const float* at[7];
+                for (int j = 0; j < 7; ++j) at[j] = row + j;
+                offsets(at, to.data() + 3, lines - 6);
+            }
+            for (int l = 0; l < lines; ++l) gathered[static_cast<size_t>(l) * samples + i] = to[static_cast<size_t>(l)];
         });
     }
+    PoolFor(0, lines, 16, [&](int l) {
+        offset[static_cast<size_t>(l)] = middle(gathered.data() + static_cast<size_t>(l) * samples, samples);
+    });
     const double tolerance = std::max(kLineDeviations * sigma, 0.0);
     for (int l = 0; l < lines; ++l) {
         const double o = offset[static_cast<size_t>(l)];
@@ -1140,11 +1221,19 @@ void CleanForMatching(const CVelImage& image, int planes, CVelImage& out, bool f
             kept.shrink_to_fit();
             kept.resize(static_cast<size_t>(w) * h);
         }
+        // (each row's most and how many hold it, as ClippedLevel finds them, while it is copied)
+        std::vector<std::pair<float, long>> rowMost(static_cast<size_t>(h));
         PoolFor(0, h, 64, [&](int y) {
-            std::copy_n(image.GetRowAdr(y, pl), w, p.v.data() + static_cast<size_t>(y) * w);
+            const float* from = image.GetRowAdr(y, pl);
+            std::copy_n(from, w, p.v.data() + static_cast<size_t>(y) * w);
+            float most = -std::numeric_limits<float>::infinity();
+            for (int x = 0; x < w; ++x) most = std::max(most, from[x]);
+            long count = 0;
+            for (int x = 0; x < w; ++x) count += from[x] == most;
+            rowMost[static_cast<size_t>(y)] = {most, count};
         });
         const double sigma = NoiseOf(image, pl);
-        const float clipped = ClippedLevel(p.v.data(), p.v.size());
+        const float clipped = MostHeld(rowMost);
         LevelLines(p, sigma, false, clipped);
         LevelLines(p, sigma, true, clipped);
         if (known && pl < static_cast<int>(known->size()))
