@@ -9,6 +9,7 @@
 //   - the largest placement error against the offsets the frames were made with (target: 0.15 px);
 //   - the stack's median star FWHM beside one frame's;
 //   - the composite's peak memory (the process's high-water mark, reset before it);
+//   - the matching of the table's first star fields with "MaxGap" 3000 beside 50 (target: at most 5 x);
 //   - the generated table of raw nights (RawNights.h) in full, kind by kind (star fields, the Moon, planets,
 //     nebulae, dense hot chips ...): the frames misplaced (target: 0), the frames the rules require placed
 //     left out (target: 0), the frames within the reach named as lying beyond it (target: 0).
@@ -339,6 +340,26 @@ int main(int argc, char** argv)
     std::printf("star FWHM of the stack   %8.2f px  one frame's %.2f px   ratio %5.2f (target: one frame's)\n",
                 stackWidth, frameWidth, frameWidth > 0.0 ? stackWidth / frameWidth : 0.0);
     std::filesystem::remove_all(night.folder);
+
+    // A gap far beyond the pictures beside the usual one on the same frames: the first star fields of the
+    // table, each matched with "MaxGap" 50 and 3000 in turn.
+    {
+        std::vector<double> usual, wide;
+        for (int i = 0, found = 0; i < rawnights::kTableSize && found < 10; ++i) {
+            const rawnights::Night n = rawnights::Make(i);
+            if (n.scene != rawnights::Scene::kStars) continue;
+            ++found;
+            const CVelImage ref = n.Reference(), frame = n.Frame();
+            for (const int gap : {50, 3000}) {
+                double x = 0.0, y = 0.0;
+                const auto t0 = Clock::now();
+                CImgMatching::Match(ref, &frame, x, y, gap, 1, nullptr);
+                (gap == 50 ? usual : wide).push_back(MsSince(t0));
+            }
+        }
+        std::printf("MaxGap 3000 beside 50   %8.1f ms   %7.1f ms        ratio %5.2f (target <= 5)\n", Median(wide),
+                    Median(usual), Median(wide) / Median(usual));
+    }
 
     // The generated table of raw nights, every night matched as the composite matches its frames, counted
     // kind by kind (BENCH_STACK_TABLE=0 leaves it out, for timing the run alone).

@@ -1200,6 +1200,15 @@ public:
         m_Square = Square{static_cast<int>(guessX - half) - 1, static_cast<int>(guessY - half) - 1,
                           static_cast<int>(guessX + half) + 1, static_cast<int>(guessY + half) + 1, m_Frame.GetWidth(),
                           m_Frame.GetHeight()};
+        // Offsets where the pictures do not overlap by a pixel hold nothing: a square reaching beyond them (a
+        // gap of 3000 on pictures of 500 px, nine times the offsets they can overlap at) is searched only
+        // where they overlap (the edge it gets there is no frame's best: an overlap of a pixel's width).
+        Square within = m_Square;
+        within.x0 = std::max(within.x0, 1 - within.tw);
+        within.y0 = std::max(within.y0, 1 - within.th);
+        within.x1 = std::min(within.x1, picture.GetWidth() - 1);
+        within.y1 = std::min(within.y1, picture.GetHeight() - 1);
+        if (within.x0 <= within.x1 && within.y0 <= within.y1) m_Square = within;
     }
 
     // Where the frame lies (placeX, placeY) or why it is left out.

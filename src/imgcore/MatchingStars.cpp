@@ -853,6 +853,16 @@ bool FitStar(const CVelImage& image, int plane, const unsigned char* mask, doubl
         }
         return q[0] + q[1] * e;
     };
+    // the robust scatter of the usable pixels about the fit at p
+    const auto residualScatter = [&] {
+        double residual[(2 * kFitReachWide + 1) * (2 * kFitReachWide + 1)];
+        int n = 0;
+        for (int dy = -R; dy <= R; ++dy)
+            for (int dx = -R; dx <= R; ++dx)
+                if (usable[dy + R][dx + R]) residual[n++] = std::fabs(value[dy + R][dx + R] - model(p, dx, dy, nullptr));
+        std::nth_element(residual, residual + n / 2, residual + n);
+        return 1.4826 * residual[n / 2];
+    };
     double cov[2] = {1.0, 1.0};
     double chi2 = 0.0;
     int used = 0;
@@ -909,13 +919,7 @@ bool FitStar(const CVelImage& image, int plane, const unsigned char* mask, doubl
             if (std::fabs(p[2]) > R - 1.0 || std::fabs(p[3]) > R - 1.0) return false;
         }
         // the residuals' robust scatter, and the pixels far off the fit
-        double residual[(2 * kFitReachWide + 1) * (2 * kFitReachWide + 1)];
-        int n = 0;
-        for (int dy = -R; dy <= R; ++dy)
-            for (int dx = -R; dx <= R; ++dx)
-                if (usable[dy + R][dx + R]) residual[n++] = std::fabs(value[dy + R][dx + R] - model(p, dx, dy, nullptr));
-        std::nth_element(residual, residual + n / 2, residual + n);
-        const double scatter = std::max(noise, 1.4826 * residual[n / 2]);
+        const double scatter = std::max(noise, residualScatter());
         bool changed = false;
         used = 0;
         for (int dy = -R; dy <= R; ++dy)
@@ -954,15 +958,7 @@ bool FitStar(const CVelImage& image, int plane, const unsigned char* mask, doubl
                 excess = std::max(excess, value[dy + R][dx + R] - model(p, dx, dy, nullptr));
     out.star = p[4] >= kLeastStarWidth && excess <= kStarExcess * p[1];
     out.width = p[4];
-    {
-        double residual[(2 * kFitReachWide + 1) * (2 * kFitReachWide + 1)];
-        int n = 0;
-        for (int dy = -R; dy <= R; ++dy)
-            for (int dx = -R; dx <= R; ++dx)
-                if (usable[dy + R][dx + R]) residual[n++] = std::fabs(value[dy + R][dx + R] - model(p, dx, dy, nullptr));
-        std::nth_element(residual, residual + n / 2, residual + n);
-        out.rough = 1.4826 * residual[n / 2];
-    }
+    out.rough = residualScatter();
     return std::isfinite(out.x) && std::isfinite(out.y) && std::isfinite(out.error);
 }
 
