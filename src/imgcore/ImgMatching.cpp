@@ -1341,6 +1341,16 @@ MatchOutcome MatchRun::Place()
     if (found == Found::kPlaced) {
         // (never where a dense pattern's chips meet)
         if (m_Dense && ChipsMeet(placeX, placeY)) return MatchOutcome::kFixedPattern;
+        // A frame that would overlap the reference by less than kLeastOverlapPart of its side is not placed:
+        // a few stars agree somewhere on so small an overlap by chance where the square reaches far beyond
+        // the pictures (on a dense chip at a gap of 3000, stars and the pattern's points 219 px off the
+        // frame's truth on a frame 256 px wide).
+        const auto overlap = [](double at, int own, int other) {
+            return std::min(at + own, static_cast<double>(other)) - std::max(at, 0.0);
+        };
+        if (overlap(placeX, m_Frame.GetWidth(), m_Ref.GetWidth()) < kLeastOverlapPart * m_Frame.GetWidth() ||
+            overlap(placeY, m_Frame.GetHeight(), m_Ref.GetHeight()) < kLeastOverlapPart * m_Frame.GetHeight())
+            return m_Dense ? MatchOutcome::kFixedPattern : MatchOutcome::kNotPlaced;
         if (placedByStars && ChipsMeet(placeX, placeY) && m_Pattern >= kPatternShown && matching::OnPixelGrid(m_RefStars)) {
             // On a chip that shows a pattern, stars that put the frame where the chips meet, most of them
             // on the pixels' grid, are the chip's own points that the cleaning could not tell from stars

@@ -319,10 +319,19 @@ void LevelLines(Plane& p, double sigma, bool rows, float clipped)
             for (int l = 0; l < lines; ++l) gathered[static_cast<size_t>(l) * samples + i] = to[static_cast<size_t>(l)];
         });
     }
-    PoolFor(0, lines, 16, [&](int l) {
-        offset[static_cast<size_t>(l)] = middle(gathered.data() + static_cast<size_t>(l) * samples, samples);
-    });
     const double tolerance = std::max(kLineDeviations * sigma, 0.0);
+    PoolFor(0, lines, 16, [&](int l) {
+        float* v = gathered.data() + static_cast<size_t>(l) * samples;
+        // (the median, of rank kept / 2, lies beyond the tolerance only where that many offsets do: most
+        // lines are told by counting, without ordering any)
+        int kept = 0, above = 0, below = 0;
+        for (int i = 0; i < samples; ++i) {
+            kept += !std::isnan(v[i]);
+            above += v[i] > tolerance;
+            below += v[i] < -tolerance;
+        }
+        if (above >= kept - kept / 2 || below >= kept / 2 + 1) offset[static_cast<size_t>(l)] = middle(v, samples);
+    });
     for (int l = 0; l < lines; ++l) {
         const double o = offset[static_cast<size_t>(l)];
         if (!(std::fabs(o) > tolerance)) continue;

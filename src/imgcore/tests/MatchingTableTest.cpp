@@ -91,6 +91,20 @@ TEST(ImgMatchingTable, AGapBeyondThePicturesPlacesAFrameWhereItsStarsLieOrLeaves
         }
     }
     EXPECT_GT(placed, 0);
+    // A chip with 1.9 % of its pixels hot at that gap: a few stars and the pattern's points agree on a
+    // sliver of overlap 219 px off (a frame 256 px wide); the frame is placed at its truth or left out, not
+    // said to lie beyond the reach.
+    for (const int index : {62}) {
+        rawnights::Night night = rawnights::Make(index);
+        night.maxGap = 3000;
+        ASSERT_GT(night.hotCover, rawnights::kSparseCover);
+        const CVelImage ref = night.Reference(), frame = night.Frame();
+        double x = 0.0, y = 0.0;
+        MatchOutcome why = MatchOutcome::kPlaced;
+        const bool found = CImgMatching::Match(ref, &frame, x, y, night.maxGap, 1, nullptr, &why) != 0;
+        EXPECT_EQ(rawnights::Judge(night, found, x, y, why == MatchOutcome::kBeyondReach), rawnights::Verdict::kKept)
+            << night.what << ": " << (found ? "placed at " + std::to_string(x) + ", " + std::to_string(y) : "left out");
+    }
 }
 
 // The Moon's bright limb (30,000 ADU over a sky whose noise is 26) holds its noise at a part of its
