@@ -156,9 +156,18 @@ T MiddleOf(T* s, int n)
     return b[k];
 }
 
-// One plane's samples, contiguous, row after row (in memory the thread keeps from one picture to the next).
+// A plane's pixels, contiguous, row after row: a picture's own plane, or a block the thread keeps from one
+// picture to the next.
+struct PlanePixels {
+    float* at;
+    PlanePixels(std::vector<float>& v) : at(v.data()) {}
+    explicit PlanePixels(float* pixels) : at(pixels) {}
+    float* data() const { return at; }
+    float& operator[](size_t i) const { return at[i]; }
+};
+
 struct Plane {
-    std::vector<float>& v;
+    PlanePixels v;
     int w = 0, h = 0;
     float At(int x, int y) const { return v[static_cast<size_t>(y) * w + x]; }
     float& At(int x, int y) { return v[static_cast<size_t>(y) * w + x]; }
@@ -574,7 +583,7 @@ void RemoveKnownDefects(Plane& p, const std::vector<DefectBox>& boxes, double si
 // chip places), the picture's level kept: each block of kBlock x kBlock pixels has the median of the
 // means of runs of kGroupRun pixels along every other row as its level, the levels are blended bilinearly
 // between the blocks' centres, and the blocks' median is kept. The result goes to the rows of plane pl of
-// out.
+// out (which may be where p's pixels lie: each pixel is read before its own place is written).
 constexpr int kBlock = 32;
 constexpr int kGroupRun = 8;
 
@@ -582,7 +591,8 @@ void Flatten(const Plane& p, CVelImage& out, int pl)
 {
     const int bx = std::max(1, (p.w + kBlock - 1) / kBlock), by = std::max(1, (p.h + kBlock - 1) / kBlock);
     if (bx < 2 && by < 2) {
-        PoolFor(0, p.h, 64, [&](int y) { std::copy_n(p.v.data() + static_cast<size_t>(y) * p.w, p.w, out.GetRowAdr(y, pl)); });
+        if (p.v.data() != out.GetRowAdr(0, pl))
+            PoolFor(0, p.h, 64, [&](int y) { std::copy_n(p.v.data() + static_cast<size_t>(y) * p.w, p.w, out.GetRowAdr(y, pl)); });
         return;
     }
     std::vector<double> level(static_cast<size_t>(bx) * by);
@@ -1216,16 +1226,20 @@ void CleanForMatching(const CVelImage& image, int planes, CVelImage& out, bool f
     CVelImage fresh(-32, w, h, planes, 1.0, 0.0, 1, nullptr, nullptr);
     out.Swap(fresh);
     for (int pl = 0; pl < planes; ++pl) {
+        // (cleaned where the copy's plane lies, its rows one after another as a fresh picture's are; else
+        // in a block the thread keeps for the next frame: a new block's pages would be cleared first, each
+        // time)
+        float* const own = out.GetRowAdr(0, pl);
+        const bool inPlace = h < 2 || out.GetRowAdr(h - 1, pl) == own + static_cast<size_t>(h - 1) * w;
         thread_local std::vector<float> kept;
-        Plane p{kept};
-        p.w = w;
-        p.h = h;
-        // (kept for the next frame: a new block's pages would be cleared first, each time)
-        if (kept.size() != static_cast<size_t>(w) * h) {
+        if (!inPlace && kept.size() != static_cast<size_t>(w) * h) {
             kept.clear();
             kept.shrink_to_fit();
             kept.resize(static_cast<size_t>(w) * h);
         }
+        Plane p{inPlace ? PlanePixels(own) : PlanePixels(kept)};
+        p.w = w;
+        p.h = h;
         // (each row's most and how many hold it, as ClippedLevel finds them, while it is copied)
         std::vector<std::pair<float, long>> rowMost(static_cast<size_t>(h));
         PoolFor(0, h, 64, [&](int y) {
@@ -1257,7 +1271,7 @@ void CleanForMatching(const CVelImage& image, int planes, CVelImage& out, bool f
             areas.swap(next);
         if (flatten)
             Flatten(p, out, pl);
-        else
+        else if (!inPlace)
             PoolFor(0, h, 64, [&](int y) { std::copy_n(p.v.data() + static_cast<size_t>(y) * w, w, out.GetRowAdr(y, pl)); });
     }
 }
