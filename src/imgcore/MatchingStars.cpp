@@ -313,34 +313,60 @@ void LevelLines(Plane& p, double sigma, bool rows, float clipped)
             offsets(at, to, samples);
         });
     } else {
-        // (each sampled row's offsets of all columns, along the row as the picture is read)
+        // (each sampled row's offsets of all columns, along the row as the picture is read, to the sample's
+        // own stretch of gathered: a column's offsets lie lines apart there)
         PoolFor(0, samples, 4, [&](int i) {
-            thread_local std::vector<float> to;
-            to.resize(static_cast<size_t>(lines));
+            float* to = gathered.data() + static_cast<size_t>(i) * lines;
             const float* row = p.v.data() + static_cast<size_t>(i) * step * p.w;
             for (int l = 0; l < lines; ++l)
-                if (edge(l)) to[static_cast<size_t>(l)] = off(row, l);
+                if (edge(l)) to[l] = off(row, l);
             if (lines > 6) {
                 const float* at[7];
                 for (int j = 0; j < 7; ++j) at[j] = row + j;
-                offsets(at, to.data() + 3, lines - 6);
+                offsets(at, to + 3, lines - 6);
             }
-            for (int l = 0; l < lines; ++l) gathered[static_cast<size_t>(l) * samples + i] = to[static_cast<size_t>(l)];
         });
     }
     const double tolerance = std::max(kLineDeviations * sigma, 0.0);
-    PoolFor(0, lines, 16, [&](int l) {
-        float* v = gathered.data() + static_cast<size_t>(l) * samples;
-        // (the median, of rank kept / 2, lies beyond the tolerance only where that many offsets do: most
-        // lines are told by counting, without ordering any)
-        int kept = 0, above = 0, below = 0;
-        for (int i = 0; i < samples; ++i) {
-            kept += !std::isnan(v[i]);
-            above += v[i] > tolerance;
-            below += v[i] < -tolerance;
-        }
-        if (above >= kept - kept / 2 || below >= kept / 2 + 1) offset[static_cast<size_t>(l)] = middle(v, samples);
-    });
+    // (the median, of rank kept / 2, lies beyond the tolerance only where that many offsets do: most lines
+    // are told by counting, without ordering any)
+    const auto beyond = [](int kept, int above, int below) { return above >= kept - kept / 2 || below >= kept / 2 + 1; };
+    if (rows) {
+        PoolFor(0, lines, 16, [&](int l) {
+            float* v = gathered.data() + static_cast<size_t>(l) * samples;
+            int kept = 0, above = 0, below = 0;
+            for (int i = 0; i < samples; ++i) {
+                kept += !std::isnan(v[i]);
+                above += v[i] > tolerance;
+                below += v[i] < -tolerance;
+            }
+            if (beyond(kept, above, below)) offset[static_cast<size_t>(l)] = middle(v, samples);
+        });
+    } else {
+        // (counted sample after sample over a run of columns, each sample's offsets read as they lie; a
+        // column's own offsets gathered only where its median is needed)
+        constexpr int kRun = 512;
+        PoolFor(0, (lines + kRun - 1) / kRun, 1, [&](int r) {
+            const int l0 = r * kRun, n = std::min(kRun, lines - l0);
+            int kept[kRun] = {}, above[kRun] = {}, below[kRun] = {};
+            for (int i = 0; i < samples; ++i) {
+                const float* v = gathered.data() + static_cast<size_t>(i) * lines + l0;
+                for (int k = 0; k < n; ++k) {
+                    kept[k] += !std::isnan(v[k]);
+                    above[k] += v[k] > tolerance;
+                    below[k] += v[k] < -tolerance;
+                }
+            }
+            thread_local std::vector<float> column;
+            for (int k = 0; k < n; ++k) {
+                if (!beyond(kept[k], above[k], below[k])) continue;
+                column.resize(static_cast<size_t>(samples));
+                for (int i = 0; i < samples; ++i)
+                    column[static_cast<size_t>(i)] = gathered[static_cast<size_t>(i) * lines + l0 + k];
+                offset[static_cast<size_t>(l0 + k)] = middle(column.data(), samples);
+            }
+        });
+    }
     for (int l = 0; l < lines; ++l) {
         const double o = offset[static_cast<size_t>(l)];
         if (!(std::fabs(o) > tolerance)) continue;
