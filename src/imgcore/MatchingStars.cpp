@@ -222,12 +222,27 @@ inline float SmallMedian(float* v, int n)
 // either way); a line more than the tolerance off is moved back by it. (Judged sample by sample, the
 // extended light's own course stays: where the Moon's limb crosses half a column, the column's whole
 // level jumps, its samples' offsets do not.) Samples at clipped or above (or beside such) are left out.
-void LevelLines(Plane& p, double sigma, bool rows, float clipped)
+// The rows' samples (LineSamples) are taken from packed where given, as PackRowSamples packed them;
+// moved, where given, receives each line's move (0 where it stays).
+struct LineSamples {
+    int step = 1, samples = 0;
+    static LineSamples Of(int length)
+    {
+        LineSamples l;
+        l.step = std::max(1, length / kLineSamples);
+        l.samples = (length + l.step - 1) / l.step;
+        return l;
+    }
+};
+
+void LevelLines(Plane& p, double sigma, bool rows, float clipped, const std::vector<float>* given = nullptr,
+                std::vector<float>* moved = nullptr)
 {
     const int lines = rows ? p.h : p.w, length = rows ? p.w : p.h;
+    if (moved) moved->assign(static_cast<size_t>(std::max(lines, 0)), 0.0f);
     if (lines < 7 || length < 8) return;
-    const int step = std::max(1, length / kLineSamples);
-    const int samples = (length + step - 1) / step;
+    const LineSamples along = LineSamples::Of(length);
+    const int step = along.step, samples = along.samples;
     std::vector<double> offset(static_cast<size_t>(lines), 0.0);
     // how far line l stands off the lines about it at one sample, from that sample's values of every line
     // (series); a sample where any of them clipped tells nothing (a saturated star's bloom runs along its
@@ -290,12 +305,15 @@ void LevelLines(Plane& p, double sigma, bool rows, float clipped)
     if (rows) {
         // (the rows' samples packed, row after row, as the picture is read; each row's offsets then from
         // its own and its six neighbours' packed samples)
-        packed.resize(static_cast<size_t>(lines) * samples);
-        PoolFor(0, lines, 64, [&](int l) {
-            const float* row = p.v.data() + static_cast<size_t>(l) * p.w;
-            float* to = packed.data() + static_cast<size_t>(l) * samples;
-            for (int i = 0; i < samples; ++i) to[i] = row[i * step];
-        });
+        if (!given) {
+            packed.resize(static_cast<size_t>(lines) * samples);
+            PoolFor(0, lines, 64, [&](int l) {
+                const float* row = p.v.data() + static_cast<size_t>(l) * p.w;
+                float* to = packed.data() + static_cast<size_t>(l) * samples;
+                for (int i = 0; i < samples; ++i) to[i] = row[i * step];
+            });
+        }
+        const float* const rowSamples = given ? given->data() : packed.data();
         PoolFor(0, lines, 16, [&](int l) {
             float* to = gathered.data() + static_cast<size_t>(l) * samples;
             if (edge(l)) {
@@ -303,13 +321,13 @@ void LevelLines(Plane& p, double sigma, bool rows, float clipped)
                 series.resize(static_cast<size_t>(lines));
                 for (int i = 0; i < samples; ++i) {
                     for (int k = std::max(0, l - 3); k <= std::min(lines - 1, l + 3); ++k)
-                        series[static_cast<size_t>(k)] = packed[static_cast<size_t>(k) * samples + i];
+                        series[static_cast<size_t>(k)] = rowSamples[static_cast<size_t>(k) * samples + i];
                     to[i] = off(series.data(), l);
                 }
                 return;
             }
             const float* at[7];
-            for (int j = 0; j < 7; ++j) at[j] = packed.data() + static_cast<size_t>(l + j - 3) * samples;
+            for (int j = 0; j < 7; ++j) at[j] = rowSamples + static_cast<size_t>(l + j - 3) * samples;
             offsets(at, to, samples);
         });
     } else {
@@ -371,6 +389,7 @@ void LevelLines(Plane& p, double sigma, bool rows, float clipped)
         const double o = offset[static_cast<size_t>(l)];
         if (!(std::fabs(o) > tolerance)) continue;
         const float shift = static_cast<float>(o);
+        if (moved) (*moved)[static_cast<size_t>(l)] = shift;
         if (rows)
             for (int x = 0; x < p.w; ++x) p.At(x, l) -= shift;
         else
@@ -1268,9 +1287,17 @@ void CleanForMatching(const CVelImage& image, int planes, CVelImage& out, bool f
         p.h = h;
         // (each row's most and how many hold it, as ClippedLevel finds them, while it is copied)
         std::vector<std::pair<float, long>> rowMost(static_cast<size_t>(h));
+        // (and the rows' samples for their levelling, packed as the rows are copied: the columns'
+        // levelling moves them with their columns)
+        const LineSamples along = LineSamples::Of(w);
+        thread_local std::vector<float> rowSamplesKept;
+        std::vector<float>& rowSamples = rowSamplesKept;
+        rowSamples.resize(static_cast<size_t>(h) * along.samples);
         PoolFor(0, h, 64, [&](int y) {
             const float* from = image.GetRowAdr(y, pl);
             std::copy_n(from, w, p.v.data() + static_cast<size_t>(y) * w);
+            float* packed = rowSamples.data() + static_cast<size_t>(y) * along.samples;
+            for (int i = 0; i < along.samples; ++i) packed[i] = from[i * along.step];
             float most = -std::numeric_limits<float>::infinity();
             for (int x = 0; x < w; ++x) most = std::max(most, from[x]);
             long count = 0;
@@ -1279,8 +1306,15 @@ void CleanForMatching(const CVelImage& image, int planes, CVelImage& out, bool f
         });
         const double sigma = NoiseOf(image, pl);
         const float clipped = MostHeld(rowMost);
-        LevelLines(p, sigma, false, clipped);
-        LevelLines(p, sigma, true, clipped);
+        thread_local std::vector<float> movedKept;
+        std::vector<float>& moved = movedKept;
+        LevelLines(p, sigma, false, clipped, nullptr, &moved);
+        for (int i = 0; i < along.samples; ++i) {
+            const float shift = moved[static_cast<size_t>(i) * along.step];
+            if (shift != 0.0f)
+                for (int y = 0; y < h; ++y) rowSamples[static_cast<size_t>(y) * along.samples + i] -= shift;
+        }
+        LevelLines(p, sigma, true, clipped, &rowSamples);
         if (known && pl < static_cast<int>(known->size()))
             RemoveKnownDefects(p, (*known)[static_cast<size_t>(pl)], sigma,
                                standing ? &(*standing)[static_cast<size_t>(pl)] : nullptr);
