@@ -36,8 +36,9 @@ struct CutSums {
     void Make(const CVelImage& image, int plane, double* mean = nullptr);
     // Over columns [c0, c1) and rows [r0, r1), all of them cuts.
     void Sum(int c0, int c1, int r0, int r1, double& sum, double& squares) const;
-
-private:
+    // The same from the cuts' places: Col(c0), Col(c1), Row(r0), Row(r1) (found once for many rectangles
+    // that share their columns or rows).
+    void SumAt(size_t a0, size_t a1, size_t b0, size_t b1, double& sum, double& squares) const;
     size_t Col(int c) const;
     size_t Row(int r) const;
 };
