@@ -8,8 +8,11 @@
 //   - the whole run (calibration and composite) beside reading the raw files once (target: 10 x);
 //   - the largest placement error against the offsets the frames were made with (target: 0.15 px);
 //   - the stack's median star FWHM beside one frame's;
-//   - the generated table of raw nights (RawNights.h) in full: the frames misplaced (target: 0), the frames
-//     within the reach left out (of how many, and of those with 20 bright stars the rules require placed).
+//   - the composite's peak memory (the process's high-water mark, reset before it);
+//   - the matching of the table's first star fields with "MaxGap" 3000 beside 50 (target: at most 5 x);
+//   - the generated table of raw nights (RawNights.h) in full, kind by kind (star fields, the Moon, planets,
+//     nebulae, dense hot chips ...): the frames misplaced (target: 0), the frames the rules require placed
+//     left out (target: 0), the frames within the reach named as lying beyond it (target: 0).
 // The frame count comes from the first argument or BENCH_STACK_FRAMES (at least 2; 200 by default).
 #include <stdlib.h>
 #include <unistd.h>
@@ -21,6 +24,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -290,9 +294,12 @@ int main(int argc, char** argv)
     Calibrate(night);
     const double calibrationMs = MsSince(running);
     CVelImage result;
+    const long beforeStackKb = benchreport::StartPeak();
     const auto stacking = Clock::now();
     Stack(night, result);
     const double stackMs = MsSince(stacking);
+    const double stackPeakMb = static_cast<double>(benchreport::StatusKb("VmHWM")) / 1024.0;
+    const double stackAddedMb = static_cast<double>(benchreport::StatusKb("VmHWM") - beforeStackKb) / 1024.0;
     const double runMs = MsSince(running);
 
     // Each calibrated frame read and matched onto the first as the composite does (onto its run's reference
@@ -328,33 +335,66 @@ int main(int argc, char** argv)
     std::printf("whole run                %8.0f ms   (calibration %.0f, composite %.0f)\n", runMs, calibrationMs,
                 stackMs);
     std::printf("reading the raw files    %8.0f ms   ratio %5.2f (target <= 10)\n", readAllMs, runMs / readAllMs);
+    std::printf("composite's peak memory  %8.0f MB   (%.0f MB above the process before it)\n", stackPeakMb, stackAddedMb);
     std::printf("largest placement error  %8.3f px  (target <= 0.15)\n", worst);
     std::printf("star FWHM of the stack   %8.2f px  one frame's %.2f px   ratio %5.2f (target: one frame's)\n",
                 stackWidth, frameWidth, frameWidth > 0.0 ? stackWidth / frameWidth : 0.0);
     std::filesystem::remove_all(night.folder);
 
-    // The generated table of raw nights, every night matched as the composite matches its frames.
-    int misplaced = 0, within = 0, leftOutWithin = 0, required = 0, leftOutRequired = 0;
+    // A gap far beyond the pictures beside the usual one on the same frames: the first star fields of the
+    // table, each matched with "MaxGap" 50 and 3000 in turn.
+    {
+        std::vector<double> usual, wide;
+        for (int i = 0, found = 0; i < rawnights::kTableSize && found < 10; ++i) {
+            const rawnights::Night n = rawnights::Make(i);
+            if (n.scene != rawnights::Scene::kStars) continue;
+            ++found;
+            const CVelImage ref = n.Reference(), frame = n.Frame();
+            for (const int gap : {50, 3000}) {
+                double x = 0.0, y = 0.0;
+                const auto t0 = Clock::now();
+                CImgMatching::Match(ref, &frame, x, y, gap, 1, nullptr);
+                (gap == 50 ? usual : wide).push_back(MsSince(t0));
+            }
+        }
+        std::printf("MaxGap 3000 beside 50   %8.1f ms   %7.1f ms        ratio %5.2f (target <= 5)\n", Median(wide),
+                    Median(usual), Median(wide) / Median(usual));
+    }
+
+    // The generated table of raw nights, every night matched as the composite matches its frames, counted
+    // kind by kind (BENCH_STACK_TABLE=0 leaves it out, for timing the run alone).
+    const char* table = std::getenv("BENCH_STACK_TABLE");
+    if (table && std::atoi(table) == 0) return 0;
+    struct Counts {
+        int tried = 0, required = 0, placed = 0, misplaced = 0, leftOutRequired = 0, namedBeyondWithin = 0;
+    };
+    std::map<rawnights::Scene, Counts> kinds;
     const auto tabling = Clock::now();
     for (int i = 0; i < rawnights::kTableSize; ++i) {
         const rawnights::Night n = rawnights::Make(i);
         const CVelImage ref = n.Reference(), frame = n.Frame();
         double x = 0.0, y = 0.0;
-        const bool placed = CImgMatching::Match(ref, &frame, x, y, n.maxGap, 1, nullptr) != 0;
-        if (rawnights::Judge(n, placed, x, y) == rawnights::Verdict::kMisplaced) {
-            ++misplaced;
-            std::printf("misplaced: %s at %.2f, %.2f\n", n.what.c_str(), x, y);
-        }
-        if (std::max(std::fabs(n.dx), std::fabs(n.dy)) <= n.maxGap / 2) {
-            const bool mustPlace = n.BrightStarsShared() >= 20;
-            ++within;
-            required += mustPlace;
-            leftOutWithin += !placed;
-            leftOutRequired += !placed && mustPlace;
-        }
+        MatchOutcome why = MatchOutcome::kPlaced;
+        const bool placed = CImgMatching::Match(ref, &frame, x, y, n.maxGap, 1, nullptr, &why) != 0;
+        const rawnights::Verdict verdict = rawnights::Judge(n, placed, x, y, why == MatchOutcome::kBeyondReach);
+        Counts& c = kinds[n.scene];
+        ++c.tried;
+        c.required += n.MustPlace();
+        c.placed += placed;
+        c.misplaced += verdict == rawnights::Verdict::kMisplaced;
+        c.leftOutRequired += verdict == rawnights::Verdict::kLeftOutWithinReach;
+        c.namedBeyondWithin += verdict == rawnights::Verdict::kNamedBeyondWithinReach;
+        if (verdict != rawnights::Verdict::kKept)
+            std::printf("%s: %s\n", n.what.c_str(),
+                        placed ? ("placed at " + std::to_string(x) + ", " + std::to_string(y)).c_str() : "left out");
     }
-    std::printf("table of %d raw nights  %8.0f ms   misplaced %d (target 0)   within the reach left out %d of %d"
-                " (%d of the %d with 20 bright stars)\n",
-                rawnights::kTableSize, MsSince(tabling), misplaced, leftOutWithin, within, leftOutRequired, required);
+    std::printf("table of %d raw nights  %8.0f ms (targets: none misplaced, none required left out, none within the"
+                " reach named beyond it)\n",
+                rawnights::kTableSize, MsSince(tabling));
+    for (const auto& [kind, c] : kinds)
+        std::printf("  %-16s %4d nights  required %4d  placed %4d  misplaced %3d  required left out %3d  named beyond"
+                    " within %3d\n",
+                    rawnights::SceneName(kind), c.tried, c.required, c.placed, c.misplaced, c.leftOutRequired,
+                    c.namedBeyondWithin);
     return 0;
 }

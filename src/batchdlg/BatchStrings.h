@@ -29,10 +29,12 @@ constexpr UINT IDS_BATCH_SUMMARY = 11400;             // how many of the listed 
 constexpr UINT IDS_BATCH_SUMMARY_FAILED = 11401;      // the same when some could not be
 constexpr UINT IDS_BATCH_PIXEL_SCALE_ZERO = 11402;    // a pixel scale of 0 gives no motion
 constexpr UINT IDS_BATCH_FOLDER_CAPTION = 11403;      // caption of the folder browser
-constexpr UINT IDS_BATCH_LEFT_OUT = 11404;            // %s: the entries the matching could not place
+constexpr UINT IDS_BATCH_LEFT_OUT = 11404;            // %s: the entries the matching found beyond its range
 constexpr UINT IDS_BATCH_LEFT_OUT_MORE = 11405;       // %d: how many more than the list shows
 constexpr UINT IDS_BATCH_STOPPED = 11406;             // %s: the files a stopped run wrote
 constexpr UINT IDS_BATCH_STOPPED_NONE = 11407;        // a stopped run that wrote no file
+constexpr UINT IDS_BATCH_LEFT_OUT_UNPLACED = 11408;   // %s: the entries whose light did not place them
+constexpr UINT IDS_BATCH_LEFT_OUT_PATTERN = 11409;    // %s: the entries the chip's fixed pattern outweighed
 
 // The text of a string id through the application's resource lookup; empty when no table has it.
 CString BatchString(UINT id);

@@ -136,11 +136,13 @@ QIcon ZoomIcon(bool in)
 
 struct CDlgBatchComposit::Registration {
     double dx = 0.0, dy = 0.0, rot = 0.0;
+    MatchOutcome why = MatchOutcome::kPlaced;  // why the matching left it out (when it did)
 };
 
 struct CDlgBatchComposit::AheadMatch : CBatchList::AheadOutcome {
     bool found = false;
     double dx = 0.0, dy = 0.0;
+    MatchOutcome why = MatchOutcome::kPlaced;
 };
 
 
@@ -504,14 +506,15 @@ bool CDlgBatchComposit::Register(CVelImage* image, Registration& reg, BOOL progr
         // No place within the matching's range (the best was on its edge): the image would be stacked
         // where it does not belong.
         if (ahead) {
+            reg.why = ahead->why;
             if (!ahead->found) return false;
             reg.dx = ahead->dx;
             reg.dy = ahead->dy;
             break;
         }
         CPrcMatching matching;
-        if (!(reference ? matching.Calc(*reference, image, &reg.dx, &reg.dy, progress ? m_pDestination : nullptr)
-                        : matching.Calc(m_pDestination, image, &reg.dx, &reg.dy, progress)))
+        if (!(reference ? matching.Calc(*reference, image, &reg.dx, &reg.dy, progress ? m_pDestination : nullptr, &reg.why)
+                        : matching.Calc(m_pDestination, image, &reg.dx, &reg.dy, progress, &reg.why)))
             return false;
         break;
     }
@@ -531,7 +534,19 @@ bool CDlgBatchComposit::Register(CVelImage* image, Registration& reg, BOOL progr
 
 CString CDlgBatchComposit::LeftOutReport() const
 {
-    return m_LeftOut.empty() ? CString() : BatchNamesText(IDS_BATCH_LEFT_OUT, m_LeftOut);
+    // one paragraph a reason, each naming its entries, in the order of the advice's weight
+    CString report;
+    for (const auto& [why, id] : {std::pair{MatchOutcome::kBeyondReach, IDS_BATCH_LEFT_OUT},
+                                  std::pair{MatchOutcome::kNotPlaced, IDS_BATCH_LEFT_OUT_UNPLACED},
+                                  std::pair{MatchOutcome::kFixedPattern, IDS_BATCH_LEFT_OUT_PATTERN}}) {
+        std::vector<CString> names;
+        for (size_t i = 0; i < m_LeftOut.size(); ++i)
+            if ((i < m_LeftOutWhy.size() ? m_LeftOutWhy[i] : MatchOutcome::kBeyondReach) == why) names.push_back(m_LeftOut[i]);
+        if (names.empty()) continue;
+        if (!report.IsEmpty()) report += "\n\n";
+        report += BatchNamesText(id, names);
+    }
+    return report;
 }
 
 BOOL CDlgBatchComposit::ImageProc(CRect* /*rect*/, BOOL final)
@@ -718,7 +733,7 @@ void CDlgBatchComposit::StackRun::StartMatchingAhead()
     m_Dlg.m_Lists.WorkAhead(files, threads, 2 * threads, [reference, maxGap, subpixel] {
         return CBatchList::AheadWork([reference, maxGap, subpixel](int, CVelImage& image) {
             auto m = std::make_unique<AheadMatch>();
-            m->found = CImgMatching::Match(*reference, &image, m->dx, m->dy, maxGap, subpixel, nullptr) != 0;
+            m->found = CImgMatching::Match(*reference, &image, m->dx, m->dy, maxGap, subpixel, nullptr, &m->why) != 0;
             return std::unique_ptr<CBatchList::AheadOutcome>(std::move(m));
         });
     });
@@ -729,6 +744,7 @@ BOOL CDlgBatchComposit::StackRun::Gather()
 {
     m_Dlg.m_nSummed = 1;  // the destination's own picture
     m_Dlg.m_LeftOut.clear();
+    m_Dlg.m_LeftOutWhy.clear();
     for (int i = 0; i < m_Dlg.m_Lists.GetCount(); ++i) {
         auto entry = std::make_unique<StackEntry>();
         CImgRowBand head;
@@ -784,6 +800,7 @@ void CDlgBatchComposit::StackRun::Take(int i, std::unique_ptr<StackEntry> entry,
         CString name;
         m_Dlg.m_Lists.m_List.GetText(i, name);
         m_Dlg.m_LeftOut.push_back(name);
+        m_Dlg.m_LeftOutWhy.push_back(reg.why);
         ++run.m_nFailed;
     } else if (!m_Sums.empty()) {
         m_Span.Add(image);

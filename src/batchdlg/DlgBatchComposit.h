@@ -16,6 +16,8 @@
 #include "BatchFrame.h"
 #include "PicSampleDialog.h"
 
+enum class MatchOutcome;
+
 class CDocument;
 class CMatchingReference;
 class CScrollBar;
@@ -51,6 +53,7 @@ public:
     int m_nBaseIndex = -1;
     int m_nSummed = 0;                   // images in the sum of the last add or average run
     std::vector<CString> m_LeftOut;      // list entries of the last run that the matching could not place
+    std::vector<MatchOutcome> m_LeftOutWhy;  // and why each (beyond the reach, not placed by its light ...)
     // The stack reads files a band of rows at a time: the memory every file's band may take together
     // (the bands are at least 8 rows high), and how many files stay open from band to band (the others
     // are opened again for each band).
@@ -102,8 +105,9 @@ private:
     struct AheadMatch;
     bool Register(CVelImage* image, Registration& reg, BOOL progress, const CMatchingReference* reference = nullptr,
                   const AheadMatch* ahead = nullptr);
-    // The entries the matching left out of the last run, named, with the advice to widen its range; empty
-    // when none was.
+    // The entries the matching left out of the last run, named by their reason (beyond its range, with the
+    // advice to widen it; not placed by their light; the chip's pattern outweighing the stars); empty when
+    // none was.
     CString LeftOutReport() const;
     // The sum, average or median of the list into the destination, a band of rows at a time.
     class StackRun;

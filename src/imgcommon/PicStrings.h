@@ -25,6 +25,8 @@ enum : UINT {
     IDS_PIC_RANGE_0_3000 = 7187,
     IDS_PIC_TITLES_EXHAUSTED = 7188,  // %s: the name asked for
     IDS_PIC_MATCHING_BEYOND = 7189,   // the matching found no place within its range
+    IDS_PIC_MATCHING_UNPLACED = 7190,  // the other image's light did not place it
+    IDS_PIC_MATCHING_PATTERN = 7191,   // the chip's fixed pattern outweighed its stars
 };
 
 // The text of a string id through the application's resource lookup; empty when no table has it.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <vector>
+#include <limits>
 
 #include "MatchingCells.h"
 #include "MatchingParts.h"
@@ -249,6 +250,9 @@ constexpr double kLeastDip = 0.25;
 constexpr double kLeastDipScatters = 8.0;
 // Squares of fewer offsets are not judged.
 constexpr int kLeastJudged = 25;
+// How much wider a square too small to judge is looked at, each way, to tell whether the light falls
+// beyond it.
+constexpr int kLookBeyond = 4;
 
 // Whether the best value, at (bestX, bestY) of a square nx offsets wide, dips clearly below the square's
 // median; the scatter is that of the offsets two or more away from the best (its own dip's sides aside).
@@ -306,28 +310,93 @@ std::vector<double> Closed(const std::vector<double>& landscape, int nx)
 }
 
 
-// The whole offset (wx, wy) of the square that places the template, chosen from the landscape of its
-// values with least value best there: false when it lies beyond the reach or no dip there is clear (see
-// CImgMatching::Do).
-bool PlaceWhole(const Square& s, const std::vector<double>& landscape, int& wx, int& wy, double& best)
+// A frame's light lies on the reference's light where it explains most of what the reference holds
+// there: offsets explaining less than this part of the most any offset explains are not where it lies
+// (an overlap of plain sky on plain sky, as a square reaching far beyond a planet gives, differs by no more
+// than its noise, less than a planet's own photons differ, and explains nothing).
+constexpr double kExplainedPart = 0.5;
+
+// What the template explains of the reference at each offset of the square (the landscape's order): the
+// reference's variance over the overlap less the squared differences left there with the template's
+// level fitted, both summed over the overlap's pixels and the planes. landscape holds the mean squared
+// differences; gains scale the template.
+std::vector<double> Explained(const Square& s, const SquareOfSums& sums, const std::vector<double>& landscape,
+                              const double* gains, int refWidth, int refHeight)
 {
+    const int nx = s.Columns();
+    const int planes = std::min(sums.ref->planes, sums.templ.planes);
+    std::vector<double> explained(landscape.size(), -kNoOverlap);
+    for (size_t k = 0; k < landscape.size(); ++k) {
+        if (!(landscape[k] < kNoOverlap) || planes < 1) continue;
+        const int ox = s.x0 + static_cast<int>(k) % nx, oy = s.y0 + static_cast<int>(k) / nx;
+        const int c0 = std::clamp(ox, 0, refWidth), c1 = std::clamp(ox + s.tw, 0, refWidth);
+        const int r0 = std::clamp(oy, 0, refHeight), r1 = std::clamp(oy + s.th, 0, refHeight);
+        const double n = static_cast<double>(c1 - c0) * (r1 - r0);
+        if (!(n > 0.0)) continue;
+        double held = 0.0;
+        for (int p = 0; p < planes; ++p) {
+            double rs = 0.0, rq = 0.0, ts = 0.0, tq = 0.0;
+            sums.ref->sums[p].Sum(c0, c1, r0, r1, rs, rq);
+            sums.templ.sums[p].Sum(c0 - ox, c1 - ox, r0 - oy, r1 - oy, ts, tq);
+            const double level = rs / n - gains[p] * ts / n;
+            held += rq - rs * rs / n + n * level * level;
+        }
+        explained[k] = held - n * planes * landscape[k];
+    }
+    return explained;
+}
+
+// Where PlaceWhole puts a frame: inside the square, on its edge (beyond the reach), or nowhere clearly.
+enum class Placed { kInside, kOnEdge, kUnclear };
+
+// The whole offset (wx, wy) of the square that places the template, chosen from the landscape of its
+// values with least value best there: on the edge when it lies beyond the reach, unclear when no dip
+// there is clear (see CImgMatching::Do). explained, where given, what the template explains at each
+// offset (Explained): the offset is chosen among those that explain at least kExplainedPart of the most.
+Placed PlaceWhole(const Square& s, const std::vector<double>& landscape, const std::vector<double>* explained, int& wx,
+                int& wy, double& best)
+{
+    const int nx = s.Columns();
+    std::vector<bool> apart(landscape.size(), false);  // offsets not considered
+    if (explained && explained->size() == landscape.size()) {
+        const double most = *std::max_element(explained->begin(), explained->end());
+        if (most > 0.0) {
+            size_t least = landscape.size();
+            for (size_t k = 0; k < landscape.size(); ++k) {
+                apart[k] = (*explained)[k] < kExplainedPart * most;
+                if (!apart[k] && (least == landscape.size() || landscape[k] < landscape[least])) least = k;
+            }
+            if (least < landscape.size()) {
+                wx = s.x0 + static_cast<int>(least) % nx;
+                wy = s.y0 + static_cast<int>(least) / nx;
+                best = landscape[least];
+            }
+        }
+    }
     const auto onEdge = [&](int ox, int oy) { return ox == s.x0 || ox == s.x1 || oy == s.y0 || oy == s.y1; };
-    if (!(best < kNoOverlap) || onEdge(wx, wy)) return false;
+    if (!(best < kNoOverlap)) return Placed::kOnEdge;
     // The dip is judged without the dips of single pixels the frames share: where such a pattern made the
     // least value, the stars' place is the least of the rest, if they have one within the reach.
-    const int nx = s.Columns();
-    const std::vector<double> closed = Closed(landscape, nx);
+    // (judged against the offsets considered alone: the plain sky that a square reaching far beyond the
+    // pictures overlaps would make every dip look shallow)
+    std::vector<double> closed = Closed(landscape, nx);
+    for (size_t k = 0; k < closed.size(); ++k)
+        if (apart[k]) closed[k] = kNoOverlap;
     const auto clear = [&](int ox, int oy) {
         return ClearDip(closed, nx, ox - s.x0, oy - s.y0, closed[static_cast<size_t>(oy - s.y0) * nx + (ox - s.x0)]);
     };
-    if (clear(wx, wy)) return true;
+    // (on the edge, the light still falling beyond the reach: where that is no clear dip either, the
+    // light falls nowhere clearly, and the frame is not said to lie beyond)
+    if (onEdge(wx, wy)) return clear(wx, wy) ? Placed::kOnEdge : Placed::kUnclear;
+    if (clear(wx, wy)) return Placed::kInside;
     const size_t least = static_cast<size_t>(std::min_element(closed.begin(), closed.end()) - closed.begin());
+    if (!(closed[least] < kNoOverlap)) return Placed::kUnclear;
     const int lx = s.x0 + static_cast<int>(least) % nx, ly = s.y0 + static_cast<int>(least) / nx;
     const bool found = (lx != wx || ly != wy) && !onEdge(lx, ly) && clear(lx, ly);
     wx = lx;
     wy = ly;
     best = landscape[least];
-    return found;
+    return found ? Placed::kInside : Placed::kUnclear;
 }
 
 // The fractional offset about the whole one (x, y) of least value best, to a tenth of a pixel: the
@@ -437,46 +506,87 @@ void RefineFraction(const CVelImage& ref, const CVelImage& templ, const double* 
     y += vertex(v[2], v[3]);
 }
 
+using matching::NoiseMaps;
+
 // How precisely the least squares can place the template on the reference's light in their overlap at
-// (x, y): the standard error of the place each way (pixels), from the slopes of the reference's light
-// against the noise of the difference. noise receives that noise's variance (a plane's mean) and light
-// the variance of the reference's light over the overlap.
-double SearchPrecision(const CVelImage& ref, const CVelImage& templ, const double* gains, double x, double y,
-                       double* noise = nullptr, double* light = nullptr)
+// (x, y): the standard error of the place in its least certain direction (pixels), from the slopes of the
+// reference's light against the noise of the difference there (each picture's noise where it lies, from
+// its map; a light drawn out along one direction places a frame along it least). noise receives that
+// noise's variance over the overlap (a plane's mean) and light the variance of the reference's light over
+// the overlap; apart, where given, marks the reference's pixels left out (1).
+double SearchPrecision(const CVelImage& ref, const CVelImage& templ, const NoiseMaps& refNoise,
+                       const NoiseMaps& templNoise, const double* gains, double x, double y, double* noise = nullptr,
+                       double* light = nullptr, const std::vector<unsigned char>* apart = nullptr)
 {
+    const int ix = static_cast<int>(std::floor(x)), iy = static_cast<int>(std::floor(y));
     const int c0 = std::max(static_cast<int>(std::ceil(x)), 0) + 1;
-    const int c1 = std::min(static_cast<int>(std::floor(x)) + templ.GetWidth(), ref.GetWidth()) - 1;
+    const int c1 = std::min(ix + templ.GetWidth(), ref.GetWidth()) - 1;
     const int r0 = std::max(static_cast<int>(std::ceil(y)), 0) + 1;
-    const int r1 = std::min(static_cast<int>(std::floor(y)) + templ.GetHeight(), ref.GetHeight()) - 1;
+    const int r1 = std::min(iy + templ.GetHeight(), ref.GetHeight()) - 1;
     if (c1 <= c0 || r1 <= r0) return kNoOverlap;
-    const int planes = std::min({ref.GetPlanes(), templ.GetPlanes(), kPlanesMost});
-    double slopeX = 0.0, slopeY = 0.0, variance = 0.0, spread = 0.0;
+    const int planes = std::min({ref.GetPlanes(), templ.GetPlanes(), kPlanesMost, static_cast<int>(refNoise.size()),
+                                 static_cast<int>(templNoise.size())});
+    // the slopes' products (xx, xy, yy), the same weighed by the noise, the light's sum and squares
+    constexpr int kSums = 8;
+    double total[kSums] = {};
+    double variance = 0.0, spread = 0.0;
     const double count = static_cast<double>(c1 - c0) * (r1 - r0);
     for (int p = 0; p < planes; ++p) {
-        const double refNoise = matching::NoiseOf(ref, p), templNoise = matching::NoiseOf(templ, p);
-        double sx = 0.0, sy = 0.0, sum = 0.0, squares = 0.0;
-        for (int r = r0; r < r1; ++r) {
+        const matching::NoiseMap& rn = refNoise[static_cast<size_t>(p)];
+        const matching::NoiseMap& tn = templNoise[static_cast<size_t>(p)];
+        const double g2 = gains[p] * gains[p];
+        std::vector<double> rows(static_cast<size_t>(r1 - r0) * kSums, 0.0);
+        PoolFor(r0, r1, 16, [&](int r) {
             const float* up = ref.GetRowAdr(r - 1, p);
             const float* row = ref.GetRowAdr(r, p);
             const float* down = ref.GetRowAdr(r + 1, p);
+            double a[kSums] = {};
             for (int c = c0; c < c1; ++c) {
+                if (apart && (*apart)[static_cast<size_t>(r) * ref.GetWidth() + c]) continue;
+                const double refVar = rn.At(c, r), both = refVar + g2 * tn.At(c - ix, r - iy);
+                // (the reference's own noise adds half its variance to each squared slope)
                 const double ax = 0.5 * (row[c + 1] - row[c - 1]), ay = 0.5 * (down[c] - up[c]);
-                sx += ax * ax;
-                sy += ay * ay;
-                sum += row[c];
-                squares += static_cast<double>(row[c]) * row[c];
+                const double xx = ax * ax - 0.5 * refVar, xy = ax * ay, yy = ay * ay - 0.5 * refVar;
+                a[0] += xx;
+                a[1] += xy;
+                a[2] += yy;
+                a[3] += xx * both;
+                a[4] += xy * both;
+                a[5] += yy * both;
+                a[6] += row[c];
+                a[7] += static_cast<double>(row[c]) * row[c];
             }
-        }
-        // (the reference's own noise adds half its variance to each squared slope)
-        slopeX += sx - 0.5 * count * refNoise * refNoise;
-        slopeY += sy - 0.5 * count * refNoise * refNoise;
-        variance += refNoise * refNoise + gains[p] * gains[p] * templNoise * templNoise;
-        spread += std::max(squares / count - (sum / count) * (sum / count), 0.0);
+            std::copy_n(a, kSums, rows.data() + static_cast<size_t>(r - r0) * kSums);
+        });
+        double a[kSums] = {};
+        for (size_t k = 0; k < rows.size(); ++k) a[k % kSums] += rows[k];
+        for (int k = 0; k < 6; ++k) total[k] += a[k];
+        double mean = 0.0;
+        int samples = 0;
+        for (int r = r0; r < r1; r += 4)
+            for (int c = c0; c < c1; c += 4) {
+                mean += rn.At(c, r) + g2 * tn.At(c - ix, r - iy);
+                ++samples;
+            }
+        variance += samples ? mean / samples : 0.0;
+        spread += std::max(a[7] / count - (a[6] / count) * (a[6] / count), 0.0);
     }
-    if (noise) *noise = variance / planes;
-    if (light) *light = spread / planes;
-    const double least = std::min(slopeX, slopeY);
-    return least > 0.0 ? std::sqrt(variance / least) : kNoOverlap;
+    if (noise) *noise = variance / std::max(planes, 1);
+    if (light) *light = spread / std::max(planes, 1);
+    // (the least squares' covariance: the slopes' matrix inverted about their products weighed by the
+    // noise where they lie; its larger eigenvalue)
+    const double h00 = total[0], h01 = total[1], h11 = total[2];
+    const double det = h00 * h11 - h01 * h01;
+    if (!(h00 > 0.0) || !(h11 > 0.0) || !(det > 0.0)) return kNoOverlap;
+    const double i00 = h11 / det, i01 = -h01 / det, i11 = h00 / det;
+    const double g00 = total[3], g01 = total[4], g11 = total[5];
+    // C = H^-1 G H^-1
+    const double m00 = i00 * g00 + i01 * g01, m01 = i00 * g01 + i01 * g11;
+    const double m10 = i01 * g00 + i11 * g01, m11 = i01 * g01 + i11 * g11;
+    const double c00 = m00 * i00 + m01 * i01, c01 = m00 * i01 + m01 * i11, c11 = m10 * i01 + m11 * i11;
+    const double half = 0.5 * (c00 + c11), apartHalf = std::sqrt(0.25 * (c00 - c11) * (c00 - c11) + c01 * c01);
+    const double largest = half + apartHalf;
+    return largest > 0.0 ? std::sqrt(largest) : kNoOverlap;
 }
 
 // A part of a 32-bit picture: width x height pixels from (x0, y0), every plane.
@@ -491,6 +601,10 @@ CVelImage PartOf(const CVelImage& image, int x0, int y0, int width, int height)
 // (its noise: the kernel's squares summed are 70 / 256 each way; neighbours share 56 / 70 of it)
 constexpr double kSoftVariance = (70.0 / 256.0) * (70.0 / 256.0);
 constexpr double kSoftNeighbours = 56.0 / 70.0;
+
+// The variance a softened picture's noise gives a slope (half the difference of the neighbours either
+// way), as a part of its own: the neighbours two apart share 28 / 70 of it.
+constexpr double kSoftSlopeNoise = 0.5 * (1.0 - 28.0 / 70.0);
 
 // A softened picture's border (kSoftBorder pixels) is softened with the picture's edge, not with the light
 // beyond it: a softened frame is compared without it.
@@ -533,16 +647,50 @@ CVelImage Softened(const CVelImage& image)
 }
 
 // A frame the search alone places must be placed well by its own light: the least squares' standard
-// error at most kSearchPrecision, and the pictures there, softened and the template's scale and level
-// fitted, no further apart than kMatchNoise times the noise of their difference (what the frames of one
-// chip share at the same places, an amplifier's glow, draws a frame toward where the chips meet, where
-// its own sky differs from the reference's). Pictures whose noise is below a part kNoiseless of their
-// light's variance are taken as made without noise (a scaled cut of the reference): refined as they are,
-// and no further apart there than a part kNoiselessApart of that light (the blend's own error).
+// error at most kSearchPrecision (the placement's tolerance, 0.15 px, five of them away), and the
+// pictures there, softened and the template's scale and level fitted, no further apart than kMatchNoise
+// times the noise of their difference (what the frames of one chip share at the same places, an
+// amplifier's glow, draws a frame toward where the chips meet, where its own sky differs from the
+// reference's; on generated Moon, planet and nebula frames placed within a tenth of the tolerance the
+// bilinear reads of undersampled crater rims leave up to 2.7 times the noise, a glow that drew the frame
+// 3 to 20 times). Pictures whose noise is below a part kNoiseless of their light's variance are taken as
+// made without noise (a scaled cut of the reference): refined as they are, and no further apart there
+// than a part kNoiselessApart of that light (the blend's own error). (A picture made without noise in
+// floats keeps the floats' rounding, 3.5e-10 of its light's variance for a nebula of 2000 above 1000;
+// the Moon's limb of 30,000 ADU on a frame of noise 26 holds 4.6e-7 of it, a millionth took it for a cut
+// and placed it at the tenths 0.2 px off: the part lies between them, a camera's frame at a noise of
+// 3 ADU reaching it only where half its pixels are black and half clipped.)
 constexpr double kSearchPrecision = 0.03;
-constexpr double kMatchNoise = 2.5;
-constexpr double kNoiseless = 1e-6;
+constexpr double kMatchNoise = 3.0;
+constexpr double kNoiseless = 1e-8;
 constexpr double kNoiselessApart = 1e-2;
+
+// Whether the pictures are taken as made without noise (see kNoiseless) in their overlap at (x, y): their
+// noise (the whole pictures') against the variance of the reference's light there.
+bool Noiseless(const CVelImage& ref, const CVelImage& templ, const double* gains, int x, int y)
+{
+    const int c0 = std::max(x, 0), c1 = std::min(x + templ.GetWidth(), ref.GetWidth());
+    const int r0 = std::max(y, 0), r1 = std::min(y + templ.GetHeight(), ref.GetHeight());
+    if (c1 <= c0 || r1 <= r0) return false;
+    const int planes = std::min({ref.GetPlanes(), templ.GetPlanes(), kPlanesMost});
+    double noise = 0.0, light = 0.0;
+    for (int p = 0; p < planes; ++p) {
+        const double rn = matching::NoiseOf(ref, p), tn = matching::NoiseOf(templ, p);
+        noise += rn * rn + gains[p] * gains[p] * tn * tn;
+        // (every fourth pixel of every fourth row)
+        double n = 0.0, sum = 0.0, squares = 0.0;
+        for (int r = r0; r < r1; r += 4) {
+            const float* row = ref.GetRowAdr(r, p);
+            for (int c = c0; c < c1; c += 4) {
+                n += 1.0;
+                sum += row[c];
+                squares += static_cast<double>(row[c]) * row[c];
+            }
+        }
+        light += std::max(squares / n - (sum / n) * (sum / n), 0.0);
+    }
+    return !(noise * kSoftVariance > kNoiseless * light);
+}
 
 // The mean squared difference of the reference and the template at the fractional offset (x, y) (read
 // bilinearly) left when the template's scale and level are fitted to the reference (each plane's
@@ -584,18 +732,374 @@ double FittedApart(const CVelImage& ref, const CVelImage& templ, double x, doubl
     return total / planes;
 }
 
-// The fractional offset about the whole one (x, y) on softened copies of the reference (soft) and the
-// frame (the frame without its softened border), and whether the pictures there, the template's scale and
-// level fitted, lie no further apart than kMatchNoise times the noise of their difference (noise: its
-// variance unsoftened; at 0 not judged).
-bool RefineSoftened(const CVelImage& soft, const CVelImage& frame, const double* gains, double noise, double& x,
-                    double& y, CVelImage* progress)
+// Each pixel's part of ApartRatio at most: what the cleaning left of a defect or a cosmic hit (a pixel or
+// a few, far off) weighs no more than a few pixels off by five times their noise.
+constexpr double kApartMost = 25.0;
+
+// The template read bilinearly where reference pixel (c, r) falls on it with its centre's offset (x, y)
+// and turned by turn (radians, small) about its centre: false where that lies less than a pixel within
+// it; (ix, iy) the template pixel read from.
+inline bool ReadTurned(const CVelImage& templ, int plane, double x, double y, double turn, int c, int r, double& value,
+                       int& ix, int& iy)
+{
+    const int tw = templ.GetWidth(), th = templ.GetHeight();
+    const double tcx = (tw - 1) / 2.0, tcy = (th - 1) / 2.0;
+    const double ux = c - x - tcx, uy = r - y - tcy;
+    const double qx = tcx + ux + turn * uy, qy = tcy + uy - turn * ux;
+    ix = static_cast<int>(std::floor(qx));
+    iy = static_cast<int>(std::floor(qy));
+    if (ix < 0 || iy < 0 || ix + 1 >= tw || iy + 1 >= th) return false;
+    const double fx = qx - ix, fy = qy - iy;
+    const float* t0 = templ.GetRowAdr(iy, plane);
+    const float* t1 = templ.GetRowAdr(iy + 1, plane);
+    value = (1.0 - fy) * ((1.0 - fx) * t0[ix] + fx * t0[ix + 1]) + fy * ((1.0 - fx) * t1[ix] + fx * t1[ix + 1]);
+    return true;
+}
+
+// How far apart the reference and the template lie at the centre's offset (x, y) and turn (the
+// template read bilinearly, its scale and level fitted, each plane's least squares): the mean over the
+// overlap of each pixel's squared difference against the variance of the noise both pictures have
+// there (their noise maps times scale, the template's read inset pixels further on), each at most
+// kApartMost; the clipped pixels of either (masks, empty where none) left out. About 1 where the pictures
+// differ by their noise alone.
+double ApartRatio(const CVelImage& ref, const CVelImage& templ, double x, double y, double turn,
+                  const NoiseMaps& refNoise, const NoiseMaps& templNoise, double scale, int inset,
+                  const std::vector<unsigned char>& refClipped, const std::vector<unsigned char>& templClipped)
+{
+    const int tw = templ.GetWidth(), th = templ.GetHeight(), rw = ref.GetWidth(), rh = ref.GetHeight();
+    const int spare = static_cast<int>(std::ceil(std::fabs(turn) * std::hypot(tw, th) / 2.0)) + 1;
+    const int c0 = std::max(static_cast<int>(std::floor(x)) + spare, 0), c1 = std::min(static_cast<int>(std::floor(x)) + tw - spare, rw);
+    const int r0 = std::max(static_cast<int>(std::floor(y)) + spare, 0), r1 = std::min(static_cast<int>(std::floor(y)) + th - spare, rh);
+    const int planes = std::min({ref.GetPlanes(), templ.GetPlanes(), kPlanesMost, static_cast<int>(refNoise.size()),
+                                 static_cast<int>(templNoise.size())});
+    if (c1 <= c0 || r1 <= r0 || planes < 1) return kNoOverlap;
+    // each pixel of the overlap read: use(c, v, t, ix, iy)
+    const auto visit = [&](int p, int r, auto&& use) {
+        const float* in = ref.GetRowAdr(r, p);
+        for (int c = c0; c < c1; ++c) {
+            if (!refClipped.empty() && refClipped[static_cast<size_t>(r) * rw + c]) continue;
+            double t = 0.0;
+            int ix = 0, iy = 0;
+            if (!ReadTurned(templ, p, x, y, turn, c, r, t, ix, iy)) continue;
+            if (!templClipped.empty() && templClipped[static_cast<size_t>(iy + inset) * (tw + 2 * inset) + ix + inset]) continue;
+            use(c, static_cast<double>(in[c]), t, ix, iy);
+        }
+    };
+    double total = 0.0;
+    for (int p = 0; p < planes; ++p) {
+        // the template's scale and level
+        std::vector<double> rows(static_cast<size_t>(r1 - r0) * 6, 0.0);
+        PoolFor(r0, r1, 16, [&](int r) {
+            double* to = rows.data() + static_cast<size_t>(r - r0) * 6;
+            visit(p, r, [&](int, double v, double t, int, int) {
+                to[0] += 1.0;
+                to[1] += v;
+                to[2] += t;
+                to[3] += t * t;
+                to[4] += v * t;
+            });
+        });
+        double n = 0.0, sr = 0.0, st = 0.0, stt = 0.0, srt = 0.0;
+        for (size_t k = 0; k < rows.size(); k += 6) {
+            n += rows[k];
+            sr += rows[k + 1];
+            st += rows[k + 2];
+            stt += rows[k + 3];
+            srt += rows[k + 4];
+        }
+        if (!(n > 0.0)) return kNoOverlap;
+        const double vt = stt / n - (st / n) * (st / n);
+        const double a = vt > 0.0 ? (srt / n - (sr / n) * (st / n)) / vt : 0.0, b = sr / n - a * st / n;
+        const matching::NoiseMap& rn = refNoise[static_cast<size_t>(p)];
+        const matching::NoiseMap& tn = templNoise[static_cast<size_t>(p)];
+        PoolFor(r0, r1, 16, [&](int r) {
+            double sum = 0.0;
+            visit(p, r, [&](int c, double v, double t, int ix, int iy) {
+                const double d = v - (a * t + b);
+                const double variance = scale * (rn.At(c, r) + a * a * tn.At(ix + inset, iy + inset));
+                sum += variance > 0.0 ? std::min(d * d / variance, kApartMost) : kApartMost;
+            });
+            rows[static_cast<size_t>(r - r0) * 6 + 5] = sum;
+        });
+        double sum = 0.0;
+        for (size_t k = 5; k < rows.size(); k += 6) sum += rows[k];
+        total += sum / n;
+    }
+    return total / planes;
+}
+
+// The 3 x 3 system m v = r solved in place (v into r) by Gaussian elimination with partial pivoting; false
+// when singular.
+bool Solve3(double m[3][3], double r[3])
+{
+    for (int c = 0; c < 3; ++c) {
+        int pivot = c;
+        for (int k = c + 1; k < 3; ++k)
+            if (std::fabs(m[k][c]) > std::fabs(m[pivot][c])) pivot = k;
+        if (!(std::fabs(m[pivot][c]) > 0.0)) return false;
+        if (pivot != c) {
+            for (int k = 0; k < 3; ++k) std::swap(m[c][k], m[pivot][k]);
+            std::swap(r[c], r[pivot]);
+        }
+        for (int k = c + 1; k < 3; ++k) {
+            const double f = m[k][c] / m[c][c];
+            for (int l = c; l < 3; ++l) m[k][l] -= f * m[c][l];
+            r[k] -= f * r[c];
+        }
+    }
+    for (int c = 2; c >= 0; --c) {
+        double v = r[c];
+        for (int l = c + 1; l < 3; ++l) v -= m[c][l] * r[l];
+        r[c] = v / m[c][c];
+    }
+    return std::isfinite(r[0]) && std::isfinite(r[1]) && std::isfinite(r[2]);
+}
+
+// The inverse of a 3 x 3 matrix; false when singular.
+bool Invert3(const double m[3][3], double out[3][3])
+{
+    for (int col = 0; col < 3; ++col) {
+        double a[3][3], e[3] = {0.0, 0.0, 0.0};
+        std::copy_n(&m[0][0], 9, &a[0][0]);
+        e[col] = 1.0;
+        if (!Solve3(a, e)) return false;
+        for (int row = 0; row < 3; ++row) out[row][col] = e[row];
+    }
+    return true;
+}
+
+// A frame placed by its light: the offset of its centre and its turn about it (radians, small), with the
+// standard error of the centre's place in its least certain direction from the noise alone (precision)
+// and from the least squares' own residuals added block by block (robust: what the two pictures differ
+// by beyond their noise, an amplifier's glow that stands still while the sky moves, leans the place as
+// far as it lines up with the light's slopes within a block, and so makes that error larger).
+struct LightPlace {
+    double x = 0.0, y = 0.0, turn = 0.0;
+    double precision = kNoOverlap, robust = kNoOverlap;
+    double turnError = kNoOverlap;  // the turn's standard error from the residuals (radians)
+};
+
+// The blocks the residuals are added by (pixels a side).
+constexpr int kRobustBlock = 32;
+
+// The template's place on the reference from place by Gauss-Newton steps on the least squares of the
+// reference less the template (read bilinearly at its offset and turn about its centre, its scale and
+// level fitted), the reference's slopes (central differences) standing for the template's: the noise
+// enters the steps only linearly, as much either way, where the squared differences at blended offsets
+// lose a part of the template's noise that grows toward the half pixel (a smooth picture's light then
+// pulls the place less than the correction for that loss is sure). Each pixel weighs as Huber's: one off
+// the fit by more than kHuber times the noise both pictures have there (their maps' variances times
+// noiseScale, the template's read inset pixels further on) weighs that much less than its difference
+// (what the cleaning left of a defect or a hit, a single pixel far off, would pull a faint nebula's place
+// by tenths); the clipped pixels of either (masks of each picture, empty where none) not at all. Steps
+// until they move the frame's corners less than kSettledStep, at most kMostSteps, each at most half a
+// pixel either way; false, place unchanged, where the overlap gives no step (the light has no slopes
+// there).
+constexpr double kSettledStep = 1e-3;
+constexpr int kMostSteps = 12;
+constexpr double kHuber = 3.0;
+constexpr double kMostTravel = 1.0;
+
+bool RefineByGradient(const CVelImage& ref, const CVelImage& templ, const NoiseMaps& refNoise,
+                      const NoiseMaps& templNoise, double noiseScale, int inset, const std::vector<unsigned char>& refClipped,
+                      const std::vector<unsigned char>& templClipped, bool turning, LightPlace& place)
+{
+    const int planes = std::min({ref.GetPlanes(), templ.GetPlanes(), kPlanesMost, static_cast<int>(refNoise.size()),
+                                 static_cast<int>(templNoise.size())});
+    const int tw = templ.GetWidth(), th = templ.GetHeight(), rw = ref.GetWidth(), rh = ref.GetHeight();
+    const double tcx = (tw - 1) / 2.0, tcy = (th - 1) / 2.0;
+    const double corner = std::hypot(tw, th) / 2.0;
+    double px = place.x, py = place.y, turn = place.turn;
+    // each plane's scale and level of the template, from the last step's fit (the first without weights)
+    double scale[kPlanesMost] = {0.0, 0.0, 0.0}, level[kPlanesMost] = {0.0, 0.0, 0.0};
+    bool fitted = false;
+    // the last step's sums for the errors: the slopes' matrix, the noise's and the blocks' (x, y, turn)
+    double h[6] = {}, noise[6] = {};
+    std::vector<double> blocks;
+    for (int step = 0; step < kMostSteps; ++step) {
+        // (the reference's pixels whose template place lies within the template with a pixel to spare;
+        // a turn moves the corners by at most this)
+        const int spare = static_cast<int>(std::ceil(std::fabs(turn) * corner)) + 1;
+        const int c0 = std::max(static_cast<int>(std::floor(px)) + spare, 1), c1 = std::min(static_cast<int>(std::floor(px)) + tw - spare, rw - 1);
+        const int r0 = std::max(static_cast<int>(std::floor(py)) + spare, 1), r1 = std::min(static_cast<int>(std::floor(py)) + th - spare, rh - 1);
+        if (c1 <= c0 || r1 <= r0 || planes < 1) return false;
+        const int bx0 = c0 / kRobustBlock, by0 = r0 / kRobustBlock;
+        const int bnx = (c1 - 1) / kRobustBlock - bx0 + 1, bny = (r1 - 1) / kRobustBlock - by0 + 1;
+        // per row: the weighed sums for the scale and level (w, v, t, tt, vt), the regressors' (3), their
+        // products with v and with t (3 + 3), their matrix (6) and its noise (6)
+        constexpr int kSums = 5 + 3 + 6 + 6 + 6 + 1 + 6;
+        double j[3] = {0.0, 0.0, 0.0};
+        std::fill_n(h, 6, 0.0);
+        std::fill_n(noise, 6, 0.0);
+        blocks.assign(static_cast<size_t>(bnx) * bny * 3, 0.0);
+        for (int p = 0; p < planes; ++p) {
+            const matching::NoiseMap& rn = refNoise[static_cast<size_t>(p)];
+            const matching::NoiseMap& tn = templNoise[static_cast<size_t>(p)];
+            const double a0 = scale[p], b0 = level[p];
+            std::vector<double> rows(static_cast<size_t>(r1 - r0) * kSums, 0.0);
+            // (what each pixel tells: its regressors and weighed difference, for the blocks after the fit)
+            const auto visit = [&](int r, auto&& use) {
+                const float* up = ref.GetRowAdr(r - 1, p);
+                const float* in = ref.GetRowAdr(r, p);
+                const float* down = ref.GetRowAdr(r + 1, p);
+                for (int c = c0; c < c1; ++c) {
+                    if (!refClipped.empty() && refClipped[static_cast<size_t>(r) * rw + c]) continue;
+                    // the template's place: the reference's less the offset, turned back about the centre
+                    double t = 0.0;
+                    int ix = 0, iy = 0;
+                    if (!ReadTurned(templ, p, px, py, turn, c, r, t, ix, iy)) continue;
+                    if (!templClipped.empty() && templClipped[static_cast<size_t>(iy + inset) * (tw + 2 * inset) + ix + inset])
+                        continue;
+                    const double v = in[c], gx = 0.5 * (in[c + 1] - in[c - 1]), gy = 0.5 * (down[c] - up[c]);
+                    // (the turn moves the pixel across its radius from the centre)
+                    const double ux = c - px - tcx, uy = r - py - tcy;
+                    const double gt = -gx * uy + gy * ux;
+                    const double templVariance = noiseScale * tn.At(ix + inset, iy + inset);
+                    const double refVariance = noiseScale * rn.At(c, r);
+                    const double variance = refVariance + a0 * a0 * templVariance;
+                    double wt = 1.0;
+                    if (fitted) {
+                        const double off = std::fabs(v - (a0 * t + b0));
+                        const double sd = std::sqrt(variance);
+                        if (off > kHuber * sd) wt = kHuber * sd / off;
+                    }
+                    use(c, v, t, gx, gy, gt, wt, variance, templVariance, refVariance * kSoftSlopeNoise, ux, uy);
+                }
+            };
+            PoolFor(r0, r1, 8, [&](int r) {
+                double a[kSums] = {};
+                visit(r, [&](int, double v, double t, double gx, double gy, double gt, double wt, double variance,
+                             double templVariance, double slopeNoise, double ux, double uy) {
+                    const double g[3] = {gx, gy, gt};
+                    a[26] += wt * templVariance;
+                    // (what the reference's own noise adds to the slopes' products: xx, xy, xt, yy, yt, tt)
+                    const double sn[6] = {slopeNoise, 0.0, -uy * slopeNoise, slopeNoise, ux * slopeNoise, (ux * ux + uy * uy) * slopeNoise};
+                    for (int k = 0; k < 6; ++k) a[27 + k] += wt * sn[k];
+                    a[0] += wt;
+                    a[1] += wt * v;
+                    a[2] += wt * t;
+                    a[3] += wt * t * t;
+                    a[4] += wt * v * t;
+                    for (int k = 0; k < 3; ++k) {
+                        a[5 + k] += wt * g[k];
+                        a[8 + k] += wt * g[k] * v;
+                        a[11 + k] += wt * g[k] * t;
+                    }
+                    int m = 0;
+                    for (int k = 0; k < 3; ++k)
+                        for (int l = k; l < 3; ++l, ++m) {
+                            a[14 + m] += wt * g[k] * g[l];
+                            a[20 + m] += wt * wt * g[k] * g[l] * variance;
+                        }
+                });
+                std::copy_n(a, kSums, rows.data() + static_cast<size_t>(r - r0) * kSums);
+            });
+            double a[kSums] = {};
+            for (size_t k = 0; k < rows.size(); ++k) a[k % kSums] += rows[k];
+            const double n = a[0];
+            if (!(n > 0.0)) return false;
+            // (the template's spread less its noise's: its noise would lower the fitted scale, faint light's
+            // most)
+            const double vt = a[3] / n - (a[2] / n) * (a[2] / n) - a[26] / n;
+            scale[p] = vt > 0.0 ? (a[4] / n - (a[1] / n) * (a[2] / n)) / vt : 0.0;
+            level[p] = a[1] / n - scale[p] * a[2] / n;
+            // (the regressors less their weighed mean over the overlap: the fitted level takes what they
+            // share); the weighed sums of g e, e = v - scale t - level
+            const double mean[3] = {a[5] / n, a[6] / n, a[7] / n};
+            for (int k = 0; k < 3; ++k) j[k] += a[8 + k] - scale[p] * a[11 + k] - level[p] * a[5 + k];
+            int m = 0;
+            for (int k = 0; k < 3; ++k)
+                for (int l = k; l < 3; ++l, ++m) {
+                    h[m] += a[14 + m] - n * mean[k] * mean[l] - a[27 + m];
+                    noise[m] += a[20 + m];
+                }
+            // the blocks' sums of g e at the fit just made (for the robust error of the last step)
+            const double sa = scale[p], sb = level[p];
+            std::vector<double> rowBlocks(static_cast<size_t>(r1 - r0) * bnx * 3, 0.0);
+            PoolFor(r0, r1, 8, [&](int r) {
+                double* to = rowBlocks.data() + static_cast<size_t>(r - r0) * bnx * 3;
+                visit(r, [&](int c, double v, double t, double gx, double gy, double gt, double wt, double, double, double, double,
+                             double) {
+                    const double e = wt * (v - sa * t - sb);
+                    double* b = to + static_cast<size_t>(c / kRobustBlock - bx0) * 3;
+                    b[0] += (gx - mean[0]) * e;
+                    b[1] += (gy - mean[1]) * e;
+                    b[2] += (gt - mean[2]) * e;
+                });
+            });
+            for (int r = r0; r < r1; ++r)
+                for (int bx = 0; bx < bnx * 3; ++bx)
+                    blocks[static_cast<size_t>((r / kRobustBlock - by0) * bnx) * 3 + bx] += rowBlocks[static_cast<size_t>(r - r0) * bnx * 3 + bx];
+        }
+        fitted = true;
+        if (!turning) {
+            // (the turn held: its row and column apart from the offset's)
+            h[2] = h[4] = 0.0;
+            h[5] = 1.0;
+            j[2] = 0.0;
+        }
+        // the step: H d = J (H symmetric, held as xx, xy, xt, yy, yt, tt)
+        double m3[3][3] = {{h[0], h[1], h[2]}, {h[1], h[3], h[4]}, {h[2], h[4], h[5]}};
+        double d[3] = {j[0], j[1], j[2]};
+        if (!Solve3(m3, d)) return false;
+        const double dx = std::clamp(d[0], -0.5, 0.5), dy = std::clamp(d[1], -0.5, 0.5);
+        const double dt = std::clamp(d[2], -0.5 / corner, 0.5 / corner);
+        px -= dx;
+        py -= dy;
+        turn -= dt;
+        // (the whole offset the search found lies within a pixel of the place: steps that lead further
+        // follow something else)
+        if (std::fabs(px - place.x) > kMostTravel || std::fabs(py - place.y) > kMostTravel) return false;
+        if (std::hypot(dx, dy) + std::fabs(dt) * corner < kSettledStep && step > 0) break;
+    }
+    if (!std::isfinite(px) || !std::isfinite(py) || !std::isfinite(turn)) return false;
+    // the errors of the centre's place: H^-1 S H^-1 for S the noise's sums and the blocks' (their outer
+    // products), its offset's part, largest eigenvalue
+    const double hm[3][3] = {{h[0], h[1], h[2]}, {h[1], h[3], h[4]}, {h[2], h[4], h[5]}};
+    double inverse[3][3];
+    if (!Invert3(hm, inverse)) return false;
+    const auto error = [&](const double sm[3][3]) {
+        double c[3][3] = {};
+        for (int k = 0; k < 2; ++k)
+            for (int l = 0; l < 2; ++l)
+                for (int u = 0; u < 3; ++u)
+                    for (int v = 0; v < 3; ++v) c[k][l] += inverse[k][u] * sm[u][v] * inverse[v][l];
+        const double half = 0.5 * (c[0][0] + c[1][1]), apart = std::sqrt(0.25 * (c[0][0] - c[1][1]) * (c[0][0] - c[1][1]) + c[0][1] * c[0][1]);
+        return half + apart > 0.0 ? std::sqrt(half + apart) : kNoOverlap;
+    };
+    const double sn[3][3] = {{noise[0], noise[1], noise[2]}, {noise[1], noise[3], noise[4]}, {noise[2], noise[4], noise[5]}};
+    double sb[3][3] = {};
+    for (size_t k = 0; k < blocks.size(); k += 3)
+        for (int u = 0; u < 3; ++u)
+            for (int v = 0; v < 3; ++v) sb[u][v] += blocks[k + u] * blocks[k + v];
+    place.x = px;
+    place.y = py;
+    place.turn = turn;
+    place.precision = error(sn);
+    place.robust = std::max(error(sb), place.precision);
+    double turnVariance = 0.0;
+    for (int u = 0; u < 3; ++u)
+        for (int v = 0; v < 3; ++v) turnVariance += inverse[2][u] * std::max(sb[u][v], 0.0 * sn[u][v]) * inverse[v][2];
+    place.turnError = turnVariance > 0.0 ? std::sqrt(turnVariance) : kNoOverlap;
+    return true;
+}
+
+// The softened frame (without its softened border) and its inset.
+CVelImage SoftenedFrame(const CVelImage& frame, int& inset)
 {
     const bool border = frame.GetWidth() > 4 * kSoftBorder && frame.GetHeight() > 4 * kSoftBorder;
-    const int inset = border ? kSoftBorder : 0;
-    const CVelImage softFrame =
-        border ? PartOf(Softened(frame), inset, inset, frame.GetWidth() - 2 * inset, frame.GetHeight() - 2 * inset)
-               : Softened(frame);
+    inset = border ? kSoftBorder : 0;
+    return border ? PartOf(Softened(frame), inset, inset, frame.GetWidth() - 2 * inset, frame.GetHeight() - 2 * inset)
+                  : Softened(frame);
+}
+
+// The fractional offset about the whole one (x, y) on softened copies of the reference (soft) and the
+// frame by the tenths of the least squares (the noise its blending loses put back; see RefineFraction).
+void RefineSoftened(const CVelImage& soft, const CVelImage& frame, const double* gains, double& x, double& y,
+                    CVelImage* progress)
+{
+    int inset = 0;
+    const CVelImage softFrame = SoftenedFrame(frame, inset);
     TemplateNoise softNoise;
     softNoise.neighbours = kSoftNeighbours;
     for (int p = 0; p < std::min(frame.GetPlanes(), kPlanesMost); ++p)
@@ -604,7 +1108,453 @@ bool RefineSoftened(const CVelImage& soft, const CVelImage& frame, const double*
     RefineFraction(soft, softFrame, gains, sx, sy, progress, &softNoise, true);
     x = sx - inset;
     y = sy - inset;
-    return !(noise > 0.0) || FittedApart(soft, softFrame, sx, sy) <= kMatchNoise * noise * kSoftVariance;
+}
+
+// A frame is taken as turned where its turn moves its centre's place by at least kTurnMoves (a third of
+// the placement's tolerance) and the turn stands kTurnErrors of its errors from none: the turn of a
+// compact light (a planet) far from the frame's centre is little known, and the reads at a fraction of a
+// pixel that differs from pixel to pixel lean its fit (unturned planets come out turned by up to two of
+// their errors).
+constexpr double kTurnMoves = 0.05;
+constexpr double kTurnErrors = 3.0;
+
+// The place of a frame its light alone places, from the whole offset in place, on softened copies of the
+// reference (soft) and the frame by RefineByGradient (their clipped pixels, matching::ClippedMask,
+// refClipped and frameClipped): unturned, and where a
+// turn moves its centre's place by more than kTurnMoves, turned about its centre; ratio receives how far
+// the pictures lie apart there (ApartRatio, from their noise maps).
+bool RefineByLight(const CVelImage& soft, const CVelImage& frame, const NoiseMaps& refNoise, const NoiseMaps& frameNoise,
+                   const std::vector<unsigned char>& refClipped, const std::vector<unsigned char>& frameClipped,
+                   LightPlace& place, double& ratio)
+{
+    int inset = 0;
+    const CVelImage softFrame = SoftenedFrame(frame, inset);
+    LightPlace still = place;
+    still.x += inset;
+    still.y += inset;
+    still.turn = 0.0;
+    if (!RefineByGradient(soft, softFrame, refNoise, frameNoise, kSoftVariance, inset, refClipped, frameClipped, false, still))
+        return false;
+    LightPlace turned = still;
+    const bool turns =
+        RefineByGradient(soft, softFrame, refNoise, frameNoise, kSoftVariance, inset, refClipped, frameClipped, true, turned) &&
+        std::hypot(turned.x - still.x, turned.y - still.y) > kTurnMoves && std::fabs(turned.turn) > kTurnErrors * turned.turnError;
+    place = turns ? turned : still;
+    ratio = ApartRatio(soft, softFrame, place.x, place.y, place.turn, refNoise, frameNoise, kSoftVariance, inset, refClipped,
+                       frameClipped);
+    place.x -= inset;
+    place.y -= inset;
+    return true;
+}
+
+
+// A chip whose fixed pattern covers at least this part of it shows one: its points may pass for stars.
+constexpr double kPatternShown = 0.0025;
+// A frame placed by its light where the chips meet needs at least this many blocks of the reference's
+// noise map made noisy by extended light (a planet of radius 15 px covers one of 32 x 32 px).
+constexpr int kLeastBrightBlocks = 1;
+
+// Where a star field's frame may lie for its stars' pairs to be looked for beyond the square, when the
+// frame is placed nowhere within it: this part of the frame's side at the least overlaps the reference.
+constexpr double kLeastOverlapPart = 0.25;
+// A chip whose fixed pattern (the defects of the reference that the frame shows at the same places too)
+// covers more than this part of it is dense: its pattern's own dip where the chips meet outweighs the
+// stars. Chips with up to 1 % of their pixels hot show 1.15 % at the most (the defects' boxes hold a
+// few of their cold neighbours): none of them is taken as dense.
+constexpr double kDenseCover = 0.015;
+
+// Whether the stars at a frame placed by its light (the check of its stars there) tell that it lies
+// elsewhere: three or more were looked for and most of them show no light where the place puts them (the
+// light followed what the frames share at the same chip places, and the sky lies elsewhere; one or two
+// may be a knot of a nebula or a crater's rim that the sky about it hides); or two or
+// more of them, most of those found, agree on a place further than three of their errors from it and
+// kStarsStand where they are many, kFewStarsNear where few (an amplifier's glow drew the search; of a few
+// stars one may be what the cleaning left of the chip's pattern). One star alone, or stars that do not agree among
+// themselves, may be a nebula's slope or a star cut by the frame's edge: the light stands.
+bool StarsElsewhere(const matching::StarCheck& c)
+{
+    if (!c.judged) return false;
+    if (c.compared >= matching::kLeastStars && 2 * c.missing > c.compared) return true;
+    const double near = c.agreeing >= matching::kStarsPlacingCount ? matching::kStarsStand : matching::kFewStarsNear;
+    return c.agreeing >= 2 && 2 * c.agreeing >= c.found && 2 * c.agreeing >= c.compared &&
+           std::hypot(c.dx, c.dy) > std::max(near, 3.0 * c.error);
+}
+
+// One match of a frame onto a run's reference (CImgMatching::Match).
+class MatchRun {
+public:
+    MatchRun(matching::ReferenceStore& store, const CVelImage& templ, const CVelImage& picture, double guessX,
+             double guessY, int maxGap, bool subpixel, CVelImage* progress)
+        : m_Store(store), m_Ref(store.image), m_Picture(picture), m_Templ(templ), m_Subpixel(subpixel), m_Progress(progress)
+    {
+        // (a frame of the reference's size comes from the same chip: its defects lie where the reference's do)
+        m_SameChip = templ.GetWidth() == picture.GetWidth() && templ.GetHeight() == picture.GetHeight();
+        // The frame's own cleaned copy: what no star makes never draws the frame anywhere.
+        matching::CleanForMatching(templ, kPlanesMost, m_Frame, store.flattened,
+                                   m_SameChip ? &store.defects : nullptr, &m_FrameDefects, &m_Standing);
+        m_Pattern = m_SameChip ? matching::Cover(m_Standing, m_Frame.GetWidth(), m_Frame.GetHeight()) : 0.0;
+        m_Dense = m_Pattern > kDenseCover;
+        // The reach is half the gap either way; the square searched goes one offset beyond it, so that a
+        // frame anywhere within the reach has its best inside and one beyond it has its best on the edge.
+        const int half = std::max(maxGap, 0) / 2;
+        m_Square = Square{static_cast<int>(guessX - half) - 1, static_cast<int>(guessY - half) - 1,
+                          static_cast<int>(guessX + half) + 1, static_cast<int>(guessY + half) + 1, m_Frame.GetWidth(),
+                          m_Frame.GetHeight()};
+        // Offsets where the pictures do not overlap by a pixel hold nothing: a square reaching beyond them (a
+        // gap of 3000 on pictures of 500 px, nine times the offsets they can overlap at) is searched only
+        // where they overlap (the edge it gets there is no frame's best: an overlap of a pixel's width).
+        Square within = m_Square;
+        within.x0 = std::max(within.x0, 1 - within.tw);
+        within.y0 = std::max(within.y0, 1 - within.th);
+        within.x1 = std::min(within.x1, picture.GetWidth() - 1);
+        within.y1 = std::min(within.y1, picture.GetHeight() - 1);
+        if (within.x0 <= within.x1 && within.y0 <= within.y1) m_Square = within;
+    }
+
+    // Where the frame lies (placeX, placeY) or why it is left out.
+    MatchOutcome Place();
+
+    double placeX = 0.0, placeY = 0.0;
+
+private:
+    enum class Found { kPlaced, kBeyond, kUnclear };
+    // The frame placed by its light alone (the search's least value, refined).
+    // beyondStars: only where the light beyond the reference's stars places it (a planet with its moons,
+    // not a field of a few stars).
+    Found ByLight(bool beyondStars = false);
+    // The frame placed by the reference's point stars.
+    Found ByStars();
+    // Whether the frame's place, where its stars' pairs put it, lies beyond the square.
+    bool StarsBeyond();
+    matching::StarCheck CheckAt(double ox, double oy, int least = matching::kLeastStars, double turn = 0.0) const
+    {
+        return matching::CheckStars(m_RefStars, *m_FramePicture, ox, oy, m_StarGain, least, turn);
+    }
+    bool Near(const matching::StarCheck& c) const
+    {
+        return matching::Agree(c, m_SameChip) && std::hypot(c.dx, c.dy) <= matching::kStarsNear;
+    }
+    // Where the chips meet: a frame placed there falls on the reference unmoved.
+    bool ChipsMeet(double ox, double oy) const
+    {
+        return m_SameChip && std::max(std::fabs(ox), std::fabs(oy)) <= matching::kChipsMeet;
+    }
+
+    matching::ReferenceStore& m_Store;
+    const CVelImage& m_Ref;  // the reference's cleaned copy
+    const CVelImage& m_Picture;  // the reference and the frame as given
+    const CVelImage& m_Templ;
+    const bool m_Subpixel;
+    CVelImage* const m_Progress;
+    CVelImage m_Frame;
+    matching::DefectBoxes m_FrameDefects;
+    matching::DefectBoxes m_Standing;  // the reference's defects the frame shows too: the chip's pattern
+    bool m_SameChip = false, m_Dense = false;
+    double m_Pattern = 0.0;  // the part of the chip its pattern covers
+    Square m_Square;
+    SquareOfSums m_Sums;
+    double m_Gains[kPlanesMost] = {1.0, 1.0, 1.0};
+    std::vector<double> m_Landscape;
+    int m_BestX = 0, m_BestY = 0;  // the least value's offset
+    double m_Best = kNoOverlap;
+    // the stars
+    int m_StarPlane = 0;
+    double m_StarGain = 1.0;
+    std::vector<unsigned char> m_FrameMask, m_RefMask;
+    std::vector<matching::MeasuredStar> m_Measured;
+    std::unique_ptr<matching::StarPicture> m_FramePicture;
+    std::vector<matching::PointStar> m_RefStars;
+};
+
+MatchOutcome MatchRun::Place()
+{
+    const Square& s = m_Square;
+    const int wholeSteps = s.Columns() * s.Rows();
+    if (m_Progress) m_Progress->ShowProgressInit(TRUE, IDS_MATCHING, wholeSteps + (m_Subpixel ? 288 : 0));
+    // One pass over each picture gives the means for the gains and the sums for the square.
+    m_Sums.Make(m_Store, m_Frame, s);
+    const int gainPlanes = m_Ref.IsColor() && m_Frame.IsColor() ? 3 : 1;
+    for (int p = 0; p < gainPlanes; ++p) {
+        // A template of mean 0 (or a frame of one row, whose mean is undefined) cannot be scaled to the
+        // reference; it is compared as it is.
+        const double gain = p < m_Sums.templ.planes ? m_Sums.ref->mean[p] / m_Sums.templ.mean[p]
+                                                    : m_Ref.GetAvrGrayRaw(p) / m_Frame.GetAvrGrayRaw(p);
+        m_Gains[p] = std::isfinite(gain) ? gain : 1.0;
+    }
+    // Every whole offset of the square: a star a pixel or two wide makes the squared difference dip only
+    // within a pixel of the true offset, so a coarser grid can step over it and settle anywhere.
+    m_Best = FindWholeOf(m_Store, &m_Frame, s, m_Gains, m_BestX, m_BestY, false, &m_Landscape, &m_Sums, m_Subpixel);
+    if (m_Progress) m_Progress->ShowProgress(wholeSteps);
+    if (!(m_Best < kNoOverlap)) return MatchOutcome::kBeyondReach;
+    if (m_Dense) {
+        // The chip's dense pattern dips the squared difference where the chips meet whatever the sky
+        // does: the frame is looked for elsewhere, and never placed there.
+        const int nx = s.Columns();
+        m_Best = kNoOverlap;
+        for (size_t k = 0; k < m_Landscape.size(); ++k) {
+            const int ox = s.x0 + static_cast<int>(k) % nx, oy = s.y0 + static_cast<int>(k) / nx;
+            if (ChipsMeet(ox, oy)) m_Landscape[k] = kNoOverlap;
+            if (m_Landscape[k] < m_Best) {
+                m_Best = m_Landscape[k];
+                m_BestX = ox;
+                m_BestY = oy;
+            }
+        }
+        if (!(m_Best < kNoOverlap)) return MatchOutcome::kFixedPattern;
+    }
+    // The stars: their places are fitted on both cleaned copies, what the cleaning filled in either left
+    // out (where both come from one chip, one mask of both pictures' defects serves both).
+    m_StarPlane = std::min(m_Store.starPlane, m_Frame.GetPlanes() - 1);
+    m_StarGain = m_Gains[std::min(m_StarPlane, gainPlanes - 1)];
+    m_FrameMask = matching::DefectMask(m_Frame.GetWidth(), m_Frame.GetHeight(), m_FrameDefects, m_StarPlane,
+                                       m_SameChip ? &m_Store.defects : nullptr);
+    if (!m_SameChip)
+        m_RefMask = matching::DefectMask(m_Ref.GetWidth(), m_Ref.GetHeight(), m_Store.defects, m_Store.starPlane);
+    m_FramePicture = std::make_unique<matching::StarPicture>(
+        matching::StarPicture{m_Frame, m_StarPlane, matching::NoiseOf(m_Frame, m_StarPlane), m_FrameMask, &m_Measured});
+    // The reference's stars were fitted with its own defects left out; those by one of the frame's are
+    // fitted again without them.
+    const matching::StarPicture refPicture{m_Ref, m_Store.starPlane, m_Store.starNoise, m_SameChip ? m_FrameMask : m_RefMask};
+    m_RefStars = m_SameChip ? matching::FitStarsBy(m_Store.stars, refPicture, m_FrameDefects, m_StarPlane) : m_Store.stars;
+    // (on a dense chip, those the frame shows at their own chip places are the pattern's)
+    if (m_Dense) m_RefStars = matching::MovingStars(m_RefStars, *m_FramePicture, m_StarGain);
+    // (a picture of the Moon, a nebula, holds far more in its extended light than in what looks like
+    // stars on it)
+    const bool lightFirst = m_Store.lightPicture;
+    const bool starsJudge = m_RefStars.size() >= static_cast<size_t>(matching::kLeastStars);
+    Found found = Found::kUnclear;
+    bool lightBeyond = false;
+    if (lightFirst || !starsJudge) {
+        found = ByLight();
+        lightBeyond = found == Found::kBeyond;
+    }
+    bool placedByStars = false;
+    if (found != Found::kPlaced && starsJudge) {
+        found = ByStars();
+        placedByStars = found == Found::kPlaced;
+        // (a few stars that do not place the frame themselves leave it to its light: a planet's moons)
+        if (found == Found::kUnclear && !lightFirst && m_RefStars.size() < matching::kStarField) {
+            found = ByLight(true);
+            lightBeyond = found == Found::kBeyond;
+        }
+    }
+    if (found == Found::kPlaced) {
+        // (never where a dense pattern's chips meet)
+        if (m_Dense && ChipsMeet(placeX, placeY)) return MatchOutcome::kFixedPattern;
+        // A frame that would overlap the reference by less than kLeastOverlapPart of its side is not placed:
+        // a few stars agree somewhere on so small an overlap by chance where the square reaches far beyond
+        // the pictures (on a dense chip at a gap of 3000, stars and the pattern's points 219 px off the
+        // frame's truth on a frame 256 px wide).
+        const auto overlap = [](double at, int own, int other) {
+            return std::min(at + own, static_cast<double>(other)) - std::max(at, 0.0);
+        };
+        if (overlap(placeX, m_Frame.GetWidth(), m_Ref.GetWidth()) < kLeastOverlapPart * m_Frame.GetWidth() ||
+            overlap(placeY, m_Frame.GetHeight(), m_Ref.GetHeight()) < kLeastOverlapPart * m_Frame.GetHeight())
+            return m_Dense ? MatchOutcome::kFixedPattern : MatchOutcome::kNotPlaced;
+        if (placedByStars && ChipsMeet(placeX, placeY) && m_Pattern >= kPatternShown && matching::OnPixelGrid(m_RefStars)) {
+            // On a chip that shows a pattern, stars that put the frame where the chips meet, most of them
+            // on the pixels' grid, are the chip's own points that the cleaning could not tell from stars
+            // (a hot pixel by a cluster).
+            return MatchOutcome::kFixedPattern;
+        }
+        return MatchOutcome::kPlaced;
+    }
+    if (found == Found::kBeyond || lightBeyond || (starsJudge && StarsBeyond())) return MatchOutcome::kBeyondReach;
+    return m_Dense ? MatchOutcome::kFixedPattern : MatchOutcome::kNotPlaced;
+}
+
+MatchRun::Found MatchRun::ByLight(bool beyondStars)
+{
+    const Square& s = m_Square;
+    const NoiseMaps frameNoise = matching::NoiseMapsOf(m_Frame, kPlanesMost);
+    if (beyondStars) {
+        // (the reference's light with its stars' pixels, within a star's fit of them, left out, where the
+        // square's middle puts the frame)
+        constexpr int kReach = 6;
+        const int rw = m_Ref.GetWidth(), rh = m_Ref.GetHeight();
+        std::vector<unsigned char> starred(static_cast<size_t>(rw) * rh, 0);
+        for (const matching::PointStar& st : m_RefStars) {
+            const int sx = static_cast<int>(std::lround(st.x)), sy = static_cast<int>(std::lround(st.y));
+            for (int v = std::max(sy - kReach, 0); v <= std::min(sy + kReach, rh - 1); ++v)
+                for (int u = std::max(sx - kReach, 0); u <= std::min(sx + kReach, rw - 1); ++u)
+                    starred[static_cast<size_t>(v) * rw + u] = 1;
+        }
+        if (SearchPrecision(m_Ref, m_Frame, m_Store.Noise(), frameNoise, m_Gains, (s.x0 + s.x1) / 2, (s.y0 + s.y1) / 2, nullptr,
+                            nullptr, &starred) > kSearchPrecision)
+            return Found::kUnclear;
+    }
+    int wx = m_BestX, wy = m_BestY;
+    double best = m_Best;
+    // On the square's edge, a step beyond the reach, the squared difference was still falling where the
+    // search stopped: the template lies further off than the reach. A shallow dip inside is what the
+    // frames share at every pointing, not their light.
+    const std::vector<double> explained = Explained(s, m_Sums, m_Landscape, m_Gains, m_Ref.GetWidth(), m_Ref.GetHeight());
+    Placed whole = PlaceWhole(s, m_Landscape, &explained, wx, wy, best);
+    if (whole != Placed::kInside && s.Columns() * s.Rows() < kLeastJudged) {
+        // A square too small to judge a dip on (a gap of 0 - 3) tells nothing of where the light falls off
+        // it: a wider one, looked at offset by offset, tells whether its clear dip lies beyond the reach.
+        const Square wide{s.x0 - kLookBeyond, s.y0 - kLookBeyond, s.x1 + kLookBeyond, s.y1 + kLookBeyond, s.tw, s.th};
+        std::vector<double> around;
+        int ax = 0, ay = 0;
+        double least = FindWholeOf(m_Store, &m_Frame, wide, m_Gains, ax, ay, true, &around, nullptr);
+        // (beyond the ring too: a turned frame's least value may lie a step from its centre's place)
+        const bool outside = ax < s.x0 || ax > s.x1 || ay < s.y0 || ay > s.y1;
+        whole = PlaceWhole(wide, around, nullptr, ax, ay, least) == Placed::kInside && outside ? Placed::kOnEdge : Placed::kUnclear;
+    }
+    // (a field of a few stars: the light between them, the noise's and what the cleaning left of the
+    // chip's, tells nothing of where the frame lies beyond the reach)
+    if (whole != Placed::kInside) return whole == Placed::kOnEdge && !beyondStars ? Found::kBeyond : Found::kUnclear;
+    double bestX = wx, bestY = wy;
+    // (pictures made without noise hold no chip's pattern either: a cut of the reference)
+    const bool noiseless = Noiseless(m_Ref, m_Frame, m_Gains, wx, wy);
+    if (m_Subpixel) {
+        double noise = 0.0, light = 0.0;
+        const double precision = SearchPrecision(m_Ref, m_Frame, m_Store.Noise(), frameNoise, m_Gains, wx, wy, &noise, &light);
+        if (precision > kSearchPrecision) return Found::kUnclear;
+        if (!noiseless) {
+            // (the frame's centre placed, the frame turned about it; the clipped pixels as the pictures
+            // were given, before their cleaning levelled any line, the reference's made once)
+            LightPlace place;
+            place.x = wx;
+            place.y = wy;
+            double ratio = 0.0;
+            // (the reference's alone: a mask the frame's own noise drew would leave out its brighter
+            // pixels by the light's edge, and lean the place)
+            static const std::vector<unsigned char> none;
+            const std::vector<unsigned char>& refClipped =
+                m_Store.Clipped([&](const CVelImage&) { return matching::ClippedMask(m_Picture, m_Store.starPlane); });
+            const std::vector<unsigned char>& frameClipped = none;
+            if (!RefineByLight(*m_Store.Made(Softened), m_Frame, m_Store.Noise(), frameNoise, refClipped, frameClipped, place,
+                               ratio) ||
+                ratio > kMatchNoise || place.robust > kSearchPrecision)
+                return Found::kUnclear;
+            bestX = place.x;
+            bestY = place.y;
+        } else {
+            RefineFraction(m_Ref, m_Frame, m_Gains, bestX, bestY, m_Progress);
+            if (FittedApart(m_Ref, m_Frame, bestX, bestY) > kNoiselessApart * light) return Found::kUnclear;
+        }
+        if (bestX < s.x0 || bestX > s.x1 || bestY < s.y0 || bestY > s.y1) return Found::kBeyond;
+    }
+    if (ChipsMeet(bestX, bestY) && !noiseless) {
+        // Where the chips meet, the light the frames share at the same chip places (an amplifier's glow,
+        // what the cleaning left of the chip's defects) places them as well as the sky's: on a chip that
+        // shows a pattern, the frame is placed there only by extended light of the sky's (blocks its
+        // photons make noisy), and only where the light, without its smooth part, places it.
+        const NoiseMaps& refNoise = m_Store.Noise();
+        if (m_Pattern >= kPatternShown &&
+            (refNoise.empty() || matching::BrightBlocks(refNoise[static_cast<size_t>(m_Store.starPlane)]) < kLeastBrightBlocks))
+            return Found::kUnclear;
+        const CVelImage flatRef = matching::Flattened(m_Ref), flatFrame = matching::Flattened(m_Frame);
+        // (and without the sharp points both show at the same chip places, the chip's defects that the
+        // cleaning could not tell, hot pixels run together)
+        const std::vector<unsigned char> still = matching::StillPoints(flatRef, flatFrame, refNoise, frameNoise);
+        const double flatPrecision = SearchPrecision(flatRef, flatFrame, m_Store.Noise(), frameNoise, m_Gains, wx, wy, nullptr,
+                                                     nullptr, &still);
+        if (flatPrecision > kSearchPrecision) return Found::kUnclear;
+    }
+    if (StarsElsewhere(CheckAt(bestX, bestY, 1))) return Found::kUnclear;
+    placeX = bestX;
+    placeY = bestY;
+    return Found::kPlaced;
+}
+
+MatchRun::Found MatchRun::ByStars()
+{
+    const Square& s = m_Square;
+    int wx = m_BestX, wy = m_BestY;
+    matching::StarCheck check = CheckAt(wx, wy);
+    if (!Near(check)) {
+        // The least value is not where the stars lie (something no star makes and the cleaning left drew
+        // it, or, where the square reaches beyond the pictures, an overlap of a few pixels that hold no
+        // star of a star field): the square's next dips, lowest first, where the stars lie.
+        // Then, where none is, the offsets that pairs of the reference's and the frame's own stars give
+        // most often within the square (a faint field's stars dip the squared difference less than what
+        // the cleaning left of the chip's pattern).
+        const auto tryAt = [&](int dx, int dy) {
+            if (dx == wx && dy == wy) return false;
+            const matching::StarCheck other = CheckAt(dx, dy);
+            if (!Near(other)) return false;
+            wx = dx;
+            wy = dy;
+            check = other;
+            return true;
+        };
+        bool found = false;
+        for (const int k : Dips(m_Landscape, s.Columns(), kMostDips))
+            if ((found = tryAt(s.x0 + k % s.Columns(), s.y0 + k / s.Columns()))) break;
+        if (!found)
+            for (const auto& [dx, dy] :
+                 matching::PairedOffsets(m_RefStars, matching::PointStars(*m_FramePicture), s.x0, s.y0, s.x1, s.y1, kMostPaired))
+                if ((found = tryAt(dx, dy))) break;
+        if (!found) return Found::kUnclear;
+    }
+    if (!check.judged) return Found::kUnclear;
+    double bestX = wx, bestY = wy;
+    // Where the stars are many and agree closely, they place the frame: it goes where they lie, their
+    // shift at its centre (a frame turned a little lies there, while the squared difference weighs its
+    // brightest stars wherever they are, and what is left of a pattern by a star pulls it). (There the
+    // refinement's tenths would go unused.)
+    const auto agrees = [&](const matching::StarCheck& c) { return matching::Agree(c, m_SameChip); };
+    const auto placing = [&](const matching::StarCheck& c) {
+        return agrees(c) && c.error <= (c.agreeing >= matching::kStarsPlacingCount ? matching::kStarsPlacing
+                                                                                   : matching::kStarsPlacingFew);
+    };
+    bool starsPlace = placing(check);
+    if (m_Subpixel && !starsPlace) {
+        // (on softened copies where the pictures have noise: what is left of a defect by a star then
+        // draws the tenths less)
+        if (!Noiseless(m_Ref, m_Frame, m_Gains, wx, wy))
+            RefineSoftened(*m_Store.Made(Softened), m_Frame, m_Gains, bestX, bestY, m_Progress);
+        else RefineFraction(m_Ref, m_Frame, m_Gains, bestX, bestY, m_Progress);
+        check = CheckAt(bestX, bestY);
+        starsPlace = placing(check);
+    }
+    // Else the stars judge the search's offset: most of them must lie within a pixel or two of where it
+    // puts them (any further and the search followed something else), and within what their scatter
+    // allows; else the frame is left out. Without the refinement, to the nearest whole pixel.
+    bool agree = agrees(check) && std::hypot(check.dx, check.dy) <= matching::kStarsNear;
+    const double allowed = m_Subpixel ? matching::kStarsStand - 2.0 * check.error : 0.5 + 2.0 * check.error;
+    if (starsPlace || (agree && std::max(std::fabs(check.dx), std::fabs(check.dy)) > allowed)) {
+        agree = starsPlace;
+        // (moved onto them, looked for where their turn puts them, until they lie where it puts them)
+        for (int round = 0; agree && round < 4 && std::hypot(check.dx, check.dy) > matching::kStarsSettled; ++round) {
+            bestX -= check.dx;
+            bestY -= check.dy;
+            check = CheckAt(bestX, bestY, matching::kLeastStars, check.turn);
+            agree = placing(check);
+        }
+        agree = agree && std::hypot(check.dx, check.dy) <= matching::kStarsPlaced;
+        if (agree) {
+            bestX -= check.dx;
+            bestY -= check.dy;
+            if (!m_Subpixel) {
+                bestX = std::round(bestX);
+                bestY = std::round(bestY);
+            }
+        }
+    }
+    if (!agree) return Found::kUnclear;
+    // A frame placed beyond the ring is further off than the reach.
+    if (bestX < s.x0 || bestX > s.x1 || bestY < s.y0 || bestY > s.y1) return Found::kBeyond;
+    placeX = bestX;
+    placeY = bestY;
+    return Found::kPlaced;
+}
+
+bool MatchRun::StarsBeyond()
+{
+    if (m_RefStars.size() < static_cast<size_t>(matching::kLeastStars)) return false;
+    const Square& s = m_Square;
+    const int tw = m_Frame.GetWidth(), th = m_Frame.GetHeight();
+    const int reachX = static_cast<int>((1.0 - kLeastOverlapPart) * tw), reachY = static_cast<int>((1.0 - kLeastOverlapPart) * th);
+    const int x0 = -reachX, y0 = -reachY, x1 = m_Ref.GetWidth() - tw + reachX, y1 = m_Ref.GetHeight() - th + reachY;
+    for (const auto& [dx, dy] : matching::PairedOffsets(m_RefStars, matching::PointStars(*m_FramePicture), x0, y0, x1, y1,
+                                                        kMostPaired)) {
+        const bool inside = dx >= s.x0 && dx <= s.x1 && dy >= s.y0 && dy <= s.y1;
+        if (!inside && !ChipsMeet(dx, dy) && Near(CheckAt(dx, dy))) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -634,185 +1584,23 @@ int CImgMatching::Do(const CVelImage* templ, double& x, double& y, int maxGap, i
 }
 
 int CImgMatching::Match(const CVelImage& ref, const CVelImage* templ, double& x, double& y, int maxGap, int subpixel,
-                        CVelImage* progress)
+                        CVelImage* progress, MatchOutcome* outcome)
 {
     const CMatchingReference reference(ref);
-    return Match(reference, templ, x, y, maxGap, subpixel, progress);
+    return Match(reference, templ, x, y, maxGap, subpixel, progress, outcome);
 }
 
 int CImgMatching::Match(const CMatchingReference& reference, const CVelImage* templ, double& x, double& y, int maxGap,
-                        int subpixel, CVelImage* progress)
+                        int subpixel, CVelImage* progress, MatchOutcome* outcome)
 {
-    const CVelImage& picture = reference.Image();
-    if (!templ || templ->IsEmpty() || picture.IsEmpty()) return 0;
-    matching::ReferenceStore& store = reference.Store();
-    const CVelImage& ref = store.image;  // the reference's cleaned copy
-    // The frame's own cleaned copy: what no star makes never draws the frame anywhere.
-    CVelImage frame;
-    // (a frame of the reference's size comes from the same chip: its defects lie where the reference's do)
-    const bool sameChip = templ->GetWidth() == picture.GetWidth() && templ->GetHeight() == picture.GetHeight();
-    matching::DefectBoxes frameDefects;
-    matching::CleanForMatching(*templ, kPlanesMost, frame, store.stars.size() >= matching::kStarField,
-                               sameChip ? &store.defects : nullptr, &frameDefects);
-    // The reach is half the gap either way; the square searched goes one offset beyond it, so that a
-    // frame anywhere within the reach has its best inside and one beyond it has its best on the edge.
-    const int half = std::max(maxGap, 0) / 2;
-    const Square s{static_cast<int>(x - half) - 1, static_cast<int>(y - half) - 1, static_cast<int>(x + half) + 1,
-                   static_cast<int>(y + half) + 1, frame.GetWidth(), frame.GetHeight()};
-    const int wholeSteps = s.Columns() * s.Rows();
-    if (progress) progress->ShowProgressInit(TRUE, IDS_MATCHING, wholeSteps + (subpixel ? 288 : 0));
-    // One pass over each picture gives the means for the gains and the sums for the square.
-    SquareOfSums sums;
-    sums.Make(store, frame, s);
-    double gains[kPlanesMost] = {1.0, 1.0, 1.0};
-    const int gainPlanes = ref.IsColor() && frame.IsColor() ? 3 : 1;
-    for (int p = 0; p < gainPlanes; ++p) {
-        // A template of mean 0 (or a frame of one row, whose mean is undefined) cannot be scaled to the
-        // reference; it is compared as it is.
-        const double gain = p < sums.templ.planes ? sums.ref->mean[p] / sums.templ.mean[p]
-                                                  : ref.GetAvrGrayRaw(p) / frame.GetAvrGrayRaw(p);
-        gains[p] = std::isfinite(gain) ? gain : 1.0;
-    }
-    // Every whole offset of the square: a star a pixel or two wide makes the squared difference dip only
-    // within a pixel of the true offset, so a coarser grid can step over it and settle anywhere.
-    int wx = 0, wy = 0;
-    std::vector<double> landscape;
-    double best = FindWholeOf(store, &frame, s, gains, wx, wy, false, &landscape, &sums, subpixel != 0);
-    if (progress) progress->ShowProgress(wholeSteps);
-    const auto fail = [&] {
-        if (progress) progress->ShowProgressEnd(nullptr);
-        return 0;
-    };
-    if (!(best < kNoOverlap)) return fail();
-    // Where the reference holds enough point stars, they judge the offset: the frame is placed only where
-    // they lie. Else the search's own landscape judges it.
-    const int starPlane = std::min(store.starPlane, frame.GetPlanes() - 1);
-    const double starGain = gains[std::min(starPlane, gainPlanes - 1)];
-    // The stars' places are fitted on both cleaned copies, what the cleaning filled in either left out.
-    // (where both come from one chip, one mask of both pictures' defects serves both)
-    const std::vector<unsigned char> frameMask = matching::DefectMask(
-        frame.GetWidth(), frame.GetHeight(), frameDefects, starPlane, sameChip ? &store.defects : nullptr);
-    const std::vector<unsigned char> refMask =
-        sameChip ? std::vector<unsigned char>() : matching::DefectMask(ref.GetWidth(), ref.GetHeight(), store.defects, store.starPlane);
-    std::vector<matching::MeasuredStar> measured;
-    const matching::StarPicture framePicture{frame, starPlane, matching::NoiseOf(frame, starPlane), frameMask, &measured};
-    // The reference's stars were fitted with its own defects left out; those by one of the frame's are
-    // fitted again without them.
-    const matching::StarPicture refPicture{ref, store.starPlane, store.starNoise,
-                                           sameChip ? frameMask : refMask};
-    const std::vector<matching::PointStar> refStars =
-        sameChip ? matching::FitStarsBy(store.stars, refPicture, frameDefects, starPlane) : store.stars;
-    const auto checkAt = [&](double ox, double oy, int least = matching::kLeastStars, double turn = 0.0) {
-        return matching::CheckStars(refStars, framePicture, ox, oy, starGain, least, turn);
-    };
-    matching::StarCheck check = checkAt(wx, wy);
-    const auto near = [&](const matching::StarCheck& c) {
-        return matching::Agree(c, sameChip) && std::hypot(c.dx, c.dy) <= matching::kStarsNear;
-    };
-    if (!near(check) && (check.judged || store.stars.size() >= matching::kStarField)) {
-        // The least value is not where the stars lie (something no star makes and the cleaning left drew
-        // it, or, where the square reaches beyond the pictures, an overlap of a few pixels that hold no
-        // star of a star field): the square's next dips, lowest first, where the stars lie.
-        // Then, where none is, the offsets that pairs of the reference's and the frame's own stars give
-        // most often within the square (a faint field's stars dip the squared difference less than what
-        // the cleaning left of the chip's pattern).
-        const auto tryAt = [&](int dx, int dy) {
-            if (dx == wx && dy == wy) return false;
-            const matching::StarCheck other = checkAt(dx, dy);
-            if (!near(other)) return false;
-            wx = dx;
-            wy = dy;
-            check = other;
-            return true;
-        };
-        bool found = false;
-        for (const int k : Dips(landscape, s.Columns(), kMostDips))
-            if ((found = tryAt(s.x0 + k % s.Columns(), s.y0 + k / s.Columns()))) break;
-        if (!found)
-            for (const auto& [dx, dy] :
-                 matching::PairedOffsets(refStars, matching::PointStars(framePicture), s.x0, s.y0, s.x1, s.y1, kMostPaired))
-                if (tryAt(dx, dy)) break;
-    }
-    double bestX = wx, bestY = wy;
-    if (!check.judged) {
-        // On the square's edge, a step beyond the reach, the squared difference was still falling where
-        // the search stopped: the template lies further off than the reach. A shallow dip inside is what
-        // the frames share at every pointing, not their stars.
-        if (!PlaceWhole(s, landscape, wx, wy, best)) return fail();
-        bestX = wx;
-        bestY = wy;
-        if (subpixel) {
-            double noise = 0.0, light = 0.0;
-            const double precision = SearchPrecision(ref, frame, gains, wx, wy, &noise, &light);
-            if (precision > kSearchPrecision) return fail();
-            if (noise * kSoftVariance > kNoiseless * light) {
-                if (!RefineSoftened(*store.Made(Softened), frame, gains, noise, bestX, bestY, progress)) return fail();
-            } else {
-                RefineFraction(ref, frame, gains, bestX, bestY, progress);
-                if (FittedApart(ref, frame, bestX, bestY) > kNoiselessApart * light) return fail();
-            }
-        }
-        // The few point stars the picture holds, where two or more of them lie together elsewhere than
-        // where the offset puts them, tell that the search followed the light the frames share at the
-        // same chip places (an amplifier's glow over a nebula): the frame is left out. (One star alone,
-        // or stars that do not agree among themselves, may be a nebula's slope or a star cut by the
-        // frame's edge: the search stands.)
-        const matching::StarCheck few = checkAt(bestX, bestY, 1);
-        if (few.judged && few.compared >= 2 && few.agreeing == few.compared &&
-            std::hypot(few.dx, few.dy) > matching::kFewStarsNear)
-            return fail();
-    } else {
-        // Where the stars are many and agree closely, they place the frame: it goes where they lie, their
-        // shift at its centre (a frame turned a little lies there, while the squared difference weighs its
-        // brightest stars wherever they are, and what is left of a pattern by a star pulls it). (There the
-        // refinement's tenths would go unused.)
-        const auto agrees = [&](const matching::StarCheck& c) { return matching::Agree(c, sameChip); };
-        const auto placing = [&](const matching::StarCheck& c) {
-            return agrees(c) && c.error <= (c.agreeing >= matching::kStarsPlacingCount ? matching::kStarsPlacing
-                                                                                       : matching::kStarsPlacingFew);
-        };
-        bool starsPlace = placing(check);
-        if (subpixel && !starsPlace) {
-            // (on softened copies where the pictures have noise: what is left of a defect by a star then
-            // draws the tenths less)
-            double noise = 0.0, light = 0.0;
-            SearchPrecision(ref, frame, gains, wx, wy, &noise, &light);
-            if (noise * kSoftVariance > kNoiseless * light)
-                RefineSoftened(*store.Made(Softened), frame, gains, 0.0, bestX, bestY, progress);
-            else RefineFraction(ref, frame, gains, bestX, bestY, progress);
-            check = checkAt(bestX, bestY);
-            starsPlace = placing(check);
-        }
-        // Else the stars judge the search's offset: most of them must lie within a pixel or two of where it
-        // puts them (any further and the search followed something else), and within what their scatter
-        // allows; else the frame is left out. Without the refinement, to the nearest whole pixel.
-        bool agree = agrees(check) && std::hypot(check.dx, check.dy) <= matching::kStarsNear;
-        const double allowed = subpixel ? matching::kStarsStand - 2.0 * check.error : 0.5 + 2.0 * check.error;
-        if (starsPlace || (agree && std::max(std::fabs(check.dx), std::fabs(check.dy)) > allowed)) {
-            agree = starsPlace;
-            // (moved onto them, looked for where their turn puts them, until they lie where it puts them)
-            for (int round = 0; agree && round < 4 && std::hypot(check.dx, check.dy) > matching::kStarsSettled; ++round) {
-                bestX -= check.dx;
-                bestY -= check.dy;
-                check = checkAt(bestX, bestY, matching::kLeastStars, check.turn);
-                agree = placing(check);
-            }
-            agree = agree && std::hypot(check.dx, check.dy) <= matching::kStarsPlaced;
-            if (agree) {
-                bestX -= check.dx;
-                bestY -= check.dy;
-                if (!subpixel) {
-                    bestX = std::round(bestX);
-                    bestY = std::round(bestY);
-                }
-            }
-        }
-        // A frame placed beyond the ring is further off than the reach.
-        const bool beyond = bestX < s.x0 || bestX > s.x1 || bestY < s.y0 || bestY > s.y1;
-        if (beyond || !agree) return fail();
-    }
+    if (outcome) *outcome = MatchOutcome::kNotPlaced;
+    if (!templ || templ->IsEmpty() || reference.Image().IsEmpty()) return 0;
+    MatchRun run(reference.Store(), *templ, reference.Image(), x, y, maxGap, subpixel != 0, progress);
+    const MatchOutcome result = run.Place();
     if (progress) progress->ShowProgressEnd(nullptr);
-    x = bestX;
-    y = bestY;
+    if (outcome) *outcome = result;
+    if (result != MatchOutcome::kPlaced) return 0;
+    x = run.placeX;
+    y = run.placeY;
     return 1;
 }

@@ -44,6 +44,16 @@ private:
     std::unique_ptr<matching::ReferenceStore> m_pStore;
 };
 
+// Why a match placed a frame or left it out, in the words its caller tells the user.
+enum class MatchOutcome {
+    kPlaced,
+    kBeyondReach,    // its place lies beyond the reach (half of "MaxGap"), or nothing of it overlaps there
+    kNotPlaced,      // its light does not place it: too few stars, or its stars and light do not lie closely
+                     // enough on the reference's anywhere within the reach
+    kFixedPattern,   // the chip's fixed pattern (hot pixels and their clusters at the same chip places in
+                     // both pictures) outweighs its stars: the frames would fall on each other unmoved
+};
+
 class CImgMatching : public CVelImage {
 public:
     IMG_OPERATION_CLASS(CImgMatching);
@@ -78,11 +88,12 @@ public:
     int Do(const CVelImage* templ, double& x, double& y, int maxGap, int subpixel, int final);
     // The same onto a run's reference (matches onto it may run on several threads at once), its progress
     // shown on progress (or nowhere).
+    // outcome, where given, receives why (kPlaced when it returns 1).
     static int Match(const CMatchingReference& ref, const CVelImage* templ, double& x, double& y, int maxGap,
-                     int subpixel, CVelImage* progress);
+                     int subpixel, CVelImage* progress, MatchOutcome* outcome = nullptr);
     // One match onto ref, only read; nothing is kept for the next.
     static int Match(const CVelImage& ref, const CVelImage* templ, double& x, double& y, int maxGap, int subpixel,
-                     CVelImage* progress);
+                     CVelImage* progress, MatchOutcome* outcome = nullptr);
     // The best whole offset of the square x0..x1, y0..y1 into x and y (ties: the smallest y, then the
     // smallest x) and its value; the largest float, x and y untouched, when no offset overlaps.
     // exhaustive: every offset evaluated one by one (slow; the reference of the search by transforms).

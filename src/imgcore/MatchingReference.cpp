@@ -24,10 +24,13 @@ ReferenceStore::ReferenceStore(const CVelImage& picture, bool clean)
     // (stars in the green plane of a colour picture: the one most cameras see best in)
     starPlane = image.GetPlanes() >= 3 ? 1 : 0;
     const std::vector<unsigned char> mask = DefectMask(image.GetWidth(), image.GetHeight(), defects, starPlane);
-    stars = PointStars(StarPicture{image, starPlane, NoiseOf(image, starPlane), mask});
+    const NoiseMap noiseMap = NoiseMapOf(image, starPlane);
+    stars = PointStars(StarPicture{image, starPlane, NoiseOf(image, starPlane), mask, nullptr, &noiseMap});
+    lightPicture = StarsOnLight(noiseMap, stars);
     // a star field is compared without the sky's smooth light (its stars fitted again there: a slope of
-    // the sky under a faint star leans its fit)
-    if (stars.size() >= kStarField) {
+    // the sky under a faint star leans its fit); a picture of extended light keeps it, which is its own
+    flattened = stars.size() >= kStarField && !lightPicture;
+    if (flattened) {
         CleanForMatching(picture, kPlanesMost, *m_pCleaned, true);
         stars = FitStars(stars, StarPicture{image, starPlane, NoiseOf(image, starPlane), mask});
     }
@@ -51,6 +54,21 @@ std::shared_ptr<const CVelImage> ReferenceStore::Made(const std::function<CVelIm
     const std::lock_guard<std::mutex> held(m_Lock);
     if (!m_pMade) m_pMade = std::make_shared<const CVelImage>(make(image));
     return m_pMade;
+}
+
+const NoiseMaps& ReferenceStore::Noise()
+{
+    const std::lock_guard<std::mutex> held(m_Lock);
+    if (!m_pNoise) m_pNoise = std::make_unique<const NoiseMaps>(NoiseMapsOf(image, kPlanesMost));
+    return *m_pNoise;
+}
+
+const std::vector<unsigned char>& ReferenceStore::Clipped(
+    const std::function<std::vector<unsigned char>(const CVelImage&)>& make)
+{
+    const std::lock_guard<std::mutex> held(m_Lock);
+    if (!m_pClipped) m_pClipped = std::make_unique<const std::vector<unsigned char>>(make(image));
+    return *m_pClipped;
 }
 
 std::shared_ptr<const ReferenceSpectra> ReferenceStore::Spectra(int plane, const Square& s, const TileLayout& layout,

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -35,11 +36,21 @@ constexpr int kLineSamples = 256;
 constexpr double kLineDeviations = 1.0;
 // A star for the check peaks at least this many noise deviations above its sky.
 constexpr double kStarDeviations = 6.0;
+// The residuals of a point star's fit scatter by no more than this many times the noise where it lies:
+// stars on generated skies scatter by 0.8 - 1.4 times it (95 %; stars run together and saturated cores
+// further), the relief of the Moon about its crater rims by 1 - 10 times (half of them above 3.4).
+constexpr double kStarRough = 2.0;
 constexpr size_t kMostStars = 100;
 // Stars looked for in a frame, at most.
 constexpr int kStarsCompared = 40;
 // Where a frame's star is looked for: this many pixels about the place the offset gives.
 constexpr int kStarSearch = 3;
+// What a fit of a picture's light leaves out about its clipped pixels reaches down to this many noise
+// deviations above the sky (LeftOutMask).
+constexpr double kClippedWing = 20.0;
+// A star is found in a frame at this part of its height in the reference at the least: clouds over a part
+// of a frame dim its stars there by two magnitudes (a sixth of their light) and more.
+constexpr double kStarFaintest = 0.1;
 // A star lies where the fit puts it within this many pixels.
 constexpr double kStarAgrees = 0.75;
 // A star's place off the fit by more than this many times its error is left out of it.
@@ -74,6 +85,40 @@ double RingMedian(const float* plane, int width, int x, int y, int r)
     const auto middle = ring.begin() + n / 2;
     std::nth_element(ring.begin(), middle, ring.begin() + n);
     return *middle;
+}
+
+// The slopes of the plane through the medians of the four sides of that ring (per pixel along x and y),
+// and the ring's robust scatter about the plane through its median (level): the noise and the relief of
+// what lies about the pixel.
+void RingPlane(const float* plane, int width, int x, int y, int r, double level, double& slopeX, double& slopeY,
+               double& scatter)
+{
+    std::array<float, 24> left{}, right{}, top{}, bottom{};
+    const int n = 2 * r + 1;
+    for (int d = -r; d <= r; ++d) {
+        const float* row = plane + static_cast<std::ptrdiff_t>(y + d) * width;
+        left[static_cast<size_t>(d + r)] = row[x - r];
+        right[static_cast<size_t>(d + r)] = row[x + r];
+        top[static_cast<size_t>(d + r)] = plane[static_cast<std::ptrdiff_t>(y - r) * width + x + d];
+        bottom[static_cast<size_t>(d + r)] = plane[static_cast<std::ptrdiff_t>(y + r) * width + x + d];
+    }
+    std::array<float, 96> off{};
+    int m = 0;
+    const auto middle = [n](std::array<float, 24> v) {
+        std::nth_element(v.begin(), v.begin() + n / 2, v.begin() + n);
+        return static_cast<double>(v[static_cast<size_t>(n / 2)]);
+    };
+    slopeX = (middle(right) - middle(left)) / (2.0 * r);
+    slopeY = (middle(bottom) - middle(top)) / (2.0 * r);
+    for (int d = -r; d <= r; ++d) {
+        const size_t i = static_cast<size_t>(d + r);
+        off[static_cast<size_t>(m++)] = static_cast<float>(std::fabs(left[i] - (level - slopeX * r + slopeY * d)));
+        off[static_cast<size_t>(m++)] = static_cast<float>(std::fabs(right[i] - (level + slopeX * r + slopeY * d)));
+        off[static_cast<size_t>(m++)] = static_cast<float>(std::fabs(top[i] - (level + slopeX * d - slopeY * r)));
+        off[static_cast<size_t>(m++)] = static_cast<float>(std::fabs(bottom[i] - (level + slopeX * d + slopeY * r)));
+    }
+    std::nth_element(off.begin(), off.begin() + m / 2, off.begin() + m);
+    scatter = 1.4826 * off[static_cast<size_t>(m / 2)];
 }
 
 // The sample of rank n / 2 of s (the one std::nth_element puts there), s reordered. Most samples are
@@ -111,73 +156,253 @@ T MiddleOf(T* s, int n)
     return b[k];
 }
 
-// One plane's samples, contiguous, row after row (in memory the thread keeps from one picture to the next).
+// A plane's pixels, contiguous, row after row: a picture's own plane, or a block the thread keeps from one
+// picture to the next.
+struct PlanePixels {
+    float* at;
+    PlanePixels(std::vector<float>& v) : at(v.data()) {}
+    explicit PlanePixels(float* pixels) : at(pixels) {}
+    float* data() const { return at; }
+    float& operator[](size_t i) const { return at[i]; }
+};
+
 struct Plane {
-    std::vector<float>& v;
+    PlanePixels v;
     int w = 0, h = 0;
     float At(int x, int y) const { return v[static_cast<size_t>(y) * w + x]; }
     float& At(int x, int y) { return v[static_cast<size_t>(y) * w + x]; }
 };
 
-// Columns (along = false) or rows standing off their neighbours: each line's level is the median of its
-// sampled samples; a line more than the tolerance off the median of the seven lines about it is moved
-// onto it.
-void LevelLines(Plane& p, double sigma, bool rows)
+// The level a plane's samples clipped at: its most, where at least kClippedLeast samples hold it (a
+// saturated core, a bloom); else beyond every sample.
+constexpr long kClippedLeast = 4;
+
+// The clipped level (as ClippedLevel) from the most of each part of the samples and how many hold it.
+float MostHeld(const std::vector<std::pair<float, long>>& parts)
+{
+    float most = -std::numeric_limits<float>::infinity();
+    long count = 0;
+    for (const auto& [m, k] : parts) {
+        if (m > most) {
+            most = m;
+            count = 0;
+        }
+        count += m == most ? k : 0;
+    }
+    return count >= kClippedLeast ? most : std::numeric_limits<float>::infinity();
+}
+
+float ClippedLevel(const float* v, size_t n)
+{
+    // (the most and how many hold it, chunk by chunk, then of the chunks')
+    constexpr size_t kChunk = size_t(1) << 16;
+    const int chunks = static_cast<int>((n + kChunk - 1) / kChunk);
+    std::vector<std::pair<float, long>> parts(static_cast<size_t>(chunks), {-std::numeric_limits<float>::infinity(), 0});
+    PoolFor(0, chunks, 1, [&](int c) {
+        const size_t i0 = static_cast<size_t>(c) * kChunk, i1 = std::min(n, i0 + kChunk);
+        float most = -std::numeric_limits<float>::infinity();
+        for (size_t i = i0; i < i1; ++i) most = std::max(most, v[i]);
+        long count = 0;
+        for (size_t i = i0; i < i1; ++i) count += v[i] == most;
+        parts[static_cast<size_t>(c)] = {most, count};
+    });
+    return MostHeld(parts);
+}
+
+// The median of the n (at most 6) values v (reordered): the mean of the middle two of an even count.
+inline float SmallMedian(float* v, int n)
+{
+    for (int i = 1; i < n; ++i)
+        for (int k = i; k > 0 && v[k] < v[k - 1]; --k) std::swap(v[k], v[k - 1]);
+    return n % 2 ? v[n / 2] : 0.5f * (v[n / 2 - 1] + v[n / 2]);
+}
+
+// Columns (rows = false) or rows standing off their neighbours: each line's offset is the median, over
+// its sampled samples, of how far each stands off the median of the six lines about it there (three
+// either way); a line more than the tolerance off is moved back by it. (Judged sample by sample, the
+// extended light's own course stays: where the Moon's limb crosses half a column, the column's whole
+// level jumps, its samples' offsets do not.) Samples at clipped or above (or beside such) are left out.
+// The rows' samples (LineSamples) are taken from packed where given, as PackRowSamples packed them;
+// moved, where given, receives each line's move (0 where it stays).
+struct LineSamples {
+    int step = 1, samples = 0;
+    static LineSamples Of(int length)
+    {
+        LineSamples l;
+        l.step = std::max(1, length / kLineSamples);
+        l.samples = (length + l.step - 1) / l.step;
+        return l;
+    }
+};
+
+void LevelLines(Plane& p, double sigma, bool rows, float clipped, const std::vector<float>* given = nullptr,
+                std::vector<float>* moved = nullptr)
 {
     const int lines = rows ? p.h : p.w, length = rows ? p.w : p.h;
+    if (moved) moved->assign(static_cast<size_t>(std::max(lines, 0)), 0.0f);
     if (lines < 7 || length < 8) return;
-    const int step = std::max(1, length / kLineSamples);
-    const int samples = (length + step - 1) / step;
-    std::vector<double> level(static_cast<size_t>(lines));
+    const LineSamples along = LineSamples::Of(length);
+    const int step = along.step, samples = along.samples;
+    std::vector<double> offset(static_cast<size_t>(lines), 0.0);
+    // how far line l stands off the lines about it at one sample, from that sample's values of every line
+    // (series); a sample where any of them clipped tells nothing (a saturated star's bloom runs along its
+    // column)
+    constexpr float kNothing = std::numeric_limits<float>::quiet_NaN();
+    const auto off = [&](const float* series, int l) {
+        float about[6];
+        int n = 0;
+        const float own = series[l];
+        if (own >= clipped) return kNothing;
+        for (int k = std::max(0, l - 3); k <= std::min(lines - 1, l + 3); ++k)
+            if (k != l) {
+                about[n] = series[k];
+                if (about[n++] >= clipped) return kNothing;
+            }
+        return own - SmallMedian(about, n);
+    };
+    // the offsets of n samples of a line with three either way, the seven lines' samples at lines[0 .. 6]
+    // (the line itself at 3), by a sorting network of the six about it (the same median, in a loop the
+    // compiler runs over several samples at once)
+    const auto offsets = [&](const float* const* at, float* to, int n) {
+        const auto order = [](float& a, float& b) {
+            const float lo = std::min(a, b), hi = std::max(a, b);
+            a = lo;
+            b = hi;
+        };
+        for (int i = 0; i < n; ++i) {
+            float x0 = at[0][i], x1 = at[1][i], x2 = at[2][i], x3 = at[4][i], x4 = at[5][i], x5 = at[6][i];
+            const float own = at[3][i];
+            const float most = std::max(std::max(std::max(x0, x1), std::max(x2, x3)), std::max(std::max(x4, x5), own));
+            order(x0, x5);
+            order(x1, x3);
+            order(x2, x4);
+            order(x1, x2);
+            order(x3, x4);
+            order(x0, x3);
+            order(x2, x5);
+            order(x0, x1);
+            order(x2, x3);
+            order(x4, x5);
+            order(x1, x2);
+            order(x3, x4);
+            const float value = own - 0.5f * (x2 + x3);
+            to[i] = most >= clipped ? kNothing : value;
+        }
+    };
+    // the median of a line's offsets, those that tell something
+    const auto middle = [](float* v, int n) {
+        const int kept = static_cast<int>(std::remove_if(v, v + n, [](float f) { return std::isnan(f); }) - v);
+        return kept > 0 ? static_cast<double>(MiddleOf(v, kept)) : 0.0;
+    };
+    // each line's offsets at its samples (gathered, line after line), then each line's median
+    // (kept by the thread for the next picture: fresh memory is cleared page by page)
+    // (the thread's own, named here: the pool's threads see them through these names, not their own)
+    thread_local std::vector<float> gatheredKept, packedKept;
+    std::vector<float>& gathered = gatheredKept;
+    std::vector<float>& packed = packedKept;
+    gathered.resize(static_cast<size_t>(lines) * samples);
+    const auto edge = [&](int l) { return l < 3 || l >= lines - 3; };
     if (rows) {
-        PoolFor(0, lines, 64, [&](int l) {
-            thread_local std::vector<float> own;
-            own.resize(static_cast<size_t>(samples));
-            for (int i = 0; i < samples; ++i) own[static_cast<size_t>(i)] = p.At(i * step, l);
-            level[static_cast<size_t>(l)] = MiddleOf(own.data(), samples);
+        // (the rows' samples packed, row after row, as the picture is read; each row's offsets then from
+        // its own and its six neighbours' packed samples)
+        if (!given) {
+            packed.resize(static_cast<size_t>(lines) * samples);
+            PoolFor(0, lines, 64, [&](int l) {
+                const float* row = p.v.data() + static_cast<size_t>(l) * p.w;
+                float* to = packed.data() + static_cast<size_t>(l) * samples;
+                for (int i = 0; i < samples; ++i) to[i] = row[i * step];
+            });
+        }
+        const float* const rowSamples = given ? given->data() : packed.data();
+        PoolFor(0, lines, 16, [&](int l) {
+            float* to = gathered.data() + static_cast<size_t>(l) * samples;
+            if (edge(l)) {
+                thread_local std::vector<float> series;
+                series.resize(static_cast<size_t>(lines));
+                for (int i = 0; i < samples; ++i) {
+                    for (int k = std::max(0, l - 3); k <= std::min(lines - 1, l + 3); ++k)
+                        series[static_cast<size_t>(k)] = rowSamples[static_cast<size_t>(k) * samples + i];
+                    to[i] = off(series.data(), l);
+                }
+                return;
+            }
+            const float* at[7];
+            for (int j = 0; j < 7; ++j) at[j] = rowSamples + static_cast<size_t>(l + j - 3) * samples;
+            offsets(at, to, samples);
         });
     } else {
-        // (a band of columns' samples gathered along the sampled rows, the picture being read along its
-        // rows, then each column's level)
-        constexpr int kBand = 64;
-        PoolFor(0, (lines + kBand - 1) / kBand, 1, [&](int band) {
-            const int l0 = band * kBand, l1 = std::min(lines, l0 + kBand);
-            thread_local std::vector<float> gathered;
-            gathered.resize(static_cast<size_t>(kBand) * samples);
-            for (int i = 0; i < samples; ++i) {
-                const float* row = p.v.data() + static_cast<size_t>(i) * step * p.w;
-                for (int l = l0; l < l1; ++l) gathered[static_cast<size_t>(l - l0) * samples + i] = row[l];
+        // (each sampled row's offsets of all columns, along the row as the picture is read, to the sample's
+        // own stretch of gathered: a column's offsets lie lines apart there)
+        PoolFor(0, samples, 4, [&](int i) {
+            float* to = gathered.data() + static_cast<size_t>(i) * lines;
+            const float* row = p.v.data() + static_cast<size_t>(i) * step * p.w;
+            for (int l = 0; l < lines; ++l)
+                if (edge(l)) to[l] = off(row, l);
+            if (lines > 6) {
+                const float* at[7];
+                for (int j = 0; j < 7; ++j) at[j] = row + j;
+                offsets(at, to + 3, lines - 6);
             }
-            for (int l = l0; l < l1; ++l)
-                level[static_cast<size_t>(l)] = MiddleOf(gathered.data() + static_cast<size_t>(l - l0) * samples, samples);
         });
     }
     const double tolerance = std::max(kLineDeviations * sigma, 0.0);
-    std::vector<double> shift(static_cast<size_t>(lines), 0.0);
-    bool any = false;
-    for (int l = 0; l < lines; ++l) {
-        std::vector<double> around;
-        for (int k = std::max(0, l - 3); k <= std::min(lines - 1, l + 3); ++k) around.push_back(level[static_cast<size_t>(k)]);
-        const double off = level[static_cast<size_t>(l)] - Median(around);
-        if (std::fabs(off) > tolerance && off != 0.0) {
-            shift[static_cast<size_t>(l)] = off;
-            any = true;
-        }
+    // (the median, of rank kept / 2, lies beyond the tolerance only where that many offsets do: most lines
+    // are told by counting, without ordering any)
+    const auto beyond = [](int kept, int above, int below) { return above >= kept - kept / 2 || below >= kept / 2 + 1; };
+    if (rows) {
+        PoolFor(0, lines, 16, [&](int l) {
+            float* v = gathered.data() + static_cast<size_t>(l) * samples;
+            int kept = 0, above = 0, below = 0;
+            for (int i = 0; i < samples; ++i) {
+                kept += !std::isnan(v[i]);
+                above += v[i] > tolerance;
+                below += v[i] < -tolerance;
+            }
+            if (beyond(kept, above, below)) offset[static_cast<size_t>(l)] = middle(v, samples);
+        });
+    } else {
+        // (counted sample after sample over a run of columns, each sample's offsets read as they lie; a
+        // column's own offsets gathered only where its median is needed)
+        constexpr int kRun = 512;
+        PoolFor(0, (lines + kRun - 1) / kRun, 1, [&](int r) {
+            const int l0 = r * kRun, n = std::min(kRun, lines - l0);
+            int kept[kRun] = {}, above[kRun] = {}, below[kRun] = {};
+            for (int i = 0; i < samples; ++i) {
+                const float* v = gathered.data() + static_cast<size_t>(i) * lines + l0;
+                for (int k = 0; k < n; ++k) {
+                    kept[k] += !std::isnan(v[k]);
+                    above[k] += v[k] > tolerance;
+                    below[k] += v[k] < -tolerance;
+                }
+            }
+            thread_local std::vector<float> column;
+            for (int k = 0; k < n; ++k) {
+                if (!beyond(kept[k], above[k], below[k])) continue;
+                column.resize(static_cast<size_t>(samples));
+                for (int i = 0; i < samples; ++i)
+                    column[static_cast<size_t>(i)] = gathered[static_cast<size_t>(i) * lines + l0 + k];
+                offset[static_cast<size_t>(l0 + k)] = middle(column.data(), samples);
+            }
+        });
     }
-    if (!any) return;
     for (int l = 0; l < lines; ++l) {
-        const float s = static_cast<float>(shift[static_cast<size_t>(l)]);
-        if (s == 0.0f) continue;
+        const double o = offset[static_cast<size_t>(l)];
+        if (!(std::fabs(o) > tolerance)) continue;
+        const float shift = static_cast<float>(o);
+        if (moved) (*moved)[static_cast<size_t>(l)] = shift;
         if (rows)
-            for (int x = 0; x < p.w; ++x) p.At(x, l) -= s;
+            for (int x = 0; x < p.w; ++x) p.At(x, l) -= shift;
         else
-            for (int y = 0; y < p.h; ++y) p.At(l, y) -= s;
+            for (int y = 0; y < p.h; ++y) p.At(l, y) -= shift;
     }
 }
 
 struct Fill {
     int x0, y0, x1, y1;  // inclusive
-    float value;
+    float value;             // at the defect's peak (cx, cy)
+    int cx, cy;
+    float slopeX, slopeY;    // the surroundings' slopes about it
+    float At(int x, int y) const { return value + slopeX * static_cast<float>(x - cx) + slopeY * static_cast<float>(y - cy); }
 };
 
 // The median of the ring of pixels at Chebyshev distance r about (x, y), those within the picture.
@@ -205,8 +430,12 @@ bool Defect(const Plane& p, int x, int y, double sigma, Fill& fill)
     const double bg = inside ? RingMedian(p.v.data(), p.w, x, y, kDefectRing) : RingMedianNearEdge(p, x, y, kDefectRing);
     const double height = p.At(x, y) - bg;
     if (!(height > 0.0) || height < kDefectDeviations * sigma) return false;
+    // (the surroundings as a plane: a hot pixel on the slope of a planet's band or the Moon's limb has
+    // neighbours above its surroundings' median on the uphill side)
+    double slopeX = 0.0, slopeY = 0.0, scatter = 0.0;
+    if (inside) RingPlane(p.v.data(), p.w, x, y, kDefectRing, bg, slopeX, slopeY, scatter);
     const auto on = [&](int dx, int dy) { return x + dx >= 0 && y + dy >= 0 && x + dx < p.w && y + dy < p.h; };
-    const auto above = [&](int dx, int dy) { return p.At(x + dx, y + dy) - bg; };
+    const auto above = [&](int dx, int dy) { return p.At(x + dx, y + dy) - (bg + slopeX * dx + slopeY * dy); };
     // The upper half connected to the peak, within kDefectReach pixels of it.
     bool core[S][S] = {};
     const auto inCore = [&](int dx, int dy) { return dx >= -R && dx <= R && dy >= -R && dy <= R && core[dy + R][dx + R]; };
@@ -249,7 +478,8 @@ bool Defect(const Plane& p, int x, int y, double sigma, Fill& fill)
     const bool single = minX == maxX && minY == maxY;
     // (a wider one only far above the noise: a faint star's edge is as low as the noise lets it look)
     if (!single && height < kClusterDeviations * sigma) return false;
-    const double edgeMost = (single ? kDefectEdgeSingle : kDefectEdge) * height + kEdgeDeviations * sigma;
+    // (on a bright surface, a planet's or the Moon's, its own noise and relief about the defect as well)
+    const double edgeMost = (single ? kDefectEdgeSingle : kDefectEdge) * height + kEdgeDeviations * std::max(sigma, scatter);
     for (int dy = minY - 1; dy <= maxY + 1; ++dy)
         for (int dx = minX - 1; dx <= maxX + 1; ++dx) {
             if (inCore(dx, dy) || !on(dx, dy) || !nextToCore(dx, dy)) continue;
@@ -263,7 +493,8 @@ bool Defect(const Plane& p, int x, int y, double sigma, Fill& fill)
                 }
             if (!rising) return false;
         }
-    fill = {x + minX - 1, y + minY - 1, x + maxX + 1, y + maxY + 1, static_cast<float>(bg)};
+    fill = {x + minX - 1, y + minY - 1, x + maxX + 1, y + maxY + 1, static_cast<float>(bg), x, y,
+            static_cast<float>(slopeX), static_cast<float>(slopeY)};
     return true;
 }
 
@@ -340,7 +571,7 @@ bool RemoveDefects(Plane& p, double sigma, const Areas* within, Areas* found, st
             any = true;
             if (boxes) boxes->push_back({f.x0, f.y0, f.x1, f.y1});
             for (int y = std::max(f.y0, 0); y <= std::min(f.y1, p.h - 1); ++y)
-                for (int x = std::max(f.x0, 0); x <= std::min(f.x1, p.w - 1); ++x) p.At(x, y) = f.value;
+                for (int x = std::max(f.x0, 0); x <= std::min(f.x1, p.w - 1); ++x) p.At(x, y) = f.At(x, y);
             if (found)
                 for (int y = std::max(f.y0 - around, 0); y <= std::min(f.y1 + around, p.h - 1); ++y)
                     (*found)[static_cast<size_t>(y)].push_back({f.x0 - around, f.x1 + around});
@@ -361,8 +592,11 @@ bool RemoveDefects(Plane& p, double sigma, const Areas* within, Areas* found, st
 // The defects another picture of the same chip showed (boxes of a defect and the ring about it), taken
 // out at the same places: each box's inside replaced by the median of its ring here. A defect beside a
 // star keeps the star's light about it, which hides it from RemoveDefects; in the other picture the
-// star lay elsewhere and the defect stood on the sky.
-void RemoveKnownDefects(Plane& p, const std::vector<DefectBox>& boxes)
+// star lay elsewhere and the defect stood on the sky. standing, where given, receives the boxes whose
+// insides stood above their ring here as a defect stands (kDefectDeviations times sigma): the chip's
+// fixed pattern, which both pictures show (a cosmic hit or what else lies in one picture alone is not
+// there).
+void RemoveKnownDefects(Plane& p, const std::vector<DefectBox>& boxes, double sigma, std::vector<DefectBox>* standing)
 {
     for (const DefectBox& b : boxes) {
         const int x0 = std::max(b.x0, 0), y0 = std::max(b.y0, 0), x1 = std::min(b.x1, p.w - 1), y1 = std::min(b.y1, p.h - 1);
@@ -375,8 +609,18 @@ void RemoveKnownDefects(Plane& p, const std::vector<DefectBox>& boxes)
         if (n == 0) continue;
         std::nth_element(ring.begin(), ring.begin() + n / 2, ring.begin() + n);
         const float value = ring[static_cast<size_t>(n / 2)];
+        // (the ring's own scatter: on the Moon's surface its light's noise and relief stand there too)
+        std::array<float, 96> off{};
+        for (int k = 0; k < n; ++k) off[static_cast<size_t>(k)] = std::fabs(ring[static_cast<size_t>(k)] - value);
+        std::nth_element(off.begin(), off.begin() + n / 2, off.begin() + n);
+        const double scatter = 1.4826 * off[static_cast<size_t>(n / 2)];
+        float most = value;
         for (int y = std::max(b.y0 + 1, 0); y <= std::min(b.y1 - 1, p.h - 1); ++y)
-            for (int x = std::max(b.x0 + 1, 0); x <= std::min(b.x1 - 1, p.w - 1); ++x) p.At(x, y) = value;
+            for (int x = std::max(b.x0 + 1, 0); x <= std::min(b.x1 - 1, p.w - 1); ++x) {
+                most = std::max(most, p.At(x, y));
+                p.At(x, y) = value;
+            }
+        if (standing && most - value > kDefectDeviations * std::max(sigma, scatter)) standing->push_back(b);
     }
 }
 
@@ -384,7 +628,7 @@ void RemoveKnownDefects(Plane& p, const std::vector<DefectBox>& boxes)
 // chip places), the picture's level kept: each block of kBlock x kBlock pixels has the median of the
 // means of runs of kGroupRun pixels along every other row as its level, the levels are blended bilinearly
 // between the blocks' centres, and the blocks' median is kept. The result goes to the rows of plane pl of
-// out.
+// out (which may be where p's pixels lie: each pixel is read before its own place is written).
 constexpr int kBlock = 32;
 constexpr int kGroupRun = 8;
 
@@ -392,7 +636,8 @@ void Flatten(const Plane& p, CVelImage& out, int pl)
 {
     const int bx = std::max(1, (p.w + kBlock - 1) / kBlock), by = std::max(1, (p.h + kBlock - 1) / kBlock);
     if (bx < 2 && by < 2) {
-        PoolFor(0, p.h, 64, [&](int y) { std::copy_n(p.v.data() + static_cast<size_t>(y) * p.w, p.w, out.GetRowAdr(y, pl)); });
+        if (p.v.data() != out.GetRowAdr(0, pl))
+            PoolFor(0, p.h, 64, [&](int y) { std::copy_n(p.v.data() + static_cast<size_t>(y) * p.w, p.w, out.GetRowAdr(y, pl)); });
         return;
     }
     std::vector<double> level(static_cast<size_t>(bx) * by);
@@ -473,9 +718,11 @@ void Flatten(const Plane& p, CVelImage& out, int pl)
 }
 
 // The sky about a star: a plane through the medians of the four sides of the ring of pixels at Chebyshev
-// distance r about (x, y) (a slope left in the sky would pull a centroid uphill).
+// distance r about (x, y) (a slope left in the sky would pull a centroid uphill), and the ring's robust
+// scatter about that plane (a star's sky is smooth about it: on a planet's disk or the Moon's the ring
+// crosses its bands and craters and holds its light's own noise).
 struct Sky {
-    double level = 0.0, slopeX = 0.0, slopeY = 0.0;
+    double level = 0.0, slopeX = 0.0, slopeY = 0.0, scatter = 0.0;
     double At(int dx, int dy) const { return level + slopeX * dx + slopeY * dy; }
 };
 
@@ -496,6 +743,14 @@ Sky SkyAbout(const CVelImage& image, int plane, int x, int y, int r)
     sky.level = Median(all);
     sky.slopeX = (Median(right) - Median(left)) / (2.0 * r);
     sky.slopeY = (Median(bottom) - Median(top)) / (2.0 * r);
+    std::vector<double> off;
+    for (int d = -r; d <= r; ++d) {
+        off.push_back(std::fabs(left[static_cast<size_t>(d + r)] - sky.At(-r, d)));
+        off.push_back(std::fabs(right[static_cast<size_t>(d + r)] - sky.At(r, d)));
+        off.push_back(std::fabs(top[static_cast<size_t>(d + r)] - sky.At(d, -r)));
+        off.push_back(std::fabs(bottom[static_cast<size_t>(d + r)] - sky.At(d, r)));
+    }
+    sky.scatter = 1.4826 * Median(off);
     return sky;
 }
 
@@ -593,6 +848,7 @@ constexpr double kStarCentre = 2.5;
 
 struct StarFitResult {
     double x = 0.0, y = 0.0, height = 0.0, error = 1.0, width = 0.0;
+    double rough = 0.0;  // the residuals' robust scatter about the fit
     bool star = false;  // the light has a star's shape (see above)
 };
 
@@ -661,6 +917,16 @@ bool FitStar(const CVelImage& image, int plane, const unsigned char* mask, doubl
         }
         return q[0] + q[1] * e;
     };
+    // the robust scatter of the usable pixels about the fit at p
+    const auto residualScatter = [&] {
+        double residual[(2 * kFitReachWide + 1) * (2 * kFitReachWide + 1)];
+        int n = 0;
+        for (int dy = -R; dy <= R; ++dy)
+            for (int dx = -R; dx <= R; ++dx)
+                if (usable[dy + R][dx + R]) residual[n++] = std::fabs(value[dy + R][dx + R] - model(p, dx, dy, nullptr));
+        std::nth_element(residual, residual + n / 2, residual + n);
+        return 1.4826 * residual[n / 2];
+    };
     double cov[2] = {1.0, 1.0};
     double chi2 = 0.0;
     int used = 0;
@@ -717,13 +983,7 @@ bool FitStar(const CVelImage& image, int plane, const unsigned char* mask, doubl
             if (std::fabs(p[2]) > R - 1.0 || std::fabs(p[3]) > R - 1.0) return false;
         }
         // the residuals' robust scatter, and the pixels far off the fit
-        double residual[(2 * kFitReachWide + 1) * (2 * kFitReachWide + 1)];
-        int n = 0;
-        for (int dy = -R; dy <= R; ++dy)
-            for (int dx = -R; dx <= R; ++dx)
-                if (usable[dy + R][dx + R]) residual[n++] = std::fabs(value[dy + R][dx + R] - model(p, dx, dy, nullptr));
-        std::nth_element(residual, residual + n / 2, residual + n);
-        const double scatter = std::max(noise, 1.4826 * residual[n / 2]);
+        const double scatter = std::max(noise, residualScatter());
         bool changed = false;
         used = 0;
         for (int dy = -R; dy <= R; ++dy)
@@ -762,6 +1022,7 @@ bool FitStar(const CVelImage& image, int plane, const unsigned char* mask, doubl
                 excess = std::max(excess, value[dy + R][dx + R] - model(p, dx, dy, nullptr));
     out.star = p[4] >= kLeastStarWidth && excess <= kStarExcess * p[1];
     out.width = p[4];
+    out.rough = residualScatter();
     return std::isfinite(out.x) && std::isfinite(out.y) && std::isfinite(out.error);
 }
 
@@ -789,17 +1050,27 @@ enum class Measured { kFitted, kUnfitted, kNoStar };
 
 // width: in, the sigma to start from (0: none known); out, the fit's.
 Measured MeasureFitted(const StarPicture& picture, int bx, int by, bool wide, double& cx, double& cy, double& height,
-                       double& error, double& width)
+                       double& error, double& width, double* rough = nullptr)
 {
     double bg = 0.0;
     MeasureStar(picture.cleaned, picture.plane, bx, by, wide, picture.noise, bg, height, cx, cy);
     error = 1.0;
     StarFitResult fit;
-    if (!FitStar(picture.cleaned, picture.plane, picture.mask.empty() ? nullptr : picture.mask.data(), picture.noise, cx,
-                 cy, bg, height, wide, width, fit) ||
+    const unsigned char* mask = picture.mask.empty() ? nullptr : picture.mask.data();
+    if (!FitStar(picture.cleaned, picture.plane, mask, picture.noise, cx, cy, bg, height, wide, width, fit) ||
         std::hypot(fit.x - cx, fit.y - cy) > 1.5)
         return Measured::kUnfitted;
+    if (fit.rough > kStarRough * picture.noise) {
+        // (a fit that settled off the light from the usual start is tried again from its own place and the
+        // other start's width; the smoother stands)
+        StarFitResult again;
+        if (FitStar(picture.cleaned, picture.plane, mask, picture.noise, fit.x, fit.y, bg, height, wide,
+                    width > 0.0 ? 0.0 : (wide ? 1.0 : 1.6), again) &&
+            std::hypot(again.x - cx, again.y - cy) <= 1.5 && again.rough < fit.rough)
+            fit = again;
+    }
     if (!fit.star) return Measured::kNoStar;
+    if (rough) *rough = fit.rough;
     cx = fit.x;
     cy = fit.y;
     height = fit.height;
@@ -829,32 +1100,224 @@ double NoiseOf(const CVelImage& image, int plane)
     return starparts::MiddleOf(d.data(), static_cast<int>(d.size())) / (0.6745 * std::sqrt(6.0));
 }
 
-void CleanForMatching(const CVelImage& image, int planes, CVelImage& out, bool flatten, const DefectBoxes* known,
-                      DefectBoxes* found)
+NoiseMap NoiseMapOf(const CVelImage& image, int plane)
 {
+    NoiseMap map;
+    const int w = image.GetWidth(), h = image.GetHeight();
+    if (w < 3 || h < 1) return map;
+    constexpr int B = NoiseMap::kBlock;
+    map.columns = (w + B - 1) / B;
+    map.rows = (h + B - 1) / B;
+    map.variance.assign(static_cast<size_t>(map.columns) * map.rows, 0.0f);
+    PoolFor(0, map.columns * map.rows, 4, [&](int b) {
+        const int x0 = (b % map.columns) * B, y0 = (b / map.columns) * B;
+        const int x1 = std::min(x0 + B, w - 1), y1 = std::min(y0 + B, h);
+        thread_local std::vector<float> d;
+        d.clear();
+        for (int y = y0; y < y1; ++y) {
+            const float* row = image.GetRowAdr(y, plane);
+            for (int x = std::max(x0, 1); x < x1; ++x) d.push_back(std::fabs(row[x - 1] - 2.0f * row[x] + row[x + 1]));
+        }
+        if (d.empty()) return;
+        const double sigma = starparts::MiddleOf(d.data(), static_cast<int>(d.size())) / (0.6745 * std::sqrt(6.0));
+        map.variance[static_cast<size_t>(b)] = static_cast<float>(sigma * sigma);
+    });
+    return map;
+}
+
+namespace {
+
+// The variance of the darkest tenth of a noise map's blocks: the sky's.
+double SkyVariance(const NoiseMap& map)
+{
+    std::vector<float> sorted(map.variance);
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 10), sorted.end());
+    return sorted[sorted.size() / 10];
+}
+
+}  // namespace
+
+bool StarsOnLight(const NoiseMap& map, const std::vector<PointStar>& stars)
+{
+    if (map.Empty() || stars.size() < static_cast<size_t>(kLeastStars)) return false;
+    const double sky = SkyVariance(map);
+    if (!(sky > 0.0)) return false;
+    const auto onLight = std::count_if(stars.begin(), stars.end(), [&](const PointStar& s) {
+        return map.At(static_cast<int>(s.x), static_cast<int>(s.y)) >= kBrightNoise * sky;
+    });
+    return 2 * static_cast<size_t>(onLight) > stars.size();
+}
+
+int BrightBlocks(const NoiseMap& map)
+{
+    if (map.Empty()) return 0;
+    const double sky = SkyVariance(map);
+    if (!(sky > 0.0)) return 0;
+    return static_cast<int>(std::count_if(map.variance.begin(), map.variance.end(), [&](float v) { return v >= kBrightNoise * sky; }));
+}
+
+std::vector<unsigned char> ClippedMask(const CVelImage& image, int plane)
+{
+    // (a softened copy's pixel reads two pixels about it, a slope one more, a blend one more)
+    constexpr int kClippedReach = 5;
+    const int w = image.GetWidth(), h = image.GetHeight();
+    std::vector<unsigned char> mask;
+    if (w < 1 || h < 1 || plane >= image.GetPlanes()) return mask;
+    const auto mark = [&](int x0, int y0, int x1, int y1) {
+        if (mask.empty()) mask.assign(static_cast<size_t>(w) * h, 0);
+        x0 = std::max(x0, 0);
+        x1 = std::min(x1, w - 1);
+        if (x1 < x0) return;
+        for (int y = std::max(y0, 0); y <= std::min(y1, h - 1); ++y)
+            std::fill_n(mask.begin() + static_cast<std::ptrdiff_t>(y) * w + x0, x1 - x0 + 1, 1);
+    };
+    std::vector<float> samples(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y) std::copy_n(image.GetRowAdr(y, plane), w, samples.begin() + static_cast<std::ptrdiff_t>(y) * w);
+    const float clipped = starparts::ClippedLevel(samples.data(), samples.size());
+    if (std::isfinite(clipped)) {
+        // the clipped pixels and the light about them down to kClippedWing noise deviations above the sky
+        // (a saturated star's steep wings, where a mask's edge would cut them): grown pixel by pixel
+        std::vector<float> sorted(samples);
+        std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+        const float wing = sorted[sorted.size() / 2] + static_cast<float>(starparts::kClippedWing * NoiseOf(image, plane));
+        std::vector<unsigned char> grown(samples.size(), 0);
+        std::vector<int> stack;
+        for (size_t k = 0; k < samples.size(); ++k)
+            if (samples[k] >= clipped) {
+                grown[k] = 1;
+                stack.push_back(static_cast<int>(k));
+            }
+        while (!stack.empty()) {
+            const int k = stack.back();
+            stack.pop_back();
+            const int x = k % w, y = k / w;
+            for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+                const int u = x + dx, v = y + dy;
+                if (u < 0 || v < 0 || u >= w || v >= h) continue;
+                const size_t n = static_cast<size_t>(v) * w + u;
+                if (grown[n] || samples[n] < wing) continue;
+                grown[n] = 1;
+                stack.push_back(static_cast<int>(n));
+            }
+        }
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (grown[static_cast<size_t>(y) * w + x]) mark(x - kClippedReach, y - kClippedReach, x + kClippedReach, y + kClippedReach);
+    }
+    return mask;
+}
+
+CVelImage Flattened(const CVelImage& image)
+{
+    const int w = image.GetWidth(), h = image.GetHeight();
+    CVelImage out(-32, w, h, image.GetPlanes(), 1.0, 0.0, 1, nullptr, nullptr);
+    std::vector<float> samples(static_cast<size_t>(w) * h);
+    for (int pl = 0; pl < image.GetPlanes(); ++pl) {
+        for (int y = 0; y < h; ++y) std::copy_n(image.GetRowAdr(y, pl), w, samples.begin() + static_cast<std::ptrdiff_t>(y) * w);
+        starparts::Plane p{samples};
+        p.w = w;
+        p.h = h;
+        starparts::Flatten(p, out, pl);
+    }
+    return out;
+}
+
+std::vector<unsigned char> StillPoints(const CVelImage& a, const CVelImage& b, const NoiseMaps& aNoise,
+                                       const NoiseMaps& bNoise)
+{
+    constexpr int kReach = 2;
+    const int w = a.GetWidth(), h = a.GetHeight();
+    std::vector<unsigned char> mask(static_cast<size_t>(w) * h, 0);
+    if (w != b.GetWidth() || h != b.GetHeight() || w < 3 || h < 3 || aNoise.empty() || bNoise.empty()) return mask;
+    const auto sharp = [](const CVelImage& image, const NoiseMap& noise, int x, int y) {
+        float around[8];
+        int n = 0;
+        for (int dy = -1; dy <= 1; ++dy) {
+            const float* row = image.GetRowAdr(y + dy, 0);
+            for (int dx = -1; dx <= 1; ++dx)
+                if (dx || dy) around[n++] = row[x + dx];
+        }
+        std::nth_element(around, around + 4, around + 8);
+        return image.GetRowAdr(y, 0)[x] - around[4] > kStillDeviations * std::sqrt(noise.At(x, y));
+    };
+    std::vector<unsigned char> points(mask.size(), 0);
+    PoolFor(1, h - 1, 16, [&](int y) {
+        for (int x = 1; x < w - 1; ++x)
+            points[static_cast<size_t>(y) * w + x] = sharp(a, aNoise[0], x, y) && sharp(b, bNoise[0], x, y);
+    });
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (points[static_cast<size_t>(y) * w + x])
+                for (int v = std::max(y - kReach, 0); v <= std::min(y + kReach, h - 1); ++v)
+                    std::fill_n(mask.begin() + static_cast<std::ptrdiff_t>(v) * w + std::max(x - kReach, 0),
+                                std::min(x + kReach, w - 1) - std::max(x - kReach, 0) + 1, 1);
+    return mask;
+}
+
+NoiseMaps NoiseMapsOf(const CVelImage& image, int planes)
+{
+    NoiseMaps maps;
+    for (int p = 0; p < std::min(image.GetPlanes(), planes); ++p) maps.push_back(NoiseMapOf(image, p));
+    return maps;
+}
+
+void CleanForMatching(const CVelImage& image, int planes, CVelImage& out, bool flatten, const DefectBoxes* known,
+                      DefectBoxes* found, DefectBoxes* standing)
+{
+    if (standing) standing->assign(static_cast<size_t>(std::max(1, std::min(planes, image.GetPlanes()))), {});
     using namespace starparts;
     const int w = image.GetWidth(), h = image.GetHeight();
     planes = std::max(1, std::min(planes, image.GetPlanes()));
     CVelImage fresh(-32, w, h, planes, 1.0, 0.0, 1, nullptr, nullptr);
     out.Swap(fresh);
     for (int pl = 0; pl < planes; ++pl) {
+        // (cleaned where the copy's plane lies, its rows one after another as a fresh picture's are; else
+        // in a block the thread keeps for the next frame: a new block's pages would be cleared first, each
+        // time)
+        float* const own = out.GetRowAdr(0, pl);
+        const bool inPlace = h < 2 || out.GetRowAdr(h - 1, pl) == own + static_cast<size_t>(h - 1) * w;
         thread_local std::vector<float> kept;
-        Plane p{kept};
-        p.w = w;
-        p.h = h;
-        // (kept for the next frame: a new block's pages would be cleared first, each time)
-        if (kept.size() != static_cast<size_t>(w) * h) {
+        if (!inPlace && kept.size() != static_cast<size_t>(w) * h) {
             kept.clear();
             kept.shrink_to_fit();
             kept.resize(static_cast<size_t>(w) * h);
         }
+        Plane p{inPlace ? PlanePixels(own) : PlanePixels(kept)};
+        p.w = w;
+        p.h = h;
+        // (each row's most and how many hold it, as ClippedLevel finds them, while it is copied)
+        std::vector<std::pair<float, long>> rowMost(static_cast<size_t>(h));
+        // (and the rows' samples for their levelling, packed as the rows are copied: the columns'
+        // levelling moves them with their columns)
+        const LineSamples along = LineSamples::Of(w);
+        thread_local std::vector<float> rowSamplesKept;
+        std::vector<float>& rowSamples = rowSamplesKept;
+        rowSamples.resize(static_cast<size_t>(h) * along.samples);
         PoolFor(0, h, 64, [&](int y) {
-            std::copy_n(image.GetRowAdr(y, pl), w, p.v.data() + static_cast<size_t>(y) * w);
+            const float* from = image.GetRowAdr(y, pl);
+            std::copy_n(from, w, p.v.data() + static_cast<size_t>(y) * w);
+            float* packed = rowSamples.data() + static_cast<size_t>(y) * along.samples;
+            for (int i = 0; i < along.samples; ++i) packed[i] = from[i * along.step];
+            float most = -std::numeric_limits<float>::infinity();
+            for (int x = 0; x < w; ++x) most = std::max(most, from[x]);
+            long count = 0;
+            for (int x = 0; x < w; ++x) count += from[x] == most;
+            rowMost[static_cast<size_t>(y)] = {most, count};
         });
         const double sigma = NoiseOf(image, pl);
-        LevelLines(p, sigma, false);
-        LevelLines(p, sigma, true);
-        if (known && pl < static_cast<int>(known->size())) RemoveKnownDefects(p, (*known)[static_cast<size_t>(pl)]);
+        const float clipped = MostHeld(rowMost);
+        thread_local std::vector<float> movedKept;
+        std::vector<float>& moved = movedKept;
+        LevelLines(p, sigma, false, clipped, nullptr, &moved);
+        for (int i = 0; i < along.samples; ++i) {
+            const float shift = moved[static_cast<size_t>(i) * along.step];
+            if (shift != 0.0f)
+                for (int y = 0; y < h; ++y) rowSamples[static_cast<size_t>(y) * along.samples + i] -= shift;
+        }
+        LevelLines(p, sigma, true, clipped, &rowSamples);
+        if (known && pl < static_cast<int>(known->size()))
+            RemoveKnownDefects(p, (*known)[static_cast<size_t>(pl)], sigma,
+                               standing ? &(*standing)[static_cast<size_t>(pl)] : nullptr);
         std::vector<DefectBox>* boxes = nullptr;
         if (found) {
             found->resize(static_cast<size_t>(planes));
@@ -868,7 +1331,7 @@ void CleanForMatching(const CVelImage& image, int planes, CVelImage& out, bool f
             areas.swap(next);
         if (flatten)
             Flatten(p, out, pl);
-        else
+        else if (!inPlace)
             PoolFor(0, h, 64, [&](int y) { std::copy_n(p.v.data() + static_cast<size_t>(y) * w, w, out.GetRowAdr(y, pl)); });
     }
 }
@@ -902,18 +1365,31 @@ std::vector<PointStar> PointStars(const StarPicture& picture)
                 }
             }
             if (!top) continue;
-            const bool wide = Wide(cleaned, plane, x, y, SkyAbout(cleaned, plane, x, y, 4).level);
+            const Sky sky = SkyAbout(cleaned, plane, x, y, 4);
+            const bool wide = Wide(cleaned, plane, x, y, sky.level);
             double bg = 0.0, height = 0.0, cx = 0.0, cy = 0.0;
             MeasureStar(cleaned, plane, x, y, wide, sigma, bg, height, cx, cy);
-            if (!(height > least) || height <= 0.0) continue;
-            // a point of light wider than one pixel: some of it in the pixels next to the peak
-            const double side = std::max(std::max(row[x - 1], row[x + 1]),
-                                         std::max(cleaned.GetRowAdr(y - 1, plane)[x], cleaned.GetRowAdr(y + 1, plane)[x])) -
-                                bg;
-            if (side < kDefectEdge * height) continue;
+            // (on a bright surface the peaks of its own noise and relief stand above the sky's noise: a star
+            // stands as far above what lies about it)
+            if (!(height > least) || height <= 0.0 || height <= kStarDeviations * sky.scatter) continue;
+            // a point of light wider than one pixel: some of it in the pixels next to the peak (above the
+            // sky's plane there)
+            const double side = std::max(std::max(row[x - 1] - sky.At(-1, 0), row[x + 1] - sky.At(1, 0)),
+                                         std::max(cleaned.GetRowAdr(y - 1, plane)[x] - sky.At(0, -1),
+                                                  cleaned.GetRowAdr(y + 1, plane)[x] - sky.At(0, 1))) +
+                                sky.level - bg;
+            // (and above what the relief of a bright surface about it leaves off the plane, beyond the noise)
+            const double relief = std::sqrt(std::max(sky.scatter * sky.scatter - sigma * sigma, 0.0));
+            if (side < kDefectEdge * height + kEdgeDeviations * relief) continue;
             // its place from a fit of its light, where that has a star's shape
-            double error = 1.0, width = 0.0;
-            if (MeasureFitted(picture, x, y, wide, cx, cy, height, error, width) == Measured::kNoStar) continue;
+            double error = 1.0, width = 0.0, rough = -1.0;
+            const Measured measured = MeasureFitted(picture, x, y, wide, cx, cy, height, error, width, &rough);
+            // (a point star's light is a star's shape over a smooth sky: where the fit cannot follow it, or
+            // the light about it stands off the fit by more than the noise there, it is relief, a crater of
+            // the Moon or a planet's band, or stars run together)
+            if (measured != Measured::kFitted) continue;
+            const double local = picture.noiseMap ? std::sqrt(picture.noiseMap->At(x, y)) : sigma;
+            if (rough > kStarRough * local) continue;
             found[static_cast<size_t>(y)].push_back({cx, cy, height, wide, error, width});
         }
     });
@@ -921,6 +1397,29 @@ std::vector<PointStar> PointStars(const StarPicture& picture)
     std::stable_sort(stars.begin(), stars.end(), [](const PointStar& a, const PointStar& b) { return a.height > b.height; });
     if (stars.size() > kMostStars) stars.resize(kMostStars);
     return stars;
+}
+
+double Cover(const DefectBoxes& boxes, int width, int height)
+{
+    double most = 0.0;
+    for (const std::vector<DefectBox>& plane : boxes) {
+        double pixels = 0.0;
+        for (const DefectBox& b : plane)
+            pixels += static_cast<double>(std::max(std::min(b.x1 - 1, width - 1) - std::max(b.x0 + 1, 0) + 1, 0)) *
+                      std::max(std::min(b.y1 - 1, height - 1) - std::max(b.y0 + 1, 0) + 1, 0);
+        most = std::max(most, pixels / (static_cast<double>(width) * height));
+    }
+    return most;
+}
+
+bool OnPixelGrid(const std::vector<PointStar>& stars)
+{
+    const auto near = [](double v) {
+        const double twice = 2.0 * v;
+        return std::fabs(twice - std::round(twice)) <= 2.0 * kGridNear;
+    };
+    const auto on = std::count_if(stars.begin(), stars.end(), [&](const PointStar& s) { return near(s.x) && near(s.y); });
+    return !stars.empty() && 2 * static_cast<size_t>(on) > stars.size();
 }
 
 std::vector<unsigned char> DefectMask(int width, int height, const DefectBoxes& boxes, int plane, const DefectBoxes* other)
@@ -1005,6 +1504,29 @@ std::vector<PointStar> FitStarsBy(const std::vector<PointStar>& stars, const Sta
     return Refitted(stars, picture, refit);
 }
 
+std::vector<PointStar> MovingStars(const std::vector<PointStar>& stars, const StarPicture& frame, double gain)
+{
+    using namespace starparts;
+    const int w = frame.cleaned.GetWidth(), h = frame.cleaned.GetHeight();
+    std::vector<char> still(stars.size(), 0);
+    const double scale = std::isfinite(gain) && gain > 0.0 ? gain : 1.0;
+    PoolFor(0, static_cast<int>(stars.size()), 4, [&](int i) {
+        const PointStar& s = stars[static_cast<size_t>(i)];
+        int bx = static_cast<int>(std::lround(s.x)), by = static_cast<int>(std::lround(s.y));
+        if (bx < 9 || by < 9 || bx >= w - 9 || by >= h - 9) return;
+        BrightestAbout(frame.cleaned, frame.plane, 1, bx, by);
+        double cx = 0.0, cy = 0.0, height = 0.0, error = 1.0, width = s.width;
+        if (MeasureFitted(frame, bx, by, s.wide, cx, cy, height, error, width) != Measured::kFitted) return;
+        // (as bright as there, within a factor two: a fainter star that the sky brought there is no pattern)
+        still[static_cast<size_t>(i)] = std::hypot(cx - s.x, cy - s.y) <= kStarStill && height * scale >= 0.5 * s.height &&
+                                        height * scale <= 2.0 * s.height;
+    });
+    std::vector<PointStar> moving;
+    for (size_t i = 0; i < stars.size(); ++i)
+        if (!still[i]) moving.push_back(stars[i]);
+    return moving;
+}
+
 std::vector<std::pair<int, int>> PairedOffsets(const std::vector<PointStar>& refStars,
                                                const std::vector<PointStar>& frameStars, int x0, int y0, int x1, int y1,
                                                int most)
@@ -1068,6 +1590,7 @@ StarCheck CheckOnce(const std::vector<PointStar>& stars, const StarPicture& pict
         double dx, dy;  // where it lies from there
         double sigma;   // the standard error of that, each way
         bool found;
+        bool missing;   // no light of it where the offset puts it
     };
     std::vector<size_t> looked;
     for (size_t k = 0; k < stars.size(); ++k) {
@@ -1103,11 +1626,18 @@ StarCheck CheckOnce(const std::vector<PointStar>& stars, const StarPicture& pict
             star = MeasureFitted(picture, bx, by, s.wide, cx, cy, height, error, width) != Measured::kNoStar;
             if (kept) *kept = {bx, by, star, cx, cy, height, error};
         }
-        const bool found = star && height * scale >= 0.25 * s.height;
+        const bool found = star && height * scale >= kStarFaintest * s.height;
+        // (the light where the offset puts it: its brightest pixel within a pixel above the sky about it)
+        int mx = rx, my = ry;
+        BrightestAbout(frame, plane, 1, mx, my);
+        const double light = frame.GetRowAdr(my, plane)[mx] - SkyAbout(frame, plane, mx, my, 4).level;
+        const bool missing = light * scale < std::max(kStarFaintest * s.height, kStarDeviations * picture.noise / 2.0);
         pairs[static_cast<size_t>(i)] = {qx, qy, cx - px, cy - py,
-                                         std::sqrt(error * error + s.error * s.error + kStarFloor * kStarFloor), found};
+                                         std::sqrt(error * error + s.error * s.error + kStarFloor * kStarFloor), found,
+                                         missing};
     });
     check.compared = static_cast<int>(pairs.size());
+    for (const Pair& p : pairs) check.missing += p.missing;
     if (check.compared < std::max(least, 1)) return check;
     check.judged = true;
     // A shift and a small turn about the frame's centre fitted to the stars found, each weighed by its

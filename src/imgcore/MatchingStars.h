@@ -24,19 +24,56 @@ namespace matching {
 // The robust standard deviation of a plane's pixel-to-pixel noise (0 for a picture without any).
 double NoiseOf(const CVelImage& image, int plane);
 
+// A plane's noise variance block by block (kBlock pixels a side, as NoiseOf measures it in each): the
+// noise of a picture differs with its light (a planet's disk and the Moon's surface hold the noise of
+// their photons, the sky about them far less).
+struct NoiseMap {
+    static constexpr int kBlock = 32;
+    int columns = 0, rows = 0;
+    std::vector<float> variance;  // row after row of blocks
+    double At(int x, int y) const
+    {
+        const int bx = std::clamp(x / kBlock, 0, columns - 1), by = std::clamp(y / kBlock, 0, rows - 1);
+        return variance[static_cast<size_t>(by) * columns + bx];
+    }
+    bool Empty() const { return variance.empty(); }
+};
+NoiseMap NoiseMapOf(const CVelImage& image, int plane);
+
+
+// A copy of a picture (32-bit samples) without its smooth light, its level kept, as a star field's cleaned
+// copy is made (CleanForMatching's flatten).
+CVelImage Flattened(const CVelImage& image);
+
+
+// Those of the first planes planes.
+using NoiseMaps = std::vector<NoiseMap>;
+NoiseMaps NoiseMapsOf(const CVelImage& image, int planes);
+
+// The points that two pictures of one chip show at the same chip places (each pixel standing above the
+// middle of its eight neighbours by kStillDeviations times the noise there in both, in its first plane),
+// and the pixels within two of them, as a mask (a byte a pixel, 1 there).
+constexpr double kStillDeviations = 5.0;
+std::vector<unsigned char> StillPoints(const CVelImage& a, const CVelImage& b, const NoiseMaps& aNoise,
+                                       const NoiseMaps& bNoise);
+
 // out: a copy of the first planes planes of image (32-bit samples, the same values) with the defects
 // described above replaced by their surroundings' level; flatten: the sky's smooth light (a gradient, the
 // amplifier's glow the frames share at the same chip places) taken out too, its level kept, for pictures
 // whose stars are what places them.
 //
 // known: the defects a picture of the same chip showed (found by its cleaning), taken out at the same
-// places first; found receives this picture's, each plane's.
+// places first; found receives this picture's, each plane's; standing, those of the known defects that
+// stand here too (the chip's fixed pattern), each plane's.
 struct DefectBox {
     int x0, y0, x1, y1;  // the defect and the ring of pixels about it (inclusive; may reach past the picture)
 };
 using DefectBoxes = std::vector<std::vector<DefectBox>>;
 void CleanForMatching(const CVelImage& image, int planes, CVelImage& out, bool flatten,
-                      const DefectBoxes* known = nullptr, DefectBoxes* found = nullptr);
+                      const DefectBoxes* known = nullptr, DefectBoxes* found = nullptr, DefectBoxes* standing = nullptr);
+// The part of a picture of width x height pixels that the insides of the boxes cover (the most of the
+// planes').
+double Cover(const DefectBoxes& boxes, int width, int height);
 
 
 struct PointStar {
@@ -56,6 +93,17 @@ constexpr int kStarsFitted = 3;
 // A reference with at least this many point stars is a star field: its frames and it are compared
 // without the sky's smooth light.
 constexpr size_t kStarField = 16;
+
+// Whether the point stars of a picture mostly stand on extended light (the Moon's surface, a nebula's
+// glow), judged by the noise map: where its variance is at least kBrightNoise times the darkest tenth's,
+// the light's own photons are as noisy there as the sky (stars and defects leave a block's noise as it
+// is). Such "stars" (crater rims, knots of a nebula) lie too close together and are measured too
+// roughly for their own agreement to judge a frame: it is placed by its light first.
+constexpr double kBrightNoise = 2.0;
+bool StarsOnLight(const NoiseMap& map, const std::vector<PointStar>& stars);
+// How many blocks of the noise map are as noisy as kBrightNoise times the darkest tenth's: those of a
+// picture's extended light.
+int BrightBlocks(const NoiseMap& map);
 
 // Where at least kStarsPlacingCount stars agree and their shift's standard error is at most
 // kStarsPlacing (fewer, down to kStarsFitted, at most kStarsPlacingFew: their error is then little known
@@ -82,6 +130,14 @@ constexpr double kFewStarsNear = 0.5;
 std::vector<unsigned char> DefectMask(int width, int height, const DefectBoxes& boxes, int plane,
                                       const DefectBoxes* other = nullptr);
 
+// The pixels of a picture's plane that its light clipped (a saturated core, its bloom: the plane's most,
+// where at least four pixels hold it), the light about them down to 20 noise deviations above the sky (a
+// saturated star's steep wings), and those within five pixels of them, as a mask of the picture (a byte
+// a pixel, 1 where clipped or near; empty where none is): the light that clipped is not there to place
+// anything, and a bloom runs along whole columns whatever the star's fraction of a pixel. image: the
+// picture as given.
+std::vector<unsigned char> ClippedMask(const CVelImage& image, int plane);
+
 // A frame's star as a check measured it from the peak pixel (x, y), kept for the next check of the same
 // match (its offset moves by tenths: the same peaks).
 struct MeasuredStar {
@@ -99,10 +155,12 @@ struct StarPicture {
     double noise = 0.0;
     const std::vector<unsigned char>& mask;
     std::vector<MeasuredStar>* measured = nullptr;
+    const NoiseMap* noiseMap = nullptr;  // the plane's noise where it lies, where known (see PointStars)
 };
 
 // The brightest point stars of a cleaned picture's plane (at most a hundred), brightest first: points of
-// light wider than a pixel whose light has a star's shape (see FitStars), placed by that fit.
+// light wider than a pixel whose light has a star's shape (see FitStars), placed by that fit, the light
+// about them as smooth as the noise there lets it be (the picture's noise map where given, else its noise).
 std::vector<PointStar> PointStars(const StarPicture& picture);
 
 // The stars (of PointStars) measured again on the picture by a fit of the star's light, each a round
@@ -120,6 +178,8 @@ struct StarCheck {
     int compared = 0;      // stars looked for
     int found = 0;         // found there as stars
     int agreeing = 0;      // found where the offset puts them (within the fit's tolerance)
+    int missing = 0;       // without light where the offset puts them (less than a star found has, or than
+                           // three times the noise)
     double dx = 0.0, dy = 0.0;  // how far the stars lie from where the offset puts them, at the frame's centre
     double error = 1.0;         // the standard error of that shift (each way)
     double turn = 0.0;          // and the frame's turn about its centre (radians, the fit's sense)
@@ -132,6 +192,19 @@ struct StarCheck {
 std::vector<std::pair<int, int>> PairedOffsets(const std::vector<PointStar>& refStars,
                                                const std::vector<PointStar>& frameStars, int x0, int y0, int x1, int y1,
                                                int most);
+
+// The stars (of the reference) that the frame of the same chip does not show at their own chip places
+// within kStarStill pixels: those it shows there stand still while the sky moves, the chip's own pattern
+// (a frame the sky moved less than that shows its stars there too). gain scales the frame to the
+// reference.
+constexpr double kStarStill = 0.3;
+std::vector<PointStar> MovingStars(const std::vector<PointStar>& stars, const StarPicture& frame, double gain);
+
+// Whether most of the stars sit on the pixels' grid: both their places within kGridNear of a whole or a
+// half pixel. The chip's own points do (a hot pixel, a cluster of 2 x 2 pixels); stars lie anywhere, four
+// in ten of them so near each way (a sixth both ways).
+constexpr double kGridNear = 0.1;
+bool OnPixelGrid(const std::vector<PointStar>& stars);
 
 // Whether the stars agree on the check's shift: most of those found there, and a quarter of those looked
 // for, at least kStarsFitted (a star may hide behind a defect or a cosmic hit in one picture; at a wrong

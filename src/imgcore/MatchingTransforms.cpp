@@ -128,8 +128,12 @@ size_t CutSums::Row(int r) const
 
 void CutSums::Sum(int c0, int c1, int r0, int r1, double& sum, double& squares) const
 {
+    SumAt(Col(c0), Col(c1), Row(r0), Row(r1), sum, squares);
+}
+
+void CutSums::SumAt(size_t a0, size_t a1, size_t b0, size_t b1, double& sum, double& squares) const
+{
     const size_t nc = cols.size();
-    const size_t a0 = Col(c0), a1 = Col(c1), b0 = Row(r0), b1 = Row(r1);
     sum = s1[b1 * nc + a1] - s1[b0 * nc + a1] - s1[b1 * nc + a0] + s1[b0 * nc + a0];
     squares = s2[b1 * nc + a1] - s2[b0 * nc + a1] - s2[b1 * nc + a0] + s2[b0 * nc + a0];
 }
@@ -510,15 +514,36 @@ void ForEachOverlap(const Square& s, int rw, int rh, Fn fn)
 void AddPlaneValues(const PlaneTerms& t, const Square& s, int rw, int rh, const std::vector<float>& correlation,
                     std::vector<double>& values, std::vector<double>& slack)
 {
+    // (the cuts' places of every column's and every row's overlap, found once: an offset's columns are
+    // its column's, its rows its row's)
+    struct Cuts {
+        size_t ref0, ref1, templ0, templ1;
+    };
+    const auto cutsOf = [](const CutSums& ref, const CutSums& templ, bool columns, int from, int to, int templSize,
+                           int refSize) {
+        std::vector<Cuts> cuts;
+        cuts.reserve(static_cast<size_t>(std::max(to - from + 1, 0)));
+        for (int v = from; v <= to; ++v) {
+            int c0, c1;
+            OverlapSpan(v, templSize, refSize, c0, c1);
+            cuts.push_back(columns ? Cuts{ref.Col(c0), ref.Col(c1), templ.Col(c0 - v), templ.Col(c1 - v)}
+                                   : Cuts{ref.Row(c0), ref.Row(c1), templ.Row(c0 - v), templ.Row(c1 - v)});
+        }
+        return cuts;
+    };
+    const std::vector<Cuts> across = cutsOf(t.refSums, t.templSums, true, s.x0, s.x1, s.tw, rw);
+    const std::vector<Cuts> down = cutsOf(t.refSums, t.templSums, false, s.y0, s.y1, s.th, rh);
     ForEachOverlap(s, rw, rh, [&](size_t k, int x, int y, int c0, int c1, int r0, int r1) {
         if (c1 <= c0 || r1 <= r0) {
             values[k] = kNoOverlap;
             return;
         }
         const double n = static_cast<double>(c1 - c0) * (r1 - r0);
+        const Cuts& a = across[static_cast<size_t>(x - s.x0)];
+        const Cuts& b = down[static_cast<size_t>(y - s.y0)];
         double rs, rq, ts, tq;
-        t.refSums.Sum(c0, c1, r0, r1, rs, rq);
-        t.templSums.Sum(c0 - x, c1 - x, r0 - y, r1 - y, ts, tq);
+        t.refSums.SumAt(a.ref0, a.ref1, b.ref0, b.ref1, rs, rq);
+        t.templSums.SumAt(a.templ0, a.templ1, b.templ0, b.templ1, ts, tq);
         const double cross = correlation[k] * t.unscale + t.templMean * rs + t.refMean * ts - n * t.refMean * t.templMean;
         values[k] += rq - 2.0 * t.gain * cross + t.gain * t.gain * tq;
         slack[k] += t.margin;

@@ -36,8 +36,9 @@ struct CutSums {
     void Make(const CVelImage& image, int plane, double* mean = nullptr);
     // Over columns [c0, c1) and rows [r0, r1), all of them cuts.
     void Sum(int c0, int c1, int r0, int r1, double& sum, double& squares) const;
-
-private:
+    // The same from the cuts' places: Col(c0), Col(c1), Row(r0), Row(r1) (found once for many rectangles
+    // that share their columns or rows).
+    void SumAt(size_t a0, size_t a1, size_t b0, size_t b1, double& sum, double& squares) const;
     size_t Col(int c) const;
     size_t Row(int r) const;
 };
@@ -113,6 +114,10 @@ struct ReferenceStore {
     // The reference as make makes it from image (a softened copy), made once by the first match that needs
     // it while the others wait.
     std::shared_ptr<const CVelImage> Made(const std::function<CVelImage(const CVelImage&)>& make);
+    // The cleaned copy's noise maps, each plane's, made once.
+    const NoiseMaps& Noise();
+    // The mask of its clipped pixels as make makes it from image, made once.
+    const std::vector<unsigned char>& Clipped(const std::function<std::vector<unsigned char>(const CVelImage&)>& make);
 
     // A thread's work memory while it matches, back to the store when the lease ends.
     class Lease {
@@ -136,6 +141,8 @@ public:
     std::vector<PointStar> stars;  // the cleaned copy's point stars (none without it)
     int starPlane = 0;             // the plane they were found in
     double starNoise = 0.0;        // that plane's noise in the cleaned copy (NoiseOf)
+    bool lightPicture = false;     // its stars stand on extended light (StarsOnLight)
+    bool flattened = false;        // its copy is without the sky's smooth light (a star field's)
     DefectBoxes defects;           // the defects its cleaning took out, each plane's
 
 private:
@@ -143,6 +150,8 @@ private:
     std::shared_ptr<const SquareSums> m_pSums;
     std::shared_ptr<const ReferenceSpectra> m_pSpectra[kPlanesMost];
     std::shared_ptr<const CVelImage> m_pMade;
+    std::unique_ptr<const NoiseMaps> m_pNoise;
+    std::unique_ptr<const std::vector<unsigned char>> m_pClipped;
     std::mutex m_IdleLock;
     std::vector<std::unique_ptr<TransformWork>> m_Idle;
 };

@@ -14,6 +14,7 @@
 #include "ImgDlgGallery.h"
 #include "ImgDlgStrings.h"
 #include "ImgDlgValues.h"
+#include "ImgMatching.h"
 #include "MsgBox.h"
 #include "NumericDDX.h"
 #include "PicStrings.h"
@@ -289,13 +290,17 @@ void CDlgComposit::OnMatching()
     if (!reference || !other || other->IsEmpty()) return;
     double x = m_dX, y = m_dY;
     BOOL found;
+    MatchOutcome why = MatchOutcome::kPlaced;
     {
         CWaitCursor wait;
-        found = matching.Calc(reference, other, &x, &y, 1);
+        found = matching.Calc(reference, other, &x, &y, 1, &why);
     }
     if (!found) {
         // The offsets stay; the user learns why nothing moved and what to change.
-        AfxMessageBox(PicLoadString(IDS_PIC_MATCHING_BEYOND), MB_OK | MB_ICONEXCLAMATION);
+        const UINT text = why == MatchOutcome::kBeyondReach ? IDS_PIC_MATCHING_BEYOND
+                          : why == MatchOutcome::kFixedPattern ? IDS_PIC_MATCHING_PATTERN
+                                                               : IDS_PIC_MATCHING_UNPLACED;
+        AfxMessageBox(PicLoadString(text), MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     m_dX = x;

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <QAbstractButton>
 #include <QFileInfo>
 #include <QImage>
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "BatchFixture.h"
@@ -79,8 +82,8 @@ protected:
         AverageMatched(dlg, chosen, 10, true);
     }
     // The same with the matching's "MaxGap" gap typed into its settings dialog; leavingOut: a frame is
-    // left out (the dialog stays open and is closed), else the dialog closes itself.
-    void AverageMatched(CDlgBatchComposit& dlg, const std::vector<CString>& chosen, int gap, bool leavingOut)
+    // left out (the dialog stays open and is closed), else the dialog closes itself (unset: either).
+    void AverageMatched(CDlgBatchComposit& dlg, const std::vector<CString>& chosen, int gap, std::optional<bool> leavingOut)
     {
         AfxTestWhenModal([&](CWnd*) {
             if (!chosen.empty()) {
@@ -100,7 +103,8 @@ protected:
             // (a run that left a frame out keeps the dialog open)
             if (!dlg.m_LeftOut.empty()) AfxTestClick(&dlg, IDCANCEL);
         });
-        EXPECT_EQ(dlg.DoModal(), leavingOut ? IDCANCEL : IDOK);
+        const int answer = dlg.DoModal();
+        if (leavingOut) EXPECT_EQ(answer, *leavingOut ? IDCANCEL : IDOK);
     }
     CVelImage* ResultImage()
     {
@@ -757,39 +761,53 @@ TEST_F(Composit, FramesTheMatchingCannotPlaceAreLeftOutAndNamedAtEveryGap)
 }
 
 // Nights of the generated table (RawNights.h) through the dialog: the reference open as the active
-// window, the night's frame chosen as a file, its "MaxGap" typed into the settings; a frame the rules say
-// must be placed is summed ("2枚の画像を処理しました。"), one beyond the reach and its ring is left out and
-// named.
+// window, the night's frame chosen as a file, its "MaxGap" typed into the settings. Of each kind of night
+// (star fields, the Moon, planets, nebulae, dense hot chips, trails, clouds ...) the first the rules say
+// must be placed is summed ("2枚の画像を処理しました。"); a star field's frame beyond the reach and its ring
+// is left out and named with the advice to widen "MaxGap"; a frame of a dense hot chip within the reach is placed or
+// left out and named by another reason than the reach (which would be false there).
 TEST_F(Composit, NightsOfTheGeneratedTableThroughTheDialog)
 {
     AnswerBoxes([](const CString&) { return IDOK; });
-    int mustPlace = 0, mustLeave = 0;
-    for (int i = 0; i < rawnights::kTableSize && (mustPlace < 3 || mustLeave < 3); ++i) {
+    std::set<rawnights::Scene> placedKinds;
+    int beyond = 0, dense = 0;
+    for (int i = 0; i < rawnights::kTableSize && (beyond < 2 || dense < 2 || placedKinds.size() < 7); ++i) {
         const rawnights::Night night = rawnights::Make(i);
         const int half = night.maxGap / 2;
         const double far = std::max(std::fabs(night.dx), std::fabs(night.dy));
-        const bool place = far <= half && night.BrightStarsShared() >= 20;
-        const bool leave = far > half + 1 + night.Tolerance();
-        if ((place && mustPlace >= 3) || (leave && mustLeave >= 3) || (!place && !leave)) continue;
-        (place ? mustPlace : mustLeave)++;
+        const bool place = night.MustPlace() && !placedKinds.count(night.scene);
+        // (a star field's frame beyond: its stars tell where it lies)
+        const bool leave = far > half + 1 + night.Tolerance() && night.BrightStarsShared() >= 20 && beyond < 2;
+        const bool denseWithin = night.WithinReach() && night.hotCover > rawnights::kSparseCover && dense < 2;
+        if (!place && !leave && !denseWithin) continue;
+        if (place) placedKinds.insert(night.scene);
+        else if (leave) ++beyond;
+        else ++dense;
         SCOPED_TRACE(night.what);
         CDocument* base = Open(WriteFits("reference.fts", Written(night.Reference())));
         const CString frame = WriteFits("frame.fts", Written(night.Frame()));
         boxes.clear();
         CDlgBatchComposit dlg;
         dlg.Set(base, ImageOf(base), nullptr);
-        AverageMatched(dlg, {frame}, night.maxGap, leave);
-        EXPECT_EQ(dlg.m_nSummed, place ? 2 : 1);
+        AverageMatched(dlg, {frame}, night.maxGap, place || leave ? std::optional<bool>(leave) : std::nullopt);
         ASSERT_FALSE(boxes.empty());
-        if (place) {
-            EXPECT_EQ(boxes.back(), CString("2枚の画像を処理しました。"));
+        const CString& box = boxes.back();
+        if (place || (denseWithin && dlg.m_LeftOut.empty())) {
+            EXPECT_EQ(dlg.m_nSummed, 2);
+            EXPECT_EQ(box, CString("2枚の画像を処理しました。"));
         } else {
-            EXPECT_EQ(boxes.back().Left(boxes.back().Find("\n")), "2枚中1枚の画像を処理しました。処理できなかった画像があります。");
-            EXPECT_NE(boxes.back().Find("frame.fts"), -1);
+            EXPECT_EQ(dlg.m_nSummed, 1);
+            EXPECT_EQ(box.Left(box.Find("\n")), "2枚中1枚の画像を処理しました。処理できなかった画像があります。");
+            EXPECT_NE(box.Find("frame.fts"), -1) << box.GetString();
+            // (the reach named only for the frame beyond it; the other reasons' texts name the light or
+            // the chip's pattern)
+            EXPECT_EQ(box.Find("最大ずれ") != -1, leave) << box.GetString();
+            if (!leave) EXPECT_TRUE(box.Find("光で位置") != -1 || box.Find("固定ﾊﾟﾀｰﾝ") != -1) << box.GetString();
         }
         for (POSITION pos = tmpl->GetFirstDocPosition(); pos;) tmpl->GetNextDoc(pos)->SetModifiedFlag(FALSE);
         AfxGetDocManager().CloseAllDocuments(FALSE);
     }
-    EXPECT_EQ(mustPlace, 3);
-    EXPECT_EQ(mustLeave, 3);
+    EXPECT_GE(placedKinds.size(), 7u);
+    EXPECT_EQ(beyond, 2);
+    EXPECT_EQ(dense, 2);
 }

@@ -91,4 +91,37 @@ TEST(ImgMatchingTable, AGapBeyondThePicturesPlacesAFrameWhereItsStarsLieOrLeaves
         }
     }
     EXPECT_GT(placed, 0);
+    // A chip with 1.9 % of its pixels hot at that gap: a few stars and the pattern's points agree on a
+    // sliver of overlap 219 px off (a frame 256 px wide); the frame is placed at its truth or left out, not
+    // said to lie beyond the reach.
+    for (const int index : {62}) {
+        rawnights::Night night = rawnights::Make(index);
+        night.maxGap = 3000;
+        ASSERT_GT(night.hotCover, rawnights::kSparseCover);
+        const CVelImage ref = night.Reference(), frame = night.Frame();
+        double x = 0.0, y = 0.0;
+        MatchOutcome why = MatchOutcome::kPlaced;
+        const bool found = CImgMatching::Match(ref, &frame, x, y, night.maxGap, 1, nullptr, &why) != 0;
+        EXPECT_EQ(rawnights::Judge(night, found, x, y, why == MatchOutcome::kBeyondReach), rawnights::Verdict::kKept)
+            << night.what << ": " << (found ? "placed at " + std::to_string(x) + ", " + std::to_string(y) : "left out");
+    }
+}
+
+// The Moon's bright limb (30,000 ADU over a sky whose noise is 26) holds its noise at a part of its
+// light's variance that a picture made without noise would: it is still refined as a camera's frame, by
+// its light, and placed at its truth or left out, never at the tenths of a noiseless cut (0.2 px off).
+// Without the chip's glow it is a shifted copy of the reference, which its light places.
+TEST(ImgMatchingTable, ABrightMoonsLimbIsPlacedByItsLightNotAsANoiselessCut)
+{
+    for (const bool glow : {true, false}) {
+        rawnights::Night night = rawnights::Make(321);
+        ASSERT_EQ(night.scene, rawnights::Scene::kMoon);
+        if (!glow) night.sky.glowLevel = night.sky.gradientX = night.sky.gradientY = 0.0;
+        const CVelImage ref = night.Reference(), frame = night.Frame();
+        double x = 0.0, y = 0.0;
+        const bool placed = CImgMatching::Match(ref, &frame, x, y, night.maxGap, 1, nullptr) != 0;
+        EXPECT_EQ(rawnights::Judge(night, placed, x, y), rawnights::Verdict::kKept)
+            << night.what << ": " << (placed ? "placed at " + std::to_string(x) + ", " + std::to_string(y) : "left out");
+        if (!glow) EXPECT_TRUE(night.MustPlace());
+    }
 }

@@ -228,3 +228,21 @@ TEST_F(CompositDialog, TheMatchingButtonPlacesTheOtherImageOrSaysItLiesBeyondThe
         }
     }
 }
+
+// An image whose light places it nowhere (a sky without stars, only its noise) within the range: it is not
+// moved, and the user is told that its light did not place it, not that it lies beyond the range.
+TEST_F(CompositDialog, TheMatchingButtonSaysWhenTheLightPlacesNothing)
+{
+    RawSky plain;
+    plain.stars = 0;
+    UseImage(plain.Image(0.0, 0.0, 1));
+    CVelImage other = plain.Image(2.0, -1.0, 2);
+    boxes.clear();
+    CDlgComposit dlg;
+    MatchWithGap10(dlg, other);
+    EXPECT_EQ(dlg.m_dX, 0.0);
+    EXPECT_EQ(dlg.m_dY, 0.0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Find("MaxGap"), -1) << boxes[0].GetString();
+    EXPECT_NE(boxes[0].Find("光で位置が決まりません"), -1) << boxes[0].GetString();
+}
