@@ -1189,17 +1189,12 @@ public:
     {
         // (a frame of the reference's size comes from the same chip: its defects lie where the reference's do)
         m_SameChip = templ.GetWidth() == picture.GetWidth() && templ.GetHeight() == picture.GetHeight();
-        // The frame's own cleaned copy: what no star makes never draws the frame anywhere.
-        matching::CleanForMatching(templ, kPlanesMost, m_Frame, store.flattened,
-                                   m_SameChip ? &store.defects : nullptr, &m_FrameDefects, &m_Standing);
-        m_Pattern = m_SameChip ? matching::Cover(m_Standing, m_Frame.GetWidth(), m_Frame.GetHeight()) : 0.0;
-        m_Dense = m_Pattern > kDenseCover;
         // The reach is half the gap either way; the square searched goes one offset beyond it, so that a
         // frame anywhere within the reach has its best inside and one beyond it has its best on the edge.
         const int half = std::max(maxGap, 0) / 2;
         m_Square = Square{static_cast<int>(guessX - half) - 1, static_cast<int>(guessY - half) - 1,
-                          static_cast<int>(guessX + half) + 1, static_cast<int>(guessY + half) + 1, m_Frame.GetWidth(),
-                          m_Frame.GetHeight()};
+                          static_cast<int>(guessX + half) + 1, static_cast<int>(guessY + half) + 1, templ.GetWidth(),
+                          templ.GetHeight()};
         // Offsets where the pictures do not overlap by a pixel hold nothing: a square reaching beyond them (a
         // gap of 3000 on pictures of 500 px, nine times the offsets they can overlap at) is searched only
         // where they overlap (the edge it gets there is no frame's best: an overlap of a pixel's width).
@@ -1218,6 +1213,17 @@ public:
 
 private:
     enum class Found { kPlaced, kBeyond, kUnclear };
+    // The frame placed on the frame as it is, its stars fitted where the reference's put them: where many
+    // agree closely far from where the chips meet (see Place). False leaves it to the cleaned copies.
+    bool OnPlainFrame();
+    // The frame's own cleaned copy: what no star makes never draws the frame anywhere.
+    void Clean()
+    {
+        matching::CleanForMatching(m_Templ, kPlanesMost, m_Frame, m_Store.flattened,
+                                   m_SameChip ? &m_Store.defects : nullptr, &m_FrameDefects, &m_Standing);
+        m_Pattern = m_SameChip ? matching::Cover(m_Standing, m_Frame.GetWidth(), m_Frame.GetHeight()) : 0.0;
+        m_Dense = m_Pattern > kDenseCover;
+    }
     // The frame placed by its light alone (the search's least value, refined).
     // beyondStars: only where the light beyond the reference's stars places it (a planet with its moons,
     // not a field of a few stars).
@@ -1271,6 +1277,8 @@ MatchOutcome MatchRun::Place()
     const Square& s = m_Square;
     const int wholeSteps = s.Columns() * s.Rows();
     if (m_Progress) m_Progress->ShowProgressInit(TRUE, IDS_MATCHING, wholeSteps + (m_Subpixel ? 288 : 0));
+    if (OnPlainFrame()) return MatchOutcome::kPlaced;
+    Clean();
     // One pass over each picture gives the means for the gains and the sums for the square.
     m_Sums.Make(m_Store, m_Frame, s);
     const int gainPlanes = m_Ref.IsColor() && m_Frame.IsColor() ? 3 : 1;
@@ -1361,6 +1369,63 @@ MatchOutcome MatchRun::Place()
     }
     if (found == Found::kBeyond || lightBeyond || (starsJudge && StarsBeyond())) return MatchOutcome::kBeyondReach;
     return m_Dense ? MatchOutcome::kFixedPattern : MatchOutcome::kNotPlaced;
+}
+
+bool MatchRun::OnPlainFrame()
+{
+    // Only a star field's frame, on a chip whose defects (the reference's, cosmic hits included) cover
+    // less than kPatternShown of it: a pattern's points might pass for stars on the plain frame.
+    if (!m_Subpixel || !m_Store.flattened || m_Store.lightPicture ||
+        m_Store.stars.size() < static_cast<size_t>(matching::kStarsPlacingCount))
+        return false;
+    if (matching::Cover(m_Store.defects, m_Ref.GetWidth(), m_Ref.GetHeight()) >= kPatternShown) return false;
+    const Square& s = m_Square;
+    SquareOfSums sums;
+    sums.Make(m_Store, m_Templ, s);
+    double gains[kPlanesMost] = {1.0, 1.0, 1.0};
+    const int gainPlanes = m_Ref.IsColor() && m_Templ.IsColor() ? 3 : 1;
+    for (int p = 0; p < gainPlanes; ++p) {
+        const double gain = p < sums.templ.planes ? sums.ref->mean[p] / sums.templ.mean[p]
+                                                  : m_Ref.GetAvrGrayRaw(p) / m_Templ.GetAvrGrayRaw(p);
+        gains[p] = std::isfinite(gain) ? gain : 1.0;
+    }
+    int wx = 0, wy = 0;
+    if (!(FindWholeOf(m_Store, &m_Templ, s, gains, wx, wy, false, nullptr, &sums, true) < kNoOverlap)) return false;
+    const int plane = std::min(m_Store.starPlane, m_Templ.GetPlanes() - 1);
+    const double gain = gains[std::min(plane, gainPlanes - 1)];
+    static const std::vector<unsigned char> none;
+    std::vector<matching::MeasuredStar> measured;
+    const matching::StarPicture plain{m_Templ, plane, matching::NoiseOf(m_Templ, plane), none, &measured};
+    // The stars place the frame only as they do on the cleaned copies (ByStars), and more of them: at
+    // least kStarsPlacingCount agreeing, three in four of those looked for (a defect the plain frame still
+    // holds may hide a few, never most), their shift's error at most kStarsPlacing.
+    const auto placing = [&](const matching::StarCheck& c) {
+        return matching::Agree(c, m_SameChip) && c.agreeing >= matching::kStarsPlacingCount &&
+               4 * c.agreeing >= 3 * c.compared && c.error <= matching::kStarsPlacing;
+    };
+    double x = wx, y = wy;
+    matching::StarCheck check = matching::CheckStars(m_Store.stars, plain, x, y, gain);
+    if (!placing(check) || std::hypot(check.dx, check.dy) > matching::kStarsNear) return false;
+    for (int round = 0; round < 4 && std::hypot(check.dx, check.dy) > matching::kStarsSettled; ++round) {
+        x -= check.dx;
+        y -= check.dy;
+        check = matching::CheckStars(m_Store.stars, plain, x, y, gain, matching::kLeastStars, check.turn);
+        if (!placing(check)) return false;
+    }
+    if (std::hypot(check.dx, check.dy) > matching::kStarsPlaced) return false;
+    x -= check.dx;
+    y -= check.dy;
+    // (where the chips meet, beyond or at the square's edge, or on a sliver of overlap, the cleaned copies judge)
+    const auto overlap = [](double at, int own, int other) {
+        return std::min(at + own, static_cast<double>(other)) - std::max(at, 0.0);
+    };
+    if (ChipsMeet(x, y) || x <= s.x0 || x >= s.x1 || y <= s.y0 || y >= s.y1 ||
+        overlap(x, m_Templ.GetWidth(), m_Ref.GetWidth()) < kLeastOverlapPart * m_Templ.GetWidth() ||
+        overlap(y, m_Templ.GetHeight(), m_Ref.GetHeight()) < kLeastOverlapPart * m_Templ.GetHeight())
+        return false;
+    placeX = x;
+    placeY = y;
+    return true;
 }
 
 MatchRun::Found MatchRun::ByLight(bool beyondStars)
