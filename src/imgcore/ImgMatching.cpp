@@ -1162,6 +1162,9 @@ constexpr double kLeastOverlapPart = 0.25;
 // stars. Chips with up to 1 % of their pixels hot show 1.15 % at the most (the defects' boxes hold a
 // few of their cold neighbours): none of them is taken as dense.
 constexpr double kDenseCover = 0.015;
+// A frame is first placed on its plain picture only where the square holds at most this part of its
+// pixels in offsets (see MatchRun::OnPlainFrame).
+constexpr double kPlainSearchPart = 1.0 / 16.0;
 
 // Whether the stars at a frame placed by its light (the check of its stars there) tell that it lies
 // elsewhere: three or more were looked for and most of them show no light where the place puts them (the
@@ -1380,6 +1383,11 @@ bool MatchRun::OnPlainFrame()
         return false;
     if (matching::Cover(m_Store.defects, m_Ref.GetWidth(), m_Ref.GetHeight()) >= kPatternShown) return false;
     const Square& s = m_Square;
+    // Where the plain frame does not place it the search runs again on the cleaned copies: only a square
+    // of at most kPlainSearchPart of the frame's pixels in offsets is searched twice (its search then costs
+    // less than the cleaning it may save; a gap of 3000 on 512 px frames, as many offsets as pixels, costs
+    // several times it).
+    if (static_cast<double>(s.Columns()) * s.Rows() > kPlainSearchPart * m_Templ.GetWidth() * m_Templ.GetHeight()) return false;
     SquareOfSums sums;
     sums.Make(m_Store, m_Templ, s);
     double gains[kPlanesMost] = {1.0, 1.0, 1.0};

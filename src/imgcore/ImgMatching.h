@@ -85,6 +85,10 @@ public:
     // (hot pixels, bad columns); where such a pattern made the least value, the offset is the least of
     // the rest, judged the same way. The refinement to tenths compares the values the template's noise
     // would give unblended (blending samples averages their noise away, most at half a pixel).
+    // A star field's frame (with the refinement, on a chip whose defects cover little of it, the square
+    // small beside the frame) is first searched as it is and its stars fitted there on the frame as it is:
+    // where many of the reference's stars agree closely on a place away from where the chips meet, it
+    // stands, and the frame is never cleaned.
     int Do(const CVelImage* templ, double& x, double& y, int maxGap, int subpixel, int final);
     // The same onto a run's reference (matches onto it may run on several threads at once), its progress
     // shown on progress (or nowhere).
