@@ -828,31 +828,10 @@ double ApartRatio(const CVelImage& ref, const CVelImage& templ, double x, double
     return total / planes;
 }
 
-// The 3 x 3 system m v = r solved in place (v into r) by Gaussian elimination with partial pivoting; false
-// when singular.
-bool Solve3(double m[3][3], double r[3])
+// The 3 x 3 system m v = r solved in place (v into r); false when singular or its answer is no number.
+bool Solve3(double (&m)[3][3], double (&r)[3])
 {
-    for (int c = 0; c < 3; ++c) {
-        int pivot = c;
-        for (int k = c + 1; k < 3; ++k)
-            if (std::fabs(m[k][c]) > std::fabs(m[pivot][c])) pivot = k;
-        if (!(std::fabs(m[pivot][c]) > 0.0)) return false;
-        if (pivot != c) {
-            for (int k = 0; k < 3; ++k) std::swap(m[c][k], m[pivot][k]);
-            std::swap(r[c], r[pivot]);
-        }
-        for (int k = c + 1; k < 3; ++k) {
-            const double f = m[k][c] / m[c][c];
-            for (int l = c; l < 3; ++l) m[k][l] -= f * m[c][l];
-            r[k] -= f * r[c];
-        }
-    }
-    for (int c = 2; c >= 0; --c) {
-        double v = r[c];
-        for (int l = c + 1; l < 3; ++l) v -= m[c][l] * r[l];
-        r[c] = v / m[c][c];
-    }
-    return std::isfinite(r[0]) && std::isfinite(r[1]) && std::isfinite(r[2]);
+    return matching::SolveSystem<3>(m, r) && std::isfinite(r[0]) && std::isfinite(r[1]) && std::isfinite(r[2]);
 }
 
 // The inverse of a 3 x 3 matrix; false when singular.
@@ -1162,6 +1141,23 @@ constexpr double kLeastOverlapPart = 0.25;
 // stars. Chips with up to 1 % of their pixels hot show 1.15 % at the most (the defects' boxes hold a
 // few of their cold neighbours): none of them is taken as dense.
 constexpr double kDenseCover = 0.015;
+// Moves (x, y) onto the stars a check found, looking for them again where their turn puts them, until they
+// lie where it puts them; false where they stop placing the frame on the way (placing) or never settle.
+template <class Look, class Placing>
+bool SettleOnStars(matching::StarCheck& check, double& x, double& y, Look look, Placing placing)
+{
+    for (int round = 0; round < 4 && std::hypot(check.dx, check.dy) > matching::kStarsSettled; ++round) {
+        x -= check.dx;
+        y -= check.dy;
+        check = look(x, y, check.turn);
+        if (!placing(check)) return false;
+    }
+    if (std::hypot(check.dx, check.dy) > matching::kStarsPlaced) return false;
+    x -= check.dx;
+    y -= check.dy;
+    return true;
+}
+
 // A frame is first placed on its plain picture only where the square holds at most this part of its
 // pixels in offsets (see MatchRun::OnPlainFrame).
 constexpr double kPlainSearchPart = 1.0 / 16.0;
@@ -1219,6 +1215,15 @@ private:
     // The frame placed on the frame as it is, its stars fitted where the reference's put them: where many
     // agree closely far from where the chips meet (see Place). False leaves it to the cleaned copies.
     bool OnPlainFrame();
+    // Whether the frame at (x, y) overlaps the reference by less than kLeastOverlapPart of its side.
+    bool OnSliver(double x, double y) const
+    {
+        const auto overlap = [](double at, int own, int other) {
+            return std::min(at + own, static_cast<double>(other)) - std::max(at, 0.0);
+        };
+        return overlap(x, m_Templ.GetWidth(), m_Ref.GetWidth()) < kLeastOverlapPart * m_Templ.GetWidth() ||
+               overlap(y, m_Templ.GetHeight(), m_Ref.GetHeight()) < kLeastOverlapPart * m_Templ.GetHeight();
+    }
     // The frame's own cleaned copy: what no star makes never draws the frame anywhere.
     void Clean()
     {
@@ -1356,12 +1361,7 @@ MatchOutcome MatchRun::Place()
         // a few stars agree somewhere on so small an overlap by chance where the square reaches far beyond
         // the pictures (on a dense chip at a gap of 3000, stars and the pattern's points 219 px off the
         // frame's truth on a frame 256 px wide).
-        const auto overlap = [](double at, int own, int other) {
-            return std::min(at + own, static_cast<double>(other)) - std::max(at, 0.0);
-        };
-        if (overlap(placeX, m_Frame.GetWidth(), m_Ref.GetWidth()) < kLeastOverlapPart * m_Frame.GetWidth() ||
-            overlap(placeY, m_Frame.GetHeight(), m_Ref.GetHeight()) < kLeastOverlapPart * m_Frame.GetHeight())
-            return m_Dense ? MatchOutcome::kFixedPattern : MatchOutcome::kNotPlaced;
+        if (OnSliver(placeX, placeY)) return m_Dense ? MatchOutcome::kFixedPattern : MatchOutcome::kNotPlaced;
         if (placedByStars && ChipsMeet(placeX, placeY) && m_Pattern >= kPatternShown && matching::OnPixelGrid(m_RefStars)) {
             // On a chip that shows a pattern, stars that put the frame where the chips meet, most of them
             // on the pixels' grid, are the chip's own points that the cleaning could not tell from stars
@@ -1414,23 +1414,12 @@ bool MatchRun::OnPlainFrame()
     double x = wx, y = wy;
     matching::StarCheck check = matching::CheckStars(m_Store.stars, plain, x, y, gain);
     if (!placing(check) || std::hypot(check.dx, check.dy) > matching::kStarsNear) return false;
-    for (int round = 0; round < 4 && std::hypot(check.dx, check.dy) > matching::kStarsSettled; ++round) {
-        x -= check.dx;
-        y -= check.dy;
-        check = matching::CheckStars(m_Store.stars, plain, x, y, gain, matching::kLeastStars, check.turn);
-        if (!placing(check)) return false;
-    }
-    if (std::hypot(check.dx, check.dy) > matching::kStarsPlaced) return false;
-    x -= check.dx;
-    y -= check.dy;
-    // (where the chips meet, beyond or at the square's edge, or on a sliver of overlap, the cleaned copies judge)
-    const auto overlap = [](double at, int own, int other) {
-        return std::min(at + own, static_cast<double>(other)) - std::max(at, 0.0);
+    const auto look = [&](double at, double down, double turn) {
+        return matching::CheckStars(m_Store.stars, plain, at, down, gain, matching::kLeastStars, turn);
     };
-    if (ChipsMeet(x, y) || x <= s.x0 || x >= s.x1 || y <= s.y0 || y >= s.y1 ||
-        overlap(x, m_Templ.GetWidth(), m_Ref.GetWidth()) < kLeastOverlapPart * m_Templ.GetWidth() ||
-        overlap(y, m_Templ.GetHeight(), m_Ref.GetHeight()) < kLeastOverlapPart * m_Templ.GetHeight())
-        return false;
+    if (!SettleOnStars(check, x, y, look, placing)) return false;
+    // (where the chips meet, beyond or at the square's edge, or on a sliver of overlap, the cleaned copies judge)
+    if (ChipsMeet(x, y) || x <= s.x0 || x >= s.x1 || y <= s.y0 || y >= s.y1 || OnSliver(x, y)) return false;
     placeX = x;
     placeY = y;
     return true;
@@ -1589,22 +1578,12 @@ MatchRun::Found MatchRun::ByStars()
     bool agree = agrees(check) && std::hypot(check.dx, check.dy) <= matching::kStarsNear;
     const double allowed = m_Subpixel ? matching::kStarsStand - 2.0 * check.error : 0.5 + 2.0 * check.error;
     if (starsPlace || (agree && std::max(std::fabs(check.dx), std::fabs(check.dy)) > allowed)) {
-        agree = starsPlace;
-        // (moved onto them, looked for where their turn puts them, until they lie where it puts them)
-        for (int round = 0; agree && round < 4 && std::hypot(check.dx, check.dy) > matching::kStarsSettled; ++round) {
-            bestX -= check.dx;
-            bestY -= check.dy;
-            check = CheckAt(bestX, bestY, matching::kLeastStars, check.turn);
-            agree = placing(check);
-        }
-        agree = agree && std::hypot(check.dx, check.dy) <= matching::kStarsPlaced;
-        if (agree) {
-            bestX -= check.dx;
-            bestY -= check.dy;
-            if (!m_Subpixel) {
-                bestX = std::round(bestX);
-                bestY = std::round(bestY);
-            }
+        agree = starsPlace && SettleOnStars(check, bestX, bestY, [&](double x, double y, double turn) {
+            return CheckAt(x, y, matching::kLeastStars, turn);
+        }, placing);
+        if (agree && !m_Subpixel) {
+            bestX = std::round(bestX);
+            bestY = std::round(bestY);
         }
     }
     if (!agree) return Found::kUnclear;

@@ -852,32 +852,6 @@ struct StarFitResult {
     bool star = false;  // the light has a star's shape (see above)
 };
 
-// Solves the 5 x 5 system m v = r in place (v into r); false when singular.
-bool Solve5(double m[5][5], double r[5])
-{
-    for (int c = 0; c < 5; ++c) {
-        int pivot = c;
-        for (int k = c + 1; k < 5; ++k)
-            if (std::fabs(m[k][c]) > std::fabs(m[pivot][c])) pivot = k;
-        if (!(std::fabs(m[pivot][c]) > 1e-300)) return false;
-        if (pivot != c) {
-            for (int k = 0; k < 5; ++k) std::swap(m[c][k], m[pivot][k]);
-            std::swap(r[c], r[pivot]);
-        }
-        for (int k = c + 1; k < 5; ++k) {
-            const double f = m[k][c] / m[c][c];
-            for (int j = c; j < 5; ++j) m[k][j] -= f * m[c][j];
-            r[k] -= f * r[c];
-        }
-    }
-    for (int c = 4; c >= 0; --c) {
-        double v = r[c];
-        for (int j = c + 1; j < 5; ++j) v -= m[c][j] * r[j];
-        r[c] = v / m[c][c];
-    }
-    return true;
-}
-
 // width: the gaussian's sigma to start from (another picture's fit of the star), 0 where none is known.
 bool FitStar(const CVelImage& image, int plane, const unsigned char* mask, double noise, double x0, double y0,
              double bg, double height, bool wide, double width, StarFitResult& out)
@@ -963,7 +937,7 @@ bool FitStar(const CVelImage& image, int plane, const unsigned char* mask, doubl
                 a[i][i] *= 1.0 + lambda;
                 step[i] = jtr[i];
             }
-            if (!Solve5(a, step)) return false;
+            if (!SolveSystem<5>(a, step)) return false;
             double q[5];
             for (int i = 0; i < 5; ++i) q[i] = p[i] + step[i];
             q[4] = std::clamp(std::fabs(q[4]), 0.3, 6.0);
@@ -1004,7 +978,7 @@ bool FitStar(const CVelImage& image, int plane, const unsigned char* mask, doubl
                 double a[5][5], e[5] = {0, 0, 0, 0, 0};
                 std::copy_n(&jtj[0][0], 25, &a[0][0]);
                 e[2 + k] = 1.0;
-                if (!Solve5(a, e)) return false;
+                if (!SolveSystem<5>(a, e)) return false;
                 cov[k] = variance * e[2 + k];
             }
             break;

@@ -21,6 +21,34 @@ class CVelImage;
 
 namespace matching {
 
+// Solves the N x N system m v = r in place (v into r) by Gaussian elimination with partial pivoting; false
+// when singular.
+template <int N>
+bool SolveSystem(double (&m)[N][N], double (&r)[N])
+{
+    for (int c = 0; c < N; ++c) {
+        int pivot = c;
+        for (int k = c + 1; k < N; ++k)
+            if (std::fabs(m[k][c]) > std::fabs(m[pivot][c])) pivot = k;
+        if (!(std::fabs(m[pivot][c]) > 1e-300)) return false;
+        if (pivot != c) {
+            for (int k = 0; k < N; ++k) std::swap(m[c][k], m[pivot][k]);
+            std::swap(r[c], r[pivot]);
+        }
+        for (int k = c + 1; k < N; ++k) {
+            const double f = m[k][c] / m[c][c];
+            for (int j = c; j < N; ++j) m[k][j] -= f * m[c][j];
+            r[k] -= f * r[c];
+        }
+    }
+    for (int c = N - 1; c >= 0; --c) {
+        double v = r[c];
+        for (int j = c + 1; j < N; ++j) v -= m[c][j] * r[j];
+        r[c] = v / m[c][c];
+    }
+    return true;
+}
+
 // The robust standard deviation of a plane's pixel-to-pixel noise (0 for a picture without any).
 double NoiseOf(const CVelImage& image, int plane);
 
