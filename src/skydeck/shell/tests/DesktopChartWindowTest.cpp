@@ -3,6 +3,10 @@
 // or the window manager cannot be started.
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
@@ -35,11 +39,12 @@ public:
 // Waits until done() holds; false once the process it waits on has ended without it. A wait that never ends
 // is ended by the test's watchdog, which names the step it was stuck at: how long the program takes follows
 // the build and the machine's load, not a limit of the test's.
-bool WaitFor(const std::function<bool()>& done, const QProcess& on)
+bool WaitFor(const std::function<bool()>& done, QProcess& on)
 {
     for (;;) {
         if (done()) return true;
-        if (on.state() == QProcess::NotRunning) return done();
+        // (the process's end is seen by a wait, there being no event loop here to see it)
+        if (on.state() == QProcess::NotRunning || on.waitForFinished(0)) return done();
         QThread::msleep(100);
     }
 }
@@ -112,6 +117,24 @@ public:
             return re.match(info).captured(1).toInt();
         };
         return QRect(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"));
+    }
+    // One key, typed as the observer types it, into the window that has the keyboard.
+    void Key(const char* key) const { Run(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(key)}); }
+    void Activate(const QString& id) const
+    {
+        Run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(id.toULongLong(nullptr, 0))});
+    }
+    // The screen's picture of a rectangle, as it stands now.
+    QImage Grab(const QRect& r, const QString& file) const
+    {
+        QProcess p;
+        QProcessEnvironment env = m_env;
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(DESKTOP_GRAB), {QString::number(r.x()), QString::number(r.y()), QString::number(r.width()),
+                                               QString::number(r.height()), file});
+        p.waitForFinished(-1);
+        return QImage(file).convertToFormat(QImage::Format_RGB32);
     }
     QString Active() const
     {
@@ -193,5 +216,151 @@ TEST(DesktopChartWindow, TheFloatingChartStaysAboveTheMainWindow)
         EXPECT_EQ(program.process.exitStatus(), QProcess::NormalExit) << "the program crashed";
     }
 }
+
+// A question box the program raises, once it has painted itself: its information icon's blue shows (what
+// the screen held there before, a window of the program in any look, has none of that blue).
+bool Painted(const QImage& box)
+{
+    int blue = 0;
+    for (int y = 0; y < box.height(); ++y)
+        for (int x = 0; x < box.width(); ++x) {
+            const QRgb c = box.pixel(x, y);
+            if (qRed(c) < 60 && qGreen(c) < 60 && qBlue(c) > 150) ++blue;
+        }
+    return blue >= 5;
+}
+
+// The questions before a device action and before a dark, on a real desktop, after the night styles were
+// switched through the settings menu with the keys, in the orders an observer switches them: each box comes
+// up in the look in force, never in the ordinary look (a white box on the red screen at the telescope).
+TEST(DesktopNightBoxes, TheQuestionsTakeTheLookInForceAfterSwitches)
+{
+    Watchdog dog(std::chrono::seconds(270));
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    Desktop desktop;
+    dog.Step("the virtual display and its window manager start");
+    if (const QString why = desktop.Start(home.path()); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    // The emulated imaging camera, which needs nothing attached; the questions before device actions stay on.
+    ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("config/Kestrone/Orbivane"))));
+    QFile ini(home.filePath(QStringLiteral("config/Kestrone/Orbivane/1.0.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[CcdEmulation]\nEmulation=1\n");
+    ini.close();
+
+    QProcessEnvironment env = desktop.Environment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    // The program as the observer runs it: its boxes wait for an answer (in a test run they would fail).
+    env.remove(QStringLiteral("SKYDECK_TEST"));
+    Owned program;
+    program.process.setProcessEnvironment(env);
+    program.process.setStandardOutputFile(QProcess::nullDevice());
+    program.process.setStandardErrorFile(QProcess::nullDevice());
+    program.process.start(QStringLiteral(SKYDECK_PROGRAM), {});
+    // The main window: the largest of the program's windows of its name (the splash window bears it too,
+    // and a box the program raises).
+    const QString mainTitle = QStringLiteral("Orbivane");
+    auto mainWindow = [&]() -> std::optional<QString> {
+        std::optional<QString> largest;
+        int area = 0;
+        for (const QString& id : desktop.Stack())
+            if (desktop.Title(id) == mainTitle) {
+                const QRect r = desktop.Rect(id);
+                if (r.width() * r.height() > area) {
+                    area = r.width() * r.height();
+                    largest = id;
+                }
+            }
+        return largest;
+    };
+    dog.Step("the main window and the chart come up");
+    ASSERT_TRUE(WaitFor([&] {
+        const std::optional<QString> main = mainWindow();
+        return main && desktop.Rect(*main).width() > 600 && desktop.Window(QString::fromUtf8("星図ｳｨﾝﾄﾞｳ"));
+    }, program.process));
+
+    auto activeTitle = [&] { return desktop.Title(desktop.Active()); };
+    auto waitActive = [&](const QString& title) {
+        return WaitFor([&] { return activeTitle() == title; }, program.process);
+    };
+    // 設定 > ﾅｲﾄﾋﾞｼﾞｮﾝ > ﾚｯﾄﾞｽﾀｲﾙ or ﾌﾞﾗｯｸｽﾀｲﾙ, typed key by key on the main window.
+    auto style = [&](const char* letter) {
+        desktop.Activate(*mainWindow());
+        ASSERT_TRUE(waitActive(mainTitle));
+        for (const char* key : {"alt+s", "v", letter}) desktop.Key(key);
+    };
+    // The box a key raises, once painted: its face is the look's button face.
+    const QColor red(255, 0, 0), black(51, 51, 51);
+    int shot = 0;
+    // (then answered by `answer`, and gone)
+    auto expectBox = [&](const char* key, const QColor& face, const char* what, const char* answer) {
+        SCOPED_TRACE(what);
+        const QStringList before = desktop.Stack();
+        desktop.Key(key);
+        std::optional<QString> box;
+        ASSERT_TRUE(WaitFor([&] {
+            const QString id = desktop.Active();
+            if (before.contains(id) || desktop.Title(id) != mainTitle) return false;
+            box = id;
+            return true;
+        }, program.process)) << "the box did not come up";
+        const QRect r = desktop.Rect(*box);
+        const QString file = home.filePath(QStringLiteral("box%1.png").arg(++shot));
+        QImage picture;
+        ASSERT_TRUE(WaitFor([&] { return Painted(picture = desktop.Grab(r, file)); }, program.process))
+            << "the box was never painted";
+        EXPECT_EQ(QColor(picture.pixel(3, 3)).name().toStdString(), face.name().toStdString())
+            << "the box's face at its top left corner (" << file.toStdString() << ")";
+        EXPECT_EQ(QColor(picture.pixel(picture.width() - 4, picture.height() - 4)).name().toStdString(), face.name().toStdString())
+            << "the box's face at its bottom right corner (" << file.toStdString() << ")";
+        desktop.Key(answer);
+        ASSERT_TRUE(WaitFor([&] { return !desktop.Stack().contains(*box); }, program.process)) << "the box stayed";
+    };
+
+    dog.Step("ﾌﾞﾗｯｸｽﾀｲﾙ, then ﾚｯﾄﾞｽﾀｲﾙ");
+    style("b");
+    style("r");
+    // 設定 > 機器の接続・設定: the emulated camera chosen in 撮像用 (the fifth of the list) and 接続(&I).
+    dog.Step("the device dialog: the camera's connection question");
+    desktop.Key("ctrl+e");
+    ASSERT_TRUE(waitActive(QString::fromUtf8("機器の接続・設定")));
+    desktop.Key("alt+m");
+    for (int i = 0; i < 4; ++i) desktop.Key("Down");
+    expectBox("alt+i", red, "メインCCDを接続します。 in ﾚｯﾄﾞｽﾀｲﾙ after ﾌﾞﾗｯｸｽﾀｲﾙ", "Return");
+    ASSERT_TRUE(waitActive(QString::fromUtf8("機器の接続・設定")));
+    desktop.Key("Escape");
+    // ｶﾒﾗ > 撮像, ﾌﾚｰﾑ ﾀﾞｰｸ, 撮像(&E): the question before a dark, cancelled.
+    dog.Step("the exposure window: the question before a dark");
+    ASSERT_TRUE(waitActive(mainTitle));
+    desktop.Key("ctrl+t");
+    const QString exposure = QString::fromUtf8("撮像");
+    ASSERT_TRUE(waitActive(exposure));
+    desktop.Key("alt+y");
+    desktop.Key("Down");
+    auto darkQuestion = [&](const QColor& face, const char* what) {
+        desktop.Activate(*desktop.Window(exposure));
+        expectBox("alt+e", face, what, "Escape");
+    };
+    darkQuestion(red, "ﾀﾞｰｸﾌﾚｰﾑを撮像します。 in ﾚｯﾄﾞｽﾀｲﾙ after ﾌﾞﾗｯｸｽﾀｲﾙ");
+    // With the exposure window open: to black, and from black back to red through the ordinary look.
+    dog.Step("the question before a dark after more switches");
+    style("b");
+    darkQuestion(black, "ﾀﾞｰｸﾌﾚｰﾑを撮像します。 in ﾌﾞﾗｯｸｽﾀｲﾙ after ﾚｯﾄﾞｽﾀｲﾙ");
+    style("b");
+    style("r");
+    darkQuestion(red, "ﾀﾞｰｸﾌﾚｰﾑを撮像します。 in ﾚｯﾄﾞｽﾀｲﾙ after ﾌﾞﾗｯｸｽﾀｲﾙ and the ordinary look");
+    style("r");
+    style("b");
+    darkQuestion(black, "ﾀﾞｰｸﾌﾚｰﾑを撮像します。 in ﾌﾞﾗｯｸｽﾀｲﾙ after the ordinary look");
+    style("r");
+    darkQuestion(red, "ﾀﾞｰｸﾌﾚｰﾑを撮像します。 in ﾚｯﾄﾞｽﾀｲﾙ straight after ﾌﾞﾗｯｸｽﾀｲﾙ");
+
+    dog.Step("the program ends");
+    program.process.kill();
+    program.process.waitForFinished(-1);
+}
+
 
 }  // namespace
