@@ -1177,10 +1177,12 @@ constexpr double kPlainSearchPart = 1.0 / 16.0;
 // A wider square's landscape costs several times the rest of a star field's match (a gap of 3000 on
 // 512 px frames: a million offsets, as many as the frame's pixels). The stars' pairs put such a frame
 // where its stars lie within kStarsNear of their offset, and the least value lies within a pixel or two
-// of the stars' place (a frame turned half a degree); the landscape is first made only within this many
-// offsets of it, twice what that needs; where its least value falls on the edge of those, or the stars
-// do not place the frame from there, the whole square is searched as before.
-constexpr int kPairedReach = 2 * static_cast<int>(matching::kStarsNear);
+// of the stars' place (a frame turned half a degree): on the generated star fields of every kind at gaps
+// of 500 and 3000 it lay at most 3 offsets from the pairs' offset (mostly one: their count keeps the
+// first of two neighbours that tie). The landscape is first made only within this many offsets of it,
+// one more; where its least value falls on the edge of those (a trail across the reference draws it
+// along the trail), or the stars do not place the frame from there, the whole square is searched.
+constexpr int kPairedReach = 4;
 
 // Whether the stars at a frame placed by its light (the check of its stars there) tell that it lies
 // elsewhere: three or more were looked for and most of them show no light where the place puts them (the
