@@ -178,6 +178,19 @@ struct SquareOfSums {
     }
 };
 
+// Each plane's gain of the template to the reference (into gains): the ratio of their means over the first
+// planes planes (refMean and templMean), of GetAvrGrayRaw's beyond them. A template of mean 0 (or a frame
+// of one row, whose mean is undefined) cannot be scaled to the reference; it is compared as it is.
+void GainsOf(const CVelImage& ref, const CVelImage& templ, const double* refMean, const double* templMean, int planes,
+             double* gains)
+{
+    const int gainPlanes = ref.IsColor() && templ.IsColor() ? 3 : 1;
+    for (int p = 0; p < gainPlanes; ++p) {
+        const double gain = p < planes ? refMean[p] / templMean[p] : ref.GetAvrGrayRaw(p) / templ.GetAvrGrayRaw(p);
+        gains[p] = std::isfinite(gain) ? gain : 1.0;
+    }
+}
+
 // CImgMatching::FindWhole of the reference in store, with both pictures' sums for the square made already
 // (or null). settleOne: when the transforms leave one offset that could be the best, it is taken with
 // their estimate of its value, not evaluated again (a caller that goes on to evaluate around it anyway).
@@ -1161,6 +1174,15 @@ bool SettleOnStars(matching::StarCheck& check, double& x, double& y, Look look, 
 // A frame is first placed on its plain picture only where the square holds at most this part of its
 // pixels in offsets (see MatchRun::OnPlainFrame).
 constexpr double kPlainSearchPart = 1.0 / 16.0;
+// A wider square's landscape costs several times the rest of a star field's match (a gap of 3000 on
+// 512 px frames: a million offsets, as many as the frame's pixels). The stars' pairs put such a frame
+// where its stars lie within kStarsNear of their offset, and the least value lies within a pixel or two
+// of the stars' place (a frame turned half a degree): on the generated star fields of every kind at gaps
+// of 500 and 3000 it lay at most 3 offsets from the pairs' offset (mostly one: their count keeps the
+// first of two neighbours that tie). The landscape is first made only within this many offsets of it,
+// one more; where its least value falls on the edge of those (a trail across the reference draws it
+// along the trail), or the stars do not place the frame from there, the whole square is searched.
+constexpr int kPairedReach = 4;
 
 // Whether the stars at a frame placed by its light (the check of its stars there) tell that it lies
 // elsewhere: three or more were looked for and most of them show no light where the place puts them (the
@@ -1238,6 +1260,14 @@ private:
     Found ByLight(bool beyondStars = false);
     // The frame placed by the reference's point stars.
     Found ByStars();
+    // The same, the landscape made only about where the stars' pairs put the frame (see kPairedReach).
+    Found WherePaired();
+    // Whether the square holds more than kPlainSearchPart of the frame's pixels in offsets.
+    bool Wide() const
+    {
+        return static_cast<double>(m_Square.Columns()) * m_Square.Rows() >
+               kPlainSearchPart * m_Templ.GetWidth() * m_Templ.GetHeight();
+    }
     // Whether the frame's place, where its stars' pairs put it, lies beyond the square.
     bool StarsBeyond();
     matching::StarCheck CheckAt(double ox, double oy, int least = matching::kLeastStars, double turn = 0.0) const
@@ -1266,6 +1296,7 @@ private:
     bool m_SameChip = false, m_Dense = false;
     double m_Pattern = 0.0;  // the part of the chip its pattern covers
     Square m_Square;
+    Square m_Searched;  // the offsets of the landscape: the square's, or those about the stars' pairs
     SquareOfSums m_Sums;
     double m_Gains[kPlanesMost] = {1.0, 1.0, 1.0};
     std::vector<double> m_Landscape;
@@ -1287,36 +1318,25 @@ MatchOutcome MatchRun::Place()
     if (m_Progress) m_Progress->ShowProgressInit(TRUE, IDS_MATCHING, wholeSteps + (m_Subpixel ? 288 : 0));
     if (OnPlainFrame()) return MatchOutcome::kPlaced;
     Clean();
-    // One pass over each picture gives the means for the gains and the sums for the square.
-    m_Sums.Make(m_Store, m_Frame, s);
+    // (a picture of the Moon, a nebula, holds far more in its extended light than in what looks like
+    // stars on it)
+    const bool lightFirst = m_Store.lightPicture;
+    // A star field's frame on a wide square: first where the stars' pairs put it (WherePaired).
+    const bool pairedFirst = Wide() && !lightFirst && !m_Dense && m_Store.stars.size() >= matching::kStarField;
     const int gainPlanes = m_Ref.IsColor() && m_Frame.IsColor() ? 3 : 1;
-    for (int p = 0; p < gainPlanes; ++p) {
-        // A template of mean 0 (or a frame of one row, whose mean is undefined) cannot be scaled to the
-        // reference; it is compared as it is.
-        const double gain = p < m_Sums.templ.planes ? m_Sums.ref->mean[p] / m_Sums.templ.mean[p]
-                                                    : m_Ref.GetAvrGrayRaw(p) / m_Frame.GetAvrGrayRaw(p);
-        m_Gains[p] = std::isfinite(gain) ? gain : 1.0;
-    }
-    // Every whole offset of the square: a star a pixel or two wide makes the squared difference dip only
-    // within a pixel of the true offset, so a coarser grid can step over it and settle anywhere.
-    m_Best = FindWholeOf(m_Store, &m_Frame, s, m_Gains, m_BestX, m_BestY, false, &m_Landscape, &m_Sums, m_Subpixel);
-    if (m_Progress) m_Progress->ShowProgress(wholeSteps);
-    if (!(m_Best < kNoOverlap)) return MatchOutcome::kBeyondReach;
-    if (m_Dense) {
-        // The chip's dense pattern dips the squared difference where the chips meet whatever the sky
-        // does: the frame is looked for elsewhere, and never placed there.
-        const int nx = s.Columns();
-        m_Best = kNoOverlap;
-        for (size_t k = 0; k < m_Landscape.size(); ++k) {
-            const int ox = s.x0 + static_cast<int>(k) % nx, oy = s.y0 + static_cast<int>(k) / nx;
-            if (ChipsMeet(ox, oy)) m_Landscape[k] = kNoOverlap;
-            if (m_Landscape[k] < m_Best) {
-                m_Best = m_Landscape[k];
-                m_BestX = ox;
-                m_BestY = oy;
-            }
+    if (pairedFirst) {
+        // (the pictures' means without the square's sums, which it may not need)
+        const int planes = std::min({m_Ref.GetPlanes(), m_Frame.GetPlanes(), kPlanesMost});
+        double refMean[kPlanesMost] = {}, frameMean[kPlanesMost] = {};
+        for (int p = 0; p < planes; ++p) {
+            refMean[p] = matching::PlaneMean(m_Ref, p);
+            frameMean[p] = matching::PlaneMean(m_Frame, p);
         }
-        if (!(m_Best < kNoOverlap)) return MatchOutcome::kFixedPattern;
+        GainsOf(m_Ref, m_Frame, refMean, frameMean, planes, m_Gains);
+    } else {
+        // One pass over each picture gives the means for the gains and the sums for the square.
+        m_Sums.Make(m_Store, m_Frame, s);
+        GainsOf(m_Ref, m_Frame, m_Sums.ref->mean, m_Sums.templ.mean, m_Sums.templ.planes, m_Gains);
     }
     // The stars: their places are fitted on both cleaned copies, what the cleaning filled in either left
     // out (where both come from one chip, one mask of both pictures' defects serves both).
@@ -1334,24 +1354,49 @@ MatchOutcome MatchRun::Place()
     m_RefStars = m_SameChip ? matching::FitStarsBy(m_Store.stars, refPicture, m_FrameDefects, m_StarPlane) : m_Store.stars;
     // (on a dense chip, those the frame shows at their own chip places are the pattern's)
     if (m_Dense) m_RefStars = matching::MovingStars(m_RefStars, *m_FramePicture, m_StarGain);
-    // (a picture of the Moon, a nebula, holds far more in its extended light than in what looks like
-    // stars on it)
-    const bool lightFirst = m_Store.lightPicture;
     const bool starsJudge = m_RefStars.size() >= static_cast<size_t>(matching::kLeastStars);
     Found found = Found::kUnclear;
-    bool lightBeyond = false;
-    if (lightFirst || !starsJudge) {
-        found = ByLight();
-        lightBeyond = found == Found::kBeyond;
-    }
-    bool placedByStars = false;
-    if (found != Found::kPlaced && starsJudge) {
-        found = ByStars();
+    bool lightBeyond = false, placedByStars = false;
+    if (pairedFirst && m_RefStars.size() >= matching::kStarField) {
+        found = WherePaired();
         placedByStars = found == Found::kPlaced;
-        // (a few stars that do not place the frame themselves leave it to its light: a planet's moons)
-        if (found == Found::kUnclear && !lightFirst && m_RefStars.size() < matching::kStarField) {
-            found = ByLight(true);
+    }
+    if (found != Found::kPlaced) {
+        if (pairedFirst) m_Sums.Make(m_Store, m_Frame, s);
+        // Every whole offset of the square: a star a pixel or two wide makes the squared difference dip
+        // only within a pixel of the true offset, so a coarser grid can step over it and settle anywhere.
+        m_Searched = s;
+        m_Best = FindWholeOf(m_Store, &m_Frame, s, m_Gains, m_BestX, m_BestY, false, &m_Landscape, &m_Sums, m_Subpixel);
+        if (m_Progress) m_Progress->ShowProgress(wholeSteps);
+        if (!(m_Best < kNoOverlap)) return MatchOutcome::kBeyondReach;
+        if (m_Dense) {
+            // The chip's dense pattern dips the squared difference where the chips meet whatever the sky
+            // does: the frame is looked for elsewhere, and never placed there.
+            const int nx = s.Columns();
+            m_Best = kNoOverlap;
+            for (size_t k = 0; k < m_Landscape.size(); ++k) {
+                const int ox = s.x0 + static_cast<int>(k) % nx, oy = s.y0 + static_cast<int>(k) / nx;
+                if (ChipsMeet(ox, oy)) m_Landscape[k] = kNoOverlap;
+                if (m_Landscape[k] < m_Best) {
+                    m_Best = m_Landscape[k];
+                    m_BestX = ox;
+                    m_BestY = oy;
+                }
+            }
+            if (!(m_Best < kNoOverlap)) return MatchOutcome::kFixedPattern;
+        }
+        if (lightFirst || !starsJudge) {
+            found = ByLight();
             lightBeyond = found == Found::kBeyond;
+        }
+        if (found != Found::kPlaced && starsJudge) {
+            found = ByStars();
+            placedByStars = found == Found::kPlaced;
+            // (a few stars that do not place the frame themselves leave it to its light: a planet's moons)
+            if (found == Found::kUnclear && !lightFirst && m_RefStars.size() < matching::kStarField) {
+                found = ByLight(true);
+                lightBeyond = found == Found::kBeyond;
+            }
         }
     }
     if (found == Found::kPlaced) {
@@ -1387,16 +1432,12 @@ bool MatchRun::OnPlainFrame()
     // of at most kPlainSearchPart of the frame's pixels in offsets is searched twice (its search then costs
     // less than the cleaning it may save; a gap of 3000 on 512 px frames, as many offsets as pixels, costs
     // several times it).
-    if (static_cast<double>(s.Columns()) * s.Rows() > kPlainSearchPart * m_Templ.GetWidth() * m_Templ.GetHeight()) return false;
+    if (Wide()) return false;
     SquareOfSums sums;
     sums.Make(m_Store, m_Templ, s);
     double gains[kPlanesMost] = {1.0, 1.0, 1.0};
     const int gainPlanes = m_Ref.IsColor() && m_Templ.IsColor() ? 3 : 1;
-    for (int p = 0; p < gainPlanes; ++p) {
-        const double gain = p < sums.templ.planes ? sums.ref->mean[p] / sums.templ.mean[p]
-                                                  : m_Ref.GetAvrGrayRaw(p) / m_Templ.GetAvrGrayRaw(p);
-        gains[p] = std::isfinite(gain) ? gain : 1.0;
-    }
+    GainsOf(m_Ref, m_Templ, sums.ref->mean, sums.templ.mean, sums.templ.planes, gains);
     int wx = 0, wy = 0;
     if (!(FindWholeOf(m_Store, &m_Templ, s, gains, wx, wy, false, nullptr, &sums, true) < kNoOverlap)) return false;
     const int plane = std::min(m_Store.starPlane, m_Templ.GetPlanes() - 1);
@@ -1543,8 +1584,9 @@ MatchRun::Found MatchRun::ByStars()
             return true;
         };
         bool found = false;
-        for (const int k : Dips(m_Landscape, s.Columns(), kMostDips))
-            if ((found = tryAt(s.x0 + k % s.Columns(), s.y0 + k / s.Columns()))) break;
+        const Square& searched = m_Searched;
+        for (const int k : Dips(m_Landscape, searched.Columns(), kMostDips))
+            if ((found = tryAt(searched.x0 + k % searched.Columns(), searched.y0 + k / searched.Columns()))) break;
         if (!found)
             for (const auto& [dx, dy] :
                  matching::PairedOffsets(m_RefStars, matching::PointStars(*m_FramePicture), s.x0, s.y0, s.x1, s.y1, kMostPaired))
@@ -1592,6 +1634,29 @@ MatchRun::Found MatchRun::ByStars()
     placeX = bestX;
     placeY = bestY;
     return Found::kPlaced;
+}
+
+MatchRun::Found MatchRun::WherePaired()
+{
+    const Square& s = m_Square;
+    for (const auto& [px, py] :
+         matching::PairedOffsets(m_RefStars, matching::PointStars(*m_FramePicture), s.x0, s.y0, s.x1, s.y1, kMostPaired)) {
+        if (!Near(CheckAt(px, py))) continue;
+        // (each offset evaluated as it is: these are few, and the reference's sums and transforms that the
+        // run keeps stay those of the whole square, which other frames search)
+        const Square around{std::max(px - kPairedReach, s.x0), std::max(py - kPairedReach, s.y0),
+                            std::min(px + kPairedReach, s.x1), std::min(py + kPairedReach, s.y1), s.tw, s.th};
+        m_Best = FindWholeOf(m_Store, &m_Frame, around, m_Gains, m_BestX, m_BestY, true, &m_Landscape, nullptr);
+        if (m_Progress) m_Progress->ShowProgress(s.Columns() * s.Rows());
+        // (a least value on the edge of those offsets, not on the square's own, may fall beyond them: the
+        // whole square is searched)
+        const bool onEdge = (m_BestX == around.x0 && around.x0 > s.x0) || (m_BestX == around.x1 && around.x1 < s.x1) ||
+                            (m_BestY == around.y0 && around.y0 > s.y0) || (m_BestY == around.y1 && around.y1 < s.y1);
+        if (!(m_Best < kNoOverlap) || onEdge) return Found::kUnclear;
+        m_Searched = around;
+        return ByStars();
+    }
+    return Found::kUnclear;
 }
 
 bool MatchRun::StarsBeyond()

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
 
 #include "ImgMatching.h"
 #include "RawNights.h"
@@ -105,6 +106,38 @@ TEST(ImgMatchingTable, AGapBeyondThePicturesPlacesAFrameWhereItsStarsLieOrLeaves
         EXPECT_EQ(rawnights::Judge(night, found, x, y, why == MatchOutcome::kBeyondReach), rawnights::Verdict::kKept)
             << night.what << ": " << (found ? "placed at " + std::to_string(x) + ", " + std::to_string(y) : "left out");
     }
+}
+
+// A wide gap's square is searched first only about where the stars' pairs put a star field's frame: the
+// nights of every kind with stars (trails, clouds, faint fields and dense chips among them), their frames
+// up to 30 px off, at gaps of 500 and 3000 are placed at their stars or left out, never elsewhere, and
+// those the rules require placed are placed.
+TEST(ImgMatchingTable, AWideGapPlacesEveryKindWithStarsAtItsStarsOrLeavesItOut)
+{
+    constexpr int kEachKind = 4;
+    std::map<rawnights::Scene, int> tried;
+    int placed = 0;
+    for (int i = 0; i < rawnights::kTableSize; ++i) {
+        rawnights::Night night = rawnights::Make(i);
+        const rawnights::Scene kind = night.scene;
+        if (kind == rawnights::Scene::kMoon || kind == rawnights::Scene::kPlanet || kind == rawnights::Scene::kNebula ||
+            tried[kind] >= kEachKind)
+            continue;
+        ++tried[kind];
+        const CVelImage ref = night.Reference(), frame = night.Frame();
+        for (const int gap : {500, 3000}) {
+            night.maxGap = gap;
+            double x = 0.0, y = 0.0;
+            MatchOutcome why = MatchOutcome::kPlaced;
+            const bool found = CImgMatching::Match(ref, &frame, x, y, gap, 1, nullptr, &why) != 0;
+            EXPECT_EQ(rawnights::Judge(night, found, x, y, why == MatchOutcome::kBeyondReach), rawnights::Verdict::kKept)
+                << night.what << " with a gap of " << gap << ": "
+                << (found ? "placed at " + std::to_string(x) + ", " + std::to_string(y) : "left out");
+            placed += found;
+        }
+    }
+    EXPECT_EQ(tried.size(), 6u);
+    EXPECT_GT(placed, 0);
 }
 
 // The Moon's bright limb (30,000 ADU over a sky whose noise is 26) holds its noise at a part of its
