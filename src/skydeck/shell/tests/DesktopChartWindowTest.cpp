@@ -79,7 +79,19 @@ public:
             return QStringLiteral("the window manager did not start");
         return QString();
     }
-    QProcessEnvironment Environment() const { return m_env; }
+    // The program started on this desktop, on the X platform, its settings and data in home. With
+    // boxesWait its boxes wait for an answer as they do for the observer (in a test run one fails at once).
+    void Launch(QProcess& program, const QString& home, bool boxesWait = false) const
+    {
+        QProcessEnvironment env = OnX();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+        if (boxesWait) env.remove(QStringLiteral("SKYDECK_TEST"));
+        program.setProcessEnvironment(env);
+        program.setStandardOutputFile(QProcess::nullDevice());
+        program.setStandardErrorFile(QProcess::nullDevice());
+        program.start(QStringLiteral(SKYDECK_PROGRAM), {});
+    }
     QString Run(const QString& tool, const QStringList& args) const
     {
         QProcess p;
@@ -128,9 +140,7 @@ public:
     QImage Grab(const QRect& r, const QString& file) const
     {
         QProcess p;
-        QProcessEnvironment env = m_env;
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        p.setProcessEnvironment(env);
+        p.setProcessEnvironment(OnX());
         p.start(QStringLiteral(DESKTOP_GRAB), {QString::number(r.x()), QString::number(r.y()), QString::number(r.width()),
                                                QString::number(r.height()), file});
         p.waitForFinished(-1);
@@ -144,6 +154,12 @@ public:
     }
 
 private:
+    QProcessEnvironment OnX() const
+    {
+        QProcessEnvironment env = m_env;
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        return env;
+    }
     Owned m_display, m_wm;
     QProcessEnvironment m_env;
 };
@@ -161,18 +177,11 @@ TEST(DesktopChartWindow, TheFloatingChartStaysAboveTheMainWindow)
     dog.Step("the virtual display and its window manager start");
     if (const QString why = desktop.Start(home.path()); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
 
-    QProcessEnvironment env = desktop.Environment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
     const QString chartTitle = QString::fromUtf8("星図ｳｨﾝﾄﾞｳ"), mainTitle = QStringLiteral("Orbivane");
     for (int start = 0; start < 2; ++start) {
         SCOPED_TRACE(start == 0 ? "first start" : "next start");
         Owned program;
-        program.process.setProcessEnvironment(env);
-        program.process.setStandardOutputFile(QProcess::nullDevice());
-        program.process.setStandardErrorFile(QProcess::nullDevice());
-        program.process.start(QStringLiteral(SKYDECK_PROGRAM), {});
+        desktop.Launch(program.process, home.path());
         std::optional<QString> chart, main;
         dog.Step(start == 0 ? "first start: the program's windows come up" : "next start: the program's windows come up");
         ASSERT_TRUE(WaitFor([&] {
@@ -248,17 +257,8 @@ TEST(DesktopNightBoxes, TheQuestionsTakeTheLookInForceAfterSwitches)
     ini.write("[CcdEmulation]\nEmulation=1\n");
     ini.close();
 
-    QProcessEnvironment env = desktop.Environment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    // The program as the observer runs it: its boxes wait for an answer (in a test run they would fail).
-    env.remove(QStringLiteral("SKYDECK_TEST"));
     Owned program;
-    program.process.setProcessEnvironment(env);
-    program.process.setStandardOutputFile(QProcess::nullDevice());
-    program.process.setStandardErrorFile(QProcess::nullDevice());
-    program.process.start(QStringLiteral(SKYDECK_PROGRAM), {});
+    desktop.Launch(program.process, home.path(), true);
     // The main window: the largest of the program's windows of its name (the splash window bears it too,
     // and a box the program raises).
     const QString mainTitle = QStringLiteral("Orbivane");
