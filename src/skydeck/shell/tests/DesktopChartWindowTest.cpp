@@ -164,18 +164,28 @@ private:
     QProcessEnvironment m_env;
 };
 
+// A test on a desktop of its own, in a home of its own; skipped, saying why, where the desktop cannot be
+// started. A hang is reported with its step, well inside the test runner's limit.
+class OnADesktop : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        dog.Step("the virtual display and its window manager start");
+        if (const QString why = desktop.Start(home.path()); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    }
+    Watchdog dog{std::chrono::seconds(270)};
+    QTemporaryDir home;
+    Desktop desktop;
+};
+class DesktopChartWindow : public OnADesktop {};
+class DesktopNightBoxes : public OnADesktop {};
+
 // A first start floats the chart at the top left of the screen, above the main window, and it stays above
 // it when the user clicks the main window; so it does at the next start, which brings the floating chart
 // back where it was.
-TEST(DesktopChartWindow, TheFloatingChartStaysAboveTheMainWindow)
+TEST_F(DesktopChartWindow, TheFloatingChartStaysAboveTheMainWindow)
 {
-    // (well inside the test runner's limit, so that a hang is reported with its step)
-    Watchdog dog(std::chrono::seconds(270));
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    Desktop desktop;
-    dog.Step("the virtual display and its window manager start");
-    if (const QString why = desktop.Start(home.path()); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
 
     const QString chartTitle = QString::fromUtf8("星図ｳｨﾝﾄﾞｳ"), mainTitle = QStringLiteral("Orbivane");
     for (int start = 0; start < 2; ++start) {
@@ -242,14 +252,8 @@ bool Painted(const QImage& box)
 // The questions before a device action and before a dark, on a real desktop, after the night styles were
 // switched through the settings menu with the keys, in the orders an observer switches them: each box comes
 // up in the look in force, never in the ordinary look (a white box on the red screen at the telescope).
-TEST(DesktopNightBoxes, TheQuestionsTakeTheLookInForceAfterSwitches)
+TEST_F(DesktopNightBoxes, TheQuestionsTakeTheLookInForceAfterSwitches)
 {
-    Watchdog dog(std::chrono::seconds(270));
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    Desktop desktop;
-    dog.Step("the virtual display and its window manager start");
-    if (const QString why = desktop.Start(home.path()); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
     // The emulated imaging camera, which needs nothing attached; the questions before device actions stay on.
     ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("config/Kestrone/Orbivane"))));
     QFile ini(home.filePath(QStringLiteral("config/Kestrone/Orbivane/1.0.ini")));
