@@ -179,7 +179,7 @@ struct SquareOfSums {
 };
 
 // Each plane's gain of the template to the reference (into gains): the ratio of their means over the first
-// planes planes (refMean and templMean), of GetAvrGrayRaw's beyond them. A template of mean 0 (or a frame
+// planes planes (refMean and templMean), of GetAvrGrayRaw's beyond them (all of them with planes 0). A template of mean 0 (or a frame
 // of one row, whose mean is undefined) cannot be scaled to the reference; it is compared as it is.
 void GainsOf(const CVelImage& ref, const CVelImage& templ, const double* refMean, const double* templMean, int planes,
              double* gains)
@@ -1326,13 +1326,7 @@ MatchOutcome MatchRun::Place()
     const int gainPlanes = m_Ref.IsColor() && m_Frame.IsColor() ? 3 : 1;
     if (pairedFirst) {
         // (the pictures' means without the square's sums, which it may not need)
-        const int planes = std::min({m_Ref.GetPlanes(), m_Frame.GetPlanes(), kPlanesMost});
-        double refMean[kPlanesMost] = {}, frameMean[kPlanesMost] = {};
-        for (int p = 0; p < planes; ++p) {
-            refMean[p] = matching::PlaneMean(m_Ref, p);
-            frameMean[p] = matching::PlaneMean(m_Frame, p);
-        }
-        GainsOf(m_Ref, m_Frame, refMean, frameMean, planes, m_Gains);
+        GainsOf(m_Ref, m_Frame, nullptr, nullptr, 0, m_Gains);
     } else {
         // One pass over each picture gives the means for the gains and the sums for the square.
         m_Sums.Make(m_Store, m_Frame, s);

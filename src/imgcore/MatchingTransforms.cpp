@@ -50,26 +50,6 @@ inline void OverlapSpan(int x, int templWidth, int refWidth, int& c0, int& c1)
 
 // ---- sums over the overlap rectangles
 
-namespace {
-
-// The mean of a plane from its rows' sums (rows of width pixels), added in order.
-double MeanOfRows(const std::vector<double>& rowSums, int width)
-{
-    double total = 0.0;
-    for (const double row : rowSums) total += row;
-    return total / (static_cast<double>(width) * static_cast<double>(rowSums.size()));
-}
-
-}  // namespace
-
-double PlaneMean(const CVelImage& image, int plane)
-{
-    const int width = image.GetWidth();
-    std::vector<double> rowSums(static_cast<size_t>(image.GetHeight()));
-    PoolFor(0, image.GetHeight(), 16, [&](int r) { rowSums[static_cast<size_t>(r)] = ImgRowSum(image.GetRowAdr(r, plane), width); });
-    return MeanOfRows(rowSums, width);
-}
-
 void CutSums::Make(const CVelImage& image, int plane, double* mean)
 {
     const size_t nc = cols.size(), nr = rows.size();
@@ -113,7 +93,11 @@ void CutSums::Make(const CVelImage& image, int plane, double* mean)
             o2[a] = squares;
         }
     });
-    if (mean) *mean = MeanOfRows(rowSums, width);
+    if (mean) {
+        double total = 0.0;
+        for (const double row : rowSums) total += row;
+        *mean = total / (static_cast<double>(width) * height);
+    }
     std::vector<double> acc1(nc, 0.0), acc2(nc, 0.0);
     size_t next = 0;
     for (int r = 0; next < nr; ++r) {

@@ -43,9 +43,6 @@ struct CutSums {
     size_t Row(int r) const;
 };
 
-// A plane's mean as CutSums::Make gives it (GetAvrGrayRaw's), without the sums.
-double PlaneMean(const CVelImage& image, int plane);
-
 // One picture's sums over the overlap rectangles of every offset of a square, and its means, per plane.
 struct SquareSums {
     Square square;

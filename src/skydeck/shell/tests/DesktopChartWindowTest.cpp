@@ -20,6 +20,7 @@
 #include <functional>
 #include <optional>
 
+#include "SysColors.h"
 #include "Watchdog.h"
 
 namespace {
@@ -236,8 +237,9 @@ TEST_F(DesktopChartWindow, TheFloatingChartStaysAboveTheMainWindow)
     }
 }
 
-// A question box the program raises, once it has painted itself: its information icon's blue shows (what
-// the screen held there before, a window of the program in any look, has none of that blue).
+// A question box the program raises, once it has painted itself: its icon's blue shows (what the screen held
+// there before, a window of the program in any look, has none of that blue; the icon's glyph has dozens of
+// such pixels, a few could be a stray edge's).
 bool Painted(const QImage& box)
 {
     int blue = 0;
@@ -296,7 +298,11 @@ TEST_F(DesktopNightBoxes, TheQuestionsTakeTheLookInForceAfterSwitches)
         for (const char* key : {"alt+s", "v", letter}) desktop.Key(key);
     };
     // The box a key raises, once painted: its face is the look's button face.
-    const QColor red(255, 0, 0), black(51, 51, 51);
+    auto faceOf = [](int scheme) {
+        const COLORREF c = AfxNightSchemeColor(scheme, COLOR_BTNFACE);
+        return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+    };
+    const QColor red = faceOf(0), black = faceOf(1);
     int shot = 0;
     // (then answered by `answer`, and gone)
     auto expectBox = [&](const char* key, const QColor& face, const char* what, const char* answer) {
@@ -324,15 +330,15 @@ TEST_F(DesktopNightBoxes, TheQuestionsTakeTheLookInForceAfterSwitches)
     };
 
     dog.Step("ﾌﾞﾗｯｸｽﾀｲﾙ, then ﾚｯﾄﾞｽﾀｲﾙ");
-    style("b");
-    style("r");
+    ASSERT_NO_FATAL_FAILURE(style("b"));
+    ASSERT_NO_FATAL_FAILURE(style("r"));
     // 設定 > 機器の接続・設定: the emulated camera chosen in 撮像用 (the fifth of the list) and 接続(&I).
     dog.Step("the device dialog: the camera's connection question");
     desktop.Key("ctrl+e");
     ASSERT_TRUE(waitActive(QString::fromUtf8("機器の接続・設定")));
     desktop.Key("alt+m");
     for (int i = 0; i < 4; ++i) desktop.Key("Down");
-    expectBox("alt+i", red, "メインCCDを接続します。 in ﾚｯﾄﾞｽﾀｲﾙ after ﾌﾞﾗｯｸｽﾀｲﾙ", "Return");
+    ASSERT_NO_FATAL_FAILURE(expectBox("alt+i", red, "メインCCDを接続します。 in ﾚｯﾄﾞｽﾀｲﾙ after ﾌﾞﾗｯｸｽﾀｲﾙ", "Return"));
     ASSERT_TRUE(waitActive(QString::fromUtf8("機器の接続・設定")));
     desktop.Key("Escape");
     // ｶﾒﾗ > 撮像, ﾌﾚｰﾑ ﾀﾞｰｸ, 撮像(&E): the question before a dark, cancelled.
@@ -344,27 +350,28 @@ TEST_F(DesktopNightBoxes, TheQuestionsTakeTheLookInForceAfterSwitches)
     desktop.Key("alt+y");
     desktop.Key("Down");
     auto darkQuestion = [&](const QColor& face, const char* what) {
-        desktop.Activate(*desktop.Window(exposure));
+        const std::optional<QString> window = desktop.Window(exposure);
+        ASSERT_TRUE(window) << "the exposure window went";
+        desktop.Activate(*window);
         expectBox("alt+e", face, what, "Escape");
     };
-    darkQuestion(red, "ﾀﾞｰｸﾌﾚｰﾑを撮像します。 in ﾚｯﾄﾞｽﾀｲﾙ after ﾌﾞﾗｯｸｽﾀｲﾙ");
+    ASSERT_NO_FATAL_FAILURE(darkQuestion(red, "ﾀﾞｰｸﾌﾚｰﾑを撮像します。 in ﾚｯﾄﾞｽﾀｲﾙ after ﾌﾞﾗｯｸｽﾀｲﾙ"));
     // With the exposure window open: to black, and from black back to red through the ordinary look.
     dog.Step("the question before a dark after more switches");
-    style("b");
-    darkQuestion(black, "ﾀﾞｰｸﾌﾚｰﾑを撮像します。 in ﾌﾞﾗｯｸｽﾀｲﾙ after ﾚｯﾄﾞｽﾀｲﾙ");
-    style("b");
-    style("r");
-    darkQuestion(red, "ﾀﾞｰｸﾌﾚｰﾑを撮像します。 in ﾚｯﾄﾞｽﾀｲﾙ after ﾌﾞﾗｯｸｽﾀｲﾙ and the ordinary look");
-    style("r");
-    style("b");
-    darkQuestion(black, "ﾀﾞｰｸﾌﾚｰﾑを撮像します。 in ﾌﾞﾗｯｸｽﾀｲﾙ after the ordinary look");
-    style("r");
-    darkQuestion(red, "ﾀﾞｰｸﾌﾚｰﾑを撮像します。 in ﾚｯﾄﾞｽﾀｲﾙ straight after ﾌﾞﾗｯｸｽﾀｲﾙ");
+    ASSERT_NO_FATAL_FAILURE(style("b"));
+    ASSERT_NO_FATAL_FAILURE(darkQuestion(black, "ﾀﾞｰｸﾌﾚｰﾑを撮像します。 in ﾌﾞﾗｯｸｽﾀｲﾙ after ﾚｯﾄﾞｽﾀｲﾙ"));
+    ASSERT_NO_FATAL_FAILURE(style("b"));
+    ASSERT_NO_FATAL_FAILURE(style("r"));
+    ASSERT_NO_FATAL_FAILURE(darkQuestion(red, "ﾀﾞｰｸﾌﾚｰﾑを撮像します。 in ﾚｯﾄﾞｽﾀｲﾙ after ﾌﾞﾗｯｸｽﾀｲﾙ and the ordinary look"));
+    ASSERT_NO_FATAL_FAILURE(style("r"));
+    ASSERT_NO_FATAL_FAILURE(style("b"));
+    ASSERT_NO_FATAL_FAILURE(darkQuestion(black, "ﾀﾞｰｸﾌﾚｰﾑを撮像します。 in ﾌﾞﾗｯｸｽﾀｲﾙ after the ordinary look"));
+    ASSERT_NO_FATAL_FAILURE(style("r"));
+    ASSERT_NO_FATAL_FAILURE(darkQuestion(red, "ﾀﾞｰｸﾌﾚｰﾑを撮像します。 in ﾚｯﾄﾞｽﾀｲﾙ straight after ﾌﾞﾗｯｸｽﾀｲﾙ"));
 
     dog.Step("the program ends");
     program.process.kill();
     program.process.waitForFinished(-1);
 }
-
 
 }  // namespace
