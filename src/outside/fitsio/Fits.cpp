@@ -26,6 +26,7 @@
 #include "AtomicFile.h"
 #include "FitsHeader.h"
 #include "FitsPlain.h"
+#include "FwNumbers.h"
 #include "ProgressGauge.h"
 
 namespace {
@@ -95,7 +96,7 @@ int ReadIntegerKey(fitsfile* f, const char* key, LONGLONG* value, int* status)
     }
     std::replace(field.begin(), field.end(), 'D', 'E');
     std::replace(field.begin(), field.end(), 'd', 'e');
-    const double real = std::strtod(field.c_str(), &end);
+    const double real = FwStrtod(field.c_str(), &end);
     // the doubles that a long long holds whole, its largest power of two left out
     if (!field.empty() && *end == '\0' && std::isfinite(real) && real > -9.2e18 && real < 9.2e18) {
         *value = static_cast<LONGLONG>(real);
@@ -149,7 +150,7 @@ bool TableCardSound(const char* card)
     std::replace(value.begin(), value.end(), 'D', 'E');
     std::replace(value.begin(), value.end(), 'd', 'e');
     char* end = nullptr;
-    std::strtod(value.c_str(), &end);
+    FwStrtod(value.c_str(), &end);
     return end != value.c_str() && *end == '\0';
 }
 
@@ -198,7 +199,7 @@ bool ExtensionHeaderSound(FileBytes& file, LONGLONG offset)
         for (const auto& [key, name] : parameters) {
             if (key.compare(0, 5, "ZNAME") != 0 || name.find("'BLOCKSIZE") != 0) continue;
             const auto value = parameters.find("ZVAL" + key.substr(5));
-            if (value != parameters.end() && !(std::strtod(value->second.c_str(), nullptr) >= 1.0)) return false;
+            if (value != parameters.end() && !(FwStrtod(value->second.c_str(), nullptr) >= 1.0)) return false;
         }
         return true;
     };
@@ -229,7 +230,7 @@ bool ExtensionHeaderSound(FileBytes& file, LONGLONG offset)
             }
             if (std::strncmp(card, "ZTILE", 5) != 0) continue;
             const std::string value(card + 9, 71);
-            const double tile = std::strtod(value.c_str(), nullptr);
+            const double tile = FwStrtod(value.c_str(), nullptr);
             if (!(tile >= 1.0)) return false;
         }
         if (got < static_cast<ssize_t>(sizeof(block))) return parametersSound();
@@ -567,11 +568,108 @@ int MoveToImage(fitsfile* f, FileBytes& file)
     return 11;
 }
 
+// The keyword of a card, trailing blanks dropped.
+std::string CardKeyword(const std::string& card)
+{
+    std::string key = card.substr(0, 8);
+    key.erase(key.find_last_not_of(' ') + 1);
+    return key;
+}
+
+// True when key is stem followed by digits only (at least one).
+bool NumberedKey(const std::string& key, const char* stem)
+{
+    const size_t n = std::strlen(stem);
+    return key.size() > n && key.compare(0, n, stem) == 0 && key.find_first_not_of("0123456789", n) == std::string::npos;
+}
+
+// The header of the image a tile-compressed table holds, from the table's cards in file order: the image's
+// own required cards (ZSIMPLE or ZTENSION, ZBITPIX, ZNAXIS, ZNAXISn, ZPCOUNT, ZGCOUNT under their own
+// names) first, then its other cards in file order; the table's and the compression's cards go. cfitsio's
+// own conversion writes the cards in file order and so fails when the image's cards stand before ZIMAGE
+// (astropy writes BSCALE and BZERO there); for the usual order the two give the same header.
+void CompressedImageCards(const std::vector<std::string>& table, CFitsHeader* header)
+{
+    static const char* const kRenamed[][2] = {{"ZSIMPLE", "SIMPLE"},   {"ZTENSION", "XTENSION"}, {"ZBITPIX", "BITPIX"},
+                                              {"ZNAXIS", "NAXIS"},     {"ZPCOUNT", "PCOUNT"},    {"ZGCOUNT", "GCOUNT"},
+                                              {"ZEXTEND", "EXTEND"},   {"ZBLOCKED", "BLOCKED"},  {"ZHECKSUM", "CHECKSUM"},
+                                              {"ZDATASUM", "DATASUM"}};
+    static const char* const kTableKeys[] = {"XTENSION", "BITPIX", "NAXIS", "PCOUNT", "GCOUNT", "TFIELDS", "THEAP",
+                                             "ZIMAGE", "ZCMPTYPE", "ZQUANTIZ", "ZDITHER0", "ZMASKCMP", "ZTHEAP",
+                                             "CHECKSUM", "DATASUM", "ZBLANK", "ZSCALE", "ZZERO"};
+    static const char* const kTableFamilies[] = {"NAXIS", "TTYPE", "TFORM", "TUNIT", "TNULL", "TSCAL", "TZERO",
+                                                 "TDISP", "TDIM", "ZTILE", "ZNAME", "ZVAL"};
+    std::vector<std::string> required, rest;
+    std::map<std::string, std::string> named;  // the required cards by their image keyword
+    for (const std::string& card : table) {
+        const std::string key = CardKeyword(card);
+        std::string renamed;
+        for (const auto& pair : kRenamed)
+            if (key == pair[0]) renamed = pair[1];
+        if (NumberedKey(key, "ZNAXIS")) renamed = key.substr(1);
+        if (!renamed.empty()) {
+            char name[9];
+            std::snprintf(name, sizeof name, "%-8s", renamed.c_str());
+            std::string out = name + card.substr(8);
+            const bool isRequired = renamed == "SIMPLE" || renamed == "XTENSION" || renamed == "BITPIX" ||
+                                    renamed.compare(0, 5, "NAXIS") == 0 || renamed == "PCOUNT" || renamed == "GCOUNT";
+            if (isRequired) named.emplace(renamed, out);
+            else rest.push_back(out);
+            continue;
+        }
+        bool dropped = std::find_if(std::begin(kTableKeys), std::end(kTableKeys),
+                                    [&key](const char* k) { return key == k; }) != std::end(kTableKeys);
+        for (const char* family : kTableFamilies) dropped = dropped || NumberedKey(key, family);
+        if (key == "EXTNAME" && card.find("'COMPRESSED_IMAGE'") == 10) dropped = true;
+        if (!dropped) rest.push_back(card);
+    }
+    auto take = [&](const std::string& key, const char* fallback) {
+        const auto it = named.find(key);
+        if (it != named.end()) required.push_back(it->second);
+        else if (fallback) required.emplace_back(fallback);
+    };
+    const bool primary = named.count("SIMPLE") != 0;
+    take(primary ? "SIMPLE" : "XTENSION", "XTENSION= 'IMAGE   '           / Image extension");
+    take("BITPIX", nullptr);
+    take("NAXIS", nullptr);
+    for (int i = 1; i <= 999; ++i) {
+        const std::string key = "NAXIS" + std::to_string(i);
+        if (!named.count(key)) break;
+        take(key, nullptr);
+    }
+    if (!primary) {
+        take("PCOUNT", "PCOUNT  =                    0 / number of parameters");
+        take("GCOUNT", "GCOUNT  =                    1 / number of groups");
+    }
+    header->RemoveAll();
+    for (std::vector<std::string>* part : {&required, &rest}) {
+        for (std::string card : *part) {
+            while (!card.empty() && card.back() == ' ') card.pop_back();
+            header->Add(card.c_str());
+        }
+    }
+}
+
 // The HDU's cards in file order, END left out, trailing blanks dropped (a compressed image gives the
 // cards of the image it holds).
 int ReadCards(fitsfile* f, CFitsHeader* header)
 {
     int status = 0;
+    if (fits_is_compressed_image(f, &status)) {
+        int count = 0;
+        if (fits_get_hdrspace(f, &count, nullptr, &status)) return ReadErrorCode(status);
+        std::vector<std::string> table;
+        for (int i = 1; i <= count; ++i) {
+            char card[FLEN_CARD] = {};
+            if (fits_read_record(f, i, card, &status)) return ReadErrorCode(status);
+            std::string text(card);
+            text.resize(80, ' ');
+            table.push_back(text);
+        }
+        CompressedImageCards(table, header);
+        return 0;
+    }
+    status = 0;
     char* text = nullptr;
     int count = 0;
     if (fits_convert_hdr2str(f, 0, nullptr, 0, &text, &count, &status)) {

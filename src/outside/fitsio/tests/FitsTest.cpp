@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <algorithm>
@@ -956,4 +957,170 @@ TEST_F(FitsFile, ReplacedFileKeepsItsModeAndAFailedRenameLeavesNoTemporary)
     ASSERT_TRUE(QDir(dir.path()).mkdir("taken.fts"));
     EXPECT_EQ(CFits::Write(&img, Path("taken.fts").c_str(), nullptr, nullptr), 10);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"mode.fts"});
+}
+
+namespace {
+
+// The samples astropy read from the files it wrote (make_astropy_fixtures.py).
+struct AstropyFile {
+    const char* name;
+    long long count;
+    double mean, minimum, maximum, weighted;
+};
+const AstropyFile kAstropyFiles[] = {
+#include "astropy/astropy_fixtures.inc"
+};
+
+// The samples of an image as make_astropy_fixtures.py sums them.
+AstropyFile Summed(const CImage& img)
+{
+    const std::vector<double> v = Physical(img);
+    AstropyFile s{"", static_cast<long long>(v.size()), 0.0, 0.0, 0.0, 0.0};
+    if (v.empty()) return s;
+    long double sum = 0.0L, weighted = 0.0L;
+    for (size_t i = 0; i < v.size(); ++i) {
+        sum += v[i];
+        weighted += static_cast<long double>(v[i]) * static_cast<long double>(i % 97 + 1);
+    }
+    s.mean = static_cast<double>(sum / v.size());
+    s.minimum = *std::min_element(v.begin(), v.end());
+    s.maximum = *std::max_element(v.begin(), v.end());
+    s.weighted = static_cast<double>(weighted);
+    return s;
+}
+
+// The locale of a user who starts the program with LANG set to it, numbers included (the C library's
+// conversions then write and expect a comma in de_DE); the C locale again at the end.
+class UserLocale {
+public:
+    explicit UserLocale(const char* name) { m_ok = std::setlocale(LC_ALL, name) != nullptr; }
+    ~UserLocale() { std::setlocale(LC_ALL, "C"); }
+    bool Ok() const { return m_ok; }
+
+private:
+    bool m_ok = false;
+};
+
+const char* const kUserLocales[] = {"C", "de_DE.UTF-8", "ja_JP.UTF-8"};
+
+}  // namespace
+
+// Every kind of file astropy writes (plain and tile-compressed with each method it offers for the sample
+// type, signed and unsigned, quantized floats) opens under every locale with astropy's samples. Integer
+// samples are equal; the float sums may differ from astropy's exactly rounded ones by the rounding of a
+// running sum of 2,400 terms (a few units in the 15th digit), far below any one sample's change.
+TEST_F(FitsFile, AstropyFilesReadAsAstropyReadsThem)
+{
+    for (const char* localeName : kUserLocales) {
+        UserLocale locale(localeName);
+        ASSERT_TRUE(locale.Ok()) << localeName << " is not installed (tools/setup generates it)";
+        for (const AstropyFile& expected : kAstropyFiles) {
+            const std::string path = std::string(FITSIO_ASTROPY_DIR) + "/" + expected.name;
+            const std::string what = std::string(expected.name) + " under " + localeName;
+            CImage img;
+            // integers read as signed unless BZERO says unsigned, as astropy reads them
+            ASSERT_EQ(CFits::Read(&img, path.c_str(), 1, nullptr, nullptr), 0) << what;
+            const AstropyFile got = Summed(img);
+            EXPECT_EQ(got.count, expected.count) << what;
+            EXPECT_EQ(got.minimum, expected.minimum) << what;
+            EXPECT_EQ(got.maximum, expected.maximum) << what;
+            EXPECT_NEAR(got.mean, expected.mean, std::fabs(expected.mean) * 1e-12) << what;
+            EXPECT_NEAR(got.weighted, expected.weighted, std::fabs(expected.weighted) * 1e-12) << what;
+        }
+    }
+}
+
+// The cards of a compressed image's table may stand in any order after the ones that must come first
+// (XTENSION ... TFIELDS): astropy writes the image's BSCALE and BZERO before ZIMAGE, fpack after it, and
+// any other writer may put them or the compression cards anywhere before END.
+TEST_F(FitsFile, CompressedHeaderCardsReadInEveryOrder)
+{
+    const std::string bytes = FileBytes(std::string(FITSIO_ASTROPY_DIR) + "/u16_rice.fits");
+    const size_t header = 2880;  // the empty primary header comes first
+    std::vector<std::string> cards;
+    size_t end = header;
+    for (; bytes.compare(end, 8, "END     ") != 0; end += 80) cards.push_back(bytes.substr(end, 80));
+    ASSERT_GT(cards.size(), 8u);
+    const AstropyFile* expected = nullptr;
+    for (const AstropyFile& f : kAstropyFiles)
+        if (std::string(f.name) == "u16_rice.fits") expected = &f;
+    ASSERT_NE(expected, nullptr);
+    // every free card (after TFIELDS, the eighth) moved to every later place, one at a time
+    for (size_t from = 8; from < cards.size(); ++from) {
+        for (size_t to = 8; to < cards.size(); ++to) {
+            if (to == from) continue;
+            std::vector<std::string> moved = cards;
+            const std::string card = moved[from];
+            moved.erase(moved.begin() + static_cast<long>(from));
+            moved.insert(moved.begin() + static_cast<long>(to), card);
+            std::string file = bytes;
+            for (size_t i = 0; i < moved.size(); ++i) file.replace(header + 80 * i, 80, moved[i]);
+            const std::string path = Path("order.fits");
+            std::ofstream(path, std::ios::binary | std::ios::trunc).write(file.data(), static_cast<std::streamsize>(file.size()));
+            CImage img;
+            const std::string what = card.substr(0, 8) + " at " + std::to_string(to);
+            ASSERT_EQ(CFits::Read(&img, path.c_str(), 0, nullptr, nullptr), 0) << what;
+            const AstropyFile got = Summed(img);
+            EXPECT_EQ(got.minimum, expected->minimum) << what;
+            EXPECT_EQ(got.weighted, expected->weighted) << what;
+        }
+    }
+}
+
+// The header of a compressed image is the one cfitsio gives for it wherever cfitsio's conversion works
+// (its cards in the usual order): astropy's files of signed and float samples, and cfitsio's own with
+// the cards a camera writes.
+TEST_F(FitsFile, CompressedImageHeaderIsCfitsiosWhereCfitsioConvertsIt)
+{
+    std::vector<std::string> paths;
+    for (const AstropyFile& f : kAstropyFiles) paths.push_back(std::string(FITSIO_ASTROPY_DIR) + "/" + f.name);
+    for (int method : {RICE_1, GZIP_2, HCOMPRESS_1}) {
+        const std::string path = Path(("cfitsio" + std::to_string(method) + ".fits").c_str());
+        fitsfile* f = nullptr;
+        int status = 0;
+        ASSERT_EQ(fits_create_diskfile(&f, path.c_str(), &status), 0);
+        fits_set_compression_type(f, method, &status);
+        long naxes[2] = {8, 4};
+        fits_create_img(f, USHORT_IMG, 2, naxes, &status);
+        double exposure = 12.5;
+        fits_write_key(f, TDOUBLE, "EXPTIME", &exposure, "seconds", &status);
+        fits_write_key_str(f, "OBJECT", "M31", nullptr, &status);
+        fits_write_comment(f, "a comment", &status);
+        fits_write_history(f, "a history", &status);
+        fits_write_chksum(f, &status);
+        std::vector<unsigned short> data(32, 7);
+        fits_write_img(f, TUSHORT, 1, 32, data.data(), &status);
+        fits_close_file(f, &status);
+        ASSERT_EQ(status, 0);
+        paths.push_back(path);
+    }
+    int compared = 0;
+    for (const std::string& path : paths) {
+        fitsfile* f = nullptr;
+        int status = 0, type = 0;
+        ASSERT_EQ(fits_open_diskfile(&f, path.c_str(), READONLY, &status), 0) << path;
+        if (fits_movabs_hdu(f, 2, &type, &status) || !fits_is_compressed_image(f, &status)) {
+            fits_close_file(f, &status);
+            continue;  // a plain image
+        }
+        char* text = nullptr;
+        int count = 0;
+        const bool converted = fits_convert_hdr2str(f, 0, nullptr, 0, &text, &count, &status) == 0;
+        std::vector<std::string> expected;
+        for (int i = 0; converted && i < count; ++i) {
+            std::string card(text + 80 * i, 80);
+            card.erase(card.find_last_not_of(' ') + 1);
+            if (card != "END") expected.push_back(card);
+        }
+        int freed = 0;
+        if (text) fits_free_memory(text, &freed);
+        status = 0;
+        fits_close_file(f, &status);
+        if (!converted) continue;  // astropy's unsigned files (AstropyFilesReadAsAstropyReadsThem)
+        CImage img;
+        ASSERT_EQ(CFits::Read(&img, path.c_str(), 1, nullptr, nullptr), 0) << path;
+        EXPECT_EQ(Cards(img), expected) << path;
+        ++compared;
+    }
+    EXPECT_GT(compared, 3);
 }
