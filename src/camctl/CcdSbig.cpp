@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <cstring>
 
+#include "App.h"
 #include "CamStrings.h"
 #include "CcdSbigLock.h"
 #include "Ccdlist.h"
@@ -20,7 +21,6 @@
 namespace {
 
 constexpr UINT IDS_SBIG_WHEEL_ERROR = 5011;
-constexpr UINT IDS_SBIG_CAPTION = 5012;
 
 // The process-wide driver lock and how deep the calling thread holds it.
 CCriticalSection g_driverLock;
@@ -145,7 +145,7 @@ void CCcdSbig::Report(const CString& text, UINT type)
 
 void CCcdSbig::ReportWheelError()
 {
-    Message m{CamLoadString(IDS_SBIG_WHEEL_ERROR), CamLoadString(IDS_SBIG_CAPTION), MB_ICONEXCLAMATION, true};
+    Message m{CamLoadString(IDS_SBIG_WHEEL_ERROR), CString(AfxGetAppName()), MB_ICONEXCLAMATION, true};
     if (t_lockDepth > 0) m_Pending.push_back(m);
     else Deliver({m});
 }

@@ -7,6 +7,7 @@
 #include "BarCorVel.h"
 #include "Gallery.h"
 #include "MDIFrame.h"
+#include "ProgramName.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ public:
 }  // namespace
 
 AFX_GALLERY_WINDOW("chartbar", 1001, CBarCorVel, AFX_GALLERY_ONE_LOOK, []() {
-    if (!AfxGetApp()) new CWinApp("Orbivane");  // lives as long as the gallery
+    if (!AfxGetApp()) new CWinApp(kProgramName);  // lives as long as the gallery
     auto host = std::make_unique<CChartBarHost>();
     if (!host->LoadFrame(0, WS_OVERLAPPEDWINDOW)) return std::unique_ptr<CWnd>();
     host->MoveWindow(0, 0, 900, 720);
@@ -56,7 +57,7 @@ public:
 }  // namespace
 
 AFX_GALLERY_WINDOW("chartbar", CClickDataToolBar::IDR_CLICKDATA, CClickDataToolBar, AFX_GALLERY_TWO_LOOKS, []() {
-    if (!AfxGetApp()) new CWinApp("Orbivane");  // lives as long as the gallery
+    if (!AfxGetApp()) new CWinApp(kProgramName);  // lives as long as the gallery
     auto host = std::make_unique<CClickDataHost>();
     if (!host->LoadFrame(0, WS_OVERLAPPEDWINDOW) ||
         !host->m_wndToolBar.CreateVelBar(host.get(), CClickDataToolBar::IDR_CLICKDATA))

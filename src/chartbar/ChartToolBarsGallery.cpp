@@ -17,6 +17,7 @@
 #include "Gallery.h"
 #include "MDIFrame.h"
 #include "Registry.h"
+#include "ProgramName.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ void FitHost(CFrameWnd* host, CToolBar* bar, int minWidth)
 template <class Bar, class Setup>
 std::unique_ptr<CWnd> OpenToolBar(Setup setup)
 {
-    if (!AfxGetApp()) new CWinApp("Orbivane");  // lives as long as the gallery
+    if (!AfxGetApp()) new CWinApp(kProgramName);  // lives as long as the gallery
     auto host = std::make_unique<CToolBarHost<Bar>>();
     if (!host->LoadFrame(0, WS_OVERLAPPEDWINDOW) || !host->m_wndBar.Create(host.get())) return nullptr;
     CString title;
@@ -104,7 +105,7 @@ AFX_GALLERY_WINDOW("chartbar", CBarTool::IDR_BARTOOL, CBarTool, AFX_GALLERY_TWO_
 })
 
 AFX_GALLERY_WINDOW("chartbar", CBarSearch::IDD, CBarSearch, AFX_GALLERY_TWO_LOOKS, []() {
-    if (!AfxGetApp()) new CWinApp("Orbivane");  // lives as long as the gallery
+    if (!AfxGetApp()) new CWinApp(kProgramName);  // lives as long as the gallery
     CRegistry::Write("Dialog\\DirectSearch", "SearchString1", "M42");
     CRegistry::Write("Dialog\\DirectSearch", "SearchString2", "ｼﾘｳｽ");
     auto host = std::make_unique<CToolBarHost<CBarSearch>>();

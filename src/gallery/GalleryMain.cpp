@@ -55,6 +55,8 @@
 #include "Registry.h"
 #include "TestControls.h"
 #include "VelimgApp.h"
+#include "FwNumbers.h"
+#include "ProgramName.h"
 
 namespace {
 
@@ -422,6 +424,7 @@ int main(int argc, char** argv)
     setenv("HOME", gallery.toUtf8().constData(), 1);
 
     QApplication app(argc, argv);
+    FwUseUserLocale();  // numbers in files keep their point under every LANG
     AfxLoadQtTranslation();
     QApplication::setFont(QFont(AfxResolveFaceName("MS UI Gothic"), 9));
     // A window that asks something while it opens gets Cancel; the question is noted.
@@ -438,7 +441,7 @@ int main(int argc, char** argv)
     AfxSetGalleryAsked(std::move(asked));
     AfxGalleryHoldStill();
     // The program's application object is there for every window, with the style it gives them.
-    new CWinApp("Orbivane");  // lives as long as the gallery
+    new CWinApp(kProgramName);  // lives as long as the gallery
     // The program's icon, which its main frame gives it as the first frame it makes: the windows without an
     // icon of their own show it in their caption, whichever window the gallery draws first.
     QApplication::setWindowIcon(AfxLoadFrameIcon(CVelimgApp::IDR_MAINFRAME));

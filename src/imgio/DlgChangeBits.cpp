@@ -1,5 +1,6 @@
 #include "DlgChangeBits.h"
 
+#include "App.h"
 #include "DataExchange.h"
 #include "DialogTemplates.h"
 #include "Gallery.h"
@@ -9,6 +10,13 @@ AFX_DIALOG_TEMPLATE(3011, Dlg3011)
 AFX_GALLERY_DIALOG("imgio", CDlgChangeBits)
 
 CDlgChangeBits::CDlgChangeBits() : CDialog(IDD, nullptr) {}
+
+BOOL CDlgChangeBits::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    SetWindowText(AfxGetAppName());  // a question of the program's, titled as its message boxes are
+    return TRUE;
+}
 
 void CDlgChangeBits::DoDataExchange(CDataExchange* pDX)
 {

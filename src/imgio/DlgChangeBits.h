@@ -14,5 +14,6 @@ public:
     int m_nAnswer = -1;  // -1 until the writer presets it
 
 protected:
+    BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
 };

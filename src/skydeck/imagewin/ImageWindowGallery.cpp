@@ -21,6 +21,7 @@
 #include "VelimgDoc.h"
 #include "VelimgView.h"
 #include "ImageWindowGallery.h"
+#include "ProgramName.h"
 
 namespace {
 
@@ -75,12 +76,12 @@ std::unique_ptr<CFrameWnd> OpenGalleryImageWindow(CView** view, BOOL keepAsMainW
     auto main = std::make_unique<CGalleryMainFrame>();
     if (view) *view = nullptr;
     if (!main->LoadFrame(0, WS_OVERLAPPEDWINDOW)) return nullptr;
-    main->SetWindowText("Vimora");
+    main->SetWindowText(kProgramName);
     main->MoveWindow(0, 0, 560, 420);
     main->ShowWindow(SW_SHOW);
     QCoreApplication::processEvents();  // the client area takes its size before the child fits into it
     // Child frames open in the application's main window: the gallery has no application of its own.
-    if (!AfxGetApp()) new CWinApp("Vimora");  // lives as long as the gallery
+    if (!AfxGetApp()) new CWinApp(kProgramName);  // lives as long as the gallery
     CWnd* previousMain = AfxGetApp()->m_pMainWnd;
     AfxGetApp()->m_pMainWnd = main.get();
     CMultiDocTemplate* tmpl = ImageTemplate();

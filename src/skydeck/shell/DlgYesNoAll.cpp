@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QStyle>
 
+#include "App.h"
 #include "DialogTemplates.h"
 #include "Gallery.h"
 #include "MsgBox.h"
@@ -42,6 +43,7 @@ CDlgYesNoAll::Wrapped CDlgYesNoAll::MeasureAndWrap(const CString& text, int maxW
 BOOL CDlgYesNoAll::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    SetWindowText(AfxGetAppName());  // titled as the program's message boxes are
     if (auto* icon = qobject_cast<QLabel*>(GetDlgItem(IDC_ICON)->GetWidget())) {
         const QIcon exclamation = QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
         icon->setPixmap(exclamation.pixmap(32, 32));

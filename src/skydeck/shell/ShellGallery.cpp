@@ -20,6 +20,7 @@
 #include "VelimgApp.h"
 #include "VelimgDoc.h"
 #include "VelimgView.h"
+#include "ProgramName.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ void AddImage(CMainFrame* main, CMultiDocTemplate* tmpl, const char* title, unsi
 // on the right; with images, two image windows side by side.
 std::unique_ptr<CGalleryFrame> OpenMainFrame(bool images)
 {
-    if (!AfxGetApp()) new CWinApp("Orbivane");  // lives as long as the gallery
+    if (!AfxGetApp()) new CWinApp(kProgramName);  // lives as long as the gallery
     const BOOL withController = CMainFrame::s_bCreateController;
     CMainFrame::s_bCreateController = FALSE;
     auto main = std::make_unique<CGalleryFrame>();
@@ -151,7 +152,7 @@ public:
 }  // namespace
 
 AFX_GALLERY_WINDOW("shell", CLevelBar::IDR_LEVELBAR, CLevelBar, AFX_GALLERY_ONE_LOOK, []() {
-    if (!AfxGetApp()) new CWinApp("Orbivane");  // lives as long as the gallery
+    if (!AfxGetApp()) new CWinApp(kProgramName);  // lives as long as the gallery
     auto host = std::make_unique<CLevelBarHost>();
     if (!host->LoadFrame(0, WS_OVERLAPPEDWINDOW) || !host->m_wndLevelBar.Create(host.get()))
         return std::unique_ptr<CWnd>();

@@ -18,6 +18,7 @@
 #include "SliderCtl.h"
 #include "VelimgDoc.h"
 #include "VelimgView.h"
+#include "ProgramName.h"
 
 namespace {
 CVelimgApp* g_velimgApp = nullptr;
@@ -26,7 +27,7 @@ constexpr UINT IDS_SOCKETS_FAILED = 1638;
 
 CVelimgApp* GetVelimgApp() { return g_velimgApp; }
 
-CVelimgApp::CVelimgApp() : CWinApp("Orbivane") { g_velimgApp = this; }
+CVelimgApp::CVelimgApp() : CWinApp(kProgramName) { g_velimgApp = this; }
 
 CVelimgApp::~CVelimgApp()
 {

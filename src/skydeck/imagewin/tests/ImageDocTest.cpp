@@ -6,6 +6,7 @@
 #include "CommonDialogs.h"
 #include "Dialog.h"
 #include "FileioMsg.h"
+#include "TestControls.h"
 #include "MemoryDIB.h"
 #include "PicDoc.h"
 #include "ImageWindowFixture.h"
@@ -202,6 +203,36 @@ TEST_F(ImageDoc, SaveAsTakesTheChosenPathAndRefusesAPlaceWhereNoFileCanBeMade)
     state.m_nID = ID_FILE_SAVE;
     doc->OnUpdateFileSave(&state);
     EXPECT_TRUE(state.m_bEnabled);
+}
+
+// Saving as 16 bits a picture whose values do not fit asks what to do with them; the question is titled
+// with the program's name, as every message box is.
+TEST_F(ImageDoc, TheSixteenBitQuestionOfSaveAsNamesTheProgram)
+{
+    CVelimgDoc* doc = Open(WriteFits("deep.fts", 4, 2, [](int x, int) { return x == 0 ? -100.0 : 70000.0 * x; }));
+    ASSERT_NE(doc, nullptr);
+    AfxSetCommonDialogResponder([&](const AfxCommonDialogCall&) {
+        AfxCommonDialogAnswer answer;
+        answer.ok = true;
+        answer.paths = {CString(PathOf("deep16.fts").c_str())};
+        return answer;
+    });
+    CString title = "(not asked)";
+    AfxTestWhenModal([&](CWnd* format) {
+        AfxTestClick(format, 1013);  // 16 bits
+        AfxTestClick(format, 1011);
+        AfxTestWhenModal([&](CWnd* question) {
+            question->GetWindowText(title);
+            AfxTestClick(question, 1048);
+            AfxTestClick(question, IDOK);
+        });
+        AfxTestClick(format, IDOK);
+    });
+    doc->OnCmdMsg(ID_FILE_SAVE_AS, CN_COMMAND, nullptr, nullptr);
+    AfxSetCommonDialogResponder({});
+    ASSERT_NE(CString(AfxGetAppName()), CString(""));
+    EXPECT_EQ(title, CString(AfxGetAppName()));
+    EXPECT_TRUE(std::filesystem::exists(m_dir / "deep16.fts"));
 }
 
 TEST_F(ImageDoc, CloseAsksForAModifiedDocumentAndNoClosesWithoutSaving)
