@@ -22,6 +22,7 @@
 #include "Registry.h"
 #include "VelMessages.h"
 #include "ui_21219_DlgCatConfig.h"
+#include "FwNumbers.h"
 
 AFX_DIALOG_TEMPLATE(21219, Dlg21219)
 
@@ -604,9 +605,9 @@ void CDlgCatConfig::ReadOptics()
         return t;
     };
     m_nFocalLen = std::atoi(text(IDC_FOCALLEN));
-    m_dFratio = std::atof(text(IDC_FRATIO));
+    m_dFratio = FwAtof(text(IDC_FRATIO));
     m_nSubFocalLen = std::atoi(text(IDC_SUB_FOCALLEN));
-    m_dSubFratio = std::atof(text(IDC_SUB_FRATIO));
+    m_dSubFratio = FwAtof(text(IDC_SUB_FRATIO));
 }
 
 bool CDlgCatConfig::ClampOptics()

@@ -13,6 +13,7 @@
 #include "Gallery.h"
 #include "NumericDDX.h"
 #include "ui_21227_DlgCatMatchingSetting.h"
+#include "FwNumbers.h"
 
 AFX_DIALOG_TEMPLATE(21227, Dlg21227)
 
@@ -71,7 +72,7 @@ void CDlgCatMatchingSetting::DoDataExchange(CDataExchange* dx)
         if (dx->m_bSaveAndValidate) {
             CString s;
             GetDlgItemText(id, s);
-            v = atof(s);
+            v = FwAtof(s);
         } else {
             CString s;
             s.Format("%.1f", v);
@@ -104,7 +105,7 @@ void CDlgCatMatchingSetting::Hold(UINT edit, int delta, bool typing)
     if (range == std::end(kRanges)) return;
     CString s;
     GetDlgItemText(edit, s);
-    const double typed = atof(s);
+    const double typed = FwAtof(s);
     double v = typed + delta * range->step;
     if (typing && (v < range->lo || v > range->hi) && NumericTextCanReach(s, range->lo, range->hi, edit == 4239)) return;
     v = std::clamp(std::round(v * 10.0) / 10.0, range->lo, range->hi);

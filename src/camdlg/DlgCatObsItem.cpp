@@ -16,6 +16,7 @@
 #include "ObsItemFields.h"
 #include "VelPath.h"
 #include "ui_21221_DlgCatObsItem.h"
+#include "FwNumbers.h"
 
 AFX_DIALOG_TEMPLATE(21221, Dlg21221)
 
@@ -75,10 +76,10 @@ void CDlgCatObsItem::ReadFields()
         return t;
     };
     m_nLngDeg = std::atoi(text(IDC_LNG_DEG));
-    m_dLngMin = std::atof(text(IDC_LNG_MIN));
+    m_dLngMin = FwAtof(text(IDC_LNG_MIN));
     m_nLatDeg = std::atoi(text(IDC_LAT_DEG));
-    m_dLatMin = std::atof(text(IDC_LAT_MIN));
-    m_dAlt = std::atof(text(IDC_ALT));
+    m_dLatMin = FwAtof(text(IDC_LAT_MIN));
+    m_dAlt = FwAtof(text(IDC_ALT));
     m_nTzHour = std::atoi(text(IDC_TZ_HOUR));
     m_nTzMin = std::atoi(text(IDC_TZ_MIN));
 }

@@ -31,6 +31,7 @@
 #include "VelMessages.h"
 #include "DlgDate.h"
 #include "Gallery.h"
+#include "FwNumbers.h"
 
 IMPLEMENT_DYNAMIC(CBarCorVel, CSizingControlBarG)
 
@@ -323,7 +324,7 @@ BOOL CBarCorVel::CorVelBool(CString query)
     return m_pCorVel->Doit(query).CompareNoCase("TRUE") == 0;
 }
 
-double CBarCorVel::CorVelDouble(CString query) { return m_pCorVel ? std::atof(m_pCorVel->Doit(query)) : 0.0; }
+double CBarCorVel::CorVelDouble(CString query) { return m_pCorVel ? FwAtof(m_pCorVel->Doit(query)) : 0.0; }
 
 int CBarCorVel::CorVelInt(CString query) { return m_pCorVel ? std::atoi(m_pCorVel->Doit(query)) : 0; }
 
@@ -416,7 +417,7 @@ void CBarCorVel::OnCorVelClickData(const CString& object)
     const auto number = [this](const CString& query, double& value) {
         const std::string reply = m_pCorVel->Doit(query).GetString();
         char* end = nullptr;
-        value = std::strtod(reply.c_str(), &end);
+        value = FwStrtod(reply.c_str(), &end);
         return !reply.empty() && end && *end == '\0' && std::isfinite(value);
     };
     double ra = 0.0, dec = 0.0;
@@ -444,7 +445,7 @@ void CBarCorVel::OnCorVelClickData(const CString& object)
     if (!object.IsEmpty()) {
         const CString reply = m_pCorVel->Doit("? " + object + ".Magnitude");
         // A lone "*" is the engine's "no value", as an empty reply is.
-        if (!reply.IsEmpty() && reply != "*") magnitude.Format("%.1f等", std::atof(reply));
+        if (!reply.IsEmpty() && reply != "*") magnitude.Format("%.1f等", FwAtof(reply));
     }
     m_strTarget = ChartTargetRa(m_dClickRA) + ", " + ChartTargetDec(m_dClickDec) + " " + name + " " + magnitude;
     if (::IsWindow(&m_wndTarget)) m_wndTarget.SetWindowText(CharRound(&m_wndTarget, " " + m_strTarget));

@@ -11,6 +11,7 @@
 #include "DlgDate.h"
 #include "DlgMode.h"
 #include "FwClock.h"
+#include "FwNumbers.h"
 
 namespace {
 
@@ -246,7 +247,7 @@ LRESULT CBarCorVel::OnReceiveDlgClose(WPARAM, LPARAM)
 void CBarCorVel::OnCorVelSetNow()
 {
     if (!m_pCorVel) return;
-    const double zone = std::atof(m_pCorVel->Doit("? Time.Timezone"));
+    const double zone = FwAtof(m_pCorVel->Doit("? Time.Timezone"));
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(AfxGetUnixTime() * 1000.0), Qt::UTC)
                               .addSecs(static_cast<qint64>(zone * 3600.0));
     CString s;

@@ -11,6 +11,7 @@
 #include "DlgMacro.h"
 #include "MsgBox.h"
 #include "Registry.h"
+#include "FwNumbers.h"
 
 namespace {
 
@@ -49,8 +50,8 @@ BOOL CBarCorVel::PlayMacro(const CString& path)
 void CBarCorVel::PlayUserMacro(int n)
 {
     if (!m_pCorVel) return;
-    const double ra = std::atof(m_pCorVel->Doit("? View.Center.Position.RA"));
-    const double dec = std::atof(m_pCorVel->Doit("? View.Center.Position.Dec"));
+    const double ra = FwAtof(m_pCorVel->Doit("? View.Center.Position.RA"));
+    const double dec = FwAtof(m_pCorVel->Doit("? View.Center.Position.Dec"));
     PlayMacro(CDlgMacro::GetMacroPath(n));
     CString s;
     s.Format("Operation.MoveView = True; View.Center = EQT(%f,%f); Show Velar", ra, dec);

@@ -7,6 +7,7 @@
 #include "ChartCommandIds.h"
 #include "CmdTarget.h"
 #include "ViewDlg.h"
+#include "FwNumbers.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ void CBarCorVel::OnCorVelZoomStep()
     if (index < 0) return;
     CString text;
     combo.GetLBText(index, text);
-    const double angle = std::atof(text);
+    const double angle = FwAtof(text);
     if (angle <= 0.0) return;
     if (m_bZoom && m_pCorVel) {
         CString s;

@@ -8,6 +8,7 @@
 #include "CtrlNotify.h"
 #include "GdiObject.h"
 #include "MDIFrame.h"
+#include "FwNumbers.h"
 
 IMPLEMENT_DYNAMIC(CBarView, CVelToolBar)
 
@@ -92,7 +93,7 @@ void CBarView::SelectOrAddExtra(double value, BOOL& extra, double* extraValue, c
     for (int i = 0; i < m_nEntryCount; ++i) {
         CString text;
         m_wndCombo.GetLBText(i, text);
-        if (std::atof(text) == value) found = i;
+        if (FwAtof(text) == value) found = i;
     }
     if (found >= 0) {
         m_wndCombo.SetCurSel(found);
@@ -108,7 +109,7 @@ void CBarView::SelectOrAddExtra(double value, BOOL& extra, double* extraValue, c
         } else {
             CString text;
             m_wndCombo.GetLBText(m_nEntryCount, text);
-            if (std::atof(text) == value) return;
+            if (FwAtof(text) == value) return;
         }
         m_wndCombo.DeleteString(m_nEntryCount);
         extra = FALSE;
@@ -133,7 +134,7 @@ void CBarView::OnUpdateAngle(double angle, double maximum)
         m_wndCombo.ResetContent();
         m_nEntryCount = 0;
         for (const char* a : kAngles) {
-            if (std::atof(a) >= m_dMaximum) continue;
+            if (FwAtof(a) >= m_dMaximum) continue;
             m_wndCombo.AddString(CString(a) + m_strDegree);
             ++m_nEntryCount;
         }

@@ -6,6 +6,7 @@
 
 #include "CorVel.h"
 #include "StkStr.h"
+#include "FwNumbers.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ bool Is(const CString& text, const char* name)
 
 double Number(CCorVel* engine, const char* query)
 {
-    return engine ? std::atof(engine->Doit(query)) : 0.0;
+    return engine ? FwAtof(engine->Doit(query)) : 0.0;
 }
 
 int Round(double x)

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "ChartBarText.h"
+#include "FwNumbers.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ int CStkStr::atoi(int fallback) const
 double CStkStr::atof(double fallback) const
 {
     if (m_str.IsEmpty() || m_str == "*") return fallback;
-    return std::atof(m_str);
+    return FwAtof(m_str);
 }
 
 int CStkStr::IsNum() const

@@ -13,6 +13,7 @@
 #include "CorVel.h"
 #include "EphCalc.h"
 #include "PathFmt.h"
+#include "FwNumbers.h"
 
 const tagNAMETABLE CVelClickData::s_ObjectClasses[] = {
     {"Star", kStar},
@@ -56,7 +57,7 @@ CString CVelClickData::Query(CCorVel* engine, const char* suffix) const
 
 double CVelClickData::Number(const CString& reply)
 {
-    return std::atof(reply);
+    return FwAtof(reply);
 }
 
 int CVelClickData::Mode(int wide) const

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include "FwNumbers.h"
 
 namespace {
 
@@ -139,7 +140,7 @@ int FindCoordStep(int value, bool up, int low, int high)
 
 CString FindCoordStepTenths(const char* text, bool up)
 {
-    const int tenths = static_cast<int>(std::atof(text ? text : "") * 10.0 + 1e-6);
+    const int tenths = static_cast<int>(FwAtof(text ? text : "") * 10.0 + 1e-6);
     const int value = FindCoordStep(tenths, up, 0, 599);
     CString out;
     out.Format("%.1f", value * 0.1);

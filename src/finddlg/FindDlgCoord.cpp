@@ -7,6 +7,7 @@
 #include "FindDlg.h"
 #include "FindStrings.h"
 #include "MsgBox.h"
+#include "FwNumbers.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ void CFindDlg::ReadCoordinateFields()
     m_Choices.coordRaMinute = number(1031);
     CString seconds;
     GetDlgItemText(1080, seconds);
-    m_Choices.coordRaSecond = std::atof(seconds);
+    m_Choices.coordRaSecond = FwAtof(seconds);
     m_Choices.coordDecDeg = number(1010);
     m_Choices.coordDecMinute = number(1015);
     m_Choices.coordDecSecond = number(1083);

@@ -2,11 +2,10 @@
 
 #include <clocale>
 #include <cstdlib>
-#include <locale.h>
 
 namespace {
 
-locale_t CLocale()
+locale_t CNumbersLocale()
 {
     static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     return c;
@@ -16,7 +15,14 @@ locale_t CLocale()
 
 double FwStrtod(const char* text, char** end)
 {
-    return strtod_l(text, end, CLocale());
+    return strtod_l(text, end, CNumbersLocale());
+}
+
+CFwCNumbers::CFwCNumbers() : m_previous(uselocale(CNumbersLocale())) {}
+
+CFwCNumbers::~CFwCNumbers()
+{
+    uselocale(m_previous);
 }
 
 void FwUseUserLocale()

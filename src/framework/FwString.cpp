@@ -4,11 +4,14 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "FwNumbers.h"
+
 namespace fw {
 
 std::string VFormat(const char* fmt, ...)
 {
     if (!fmt) return {};
+    const CFwCNumbers fileNumbers;  // texts made here go into files as often as onto the screen
     va_list ap;
     va_start(ap, fmt);
     va_list ap2;

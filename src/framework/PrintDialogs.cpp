@@ -17,6 +17,7 @@
 #include "ui_1539_FwPrintSetup.h"
 #include "ui_1546_FwPageSetup.h"
 #include "Gallery.h"
+#include "FwNumbers.h"
 
 AFX_DIALOG_TEMPLATE(AFX_IDD_PRINT, Fw1538)
 AFX_DIALOG_TEMPLATE(AFX_IDD_PRINTSETUP, Fw1539)
@@ -368,7 +369,7 @@ void CPageSetupDialog::OnOK()
         CString text;
         GetDlgItemText(id, text);
         char* end = nullptr;
-        const double v = std::strtod(text.GetString(), &end);
+        const double v = FwStrtod(text.GetString(), &end);
         if (end != text.GetString() && v >= 0) value = static_cast<LONG>(std::lround(v * (hundredths ? 100 : 1000)));
     };
     read(kMarginLeft, m_psd.rtMargin.left);

@@ -14,6 +14,7 @@
 #include "MsgBox.h"
 #include "Resources.h"
 #include "ui_1780_DlgAOCalib.h"
+#include "FwNumbers.h"
 
 AFX_REGISTER_RESOURCES("guidedlg")
 AFX_DIALOG_TEMPLATE(1780, Dlg1780)
@@ -45,7 +46,7 @@ double FieldValue(CWnd* dlg, UINT id)
 {
     CString text;
     dlg->GetDlgItemText(static_cast<int>(id), text);
-    const double v = std::strtod(text.GetString(), nullptr);
+    const double v = FwStrtod(text.GetString(), nullptr);
     return std::isfinite(v) ? v : 0.0;
 }
 
@@ -268,7 +269,7 @@ BOOL CDlgAOCalib::LoadFile(const CString& path)
     m_strParamFile = path;
     CString id, version, owner;
     GetParamFileProperty(id, version, owner);
-    if (owner != kOwner || id != kFileId || version.IsEmpty() || !(std::strtod(version, nullptr) <= 1.0)) {
+    if (owner != kOwner || id != kFileId || version.IsEmpty() || !(FwStrtod(version, nullptr) <= 1.0)) {
         AfxMessageBox(IDS_GUIDEDLG_BAD_FILE, MB_ICONSTOP);
         return FALSE;
     }

@@ -12,6 +12,7 @@
 #include "PicDialog.h"
 #include "PrivateProfile.h"
 #include "RelayDirection.h"
+#include "FwNumbers.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ BOOL WriteDouble(const char* key, double value, const CString& path)
 bool ReadDouble(const char* key, const CString& path, double* value)
 {
     const CString text = AfxGetPrivateProfileString(kFileSection, key, "0", path);
-    *value = std::strtod(text.GetString(), nullptr);
+    *value = FwStrtod(text.GetString(), nullptr);
     return std::isfinite(*value);
 }
 
@@ -187,7 +188,7 @@ BOOL CGuideCalibData::LoadFile(const CString& path)
     const CString owner = AfxGetPrivateProfileString("General", "FileOwner", "", path);
     const CString id = AfxGetPrivateProfileString("General", "FileId", "", path);
     const CString version = AfxGetPrivateProfileString("General", "FileVersion", "", path);
-    if (owner != kOwner || id != kFileSection || version.IsEmpty() || !(std::strtod(version, nullptr) <= 1.0))
+    if (owner != kOwner || id != kFileSection || version.IsEmpty() || !(FwStrtod(version, nullptr) <= 1.0))
         return FALSE;
     const int pier = static_cast<int>(GetPrivateProfileInt(kFileSection, "ScopePos", 0, path));
     const int dir = static_cast<int>(GetPrivateProfileInt(kFileSection, "CameraDir", 0, path));

@@ -7,6 +7,7 @@
 #include "FwString.h"
 #include "NumericDDX.h"
 #include "Wnd.h"
+#include "FwNumbers.h"
 
 void CGuideFields::Add(UINT edit, UINT spin, double* value, double low, double high, double step, const char* format,
                        CGuideField::Keep keep)
@@ -126,7 +127,7 @@ bool CGuideFields::TakeWithin(const CGuideField& f, const CString& text)
 void CGuideFields::Take(const CGuideField& f, const CString& text)
 {
     if (f.real) {
-        const double v = std::strtod(text.GetString(), nullptr);
+        const double v = FwStrtod(text.GetString(), nullptr);
         *f.real = std::isfinite(v) ? v : 0.0;
     } else {
         *f.whole = static_cast<int>(std::strtol(text.GetString(), nullptr, 10));
@@ -157,7 +158,7 @@ BOOL CGuideFields::Left(CWnd* dlg, UINT edit)
     CString trimmed = text;
     trimmed.Trim();
     char* end = nullptr;
-    std::strtod(trimmed.GetString(), &end);
+    FwStrtod(trimmed.GetString(), &end);
     const bool whole = !trimmed.IsEmpty() && end && *end == '\0' && trimmed.Right(1) != ".";
     if (moved || !whole) Write(dlg, *f);
     return TRUE;

@@ -14,6 +14,7 @@
 #include <libexif/exif-utils.h>
 
 #include "AtomicFile.h"
+#include "FwNumbers.h"
 
 namespace {
 
@@ -144,7 +145,7 @@ double ExposureFromText(const std::string& text)
         const int denominator = WholeNumber(t.substr(slash + 1));
         return denominator > 0 ? 1.0 / denominator : NAN;
     }
-    return std::strtod(t.c_str(), nullptr);
+    return FwStrtod(t.c_str(), nullptr);
 }
 
 // Seconds of the exposure: the rational value itself when the entry holds one, since the text is rounded
@@ -167,7 +168,7 @@ std::string ExposureValue(double seconds)
     char buffer[64];
     for (int decimals = 2; decimals <= 9; ++decimals) {
         std::snprintf(buffer, sizeof(buffer), "%.*f", decimals, seconds);
-        if (std::fabs(std::strtod(buffer, nullptr) - seconds) <= 1e-9 * std::max(1.0, seconds)) break;
+        if (std::fabs(FwStrtod(buffer, nullptr) - seconds) <= 1e-9 * std::max(1.0, seconds)) break;
     }
     return buffer;
 }

@@ -11,6 +11,7 @@
 #include "ChartQuote.h"
 #include "EphCalc.h"
 #include "ObsctlStrings.h"
+#include "FwNumbers.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ bool IsNumber(const CString& value)
 {
     if (value.IsEmpty()) return false;
     char* end = nullptr;
-    const double v = std::strtod(value, &end);
+    const double v = FwStrtod(value, &end);
     return end && *end == '\0' && std::isfinite(v);
 }
 
@@ -241,15 +242,15 @@ int CCatBatch::Add(const CString& line, CCatCameraQuery* cat)
     m_bGoto = !name.IsEmpty();
     if (m_bGoto) {
         m_strGotoObject = name;
-        m_dGotoRa = std::atof(kv.GetValue("GotoRa", TRUE));
-        m_dGotoDec = std::atof(kv.GetValue("GotoDec", TRUE));
+        m_dGotoRa = FwAtof(kv.GetValue("GotoRa", TRUE));
+        m_dGotoDec = FwAtof(kv.GetValue("GotoDec", TRUE));
     }
     const CString start = kv.GetValue("StartJd", TRUE);
     m_bStartTime = !start.IsEmpty();
-    if (m_bStartTime) m_dStartJd = std::atof(start);
+    if (m_bStartTime) m_dStartJd = FwAtof(start);
     const CString cooling = kv.GetValue("CoolongTempture", TRUE);
     m_bCooling = !cooling.IsEmpty();
-    if (m_bCooling) m_dCoolingTemp = std::atof(cooling);
+    if (m_bCooling) m_dCoolingTemp = FwAtof(cooling);
     m_bAutoMatching = kv.GetValue("AutoMatching", TRUE).CompareNoCase("TRUE") == 0;
     m_bAutoGuiding = kv.GetValue("AutoGuiding", TRUE).CompareNoCase("TRUE") == 0;
     return 1;
@@ -379,7 +380,7 @@ CString CCatSequence::CheckLine(const CString& line)
     }
     const CString exposure = kv.GetValue("ExposureTime", TRUE);
     if (exposure.IsEmpty()) return ObsctlString(IDS_PLAN_NO_EXPOSURE);
-    if (!IsNumber(exposure) || std::atof(exposure) < 0) return BadValue("ExposureTime", exposure);
+    if (!IsNumber(exposure) || FwAtof(exposure) < 0) return BadValue("ExposureTime", exposure);
     struct Rule {
         const char* key;
         std::initializer_list<const char*> words;

@@ -15,6 +15,7 @@
 #include "ObsctlStrings.h"
 #include "Registry.h"
 #include "Sync.h"
+#include "FwNumbers.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ std::vector<CFilterItem> BuiltInFilters(UINT id)
         CFilterItem& f = filters[n];
         if (n < names.size()) f.m_strName = names[n];
         if (n < labels.size()) f.m_strLabel = labels[n];
-        if (n < factors.size()) f.m_dExpFactor = atof(factors[n].GetString());
+        if (n < factors.size()) f.m_dExpFactor = FwAtof(factors[n].GetString());
     }
     return filters;
 }

@@ -15,6 +15,7 @@
 #include "UiInbox.h"
 #include "VelImage.h"
 #include "VelMessages.h"
+#include "FwNumbers.h"
 
 namespace {
 
@@ -287,6 +288,7 @@ int CCatImageMatching::SetStarData()
         return 0;
     }
     std::FILE* out = m_nOutputStars ? std::fopen(StarFilePath(), "w") : nullptr;
+    const CFwCNumbers fileNumbers;
     for (int i = 0; i < count; ++i) {
         double d = 0;
         Deg2Point(m_dRa, m_dDec, stars[i].ra, stars[i].dec, &d, nullptr);
@@ -305,6 +307,7 @@ int CCatImageMatching::SetStarData(char* path)
     std::FILE* in = std::fopen(path, "r");
     if (!in) return 0;
     double ra = 0, dec = 0, mag = 0;
+    const CFwCNumbers fileNumbers;
     while (std::fscanf(in, "%lf %lf %lf", &ra, &dec, &mag) == 3) m_pLocator->AddStar(ra, dec, mag);
     std::fclose(in);
     return 1;

@@ -10,6 +10,7 @@
 #include "CorVel.h"
 #include "EphCalc.h"
 #include "VelImage.h"
+#include "FwNumbers.h"
 
 namespace {
 
@@ -132,11 +133,11 @@ int CCat::GetObjectPosition(double* ra, double* dec, CString name)
     command.Format("? %s.Position.Ra", name);
     CString reply = chart->Doit(command);
     if (reply.IsEmpty()) return 0;
-    *ra = std::atof(reply);
+    *ra = FwAtof(reply);
     command.Format("? %s.Position.Dec", name);
     reply = chart->Doit(command);
     if (reply.IsEmpty()) return 0;
-    *dec = std::atof(reply);
+    *dec = FwAtof(reply);
     return 1;
 }
 
@@ -147,7 +148,7 @@ int CCat::AboveTheHorizon(double ra, double dec)
     CString command;
     command.Format("? eqt(%f,%f).Position.Altitude", ra, dec);
     const CString reply = chart->Doit(command);
-    return !reply.IsEmpty() && std::atof(reply) > 0.0 ? 1 : 0;
+    return !reply.IsEmpty() && FwAtof(reply) > 0.0 ? 1 : 0;
 }
 
 int CCat::ObjectInEast(double ra, double)

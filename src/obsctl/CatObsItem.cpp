@@ -1,6 +1,7 @@
 #include "CatObsItem.h"
 
 #include <cstdlib>
+#include "FwNumbers.h"
 
 void CCatObsItem::Init()
 {
@@ -18,7 +19,7 @@ int CCatObsItem::SetData(const CString& text)
     for (double* field : fields) {
         const int comma = rest.Find(',');
         if (comma <= 0) return 0;
-        *field = std::atof(rest.Left(comma));
+        *field = FwAtof(rest.Left(comma));
         rest = rest.Mid(comma + 1);
     }
     rest.Trim(" ");

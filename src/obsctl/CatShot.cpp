@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include "FwNumbers.h"
 
 namespace {
 
@@ -145,7 +146,7 @@ int CCatShot::Set(const CString& text, CCatCameraQuery* cat)
     CCcdExposure& e = m_Exposure;
     const CString exposure = kv.GetValue("ExposureTime", TRUE);
     if (exposure.IsEmpty()) return 0;
-    e.m_dExpTime = std::atof(exposure);
+    e.m_dExpTime = FwAtof(exposure);
 
     const CString frame = kv.GetValue("Frame", TRUE);
     for (int i = 0; i < 3; ++i)

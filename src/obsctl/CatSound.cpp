@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "CorVel.h"
+#include "FwNumbers.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ void CCatSound::UpdateRiseSet()
     CString query;
     for (size_t i = 0; i < std::size(queries); ++i) {
         query.Format("? %s", queries[i]);
-        *targets[i] = std::atof(chart->Doit(query));
+        *targets[i] = FwAtof(chart->Doit(query));
     }
     m_dRiseSetJd = m_dNowJd;
 }

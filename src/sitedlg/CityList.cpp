@@ -11,6 +11,7 @@
 
 #include "Cp932.h"
 #include "SiteDlgStrings.h"
+#include "FwNumbers.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ std::optional<double> Field(const std::string& line, size_t from, size_t length,
     for (size_t i = first; i < text.size() && text[i] != ' '; ++i)
         if (!std::isdigit(static_cast<unsigned char>(text[i])) && !std::strchr("+-.", text[i])) return std::nullopt;
     char* end = nullptr;
-    const double value = std::strtod(text.c_str() + first, &end);
+    const double value = FwStrtod(text.c_str() + first, &end);
     if (end == text.c_str() + first || text.find_first_not_of(' ', size_t(end - text.c_str())) != std::string::npos)
         return std::nullopt;
     if (!std::isfinite(value) || value < low || value > high) return std::nullopt;
@@ -80,6 +81,7 @@ std::string CityLine(const CityRecord& city)
     name.resize(kCityNameBytes, ' ');
     const double altitude = std::clamp(std::trunc(city.altitude), -999.0, 9999.0);
     char numbers[64];
+    const CFwCNumbers fileNumbers;
     std::snprintf(numbers, sizeof numbers, " %7.3f%c %6.3f%c %4d %c%05.2f", std::fabs(city.longitude),
                   city.longitude < 0 ? 'W' : 'E', std::fabs(city.latitude), city.latitude < 0 ? 'S' : 'N',
                   static_cast<int>(altitude), city.zone < 0 ? '-' : '+', std::fabs(city.zone));

@@ -8,6 +8,7 @@
 #include "Registry.h"
 #include "SiteDlgStrings.h"
 #include "Wnd.h"
+#include "FwNumbers.h"
 
 void SiteFieldValues::SetSite(double longitude, double latitude, double altitude, double zone, bool roundZone)
 {
@@ -95,9 +96,9 @@ void SiteReadFields(CWnd* dialog, const SiteFieldIds& ids, SiteFieldValues& v)
     v.ns = dialog->IsDlgButtonChecked(ids.north + 1) ? 1 : 0;
     v.tzSign = dialog->IsDlgButtonChecked(ids.tzPlus + 1) ? 1 : 0;
     v.lngDeg = ReadInteger(dialog, ids.lngDeg, false);
-    v.lngMin = std::atof(Text(dialog, ids.lngMin));
+    v.lngMin = FwAtof(Text(dialog, ids.lngMin));
     v.latDeg = ReadInteger(dialog, ids.latDeg, false);
-    v.latMin = std::atof(Text(dialog, ids.latMin));
+    v.latMin = FwAtof(Text(dialog, ids.latMin));
     v.alt = ReadInteger(dialog, ids.alt, true);
     v.tzHour = ReadInteger(dialog, ids.tzHour, false);
     v.tzMin = ReadInteger(dialog, ids.tzMin, false);

@@ -2,11 +2,14 @@
 #include <QApplication>
 
 #include "VelimgApp.h"
+#include "FwNumbers.h"
+#include "ProgramName.h"
 
 int main(int argc, char** argv)
 {
     QApplication qtApp(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Orbivane"));
+    FwUseUserLocale();  // numbers in files keep their point under every LANG
+    QApplication::setApplicationName(QString::fromUtf8(kProgramName));
     QApplication::setOrganizationName(QStringLiteral("Kestrone"));
     QApplication::setQuitOnLastWindowClosed(false);
 

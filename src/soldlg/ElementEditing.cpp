@@ -9,6 +9,7 @@
 #include "Cp932.h"
 #include "ElementRecord.h"
 #include "EphCalc.h"
+#include "FwNumbers.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ bool Blank(const CString& s)
     t.Trim();
     return t.IsEmpty();
 }
-double Num(const CString& s) { return std::atof(s.Left(20)); }
+double Num(const CString& s) { return FwAtof(s.Left(20)); }
 
 // Digits after the point of a number's text.
 int DecimalsOf(const CString& text)
@@ -69,13 +70,13 @@ int OrbitForTime(CElementForm& form, double& e, double& q, double& a)
 
 bool DateExists(const CString& year, const CString& month, const CString& day)
 {
-    tagADATE d{std::atoi(year), std::atoi(month), int(std::atof(day)), 0, 0, 0.0, 0.0};
+    tagADATE d{std::atoi(year), std::atoi(month), int(FwAtof(day)), 0, 0, 0.0, 0.0};
     return CheckDate(&d) != 0;
 }
 
 double DateJd(const CString& year, const CString& month, const CString& day)
 {
-    tagADATE d{std::atoi(year), std::atoi(month), int(std::atof(day)), 0, 0, 0.0, 0.0};
+    tagADATE d{std::atoi(year), std::atoi(month), int(FwAtof(day)), 0, 0, 0.0, 0.0};
     return GetJd(&d);
 }
 
@@ -112,17 +113,17 @@ CString ElmFormatLike(double value, const CString& source, int maxDecimals, bool
 void ElmDeriveQ(CElementForm& form)
 {
     const CString eText = form.Get(IDC_E).Left(20), aText = form.Get(IDC_ELM_A).Left(20);
-    const double e = std::atof(eText);
+    const double e = FwAtof(eText);
     if (Blank(eText) || std::fabs(e - 1) < kParabolaEps || Blank(aText)) return form.Set(IDC_Q, "");
-    form.Set(IDC_Q, ElmFormatLike((1 - e) * std::atof(aText), aText, 8, true));
+    form.Set(IDC_Q, ElmFormatLike((1 - e) * FwAtof(aText), aText, 8, true));
 }
 
 void ElmDeriveA(CElementForm& form)
 {
     const CString eText = form.Get(IDC_E).Left(20), qText = form.Get(IDC_Q).Left(20);
-    const double e = std::atof(eText);
+    const double e = FwAtof(eText);
     if (Blank(eText) || std::fabs(e - 1) < kParabolaEps || Blank(qText)) return form.Set(IDC_ELM_A, "");
-    const double a = std::atof(qText) / (1 - e);
+    const double a = FwAtof(qText) / (1 - e);
     if (a < 0 || a > 99.99999994) return form.Set(IDC_ELM_A, "");
     form.Set(IDC_ELM_A, ElmFormatLike(a, qText, 8, true));
 }
@@ -152,8 +153,8 @@ int ElmTFromEpochM(CElementForm& form)
     if (Blank(y) || Blank(m) || Blank(d) || Blank(mText)) return 13241;
     double e, q, a;
     if (const int why = OrbitForTime(form, e, q, a)) return why;
-    const double mRad = std::atof(mText) * 0.017453292519943295;
-    const double jdEpoch = CalcJd(std::atoi(y), std::atoi(m), std::atof(d));
+    const double mRad = FwAtof(mText) * 0.017453292519943295;
+    const double jdEpoch = CalcJd(std::atoi(y), std::atoi(m), FwAtof(d));
     const double n = kGauss / (a * std::sqrt(a));
     const double t = mRad < kPi ? jdEpoch - mRad / n : jdEpoch + (kTwoPi - mRad) / n;
     int ty = 0, tm = 0;
@@ -175,8 +176,8 @@ int ElmMFromTEpoch(CElementForm& form)
     if (Blank(y) || Blank(m) || Blank(d) || Blank(ty) || Blank(tm) || Blank(td)) return 13241;
     double e, q, a;
     if (const int why = OrbitForTime(form, e, q, a)) return why;
-    const double jdT = CalcJd(std::atoi(ty), std::atoi(tm), std::atof(td));
-    const double jdEpoch = CalcJd(std::atoi(y), std::atoi(m), std::atof(d));
+    const double jdT = CalcJd(std::atoi(ty), std::atoi(tm), FwAtof(td));
+    const double jdEpoch = CalcJd(std::atoi(y), std::atoi(m), FwAtof(d));
     const double mean = degmal((jdEpoch - jdT) * kGauss / (a * std::sqrt(a)) * 57.29577951308232);
     CString text = ElmFormatLike(mean, td, 6, false);
     text.TrimLeft();

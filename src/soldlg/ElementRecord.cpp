@@ -9,6 +9,7 @@
 #include "Cp932.h"
 #include "FwClock.h"
 #include "Resources.h"
+#include "FwNumbers.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ bool WriteNumeric(const RECFIELD& f, const CString& typed, std::string& record, 
     }
     if (digits == 0) return Fail(f, AfxLoadString(IDS_ENTER_NUMBER), error);  // "-", "." or "-." alone
 
-    if (!InRange(std::strtod(t.c_str(), nullptr), f)) return Fail(f, RangeMessage(f), error);
+    if (!InRange(FwStrtod(t.c_str(), nullptr), f)) return Fail(f, RangeMessage(f), error);
 
     const char pad = f.zeroFill ? '0' : ' ';
     const int padCount = f.decimals ? f.intDigits - count : f.width - count;

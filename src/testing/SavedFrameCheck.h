@@ -16,6 +16,7 @@
 #define LONGLONG_TYPE
 #endif
 #include <fitsio.h>
+#include "FwNumbers.h"
 
 // How many of cards the file lacks, or -1 when cfitsio cannot open it or read its image's last row.
 template <typename Cards>
@@ -61,7 +62,7 @@ struct SavedFrameCards {
     {
         const std::string text = Text(key);
         char* end = nullptr;
-        const double value = std::strtod(text.c_str(), &end);
+        const double value = FwStrtod(text.c_str(), &end);
         return text.empty() || (end && *end) ? NAN : value;
     }
 };

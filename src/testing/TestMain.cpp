@@ -13,6 +13,7 @@
 #include "App.h"
 #include "Keys.h"
 #include "MsgBox.h"
+#include "FwNumbers.h"
 
 int main(int argc, char** argv)
 {
@@ -31,6 +32,7 @@ int main(int argc, char** argv)
     setenv("SKYDECK_TEST", "1", 1);
 
     QApplication app(argc, argv);
+    FwUseUserLocale();  // numbers in files keep their point under every LANG
     AfxInstallKeyFilter();
     AfxLoadQtTranslation();
     AfxSetUnansweredMessageBoxHandler([](const AfxMessageBoxCall& box) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "CorVel.h"
+#include "FwNumbers.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ double ReplyNumber(const CString& reply)
     // A decimal number that starts with "0x" would read as hexadecimal: stop it after the zero.
     const char* digits = (*p == '+' || *p == '-') ? p + 1 : p;
     if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) return 0.0;
-    const double value = std::strtod(p, nullptr);
+    const double value = FwStrtod(p, nullptr);
     return std::isfinite(value) ? value : 0.0;
 }
 

@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <vector>
+#include "FwNumbers.h"
 
 namespace chart {
 
@@ -78,6 +79,7 @@ template <typename T>
 std::string Fixed(const char* format, T v)
 {
     char buffer[64];
+    const CFwCNumbers fileNumbers;
     std::snprintf(buffer, sizeof buffer, format, v);
     return buffer;
 }

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include "FwNumbers.h"
 
 namespace chart {
 
@@ -439,7 +440,7 @@ std::string ChartExecutor::Get(int rowIndex, int index) const
         const bool horizon = EnumIndex("view.coordinate") == 0;
         auto obj = CentreObject();
         auto alt = obj ? ChartSky(Sky(), &m_state, &m_skyCache).Answer(*obj, "position.altitude") : std::nullopt;
-        const bool low = alt && !alt->empty() && std::stod(*alt) < 89.9;
+        const bool low = alt && !alt->empty() && FwStrtod(alt->c_str()) < 89.9;
         return horizon && low ? "TRUE" : "FALSE";
     }
     case Special::TimeField: {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include "FwNumbers.h"
 
 namespace chart {
 
@@ -49,7 +50,7 @@ std::optional<double> Decimal(std::string_view s)
         digit = true;
     }
     if (!digit) return std::nullopt;
-    return std::strtod(t.c_str(), nullptr);
+    return FwStrtod(t.c_str(), nullptr);
 }
 
 // The lines' packed form " 12345-3" = 0.12345e-3 (sign of the mantissa, implied point, signed exponent).
@@ -73,7 +74,7 @@ std::optional<double> Packed(std::string_view s)
     if (ed < '0' || ed > '9' || mantissa.empty() || mantissa.size() > 8) return std::nullopt;
     for (char c : mantissa)
         if (c < '0' || c > '9') return std::nullopt;
-    const double m = std::strtod(("0." + mantissa).c_str(), nullptr);
+    const double m = FwStrtod(("0." + mantissa).c_str(), nullptr);
     return sign * m * std::pow(10.0, (es == '-' ? -1 : 1) * (ed - '0'));
 }
 

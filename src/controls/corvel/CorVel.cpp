@@ -13,6 +13,7 @@
 #include "ChartWidget.h"
 #include "MsgBox.h"
 #include "Registry.h"
+#include "FwNumbers.h"
 
 IMPLEMENT_DYNCREATE(CCorVel, CWnd)
 
@@ -175,8 +176,8 @@ void CCorVelEx::SetCameraRoll(double roll)
 
 void CCorVelEx::Redraw() { Doit("Show Velar"); }
 
-double CCorVelEx::GetClickDataRA() { return std::atof(Doit("? ClickData.Position.Ra")); }
+double CCorVelEx::GetClickDataRA() { return FwAtof(Doit("? ClickData.Position.Ra")); }
 
-double CCorVelEx::GetClickDataDec() { return std::atof(Doit("? ClickData.Position.Dec")); }
+double CCorVelEx::GetClickDataDec() { return FwAtof(Doit("? ClickData.Position.Dec")); }
 
 CString CCorVelEx::GetClickDataObject() { return Doit("? ClickData.Object"); }

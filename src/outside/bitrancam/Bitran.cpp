@@ -13,6 +13,7 @@
 #include "FwException.h"
 #include "FwPaths.h"
 #include "ImageInfo.h"
+#include "FwNumbers.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ bool ParseDouble(const std::string& text, double* value)
 {
     const std::string t = Trim(text);
     char* end = nullptr;
-    const double v = std::strtod(t.c_str(), &end);
+    const double v = FwStrtod(t.c_str(), &end);
     if (t.empty() || *end != '\0') return false;
     *value = v;
     return true;

@@ -18,6 +18,7 @@
 #include "BlockFile.h"
 #include "ImageFileReader.h"
 #include "ProgressGauge.h"
+#include "FwNumbers.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ bool ParseNumber(const std::string& text, double* value)
     const std::string t = Trim(text);
     if (t.empty()) return false;
     char* end = nullptr;
-    const double v = std::strtod(t.c_str(), &end);
+    const double v = FwStrtod(t.c_str(), &end);
     if (end == t.c_str() || *end != '\0' || !std::isfinite(v)) return false;
     *value = v;
     return true;

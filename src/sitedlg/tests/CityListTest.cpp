@@ -6,6 +6,7 @@
 
 #include "CityList.h"
 #include "FwPaths.h"
+#include "UserLocales.h"
 
 namespace {
 
@@ -151,15 +152,21 @@ TEST(CityList, WritesFoldersDepthFirstWithTheirEnds)
     EXPECT_EQ(CityListFormat(list.root), bytes);
 }
 
+// ... in every locale the program runs under, a comma-decimal one included (the list's longitudes,
+// latitudes and zones are reals).
 TEST(CityList, TheShippedListsComeBackByteForByte)
 {
-    for (const std::string& path : {std::string(SITEDLG_SMALL_LIST), AfxGetShareDir().str() + "/velorr.obs"}) {
-        const std::string bytes = ReadBytes(path);
-        if (bytes.empty()) continue;
-        const CityList list = CityListParse(bytes);
-        EXPECT_FALSE(list.truncated) << path;
-        EXPECT_GT(list.cities, 10) << path;
-        EXPECT_EQ(CityListFormat(list.root), bytes) << path;
+    for (const char* name : kUserLocales) {
+        const ScopedUserLocale locale(name);
+        ASSERT_USER_LOCALE(locale, name);
+        for (const std::string& path : {std::string(SITEDLG_SMALL_LIST), AfxGetShareDir().str() + "/velorr.obs"}) {
+            const std::string bytes = ReadBytes(path);
+            if (bytes.empty()) continue;
+            const CityList list = CityListParse(bytes);
+            EXPECT_FALSE(list.truncated) << path << " under " << name;
+            EXPECT_GT(list.cities, 10) << path << " under " << name;
+            EXPECT_EQ(CityListFormat(list.root), bytes) << path << " under " << name;
+        }
     }
 }
 

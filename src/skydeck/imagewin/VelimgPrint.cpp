@@ -28,6 +28,7 @@
 #include "ui_1001_PreviewBar.h"
 #include "ui_1007_VelimgPrint.h"
 #include "ui_1008_VelimgPageSetup.h"
+#include "FwNumbers.h"
 
 AFX_DIALOG_TEMPLATE(1001, Dlg1001)
 AFX_DIALOG_TEMPLATE(1007, Dlg1007)
@@ -70,7 +71,7 @@ int TruncateToInt(double value)
     return static_cast<int>(std::clamp(value, double(INT_MIN), double(INT_MAX)));
 }
 
-double Number(const CString& text) { return std::atof(text.GetString()); }
+double Number(const CString& text) { return FwAtof(text.GetString()); }
 
 CString Load(UINT id)
 {

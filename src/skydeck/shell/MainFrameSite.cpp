@@ -9,6 +9,7 @@
 #include "DlgObs.h"
 #include "EphCalc.h"
 #include "MainFrame.h"
+#include "FwNumbers.h"
 
 namespace {
 
@@ -49,10 +50,10 @@ void CMainFrame::OnChartSite()
 {
     CDlgObs dlg;
     if (m_pCorVel) {
-        dlg.m_dLongitude = std::atof(ChartDoit("? location.Longitude"));
-        dlg.m_dLatitude = std::atof(ChartDoit("? location.Latitude"));
+        dlg.m_dLongitude = FwAtof(ChartDoit("? location.Longitude"));
+        dlg.m_dLatitude = FwAtof(ChartDoit("? location.Latitude"));
         dlg.m_nAltitude = std::atoi(ChartDoit("? location.Altitude"));
-        dlg.m_dTimezone = std::atof(ChartDoit("? time.Timezone"));
+        dlg.m_dTimezone = FwAtof(ChartDoit("? time.Timezone"));
     } else if (m_pCat) {
         // Without the chart the controller's current site is the one shown.
         dlg.m_dLongitude = m_pCat->GetCurrentObsLng();

@@ -2,13 +2,19 @@
 
 #include <cstring>
 #include <map>
+#include <string>
+#include <vector>
 
+#include "ChartDefaultElements.h"
+#include "ChartElements.h"
 #include "Controls.h"
+#include "ElementRecord.h"
 #include "ElementEditing.h"
 #include "ElementFixture.h"
 #include "ElmDialog.h"
 #include "MsgBox.h"
 #include "TestControls.h"
+#include "UserLocales.h"
 
 namespace {
 
@@ -314,3 +320,52 @@ TEST(DlgVector, SpanAndMultiplierAreCheckedInTurn)
 }
 
 }  // namespace
+
+// The element files and the editor's numbers read and write the same in every locale the program runs
+// under, a comma-decimal one included: the default files as written, their records as read, a record
+// built from typed texts, and the values the editor works out from them.
+TEST(ElmEditing, ElementFilesAndTheEditorsNumbersAreTheSameInEveryLocale)
+{
+    struct Outcome {
+        std::string comets, minorPlanets, built;
+        std::vector<double> read;
+        std::map<int, CString> derived;
+    };
+    auto outcome = [] {
+        Outcome o;
+        o.comets = chart::BuiltInElementBytes(true);
+        o.minorPlanets = chart::BuiltInElementBytes(false);
+        std::string why;
+        const auto file = chart::ParseElementRecords(o.comets + o.minorPlanets, why);
+        if (file)
+            for (const chart::ElementRecord& r : file->records)
+                o.read.insert(o.read.end(), {r.perihelionJd, r.e, r.q, r.peri, r.node, r.incl, r.equinox, r.h, r.k});
+        std::map<int, CString> texts = ReadElementFields(MakeNewElementRecord('C', 2024));
+        texts[1020] = "1P";
+        texts[1008] = "0.9671429";
+        texts[1057] = "0.5859781";
+        texts[1068] = "9.4589";
+        ElementFieldError error;
+        BuildElementRecord('C', [&](int id) { return texts[id]; }, o.built, error);
+        MapForm page = EpochPage();
+        page.texts[1040] = "12.3";
+        ElmDeriveA(page);
+        ElmShowPeriod(page, 1);
+        ElmTFromEpochM(page);
+        o.derived = page.texts;
+        return o;
+    };
+    const Outcome c = outcome();
+    ASSERT_FALSE(c.read.empty());
+    ASSERT_FALSE(c.built.empty());
+    for (const char* name : kUserLocales) {
+        const ScopedUserLocale locale(name);
+        ASSERT_USER_LOCALE(locale, name);
+        const Outcome o = outcome();
+        EXPECT_EQ(o.comets, c.comets) << name;
+        EXPECT_EQ(o.minorPlanets, c.minorPlanets) << name;
+        EXPECT_EQ(o.read, c.read) << name;
+        EXPECT_EQ(o.built, c.built) << name;
+        EXPECT_EQ(o.derived, c.derived) << name;
+    }
+}

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "Font.h"
 #include "FwPaths.h"
 #include "Registry.h"
+#include "UserLocales.h"
 #include "Wnd.h"
 
 namespace {
@@ -498,3 +500,39 @@ TEST_F(RegistryTest, ConcurrentReadersAndWritersLoseNothing)
 }
 
 }  // namespace
+
+// Reals in the settings read and write the same in every locale (a comma-decimal one included): the file
+// is the same bytes, and what one locale wrote another reads exactly.
+TEST_F(RegistryTest, RealsAreTheSameInEveryLocale)
+{
+    const double reals[] = {0.1, -2.5, 1234.5678, 6.02214076e23, -1e-300};
+    auto write = [&] {
+        QFile::remove(ProductFile());
+        for (size_t i = 0; i < std::size(reals); ++i)
+            CRegistry::Write("Reals", ("R" + std::to_string(i)).c_str(), reals[i]);
+        return FileBytes(ProductFile());
+    };
+    QByteArray written;
+    {
+        const ScopedUserLocale c("C");
+        written = write();
+    }
+    ASSERT_TRUE(written.contains("0.1"));
+    for (const char* writer : kUserLocales) {
+        QByteArray bytes;
+        {
+            const ScopedUserLocale locale(writer);
+            ASSERT_USER_LOCALE(locale, writer);
+            bytes = write();
+        }
+        EXPECT_EQ(bytes, written) << writer;
+        for (const char* reader : kUserLocales) {
+            const ScopedUserLocale locale(reader);
+            for (size_t i = 0; i < std::size(reals); ++i) {
+                double value = 0.0;
+                EXPECT_EQ(CRegistry::Read("Reals", ("R" + std::to_string(i)).c_str(), 7.0, &value), 1);
+                EXPECT_EQ(value, reals[i]) << writer << " -> " << reader;
+            }
+        }
+    }
+}

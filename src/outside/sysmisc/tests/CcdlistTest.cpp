@@ -7,6 +7,7 @@
 #include "Ccdlist.h"
 #include "FwPaths.h"
 #include "SysmiscTestUtil.h"
+#include "UserLocales.h"
 
 namespace {
 
@@ -81,6 +82,30 @@ TEST(Ccdlist, ShippedListHoldsTheSimulatedCameras)
         }
         ASSERT_NE(hit, nullptr) << key;
         EXPECT_GT(hit->chipW, 0) << key;
+    }
+}
+
+// The shipped camera list reads the same in every locale the program runs under (its sizes and gains
+// are reals).
+TEST(Ccdlist, TheListReadsTheSameInEveryLocale)
+{
+    fs::remove(AfxGetUserDataDir().str() + "/ccdlist.txt");
+    auto read = [] {
+        CCcdlist list;
+        std::vector<std::vector<double>> numbers;
+        if (!list.Open()) return numbers;
+        while (list.ReadNext())
+            numbers.push_back({list.GetChipW(), list.GetChipH(), list.GetPixelW(), list.GetPixelH(), list.GetAdu(),
+                               list.GetNoise(), list.GetTrkCcdO(), double(list.GetBinning())});
+        list.Close();
+        return numbers;
+    };
+    const auto c = read();
+    ASSERT_FALSE(c.empty());
+    for (const char* name : kUserLocales) {
+        const ScopedUserLocale locale(name);
+        ASSERT_USER_LOCALE(locale, name);
+        EXPECT_EQ(read(), c) << name;
     }
 }
 

@@ -15,6 +15,7 @@
 #include "MDIFrame.h"
 #include "MsgBox.h"
 #include "VelimgApp.h"
+#include "FwNumbers.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ int main(int argc, char** argv)
 {
     if (argc != 3 || (std::strcmp(argv[1], "close") != 0 && std::strcmp(argv[1], "exit") != 0)) return 2;
     QApplication qtApp(argc, argv);
+    FwUseUserLocale();  // numbers in files keep their point under every LANG
     QApplication::setApplicationName(QStringLiteral("Orbivane"));
     QApplication::setOrganizationName(QStringLiteral("Kestrone"));
     QApplication::setQuitOnLastWindowClosed(false);
