@@ -1,13 +1,15 @@
 #include "AtomicFile.h"
 
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
+#include <set>
 #include <atomic>
 #include <cerrno>
 #include <limits>
@@ -37,6 +39,39 @@ std::string FollowLinks(std::string path)
     return path;
 }
 
+// True when path names the file open on fd.
+bool NamesFile(int fd, const std::string& path)
+{
+    struct stat opened {}, named {};
+    return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+           opened.st_ino == named.st_ino;
+}
+
+bool EndsWith(const std::string& text, const char* end)
+{
+    const std::size_t n = std::strlen(end);
+    return text.size() >= n && text.compare(text.size() - n, n, end) == 0;
+}
+
+// Takes the lock of a temporary's name (its lock file, made when there is none): a descriptor holding it,
+// or -1 when another holds it or the name's lock file could not be had. With wait, waits for a holder
+// (a sweep holds one for a moment) instead of giving up.
+int TakeNameLock(const std::string& lockPath, bool create, bool wait)
+{
+    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT | O_EXCL : 0), 0666);
+    if (fd < 0) return -1;
+    int rc = 0;
+    while ((rc = ::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB))) != 0 && errno == EINTR) {
+    }
+    // a sweep may have taken the lock file away between its creation and the lock
+    if (rc != 0 || !NamesFile(fd, lockPath)) {
+        ::close(fd);
+        errno = EAGAIN;
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace
 
 CAtomicFile::CAtomicFile(std::string target) : m_target(FollowLinks(std::move(target))) {}
@@ -45,6 +80,15 @@ CAtomicFile::~CAtomicFile()
 {
     if (m_file) std::fclose(m_file);
     if (!m_temp.empty() && !m_committed) ::unlink(m_temp.c_str());
+    ReleaseName();
+}
+
+void CAtomicFile::ReleaseName()
+{
+    if (m_lock < 0) return;
+    ::unlink((m_temp + kAtomicFileLockEnding).c_str());  // under the lock, then the lock goes
+    ::close(m_lock);
+    m_lock = -1;
 }
 
 bool CAtomicFile::Create(const std::string& ending)
@@ -58,16 +102,25 @@ bool CAtomicFile::Create(const std::string& ending)
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = m_target + ".~" + std::to_string(::getpid()) + "-" +
                                  std::to_string(counter.fetch_add(1)) + ending;
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
+        // The name's lock first, held until the temporary is gone: no sweep takes it meanwhile.
+        m_lock = TakeNameLock(name + kAtomicFileLockEnding, true, true);
+        if (m_lock < 0) {
+            if (errno == EEXIST || errno == EAGAIN) continue;  // taken, by a run of another process namespace too
             return false;
         }
         m_temp = name;
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            const bool taken = errno == EEXIST;  // a leftover of that name: another name
+            ReleaseName();
+            m_temp.clear();
+            if (taken) continue;
+            return false;
+        }
         m_file = ::fdopen(fd, "wb");
         if (!m_file) {
             ::close(fd);
-            return false;
+            return false;  // the destructor removes the temporary
         }
         return true;
     }
@@ -101,6 +154,7 @@ bool CAtomicFile::Commit()
     }
     if (::rename(m_temp.c_str(), m_target.c_str()) != 0) return false;
     m_committed = true;
+    ReleaseName();
     return true;
 }
 
@@ -112,7 +166,8 @@ bool AllDigits(const std::string& text)
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The process id of a name of our temporaries' form, 0 for any other name.
+// The process id of a name of our temporaries' form, 0 for any other name (the id is the writer's, as its
+// own process namespace numbers it).
 pid_t TemporaryOwner(const std::string& name)
 {
     const std::size_t mark = name.rfind(".~");
@@ -133,10 +188,20 @@ pid_t TemporaryOwner(const std::string& name)
     return id > 0 && id <= std::numeric_limits<pid_t>::max() ? static_cast<pid_t>(id) : 0;
 }
 
-bool ProcessRuns(pid_t pid)
+// Removes the temporary at path when nobody writes it: its name's lock can be taken (made when the lock
+// file is gone, so that no writer takes the name meanwhile). True when a file was removed.
+bool RemoveIfStale(const std::string& path)
 {
-    // A process we may not signal runs all the same.
-    return pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH;
+    const std::string lockPath = path + kAtomicFileLockEnding;
+    int lock = TakeNameLock(lockPath, false, false);
+    if (lock < 0 && errno == ENOENT) lock = TakeNameLock(lockPath, true, false);
+    if (lock < 0) return false;  // written, or not ours to judge
+    // Files only: a folder or a link of that name is nobody's temporary of ours.
+    struct stat st {};
+    const bool removed = ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0;
+    ::unlink(lockPath.c_str());
+    ::close(lock);
+    return removed;
 }
 
 }  // namespace
@@ -145,21 +210,20 @@ int AfxRemoveStaleTemporaries(const std::string& folder)
 {
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
     if (!dir) return 0;
-    std::vector<std::string> stale;
+    // the temporaries, and the names whose lock file alone is left (a reserved name never written)
+    std::set<std::string> candidates;
+    const std::size_t lockEnding = std::strlen(kAtomicFileLockEnding);
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
-        const pid_t owner = TemporaryOwner(name);
-        if (owner && !ProcessRuns(owner)) stale.push_back(name);
+        if (TemporaryOwner(name)) candidates.insert(name);
+        else if (EndsWith(name, kAtomicFileLockEnding) && TemporaryOwner(name.substr(0, name.size() - lockEnding)))
+            candidates.insert(name.substr(0, name.size() - lockEnding));
     }
     ::closedir(dir);
     int removed = 0;
     const std::string prefix = folder.empty() ? std::string() : folder + (folder.back() == '/' ? "" : "/");
-    for (const std::string& name : stale) {
-        // Files only: a folder or a link of that name is nobody's temporary of ours.
-        struct stat st {};
-        const std::string path = prefix + name;
-        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0) ++removed;
-    }
+    for (const std::string& name : candidates)
+        if (RemoveIfStale(prefix + name)) ++removed;
     return removed;
 }
 

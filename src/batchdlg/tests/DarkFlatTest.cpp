@@ -24,6 +24,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "AtomicFile.h"
 #include "BatchCalibration.h"
 #include "BatchFixture.h"
 #include "CommonDialogs.h"
@@ -500,11 +501,14 @@ FolderNames NamesIn(const QString& folder)
 // that starts threads after a fork, and the runs here go on with threads of their own afterwards).
 class DriverRun {
 public:
-    explicit DriverRun(const QStringList& arguments)
+    // command, when given, starts the driver (a program and its arguments, found on PATH).
+    explicit DriverRun(const QStringList& arguments, const QStringList& command = {})
     {
         int fds[2] = {-1, -1};
         if (::pipe(fds) != 0) return;
-        std::vector<std::string> texts = {BATCH_RUN_DRIVER};
+        std::vector<std::string> texts;
+        for (const QString& c : command) texts.push_back(c.toStdString());
+        texts.push_back(BATCH_RUN_DRIVER);
         for (const QString& a : arguments) texts.push_back(a.toStdString());
         std::vector<char*> argv;
         for (std::string& t : texts) argv.push_back(t.data());
@@ -513,7 +517,7 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
-        if (::posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) m_pid = 0;
+        if (::posix_spawnp(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) m_pid = 0;
         posix_spawn_file_actions_destroy(&actions);
         ::close(fds[1]);
         m_out = fds[0];
@@ -686,13 +690,12 @@ TEST_F(DarkFlat, AKilledRunLeavesNoTemporaryAListTakesForAFrameAndTheNextRunRemo
     }
     RecordProperty("runs_that_left_temporaries", leftTemporaries);
 
-    // The last run's leftovers, and a temporary of a run still going (this process's): the folder list
-    // offers the frames alone.
-    const QString ours = out + "/light029.fts.~" + QString::number(::getpid()) + "-99.tmp";
-    {
-        QFile file(ours);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    }
+    // The last run's leftovers, and a temporary of a run still going (a writer of this process's, its
+    // name's lock held): the folder list offers the frames alone.
+    CAtomicFile running((out + "/light029.fts").toStdString());
+    ASSERT_TRUE(running.Create());
+    const QString ours = QString::fromStdString(running.Path());
+    const QStringList oursLeft = {QFileInfo(ours).fileName(), QFileInfo(ours).fileName() + kAtomicFileLockEnding};
     const FolderNames before = NamesIn(out);
     EXPECT_EQ(EverythingTheFolderListOffers(out), before.frames);
 
@@ -718,7 +721,7 @@ TEST_F(DarkFlat, AKilledRunLeavesNoTemporaryAListTakesForAFrameAndTheNextRunRemo
     FolderNames after = NamesIn(out);
     EXPECT_EQ(after.frames.size(), kFrames);
     wholeFrames(after.frames);
-    EXPECT_EQ(after.temporaries, QStringList{QFileInfo(ours).fileName()});
+    EXPECT_EQ(after.temporaries, oursLeft);
 
     // One more run killed while it works ahead, then a ﾀﾞｰｸ・ﾌﾗｯﾄ2 run saving into the folder.
     {
@@ -739,7 +742,51 @@ TEST_F(DarkFlat, AKilledRunLeavesNoTemporaryAListTakesForAFrameAndTheNextRunRemo
     });
     EXPECT_EQ(second.DoModal(), IDOK);
     after = NamesIn(out);
-    EXPECT_EQ(after.temporaries, QStringList{QFileInfo(ours).fileName()});
+    EXPECT_EQ(after.temporaries, oursLeft);
     EXPECT_TRUE(after.frames.contains("second.fts"));
-    QFile::remove(ours);
+}
+
+// Two runs into one folder, the second started in another PID namespace (as a sandboxed copy, or a second
+// computer on a shared folder, sees the first: none of its process numbers) while the first works ahead:
+// the second's clearing of stale temporaries leaves the first's alone, and the first writes every frame.
+// (Where this machine makes no namespace the second runs beside the first in this one; the proof itself is
+// AtomicFileTest.ALiveRunsTemporaryStaysWhateverItsProcessNumber.)
+TEST_F(DarkFlat, TwoRunsIntoOneFolderFromTwoProcessNamespacesWriteAllTheirFrames)
+{
+    constexpr int kWidth = 400, kHeight = 300, kFrames = 30;
+    const QString frames = dir.path() + "/frames", out = dir.path() + "/out";
+    ASSERT_TRUE(QDir().mkpath(frames));
+    ASSERT_TRUE(QDir().mkpath(out));
+    const CString dark = WriteFits("frames/dark.fts", MakeImage(kWidth, kHeight, 5));
+    const CString flat = WriteFits("frames/flat.fts", MakeImage(kWidth, kHeight, 900));
+    QStringList first = {QString::fromUtf8(dark.GetString()), QString::fromUtf8(flat.GetString()), out};
+    QStringList second = first;
+    for (int i = 0; i < kFrames; ++i) {
+        char name[40];
+        std::snprintf(name, sizeof name, "frames/light%03d.fts", i);
+        first << QString::fromUtf8(WriteFits(name, MakeImage(kWidth, kHeight, 100.0f + i)).GetString());
+        if (i >= 3) continue;
+        std::snprintf(name, sizeof name, "frames/other%03d.fts", i);
+        second << QString::fromUtf8(WriteFits(name, MakeImage(kWidth, kHeight, 50.0f + i)).GetString());
+    }
+    const bool namespaces = ::system("unshare --pid --fork true >/dev/null 2>&1") == 0;
+    RecordProperty("second_run_in_another_pid_namespace", namespaces ? 1 : 0);
+
+    DriverRun run(first);
+    ASSERT_TRUE(run.Started(60000)) << "the run did not start";
+    while (!run.Ended() && NamesIn(out).temporaries.size() < 2) {
+    }
+    DriverRun other(second, namespaces ? QStringList{"unshare", "--pid", "--fork"} : QStringList{});
+    ASSERT_TRUE(other.Wait());
+    EXPECT_EQ(other.ExitCode(), 0);
+    ASSERT_TRUE(run.Wait());
+    EXPECT_EQ(run.ExitCode(), 0) << "the first run wrote every frame";
+    const FolderNames left = NamesIn(out);
+    EXPECT_EQ(left.frames.size(), kFrames + 3);
+    EXPECT_TRUE(left.temporaries.isEmpty()) << left.temporaries.join(' ').toStdString();
+    for (const QString& name : left.frames) {
+        int width = 0, height = 0;
+        CfitsioSamples(out + "/" + name, width, height);
+        EXPECT_EQ(width, kWidth) << name.toStdString();
+    }
 }

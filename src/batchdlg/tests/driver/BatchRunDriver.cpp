@@ -14,12 +14,15 @@
 #include "DlgBatchDarkFlat.h"
 #include "MDIFrame.h"
 #include "MsgBox.h"
+#include "Resources.h"
 #include "TestControls.h"
+#include "FwNumbers.h"
 
 int main(int argc, char** argv)
 {
     if (argc < 5) return 2;
     QApplication qtApp(argc, argv);
+    FwUseUserLocale();  // numbers in files keep their point under every LANG
     QApplication::setApplicationName(QStringLiteral("Orbivane"));
     QApplication::setOrganizationName(QStringLiteral("Kestrone"));
     QApplication::setQuitOnLastWindowClosed(false);
@@ -29,10 +32,13 @@ int main(int argc, char** argv)
     if (!main->LoadFrame(0, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE)) return 1;
     app.m_pMainWnd = main;
 
+    // the run's closing box when every frame was written: "<n>枚の画像を処理しました。"
+    CString closing;
+    closing.Format(AfxLoadString(11400), argc - 4);
     int boxes = 0;
-    AfxSetMessageBoxResponder([&boxes](const AfxMessageBoxCall& call) {
+    AfxSetMessageBoxResponder([&boxes, &closing](const AfxMessageBoxCall& call) {
         std::fprintf(stderr, "message box: %s\n", call.text.GetString());
-        ++boxes;
+        if (call.text != closing) ++boxes;
         return IDYES;
     });
     std::vector<CString> answer;
