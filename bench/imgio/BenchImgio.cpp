@@ -4,7 +4,8 @@
 // decoding the same file alone. Every case reports its best time, ref_ms and ratio (best / reference), the
 // file's bytes per second, the pixels per second, the cores, the load average, and the peak memory it
 // added beside its output size (the image for reads, the file for writes); reads include the conversion
-// to float, writes the conversion from it. The reference cases also run on their own.
+// to float, writes the conversion from it. The reference cases also run on their own. A tile-compressed
+// FITS read (BM_ReadCompressed) stands beside the plain read of its file.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,8 +28,12 @@
 #include <png.h>
 
 #include "../BenchReport.h"
+#include "Fits.h"  // first: its WinTypes.h defines LONGLONG, as cfitsio takes it
 #include "VelImage.h"
 #include "VelImageIO.h"
+
+#define LONGLONG_TYPE
+#include <fitsio.h>
 
 namespace {
 
@@ -275,6 +280,64 @@ void BM_PlainRead(benchmark::State& state)
     benchreport::Report(state, resident, static_cast<double>(buffer.size()));
 }
 
+// A tile-compressed FITS file as astropy and fpack write them by default: RICE_1, one row a tile, unsigned
+// 16-bit samples (BZERO 32768), the sky of the other cases. BENCH_IMGIO_COMPRESSED names another such file
+// to read instead (one written by astropy, say).
+const std::string& CompressedPath()
+{
+    static const std::string path = [] {
+        if (const char* other = std::getenv("BENCH_IMGIO_COMPRESSED")) return std::string(other);
+        const std::string made = Folder() + "/bench16rice.fits";
+        fitsfile* f = nullptr;
+        int status = 0;
+        fits_create_diskfile(&f, made.c_str(), &status);
+        fits_set_compression_type(f, RICE_1, &status);
+        long naxes[2] = {kSize, kSize};
+        fits_create_img(f, USHORT_IMG, 2, naxes, &status);
+        std::vector<unsigned short> row(kSize);
+        for (int y = 0; y < kSize && !status; ++y) {
+            const float* source = Source().GetRowAdr(y, 0);
+            for (int x = 0; x < kSize; ++x) row[x] = static_cast<unsigned short>(source[x]);
+            fits_write_img(f, TUSHORT, LONGLONG(y) * kSize + 1, kSize, row.data(), &status);
+        }
+        fits_close_file(f, &status);
+        if (status) std::abort();
+        return made;
+    }();
+    return path;
+}
+
+// The compressed file read by the FITS reader (its samples as stored, what astropy's read gives) and by
+// the image layer (to float, as BM_Read), beside a plain read of the same bytes: ratio is the FITS
+// reader's best / the plain read's, image_ms the image layer's best. Compare fits_ms with astropy's
+// read of the same file (BENCH_IMGIO_COMPRESSED) in the same minutes, taking turns.
+void BM_ReadCompressed(benchmark::State& state)
+{
+    state.SetLabel("FITS RICE 16-bit, row tiles");
+    const std::string& path = CompressedPath();
+    const long resident = benchreport::StartPeak();
+    double best = 1e300, image = 1e300;
+    for (auto _ : state) {
+        best = std::min(best, TimeMs([&] {
+            CImage read;
+            if (CFits::Read(&read, path.c_str(), 1, nullptr, nullptr) != 0) state.SkipWithError("read failed");
+        }));
+        image = std::min(image, TimeMs([&] {
+            CVelImage read;
+            CReadParam param;
+            param.SetFileTypeDefaulted(path.c_str());
+            int autoLevel = 0;
+            if (!CVelImageIO::ReadFile(&read, path.c_str(), &param, -32, &autoLevel)) state.SkipWithError("read failed");
+        }));
+    }
+    state.SetBytesProcessed(state.iterations() * FileSize(path));
+    state.counters["fits_ms"] = best;
+    state.counters["image_ms"] = image;
+    benchreport::Report(state, resident, double(kSize) * kSize * sizeof(float));
+    std::vector<char> buffer(1 << 20);
+    benchreport::Beside(state, best, benchreport::BestMs([&] { PlainRead(path, buffer); }, kReferenceRuns));
+}
+
 constexpr int kPng16 = 3;
 constexpr int kPngLevel = 4;  // the writer's default: compression setting 5 of 1..10
 
@@ -361,6 +424,7 @@ void BM_PngWriteBesideLibpng(benchmark::State& state)
 BENCHMARK(BM_PngWriteBesideLibpng)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Write)->DenseRange(0, kFormatCount - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Read)->DenseRange(0, kFormatCount - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadCompressed)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_PlainRead)->DenseRange(0, kFormatCount - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainWrite)->DenseRange(0, kFormatCount - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JpegDecodeOnly)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -24,8 +24,10 @@
 #include <vector>
 
 #include "AtomicFile.h"
+#include "BlockFile.h"
 #include "FitsHeader.h"
 #include "FitsPlain.h"
+#include "FitsRice.h"
 #include "FwNumbers.h"
 #include "ProgressGauge.h"
 
@@ -245,9 +247,11 @@ constexpr LONGLONG kCompressedAlways = LONGLONG(64) << 20;
 // True when a tile-compressed image could come from this file: its table and heap lie inside the file,
 // every tile's bytes lie inside them, and neither the image nor one tile needs more memory than the file
 // could fill at any real compression ratio. cfitsio takes memory for each of these as the header says.
+LONGLONG CompressedLimit(LONGLONG fileSize) { return std::max(kCompressedAlways, fileSize * kCompressionRatio); }
+
 bool CompressedSizesSound(fitsfile* f, LONGLONG fileSize, LONGLONG imageBytes, int naxis, const LONGLONG* naxes)
 {
-    const LONGLONG limit = std::max(kCompressedAlways, fileSize * kCompressionRatio);
+    const LONGLONG limit = CompressedLimit(fileSize);
     if (imageBytes > limit) return false;
     int status = 0;
     LONGLONG tilePixels = 1;
@@ -369,73 +373,8 @@ LONGLONG GzipSize(std::vector<unsigned char>& in, LONGLONG limit)
 // block reads on past them. This walks the same bits the same way.
 bool RiceTileSound(const std::vector<unsigned char>& in, LONGLONG pixels, int bytepix, LONGLONG blockSize)
 {
-    const int fsBits = bytepix == 1 ? 3 : bytepix == 2 ? 4 : 5;
-    const int fsMax = bytepix == 1 ? 6 : bytepix == 2 ? 14 : 25;
-    const int sampleBits = bytepix == 1 ? 8 : bytepix == 2 ? 16 : 32;
-    const size_t n = in.size();
-    size_t c = static_cast<size_t>(bytepix == 1 ? 1 : bytepix == 2 ? 2 : 4);  // the first sample, as it is
-    auto next = [&](std::uint64_t* byte) {
-        if (c >= n) return false;
-        *byte = in[c++];
-        return true;
-    };
-    auto width = [](std::uint64_t v) {  // bits up to the highest one set
-        int w = 0;
-        for (; v; v >>= 1) ++w;
-        return w;
-    };
-    std::uint64_t b = 0;
-    if (!next(&b)) return false;
-    int nbits = 8;
-    for (LONGLONG i = 0; i < pixels;) {
-        nbits -= fsBits;
-        while (nbits < 0) {
-            std::uint64_t byte = 0;
-            if (!next(&byte)) return false;
-            b = (b << 8) | byte;
-            nbits += 8;
-        }
-        const int fs = static_cast<int>(b >> nbits) - 1;
-        b &= (std::uint64_t(1) << nbits) - 1;
-        const LONGLONG end = std::min(pixels, i + blockSize);
-        if (fs < 0) {
-            i = end;
-        } else if (fs == fsMax) {
-            for (; i < end; ++i) {
-                int k = sampleBits - nbits;
-                std::uint64_t byte = 0;
-                for (k -= 8; k >= 0; k -= 8)
-                    if (!next(&byte)) return false;
-                if (nbits > 0) {
-                    if (!next(&byte)) return false;
-                    b = byte & ((std::uint64_t(1) << nbits) - 1);
-                } else {
-                    b = 0;
-                }
-            }
-        } else if (fs > fsMax) {
-            return false;  // no such code
-        } else {
-            for (; i < end; ++i) {
-                while (b == 0) {
-                    if (!next(&b)) return false;
-                    nbits += 8;
-                }
-                const int zeros = nbits - width(b);
-                nbits -= zeros + 1;
-                b ^= std::uint64_t(1) << nbits;
-                nbits -= fs;
-                while (nbits < 0) {
-                    std::uint64_t byte = 0;
-                    if (!next(&byte)) return false;
-                    b = (b << 8) | byte;
-                    nbits += 8;
-                }
-                b &= (std::uint64_t(1) << nbits) - 1;
-            }
-        }
-    }
-    return true;
+    return FitsRiceDecode(in.data(), in.size(), nullptr, bytepix == 1 || bytepix == 2 ? bytepix : 4, pixels,
+                          blockSize);
 }
 
 // True when every tile of a PLIO, HCOMPRESS, GZIP or RICE image decodes inside the memory its size allows.
@@ -545,6 +484,88 @@ bool TilesSound(fitsfile* f, int bitpix, int naxis, const LONGLONG* naxes)
             if (streamRows < 1 || streamWidth < 1 || streamRows * streamWidth != pixels) return false;
         }
     }
+    return true;
+}
+
+// The layout of a RICE image whose tiles FitsReadRice decodes: integer samples, tiles of whole rows of
+// one plane, the compressed bytes the table's only column (as astropy and fpack write them by default),
+// no scaling or null mask of the tiles, the samples' own byte count. Its table and every tile's bytes lie
+// inside the file. False for any other layout, which cfitsio then reads (and the checks before it judge).
+bool RiceLayout(fitsfile* f, int fd, int bitpix, int naxis, const LONGLONG* naxes, LONGLONG fileSize, FitsRiceTiles* t)
+{
+    if (bitpix != 8 && bitpix != 16 && bitpix != 32) return false;
+    int status = 0;
+    char text[FLEN_VALUE] = {};
+    if (fits_read_key_str(f, "ZCMPTYPE", text, nullptr, &status) ||
+        (std::strcmp(text, "RICE_1") != 0 && std::strcmp(text, "RICE_ONE") != 0))
+        return false;
+    for (const char* key : {"ZSCALE", "ZZERO", "ZMASKCMP", "THEAP"}) {
+        if (fits_read_keyword(f, key, text, nullptr, &status) == 0) return false;
+        status = 0;
+    }
+    int columns = 0;
+    char form[FLEN_VALUE] = {};
+    if (fits_get_num_cols(f, &columns, &status) || columns != 1 ||
+        fits_read_key_str(f, "TTYPE1", text, nullptr, &status) || std::strcmp(text, "COMPRESSED_DATA") != 0 ||
+        fits_read_key_str(f, "TFORM1", form, nullptr, &status))
+        return false;
+    const std::string tform = form;
+    const bool p = tform.rfind("1PB", 0) == 0 || tform.rfind("PB", 0) == 0;
+    const bool q = tform.rfind("1QB", 0) == 0 || tform.rfind("QB", 0) == 0;
+    if (!p && !q) return false;
+    const int bytepix = bitpix / 8;
+    LONGLONG blockSize = 32, ricePixelBytes = bytepix;
+    for (int i = 1; i <= 999; ++i) {
+        char name[FLEN_VALUE] = {};
+        const std::string nameKey = "ZNAME" + std::to_string(i), valueKey = "ZVAL" + std::to_string(i);
+        if (fits_read_key_str(f, nameKey.c_str(), name, nullptr, &status)) break;
+        LONGLONG value = 0;
+        if (ReadIntegerKey(f, valueKey.c_str(), &value, &status)) return false;
+        if (std::strcmp(name, "BLOCKSIZE") == 0) blockSize = value;
+        if (std::strcmp(name, "BYTEPIX") == 0) ricePixelBytes = value;
+    }
+    status = 0;
+    if (blockSize < 1 || ricePixelBytes != bytepix) return false;
+    LONGLONG tile[3] = {naxes[0], 1, 1};
+    for (int i = 0; i < naxis; ++i) {
+        const std::string key = "ZTILE" + std::to_string(i + 1);
+        if (ReadIntegerKey(f, key.c_str(), &tile[i], &status)) status = 0;
+    }
+    if (tile[0] != naxes[0] || tile[1] < 1 || tile[2] != 1) return false;
+    const LONGLONG planes = naxis == 3 ? naxes[2] : 1;
+    const LONGLONG tilesPerPlane = (naxes[1] + tile[1] - 1) / tile[1];
+    LONGLONG headStart = 0, dataStart = 0, dataEnd = 0, rowBytes = 0, rows = 0, heap = 0;
+    if (fits_get_hduaddrll(f, &headStart, &dataStart, &dataEnd, &status) ||
+        ReadIntegerKey(f, "NAXIS1", &rowBytes, &status) || ReadIntegerKey(f, "NAXIS2", &rows, &status) ||
+        ReadIntegerKey(f, "PCOUNT", &heap, &status))
+        return false;
+    if (rowBytes != (q ? 16 : 8) || rows != tilesPerPlane * planes || heap < 0 || heap > fileSize ||
+        rows > fileSize / rowBytes || (dataStart + rows * rowBytes + heap + 2879) / 2880 * 2880 > fileSize)
+        return false;  // cfitsio reads whole 2880-byte records: a file cut in the last one's padding is short
+    std::vector<unsigned char> table(static_cast<size_t>(rows * rowBytes));
+    if (!PreadFully(fd, table.data(), static_cast<std::int64_t>(table.size()), dataStart)) return false;
+    auto be = [&](size_t at, int bytes) {
+        std::uint64_t v = 0;
+        for (int i = 0; i < bytes; ++i) v = v << 8 | table[at + static_cast<size_t>(i)];
+        return bytes == 4 ? LONGLONG(static_cast<std::int32_t>(v)) : static_cast<LONGLONG>(v);
+    };
+    const int field = q ? 8 : 4;
+    const LONGLONG heapStart = dataStart + rows * rowBytes;
+    t->offset.resize(static_cast<size_t>(rows));
+    t->length.resize(static_cast<size_t>(rows));
+    for (LONGLONG r = 0; r < rows; ++r) {
+        const LONGLONG length = be(static_cast<size_t>(r * rowBytes), field);
+        const LONGLONG offset = be(static_cast<size_t>(r * rowBytes + field), field);
+        if (length < 0 || offset < 0 || length > heap || offset > heap - length) return false;
+        t->offset[static_cast<size_t>(r)] = heapStart + offset;
+        t->length[static_cast<size_t>(r)] = length;
+    }
+    t->fd = fd;
+    t->bytepix = bytepix;
+    t->width = naxes[0];
+    t->height = naxes[1];
+    t->tileRows = tile[1];
+    t->blockSize = blockSize;
     return true;
 }
 
@@ -1016,6 +1037,8 @@ struct CFitsRowReader::State {
     LONGLONG blank = 0;
     bool plainRead = false;
     FitsPlainData plain;    // all but rows and dataStart, which each read sets
+    bool riceRead = false;  // RICE tiles decoded here (FitsReadRice)
+    FitsRiceTiles rice;
     LONGLONG dataStart = 0;
     int saveableFile = 0;
     CFitsHeader header;
@@ -1041,7 +1064,7 @@ bool CFitsRowReader::HoldsWholeFile() const
 
 bool CFitsRowReader::ReadsInBlocks() const
 {
-    return m_pState && m_pState->plainRead;
+    return m_pState && (m_pState->plainRead || m_pState->riceRead);
 }
 
 int CFitsRowReader::GetWidth() const
@@ -1113,9 +1136,14 @@ int CFitsRowReader::Open(const char* pathArg, int signedInts)
         if (fits_get_hduaddrll(f, &headStart, &dataStart, &dataEnd, &status)) return ReadErrorCode(status);
         const LONGLONG needed = dataStart + LONGLONG(width) * height * planes * bytes;
         if (fileSize < needed) return 5;
-    } else if (!CompressedSizesSound(f, fileSize, LONGLONG(width) * height * planes * bytes, naxis, naxes) ||
-               !TilesSound(f, bitpix, naxis, naxes)) {
-        return 5;
+    } else {
+        // RICE tiles of the usual layout are checked as they are decoded; cfitsio's path is checked first
+        const LONGLONG imageBytes = LONGLONG(width) * height * planes * bytes;
+        s->riceRead = !s->gzipped && FitsBlockIo() && imageBytes <= CompressedLimit(fileSize) &&
+                      RiceLayout(f, s->fd, bitpix, naxis, naxes, fileSize, &s->rice);
+        if (!s->riceRead && (!CompressedSizesSound(f, fileSize, imageBytes, naxis, naxes) ||
+                             !TilesSound(f, bitpix, naxis, naxes)))
+            return 5;
     }
 
     if (const int code = ReadCards(f, &s->header)) return code;
@@ -1156,7 +1184,12 @@ int CFitsRowReader::Open(const char* pathArg, int signedInts)
         status = 0;
     }
     s->plainRead = plainRead;
-    if (plainRead) {
+    if (s->riceRead) {
+        s->rice.hasBlank = s->hasBlank;
+        s->rice.blank = s->blank;
+        s->rice.zeroBits = StoredZeroBits(bitpix, storedSigned, bscale, bzero);
+        s->f.reset();  // tiles are read from the descriptor alone
+    } else if (plainRead) {
         s->plain.fd = s->fd;
         s->plain.bitpix = bitpix;
         s->plain.rowSamples = width;
@@ -1205,7 +1238,7 @@ int CFitsRowReader::Read(CImage* image, int firstRow, int rowCount, HWND window,
     img.SetBzero(s.bzero);
 
     // the block reader writes every sample, so its store is not zero-filled first
-    if (!(s.plainRead ? img.AllocImageToFill() : img.AllocImage(nullptr, nullptr))) {
+    if (!(s.plainRead || s.riceRead ? img.AllocImageToFill() : img.AllocImage(nullptr, nullptr))) {
         t_refusedWidth = width;
         t_refusedHeight = rows;
         return 6;
@@ -1228,6 +1261,10 @@ int CFitsRowReader::Read(CImage* image, int firstRow, int rowCount, HWND window,
                 undefined = n < 0 ? n : undefined + n;
             }
         }
+        if (undefined < 0) return 5;
+        invalid = undefined;
+    } else if (s.riceRead) {
+        const std::int64_t undefined = FitsReadRice(s.rice, planes, top, rows, img.GetImageAdr(0, 0, 0, 2, nullptr), &gauge);
         if (undefined < 0) return 5;
         invalid = undefined;
     } else {

@@ -55,8 +55,8 @@ public:
     bool IsOpen() const { return m_pState != nullptr; }
     // Whether the open file is held in memory whole (a gzipped file): such a reader is dear to keep open.
     bool HoldsWholeFile() const;
-    // Whether the samples are read straight from the file in blocks, without cfitsio (such reads of
-    // different readers may run on several threads at once).
+    // Whether the samples are read straight from the file in blocks, without cfitsio (a plain data unit,
+    // or RICE tiles decoded here; such reads of different readers may run on several threads at once).
     bool ReadsInBlocks() const;
     // The image's size; 0 while closed.
     int GetWidth() const;

@@ -24,6 +24,7 @@
 #include "Fits.h"
 #include "FitsPlain.h"
 #include "RecordingWnd.h"
+#include "UserLocales.h"
 #include "VelMessages.h"
 
 #define LONGLONG_TYPE
@@ -989,20 +990,6 @@ AstropyFile Summed(const CImage& img)
     return s;
 }
 
-// The locale of a user who starts the program with LANG set to it, numbers included (the C library's
-// conversions then write and expect a comma in de_DE); the C locale again at the end.
-class UserLocale {
-public:
-    explicit UserLocale(const char* name) { m_ok = std::setlocale(LC_ALL, name) != nullptr; }
-    ~UserLocale() { std::setlocale(LC_ALL, "C"); }
-    bool Ok() const { return m_ok; }
-
-private:
-    bool m_ok = false;
-};
-
-const char* const kUserLocales[] = {"C", "de_DE.UTF-8", "ja_JP.UTF-8"};
-
 }  // namespace
 
 // Every kind of file astropy writes (plain and tile-compressed with each method it offers for the sample
@@ -1012,8 +999,8 @@ const char* const kUserLocales[] = {"C", "de_DE.UTF-8", "ja_JP.UTF-8"};
 TEST_F(FitsFile, AstropyFilesReadAsAstropyReadsThem)
 {
     for (const char* localeName : kUserLocales) {
-        UserLocale locale(localeName);
-        ASSERT_TRUE(locale.Ok()) << localeName << " is not installed (tools/setup generates it)";
+        const ScopedUserLocale locale(localeName);
+        ASSERT_USER_LOCALE(locale, localeName);
         for (const AstropyFile& expected : kAstropyFiles) {
             const std::string path = std::string(FITSIO_ASTROPY_DIR) + "/" + expected.name;
             const std::string what = std::string(expected.name) + " under " + localeName;
@@ -1123,4 +1110,102 @@ TEST_F(FitsFile, CompressedImageHeaderIsCfitsiosWhereCfitsioConvertsIt)
         ++compared;
     }
     EXPECT_GT(compared, 3);
+}
+
+// RICE tiles of the usual layout (whole rows a tile) are decoded here, the rest by cfitsio: both give the
+// same stored bytes and notes for every integer format, tile height (one row, several, the whole image,
+// one that leaves a short last tile), one plane and three, blocks of every code (a constant run, small
+// differences, differences that need the samples' full width), BLANK samples, and a range of rows; and
+// the same answer for copies damaged anywhere in the table or the tiles.
+TEST_F(FitsFile, RiceTilesDecodeAsCfitsioDecodesThem)
+{
+    struct Case { int imageType; int fitsType; };
+    const Case types[] = {{BYTE_IMG, TBYTE}, {SHORT_IMG, TSHORT}, {USHORT_IMG, TUSHORT}, {LONG_IMG, TINT}, {ULONG_IMG, TUINT}};
+    const long width = 45, height = 7;
+    const std::string path = Path("rice.fits");
+    auto write = [&](const Case& c, long tileRows, int planes) {
+        std::remove(path.c_str());
+        fitsfile* f = nullptr;
+        int status = 0;
+        fits_create_diskfile(&f, path.c_str(), &status);
+        fits_set_compression_type(f, RICE_1, &status);
+        long tile[3] = {width, tileRows, 1};
+        fits_set_tile_dim(f, planes == 3 ? 3 : 2, tile, &status);
+        long naxes[3] = {width, height, planes};
+        fits_create_img(f, c.imageType, planes == 3 ? 3 : 2, naxes, &status);
+        fits_write_key_lng(f, "BLANK", 9, nullptr, &status);
+        const size_t n = size_t(width) * height * planes;
+        std::vector<double> v(n);
+        const double top = c.imageType == BYTE_IMG ? 255 : c.imageType == SHORT_IMG || c.imageType == USHORT_IMG ? 65535 : 4e9;
+        unsigned state = 7u;
+        for (size_t i = 0; i < n; ++i) {
+            state = state * 1664525u + 1013904223u;
+            const size_t x = i % size_t(width);
+            if (x < 33) v[i] = 9;                                            // a constant run, BLANK
+            else if (x < 40) v[i] = 100 + (state >> 29);                     // small differences
+            else v[i] = std::floor(double(state >> 8) / double(1 << 24) * top);  // the full width
+        }
+        // compressed images take only their own sample type
+        auto put = [&](auto sample, double shift) {
+            std::vector<decltype(sample)> data(n);
+            for (size_t i = 0; i < n; ++i) data[i] = static_cast<decltype(sample)>(static_cast<long long>(v[i] - shift));
+            fits_write_img(f, c.fitsType, 1, static_cast<LONGLONG>(n), data.data(), &status);
+        };
+        switch (c.imageType) {
+        case BYTE_IMG: put(static_cast<unsigned char>(0), 0); break;
+        case SHORT_IMG: put(static_cast<short>(0), 32768); break;
+        case USHORT_IMG: put(static_cast<unsigned short>(0), 0); break;
+        case LONG_IMG: put(0, 2147483648.0); break;
+        default: put(0u, 0); break;
+        }
+        fits_close_file(f, &status);
+        return status;
+    };
+    for (const Case& c : types) {
+        for (long tileRows : {1L, 3L, 7L}) {
+            for (int planes : {1, 3}) {
+                const std::string what = std::to_string(c.imageType) + " tiles of " + std::to_string(tileRows) +
+                                         " rows, planes " + std::to_string(planes);
+                ASSERT_EQ(write(c, tileRows, planes), 0) << what;
+                CFitsRowReader reader;
+                ASSERT_EQ(reader.Open(path.c_str(), 1), 0) << what;
+                EXPECT_TRUE(reader.ReadsInBlocks()) << what;
+                const ReadResult fast = ReadWith(path, 1, true);
+                ASSERT_EQ(fast.code, 0) << what;
+                EXPECT_TRUE(fast == ReadWith(path, 1, false)) << what;
+                auto rows = [&](bool blocks) {
+                    const bool was = FitsSetBlockIo(blocks);
+                    CImage img;
+                    int full = 0;
+                    const int code = CFits::ReadRows(&img, path.c_str(), 1, 2, 4, &full);
+                    FitsSetBlockIo(was);
+                    const auto* data = static_cast<const char*>(img.GetImageAdr(0, 0, 0));
+                    return std::make_pair(code, code ? std::string() : std::string(data, static_cast<size_t>(img.GetVmImage()->GetSize())));
+                };
+                const auto partFast = rows(true);
+                EXPECT_EQ(partFast.first, 0) << what;
+                EXPECT_TRUE(partFast == rows(false)) << what << ": rows 2 to 5";
+            }
+        }
+    }
+
+    // damaged copies of a 16-bit file: every byte after the header changed, and cut at every length
+    ASSERT_EQ(write(types[1], 1, 1), 0);
+    const std::string good = FileBytes(path);
+    const size_t dataStart = good.find("END     ", 2880) / 2880 * 2880 + 2880;
+    const std::string damaged = Path("damaged.fits");
+    int refused = 0;
+    for (size_t at = dataStart; at < good.size(); ++at) {
+        for (int variant = 0; variant < 2; ++variant) {
+            std::string bytes = good;
+            if (variant == 0) bytes[at] = static_cast<char>(bytes[at] ^ 0x5A);
+            else bytes.resize(at);
+            std::ofstream(damaged, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            const ReadResult fast = ReadWith(damaged, 1, true);
+            const ReadResult own = ReadWith(damaged, 1, false);
+            EXPECT_TRUE(fast == own) << (variant ? "cut at " : "changed at ") << at << ": " << fast.code << " " << own.code;
+            refused += fast.code != 0;
+        }
+    }
+    EXPECT_GT(refused, 0);
 }
