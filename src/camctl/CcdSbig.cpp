@@ -6,7 +6,6 @@
 #include <QProcess>
 #include <cstring>
 
-#include "App.h"
 #include "CamStrings.h"
 #include "CcdSbigLock.h"
 #include "Ccdlist.h"
@@ -17,6 +16,7 @@
 #include "Sync.h"
 #include "SysVersion.h"
 #include "UiInbox.h"
+#include "ProgramName.h"
 
 namespace {
 
@@ -145,7 +145,7 @@ void CCcdSbig::Report(const CString& text, UINT type)
 
 void CCcdSbig::ReportWheelError()
 {
-    Message m{CamLoadString(IDS_SBIG_WHEEL_ERROR), CString(AfxGetAppName()), MB_ICONEXCLAMATION, true};
+    Message m{CamLoadString(IDS_SBIG_WHEEL_ERROR), CString(kProgramName), MB_ICONEXCLAMATION, true};
     if (t_lockDepth > 0) m_Pending.push_back(m);
     else Deliver({m});
 }
