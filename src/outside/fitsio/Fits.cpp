@@ -413,7 +413,10 @@ bool TilesSound(fitsfile* f, int bitpix, int naxis, const LONGLONG* naxes)
         const std::string valueKey = "ZVAL" + std::to_string(i);
         if (fits_read_key_str(f, nameKey.c_str(), name, nullptr, &status)) break;
         LONGLONG value = 0;
+        const bool used = std::strcmp(name, "BLOCKSIZE") == 0 || std::strcmp(name, "BYTEPIX") == 0;
         if (ReadIntegerKey(f, valueKey.c_str(), &value, &status)) {
+            // cfitsio then decodes with a sample size of its own choosing, past the end of its buffers
+            if (used) return false;
             status = 0;
             continue;
         }
