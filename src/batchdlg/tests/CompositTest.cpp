@@ -14,6 +14,7 @@
 #include "BatchFixture.h"
 #include "RawNights.h"
 #include "RawSky.h"
+#include "WideNights.h"
 #include "CommonDialogs.h"
 #include "DlgBatchComposit.h"
 #include "DocManager.h"
@@ -810,4 +811,52 @@ TEST_F(Composit, NightsOfTheGeneratedTableThroughTheDialog)
     EXPECT_GE(placedKinds.size(), 7u);
     EXPECT_EQ(beyond, 2);
     EXPECT_EQ(dense, 2);
+}
+
+// Nights of the wide table (WideNights.h) through the dialog, as a user stacks them: the reference open as
+// the active window (a single picture or the stack made so far), the night's frame chosen as a file, its
+// "MaxGap" typed into the settings. The first star field, Moon, planet and nebula night of up to 1,200 px
+// a side the rules say must be placed, and the first on a stacked reference, are summed
+// ("2枚の画像を処理しました。"); the first star field beyond the reach whose stars tell it is left out and
+// named with the advice to widen "最大ずれ".
+// Disabled until the matching keeps the rules over the whole class; run it with
+// --gtest_also_run_disabled_tests.
+TEST_F(Composit, DISABLED_NightsOfTheWideTableThroughTheDialog)
+{
+    AnswerBoxes([](const CString&) { return IDOK; });
+    std::set<std::string> done;
+    for (int i = 0; i < widenights::kTableSize && done.size() < 6; ++i) {
+        const widenights::Night night = widenights::Make(i);
+        if (std::max(night.reference.width, night.reference.height) > 1200) continue;
+        const widenights::Pictures p = night.Render();
+        const double far = std::max(std::fabs(night.Dx()), std::fabs(night.Dy()));
+        std::string key;
+        if (p.facts.mustPlace) key = night.stacked.empty() ? widenights::KindName(night.kind) : "stack";
+        else if (night.kind == widenights::Kind::kStars && far > night.Half() + 1 + p.facts.tolerance && p.facts.brightShared >= 20)
+            key = "beyond";
+        if (key.empty() || done.count(key)) continue;
+        done.insert(key);
+        const bool leave = key == "beyond";
+        SCOPED_TRACE(night.what);
+        CDocument* base = Open(WriteFits("reference.fts", Written(p.reference)));
+        const CString frame = WriteFits("frame.fts", Written(p.frame));
+        boxes.clear();
+        CDlgBatchComposit dlg;
+        dlg.Set(base, ImageOf(base), nullptr);
+        AverageMatched(dlg, {frame}, night.maxGap, leave);
+        ASSERT_FALSE(boxes.empty());
+        const CString& box = boxes.back();
+        if (!leave) {
+            EXPECT_EQ(dlg.m_nSummed, 2);
+            EXPECT_EQ(box, CString("2枚の画像を処理しました。"));
+        } else {
+            EXPECT_EQ(dlg.m_nSummed, 1);
+            EXPECT_EQ(box.Left(box.Find("\n")), "2枚中1枚の画像を処理しました。処理できなかった画像があります。");
+            EXPECT_NE(box.Find("frame.fts"), -1) << box.GetString();
+            EXPECT_NE(box.Find("最大ずれ"), -1) << box.GetString();
+        }
+        for (POSITION pos = tmpl->GetFirstDocPosition(); pos;) tmpl->GetNextDoc(pos)->SetModifiedFlag(FALSE);
+        AfxGetDocManager().CloseAllDocuments(FALSE);
+    }
+    EXPECT_EQ(done.size(), 6u);
 }
