@@ -457,7 +457,7 @@ inline Night Make(int index)
     case Profile::kMoffat: psf.beta = d.Pick(2.0, 4.5); break;
     case Profile::kElongated:
         psf.ratio = d.Pick(1.3, 2.5);
-        psf.angle = d.Pick(0.0, M_PI);
+        psf.SetAngle(d.Pick(0.0, M_PI));
         break;
     case Profile::kRing:
         psf.fwhm = d.Pick(1.5, 3.5);

@@ -44,6 +44,14 @@ struct Psf {
     double beta = 3.0;                   // a Moffat profile's wings
     double ratio = 1.0, angle = 0.0;     // elongated: long over short axis, the long axis at angle radians
     double ringOuter = 0.0, ringInner = 0.0;  // a ring's radii (out of focus), px
+    double axisCos = 1.0, axisSin = 0.0;       // of angle (SetAngle)
+
+    void SetAngle(double a)
+    {
+        angle = a;
+        axisCos = std::cos(a);
+        axisSin = std::sin(a);
+    }
 
     double Sigma() const { return fwhm / 2.3548200450309493; }
     double Alpha() const { return fwhm / (2.0 * std::sqrt(std::pow(2.0, 1.0 / beta) - 1.0)); }
@@ -83,8 +91,7 @@ struct Psf {
         switch (kind) {
         case Profile::kMoffat: value = std::pow(1.0 + r2 / (Alpha() * Alpha()), -beta); break;
         case Profile::kElongated: {
-            const double c = std::cos(angle), n = std::sin(angle);
-            const double a = c * u + n * v, b = -n * u + c * v;
+            const double a = axisCos * u + axisSin * v, b = -axisSin * u + axisCos * v;
             value = std::exp(-0.5 * (a * a / (s * s * ratio) + b * b * ratio / (s * s)));
             break;
         }
@@ -226,6 +233,13 @@ inline std::vector<double> ContentLight(const Content& content, const View& v)
         su = ca * du - sa * dv;
         sv = sa * du + ca * dv;
     };
+    // (View::ToSky with the turn's sine and cosine taken once)
+    const double cx0 = v.Cx(), cy0 = v.Cy();
+    const auto toSky = [&](double x, double y, double& sx, double& sy) {
+        skyOffset(x - cx0, y - cy0, sx, sy);
+        sx += cx0 + v.tx;
+        sy += cy0 + v.ty;
+    };
     // the stars (the planet's moons among them), each gathered over its pixels
     const Psf& psf = content.psf;
     const int n = psf.Subsamples();
@@ -270,7 +284,7 @@ inline std::vector<double> ContentLight(const Content& content, const View& v)
                 for (int j = 0; j < m; ++j)
                     for (int i = 0; i < m; ++i) {
                         double sx = 0.0, sy = 0.0;
-                        v.ToSky(x - 0.5 + (i + 0.5) / m, y - 0.5 + (j + 0.5) / m, sx, sy);
+                        toSky(x - 0.5 + (i + 0.5) / m, y - 0.5 + (j + 0.5) / m, sx, sy);
                         sum += planet(sx, sy);
                     }
                 light[static_cast<size_t>(y) * w + x] += sum / (m * m);
@@ -285,7 +299,7 @@ inline std::vector<double> ContentLight(const Content& content, const View& v)
         for (int y = std::max(0, static_cast<int>(gy - box)); y <= std::min(h - 1, static_cast<int>(gy + box)); ++y)
             for (int x = std::max(0, static_cast<int>(gx - box)); x <= std::min(w - 1, static_cast<int>(gx + box)); ++x) {
                 double sx = 0.0, sy = 0.0;
-                v.ToSky(x, y, sx, sy);
+                toSky(x, y, sx, sy);
                 const double ux = sx - g.x, uy = sy - g.y, along = c * ux + s * uy, across = -s * ux + c * uy;
                 light[static_cast<size_t>(y) * w + x] +=
                     g.level * std::exp(-0.5 * (along * along / (g.major * g.major) + across * across / (g.minor * g.minor)));
@@ -302,7 +316,7 @@ inline std::vector<double> ContentLight(const Content& content, const View& v)
             for (int y = std::max(0, static_cast<int>(cy - box)); y <= std::min(h - 1, static_cast<int>(cy + box)); ++y)
                 for (int x = std::max(0, static_cast<int>(cx - box)); x <= std::min(w - 1, static_cast<int>(cx + box)); ++x) {
                     double sx = 0.0, sy = 0.0;
-                    v.ToSky(x, y, sx, sy);
+                    toSky(x, y, sx, sy);
                     const double ux = sx - cr.x, uy = sy - cr.y, d = std::hypot(ux, uy);
                     const double inside = d < cr.radius ? 1.0 - d * d / (cr.radius * cr.radius) : 0.0;
                     const double e = (d - cr.radius) / rimWidth;
@@ -315,7 +329,7 @@ inline std::vector<double> ContentLight(const Content& content, const View& v)
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 double sx = 0.0, sy = 0.0;
-                v.ToSky(x, y, sx, sy);
+                toSky(x, y, sx, sy);
                 const double r = std::hypot(sx - content.moonX, sy - content.moonY);
                 if (r > R + 6.0 * seeing) continue;
                 const size_t k = static_cast<size_t>(y) * w + x;
@@ -325,7 +339,7 @@ inline std::vector<double> ContentLight(const Content& content, const View& v)
                     for (int j = 0; j < m; ++j)
                         for (int i = 0; i < m; ++i) {
                             double ux = 0.0, uy = 0.0;
-                            v.ToSky(x - 0.5 + (i + 0.5) / m, y - 0.5 + (j + 0.5) / m, ux, uy);
+                            toSky(x - 0.5 + (i + 0.5) / m, y - 0.5 + (j + 0.5) / m, ux, uy);
                             limb += 0.5 * std::erfc((std::hypot(ux - content.moonX, uy - content.moonY) - R) / (M_SQRT2 * seeing));
                         }
                     limb /= m * m;

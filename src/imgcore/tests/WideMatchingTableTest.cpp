@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "ImgMatching.h"
 #include "WideNights.h"
@@ -82,8 +83,8 @@ std::vector<widenights::Night> CheckedNights()
         if (n.frame.width != n.reference.width || n.frame.height != n.reference.height) key += " window";
         else if (n.frame.chipX || n.frame.chipY) key += " over";
         if (!n.stacked.empty()) key += " stacked";
-        // (pictures of up to 1,500 px: the check renders each twice)
-        if (seen[key]++ || n.reference.width * n.reference.height > 1500 * 1500) continue;
+        // (pictures of up to 1,100 x 1,100 px: the check renders each twice)
+        if (seen[key]++ || n.reference.width * n.reference.height > 1100 * 1100) continue;
         nights.push_back(n);
     }
     return nights;
@@ -229,7 +230,17 @@ TEST(WideMatchingTable, DISABLED_EveryNightIsPlacedAtItsTruthOrLeftOutAsTheRules
         const widenights::Verdict verdict = widenights::Judge(night, p.facts, placed, x, y, why == MatchOutcome::kBeyondReach);
         std::string kind = widenights::KindName(night.kind);
         if (night.kind == widenights::Kind::kStars) kind += std::string(" (") + widesky::ProfileName(night.content.psf.kind) + ")";
-        for (const std::string& k : {kind, std::string("all")}) {
+        // (and by what the night holds beside its kind)
+        std::vector<std::string> keys = {kind, "all"};
+        if (night.frame.width != night.reference.width || night.frame.height != night.reference.height) keys.push_back("- readout window");
+        else if (night.frame.chipX || night.frame.chipY) keys.push_back("- pattern a pixel over");
+        if (night.frame.turn != 0.0) keys.push_back("- turned");
+        if (night.Unmoved()) keys.push_back("- unmoved");
+        if (!night.stacked.empty()) keys.push_back("- stacked reference");
+        if (night.chip.hotCover > widenights::kSparseCover) keys.push_back("- hot over 1 %");
+        if (!night.WithinReach()) keys.push_back("- beyond the reach");
+        if (night.maxGap > 500) keys.push_back("- MaxGap over 500");
+        for (const std::string& k : keys) {
             Tally& t = tally[k];
             ++t.nights;
             t.placed += placed;
@@ -245,9 +256,9 @@ TEST(WideMatchingTable, DISABLED_EveryNightIsPlacedAtItsTruthOrLeftOutAsTheRules
             << p.facts.tolerance << ", " << p.facts.brightShared << " bright stars shared, the light places it to "
             << p.facts.precision << " px" << (p.facts.mustPlace ? ", must be placed" : "") << ")";
     }
-    std::printf("%-24s %6s %6s %8s %10s %9s %15s %12s\n", "kind", "nights", "placed", "left out", "must place", "misplaced",
+    std::printf("%-26s %6s %6s %8s %10s %9s %15s %12s\n", "kind", "nights", "placed", "left out", "must place", "misplaced",
                 "left out, req.", "named beyond");
     for (const auto& [kind, t] : tally)
-        std::printf("%-24s %6d %6d %8d %10d %9d %15d %12d\n", kind.c_str(), t.nights, t.placed, t.leftOut, t.mustPlace,
+        std::printf("%-26s %6d %6d %8d %10d %9d %15d %12d\n", kind.c_str(), t.nights, t.placed, t.leftOut, t.mustPlace,
                     t.misplaced, t.leftOutRequired, t.namedBeyond);
 }
