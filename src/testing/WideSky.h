@@ -9,8 +9,9 @@
 // gives (for a picture of the reference's size, its offset; for a smaller one, where its top-left pixel
 // lies when unturned). The picture's pixel p is the chip's pixel p + (chipX, chipY) (the reference's origin
 // on the chip being (0, 0)): a readout window lies at its origin, a picture read a pixel over at (1, 0).
-// A pixel gathers the light over its square (p - 0.5, p + 0.5): profiles narrower than a few pixels are
-// integrated over n x n points of it, so that their light's centre lies at their place.
+// A pixel gathers the light over its square (p - 0.5, p + 0.5): profiles and limbs narrower than a few
+// pixels are integrated over n x n points of it (an undersampled star's samples then alias as a camera's
+// do: their light's centre lies up to 0.01 px off its place, a fit of the gathered profile does not).
 #pragma once
 
 #include <algorithm>
