@@ -14,6 +14,7 @@
 #include "BatchFixture.h"
 #include "RawNights.h"
 #include "RawSky.h"
+#include "WideNights.h"
 #include "CommonDialogs.h"
 #include "DlgBatchComposit.h"
 #include "DocManager.h"
@@ -810,4 +811,107 @@ TEST_F(Composit, NightsOfTheGeneratedTableThroughTheDialog)
     EXPECT_GE(placedKinds.size(), 7u);
     EXPECT_EQ(beyond, 2);
     EXPECT_EQ(dense, 2);
+}
+
+namespace {
+
+// How far from (tx, ty) an average of two (result) laid frame onto reference: the frame's share of the
+// result (twice it less the reference, where the frame covers it) against the frame laid at (tx, ty), by
+// least squares on the laid frame's slopes. rest: what of their difference that shift does not explain,
+// against what a shift of tolerance would make (below 1 where the frame was laid within about tolerance of
+// (tx, ty); far above where it lies elsewhere).
+void OffTheTruth(const CVelImage& result, const CVelImage& reference, const CVelImage& frame, double tx, double ty,
+                 double tolerance, double& dx, double& dy, double& rest)
+{
+    const int w = reference.GetWidth(), h = reference.GetHeight(), fw = frame.GetWidth(), fh = frame.GetHeight();
+    const auto laid = [&](int x, int y) { return static_cast<double>(frame.GetPixelGrayRaw(x - tx, y - ty, 0)); };
+    double xx = 0.0, xy = 0.0, yy = 0.0, xd = 0.0, yd = 0.0;
+    std::vector<double> gx, gy, d;
+    for (int y = 1; y < h - 1; ++y)
+        for (int x = 1; x < w - 1; ++x) {
+            // (inside the laid frame by 3 pixels)
+            if (x - tx < 3 || y - ty < 3 || x - tx > fw - 4 || y - ty > fh - 4) continue;
+            const double share = 2.0 * *result.GetImageAdr(x, y, 0) - *reference.GetImageAdr(x, y, 0);
+            const double sx = 0.5 * (laid(x + 1, y) - laid(x - 1, y)), sy = 0.5 * (laid(x, y + 1) - laid(x, y - 1));
+            const double diff = laid(x, y) - share;
+            xx += sx * sx;
+            xy += sx * sy;
+            yy += sy * sy;
+            xd += sx * diff;
+            yd += sy * diff;
+            gx.push_back(sx);
+            gy.push_back(sy);
+            d.push_back(diff);
+        }
+    const double det = xx * yy - xy * xy;
+    dx = det > 0.0 ? (yy * xd - xy * yd) / det : 1e9;
+    dy = det > 0.0 ? (xx * yd - xy * xd) / det : 1e9;
+    double left = 0.0;
+    for (size_t k = 0; k < d.size(); ++k) {
+        const double r = d[k] - gx[k] * dx - gy[k] * dy;
+        left += r * r;
+    }
+    rest = left / std::max((xx + yy) * tolerance * tolerance, 1e-9);
+}
+
+}  // namespace
+
+// Nights of the wide table (WideNights.h) through the dialog, as a user stacks them: the reference open as
+// the active window (a single picture or the stack made so far), the night's frame chosen as a file, its
+// "MaxGap" typed into the settings. The first unturned star field, Moon, planet and nebula night of up to
+// 1,200 px a side the rules say must be placed, and the first on a stacked reference, are summed
+// ("2枚の画像を処理しました。") and lie in the stack at their truth; the first star field beyond the reach
+// whose stars tell it is left out and named with the advice to widen "最大ずれ".
+// Disabled until the matching keeps the rules over the whole class; run it with
+// --gtest_also_run_disabled_tests.
+TEST_F(Composit, DISABLED_NightsOfTheWideTableThroughTheDialog)
+{
+    AnswerBoxes([](const CString&) { return IDOK; });
+    std::set<std::string> done;
+    for (int i = 0; i < widenights::kTableSize && done.size() < 6; ++i) {
+        const widenights::Night night = widenights::Make(i);
+        // (unturned: the stack's share is the frame moved)
+        if (std::max(night.reference.width, night.reference.height) > 1200 || night.frame.turn != 0.0) continue;
+        const widenights::Pictures p = night.Render();
+        const double far = std::max(std::fabs(night.Dx()), std::fabs(night.Dy()));
+        std::string key;
+        if (p.facts.mustPlace) key = night.stacked.empty() ? widenights::KindName(night.kind) : "stack";
+        else if (night.kind == widenights::Kind::kStars && far > night.Half() + 1 + p.facts.tolerance && p.facts.brightShared >= 20)
+            key = "beyond";
+        if (key.empty() || done.count(key)) continue;
+        done.insert(key);
+        const bool leave = key == "beyond";
+        SCOPED_TRACE(night.what);
+        CDocument* base = Open(WriteFits("reference.fts", Written(p.reference)));
+        const CString frame = WriteFits("frame.fts", Written(p.frame));
+        boxes.clear();
+        CDlgBatchComposit dlg;
+        dlg.Set(base, ImageOf(base), nullptr);
+        AverageMatched(dlg, {frame}, night.maxGap, leave);
+        ASSERT_FALSE(boxes.empty());
+        const CString& box = boxes.back();
+        if (!leave) {
+            EXPECT_EQ(dlg.m_nSummed, 2);
+            EXPECT_EQ(box, CString("2枚の画像を処理しました。"));
+            // the frame lies in the stack at its truth
+            const CVelImage* result = ResultImage();
+            if (dlg.m_nSummed == 2 && result) {
+                double dx = 0.0, dy = 0.0, rest = 0.0;
+                OffTheTruth(*result, p.reference, p.frame, night.Dx(), night.Dy(), p.facts.tolerance, dx, dy, rest);
+                EXPECT_LE(std::hypot(dx, dy), p.facts.tolerance) << "laid " << dx << ", " << dy << " off its truth";
+                EXPECT_LE(rest, 1.0) << "laid elsewhere";
+                // (the reading tells a place half a pixel off)
+                OffTheTruth(*result, p.reference, p.frame, night.Dx() + 0.5, night.Dy(), p.facts.tolerance, dx, dy, rest);
+                EXPECT_TRUE(std::hypot(dx, dy) > p.facts.tolerance || rest > 1.0) << dx << ", " << dy << ", " << rest;
+            }
+        } else {
+            EXPECT_EQ(dlg.m_nSummed, 1);
+            EXPECT_EQ(box.Left(box.Find("\n")), "2枚中1枚の画像を処理しました。処理できなかった画像があります。");
+            EXPECT_NE(box.Find("frame.fts"), -1) << box.GetString();
+            EXPECT_NE(box.Find("最大ずれ"), -1) << box.GetString();
+        }
+        for (POSITION pos = tmpl->GetFirstDocPosition(); pos;) tmpl->GetNextDoc(pos)->SetModifiedFlag(FALSE);
+        AfxGetDocManager().CloseAllDocuments(FALSE);
+    }
+    EXPECT_EQ(done.size(), 6u);
 }

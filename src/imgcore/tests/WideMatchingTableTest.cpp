@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ImgMatching.h"
+#include "WideNights.h"
+
+namespace {
+
+using widesky::Profile;
+
+// The light's centre of a w x h picture's light over the box x0..x1, y0..y1.
+void LightCentre(const std::vector<double>& light, int w, int x0, int y0, int x1, int y1, double& cx, double& cy)
+{
+    double sum = 0.0, sx = 0.0, sy = 0.0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            const double l = light[static_cast<size_t>(y) * w + x];
+            sum += l;
+            sx += l * x;
+            sy += l * y;
+        }
+    cx = sx / sum;
+    cy = sy / sum;
+}
+
+// The place of a round gaussian star of sigma on a picture's light, fitted over the box x0..x1, y0..y1 from
+// (x, y) by least squares, each pixel's model the profile integrated over its square (by the error
+// function): the light's centre of a star narrower than a pixel or two lies off its place (its sampling
+// aliases), the fit's does not.
+void FitGaussian(const std::vector<double>& light, int w, int x0, int y0, int x1, int y1, double sigma, double& x, double& y)
+{
+    const double k = M_SQRT2 * sigma;
+    const auto cell = [&](int p, double c) { return 0.5 * (std::erf((p + 0.5 - c) / k) - std::erf((p - 0.5 - c) / k)); };
+    const auto misfit = [&](double cx, double cy) {
+        // (the amplitude that fits best at that place)
+        std::vector<double> across(static_cast<size_t>(x1 - x0 + 1)), down(static_cast<size_t>(y1 - y0 + 1));
+        for (int px = x0; px <= x1; ++px) across[static_cast<size_t>(px - x0)] = cell(px, cx);
+        for (int py = y0; py <= y1; ++py) down[static_cast<size_t>(py - y0)] = cell(py, cy);
+        double mm = 0.0, ml = 0.0, ll = 0.0;
+        for (int py = y0; py <= y1; ++py)
+            for (int px = x0; px <= x1; ++px) {
+                const double m = across[static_cast<size_t>(px - x0)] * down[static_cast<size_t>(py - y0)];
+                const double l = light[static_cast<size_t>(py) * w + px];
+                mm += m * m;
+                ml += m * l;
+                ll += l * l;
+            }
+        return ll - ml * ml / mm;
+    };
+    // Newton steps on the misfit's slopes and curvatures, taken by differences
+    for (int step = 0; step < 12; ++step) {
+        constexpr double h = 1e-3;
+        const double f = misfit(x, y), fxp = misfit(x + h, y), fxm = misfit(x - h, y), fyp = misfit(x, y + h), fym = misfit(x, y - h);
+        const double fxy = (misfit(x + h, y + h) - fxp - fyp + f) / (h * h);
+        const double gx = (fxp - fxm) / (2 * h), gy = (fyp - fym) / (2 * h);
+        const double hxx = (fxp - 2 * f + fxm) / (h * h), hyy = (fyp - 2 * f + fym) / (h * h);
+        const double det = hxx * hyy - fxy * fxy;
+        if (!(det > 0.0)) break;
+        const double dx = -(hyy * gx - fxy * gy) / det, dy = -(hxx * gy - fxy * gx) / det;
+        x += std::clamp(dx, -0.3, 0.3);
+        y += std::clamp(dy, -0.3, 0.3);
+        if (std::hypot(dx, dy) < 1e-6) break;
+    }
+}
+
+// The nights of the table whose stated truths the generator's check reads: the first of every kind, of
+// every star profile, turned, a readout window, read a pixel over, on a stacked reference.
+std::vector<widenights::Night> CheckedNights()
+{
+    std::vector<widenights::Night> nights;
+    std::map<std::string, int> seen;
+    for (int i = 0; i < widenights::kTableSize && nights.size() < 40; ++i) {
+        widenights::Night n = widenights::Make(i);
+        std::string key = std::string(widenights::KindName(n.kind)) + widesky::ProfileName(n.content.psf.kind);
+        if (n.frame.turn != 0.0) key += " turned";
+        if (n.frame.width != n.reference.width || n.frame.height != n.reference.height) key += " window";
+        else if (n.frame.chipX || n.frame.chipY) key += " over";
+        if (!n.stacked.empty()) key += " stacked";
+        // (pictures of up to 1,100 x 1,100 px: the check renders each twice)
+        if (seen[key]++ || n.reference.width * n.reference.height > 1100 * 1100) continue;
+        nights.push_back(n);
+    }
+    return nights;
+}
+
+}  // namespace
+
+// The generator's truths are where the pictures' light lies, by a method of its own: on the pictures
+// rendered without noise, sky or chip, every isolated star's light centre in the reference lies at its
+// place, and in the frame where the frame's truth (place and turn) puts it, within 0.01 px; a Moon, a
+// planet with its moons and a nebula's glows laid inside both pictures have their light's centres where
+// the truth puts them; a stacked reference's pictures laid back by their places are the reference's light.
+// (A pixel gathers light over its square, so the centre of a symmetric profile's samples lies at its place
+// but for its transform's value at one cycle a pixel, which is below 1e-4 of its light for the profiles
+// here but the round ones narrower than two pixels: those are fitted.)
+TEST(WideNights, EveryStatedTruthIsWhereThePicturesLightLies)
+{
+    int stars = 0, extended = 0, stacks = 0;
+    double worstOfAll = 0.0, worstExtended = 0.0;
+    const std::vector<widenights::Night> nights = CheckedNights();
+    for (widenights::Night n : nights) {
+        SCOPED_TRACE(n.what);
+        const int W = n.reference.width, H = n.reference.height, w = n.frame.width, h = n.frame.height;
+        // the stars alone (the planet's moons among them)
+        widesky::Content starsOnly;
+        starsOnly.psf = n.content.psf;
+        starsOnly.stars = n.content.stars;
+        const std::vector<double> ref = widesky::ContentLight(starsOnly, n.reference);
+        const std::vector<double> frame = widesky::ContentLight(starsOnly, n.frame);
+        const double reach = n.content.psf.Reach(), box = reach + 1.0;
+        // (a round star narrower than two pixels fitted, from its light's centre)
+        const bool fitted = (n.content.psf.kind == Profile::kGaussian || n.content.psf.kind == Profile::kUndersampled) &&
+                            n.content.psf.fwhm < 2.0;
+        double worst = 0.0;
+        int checked = 0;
+        for (const widesky::Star& s : n.content.stars) {
+            bool alone = true;
+            for (const widesky::Star& o : n.content.stars)
+                if (&o != &s && std::hypot(o.x - s.x, o.y - s.y) < 3.0 * reach + 6.0) alone = false;
+            double fx = 0.0, fy = 0.0;
+            n.frame.ToPicture(s.x, s.y, fx, fy);
+            const auto inside = [&](double x, double y, int pw, int ph) {
+                return x - box >= 0.0 && y - box >= 0.0 && x + box <= pw - 1.0 && y + box <= ph - 1.0;
+            };
+            if (!alone || !inside(s.x, s.y, W, H) || !inside(fx, fy, w, h)) continue;
+            double rx = 0.0, ry = 0.0, cx = 0.0, cy = 0.0, sx = 0.0, sy = 0.0;
+            const int bx = static_cast<int>(s.x - box), by = static_cast<int>(s.y - box), fbx = static_cast<int>(fx - box),
+                      fby = static_cast<int>(fy - box), side = static_cast<int>(2.0 * box) + 1;
+            LightCentre(ref, W, bx, by, bx + side, by + side, rx, ry);
+            LightCentre(frame, w, fbx, fby, fbx + side, fby + side, cx, cy);
+            if (fitted) {
+                FitGaussian(ref, W, bx, by, bx + side, by + side, n.content.psf.Sigma(), rx, ry);
+                FitGaussian(frame, w, fbx, fby, fbx + side, fby + side, n.content.psf.Sigma(), cx, cy);
+            }
+            n.frame.ToSky(cx, cy, sx, sy);
+            worst = std::max({worst, std::hypot(rx - s.x, ry - s.y), std::hypot(sx - s.x, sy - s.y)});
+            ++checked;
+        }
+        EXPECT_LE(worst, 0.01) << checked << " stars";
+        stars += checked;
+        worstOfAll = std::max(worstOfAll, worst);
+        // the extended content laid inside both pictures about the reference's centre, the frame's centre
+        // put there (plus a fraction)
+        if (n.kind != widenights::Kind::kStars) {
+            widesky::Content c = n.content;
+            c.stars.clear();
+            const double X = (W - 1) / 2.0, Y = (H - 1) / 2.0, room = 0.3 * std::min({W, H, w, h});
+            widesky::View v = n.frame;
+            v.tx = X - v.Cx() + 0.37;
+            v.ty = Y - v.Cy() - 0.29;
+            if (c.planetRadius > 0.0) {
+                for (const widesky::Star& s : n.content.stars)
+                    if (std::hypot(s.x - c.planetX, s.y - c.planetY) < room)
+                        c.stars.push_back({s.x - c.planetX + X, s.y - c.planetY + Y, s.amplitude});
+                c.planetX = X;
+                c.planetY = Y;
+            }
+            if (c.moonRadius > 0.0) {
+                c.moonRadius = room;
+                c.moonX = X;
+                c.moonY = Y;
+                c.craters.clear();
+                for (int k = 0; k < 40; ++k)
+                    c.craters.push_back({X + 0.6 * room * std::cos(k * 2.4), Y + 0.6 * room * std::sin(k * 2.4), 1.5 + k * 0.7, 0.2, 0.15});
+            }
+            c.glows.clear();
+            for (const widesky::Glow& g : n.content.glows)
+                c.glows.push_back({X + 0.3 * (g.x - X) * room / W, Y + 0.3 * (g.y - Y) * room / H, g.level,
+                                   std::min(g.major, 0.1 * room), std::min(g.minor, 0.1 * room), g.angle});
+            const std::vector<double> r2 = widesky::ContentLight(c, n.reference), f2 = widesky::ContentLight(c, v);
+            double rx = 0.0, ry = 0.0, cx = 0.0, cy = 0.0, sx = 0.0, sy = 0.0;
+            LightCentre(r2, W, 0, 0, W - 1, H - 1, rx, ry);
+            LightCentre(f2, w, 0, 0, w - 1, h - 1, cx, cy);
+            v.ToSky(cx, cy, sx, sy);
+            worstExtended = std::max(worstExtended, std::hypot(sx - rx, sy - ry));
+            EXPECT_LE(std::hypot(sx - rx, sy - ry), 0.01) << "the " << widenights::KindName(n.kind) << "'s light at " << sx << ", "
+                                                          << sy << " against " << rx << ", " << ry;
+            ++extended;
+        }
+        // a stack's pictures laid back
+        if (!n.stacked.empty()) {
+            const std::vector<double> all = widesky::ContentLight(n.content, n.reference);
+            const double top = *std::max_element(all.begin(), all.end());
+            for (const widesky::View& v : n.stacked) {
+                const std::vector<double> own = widesky::ContentLight(n.content, v);
+                const int ox = static_cast<int>(v.tx), oy = static_cast<int>(v.ty);
+                double apart = 0.0;
+                for (int y = std::max(0, oy); y < std::min(H, H + oy); ++y)
+                    for (int x = std::max(0, ox); x < std::min(W, W + ox); ++x)
+                        apart = std::max(apart, std::fabs(own[static_cast<size_t>(y - oy) * W + x - ox] - all[static_cast<size_t>(y) * W + x]));
+                EXPECT_LE(apart, 1e-6 * top) << "the stack's picture at " << ox << ", " << oy;
+            }
+            ++stacks;
+        }
+    }
+    std::printf("%d stars of %d nights, at most %.5f px off; %d extended contents, at most %.5f px off\n", stars,
+                static_cast<int>(nights.size()), worstOfAll, extended, worstExtended);
+    EXPECT_GT(stars, 200);
+    EXPECT_GE(extended, 6);
+    EXPECT_GE(stacks, 2);
+}
+
+// Each night of the wide table matched as the composite matches a frame (from the guess (0, 0), refined to
+// tenths), judged by the table's rules; the counts by kind are printed. The first kDefaultNights nights, or
+// as many as WIDE_TABLE_CASES says (the whole table: 600).
+// Disabled until the matching keeps the rules over the whole class; run it with
+// --gtest_also_run_disabled_tests.
+TEST(WideMatchingTable, DISABLED_EveryNightIsPlacedAtItsTruthOrLeftOutAsTheRulesSay)
+{
+    constexpr int kDefaultNights = 60;
+    int count = kDefaultNights;
+    if (const char* env = std::getenv("WIDE_TABLE_CASES")) count = std::clamp(std::atoi(env), 0, widenights::kTableSize);
+    struct Tally {
+        int nights = 0, placed = 0, leftOut = 0, mustPlace = 0, misplaced = 0, leftOutRequired = 0, namedBeyond = 0;
+    };
+    std::map<std::string, Tally> tally;
+    for (int i = 0; i < count; ++i) {
+        const widenights::Night night = widenights::Make(i);
+        const widenights::Pictures p = night.Render();
+        double x = 0.0, y = 0.0;
+        MatchOutcome why = MatchOutcome::kPlaced;
+        const bool placed = CImgMatching::Match(p.reference, &p.frame, x, y, night.maxGap, 1, nullptr, &why) != 0;
+        const widenights::Verdict verdict = widenights::Judge(night, p.facts, placed, x, y, why == MatchOutcome::kBeyondReach);
+        std::string kind = widenights::KindName(night.kind);
+        if (night.kind == widenights::Kind::kStars) kind += std::string(" (") + widesky::ProfileName(night.content.psf.kind) + ")";
+        // (and by what the night holds beside its kind)
+        std::vector<std::string> keys = {kind, "all"};
+        if (night.frame.width != night.reference.width || night.frame.height != night.reference.height) keys.push_back("- readout window");
+        else if (night.frame.chipX || night.frame.chipY) keys.push_back("- pattern a pixel over");
+        if (night.frame.turn != 0.0) keys.push_back("- turned");
+        if (night.Unmoved()) keys.push_back("- unmoved");
+        if (!night.stacked.empty()) keys.push_back("- stacked reference");
+        if (night.chip.hotCover > widenights::kSparseCover) keys.push_back("- hot over 1 %");
+        if (!night.WithinReach()) keys.push_back("- beyond the reach");
+        if (night.maxGap > 500) keys.push_back("- MaxGap over 500");
+        for (const std::string& k : keys) {
+            Tally& t = tally[k];
+            ++t.nights;
+            t.placed += placed;
+            t.leftOut += !placed;
+            t.mustPlace += p.facts.mustPlace;
+            t.misplaced += verdict == widenights::Verdict::kMisplaced;
+            t.leftOutRequired += verdict == widenights::Verdict::kLeftOutWithinReach;
+            t.namedBeyond += verdict == widenights::Verdict::kNamedBeyondWithinReach;
+        }
+        EXPECT_EQ(verdict, widenights::Verdict::kKept)
+            << night.what << ": " << widenights::VerdictName(verdict) << ", "
+            << (placed ? "placed at " + std::to_string(x) + ", " + std::to_string(y) : "left out") << " (tolerance "
+            << p.facts.tolerance << ", " << p.facts.brightShared << " bright stars shared, the light places it to "
+            << p.facts.precision << " px" << (p.facts.mustPlace ? ", must be placed" : "") << ")";
+    }
+    std::printf("%-26s %6s %6s %8s %10s %9s %15s %12s\n", "kind", "nights", "placed", "left out", "must place", "misplaced",
+                "left out, req.", "named beyond");
+    for (const auto& [kind, t] : tally)
+        std::printf("%-26s %6d %6d %8d %10d %9d %15d %12d\n", kind.c_str(), t.nights, t.placed, t.leftOut, t.mustPlace,
+                    t.misplaced, t.leftOutRequired, t.namedBeyond);
+}
