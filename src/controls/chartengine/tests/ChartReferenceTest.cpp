@@ -16,6 +16,7 @@
 #include "EphCalcReference.h"
 #include "FwPaths.h"
 
+#include <erfa.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -457,6 +458,52 @@ TEST(ChartReference, BodiesCloseToTheEarthStandWhereTheSiteSeesThem)
     // the Earth of the DE405 tables: an error in the Earth's place moves such a body by as much seen from
     // the Earth (a kilometre is 1.4 arc seconds at 0.001 AU).
     ExpectOrbitCasesHold(kApproachCases, 1.0, "close approaches");
+}
+
+// The correction that brings ERFA's Earth onto DE405 ends without a step: across each end of its fit the
+// Earth's place moves as ERFA's own series does to within 0.05 km (0.07" for a body 0.001 AU away), the
+// correction fades to none within kEarthCorrectionFadeDays, and beyond it the Earth is ERFA's. Across the
+// joins of the fit's spans inside the place moves on by as little.
+TEST(ChartReference, TheEarthsCorrectionJoinsNoneWithoutAStep)
+{
+    constexpr double kFirst = 2436934.5, kLast = kFirst + 570 * 64.0, kKmPerAu = 149597870.7;
+    auto stepKm = [&](double jd) {
+        constexpr double kHalf = 1e-6;  // days: the Earth moves 2.6 m meanwhile, which ERFA's part takes away
+        const SpaceVector a = EarthHeliocentric(jd - kHalf), b = EarthHeliocentric(jd + kHalf);
+        double pa[2][3], pb[2][3], bary[2][3];
+        eraEpv00(jd - kHalf, 0.0, pa, bary);
+        eraEpv00(jd + kHalf, 0.0, pb, bary);
+        double sum = 0.0;
+        for (int c = 0; c < 3; ++c) {
+            const double d = (b[size_t(c)] - pb[0][c]) - (a[size_t(c)] - pa[0][c]);
+            sum += d * d;
+        }
+        return std::sqrt(sum) * kKmPerAu;
+    };
+    auto offKm = [&](double jd) {
+        const SpaceVector e = EarthHeliocentric(jd);
+        double p[2][3], bary[2][3];
+        eraEpv00(jd, 0.0, p, bary);
+        return std::sqrt(std::pow(e[0] - p[0][0], 2) + std::pow(e[1] - p[0][1], 2) + std::pow(e[2] - p[0][2], 2)) * kKmPerAu;
+    };
+    for (double end : {kFirst, kLast}) {
+        EXPECT_LT(stepKm(end), 0.05) << end;
+        EXPECT_GT(offKm(end), 1.0) << "the correction at the end " << end;  // 4.4 km in 1960, 5.3 km in 2059
+        const double outward = end == kFirst ? -1.0 : 1.0;
+        double previous = offKm(end);
+        for (double days = 1.0; days <= kEarthCorrectionFadeDays + 1.0; days += 1.0) {
+            const double off = offKm(end + outward * days);
+            EXPECT_LE(off, previous + 1e-9) << days << " days beyond " << end;  // fading only
+            EXPECT_LT(std::fabs(off - previous), 0.3) << days << " days beyond " << end;
+            previous = off;
+        }
+        EXPECT_EQ(offKm(end + outward * (kEarthCorrectionFadeDays + 0.5)), 0.0);
+        EXPECT_EQ(offKm(end + outward * 36525.0), 0.0);
+    }
+    double worstJoin = 0.0;
+    for (double jd = kFirst + 64.0; jd < kLast; jd += 64.0) worstJoin = std::max(worstJoin, stepKm(jd));
+    std::printf("the Earth's correction: at most %.4f km across a join of its spans\n", worstJoin);
+    EXPECT_LT(worstJoin, 0.05);
 }
 
 TEST(ChartReference, ElementsOfAnotherEquinoxAreReducedToJ2000)
