@@ -13,6 +13,7 @@
 #include "ChartSky.h"
 #include "ChartSnapshot.h"
 #include "ChartTestQueries.h"
+#include "EphCalc.h"
 #include "EphCalcReference.h"
 #include "FwPaths.h"
 
@@ -316,6 +317,7 @@ TEST(ChartReference, TheEclipsedSunIsDrawnBehindTheMoon)
 namespace {
 
 #include "BodyReference.inc"
+#include "ApproachReference.inc"
 
 constexpr double kOnePixelAtOneDegree = 3.6 * kArcsec;  // a 1000-pixel chart one degree wide
 
@@ -458,6 +460,52 @@ TEST(ChartReference, BodiesCloseToTheEarthStandWhereTheSiteSeesThem)
     // the Earth of the DE405 tables: an error in the Earth's place moves such a body by as much seen from
     // the Earth (a kilometre is 1.4 arc seconds at 0.001 AU).
     ExpectOrbitCasesHold(kApproachCases, 1.0, "close approaches");
+}
+
+// Bodies 0.0002 to 0.02 AU from the Earth where the Earth's correction onto DE405 begins and ends, beyond
+// it as far as DE405's tables reach, and in 1900, 2080 and 2150, against places formed from the site with
+// the Earth of DE405 or, beyond its tables, of the Swiss Ephemeris' DE431 (make_approach_reference.py), at
+// the chart's own dynamical time. Inside the correction's span a body holds to 1" from 0.002 AU out and to
+// 3" nearer (0.3 km at 0.0002 AU is 2"; the site's own motion, which the chart leaves out, 0.3"); beyond
+// it to 1" plus what 8 km of the Earth's place makes at the body's distance where DE405 reaches (the
+// chart's Earth measured at most 7.4 km from it there, ChartOrbits.h), 12 km against DE431 (ERFA's series
+// alone: up to 11.2 km 1900-2100 by its makers, 9 km in 2150; the reference's Earth within 1.6 km of DE405).
+TEST(ChartReference, CloseApproachesWhereTheEarthsCorrectionBeginsAndEndsAndBeyond)
+{
+    constexpr double kFitFirst = 2436934.5, kFitEnd = kFitFirst + 570 * 64.0, kKmPerAu = 149597870.7;
+    SetCurrentCatalogs(BuiltInCatalogs());
+    ChartEngine engine;
+    engine.Doit("View.AtmosphericRefraction = FALSE");
+    static_assert(std::size(kApproachEdgeCases) == std::size(kApproachEdgeMoments));
+    const std::vector<std::string> paths = LoadOrbitCases(engine, kApproachEdgeCases);
+    std::map<std::string, double> worst;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const OrbitCase& c = kApproachEdgeCases[i];
+        const ApproachMoment& m = kApproachEdgeMoments[i];
+        // The reference took the chart's dynamical time for the moment.
+        EXPECT_NEAR(UtToDt(m.jdUt), m.jdTt, 1e-8) << paths[i];
+        const bool fitted = m.jdTt >= kFitFirst && m.jdTt < kFitEnd, near = c.distanceAu < 0.002;
+        const double km = m.ephemeris == 405 ? 8.0 : 12.0;
+        const std::string stretch = std::to_string(c.utYear) + (fitted ? " fitted" : " beyond") + " DE" +
+                                    std::to_string(m.ephemeris) + (near ? ", 0.0002-0.002 AU" : ", 0.002-0.02 AU");
+        double off = 0.0;
+        if (fitted) {
+            ExpectOrbitCase(engine, paths[i], c, near ? 3.0 : 1.0, off);
+        } else {
+            // Drawn where the chart puts it, which is that far from the reference.
+            const double arcsec = 1.0 + std::atan(km / (c.distanceAu * kKmPerAu)) * 180.0 / M_PI / kArcsec;
+            SetSiteAndTime(engine, c.longitude, c.latitude, c.heightM, c.utYear, c.utMonth, c.utDay, c.utHour, c.utMinute);
+            const auto [ra, dec] = ApparentReply(engine, paths[i]);
+            off = Separation(ra, dec, c.ra, c.dec) / kArcsec;
+            EXPECT_LT(off, arcsec) << paths[i] << " " << stretch << ", " << c.distanceAu << " AU away";
+            engine.Doit(paths[i] + ".Visible = TRUE");
+            ExpectDrawnAtTheMiddle(engine, paths[i], ra, dec, paths[i]);
+            engine.Doit(paths[i] + ".Visible = FALSE");
+        }
+        worst[stretch] = std::max(worst[stretch], off);
+    }
+    for (const auto& [stretch, off] : worst) std::printf("close approaches %s: at most %.3f arcsec off\n", stretch.c_str(), off);
+    SetCurrentCatalogs(nullptr);
 }
 
 // The correction that brings ERFA's Earth onto DE405 ends without a step: across each end of its fit the
