@@ -112,6 +112,26 @@ TEST(ChartSky, TheTurnToTheDateFollowsErfaOverTheCenturies)
             }
         }
     }
+    // Far from the present the date dialog still takes the year (1 to 99999): the places follow the
+    // long-term precession (ERFA's eraLtp, made for +-200,000 years), where the IAU models' series run
+    // away, to within the nutation (IAU 2000B: 17" now, its terms in time bring it to 35" by the year
+    // 99999) and the aberration (20", the Earth's velocity from ERFA's series some 20 % off that far out).
+    for (int year : {1, 500, 5000, 20000, 99999}) {
+        ASSERT_EQ(engine.Doit("Time = UT(" + std::to_string(year) + ",4,10,0,0,0); ? Time.Year"), std::to_string(year));
+        const double jdUt = Num(engine, "? Time.JD"), jdTt = UtToDt(jdUt);
+        double turn[3][3];
+        eraLtp(2000.0 + (jdTt - 2451545.0) / 365.25, turn);
+        for (const Star& s : stars) {
+            const std::string obj = "Equatorial(" + Fixed9(s.ra / 15.0) + "," + Fixed9(s.dec) + ").position.";
+            double p[3], q[3], ra = 0.0, dec = 0.0;
+            eraS2c(s.ra * ERFA_DD2R, s.dec * ERFA_DD2R, p);
+            eraRxp(turn, p, q);
+            eraC2s(q, &ra, &dec);
+            const double off = Separation(15 * Num(engine, "? " + obj + "EquatorialDateApp.RA"),
+                                          Num(engine, "? " + obj + "EquatorialDateApp.DEC"), eraAnp(ra) * ERFA_DR2D, dec * ERFA_DR2D);
+            EXPECT_LT(off * 3600.0, 35.0 + 25.0) << s.name << " in " << year;
+        }
+    }
     std::string summary;
     for (const auto& [year, off] : worst) summary += " " + std::to_string(year) + ": " + Fixed9(off).substr(0, 5) + "\"";
     RecordProperty("worst", summary);
