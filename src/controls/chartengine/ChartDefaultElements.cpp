@@ -141,55 +141,6 @@ bool WriteWhole(const QString& path, const QByteArray& bytes)
     return out.Commit();
 }
 
-constexpr size_t kRecordColumns = 415;
-constexpr size_t kKColumn = 137, kKWidth = 5;
-// Earlier defaults wrote every comet's K as 4.00 (read as 2.5 K log r), which the records' own law reads
-// as a fourth of the usual 10 log r.
-constexpr char kEarlierK[] = " 4.00";
-
-// Calls f(offset) for each full-length record of an element file's bytes (lines of LF or CR LF).
-template <typename F>
-void ForEachFullRecord(const std::string& bytes, F f)
-{
-    for (size_t at = 0; at < bytes.size();) {
-        const size_t end = std::min(bytes.find('\n', at), bytes.size());
-        const size_t length = end - at - (end > at && bytes[end - 1] == '\r' ? 1 : 0);
-        if (length == kRecordColumns) f(at);
-        at = end + 1;
-    }
-}
-
-// Gives the comet records of the user's copy that are ours as we shipped them earlier (a record of the
-// present default, but with the earlier K) the present default's K, in place; the user's own and edited
-// records are left as they are. Nothing is written when no record is ours.
-void MendEarlierCometK(const QString& path, const std::vector<std::string>& defaults)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return;
-    std::string bytes = f.readAll().toStdString();
-    f.close();
-    bool earlierK = false;
-    ForEachFullRecord(bytes, [&](size_t at) { earlierK = earlierK || bytes.compare(at + kKColumn, kKWidth, kEarlierK) == 0; });
-    if (!earlierK) return;
-    std::map<std::string, std::string> earlier;  // a default record in its earlier form -> its K now
-    for (const std::string& file : defaults)
-        ForEachFullRecord(file, [&](size_t at) {
-            std::string rec = file.substr(at, kRecordColumns);
-            const std::string k = rec.substr(kKColumn, kKWidth);
-            if ((rec[0] != 'C' && rec[0] != '+') || k == kEarlierK) return;
-            rec.replace(kKColumn, kKWidth, kEarlierK);
-            earlier.emplace(std::move(rec), k);
-        });
-    bool mended = false;
-    ForEachFullRecord(bytes, [&](size_t at) {
-        auto it = earlier.find(bytes.substr(at, kRecordColumns));
-        if (it == earlier.end()) return;
-        bytes.replace(at + kKColumn, kKWidth, it->second);
-        mended = true;
-    });
-    if (mended) WriteWhole(path, QByteArray::fromStdString(bytes));
-}
-
 }  // namespace
 
 std::string BuiltInElementBytes(bool comets)
@@ -209,7 +160,6 @@ std::string DefaultElementFile(bool comets)
     const QString shippedPath = QString::fromUtf8(AfxGetShareDir().GetString()) + "/chart/" + name;
     std::lock_guard<std::mutex> guard(g_copyLock);
     if (QFileInfo::exists(user)) {
-        if (comets) MendEarlierCometK(user, {BuiltInElementBytes(true), ElementBytes(shippedPath).toStdString()});
         // A copy of the built-in file that nobody has changed stands in for the chart data only until the
         // data is there; any other copy is the user's, kept as it is.
         if (!IsUnchangedStandIn(user, comets)) return user.toStdString();

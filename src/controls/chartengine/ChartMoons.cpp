@@ -35,14 +35,20 @@ Vec3 Spherical(double lonDeg, double latDeg, double r = 1.0)
     return {r * CosD(latDeg) * CosD(lonDeg), r * CosD(latDeg) * SinD(lonDeg), r * SinD(latDeg)};
 }
 
-// Equatorial direction of the equinox at `fromJd` to J2000, keeping the length.
+// A vector in the axes of `turn` (a turn from J2000's) back in J2000's.
+Vec3 TurnedBack(const tagTURN& turn, const Vec3& v)
+{
+    Vec3 out{};
+    for (int i = 0; i < 3; ++i) out[i] = turn.m[0][i] * v[0] + turn.m[1][i] * v[1] + turn.m[2][i] * v[2];
+    return out;
+}
+
+// Equatorial vector of the mean equinox at `fromJd` to J2000.
 Vec3 PrecessToJ2000(const Vec3& v, double fromJd)
 {
-    const double r = Norm(v);
-    if (r == 0.0) return v;
-    ln_equ_posn in{std::atan2(v[1], v[0]) / kMoonDeg, std::asin(v[2] / r) / kMoonDeg}, out{};
-    ln_get_equ_prec2(&in, fromJd, JD2000, &out);
-    return Spherical(out.ra, out.dec, r);
+    tagTURN turn{};
+    PrecessionTurn(fromJd, &turn);
+    return TurnedBack(turn, v);
 }
 
 // Ecliptic rectangular coordinates to equatorial ones, for the obliquity eps.
@@ -356,10 +362,11 @@ void PlanetVectors(int body, double jde, Vec3& geo, Vec3& helio, double& lightDa
         d = Sub(p, earth);
         tau = kLightDaysPerAu * Norm(d);
     }
-    const double T = (jde - 2451545.0) / 36525.0;
-    const double eps = 23.43929111 - 0.013004167 * T;
-    geo = PrecessToJ2000(EclipticToEquatorial(d, eps), jde);
-    helio = PrecessToJ2000(EclipticToEquatorial(p, eps), jde);
+    // The ephemeris gives them in the mean ecliptic and equinox of date.
+    tagTURN fromEcliptic{};
+    EclipticOfDateTurn(jde, &fromEcliptic);
+    geo = TurnedBack(fromEcliptic, d);
+    helio = TurnedBack(fromEcliptic, p);
     lightDays = tau;
 }
 

@@ -143,13 +143,9 @@ SpaceVector Heliocentric(const OrbitAxes& axes, const ElementRecord& r, double j
 
 #include "EarthCorrection.inc"
 
-// What takes ERFA's Earth onto DE405's (AU), over 1960-2059; nothing outside.
-SpaceVector EarthCorrection(double jdTt)
+// The correction's series of one span at t (-1 at its start, 1 at its end), AU.
+SpaceVector EarthCorrectionSeries(int span, double t)
 {
-    const double x = (jdTt - kEarthCorrectionFirstJd) / kEarthCorrectionSpanDays;
-    if (!(x >= 0.0 && x < kEarthCorrectionSpans)) return {};
-    const int span = int(x);
-    const double t = 2.0 * (x - span) - 1.0;
     constexpr double kMetresPerAu = 149597870700.0;
     SpaceVector out{};
     for (int c = 0; c < 3; ++c) {
@@ -160,12 +156,46 @@ SpaceVector EarthCorrection(double jdTt)
             const double b = 2.0 * t * b1 - b2 + k[i];
             b2 = b1, b1 = b;
         }
-        out[c] = (t * b1 - b2 + k[0]) / kMetresPerAu;
+        out[size_t(c)] = (t * b1 - b2 + k[0]) / kMetresPerAu;
     }
     return out;
 }
 
 }  // namespace
+
+SpaceVector EarthCorrection(double jdTt)
+{
+    if (!std::isfinite(jdTt)) return {};
+    const double x = (jdTt - kEarthCorrectionFirstJd) / kEarthCorrectionSpanDays;
+    if (x >= 0.0 && x < kEarthCorrectionSpans) {
+        // Each span's series is fitted on its own and two meet with a step of up to 0.6 km: within
+        // kJoinDays of a join the place passes from one series to the next along half a cosine, each taken
+        // that little beyond its span.
+        constexpr double kJoinDays = 1.0;
+        const int span = int(x);
+        const double t = 2.0 * (x - span) - 1.0, sinceStart = (x - span) * kEarthCorrectionSpanDays;
+        const double toEnd = kEarthCorrectionSpanDays - sinceStart;
+        int other = span;
+        double d = 0.0;  // days from the join, negative before it
+        if (sinceStart < kJoinDays && span > 0) other = span - 1, d = sinceStart;
+        else if (toEnd < kJoinDays && span + 1 < kEarthCorrectionSpans) other = span + 1, d = -toEnd;
+        SpaceVector out = EarthCorrectionSeries(span, t);
+        if (other == span) return out;
+        const SpaceVector next = EarthCorrectionSeries(other, other < span ? t + 2.0 : t - 2.0);
+        const double later = 0.5 * (1.0 - std::cos(M_PI * (d + kJoinDays) / (2.0 * kJoinDays)));  // share of the later span's
+        const double mine = other < span ? later : 1.0 - later;
+        for (int c = 0; c < 3; ++c) out[size_t(c)] = mine * out[size_t(c)] + (1.0 - mine) * next[size_t(c)];
+        return out;
+    }
+    // Beyond the fit: the correction at its end, fading to none over kEarthCorrectionFadeDays.
+    const bool before = x < 0.0;
+    const double days = before ? -x * kEarthCorrectionSpanDays : (x - kEarthCorrectionSpans) * kEarthCorrectionSpanDays;
+    if (days >= kEarthCorrectionFadeDays) return {};
+    const double keep = 0.5 * (1.0 + std::cos(M_PI * days / kEarthCorrectionFadeDays));
+    SpaceVector out = before ? EarthCorrectionSeries(0, -1.0) : EarthCorrectionSeries(kEarthCorrectionSpans - 1, 1.0);
+    for (double& v : out) v *= keep;
+    return out;
+}
 
 Turn EclipticTurnToJ2000(double year)
 {
@@ -217,11 +247,12 @@ SpaceVector EarthHeliocentric(double jdTt)
     return earth;
 }
 
-OrbitPlace OrbitAt(const ElementRecord& r, double jdTt)
+OrbitPlace OrbitAt(const ElementRecord& r, double jdTt, const SpaceVector& observer)
 {
-    const SpaceVector E = EarthHeliocentric(jdTt);
+    SpaceVector E = EarthHeliocentric(jdTt);
+    for (int c = 0; c < 3; ++c) E[c] += observer[c];
     const OrbitAxes axes = EquatorialAxes(r);
-    // The body is seen where it was when the light left it: the Earth now, the body light time earlier.
+    // The body is seen where it was when the light left it: the observer now, the body light time earlier.
     OrbitPlace out;
     SpaceVector p{}, d{};
     double tau = 0.0;

@@ -25,17 +25,28 @@ OrbitAxes EclipticAxes(const ElementRecord& r);
 // The body's heliocentric place by the two-body solution of the record.
 SpaceVector OrbitHeliocentric(const ElementRecord& r, double jdTt);
 
-// The Earth's centre seen from the Sun's: ERFA's series (1 to 11 km from the JPL ephemeris DE405 over
-// 1960-2060, a few km over 1900-2100), brought within 0.5 km of DE405 over 1960-2059 by a correction
-// fitted to it (tools/earth-correction).
+// The Earth's centre seen from the Sun's: ERFA's series eraEpv00 plus EarthCorrection.
 SpaceVector EarthHeliocentric(double jdTt);
 
-// The body seen from the Earth's centre, where it was when its light left it: J2000 right ascension and
-// declination (degrees) and its distances from the Earth and the Sun (AU).
+// What brings ERFA's Earth (1 to 11 km from the JPL ephemeris DE405 over 1960-2060) onto DE405's (AU,
+// J2000 axes), fitted to it by tools/earth-correction. It holds from 1960-01-01 to 2059-11-17 (TT), where
+// the Earth stands within 0.3 km of DE405 (measured against the tables every 0.37 day and across every
+// join of the fit's spans, which the correction passes without a step). Beyond either end the correction
+// at that end (4.4 km in 1960, 5.3 km in 2059) fades to none over kEarthCorrectionFadeDays along half a
+// cosine, so the place runs on without a step and the correction changes by under 0.3 km a day; then
+// ERFA's series stands alone: at most 11.2 km from DE405 over 1900-2100 by its makers' comparison (3.7 km
+// RMS), slowly worse beyond (9 km from DE431 in 2150). Measured against DE405 where Debian's tables reach:
+// 1.1 km in the fade of December 1959, 7.4 km in that of 2059-2060 (ERFA alone: 4.3 and 7.9 km).
+constexpr double kEarthCorrectionFadeDays = 64.0;
+SpaceVector EarthCorrection(double jdTt);
+
+// The body seen from the Earth's centre, or from `observer` (AU from the Earth's centre, J2000 axes: a site
+// on the Earth), where it was when its light left it: J2000 right ascension and declination (degrees) and
+// its distances from the observer and the Sun (AU).
 struct OrbitPlace {
     double ra = 0, dec = 0, earth = 0, sun = 0;
 };
-OrbitPlace OrbitAt(const ElementRecord& r, double jdTt);
+OrbitPlace OrbitAt(const ElementRecord& r, double jdTt, const SpaceVector& observer = {});
 
 // The turn from the ecliptic and equinox of an element record's 分点 (a year) to the J2000 ecliptic.
 using Turn = std::array<std::array<double, 3>, 3>;

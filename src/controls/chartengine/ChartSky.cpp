@@ -99,23 +99,42 @@ constexpr double kMoonRadiusKm = 1737.4;
 constexpr double kAuKm = 149597870.7;
 constexpr double kSunSemidiameterAt1Au = 959.63 / 3600.0;  // degrees
 
-// A geocentric apparent place of date (degrees) and distance (km) seen from the site instead: the site's
-// place on the Earth's ellipsoid, turned by the local sidereal time, taken from the body's.
-struct SitePlace {
-    double ra, dec, distanceKm;
-};
-
-SitePlace FromSite(double raDeg, double decDeg, double distanceKm, const tagATIME& rec, const tagOBS& site)
+// The site's place seen from the Earth's centre (km), in the axes of the true equator and equinox of date:
+// its place on the Earth's ellipsoid, turned by the local sidereal time.
+std::array<double, 3> SiteOfDate(const tagATIME& rec, const tagOBS& site)
 {
     constexpr double kPolarRatio = 0.99664719;  // b / a
     const double phi = site.latitude * kRad, u = std::atan(kPolarRatio * std::tan(phi));
     const double height = site.altitude / 1000.0 / kEarthRadiusKm;
     const double rhoSin = kPolarRatio * std::sin(u) + height * std::sin(phi);
     const double rhoCos = std::cos(u) + height * std::cos(phi);
-    const double theta = rec.lstDeg * kRad, a = raDeg * kRad, d = decDeg * kRad;
-    const double x = distanceKm * std::cos(d) * std::cos(a) - kEarthRadiusKm * rhoCos * std::cos(theta);
-    const double y = distanceKm * std::cos(d) * std::sin(a) - kEarthRadiusKm * rhoCos * std::sin(theta);
-    const double z = distanceKm * std::sin(d) - kEarthRadiusKm * rhoSin;
+    const double theta = rec.lstDeg * kRad;
+    return {kEarthRadiusKm * rhoCos * std::cos(theta), kEarthRadiusKm * rhoCos * std::sin(theta), kEarthRadiusKm * rhoSin};
+}
+
+// The same in J2000 axes, AU.
+SpaceVector SiteInJ2000(const tagATIME& rec, const tagOBS& site)
+{
+    const auto s = SiteOfDate(rec, site);
+    tagTURN toTrue{};
+    TrueOfDateTurn(&rec, &toTrue);
+    SpaceVector out{};
+    for (int i = 0; i < 3; ++i) out[size_t(i)] = (toTrue.m[0][i] * s[0] + toTrue.m[1][i] * s[1] + toTrue.m[2][i] * s[2]) / kAuKm;
+    return out;
+}
+
+// A geocentric apparent place of date (degrees) and distance (km) seen from the site instead.
+struct SitePlace {
+    double ra, dec, distanceKm;
+};
+
+SitePlace FromSite(double raDeg, double decDeg, double distanceKm, const tagATIME& rec, const tagOBS& site)
+{
+    const auto s = SiteOfDate(rec, site);
+    const double a = raDeg * kRad, d = decDeg * kRad;
+    const double x = distanceKm * std::cos(d) * std::cos(a) - s[0];
+    const double y = distanceKm * std::cos(d) * std::sin(a) - s[1];
+    const double z = distanceKm * std::sin(d) - s[2];
     double ra = std::atan2(y, x) / kRad;
     if (ra < 0.0) ra += 360.0;
     const double r = std::sqrt(x * x + y * y + z * z);
@@ -262,11 +281,12 @@ std::optional<std::pair<double, double>> ChartSky::ComputeApparent(const ChartOb
     if (obj.kind == ObjectKind::Comet || obj.kind == ObjectKind::MinorPlanet) {
         const ElementRecord* r = ElementsOf(obj, jdUt);
         if (!r) return std::nullopt;
-        const OrbitPlace o = OrbitAt(*r, rec.jdTt);
+        // Seen from the site: the light time from there, and the aberration of that direction (a body a
+        // few Earth radii away stands degrees from its geocentric place).
+        const OrbitPlace o = OrbitAt(*r, rec.jdTt, SiteInJ2000(rec, site));
         tagAD j2000{o.ra, o.dec}, app{};
         if (!Coordinates(&rec, EPH_EQU_J2000, &j2000, EPH_EQU_APPARENT, &app)) return std::nullopt;
-        const SitePlace topo = FromSite(app.a, app.b, o.earth * kAuKm, rec, site);
-        return std::make_pair(topo.ra, topo.dec);
+        return std::make_pair(app.a, app.b);
     }
     if (obj.kind == ObjectKind::PlanetMoon) {
         // The planet's apparent place moved by the moon's offset on the sky, so that the moons stand
@@ -474,8 +494,8 @@ std::optional<std::string> ChartSky::Answer(const ChartObject& obj, std::string_
         if (p == "constellation") {
             // The IAU boundaries are lines of the B1875 equinox: the place is precessed there first (the
             // boundary test takes B1875 places; a J2000 place lands in the wrong constellation near a line).
-            ln_equ_posn equ{place->ra * 15.0, place->dec}, b1875{};
-            ln_get_equ_prec2(&equ, JD2000, kB1875Jd, &b1875);
+            ln_equ_posn b1875{};
+            PrecessPlace(place->ra * 15.0, place->dec, JD2000, kB1875Jd, &b1875.ra, &b1875.dec);
             const char* name = ln_get_constellation(&b1875);
             return name ? std::string(name) : std::string();
         }

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include <erfa.h>
+#include <erfam.h>
 #include <libnova/dynamical_time.h>
 #include <libnova/earth.h>
 #include <libnova/jupiter.h>
@@ -10,9 +12,7 @@
 #include <libnova/mars.h>
 #include <libnova/mercury.h>
 #include <libnova/neptune.h>
-#include <libnova/nutation.h>
 #include <libnova/pluto.h>
-#include <libnova/precession.h>
 #include <libnova/saturn.h>
 #include <libnova/solar.h>
 #include <libnova/transform.h>
@@ -31,12 +31,32 @@ double Wrap180(double a)
     return a >= 180.0 ? a - 360.0 : a;
 }
 
+double JulianEpoch(double jde) { return 2000.0 + (jde - kJ2000) / 365.25; }
+
+// The turn from the mean equator and equinox of J2000 to those of jde, kept for the last few dates asked
+// (a chart turns thousands of places at one date; a conversion between two equinoxes asks for both).
+const tagTURN& PrecessionAt(double jde)
+{
+    struct Kept {
+        double jde;
+        tagTURN turn;
+    };
+    thread_local Kept kept[4] = {{NAN, {}}, {NAN, {}}, {NAN, {}}, {NAN, {}}};
+    thread_local int next = 0;
+    for (const Kept& k : kept)
+        if (k.jde == jde) return k.turn;
+    Kept& k = kept[next];
+    next = (next + 1) % 4;
+    eraLtp(JulianEpoch(jde), k.turn.m);
+    k.jde = jde;
+    return k.turn;
+}
+
 ln_equ_posn Precess(double ra, double dec, double fromJd, double toJd)
 {
     ln_equ_posn in{ra, dec}, out{};
     if (fromJd == toJd) return in;
-    ln_get_equ_prec2(&in, fromJd, toJd, &out);
-    out.ra = degmal(out.ra);
+    PrecessPlace(ra, dec, fromJd, toJd, &out.ra, &out.dec);
     return out;
 }
 
@@ -65,30 +85,16 @@ Vec Normalised(const Vec& v)
     return {v.x / n, v.y / n, v.z / n};
 }
 
-// Mean of date -> true of date: into the mean ecliptic, on by the nutation in longitude, and back over the
-// true obliquity (eps, degrees; dPsi and dEps in degrees).
-Vec Nutated(const Vec& v, double dPsi, double dEps, double eps)
+Vec Turned(const tagTURN& t, const Vec& v)
 {
-    const double em = (eps - dEps) * kRad, et = eps * kRad, p = dPsi * kRad;
-    const double y1 = v.y * std::cos(em) + v.z * std::sin(em), z1 = -v.y * std::sin(em) + v.z * std::cos(em);
-    const double x2 = v.x * std::cos(p) - y1 * std::sin(p), y2 = v.x * std::sin(p) + y1 * std::cos(p);
-    return {x2, y2 * std::cos(et) - z1 * std::sin(et), y2 * std::sin(et) + z1 * std::cos(et)};
+    return {t.m[0][0] * v.x + t.m[0][1] * v.y + t.m[0][2] * v.z, t.m[1][0] * v.x + t.m[1][1] * v.y + t.m[1][2] * v.z,
+            t.m[2][0] * v.x + t.m[2][1] * v.y + t.m[2][2] * v.z};
 }
 
-// Annual aberration at jde of a true-of-date direction: the Earth's velocity in units of the speed of light
-// (from the Sun's longitude, with the e-terms of the orbit's eccentricity) added to it.
-Vec Aberrated(const Vec& v, double jde, double eps)
+Vec TurnedBack(const tagTURN& t, const Vec& v)
 {
-    const double t = (jde - kJ2000) / 36525.0;
-    const double e = 0.016708634 - 0.000042037 * t - 0.0000001267 * t * t;
-    const double pi = (102.93735 + 1.71946 * t + 0.00046 * t * t) * kRad;
-    ln_helio_posn sol{};
-    ln_get_solar_geom_coords(jde, &sol);
-    const double sun = sol.L * kRad;
-    const double k = 20.49552 / 3600.0 * kRad, ee = eps * kRad;
-    const double across = std::cos(sun) - e * std::cos(pi);
-    const Vec speed{k * (std::sin(sun) - e * std::sin(pi)), -k * across * std::cos(ee), -k * across * std::sin(ee)};
-    return Normalised({v.x + speed.x, v.y + speed.y, v.z + speed.z});
+    return {t.m[0][0] * v.x + t.m[1][0] * v.y + t.m[2][0] * v.z, t.m[0][1] * v.x + t.m[1][1] * v.y + t.m[2][1] * v.z,
+            t.m[0][2] * v.x + t.m[1][2] * v.y + t.m[2][2] * v.z};
 }
 
 struct Frame {
@@ -100,10 +106,51 @@ Frame FrameOf(const tagATIME* rec)
     return {rec->jdTt, rec->nutLon, rec->nutObl, rec->obliquity};
 }
 
+// What the places of one date share, kept for the last date asked: the turn from J2000 to the true equator
+// and equinox of date, and the Earth's motion for the annual aberration.
+struct DateTurn {
+    Frame frame{NAN, NAN, NAN, NAN};
+    tagTURN toTrue{};
+    double velocity[3]{};  // the Earth's velocity about the solar system's barycentre, J2000 axes, in units of c
+    double sunDistance = 1.0, lorentz = 1.0;  // AU; sqrt(1 - v^2), as eraAb takes them
+};
+
+const DateTurn& DateTurnOf(const Frame& f)
+{
+    thread_local DateTurn kept;
+    if (kept.frame.jde == f.jde && kept.frame.dPsi == f.dPsi && kept.frame.dEps == f.dEps && kept.frame.eps == f.eps) {
+        return kept;
+    }
+    kept.frame = f;
+    double nutation[3][3];
+    eraNumat((f.eps - f.dEps) * kRad, f.dPsi * kRad, f.dEps * kRad, nutation);
+    tagTURN precession = PrecessionAt(f.jde);
+    eraRxr(nutation, precession.m, kept.toTrue.m);
+    // ERFA's series of the Earth (eraEpv00) is made for 1900-2100 and degrades slowly beyond; its velocity
+    // stays within a few per cent of the Earth's for tens of thousands of years, which keeps the aberration
+    // (20 arc seconds) within about one.
+    double heliocentric[2][3], barycentric[2][3];
+    eraEpv00(f.jde, 0.0, heliocentric, barycentric);
+    constexpr double kLightAuPerDay = ERFA_CMPS * ERFA_DAYSEC / ERFA_DAU;
+    double v2 = 0.0;
+    for (int c = 0; c < 3; ++c) {
+        kept.velocity[c] = barycentric[1][c] / kLightAuPerDay;
+        v2 += kept.velocity[c] * kept.velocity[c];
+    }
+    kept.sunDistance = eraPm(heliocentric[0]);
+    kept.lorentz = std::sqrt(1.0 - v2);
+    return kept;
+}
+
+// The apparent place of date of a J2000 direction: the annual aberration (the Earth's velocity about the
+// barycentre, in J2000 axes, ERFA's eraAb), then precession and nutation.
 Vec ApparentVec(const Frame& f, double ra, double dec)
 {
-    const ln_equ_posn m = Precess(ra, dec, kJ2000, f.jde);
-    return Aberrated(Nutated(ToVec(m.ra, m.dec), f.dPsi, f.dEps, f.eps), f.jde, f.eps);
+    const DateTurn& d = DateTurnOf(f);
+    const Vec v = ToVec(ra, dec);
+    double p[3] = {v.x, v.y, v.z}, velocity[3] = {d.velocity[0], d.velocity[1], d.velocity[2]}, aberrated[3];
+    eraAb(p, velocity, d.sunDistance, d.lorentz, aberrated);
+    return Turned(d.toTrue, {aberrated[0], aberrated[1], aberrated[2]});
 }
 
 void J2000ToApparent(const Frame& f, double ra, double dec, double* ora, double* odec)
@@ -116,8 +163,7 @@ void J2000ToApparent(const Frame& f, double ra, double dec, double* ora, double*
 void ApparentToJ2000(const Frame& f, double ra, double dec, double* ora, double* odec)
 {
     const Vec target = ToVec(ra, dec);
-    const ln_equ_posn start = Precess(ra, dec, f.jde, kJ2000);
-    Vec g = ToVec(start.ra, start.dec);
+    Vec g = TurnedBack(DateTurnOf(f).toTrue, target);
     for (int i = 0; i < 8; ++i) {
         double gra = 0.0, gdec = 0.0;
         FromVec(g, &gra, &gdec);
@@ -250,12 +296,25 @@ double Elongation(double jde)
 
 void Nutation(double jde, double* dPsi, double* dEps, double* trueObliquity)
 {
-    ln_nutation n{};
-    ln_get_nutation(jde, &n);
-    // libnova reports the mean obliquity in .ecliptic
-    *dPsi = n.longitude;
-    *dEps = n.obliquity;
-    *trueObliquity = n.ecliptic + n.obliquity;
+    thread_local double keptJde = NAN, kept[3] = {};
+    if (jde != keptJde) {
+        // IAU 2000B (within a milliarcsecond of 2000A near the present): its periodic terms stay bounded at
+        // any date. The mean obliquity is the long-term model's own, the angle between its equator and
+        // ecliptic, so that the ecliptic of date belongs to the precession the places take.
+        double psi = 0.0, eps = 0.0, pole[3], eclipticPole[3], across[3];
+        eraNut00b(jde, 0.0, &psi, &eps);
+        eraLtpequ(JulianEpoch(jde), pole);
+        eraLtpecl(JulianEpoch(jde), eclipticPole);
+        eraPxp(pole, eclipticPole, across);
+        const double mean = std::atan2(eraPm(across), eraPdp(pole, eclipticPole));
+        kept[0] = psi / kRad;
+        kept[1] = eps / kRad;
+        kept[2] = (mean + eps) / kRad;
+        keptJde = jde;
+    }
+    *dPsi = kept[0];
+    *dEps = kept[1];
+    *trueObliquity = kept[2];
 }
 
 void EclToEqu(double lambda, double beta, double eps, double* ra, double* dec)
@@ -277,11 +336,11 @@ void EclipticJ2000ToDate(double lambda, double beta, double jde, double* lambdaD
     // libnova's VSOP87 and ELP positions are referred to the ecliptic and equinox of J2000; carry them
     // over the mean equator to the mean ecliptic of date.
     constexpr double kObliquityJ2000 = 23.4392911111;
-    double ra = 0.0, dec = 0.0, dPsi = 0.0, dEps = 0.0, eps = 0.0;
+    double ra = 0.0, dec = 0.0;
     EclToEqu(lambda, beta, kObliquityJ2000, &ra, &dec);
-    const ln_equ_posn m = Precess(ra, dec, kJ2000, jde);
-    Nutation(jde, &dPsi, &dEps, &eps);
-    EquToEcl(m.ra, m.dec, eps - dEps, lambdaDate, betaDate);
+    tagTURN toEcliptic{};
+    EclipticOfDateTurn(jde, &toEcliptic);
+    FromVec(Turned(toEcliptic, ToVec(ra, dec)), lambdaDate, betaDate);
 }
 
 void ApparentSun(double jde, double* lambda, double* beta, double* r)
@@ -328,6 +387,33 @@ void BodyEquatorial(int body, double jde, double* ra, double* dec)
 }  // namespace eph
 
 using namespace eph;
+
+void PrecessionTurn(double jde, tagTURN* turn)
+{
+    if (turn) *turn = PrecessionAt(jde);
+}
+
+void TrueOfDateTurn(const tagATIME* rec, tagTURN* turn)
+{
+    if (rec && turn) *turn = DateTurnOf(FrameOf(rec)).toTrue;
+}
+
+void EclipticOfDateTurn(double jde, tagTURN* turn)
+{
+    if (!turn) return;
+    double dPsi = 0.0, dEps = 0.0, eps = 0.0;
+    Nutation(jde, &dPsi, &dEps, &eps);
+    *turn = PrecessionAt(jde);
+    eraRx((eps - dEps) * kRad, turn->m);
+}
+
+void PrecessPlace(double ra, double dec, double fromJde, double toJde, double* ora, double* odec)
+{
+    Vec v = ToVec(ra, dec);
+    if (fromJde != kJ2000) v = TurnedBack(PrecessionAt(fromJde), v);
+    if (toJde != kJ2000) v = Turned(PrecessionAt(toJde), v);
+    FromVec(v, ora, odec);
+}
 
 void SetATimeJd(double jd, double zone, tagOBS* site, tagATIME* rec)
 {

@@ -109,6 +109,25 @@ void SetATimeJd(double jd, double zone, tagOBS* site, tagATIME* rec);
 // a null argument (out untouched).
 int Coordinates(const tagATIME* rec, int from, const tagAD* in, int to, tagAD* out);
 
+// ---- Precession and nutation ----
+// A turn of the axes: a vector's coordinates in the new axes are m x its coordinates in the old ones; the
+// transpose turns back.
+struct tagTURN {
+    double m[3][3];
+};
+// Mean equator and equinox of J2000 -> those of date jde (TT): the long-term precession of Vondrak,
+// Capitaine and Wallace (2011, ERFA's eraLtp), within 0.05" of IAU 2006 over 1000-3000 and made for
+// +-200,000 years, so it serves every date the calendar takes.
+void PrecessionTurn(double jde, tagTURN* turn);
+// Mean equator and equinox of J2000 -> true equator and equinox of the record's date: the precession above,
+// then the nutation (IAU 2000B, ERFA's eraNut00b) the record holds.
+void TrueOfDateTurn(const tagATIME* rec, tagTURN* turn);
+// Mean equator and equinox of J2000 -> mean ecliptic and equinox of date jde (TT): the precession above,
+// then the long-term model's own obliquity of date.
+void EclipticOfDateTurn(double jde, tagTURN* turn);
+// A place (degrees) carried from the mean equator and equinox of fromJde to those of toJde (both TT).
+void PrecessPlace(double ra, double dec, double fromJde, double toJde, double* ora, double* odec);
+
 // ---- Sun, Moon and planets ----
 void CalcSun(const tagATIME* rec, tagSUN* sun);
 void CalcMoon(const tagATIME* rec, tagMOON* moon, const tagSUN* sun);

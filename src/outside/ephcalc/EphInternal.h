@@ -1,6 +1,8 @@
 // Helpers shared by the ephcalc sources; not part of the library's interface.
 #pragma once
 
+struct tagTURN;
+
 namespace eph {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -29,7 +31,8 @@ void ApparentSun(double jde, double* lambda, double* beta, double* r);
 // Geocentric apparent ecliptic longitude and latitude of the Moon (degrees), distance (km), at jde;
 // fullSeries: the whole lunar series (some 3 ms), else the series truncated for speed (within about 10").
 void ApparentMoon(double jde, double* lambda, double* beta, double* r, bool fullSeries = false);
-// Nutation in longitude and obliquity and the true obliquity, degrees, at jde.
+// Nutation in longitude and obliquity (IAU 2000B) and the true obliquity (the long-term precession's mean
+// obliquity plus the nutation), degrees, at jde.
 void Nutation(double jde, double* dPsi, double* dEps, double* trueObliquity);
 // Ecliptic (true obliquity eps) -> equatorial, degrees.
 void EclToEqu(double lambda, double beta, double eps, double* ra, double* dec);

@@ -388,37 +388,52 @@ std::string WithK(std::string bytes, const char* k)
 
 }  // namespace
 
-// Earlier defaults wrote every comet's K as 4.00, which the records' law (H + 5 log D + K log r) reads as
-// a fourth of the usual 10 log r: the records of the user's copy that are ours as we shipped them are
-// mended on start; the user's own records and the ones they edited are theirs and left alone.
-TEST(ChartElements, EarlierCopiesOfOursGetTheUsualCometLaw)
+// K is the coefficient of log r as the record holds it (H + 5 log D + K log r). Copies made by earlier
+// versions hold K 4.00 for our comets; records with that K also reach the file by an update, an import or a
+// text editor, meaning it. A start leaves the user's file byte for byte as it was, whatever its records, and
+// the magnitudes follow the K written.
+TEST(ChartElements, AStartLeavesTheUsersCometFileAsWritten)
 {
     const std::string comets = FirstStart::UserFile("comets.eld");
-    {
-        // An untouched stand-in of the built-in list, without converted data: the built-in list as it is now.
-        FirstStart start;
-        WriteFile("comets.eld", WithK(BuiltInElementBytes(true), " 4.00"));
-        ChartEngine engine;
-        EXPECT_EQ(FirstStart::Bytes(comets), BuiltInElementBytes(true));
-        std::string why;
-        const auto file = ParseElementRecords(FirstStart::Bytes(comets), why);
-        ASSERT_TRUE(file) << why;
-        for (const ElementRecord& r : file->records) EXPECT_EQ(r.k, 10.0) << r.english;
-    }
-    // A copy of an earlier conversion in which the user edited one comet and added one of their own, the
-    // earlier K in both: only the comets left as shipped get the present K.
-    const std::string shipped = WithK(Record(kEncke) + Record(kThird) + Record(kOther), "10.00");
-    FirstStart start(shipped);
+    const RecordFields mine{'C', "Mine", "C/2026 A1", "", "2026", "05", "01.5", "0.99", " 0.50", " 10.0", " 20.0", " 30.0"};
     std::string edited = WithK(Record(kThird), " 4.00");
     edited.replace(130, 6, "  7.50");
-    const RecordFields mine{'C', "Mine", "C/2026 A1", "", "2026", "05", "01.5", "0.99", " 0.50", " 10.0", " 20.0", " 30.0"};
-    const std::string before = WithK(Record(kEncke), " 4.00") + edited + WithK(Record(kOther), " 4.00") +
-                               WithK(Record(mine), " 4.00");
-    WriteFile("comets.eld", before);
-    ChartEngine engine;
-    EXPECT_EQ(FirstStart::Bytes(comets), WithK(Record(kEncke), "10.00") + edited + WithK(Record(kOther), "10.00") +
-                                             WithK(Record(mine), " 4.00"));
-    EXPECT_EQ(engine.Doit("? solar.comet.count"), "4");
+    auto lf = [](std::string s) {
+        for (size_t at; (at = s.find("\r\n")) != std::string::npos;) s.erase(at, 1);
+        return s;
+    };
+    struct Case {
+        const char* what;
+        std::string shipped;  // the converted default file, empty for none
+        std::string user;
+    };
+    const std::string ours = WithK(Record(kEncke) + Record(kThird) + Record(kOther), "10.00");
+    const std::string earlier = WithK(Record(kEncke), " 4.00") + edited + WithK(Record(kOther), " 4.00") + WithK(Record(mine), " 4.00");
+    const Case cases[] = {
+        {"an old stand-in of the built-in list, no converted data", "", WithK(BuiltInElementBytes(true), " 4.00")},
+        {"an old stand-in of the built-in list, converted data present", ours, WithK(BuiltInElementBytes(true), " 4.00")},
+        {"an old copy of the converted file, one comet edited, one added", ours, earlier},
+        {"the same with LF line ends", ours, lf(earlier)},
+        {"records of the present default with K 4.00 of an update or import", ours, WithK(ours, " 4.00")},
+    };
+    for (const Case& c : cases) {
+        FirstStart start(c.shipped);
+        WriteFile("comets.eld", c.user);
+        for (int run = 0; run < 2; ++run) {
+            ChartEngine engine;
+            EXPECT_EQ(FirstStart::Bytes(comets), c.user) << c.what << ", start " << run + 1;
+            engine.Doit("Time = UT(2025,1,15,0,0,0)");
+            std::string why;
+            const auto file = ParseElementRecords(c.user, why);
+            ASSERT_TRUE(file && !file->records.empty()) << why;
+            ASSERT_EQ(file->records.front().k, 4.0) << c.what;
+            const double h = file->records.front().h;
+            const double delta = std::stod(engine.Doit("? Solar.Comet.no1.TopocentricDistance"));
+            const double r = std::stod(engine.Doit("? Solar.Comet.no1.HelioCentricDistance"));
+            EXPECT_NEAR(std::stod(engine.Doit("? Solar.Comet.no1.Magnitude")), h + 5.0 * std::log10(delta) + 4.0 * std::log10(r), 1e-3)
+                << c.what;
+        }
+    }
 }
 
 TEST(ChartElements, TheFuzzSeedsAreWholeFilesOfBothKinds)

@@ -13,9 +13,11 @@
 #include "ChartSky.h"
 #include "ChartSnapshot.h"
 #include "ChartTestQueries.h"
+#include "EphCalc.h"
 #include "EphCalcReference.h"
 #include "FwPaths.h"
 
+#include <erfa.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -315,6 +317,7 @@ TEST(ChartReference, TheEclipsedSunIsDrawnBehindTheMoon)
 namespace {
 
 #include "BodyReference.inc"
+#include "ApproachReference.inc"
 
 constexpr double kOnePixelAtOneDegree = 3.6 * kArcsec;  // a 1000-pixel chart one degree wide
 
@@ -457,6 +460,98 @@ TEST(ChartReference, BodiesCloseToTheEarthStandWhereTheSiteSeesThem)
     // the Earth of the DE405 tables: an error in the Earth's place moves such a body by as much seen from
     // the Earth (a kilometre is 1.4 arc seconds at 0.001 AU).
     ExpectOrbitCasesHold(kApproachCases, 1.0, "close approaches");
+}
+
+// Bodies 0.0002 to 0.02 AU from the Earth where the Earth's correction onto DE405 begins and ends, beyond
+// it as far as DE405's tables reach, and in 1900, 2080 and 2150, against places formed from the site with
+// the Earth of DE405 or, beyond its tables, of the Swiss Ephemeris' DE431 (make_approach_reference.py), at
+// the chart's own dynamical time. Inside the correction's span a body holds to 1" from 0.002 AU out and to
+// 3" nearer (0.3 km at 0.0002 AU is 2"; the site's own motion, which the chart leaves out, 0.3"); beyond
+// it to 1" plus what 8 km of the Earth's place makes at the body's distance where DE405 reaches (the
+// chart's Earth measured at most 7.4 km from it there, ChartOrbits.h), 12 km against DE431 (ERFA's series
+// alone: up to 11.2 km 1900-2100 by its makers, 9 km in 2150; the reference's Earth within 1.6 km of DE405).
+TEST(ChartReference, CloseApproachesWhereTheEarthsCorrectionBeginsAndEndsAndBeyond)
+{
+    constexpr double kFitFirst = 2436934.5, kFitEnd = kFitFirst + 570 * 64.0, kKmPerAu = 149597870.7;
+    SetCurrentCatalogs(BuiltInCatalogs());
+    ChartEngine engine;
+    engine.Doit("View.AtmosphericRefraction = FALSE");
+    static_assert(std::size(kApproachEdgeCases) == std::size(kApproachEdgeMoments));
+    const std::vector<std::string> paths = LoadOrbitCases(engine, kApproachEdgeCases);
+    std::map<std::string, double> worst;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const OrbitCase& c = kApproachEdgeCases[i];
+        const ApproachMoment& m = kApproachEdgeMoments[i];
+        // The reference took the chart's dynamical time for the moment.
+        EXPECT_NEAR(UtToDt(m.jdUt), m.jdTt, 1e-8) << paths[i];
+        const bool fitted = m.jdTt >= kFitFirst && m.jdTt < kFitEnd, near = c.distanceAu < 0.002;
+        const double km = m.ephemeris == 405 ? 8.0 : 12.0;
+        const std::string stretch = std::to_string(c.utYear) + (fitted ? " fitted" : " beyond") + " DE" +
+                                    std::to_string(m.ephemeris) + (near ? ", 0.0002-0.002 AU" : ", 0.002-0.02 AU");
+        double off = 0.0;
+        if (fitted) {
+            ExpectOrbitCase(engine, paths[i], c, near ? 3.0 : 1.0, off);
+        } else {
+            // Drawn where the chart puts it, which is that far from the reference.
+            const double arcsec = 1.0 + std::atan(km / (c.distanceAu * kKmPerAu)) * 180.0 / M_PI / kArcsec;
+            SetSiteAndTime(engine, c.longitude, c.latitude, c.heightM, c.utYear, c.utMonth, c.utDay, c.utHour, c.utMinute);
+            const auto [ra, dec] = ApparentReply(engine, paths[i]);
+            off = Separation(ra, dec, c.ra, c.dec) / kArcsec;
+            EXPECT_LT(off, arcsec) << paths[i] << " " << stretch << ", " << c.distanceAu << " AU away";
+            engine.Doit(paths[i] + ".Visible = TRUE");
+            ExpectDrawnAtTheMiddle(engine, paths[i], ra, dec, paths[i]);
+            engine.Doit(paths[i] + ".Visible = FALSE");
+        }
+        worst[stretch] = std::max(worst[stretch], off);
+    }
+    for (const auto& [stretch, off] : worst) std::printf("close approaches %s: at most %.3f arcsec off\n", stretch.c_str(), off);
+    SetCurrentCatalogs(nullptr);
+}
+
+// The correction that brings ERFA's Earth onto DE405 ends without a step: across each end of its fit the
+// Earth's place moves as ERFA's own series does to within 0.05 km (0.07" for a body 0.001 AU away), the
+// correction fades to none within kEarthCorrectionFadeDays, and beyond it the Earth is ERFA's. Across the
+// joins of the fit's spans inside the place moves on by as little.
+TEST(ChartReference, TheEarthsCorrectionJoinsNoneWithoutAStep)
+{
+    constexpr double kFirst = 2436934.5, kLast = kFirst + 570 * 64.0, kKmPerAu = 149597870.7;
+    auto stepKm = [&](double jd) {
+        constexpr double kHalf = 1e-6;  // days: the Earth moves 2.6 m meanwhile, which ERFA's part takes away
+        const SpaceVector a = EarthHeliocentric(jd - kHalf), b = EarthHeliocentric(jd + kHalf);
+        double pa[2][3], pb[2][3], bary[2][3];
+        eraEpv00(jd - kHalf, 0.0, pa, bary);
+        eraEpv00(jd + kHalf, 0.0, pb, bary);
+        double sum = 0.0;
+        for (int c = 0; c < 3; ++c) {
+            const double d = (b[size_t(c)] - pb[0][c]) - (a[size_t(c)] - pa[0][c]);
+            sum += d * d;
+        }
+        return std::sqrt(sum) * kKmPerAu;
+    };
+    auto offKm = [&](double jd) {
+        const SpaceVector e = EarthHeliocentric(jd);
+        double p[2][3], bary[2][3];
+        eraEpv00(jd, 0.0, p, bary);
+        return std::sqrt(std::pow(e[0] - p[0][0], 2) + std::pow(e[1] - p[0][1], 2) + std::pow(e[2] - p[0][2], 2)) * kKmPerAu;
+    };
+    for (double end : {kFirst, kLast}) {
+        EXPECT_LT(stepKm(end), 0.05) << end;
+        EXPECT_GT(offKm(end), 1.0) << "the correction at the end " << end;  // 4.4 km in 1960, 5.3 km in 2059
+        const double outward = end == kFirst ? -1.0 : 1.0;
+        double previous = offKm(end);
+        for (double days = 1.0; days <= kEarthCorrectionFadeDays + 1.0; days += 1.0) {
+            const double off = offKm(end + outward * days);
+            EXPECT_LE(off, previous + 1e-9) << days << " days beyond " << end;  // fading only
+            EXPECT_LT(std::fabs(off - previous), 0.3) << days << " days beyond " << end;
+            previous = off;
+        }
+        EXPECT_EQ(offKm(end + outward * (kEarthCorrectionFadeDays + 0.5)), 0.0);
+        EXPECT_EQ(offKm(end + outward * 36525.0), 0.0);
+    }
+    double worstJoin = 0.0;
+    for (double jd = kFirst + 64.0; jd < kLast; jd += 64.0) worstJoin = std::max(worstJoin, stepKm(jd));
+    std::printf("the Earth's correction: at most %.4f km across a join of its spans\n", worstJoin);
+    EXPECT_LT(worstJoin, 0.05);
 }
 
 TEST(ChartReference, ElementsOfAnotherEquinoxAreReducedToJ2000)

@@ -3,10 +3,15 @@
 #include "ChartEngine.h"
 #include "ChartTestQueries.h"
 #include "ChartTime.h"
+#include "EphCalc.h"
 
+#include <erfa.h>
+#include <erfam.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <map>
 
 using namespace chart;
 #include "EphCalcReference.h"
@@ -33,6 +38,104 @@ TEST(ChartSky, ConstructorPlacesMatchTheReferenceTable)
     engine.Doit("Time.JD = 2461041.9");
     EXPECT_LT(Separation(15 * Num(engine, "? Galactic(0,0).Position.RA"), Num(engine, "? Gal(0,0).Position.Dec"),
                          266.4050, -28.9362), kArcmin);
+}
+
+namespace {
+
+// ERFA's turn of a J2000 (ICRS) direction to the apparent place of date at jdTt: the annual aberration of
+// the Earth's velocity about the barycentre (eraEpv00, eraAb), then the bias, IAU 2006 precession and IAU
+// 2000A nutation (eraPnm06a). Degrees.
+std::pair<double, double> ErfaApparent(double raDeg, double decDeg, double jdTt)
+{
+    double p[3], pv[2][3], bv[2][3], v[3], aberrated[3], npb[3][3], out[3], ra = 0.0, dec = 0.0;
+    eraS2c(raDeg * ERFA_DD2R, decDeg * ERFA_DD2R, p);
+    eraEpv00(jdTt, 0.0, pv, bv);
+    const double c = ERFA_CMPS * ERFA_DAYSEC / ERFA_DAU;
+    for (int i = 0; i < 3; ++i) v[i] = bv[1][i] / c;
+    eraAb(p, v, eraPm(pv[0]), std::sqrt(1.0 - eraPdp(v, v)), aberrated);
+    eraPnm06a(jdTt, 0.0, npb);
+    eraRxp(npb, aberrated, out);
+    eraC2s(out, &ra, &dec);
+    return {eraAnp(ra) * ERFA_DR2D, dec * ERFA_DR2D};
+}
+
+std::string Fixed9(double v)
+{
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.9f", v);
+    return buf;
+}
+
+}  // namespace
+
+// The turn from the chart's own J2000 place to the apparent place of date, over the centuries the date
+// dialog takes, against ERFA's turn of the same J2000 place at the chart's own dynamical time: stars at
+// the poles, the equinoxes and between, and the Sun, the Moon and the planets (whose J2000 places the chart
+// gives). Within 1" from 1800 to 2200 and 10" from 1000 to 3000 (the models of precession and nutation
+// agree within 0.62" and 3.9" there; a degree-wide chart is 1080 pixels high: 1" is a third of a pixel).
+TEST(ChartSky, TheTurnToTheDateFollowsErfaOverTheCenturies)
+{
+    struct Star {
+        const char* name;
+        double ra, dec;  // J2000, degrees
+    };
+    const Star stars[] = {{"Sirius", 101.287155, -16.716116}, {"Polaris", 37.954561, 89.264109},
+                          {"sigma Oct", 317.195164, -88.956499}, {"Canopus", 95.987958, -52.695661},
+                          {"Vega", 279.234735, 38.783689},       {"on the equinox", 0.0, 0.0},
+                          {"Spica", 201.298247, -11.161319}};
+    const char* bodies[] = {"Solar.Sun", "Solar.Moon", "Solar.Planet.Mercury", "Solar.Planet.Venus", "Solar.Planet.Mars",
+                            "Solar.Planet.Jupiter", "Solar.Planet.Saturn", "Solar.Planet.Uranus", "Solar.Planet.Neptune"};
+    ChartEngine engine;
+    engine.Doit("Location = location(139.6917, 35.6895, 40); View.AtmosphericRefraction = FALSE");
+    std::map<int, double> worst;
+    for (int year : {1000, 1500, 1800, 1900, 2000, 2026, 2100, 2150, 2500, 3000}) {
+        const double limit = year >= 1800 && year <= 2200 ? 1.0 : 10.0;
+        for (double dayOfYear : {20.3, 110.7, 205.1, 290.5}) {
+            const double jdUt = 2451544.5 + (year - 2000) * 365.2425 + dayOfYear;
+            const double jdTt = UtToDt(jdUt);
+            engine.Doit("Time.JD = " + Fixed9(jdUt));
+            auto check = [&](const std::string& what, double ra, double dec, double appRa, double appDec) {
+                const auto [refRa, refDec] = ErfaApparent(ra, dec, jdTt);
+                const double off = Separation(appRa, appDec, refRa, refDec) * 3600.0;
+                worst[year] = std::max(worst[year], off);
+                EXPECT_LT(off, limit) << what << " in " << year << " day " << dayOfYear;
+            };
+            for (const Star& s : stars) {
+                const std::string obj = "Equatorial(" + Fixed9(s.ra / 15.0) + "," + Fixed9(s.dec) + ").position.";
+                check(s.name, s.ra, s.dec, 15 * Num(engine, "? " + obj + "EquatorialDateApp.RA"),
+                      Num(engine, "? " + obj + "EquatorialDateApp.DEC"));
+            }
+            for (const char* body : bodies) {
+                const std::string obj = std::string(body) + ".position.";
+                check(body, 15 * Num(engine, "? " + obj + "RA"), Num(engine, "? " + obj + "DEC"),
+                      15 * Num(engine, "? " + obj + "EquatorialDateApp.RA"), Num(engine, "? " + obj + "EquatorialDateApp.DEC"));
+            }
+        }
+    }
+    // Far from the present the date dialog still takes the year (1 to 99999): the places follow the
+    // long-term precession (ERFA's eraLtp, made for +-200,000 years), where the IAU models' series run
+    // away, to within the nutation (IAU 2000B: 17" now, its terms in time bring it to 35" by the year
+    // 99999) and the aberration (20", the Earth's velocity from ERFA's series some 20 % off that far out).
+    for (int year : {1, 500, 5000, 20000, 99999}) {
+        ASSERT_EQ(engine.Doit("Time = UT(" + std::to_string(year) + ",4,10,0,0,0); ? Time.Year"), std::to_string(year));
+        const double jdUt = Num(engine, "? Time.JD"), jdTt = UtToDt(jdUt);
+        double turn[3][3];
+        eraLtp(2000.0 + (jdTt - 2451545.0) / 365.25, turn);
+        for (const Star& s : stars) {
+            const std::string obj = "Equatorial(" + Fixed9(s.ra / 15.0) + "," + Fixed9(s.dec) + ").position.";
+            double p[3], q[3], ra = 0.0, dec = 0.0;
+            eraS2c(s.ra * ERFA_DD2R, s.dec * ERFA_DD2R, p);
+            eraRxp(turn, p, q);
+            eraC2s(q, &ra, &dec);
+            const double off = Separation(15 * Num(engine, "? " + obj + "EquatorialDateApp.RA"),
+                                          Num(engine, "? " + obj + "EquatorialDateApp.DEC"), eraAnp(ra) * ERFA_DR2D, dec * ERFA_DR2D);
+            EXPECT_LT(off * 3600.0, 35.0 + 25.0) << s.name << " in " << year;
+        }
+    }
+    std::string summary;
+    for (const auto& [year, off] : worst) summary += " " + std::to_string(year) + ": " + Fixed9(off).substr(0, 5) + "\"";
+    RecordProperty("worst", summary);
+    std::printf("worst against ERFA:%s\n", summary.c_str());
 }
 
 TEST(ChartSky, SunMoonAndPlanetPlaces)
