@@ -164,6 +164,14 @@ public:
             }
         return largest;
     }
+    // Whether the window with the keyboard focus is the active one: the window manager has activated a
+    // window before the X server gives it the keys, and a key typed between goes nowhere.
+    bool ActiveHasKeys() const
+    {
+        const QString active = Active();
+        const QString focus = Run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).trimmed();
+        return !active.isEmpty() && active.toULongLong(nullptr, 0) == focus.toULongLong();
+    }
     QString Active() const
     {
         return Run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-notype"), QStringLiteral("_NET_ACTIVE_WINDOW")})

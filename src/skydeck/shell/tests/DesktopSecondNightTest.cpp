@@ -84,7 +84,7 @@ protected:
     }
     bool WaitActive(const QString& title)
     {
-        return WaitFor([&] { return desktop.Title(desktop.Active()) == title; }, program.process);
+        return WaitFor([&] { return desktop.Title(desktop.Active()) == title && desktop.ActiveHasKeys(); }, program.process);
     }
     bool WaitActive(const char* title) { return WaitActive(QString::fromUtf8(title)); }
     // A key that raises a question: the question comes up over `window` and is answered by Return (はい);
@@ -133,6 +133,11 @@ protected:
             ASSERT_NO_FATAL_FAILURE(KeyWithQuestion("alt+t", dialog));
         }
         desktop.Key("Escape");  // 閉じる
+        if (devices.mount) {
+            // The mount's hand pad comes up; the observer goes back to the main window.
+            ASSERT_TRUE(WaitActive("望遠鏡ﾊﾝﾄﾞﾊﾟｯﾄﾞ")) << "the hand pad did not come up";
+            desktop.Activate(*desktop.MainWindow());
+        }
         ASSERT_TRUE(WaitActive("Orbivane")) << "the device dialog stayed";
     }
     // 設定 > ﾌｨﾙﾀ設定, then `steps` in it, then OK; back once the dialog has gone.
@@ -152,9 +157,10 @@ protected:
         const QStringList before = SavedFrames();
         desktop.Key("ctrl+t");
         if (!WaitActive("撮像")) return QString();
-        for (const char* key : {"alt+t", "ctrl+a"}) desktop.Key(key);
+        // (a field reached by its label's letter has its text selected: what is typed replaces it)
+        desktop.Key("alt+t");
         desktop.Run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("0.2")});
-        for (const char* key : {"alt+n", "ctrl+a", "1", "alt+e"}) desktop.Key(key);
+        for (const char* key : {"alt+n", "1", "alt+e"}) desktop.Key(key);
         QString saved;
         WaitFor([&] {
             for (const QString& name : SavedFrames())
@@ -162,6 +168,7 @@ protected:
             return !saved.isEmpty();
         }, program.process);
         desktop.Key("alt+c");  // 閉じる
+        if (!WaitActive("Orbivane")) return QString();
         return saved;
     }
     std::string Filter(const QString& frame) const
@@ -194,7 +201,7 @@ TEST_F(SecondNight, TheWheelSetUpOnTheFirstNightIsKeptOnTheNext)
             desktop.Key("Tab");
         }
     }));
-    ASSERT_EQ(Setting(QStringLiteral("FilterWheel"), QStringLiteral("Main_WheelType")), QStringLiteral("3"));
+    ASSERT_EQ(Setting(QStringLiteral("FilterWheel"), QStringLiteral("Main_WheelType")).toStdString(), "3");
     ASSERT_NO_FATAL_FAILURE(Quit());
 
     for (const Devices& devices : {Devices{"the imaging chip alone", false, false}, Devices{"with the mount", true, false},
@@ -207,14 +214,62 @@ TEST_F(SecondNight, TheWheelSetUpOnTheFirstNightIsKeptOnTheNext)
         EXPECT_EQ(Filter(first), "FILTER01=Halpha");
         // The dialog's OK as it opened: what it showed is what it stores.
         ASSERT_NO_FATAL_FAILURE(FilterDialog([] {}));
-        EXPECT_EQ(Setting(QStringLiteral("FilterWheel"), QStringLiteral("Main_WheelType")), QStringLiteral("3"))
+        EXPECT_EQ(Setting(QStringLiteral("FilterWheel"), QStringLiteral("Main_WheelType")).toStdString(), "3")
             << "the filter dialog did not show the stored wheel";
-        EXPECT_EQ(Setting(QStringLiteral("FilterWheel"), QStringLiteral("CFW8\\Main_Filter1")), QStringLiteral("Halpha"));
+        EXPECT_EQ(Setting(QStringLiteral("FilterWheel"), QStringLiteral("CFW8\\Main_Filter1")).toStdString(), "Halpha");
         const QString second = TakeFrame();
         ASSERT_FALSE(second.isEmpty()) << "no frame was saved after the filter dialog";
         EXPECT_EQ(Filter(second), "FILTER01=Halpha");
         ASSERT_NO_FATAL_FAILURE(Quit());
     }
+}
+
+// The focus window on the next night: it opens where the exposure window was left (a window wider than its
+// own), on the screen and at least at the size its controls need, and its exposure time is the one left in
+// it, even when the program ended with the window open.
+TEST_F(SecondNight, TheFocusWindowOpensWholeWithTheExposureLeftInIt)
+{
+    const QString focus = QString::fromUtf8("ﾌｫｰｶｽ");
+    Start("the first night");
+    ASSERT_NO_FATAL_FAILURE(Connect({"the first night", false, false}));
+    // The exposure window made wider than the focus window will be, then closed.
+    dog.Step("the exposure window resized and closed");
+    desktop.Key("ctrl+t");
+    ASSERT_TRUE(WaitActive("撮像"));
+    desktop.Run(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), QStringLiteral("--sync"),
+                                            QString::number(desktop.Active().toULongLong(nullptr, 0)),
+                                            QStringLiteral("791"), QStringLiteral("359")});
+    desktop.Key("alt+c");
+    ASSERT_TRUE(WaitActive("Orbivane"));
+    dog.Step("the focus window: 露出 0.5 s typed, the program ended with the window open");
+    desktop.Key("ctrl+u");
+    ASSERT_TRUE(WaitActive(focus));
+    // Clicked into 露出 (a fixed distance from the window's right edge, which its column keeps), the text
+    // chosen and typed over. (The keys typed at once after the window opens do not reach it yet.)
+    const QRect opened = desktop.Rect(desktop.Active());
+    desktop.Run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(opened.right() - 113),
+                                            QString::number(opened.top() + 72), QStringLiteral("click"), QStringLiteral("1")});
+    for (const char* key : {"End", "shift+Home"}) desktop.Key(key);
+    desktop.Run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("0.5")});
+    desktop.Key("Tab");
+    ASSERT_NO_FATAL_FAILURE(Quit());
+    EXPECT_EQ(Setting(QStringLiteral("DlgCcdFocus"), QStringLiteral("Time_Main")).toDouble(), 0.5);
+    EXPECT_EQ(Setting(QStringLiteral("DlgExposure"), QStringLiteral("Position")).section(',', 2, 2), "791");
+
+    ASSERT_NO_FATAL_FAILURE(Start("the next night"));
+    ASSERT_NO_FATAL_FAILURE(Connect({"the next night", false, false}));
+    dog.Step("the focus window opens");
+    desktop.Key("ctrl+u");
+    ASSERT_TRUE(WaitActive(focus));
+    const QRect window = desktop.Rect(desktop.Active());
+    EXPECT_GE(window.width(), 791) << "the exposure window's width";
+    EXPECT_GE(window.height(), 506) << "the height its controls need";
+    EXPECT_TRUE(QRect(0, 0, 1600, 1000).contains(window)) << "off the screen";
+    desktop.Key("Escape");  // 閉じる
+    ASSERT_TRUE(WaitActive("Orbivane"));
+    ASSERT_NO_FATAL_FAILURE(Quit());
+    EXPECT_EQ(Setting(QStringLiteral("DlgCcdFocus"), QStringLiteral("Time_Main")).toDouble(), 0.5)
+        << "the exposure time did not come back";
 }
 
 }  // namespace
