@@ -835,15 +835,30 @@ TEST_F(MatchingTest, CancelEndsTheRunOnlyOnceTheWorkerLetGo)
 
 // A window opened while the controller already holds a roll turns the buttons about the template's
 // centre of the four; none is left at the window's corner.
-TEST(FocusWindowRoll, ButtonsOpenTurnedByTheControllersRoll)
-{
-    CRegistry::DeleteSection(CRegistry::keyProduct, "DlgCcdFocus");
-    CRegistry::Write("CcdEmulation", "Emulation", 1);
+// A focus window of its own over a controller with the emulated camera connected; no stored placement.
+class FocusWindowAlone : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* section : {"DlgCcdFocus", "DlgExposure"}) CRegistry::DeleteSection(CRegistry::keyProduct, section);
+        CRegistry::Write("CcdEmulation", "Emulation", 1);
+        ASSERT_TRUE(owner.CreateRecorder());
+        cat.Start();
+        ASSERT_EQ(cat.CcdConnect(0, CCD_TYPE_NIL, CCD_PORT_USB1), 1);
+    }
+    void TearDown() override
+    {
+        cat.End();
+        fw::DrainUiInbox();
+        owner.DestroyWindow();
+        for (const char* section : {"DlgCcdFocus", "DlgExposure"}) CRegistry::DeleteSection(CRegistry::keyProduct, section);
+    }
     CRecordingWnd owner;
-    ASSERT_TRUE(owner.CreateRecorder());
-    CCat cat(&owner);
-    cat.Start();
-    ASSERT_EQ(cat.CcdConnect(0, CCD_TYPE_NIL, CCD_PORT_USB1), 1);
+    CCat cat{&owner};
+};
+
+TEST_F(FocusWindowAlone, ButtonsOpenTurnedByTheControllersRoll)
+{
     ASSERT_EQ(cat.TelConnect(), 1);
     for (double roll : {0.0, 30.0, 359.99}) {
         SCOPED_TRACE(roll);
@@ -862,24 +877,14 @@ TEST(FocusWindowRoll, ButtonsOpenTurnedByTheControllersRoll)
         }
         dialog.DestroyWindow();
     }
-    cat.End();
-    fw::DrainUiInbox();
-    owner.DestroyWindow();
-    CRegistry::DeleteSection(CRegistry::keyProduct, "DlgCcdFocus");
 }
 
 // The window opens whole wherever it is put: at its own stored placement, at the exposure window's (which it
 // takes when shown), smaller or larger than its controls need, partly off the screen. The right-hand column
 // keeps its margin to the right edge, nothing is cut or lies outside, and the window stands on the screen at
 // least at the size its controls need (the template's without the hidden panel).
-TEST(FocusWindowPlacement, OpensWholeAtEveryStoredPlacement)
+TEST_F(FocusWindowAlone, OpensWholeAtEveryStoredPlacement)
 {
-    CRegistry::Write("CcdEmulation", "Emulation", 1);
-    CRecordingWnd owner;
-    ASSERT_TRUE(owner.CreateRecorder());
-    CCat cat(&owner);
-    cat.Start();
-    ASSERT_EQ(cat.CcdConnect(0, CCD_TYPE_NIL, CCD_PORT_USB1), 1);
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     const CSize least(824 - Focus::kPanelWidth, 506);  // the template without its panel
     const int margin = 824 - Focus::kPanelWidth - 652;  // the right-hand column's, in the template
@@ -933,9 +938,4 @@ TEST(FocusWindowPlacement, OpensWholeAtEveryStoredPlacement)
         EXPECT_EQ(client.right - telescope.right, margin) << "after a resize to 1000 x 600";
         dialog.DestroyWindow();
     }
-    cat.End();
-    fw::DrainUiInbox();
-    owner.DestroyWindow();
-    CRegistry::DeleteSection(CRegistry::keyProduct, "DlgCcdFocus");
-    CRegistry::DeleteSection(CRegistry::keyProduct, "DlgExposure");
 }
