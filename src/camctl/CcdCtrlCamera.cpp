@@ -106,6 +106,11 @@ int CCcdCtrl::DoFturret(int sub, CCcdFturret* wheel, int /*main*/)
         m_nHoldUntil = AfxTickCount64() + static_cast<std::int64_t>(std::max(0, wheel->m_nWait)) * 1000;
     }
     if (sub == FTURRET_TURN) {
+        // A camera connected after its wheel was set up (the next start, a reconnection) knows the wheel's
+        // model only from the record: told it first, it takes the turn instead of refusing it as a turn of
+        // no wheel, which would be taken for the wheel's loss.
+        if (wheel->m_nType != 0 && m_pCcd->GetFilterWheelType() != wheel->m_nType)
+            m_pCcd->SetFilterWheelType(wheel->m_nType);
         if (!m_pCcd->SetFilterPosition(wheel->m_nSlot)) wheel->m_nType = 0;
         return 1;
     }

@@ -148,6 +148,9 @@ BOOL CDlgCcdFocus::Show(CWnd* parent, BOOL show)
             else Init();
         }
     } else if (GetSafeHwnd()) {
+        // Hidden by the frame (the exposure window shown instead, the camera gone, the program's end), the
+        // form's values are the camera's from now on, as when the window is closed.
+        if (IsWindowVisible()) KeepForm();
         // A held direction is stopped before the timer that would send its stop goes.
         ReleaseDirections();
         StopTimer();
@@ -223,6 +226,9 @@ void CDlgCcdFocus::DoDataExchange(CDataExchange* dx)
 
 BOOL CDlgCcdFocus::OnInitDialog()
 {
+    // The template's places and size, taken before the base class puts the window at its stored placement:
+    // the layout at any size is reckoned from them.
+    RecordLayout();
     // The form's first exchange is no user's edit: the roll shown is the controller's (Init), not passed on.
     m_bWriting = TRUE;
     CSubarraySampleDialog::OnInitDialog();
@@ -238,11 +244,10 @@ BOOL CDlgCcdFocus::OnInitDialog()
     }
     // The peak and the level range are measured on the camera's frames.
     for (int id : {IDC_PEAK, IDC_LEVEL_MIN, IDC_LEVEL_MAX}) AfxMarkLiveContent(GetDlgItem(id));
-    RecordLayout();
     // The panel starts hidden: the window loses its right-hand part.
     m_bPanel = FALSE;
     KeepMinimumSize();
-    // Sizes are set as client sizes (the window's frame is the system's).
+    // Sizes are set as client sizes (the window's frame is the system's); never below the minimum.
     CRect rc;
     GetClientRect(&rc);
     SetWindowPos(nullptr, 0, 0, rc.Width() - kPanelWidth, rc.Height(), SWP_NOMOVE | SWP_NOZORDER);
@@ -321,6 +326,14 @@ void CDlgCcdFocus::Init()
     m_bWriting = FALSE;
     UpdateStatus();
     m_pCat->AddEventHandler(GetSafeHwnd());
+}
+
+void CDlgCcdFocus::KeepForm()
+{
+    m_bWriting = TRUE;
+    UpdateData(TRUE);
+    m_bWriting = FALSE;
+    SaveDDXVal();
 }
 
 void CDlgCcdFocus::SaveDDXVal()
@@ -752,8 +765,8 @@ void CDlgCcdFocus::OnChkAutoDark() { m_bAutoLevelPending = TRUE; }
 void CDlgCcdFocus::OnSelchangeFcsCmbCamera()
 {
     if (!m_bBothCameras) return;
-    SaveDDXVal();
-    UpdateData(TRUE);
+    // The form's values are the camera's that was shown (its index changes in Init only).
+    KeepForm();
     if (CWnd* main = AfxGetMainWnd()) main->SendMessage(WM_CAT_ACTIVECAMERA, m_nCameraIdx == 1 ? 1 : 0, 0);
     Init();
     m_bAutoLevelPending = m_bRecenterPending = TRUE;
@@ -1040,6 +1053,9 @@ void CDlgCcdFocus::OnDestroy()
     ReleaseDirections();
     StopTimer();
     if (m_pCat) m_pCat->RemoveEventHandler(GetSafeHwnd());
+    // The program may end with the window open: what the form holds is stored (by the base class) as it is
+    // when the window is closed.
+    if (IsWindowVisible()) KeepForm();
     CSubarraySampleDialog::OnDestroy();
 }
 

@@ -158,6 +158,7 @@ private:
     // the columns right of it and the telescope panel keep to the right edge, the lines under it to the
     // bottom. The smallest size is the template's (without the panel while it is hidden).
     void RecordLayout();
+    void KeepForm();  // the form read and kept as the shown camera's values
     void ApplyLayout(int cx, int cy);
     void KeepMinimumSize();
     void StopTimer();

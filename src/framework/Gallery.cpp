@@ -131,6 +131,18 @@ AfxGalleryOutcome AfxTakeGalleryOutcome()
     return std::exchange(Outcome(), AfxGalleryOutcome{});
 }
 
+namespace {
+std::function<QRect(const QRect&)>& GalleryPlacement()
+{
+    static std::function<QRect(const QRect&)> place;
+    return place;
+}
+}  // namespace
+
+void AfxSetGalleryPlacement(std::function<QRect(const QRect& stored)> place) { GalleryPlacement() = std::move(place); }
+
+QRect AfxGalleryPlacement(const QRect& stored) { return GalleryPlacement() ? GalleryPlacement()(stored) : stored; }
+
 void AfxGalleryHoldStill()
 {
     // No blink timer: a focused edit's caret stays shown, whenever the picture is taken.

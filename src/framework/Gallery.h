@@ -11,6 +11,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QRect>
 #include <functional>
 #include <memory>
 #include <string>
@@ -60,6 +61,13 @@ AfxGalleryOutcome AfxTakeGalleryOutcome();
 inline constexpr double kAfxGalleryMoment = 1723723200.0;  // 2024-08-15 12:00:00 UTC, 21:00 JST
 inline constexpr int kAfxGalleryZoneMinutes = 9 * 60;
 void AfxGalleryHoldStill();
+
+// The gallery's second opening of a window from stored places: while set, every stored placement a top-level
+// window puts in force (CWnd::SetWindowPlacement) is first given to the function, which returns the place to
+// use instead (the window's own stored place made smaller or larger, moved partly off the screen, ...).
+// Unset (empty) the stored placements stand.
+void AfxSetGalleryPlacement(std::function<QRect(const QRect& stored)> place);
+QRect AfxGalleryPlacement(const QRect& stored);
 
 // An open popup (a menu, a box's open list) as a window for the gallery to draw: shown at the place unless it
 // is open already, drawn as it stands, then hidden (and deleted when owned) when the gallery is done, and the

@@ -1,4 +1,5 @@
 #include "Wnd.h"
+#include "Gallery.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -1085,6 +1086,20 @@ BOOL CWnd::SetWindowPlacement(const WINDOWPLACEMENT* placement)
     if (!w || !placement) return FALSE;
     QRect r = AfxToQRect(CRect(placement->rcNormalPosition));
     if (w->isWindow()) {
+        r = AfxGalleryPlacement(r);
+        // A placement stored at another size (the window's own from an earlier layout, another window's that
+        // the window opens at) never cuts its controls: at least the size that holds them, as the window sets
+        // it or its layout asks, or the extent of its controls with their margin.
+        QSize least = w->minimumSize();
+        if (least.isEmpty()) {
+            if (w->layout()) {
+                least = w->minimumSizeHint();
+            } else if (const QRect controls = w->childrenRect(); !controls.isEmpty()) {
+                least = QSize(controls.right() + 1 + std::max(0, controls.left()),
+                              controls.bottom() + 1 + std::max(0, controls.top()));
+            }
+        }
+        r.setSize(r.size().expandedTo(least));
         // A stored placement may come from a larger or another screen: keep the window on this one.
         QScreen* screen = QGuiApplication::primaryScreen();
         if (screen) {

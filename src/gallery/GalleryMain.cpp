@@ -22,6 +22,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QIcon>
 #include <QImage>
 #include <QPainter>
@@ -50,6 +52,7 @@
 #include "GalleryCheck.h"
 #include "GallerySamples.h"
 #include "IconStrip.h"
+#include "MDIFrame.h"
 #include "MsgBox.h"
 #include "NightVision.h"
 #include "Registry.h"
@@ -71,6 +74,7 @@ struct Picture {
     QStringList faults;
     QImage image;
     QImage client;  // the window's own grab, without the caption
+    QRect placed;   // where the window opened, when it is a window of its own
 };
 
 // How long a window may take to fill in what it lists from a worker before it is pictured anyway, and the
@@ -280,12 +284,81 @@ void PutInForce(const KeptState& kept, const Look& look, CNightVision& night)
     SwitchNight(night, look.night);
 }
 
+// The places a window is opened at a second time, made from the place it opens at (its stored one or its
+// own): smaller and larger than its content, partly off the screen below and right, and above and left.
+struct SecondPlace {
+    const char* name;
+    std::function<QRect(const QRect&, const QRect& screen)> make;
+};
+const SecondPlace kSecondPlaces[] = {
+    {"smaller", [](const QRect& r, const QRect&) { return QRect(r.topLeft(), r.size() * 0.6); }},
+    {"larger", [](const QRect& r, const QRect&) { return QRect(r.topLeft(), r.size() * 1.3); }},
+    {"partly off the screen (right, below)",
+     [](const QRect& r, const QRect& s) { return QRect(s.right() - r.width() / 3, s.bottom() - r.height() / 3, r.width(), r.height()); }},
+    {"partly off the screen (left, above)",
+     [](const QRect& r, const QRect& s) { return QRect(s.left() - r.width() / 2, s.top() - r.height() / 2, r.width(), r.height()); }},
+};
+
+// What is wrong with a window opened at a place: its layout faults (a control cut or outside), a window off
+// the screen or smaller than its controls need.
+QStringList PlacedFaults(QWidget* widget)
+{
+    QStringList faults = AfxGalleryLayoutFaults(widget);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect at = widget->geometry();
+    if (widget->isWindow() && !screen.contains(at.topLeft()))
+        faults << QStringLiteral("the window lies off the screen at (%1, %2)").arg(at.x()).arg(at.y());
+    if (widget->layout() && (at.width() < widget->minimumSizeHint().width() || at.height() < widget->minimumSizeHint().height()))
+        faults << QStringLiteral("the window (%1 x %2) is smaller than its controls need (%3 x %4)")
+                      .arg(at.width()).arg(at.height()).arg(widget->minimumSizeHint().width()).arg(widget->minimumSizeHint().height());
+    return faults;
+}
+
+// The window opened a second time at each of the places: a window that puts a stored placement in force
+// gets the place instead of it; any other is put there after it opens, through the same framework call.
+// Each look takes its share of the places (the look's index and every third after it), so that every window
+// is opened at every place in one look or another while the check takes one or two openings more a look.
+QStringList SecondOpeningFaults(const AfxGalleryEntry& entry, const KeptState& kept, const Look& look, CNightVision& night,
+                                const QRect& first, size_t lookIndex)
+{
+    QStringList faults;
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (size_t i = lookIndex; i < std::size(kSecondPlaces); i += 3) {
+        const SecondPlace& place = kSecondPlaces[i];
+        const QRect asked = place.make(first, screen);
+        bool stored = false;
+        AfxSetGalleryPlacement([&](const QRect&) {
+            stored = true;
+            return asked;
+        });
+        PutInForce(kept, look, night);
+        OpenAndUse(entry, [&](QWidget* widget) {
+            if (!widget->isWindow()) return;
+            // A frame lays its bars out itself, outside any layout: made smaller than them it cuts them, as the
+            // user who makes it so small sees; its size is the user's, not one stored for it by a dialog.
+            if (std::strcmp(place.name, "smaller") == 0 && dynamic_cast<CFrameWnd*>(CWnd::FromWidget(widget))) return;
+            if (!stored) {
+                WINDOWPLACEMENT p{};
+                p.showCmd = widget->isVisible() ? SW_SHOWNORMAL : SW_HIDE;
+                p.rcNormalPosition = AfxFromQRect(asked);
+                if (CWnd* wnd = CWnd::FromWidget(widget)) wnd->SetWindowPlacement(&p);
+            }
+            Settle(widget);
+            for (const QString& f : PlacedFaults(widget))
+                faults << QStringLiteral("opened a second time, %1: %2").arg(QLatin1String(place.name), f);
+        });
+        AfxSetGalleryPlacement({});
+    }
+    return faults;
+}
+
 void Draw(const AfxGalleryEntry& entry, const KeptState& kept, const Look& look, CNightVision& night, const QString& out,
           Picture& picture)
 {
     PutInForce(kept, look, night);
     bool drawn = false;
     const AfxGalleryOutcome outcome = OpenAndUse(entry, [&](QWidget* widget) {
+        if (widget->isWindow()) picture.placed = widget->geometry();
         drawn = drawn || Save(widget, out + "/" + picture.file, picture);
     });
     if (outcome.failed)
@@ -479,6 +552,8 @@ int main(int argc, char** argv)
                          .arg(entry.templateId)
                          .arg(p.className, *look.name ? QStringLiteral("_") + QLatin1String(look.name) : QString());
             Draw(entry, kept, look, night, out, p);
+            if (check && p.error.isEmpty() && p.skipped.isEmpty() && !p.placed.isNull())
+                p.faults << SecondOpeningFaults(entry, kept, look, night, p.placed, drawn.size());
             if (!p.skipped.isEmpty()) {
                 ++skips;
                 std::printf("gallery: %s left out: %s\n", p.file.toUtf8().constData(), p.skipped.toUtf8().constData());

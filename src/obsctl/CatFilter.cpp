@@ -171,19 +171,9 @@ int CCat::CcdUpdateFilterReg(int index, BOOL save)
     CCcdFturret record = LoadFilterWheel(type, index);
     CcdSetFilterInstalled(type != 0 ? 1 : 0, index);
     CcdSetFturret(&record, index);
-    if (type == 0 || !CcdIsConnected(index)) return 1;
-
-    // The turn starts from the stored record, so it waits until the worker has handed the new record to
-    // the camera and the stored record shows it.
-    for (int i = 0; i < kInitWaitChecks; ++i) {
-        {
-            CCatLock lock(this);
-            if (m_nSideJob == CAT_SIDE_NONE) break;
-        }
-        Sleep(kInitWaitMs);
-    }
-    CorrectCcdInfo(index, TRUE);
-    CcdSetFilter(record.m_nSlot, index);
+    // The wheel is set up on the camera (its model told, then the stored slot) by the device dialog's OK,
+    // which sets up every connected camera's wheel: a turn here as well would hold the dialog while the wheel
+    // turns twice.
     return 1;
 }
 

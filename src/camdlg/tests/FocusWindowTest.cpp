@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -26,6 +28,7 @@
 #include "DisplayRender.h"
 #include "FocusArithmetic.h"
 #include "FwClock.h"
+#include "GalleryCheck.h"
 #include "Keys.h"
 #include "MemoryDIB.h"
 #include "MsgBox.h"
@@ -832,15 +835,30 @@ TEST_F(MatchingTest, CancelEndsTheRunOnlyOnceTheWorkerLetGo)
 
 // A window opened while the controller already holds a roll turns the buttons about the template's
 // centre of the four; none is left at the window's corner.
-TEST(FocusWindowRoll, ButtonsOpenTurnedByTheControllersRoll)
-{
-    CRegistry::DeleteSection(CRegistry::keyProduct, "DlgCcdFocus");
-    CRegistry::Write("CcdEmulation", "Emulation", 1);
+// A focus window of its own over a controller with the emulated camera connected; no stored placement.
+class FocusWindowAlone : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* section : {"DlgCcdFocus", "DlgExposure"}) CRegistry::DeleteSection(CRegistry::keyProduct, section);
+        CRegistry::Write("CcdEmulation", "Emulation", 1);
+        ASSERT_TRUE(owner.CreateRecorder());
+        cat.Start();
+        ASSERT_EQ(cat.CcdConnect(0, CCD_TYPE_NIL, CCD_PORT_USB1), 1);
+    }
+    void TearDown() override
+    {
+        cat.End();
+        fw::DrainUiInbox();
+        owner.DestroyWindow();
+        for (const char* section : {"DlgCcdFocus", "DlgExposure"}) CRegistry::DeleteSection(CRegistry::keyProduct, section);
+    }
     CRecordingWnd owner;
-    ASSERT_TRUE(owner.CreateRecorder());
-    CCat cat(&owner);
-    cat.Start();
-    ASSERT_EQ(cat.CcdConnect(0, CCD_TYPE_NIL, CCD_PORT_USB1), 1);
+    CCat cat{&owner};
+};
+
+TEST_F(FocusWindowAlone, ButtonsOpenTurnedByTheControllersRoll)
+{
     ASSERT_EQ(cat.TelConnect(), 1);
     for (double roll : {0.0, 30.0, 359.99}) {
         SCOPED_TRACE(roll);
@@ -859,8 +877,65 @@ TEST(FocusWindowRoll, ButtonsOpenTurnedByTheControllersRoll)
         }
         dialog.DestroyWindow();
     }
-    cat.End();
-    fw::DrainUiInbox();
-    owner.DestroyWindow();
-    CRegistry::DeleteSection(CRegistry::keyProduct, "DlgCcdFocus");
+}
+
+// The window opens whole wherever it is put: at its own stored placement, at the exposure window's (which it
+// takes when shown), smaller or larger than its controls need, partly off the screen. The right-hand column
+// keeps its margin to the right edge, nothing is cut or lies outside, and the window stands on the screen at
+// least at the size its controls need (the template's without the hidden panel).
+TEST_F(FocusWindowAlone, OpensWholeAtEveryStoredPlacement)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const CSize least(824 - Focus::kPanelWidth, 506);  // the template without its panel
+    const int margin = 824 - Focus::kPanelWidth - 652;  // the right-hand column's, in the template
+    const struct {
+        const char* own;
+        const char* exposure;
+    } places[] = {
+        {"467,227,664,506,0,0", "467,227,791,359,0,0"},  // the first night's, the exposure window's wider
+        {"467,227,791,506,0,0", "467,227,791,506,0,0"},
+        {"10,10,300,200,0,0", "10,10,300,200,0,0"},      // smaller than the controls need
+        {"0,0,1400,900,0,0", "0,0,1400,900,0,0"},        // larger
+        {"-400,-100,664,506,0,0", "20000,20000,700,520,0,0"},  // off the screen
+        {"467,227,664,506,0,0", nullptr},                // no exposure window yet
+    };
+    for (const auto& place : places) {
+        SCOPED_TRACE(std::string(place.own) + " / " + (place.exposure ? place.exposure : "none"));
+        CRegistry::DeleteSection(CRegistry::keyProduct, "DlgCcdFocus");
+        CRegistry::DeleteSection(CRegistry::keyProduct, "DlgExposure");
+        CRegistry::Write("DlgCcdFocus", "Position", place.own);
+        if (place.exposure) CRegistry::Write("DlgExposure", "Position", place.exposure);
+        Focus dialog(&cat, nullptr, nullptr, &owner);
+        ASSERT_TRUE(dialog.Show(&owner, TRUE));
+        QCoreApplication::processEvents();
+        CRect client;
+        dialog.GetClientRect(&client);
+        EXPECT_GE(client.Width(), least.cx);
+        EXPECT_GE(client.Height(), least.cy);
+        const QRect window = dialog.GetWidget()->geometry();
+        // (its top left corner and its size: the platform adds the frame's margins round the placement)
+        EXPECT_TRUE(screen.contains(window.topLeft()) && window.width() <= screen.width() &&
+                    window.height() <= screen.height())
+            << "off the screen: " << window.x() << "," << window.y() << " " << window.width() << "x" << window.height();
+        for (int id : {Focus::IDC_TIME, Focus::IDC_TIME_SPIN, Focus::IDC_BINNING, Focus::IDC_ZOOM_DOWN,
+                       Focus::IDC_LEVEL_MAX, Focus::IDC_TELESCOPE, Focus::IDC_HISTORY}) {
+            CRect r;
+            dialog.GetDlgItem(id)->GetWindowRect(&r);
+            dialog.ScreenToClient(&r);
+            CRect inside;
+            EXPECT_TRUE(inside.IntersectRect(&client, &r) && inside == r) << "control " << id << " cut";
+        }
+        CRect telescope;
+        dialog.GetDlgItem(Focus::IDC_TELESCOPE)->GetWindowRect(&telescope);
+        dialog.ScreenToClient(&telescope);
+        EXPECT_EQ(client.right - telescope.right, margin) << "the right-hand column left its edge";
+        for (const QString& fault : AfxGalleryLayoutFaults(dialog.GetWidget())) ADD_FAILURE() << fault.toStdString();
+        // A resize after it opens: the column follows the right edge.
+        dialog.SetWindowPos(nullptr, 0, 0, 1000, 600, SWP_NOMOVE | SWP_NOZORDER);
+        dialog.GetClientRect(&client);
+        dialog.GetDlgItem(Focus::IDC_TELESCOPE)->GetWindowRect(&telescope);
+        dialog.ScreenToClient(&telescope);
+        EXPECT_EQ(client.right - telescope.right, margin) << "after a resize to 1000 x 600";
+        dialog.DestroyWindow();
+    }
 }

@@ -218,7 +218,9 @@ TEST_F(CatFilterTest, StoredWheelAnswersTheFilterQueries)
 
 TEST_F(CatFilterTest, WheelSettingsSurviveASaveAndALoad)
 {
-    Sbig(CSbigSimCameraSpec::ST7());
+    CSbigSimCameraSpec camera = CSbigSimCameraSpec::ST7();
+    camera.wheelModel = CFWSEL_CFW8;
+    CatSbigDriver& driver = Sbig(camera);
     ASSERT_EQ(cat->CcdConnect(0, kCatSbigType, kCatSbigPort), 1);
     CCcdFturret wheel = CCat::LoadFilterWheel(3, 0);
     wheel.m_Filters[0].m_strName = "Ha";
@@ -242,6 +244,18 @@ TEST_F(CatFilterTest, WheelSettingsSurviveASaveAndALoad)
                w.m_nReserved == 5;
     }));
     EXPECT_TRUE(WaitUntil([&] { return cat->CcdIsFilterInstalled(0) == 1; }));
+
+    // The camera, new to the wheel, takes a turn from the loaded record (it learns the model from it) and
+    // the wheel stays set up through the refreshes that follow, however many.
+    ASSERT_TRUE(SideJobDone());
+    cat->CcdSetFilter(4, 0);
+    ASSERT_TRUE(SideJobDone());
+    EXPECT_TRUE(WaitUntil([&] { return LastGoto(driver.sim) == 4 && !cat->CcdIsFilterMoving(0); }, 8000));
+    for (int i = 0; i < 40; ++i) cat->CorrectCcdInfo(0, TRUE);
+    CCcdFturret loaded;
+    cat->CcdGetFturretInfo(&loaded, 0);
+    EXPECT_EQ(loaded.m_nType, 3) << "the turn was taken for a wheel that is not there";
+    EXPECT_EQ(cat->CcdGetFilter(0), 4);
 }
 
 TEST_F(CatFilterTest, SubCameraWheelTurnsWithoutAMainCamera)

@@ -12,6 +12,7 @@
 #include "DlgCcdCooling.h"
 #include "DlgCcdFilter.h"
 #include "GuideDlgStrings.h"
+#include "Keys.h"
 #include "MainFrame.h"
 #include "MsgBox.h"
 
@@ -65,6 +66,10 @@ void CMainFrame::OnCatConfig()
     KillTimer(TIMER_CAMERA);
     KillTimer(TIMER_TELESCOPE);
     dlg.DoModal();  // Esc and the close box end it through its OK path too
+    // An Esc that closed the dialog is spent: its OK may hold the program a few seconds while a wheel set up
+    // on connection turns, and the frame's Esc check must not take it for a request to stop the exposure
+    // started right after.
+    GetAsyncKeyState(VK_ESCAPE);
     if (m_pCat->CcdIsConnected()) {
         SetTimer(TIMER_CAMERA, kCameraTimerMs);
         OnCcdTimer();
