@@ -485,7 +485,7 @@ void Night::TakeOneFrame(int count)
     CloseWindow(d);
 }
 
-// README step 14. The close asks about the unsaved image and stores the layout; the next start restores it.
+// README step 15. The close asks about the unsaved image and stores the layout; the next start restores it.
 void Night::CloseAndRestart()
 {
     // Frames without auto-save stay open as unsaved images.
@@ -574,9 +574,9 @@ TEST_F(Night, AtTheTelescope)
               {11, "mosaic", [this] { SetMosaic(); }},
               {12, "workbench", [this] { Workbench(); }},
               {12, "dithered stack", [this] { StackDithered(); }},
-              {13, "comets", [this] { UpdateCometsAndShowOne(); }},
-              {14, "close and restart", [this] { CloseAndRestart(); }},
-              {14, "after the run", [this] { AfterTheRun(); }}});
+              {14, "comets", [this] { UpdateCometsAndShowOne(); }},
+              {15, "close and restart", [this] { CloseAndRestart(); }},
+              {15, "after the run", [this] { AfterTheRun(); }}});
 }
 
 // The same first steps in the afternoon, 14:00 at the site: the chart's evening is set and put back on the
