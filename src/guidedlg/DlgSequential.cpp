@@ -449,6 +449,7 @@ std::unique_ptr<CWnd> OpenSequentialForGallery()
     }
     dialog->SetSequence(sequence);
     dialog->ShowWindow(SW_SHOW);
+    dialog->SetClickData("", 5.5880, -5.3911, "Equatorial(5.5880,-5.3911)");  // a target clicked in the chart
     return dialog;
 }
 }  // namespace

@@ -401,12 +401,14 @@ void Night::RunSeries()
                 AfxTestClick(ask, IDCANCEL);
             };
             AfxTestWhenModal(keepGoing, 2000);
-            QTest::keyClick(frame->GetWidget(), Qt::Key_Escape);
+            // The observer's Esc lands in the window in front, the exposure window after 実行.
+            QTest::keyClick(d->GetWidget()->windowHandle(), Qt::Key_Escape);
             EXPECT_TRUE(WaitUntil([&] {
                 Pump(1);
                 return questions >= 1;
             }, 5000)) << "Esc asks whether to stop the series";
             Pump(20);
+            EXPECT_TRUE(d->IsWindowVisible()) << "the exposure window stays in view with its series";
         }
         // The window's status timer shows the series' end.
         running = AfxTestText(d, Exp::IDC_EXP_BTN_RUNBATCH) != "実行(&R)";
