@@ -1,7 +1,5 @@
 #include "DlgExposure.h"
 
-#include "Keys.h"
-
 #include <QLayout>
 #include <QWidget>
 
@@ -22,6 +20,7 @@
 #include "DlgExposureSubarray.h"
 #include "Gallery.h"
 #include "GalleryCat.h"
+#include "Keys.h"
 #include "MsgBox.h"
 #include "NumericDDX.h"
 #include "Registry.h"

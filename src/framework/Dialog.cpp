@@ -156,9 +156,6 @@ namespace {
 
 void FocusFirstControl(QWidget* top);
 
-// A label's mnemonic ("幅(&W)") moves the focus to the next control of the tab order, as a static text's
-// does on Windows: a label that names no buddy of its own gets that control as its buddy, so the letter is
-// underlined and works instead of showing its ampersand.
 // The control a group's letter moves to: the next one of the tab order that can take the focus now, as a
 // static text's letter does (Qt's own choice, among the group's children only, falls on the one last focused).
 class GroupBoxMnemonic : public QObject {
@@ -192,6 +189,10 @@ private:
     QPointer<QWidget> m_root;
 };
 
+// A label's mnemonic ("幅(&W)") moves the focus to the next control of the tab order, as a static text's
+// does on Windows: a label that names no buddy of its own gets that control as its buddy, so the letter is
+// underlined and works instead of showing its ampersand.
+// A group's letter is taken by GroupBoxMnemonic.
 void BuddyMnemonicLabels(QWidget* root)
 {
     for (QGroupBox* group : root->findChildren<QGroupBox*>())
