@@ -34,6 +34,7 @@ constexpr UINT IDS_CAMDLG_CONNECT_BOTH = 21069;
 constexpr UINT IDS_CAMDLG_CONNECT_TEL = 21071;
 constexpr UINT IDS_CAMDLG_FILTER_LABEL = 21181;       // a filter label of other than ASCII letters, digits and "_"
 constexpr UINT IDS_CAMDLG_SUBARRAY_TOO_LARGE = 21074;  // a selection beyond the binned chip
+constexpr UINT IDS_CAMDLG_NOT_A_NUMBER = 21182;        // a numeric field holding other than a number
 
 // The text of a string id through the application's resource lookup; empty when no table has it.
 CString CamDlgString(UINT id);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "CamDlgStrings.h"
 #include "Cat.h"
 #include "CommonDialogs.h"
 #include "Controls.h"
@@ -105,6 +106,8 @@ void CDlgCatMatchingSetting::Hold(UINT edit, int delta, bool typing)
     if (range == std::end(kRanges)) return;
     CString s;
     GetDlgItemText(edit, s);
+    // Text that is no number (a folder typed into the wrong field) stays as typed until OK refuses it.
+    if (!NumericTextIsNumber(s, edit == 4239)) return;
     const double typed = FwAtof(s);
     double v = typed + delta * range->step;
     if (typing && (v < range->lo || v > range->hi) && NumericTextCanReach(s, range->lo, range->hi, edit == 4239)) return;
@@ -140,6 +143,18 @@ BOOL CDlgCatMatchingSetting::OnCommand(WPARAM wParam, LPARAM lParam)
 
 void CDlgCatMatchingSetting::OnOK()
 {
+    for (const Range& r : kRanges) {
+        CString s;
+        GetDlgItemText(r.edit, s);
+        if (NumericTextIsNumber(s, r.edit == 4239)) continue;
+        // No number is made up of what was typed: the field keeps it, selected, for the observer to mend.
+        AfxMessageBox(CamDlgString(IDS_CAMDLG_NOT_A_NUMBER), MB_OK | MB_ICONEXCLAMATION);
+        if (auto* field = static_cast<CEdit*>(GetDlgItem(r.edit))) {
+            GotoDlgCtrl(field);
+            field->SetSel(0, -1);
+        }
+        return;
+    }
     for (const Range& r : kRanges) Hold(r.edit, 0);  // each value taken within its range
     if (!UpdateData(TRUE)) return;
     if (m_pCat) {

@@ -20,6 +20,7 @@
 #include "DlgExposureSubarray.h"
 #include "Gallery.h"
 #include "GalleryCat.h"
+#include "Keys.h"
 #include "MsgBox.h"
 #include "NumericDDX.h"
 #include "Registry.h"
@@ -949,6 +950,15 @@ void CDlgExposure::OnDeltaposSpinCount(NMHDR* header, LRESULT* result)
     const int step = reinterpret_cast<NMUPDOWN*>(header)->iDelta <= 0 ? 1 : -1;
     m_nFrameCount = std::clamp(m_nFrameCount + step, 1, kMaxFrameCount);
     UpdateData(FALSE);
+}
+
+// Esc while the controller works is the frame's key to stop it (it asks, and the work may go on): the
+// window stays in view with its line and progress instead of taking the key as its own Cancel.
+BOOL CDlgExposure::PreTranslateMessage(MSG* msg)
+{
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE && !IsModal() && m_pCat && m_pCat->IsBusy())
+        return TRUE;
+    return CPicDialog::PreTranslateMessage(msg);
 }
 
 void CDlgExposure::OnOK()

@@ -124,6 +124,7 @@ protected:
     BOOL OnInitDialog() override;
     void OnOK() override;
     void DoDataExchange(CDataExchange* dx) override;
+    BOOL PreTranslateMessage(MSG* msg) override;
 
     afx_msg void OnExpExpose();
     afx_msg void OnExpFocus();

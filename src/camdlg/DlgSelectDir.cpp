@@ -1,5 +1,6 @@
 #include "DlgSelectDir.h"
 
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -32,6 +33,9 @@ BOOL CDlgSelectDir::OnInitDialog()
         dialog->setLabelText(QFileDialog::LookIn, Q(CamDlgString(IDS_CAMDLG_FOLDER_PLACE)));
         dialog->setLabelText(QFileDialog::FileName, Q(kFolderNameLabel));
         if (auto* label = dialog->findChild<QLabel*>(QStringLiteral("fileTypeLabel"))) label->hide();
+        // The place's letter reaches the list of places beside it (Qt's dialog gives that label no buddy).
+        if (auto* label = dialog->findChild<QLabel*>(QStringLiteral("lookInLabel")))
+            if (auto* places = dialog->findChild<QComboBox*>(QStringLiteral("lookInCombo"))) label->setBuddy(places);
         // The name field is where a folder is typed: Enter on a typed folder takes it, as entering it in
         // the list and pressing OK does.
         if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->setFocus();

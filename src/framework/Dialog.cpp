@@ -3,11 +3,13 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include "App.h"
 #include "ControlsInternal.h"
@@ -154,11 +156,47 @@ namespace {
 
 void FocusFirstControl(QWidget* top);
 
+// The control a group's letter moves to: the next one of the tab order that can take the focus now, as a
+// static text's letter does (Qt's own choice, among the group's children only, falls on the one last focused).
+class GroupBoxMnemonic : public QObject {
+public:
+    GroupBoxMnemonic(QGroupBox* group, QWidget* root) : QObject(group), m_root(root) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() != QEvent::Shortcut) return false;
+        auto* group = static_cast<QWidget*>(watched);
+        for (QWidget* next = group->nextInFocusChain(); next && next != group; next = next->nextInFocusChain()) {
+            if (!m_root || !m_root->isAncestorOf(next)) break;
+            if (qobject_cast<QLabel*>(next) || qobject_cast<QGroupBox*>(next)) continue;
+            if (!(next->focusPolicy() & Qt::TabFocus) || !next->isEnabled() || !next->isVisibleTo(m_root)) continue;
+            // A row of option buttons is entered at the one chosen, as the tab key enters it.
+            if (auto* radio = qobject_cast<QRadioButton*>(next); radio && !radio->isChecked())
+                for (QWidget* w = radio; qobject_cast<QRadioButton*>(w) && w->parentWidget() == radio->parentWidget();
+                     w = w->nextInFocusChain())
+                    if (static_cast<QRadioButton*>(w)->isChecked() && w->isEnabled()) {
+                        next = w;
+                        break;
+                    }
+            next->setFocus(Qt::ShortcutFocusReason);
+            break;
+        }
+        return true;
+    }
+
+private:
+    QPointer<QWidget> m_root;
+};
+
 // A label's mnemonic ("幅(&W)") moves the focus to the next control of the tab order, as a static text's
 // does on Windows: a label that names no buddy of its own gets that control as its buddy, so the letter is
 // underlined and works instead of showing its ampersand.
+// A group's letter is taken by GroupBoxMnemonic.
 void BuddyMnemonicLabels(QWidget* root)
 {
+    for (QGroupBox* group : root->findChildren<QGroupBox*>())
+        if (!group->isCheckable() && group->title().contains('&')) group->installEventFilter(new GroupBoxMnemonic(group, root));
     for (QLabel* label : root->findChildren<QLabel*>()) {
         if (label->buddy() || label->textFormat() == Qt::RichText) continue;
         const QString text = label->text();

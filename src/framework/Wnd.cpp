@@ -409,6 +409,14 @@ bool OfferPreTranslate(QObject* receiver, QEvent* e)
     }
     CWnd* wnd = NearestWindow(target);
     if (!wnd) return false;
+    // While a modal window stands, the windows it blocks take nothing through it: a question put over the main
+    // window (whose nearest window of ours is the frame) must not run the frame's accelerators and open a
+    // dialog in front of itself.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && wnd->GetWidget()) {
+        bool above = false;
+        for (QWidget* p = wnd->GetWidget()->window(); p && !above; p = p->parentWidget()) above = p == modal;
+        if (!above) return false;
+    }
     msg.hwnd = wnd;
     msg.time = GetTickCount();
     if (msg.message >= WM_MOUSEMOVE && msg.message <= WM_MBUTTONUP) {

@@ -1,4 +1,4 @@
-// gallery [--check] [--chart-data] [--site-data] [--only TEXT] [output folder]: opens every registered window in its
+// gallery [--check] [--letters] [--chart-data] [--site-data] [--only TEXT] [output folder]: opens every registered window in its
 // representative state and writes <folder>/<library>/<template id>_<class>.png and <folder>/index.html. Every
 // window is drawn in the ordinary look and in the two night styles of the settings menu, red and black
 // (..._red.png, ..._black.png), which the gallery switches on as the menu commands do; a window with a dark
@@ -14,6 +14,8 @@
 // asked for, it fails, naming the picture, when the data is missing. Runs on the offscreen platform unless another is chosen, with settings in a
 // temporary folder, so it never touches the user's. --only draws just the windows whose class name holds TEXT
 // (for looking at one window while working on it), as the whole run draws them; the index then lists only those.
+// --letters draws nothing: it opens each window once and types the letters of its labels and groups
+// (GalleryLetters.h), listing each that misses its control, and fails if any does.
 #include <cstdlib>
 #include <cstring>
 
@@ -50,6 +52,7 @@
 #include "Font.h"
 #include "Gallery.h"
 #include "GalleryCheck.h"
+#include "GalleryLetters.h"
 #include "GallerySamples.h"
 #include "IconStrip.h"
 #include "MDIFrame.h"
@@ -429,12 +432,15 @@ void WriteIndex(const QString& out, const std::vector<Picture>& pictures)
 int main(int argc, char** argv)
 {
     bool check = false;
+    bool letters = false;
     QString folder = QStringLiteral("build/gallery");
     std::vector<std::string> asked;
     QString only;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--check") == 0)
             check = true;
+        else if (std::strcmp(argv[i], "--letters") == 0)
+            letters = true;
         else if (std::strcmp(argv[i], "--chart-data") == 0)
             asked.emplace_back("chart-data");
         else if (std::strcmp(argv[i], "--site-data") == 0)
@@ -528,6 +534,28 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "gallery: the settings and the home folder could not be kept in %s\n",
                      snapshot.path().toUtf8().constData());
         return 2;
+    }
+    if (letters) {
+        // Each window once, in the ordinary look (a letter does not depend on it), its letters typed.
+        int faulty = 0, typed = 0, windows = 0;
+        for (const AfxGalleryEntry& entry : AfxGalleryEntries()) {
+            if (!only.isEmpty() && !QString::fromUtf8(entry.className).contains(only)) continue;
+            PutInForce(kept, kOrdinary, night);
+            QStringList faults;
+            const AfxGalleryOutcome outcome = OpenAndUse(entry, [&](QWidget* widget) {
+                Settle(widget);
+                faults = GalleryLetterFaults(widget, &typed);
+                ++windows;
+            });
+            if (outcome.failed) faults << QString::fromStdString(outcome.why);
+            for (const QString& fault : faults)
+                std::fprintf(stderr, "gallery: %s (%u, letters): %s\n", entry.className, entry.templateId,
+                             fault.toUtf8().constData());
+            faulty += !faults.isEmpty();
+        }
+        std::printf("gallery: %d letters typed in %d windows; %d windows with letters that miss their controls\n", typed,
+                    windows, faulty);
+        return faulty ? 1 : 0;
     }
     std::vector<Picture> pictures;
     int failures = 0;

@@ -134,9 +134,10 @@ CString CDlgSequential::EntryText(const CCatBatch& batch) const
     return text;
 }
 
+// No target is shown (and none can be added) until one is chosen in the chart or taken from an edited entry.
 void CDlgSequential::ShowTarget()
 {
-    if (GetSafeHwnd()) SetDlgItemText(IDC_SEQ_STC_TARGET, m_Current.GetGotoInfo());
+    if (GetSafeHwnd()) SetDlgItemText(IDC_SEQ_STC_TARGET, m_Current.m_bGoto ? m_Current.GetGotoInfo() : CString());
 }
 
 // ---- the chart and the frame ----
@@ -448,6 +449,7 @@ std::unique_ptr<CWnd> OpenSequentialForGallery()
     }
     dialog->SetSequence(sequence);
     dialog->ShowWindow(SW_SHOW);
+    dialog->SetClickData("", 5.5880, -5.3911, "Equatorial(5.5880,-5.3911)");  // a target clicked in the chart
     return dialog;
 }
 }  // namespace

@@ -269,3 +269,18 @@ bool NumericTextCanReach(const char* text, double low, double high, bool integer
         if (meets(lead * scale, (lead + 1.0) * scale)) return true;
     return false;
 }
+
+bool NumericTextIsNumber(const char* text, bool integer)
+{
+    if (!text) return false;
+    while (*text == ' ' || *text == '\t') ++text;
+    if (*text == '+' || *text == '-') ++text;
+    bool digits = false, point = false;
+    for (; *text && *text != ' ' && *text != '\t'; ++text) {
+        if (IsDigit(*text)) digits = true;
+        else if (*text == '.' && !point && !integer) point = true;
+        else return false;
+    }
+    while (*text == ' ' || *text == '\t') ++text;
+    return digits && !*text;
+}

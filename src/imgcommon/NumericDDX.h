@@ -49,3 +49,5 @@ double NumericTextToDouble(const char* text);
 // keeps its range while it is typed in leaves such a text as it is and keeps its range when it is left or
 // read. integer: no point may follow.
 bool NumericTextCanReach(const char* text, double low, double high, bool integer);
+// Whether the whole text (blanks around it aside) is a number: a sign, digits and, unless integer, one point.
+bool NumericTextIsNumber(const char* text, bool integer);

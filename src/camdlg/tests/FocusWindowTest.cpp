@@ -2,9 +2,12 @@
 // camera and the simulated mount: the camera draws the star sky where the mount points.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QScreen>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -665,6 +668,48 @@ TEST_F(FocusWindowTest, MatchingSettingsAreHeldInRangeAndGoToTheControllerOnOk)
     EXPECT_EQ(cat->ImageMatchingGetStarCountToRemove(), 0);
     EXPECT_EQ(cat->ImageMatchingGetPairing(), 1);
     EXPECT_EQ(cat->ImageMatchingGetGscPath(), CString("/tmp/catalogue"));
+}
+
+// The catalogue group's letter typed as the observer types it (Alt, G) puts the caret in the path field under
+// the group; a folder typed key by key into any numeric field is not taken as a number: OK says so and keeps
+// the dialog, the field keeps what was typed and takes the caret, and nothing reaches the controller.
+TEST_F(FocusWindowTest, MatchingSettingsGroupLetterAndAFolderTypedIntoANumber)
+{
+    cat->ImageMatchingSetGscPath("/tmp/catalogue");
+    cat->ImageMatchingSetSearchRadius(5.0);
+    const struct {
+        UINT field;
+        const char* name;
+    } numbers[] = {{4249, "search radius"}, {4238, "limiting magnitude"}, {4239, "stars to remove"},
+                   {4283, "exposure"},      {4278, "cool threshold"},     {4281, "hot threshold"}};
+    for (const auto& number : numbers) {
+        boxes.clear();
+        answer = IDOK;
+        CDlgCatMatchingSetting dlg(cat.get());
+        AfxTestWhenModal([&](CWnd* d) {
+            QWidget* window = d->GetWidget();
+            window->activateWindow();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window; }, 2000));
+            QTest::keyPress(window, Qt::Key_Alt, Qt::AltModifier);
+            QTest::keyClick(window, Qt::Key_G, Qt::AltModifier);
+            QTest::keyRelease(window, Qt::Key_Alt);
+            EXPECT_EQ(QApplication::focusWidget(), d->GetDlgItem(4275)->GetWidget()) << "Alt+G reaches the path field";
+
+            QWidget* field = d->GetDlgItem(number.field)->GetWidget();
+            field->setFocus();
+            static_cast<QLineEdit*>(field)->selectAll();
+            QTest::keyClicks(field, "/data/gsc");
+            AfxTestClick(d, IDOK);
+            EXPECT_EQ(boxes, std::vector<CString>{"正しい数値を入力してください。"}) << number.name;
+            EXPECT_EQ(AfxTestText(d, number.field), CString("/data/gsc")) << number.name << ": what was typed stays";
+            EXPECT_EQ(QApplication::focusWidget(), field) << number.name << ": the caret goes to the field";
+            EXPECT_EQ(AfxTestText(d, 4275), CString("/tmp/catalogue"));
+            AfxTestClick(d, IDCANCEL);
+        });
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL) << number.name;
+        EXPECT_EQ(cat->ImageMatchingGetSearchRadius(), 5.0) << number.name;
+    }
+    boxes.clear();
 }
 
 // The positions and the roll fit their boxes: minutes and roll with fixed decimals; the display rounding

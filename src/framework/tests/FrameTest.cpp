@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDir>
 #include <QDockWidget>
 #include <QEventLoop>
@@ -385,6 +386,26 @@ TEST_F(Frame, AcceleratorsRunOnlyEnabledCommands)
     QCoreApplication::sendEvent(dlg.GetWidget()->windowHandle(), &ev);
     EXPECT_TRUE(g_frameLog.empty());
     dlg.DestroyWindow();
+
+    // A question put over the frame stands in front: the frame's keys typed while it is up run nothing
+    // (a dialog they opened would hide the question), and the frame's keys work again once it is answered.
+    AfxSetMessageBoxResponder([](const AfxMessageBoxCall&) { return 0; });  // the real box
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        asked = box && box->windowHandle();
+        if (!asked) return;
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_O, Qt::ControlModifier);
+        QCoreApplication::sendEvent(box->windowHandle(), &key);
+        if (auto* dialog = qobject_cast<QDialog*>(box)) dialog->reject();
+    });
+    g_frameLog.clear();
+    frame->MessageBox("終了しますか?", nullptr, MB_YESNO);
+    AfxSetMessageBoxResponder({});
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(g_frameLog.empty()) << "Ctrl+O on the question";
+    Key(Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(g_frameLog, std::vector<CString>{"open"});
 }
 
 TEST_F(Frame, ToolBarButtonsSendCommandsAndUpdateInTheIdlePass)

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -76,4 +77,28 @@ TEST(GalleryRun, TheMainWindowIsDrawnAndJudgedAloneAsAfterEveryOtherWindow)
         ASSERT_FALSE(drawnAlone.isNull()) << name.toStdString();
         EXPECT_TRUE(drawnAlone == drawnAfter) << name.toStdString() << " differs";
     }
+}
+
+// Every registered window's letters typed as an observer types them (Alt, then the letter): each letter of a label
+// or a group puts the caret in the control it names, the next one of the tab order (GalleryLetters.h). The run
+// names each letter that misses, with both controls.
+TEST(GalleryRun, EveryLetterOfALabelOrGroupReachesTheControlItNames)
+{
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    QProcess gallery;
+    gallery.setProcessChannelMode(QProcess::MergedChannels);
+    gallery.start(QStringLiteral(GALLERY_PROGRAM), {QStringLiteral("--letters"), scratch.path()});
+    ASSERT_TRUE(gallery.waitForFinished(-1) && gallery.exitStatus() == QProcess::NormalExit);
+    const QString said = QString::fromUtf8(gallery.readAll());
+    QStringList misses;
+    for (const QString& line : said.split(QLatin1Char('\n')))
+        if (line.contains(QStringLiteral(", letters): "))) misses << line;
+    EXPECT_EQ(gallery.exitCode(), 0) << misses.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(misses.isEmpty());
+    // The walk reached the windows and typed their letters.
+    const QRegularExpressionMatch walked = QRegularExpression(QStringLiteral("(\\d+) letters typed in (\\d+) windows")).match(said);
+    ASSERT_TRUE(walked.hasMatch()) << said.toStdString();
+    EXPECT_GT(walked.captured(1).toInt(), 0);
+    EXPECT_GT(walked.captured(2).toInt(), 0);
 }

@@ -224,6 +224,9 @@ TEST(SequenceText, MosaicFramesAndSize)
 TEST_F(SequentialTest, ClicksCountOnlyWhileShownAndTargetsAreEdited)
 {
     Open();
+    // A fresh window offers no target nobody chose: the text stays empty and 追加 grey until a click.
+    EXPECT_TRUE(AfxTestText(dialog.get(), CDlgSequential::IDC_SEQ_STC_TARGET).IsEmpty());
+    EXPECT_FALSE(Enabled(dialog.get(), CDlgSequential::IDC_SEQ_BTN_ADD));
     dialog->ShowWindow(SW_HIDE);
     dialog->SetClickData("", 5.5, -5.25, "DeepSky.M42");
     EXPECT_FALSE(dialog->GetCurrentTarget().m_bGoto) << "a hidden list takes no click";

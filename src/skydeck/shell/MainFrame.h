@@ -283,6 +283,7 @@ public:
 
     CCorVelEx* m_pCorVel = nullptr;  // the chart engine; null until the chart bar has made it
     int m_bTelescopeMarker = 0;      // the telescope marker is shown on the chart
+    int m_bTelescopeSlewing = 0;     // the mount was slewing at the last tick of the telescope timer
     CString m_strScopeInfo;          // the chart's telescope line
 
     // ---- camera windows and the camera side of the commands (MainFrameCamera.cpp)

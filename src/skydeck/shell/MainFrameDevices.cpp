@@ -139,14 +139,19 @@ void CMainFrame::OnTelescopeTimer()
     double ra = 0, dec = 0;
     m_pCat->TelGetPos(&ra, &dec);
     CString text;
+    const int slewing = m_pCat->TelIsBusy() ? 1 : 0;
+    // A slew followed by the chart ends with the chart on the telescope, not on the point of the slew where
+    // the marker last left the screen.
+    const bool slewEnded = m_bTelescopeSlewing && !slewing;
+    m_bTelescopeSlewing = slewing;
     if (m_pCat->TelIsPullPos()) {
         const CString onScreen = ChartDoit("? TelescopePos.OnScreen");
-        if (onScreen.CompareNoCase("TRUE") != 0) {
+        if (slewEnded || onScreen.CompareNoCase("TRUE") != 0) {
             text.Format("View.Center = Eqt(%f, %f)", ra, dec);
             ChartDoit(text);
         }
     }
-    m_strScopeInfo = FormatScopeLine(ra, dec, m_pCat->TelIsBusy());
+    m_strScopeInfo = FormatScopeLine(ra, dec, slewing);
     m_wndCorVel.SetScopeInfo(m_strScopeInfo);
     text.Format("TelescopePos.visible = true; TelescopePos = EQT(%f, %f) ; Show Velar", ra, dec);
     ChartDoit(text);

@@ -27,6 +27,7 @@
 #include "TelCtrl.h"
 #include "TestControls.h"
 #include "VelMessages.h"
+#include "WaitUntil.h"
 
 namespace {
 
@@ -266,6 +267,42 @@ TEST_F(Devices, TheMarkerFollowsTheMountAndRecentresOnlyOffScreen)
     AfxTestFireTimer(frame, CMainFrame::TIMER_TELESCOPE);
     AfxTestFireTimer(frame, CMainFrame::TIMER_TELESCOPE);
     EXPECT_EQ(chart.texts, (std::vector<CString>{"TelescopePos.visible = false; show velar"}));
+}
+
+// A goto the chart follows: while the mount slews off screen the chart recentres on a point of the way; when
+// the slew has ended the chart is centred on the telescope once, though the marker is on screen again, and is
+// left alone after that.
+TEST_F(Devices, AGotoEndsWithTheChartCentredOnTheTelescope)
+{
+    RunDeviceDialog([](CWnd* d) { AfxTestClick(d, CDlgCatConfig::IDC_CONNECT_TELE); });
+    ASSERT_EQ(cat->TelIsConnected(), 1);
+    AfxTestFireTimer(frame, CMainFrame::TIMER_TELESCOPE);
+    double ra = 0, dec = 0;
+    cat->TelGetPos(&ra, &dec);
+    ASSERT_EQ(cat->TelLook(std::fmod(ra + 1.0, 24.0), dec > 0 ? dec - 20.0 : dec + 20.0, 0), 1);
+    ASSERT_TRUE(cat->TelIsBusy());
+    auto centres = [&] {
+        int n = 0;
+        for (const CString& t : chart.texts) n += t.Find("View.Center") == 0;
+        return n;
+    };
+    chart.onScreen = "false";
+    ASSERT_TRUE(WaitUntil([&] {
+        AfxTestFireTimer(frame, CMainFrame::TIMER_TELESCOPE);
+        return centres() > 0 || !cat->TelIsBusy();
+    }, 30000));
+    EXPECT_GE(centres(), 1) << "the marker left the screen on the way";
+    chart.onScreen = "TRUE";
+    ASSERT_TRUE(WaitUntil([&] { return !cat->TelIsBusy(); }, 30000)) << "the goto never ended";
+    chart.texts.clear();
+    AfxTestFireTimer(frame, CMainFrame::TIMER_TELESCOPE);
+    cat->TelGetPos(&ra, &dec);
+    CString centre;
+    centre.Format("View.Center = Eqt(%f, %f)", ra, dec);
+    EXPECT_TRUE(Sent(centre)) << "the chart ends on the telescope";
+    chart.texts.clear();
+    AfxTestFireTimer(frame, CMainFrame::TIMER_TELESCOPE);
+    EXPECT_EQ(centres(), 0) << "once the slew has ended, the user's chart is the user's";
 }
 
 TEST_F(Devices, AbortTellsTheUserAndThePadToggles)

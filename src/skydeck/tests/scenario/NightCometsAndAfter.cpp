@@ -208,7 +208,7 @@ static QImage ChartPicture(CMainFrame* frame)
     return chart->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-// README step 13. The comet elements from the update server, one comet switched on and drawn at its place.
+// README step 14. The comet elements from the update server, one comet switched on and drawn at its place.
 void Night::UpdateCometsAndShowOne()
 {
     ASSERT_NE(frame->m_pCorVel, nullptr);

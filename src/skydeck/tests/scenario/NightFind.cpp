@@ -96,6 +96,18 @@ void Night::GotoTarget()
     double ra = 0, dec = 0;
     ASSERT_TRUE(cat->TelGetPos(&ra, &dec));
     EXPECT_LT(Apart(ra, dec, targetChartRa, targetChartDec), 0.01) << "the mount went to " << targetName.toStdString();
+    // The chart that followed the slew ends centred on the telescope, not on a point of the way; the chart is
+    // set to the marker's own place, so the two agree to the text's six decimals (0.01 degrees leaves room
+    // for the mount's tracking between two ticks).
+    double offBy = 0;
+    EXPECT_TRUE(WaitUntil([&] {
+        Pump(1);
+        offBy = Apart(Number(frame->ChartDoit("? View.Center.Position.RA")),
+                      Number(frame->ChartDoit("? View.Center.Position.Dec")),
+                      Number(frame->ChartDoit("? TelescopePos.Position.RA")),
+                      Number(frame->ChartDoit("? TelescopePos.Position.Dec")));
+        return offBy < 0.01;
+    }, 5000)) << "the chart after the goto is centred " << offBy << " degrees from the telescope";
 }
 
 // The target's place from the chart, and its altitude now at the site.

@@ -401,12 +401,14 @@ void Night::RunSeries()
                 AfxTestClick(ask, IDCANCEL);
             };
             AfxTestWhenModal(keepGoing, 2000);
-            QTest::keyClick(frame->GetWidget(), Qt::Key_Escape);
+            // The observer's Esc lands in the window in front, the exposure window after 実行.
+            QTest::keyClick(d->GetWidget()->windowHandle(), Qt::Key_Escape);
             EXPECT_TRUE(WaitUntil([&] {
                 Pump(1);
                 return questions >= 1;
             }, 5000)) << "Esc asks whether to stop the series";
             Pump(20);
+            EXPECT_TRUE(d->IsWindowVisible()) << "the exposure window stays in view with its series";
         }
         // The window's status timer shows the series' end.
         running = AfxTestText(d, Exp::IDC_EXP_BTN_RUNBATCH) != "実行(&R)";
@@ -485,7 +487,7 @@ void Night::TakeOneFrame(int count)
     CloseWindow(d);
 }
 
-// README step 14. The close asks about the unsaved image and stores the layout; the next start restores it.
+// README step 15. The close asks about the unsaved image and stores the layout; the next start restores it.
 void Night::CloseAndRestart()
 {
     // Frames without auto-save stay open as unsaved images.
@@ -574,9 +576,9 @@ TEST_F(Night, AtTheTelescope)
               {11, "mosaic", [this] { SetMosaic(); }},
               {12, "workbench", [this] { Workbench(); }},
               {12, "dithered stack", [this] { StackDithered(); }},
-              {13, "comets", [this] { UpdateCometsAndShowOne(); }},
-              {14, "close and restart", [this] { CloseAndRestart(); }},
-              {14, "after the run", [this] { AfterTheRun(); }}});
+              {14, "comets", [this] { UpdateCometsAndShowOne(); }},
+              {15, "close and restart", [this] { CloseAndRestart(); }},
+              {15, "after the run", [this] { AfterTheRun(); }}});
 }
 
 // The same first steps in the afternoon, 14:00 at the site: the chart's evening is set and put back on the
