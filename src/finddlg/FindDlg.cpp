@@ -12,6 +12,7 @@
 #include "MsgBox.h"
 #include "Registry.h"
 
+#include <QLayout>
 #include <QWidget>
 
 namespace {
@@ -248,23 +249,43 @@ void CFindDlg::InitCometMp()
     }
 }
 
-// A placement stored while another kind was shown may be smaller than this kind's controls need.
+// A placement stored while another kind was shown may be smaller than this kind's controls need; grown, the
+// window stays on the screen.
 void CFindDlg::FitToContents()
 {
-    if (QWidget* w = GetWidget()) w->resize(w->size().expandedTo(w->minimumSizeHint()));
+    QWidget* w = GetWidget();
+    if (!w) return;
+    // The controls just shown and hidden count only once the layout has taken them in: a nested layout keeps
+    // the sizes of the controls it held before until the whole layout is activated again.
+    if (QLayout* layout = w->layout()) layout->activate();
+    // The layout may have grown the window already, as the controls were shown.
+    QRect grown(w->geometry().topLeft(), w->size().expandedTo(w->minimumSizeHint()));
+    if (w->isWindow()) grown = AfxKeptOnScreen(grown);
+    if (grown != w->geometry()) w->setGeometry(grown);
 }
 
 void CFindDlg::SelectDialogItems()
 {
+    std::map<int, bool> shown;
     for (int k = 0; k < FIND_KINDS; ++k) {
         if (CButton* b = static_cast<CButton*>(GetDlgItem(kKinds[k].radio))) b->SetCheck(k == m_Choices.objectType);
         for (int id : kKindControls[k]) {
             if (!id) break;
-            if (CWnd* w = GetDlgItem(id)) w->ShowWindow(k == m_Choices.objectType ? SW_SHOW : SW_HIDE);
+            shown[id] = k == m_Choices.objectType;
         }
     }
-    if (m_Choices.objectType == 4) SelectNebulaDialogItems();
-    if (m_Choices.objectType == 5) SelectStarNameItems();
+    if (m_Choices.objectType == 4) NebulaItems(shown);
+    if (m_Choices.objectType == 5) StarNameItems(shown);
+    ShowItems(shown);
+}
+
+void CFindDlg::ShowItems(const std::map<int, bool>& shown)
+{
+    for (bool show : {false, true})
+        for (const auto& [id, visible] : shown)
+            if (visible == show)
+                if (CWnd* w = GetDlgItem(id)) w->ShowWindow(show ? SW_SHOW : SW_HIDE);
+    if (IsWindowVisible()) FitToContents();
 }
 
 void CFindDlg::OnObjectTypeChanged()

@@ -3,6 +3,7 @@
 // chart bar. Lists of constellations, stars and deep-sky objects come from the engine's own tables.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,6 +69,9 @@ private:
     void Construct();
     void InitAtime();
     void SelectDialogItems();
+    // Shows and hides the dialog's items (id -> shown): every hide before any show, so that no item the choice
+    // leaves hidden is shown even for a moment (a shown item makes the layout, and the window with it, grow).
+    void ShowItems(const std::map<int, bool>& shown);
     void FitToContents();
     void SetObjectType();
     BOOL FindTheObject();
@@ -92,6 +96,7 @@ private:
     void InitStar();
     void SetObjectTypeStar();
     void SelectStarNameItems();
+    void StarNameItems(std::map<int, bool>& shown) const;
     void FillStarNaming();
     void SetObjectTypeStarBayerList();
     void SetObjectTypeStarFlamsteedList();
@@ -99,6 +104,7 @@ private:
     BOOL FindTheObjectStar();
     void SetObjectTypeNebula();
     void SelectNebulaDialogItems();
+    void NebulaItems(std::map<int, bool>& shown) const;
     void FillNebulaNumbers(bool force);
     BOOL FindTheObjectNebula();
     // coordinates

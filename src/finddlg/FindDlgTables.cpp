@@ -193,11 +193,18 @@ void CFindDlg::SetObjectTypeStar()
 
 void CFindDlg::SelectStarNameItems()
 {
+    std::map<int, bool> shown;
+    StarNameItems(shown);
+    ShowItems(shown);
+}
+
+void CFindDlg::StarNameItems(std::map<int, bool>& shown) const
+{
     const bool proper = m_nStarNaming != 1078 && m_nStarNaming != 1079;
-    for (int id : {1074, 1076}) if (CWnd* w = GetDlgItem(id)) w->ShowWindow(proper ? SW_SHOW : SW_HIDE);
-    for (int id : {1071, 1070, 1075}) if (CWnd* w = GetDlgItem(id)) w->ShowWindow(proper ? SW_HIDE : SW_SHOW);
-    if (CWnd* w = GetDlgItem(1069)) w->ShowWindow(m_nStarNaming == 1078 ? SW_SHOW : SW_HIDE);
-    if (CWnd* w = GetDlgItem(1072)) w->ShowWindow(m_nStarNaming == 1079 ? SW_SHOW : SW_HIDE);
+    for (int id : {1074, 1076}) shown[id] = proper;
+    for (int id : {1071, 1070, 1075}) shown[id] = !proper;
+    shown[1069] = m_nStarNaming == 1078;
+    shown[1072] = m_nStarNaming == 1079;
 }
 
 void CFindDlg::FillStarNaming()
@@ -429,11 +436,16 @@ void CFindDlg::SetObjectTypeNebula()
 
 void CFindDlg::SelectNebulaDialogItems()
 {
+    std::map<int, bool> shown;
+    NebulaItems(shown);
+    ShowItems(shown);
+}
+
+void CFindDlg::NebulaItems(std::map<int, bool>& shown) const
+{
     const bool byNumber = m_Choices.nebulaFindType != 1044;
-    for (int id : {1038, 1039, 1047, 1053, 1041, 1052, 1046, 1045, 1040, 1054, 1050, 1051})
-        if (CWnd* w = GetDlgItem(id)) w->ShowWindow(byNumber ? SW_SHOW : SW_HIDE);
-    for (int id : {1048, 1049})
-        if (CWnd* w = GetDlgItem(id)) w->ShowWindow(byNumber ? SW_HIDE : SW_SHOW);
+    for (int id : {1038, 1039, 1047, 1053, 1041, 1052, 1046, 1045, 1040, 1054, 1050, 1051}) shown[id] = byNumber;
+    for (int id : {1048, 1049}) shown[id] = !byNumber;
 }
 
 void CFindDlg::FillNebulaNumbers(bool force)

@@ -1,8 +1,10 @@
 #include "Geometry.h"
 
 #include <QColor>
+#include <QGuiApplication>
 #include <QPoint>
 #include <QRect>
+#include <QScreen>
 #include <algorithm>
 
 void CRect::NormalizeRect()
@@ -42,6 +44,19 @@ BOOL CRect::UnionRect(const RECT* a, const RECT* b)
 }
 
 QRect AfxToQRect(const CRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
+
+QRect AfxKeptOnScreen(const QRect& rect)
+{
+    QRect r = rect;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return r;
+    const QRect avail = screen->availableGeometry();
+    r.setWidth(std::clamp(r.width(), 1, std::max(avail.width(), 1)));
+    r.setHeight(std::clamp(r.height(), 1, std::max(avail.height(), 1)));
+    r.moveLeft(std::clamp(r.left(), avail.left(), avail.left() + avail.width() - r.width()));
+    r.moveTop(std::clamp(r.top(), avail.top(), avail.top() + avail.height() - r.height()));
+    return r;
+}
 CRect AfxFromQRect(const QRect& r) { return CRect(r.x(), r.y(), r.x() + r.width(), r.y() + r.height()); }
 QPoint AfxToQPoint(const CPoint& p) { return QPoint(p.x, p.y); }
 CPoint AfxFromQPoint(const QPoint& p) { return CPoint(p.x(), p.y()); }

@@ -124,6 +124,8 @@ QRect AfxToQRect(const CRect& r);
 CRect AfxFromQRect(const QRect& r);
 QPoint AfxToQPoint(const CPoint& p);
 CPoint AfxFromQPoint(const QPoint& p);
+// A top-level window's rectangle moved (and, where larger, shrunk) onto the primary screen's free area.
+QRect AfxKeptOnScreen(const QRect& r);
 
 class QColor;
 QColor AfxToQColor(COLORREF c);

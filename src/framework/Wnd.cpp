@@ -1100,7 +1100,8 @@ BOOL CWnd::SetWindowPlacement(const WINDOWPLACEMENT* placement)
         // it or its layout asks, or the extent of its controls with their margin.
         QSize least = w->minimumSize();
         if (least.isEmpty()) {
-            if (w->layout()) {
+            if (QLayout* layout = w->layout()) {
+                layout->activate();  // controls shown or hidden since count only once it is activated
                 least = w->minimumSizeHint();
             } else if (const QRect controls = w->childrenRect(); !controls.isEmpty()) {
                 least = QSize(controls.right() + 1 + std::max(0, controls.left()),
@@ -1109,14 +1110,7 @@ BOOL CWnd::SetWindowPlacement(const WINDOWPLACEMENT* placement)
         }
         r.setSize(r.size().expandedTo(least));
         // A stored placement may come from a larger or another screen: keep the window on this one.
-        QScreen* screen = QGuiApplication::primaryScreen();
-        if (screen) {
-            const QRect avail = screen->availableGeometry();
-            r.setWidth(std::clamp(r.width(), 1, std::max(avail.width(), 1)));
-            r.setHeight(std::clamp(r.height(), 1, std::max(avail.height(), 1)));
-            r.moveLeft(std::clamp(r.left(), avail.left(), avail.left() + avail.width() - r.width()));
-            r.moveTop(std::clamp(r.top(), avail.top(), avail.top() + avail.height() - r.height()));
-        }
+        r = AfxKeptOnScreen(r);
     }
     const QSize oldSize = w->size();
     w->setGeometry(r);

@@ -2,6 +2,11 @@
 // refused or empty choice leaves.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <QLayout>
+
 #include "FindDlg.h"
 #include "MsgBox.h"
 #include "RecordingChart.h"
@@ -378,4 +383,32 @@ TEST_F(FindDlgTest, DeepSkyByNumberAndByCommonName)
     });
     EXPECT_EQ(byName.GetCorVelObject().Find("Deepsky.No"), 0);
     EXPECT_EQ(CRegistry::Read(kFind, "NebulaName2Index", -5), 0);
+}
+
+// A kind whose controls need more room than the window has grows it to the room they need, no more, and the
+// grown window stays on the screen (a window that ends at the screen's bottom edge must not grow past it):
+// through every kind and every choice within the deep-sky and star kinds, the window is never taller or wider
+// than the most any state it went through needs.
+TEST_F(FindDlgTest, EveryChoiceGrowsTheWindowOnlyToWhatItsControlsNeedOnTheScreen)
+{
+    CFindDlg dialog(&chart, nullptr);
+    Run(dialog, [&](CWnd* d) {
+        QWidget* w = d->GetWidget();
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QSize needed = w->minimumSizeHint();
+        w->setGeometry(QRect(screen.bottomRight() - QPoint(needed.width(), needed.height()) + QPoint(1, 1), needed));
+        const int steps[] = {1062, 1044, 1043, 1066, 1078, 1079, 1077, 1064, 1087, 1058, 1057, 1065, 1062,
+                             1060, 1059, 1063, 1088, 1061, 1086, 1044, 1062, 1066, 1064};
+        for (int id : steps) {
+            AfxTestClick(d, id);
+            needed = needed.expandedTo(w->minimumSizeHint());
+            SCOPED_TRACE(id);
+            EXPECT_LE(w->height(), needed.height());
+            EXPECT_LE(w->width(), needed.width());
+            EXPECT_GE(w->height(), w->minimumSizeHint().height());
+            EXPECT_TRUE(screen.contains(w->geometry()))
+                << w->geometry().x() << "," << w->geometry().y() << " " << w->width() << "x" << w->height();
+        }
+        Press(d, IDCANCEL);
+    });
 }
