@@ -2,6 +2,7 @@
 
 #include "HugePages.h"
 #include "ImgMatching.h"
+#include "MatchingSky.h"
 #include "MatchingTransforms.h"
 #include "VelImage.h"
 
@@ -33,6 +34,11 @@ ReferenceStore::ReferenceStore(const CVelImage& picture, bool clean)
     if (flattened) {
         CleanForMatching(picture, kPlanesMost, *m_pCleaned, true);
         stars = FitStars(stars, StarPicture{image, starPlane, NoiseOf(image, starPlane), mask});
+    } else {
+        // (a picture placed by its light without its own sky: a slope or a glow it does not share with the
+        // frames would else weigh in the comparison as much as the light)
+        TakeOutSky(*m_pCleaned, kPlanesMost);
+        skyTaken = true;
     }
     starNoise = NoiseOf(image, starPlane);
 }
