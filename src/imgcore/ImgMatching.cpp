@@ -1261,8 +1261,16 @@ private:
     {
         matching::CleanForMatching(m_Templ, kPlanesMost, m_Frame, m_Store.flattened,
                                    m_SameChip ? &m_Store.defects : nullptr, &m_FrameDefects, &m_Standing);
-        // (without its own sky where the reference's was taken out)
-        if (m_Store.skyTaken) matching::TakeOutSky(m_Frame, kPlanesMost);
+        // (with the reference's sky where that was fitted; the frame's own kept for the refinement, see
+        // ByLight)
+        if (!m_Store.sky.empty()) {
+            const matching::SkySurfaces own = matching::FitSky(m_Frame, kPlanesMost);
+            if (std::any_of(own.begin(), own.end(), [](const matching::SkySurface& k) { return k.fitted; }) ||
+                std::any_of(m_Store.sky.begin(), m_Store.sky.end(), [](const matching::SkySurface& k) { return k.fitted; })) {
+                m_OwnSky = m_Frame;
+                matching::TakeOutSky(m_Frame, own, m_Store.sky);
+            }
+        }
         m_Pattern = m_SameChip ? matching::Cover(m_Standing, m_Frame.GetWidth(), m_Frame.GetHeight()) : 0.0;
         m_Dense = m_Pattern > kDenseCover;
     }
@@ -1316,6 +1324,7 @@ private:
     const bool m_Subpixel;
     CVelImage* const m_Progress;
     CVelImage m_Frame;
+    CVelImage m_OwnSky;  // the frame's cleaned copy with its own sky, where m_Frame holds the reference's
     matching::DefectBoxes m_FrameDefects;
     matching::DefectBoxes m_Standing;  // the reference's defects the frame shows too: the chip's pattern
     bool m_SameChip = false, m_Dense = false;
@@ -1546,10 +1555,20 @@ MatchRun::Found MatchRun::ByLight(bool beyondStars)
             const std::vector<unsigned char>& refClipped =
                 m_Store.Clipped([&](const CVelImage&) { return matching::ClippedMask(m_Picture, m_Store.starPlane); });
             const std::vector<unsigned char>& frameClipped = none;
-            if (!RefineByLight(*m_Store.Made(Softened), m_Frame, m_Store.Noise(), frameNoise, refClipped, frameClipped, place,
-                               ratio) ||
-                ratio > kMatchNoise || place.robust > kSearchPrecision)
-                return Found::kUnclear;
+            const auto refined = [&](const CVelImage& frame, const NoiseMaps& noise, LightPlace& at) {
+                return RefineByLight(*m_Store.Made(Softened), frame, m_Store.Noise(), noise, refClipped, frameClipped, at,
+                                     ratio) &&
+                       !(ratio > kMatchNoise) && !(at.robust > kSearchPrecision);
+            };
+            // (where the frame with the reference's sky is not placed so, the frame with its own is refined
+            // from the same offset: a sky the two share, moved with the light, is the reference's there too,
+            // and fitted on a picture that its extended light fills it is fitted less well than it is shared)
+            LightPlace own = place;
+            if (!refined(m_Frame, frameNoise, place)) {
+                if (m_OwnSky.IsEmpty() || !refined(m_OwnSky, matching::NoiseMapsOf(m_OwnSky, kPlanesMost), own))
+                    return Found::kUnclear;
+                place = own;
+            }
             bestX = place.x;
             bestY = place.y;
         } else {

@@ -35,10 +35,9 @@ ReferenceStore::ReferenceStore(const CVelImage& picture, bool clean)
         CleanForMatching(picture, kPlanesMost, *m_pCleaned, true);
         stars = FitStars(stars, StarPicture{image, starPlane, NoiseOf(image, starPlane), mask});
     } else {
-        // (a picture placed by its light without its own sky: a slope or a glow it does not share with the
-        // frames would else weigh in the comparison as much as the light)
-        TakeOutSky(*m_pCleaned, kPlanesMost);
-        skyTaken = true;
+        // (a picture placed by its light: its sky, which each frame's is made before they are compared; a
+        // slope or a glow they do not share would else weigh in the comparison as much as the light)
+        sky = FitSky(*m_pCleaned, kPlanesMost);
     }
     starNoise = NoiseOf(image, starPlane);
 }

@@ -22,7 +22,7 @@ constexpr int kLeastSkyBlocks = 16;
 // quarter of the blocks and no bound on their scatter, its Moon nights #450 and #821, whose limbs leave
 // less than a quarter of the chip to the sky, lost their place: the limb was taken for sky) and checked on
 // the second generator's first 200 nights (skies of their own, slopes up to 0.1 ADU/px, glows of 0.3 - 1.2
-// times the picture's side; no night placed before is misplaced or left out with them).
+// times the picture's side: no night misplaced that was not before).
 //
 // A block is plain sky where its level lies less than kSkyDeviations robust deviations of the sky blocks
 // above the surface (extended light only ever adds to the sky).
@@ -134,11 +134,19 @@ bool KeepSky(const std::vector<Block>& blocks, const std::array<double, N>& c, d
 
 }  // namespace
 
-void TakeOutSky(CVelImage& image, int planes)
+double SkySurface::At(int x, int y) const
+{
+    if (!fitted) return 0.0;
+    const double sx = (x + 0.5 - width / 2.0) / (width / 2.0), sy = (y + 0.5 - height / 2.0) / (height / 2.0);
+    return SurfaceAt(c, sx, sy) - c[0];
+}
+
+SkySurfaces FitSky(const CVelImage& image, int planes)
 {
     const int w = image.GetWidth(), h = image.GetHeight();
-    if ((w / kSkyBlock) * (h / kSkyBlock) < kLeastSkyBlocks) return;
-    for (int pl = 0; pl < std::min(planes, image.GetPlanes()); ++pl) {
+    SkySurfaces skies(static_cast<size_t>(std::max(0, std::min(planes, image.GetPlanes()))));
+    if ((w / kSkyBlock) * (h / kSkyBlock) < kLeastSkyBlocks) return skies;
+    for (int pl = 0; pl < static_cast<int>(skies.size()); ++pl) {
         const std::vector<Block> blocks = BlockLevels(image, pl);
         std::vector<double> levels;
         for (const Block& b : blocks) levels.push_back(b.level);
@@ -148,7 +156,6 @@ void TakeOutSky(CVelImage& image, int planes)
         for (size_t b = 0; b < blocks.size(); ++b) kept[b] = blocks[b].level <= start;
         std::array<double, 3> plane{};
         bool fitted = false;
-        // (a block's median of its (kSkyBlock / 2)^2 samples scatters by about the noise / 13)
         const double noise = NoiseOf(image, pl), floor = noise / 16.0;
         double deviation = 0.0;
         for (int pass = 0; pass < 4; ++pass) {
@@ -157,23 +164,35 @@ void TakeOutSky(CVelImage& image, int planes)
         // (sky blocks that scatter about the surface by more than kSkyScatter of the noise are no plain sky:
         // the picture's extended light fills it)
         if (!fitted || deviation > kSkyScatter * noise) continue;
+        SkySurface& sky = skies[static_cast<size_t>(pl)];
+        sky.fitted = true;
+        sky.width = w;
+        sky.height = h;
+        std::copy(plane.begin(), plane.end(), sky.c.begin());
         std::array<double, 6> curved{};
-        const size_t sky = static_cast<size_t>(std::count(kept.begin(), kept.end(), 1));
-        bool curvedFitted = false;
-        if (sky >= kCurvedPart * blocks.size()) {
+        const size_t plain = static_cast<size_t>(std::count(kept.begin(), kept.end(), 1));
+        if (plain >= kCurvedPart * blocks.size()) {
+            bool curvedFitted = false;
             for (int pass = 0; pass < 3; ++pass) {
                 if (!(curvedFitted = FitSurface(blocks, kept, curved)) || !KeepSky(blocks, curved, floor, kept, deviation)) break;
             }
-            curvedFitted = curvedFitted && FitSurface(blocks, kept, curved) && deviation <= kSkyScatter * noise;
+            if (curvedFitted && FitSurface(blocks, kept, curved) && deviation <= kSkyScatter * noise) sky.c = curved;
         }
+    }
+    return skies;
+}
+
+void TakeOutSky(CVelImage& image, const SkySurfaces& own, const SkySurfaces& to)
+{
+    const int w = image.GetWidth(), h = image.GetHeight();
+    for (int pl = 0; pl < std::min(static_cast<int>(own.size()), image.GetPlanes()); ++pl) {
+        const SkySurface& from = own[static_cast<size_t>(pl)];
+        static const SkySurface none;
+        const SkySurface& onto = pl < static_cast<int>(to.size()) ? to[static_cast<size_t>(pl)] : none;
+        if (!from.fitted && !onto.fitted) continue;
         PoolFor(0, h, 64, [&](int y) {
             float* row = image.GetRowAdr(y, pl);
-            const double sy = (y + 0.5 - h / 2.0) / (h / 2.0);
-            for (int x = 0; x < w; ++x) {
-                const double sx = (x + 0.5 - w / 2.0) / (w / 2.0);
-                const double v = curvedFitted ? SurfaceAt(curved, sx, sy) - curved[0] : SurfaceAt(plane, sx, sy) - plane[0];
-                row[x] -= static_cast<float>(v);
-            }
+            for (int x = 0; x < w; ++x) row[x] -= static_cast<float>(from.At(x, y) - onto.At(x, y));
         });
     }
 }

@@ -572,7 +572,7 @@ RawSky LightSky(int kind, double slopeX, double slopeY)
 // A Moon, planet or nebula frame whose sky differs from the reference's by a slope (of up to 0.1 ADU/px,
 // as any two frames of a night do) is placed where its light lies, and an unmoved copy with its own noise
 // is placed at (0, 0) whatever the gap.
-TEST(ImgMatching, PicturesPlacedByTheirLightAreComparedWithoutTheirOwnSky)
+TEST(ImgMatching, PicturesPlacedByTheirLightAreComparedWithTheReferencesSky)
 {
     const char* kinds[] = {"Moon", "planet", "nebula"};
     const double shifts[][2] = {{10.0, -8.0}, {3.5, 2.2}, {-20.3, 14.1}};
