@@ -8,6 +8,7 @@
 
 #include "MatchingCells.h"
 #include "MatchingParts.h"
+#include "MatchingSky.h"
 #include "MatchingStars.h"
 #include "MatchingTransforms.h"
 #include "WorkPool.h"
@@ -1184,6 +1185,15 @@ constexpr double kPlainSearchPart = 1.0 / 16.0;
 // along the trail), or the stars do not place the frame from there, the whole square is searched.
 constexpr int kPairedReach = 4;
 
+// A star tells where a frame placed by its light lies only where the frame would show it at least
+// kTellingNoise times its noise: twice the least light (three times the noise) a star looked for must show
+// not to be missing, so that the frame's noise alone never makes a star that is there look missing.
+// (Judged on the second generator's first 200 nights: its Moon night #103, placed by its light within
+// 0.01 px, was left out for two of the reference's three stars of 3 - 5 times a frame's noise, and no
+// night placed before changes; checked on the first generator's whole table of 1,000 nights, none
+// misplaced or required left out.)
+constexpr double kTellingNoise = 6.0;
+
 // Whether the stars at a frame placed by its light (the check of its stars there) tell that it lies
 // elsewhere: three or more were looked for and most of them show no light where the place puts them (the
 // light followed what the frames share at the same chip places, and the sky lies elsewhere; one or two
@@ -1251,6 +1261,16 @@ private:
     {
         matching::CleanForMatching(m_Templ, kPlanesMost, m_Frame, m_Store.flattened,
                                    m_SameChip ? &m_Store.defects : nullptr, &m_FrameDefects, &m_Standing);
+        // (with the reference's sky where that was fitted; the frame's own kept for the refinement, see
+        // ByLight)
+        if (!m_Store.sky.empty()) {
+            const matching::SkySurfaces own = matching::FitSky(m_Frame, kPlanesMost);
+            if (std::any_of(own.begin(), own.end(), [](const matching::SkySurface& k) { return k.fitted; }) ||
+                std::any_of(m_Store.sky.begin(), m_Store.sky.end(), [](const matching::SkySurface& k) { return k.fitted; })) {
+                m_OwnSky = m_Frame;
+                matching::TakeOutSky(m_Frame, own, m_Store.sky);
+            }
+        }
         m_Pattern = m_SameChip ? matching::Cover(m_Standing, m_Frame.GetWidth(), m_Frame.GetHeight()) : 0.0;
         m_Dense = m_Pattern > kDenseCover;
     }
@@ -1270,6 +1290,19 @@ private:
     }
     // Whether the frame's place, where its stars' pairs put it, lies beyond the square.
     bool StarsBeyond();
+    // The reference's stars that can tell a place its light gives from another (StarsElsewhere): those the
+    // frame would show clearly (at least kTellingNoise times its noise) and, on one chip, not those the
+    // frame shows at their own chip places (the chip's pattern, which no place of the sky explains).
+    std::vector<matching::PointStar> TellingStars() const
+    {
+        std::vector<matching::PointStar> telling;
+        const double least = kTellingNoise * m_FramePicture->noise * m_StarGain;
+        const std::vector<matching::PointStar> moving =
+            m_SameChip ? matching::MovingStars(m_RefStars, *m_FramePicture, m_StarGain) : m_RefStars;
+        for (const matching::PointStar& st : moving)
+            if (st.height >= least) telling.push_back(st);
+        return telling;
+    }
     matching::StarCheck CheckAt(double ox, double oy, int least = matching::kLeastStars, double turn = 0.0) const
     {
         return matching::CheckStars(m_RefStars, *m_FramePicture, ox, oy, m_StarGain, least, turn);
@@ -1291,6 +1324,7 @@ private:
     const bool m_Subpixel;
     CVelImage* const m_Progress;
     CVelImage m_Frame;
+    CVelImage m_OwnSky;  // the frame's cleaned copy with its own sky, where m_Frame holds the reference's
     matching::DefectBoxes m_FrameDefects;
     matching::DefectBoxes m_Standing;  // the reference's defects the frame shows too: the chip's pattern
     bool m_SameChip = false, m_Dense = false;
@@ -1521,10 +1555,20 @@ MatchRun::Found MatchRun::ByLight(bool beyondStars)
             const std::vector<unsigned char>& refClipped =
                 m_Store.Clipped([&](const CVelImage&) { return matching::ClippedMask(m_Picture, m_Store.starPlane); });
             const std::vector<unsigned char>& frameClipped = none;
-            if (!RefineByLight(*m_Store.Made(Softened), m_Frame, m_Store.Noise(), frameNoise, refClipped, frameClipped, place,
-                               ratio) ||
-                ratio > kMatchNoise || place.robust > kSearchPrecision)
-                return Found::kUnclear;
+            const auto refined = [&](const CVelImage& frame, const NoiseMaps& noise, LightPlace& at) {
+                return RefineByLight(*m_Store.Made(Softened), frame, m_Store.Noise(), noise, refClipped, frameClipped, at,
+                                     ratio) &&
+                       !(ratio > kMatchNoise) && !(at.robust > kSearchPrecision);
+            };
+            // (where the frame with the reference's sky is not placed so, the frame with its own is refined
+            // from the same offset: a sky the two share, moved with the light, is the reference's there too,
+            // and fitted on a picture that its extended light fills it is fitted less well than it is shared)
+            LightPlace own = place;
+            if (!refined(m_Frame, frameNoise, place)) {
+                if (m_OwnSky.IsEmpty() || !refined(m_OwnSky, matching::NoiseMapsOf(m_OwnSky, kPlanesMost), own))
+                    return Found::kUnclear;
+                place = own;
+            }
             bestX = place.x;
             bestY = place.y;
         } else {
@@ -1550,7 +1594,8 @@ MatchRun::Found MatchRun::ByLight(bool beyondStars)
                                                      nullptr, &still);
         if (flatPrecision > kSearchPrecision) return Found::kUnclear;
     }
-    if (StarsElsewhere(CheckAt(bestX, bestY, 1))) return Found::kUnclear;
+    if (StarsElsewhere(matching::CheckStars(TellingStars(), *m_FramePicture, bestX, bestY, m_StarGain, 1)))
+        return Found::kUnclear;
     placeX = bestX;
     placeY = bestY;
     return Found::kPlaced;

@@ -2,6 +2,7 @@
 
 #include "HugePages.h"
 #include "ImgMatching.h"
+#include "MatchingSky.h"
 #include "MatchingTransforms.h"
 #include "VelImage.h"
 
@@ -33,6 +34,10 @@ ReferenceStore::ReferenceStore(const CVelImage& picture, bool clean)
     if (flattened) {
         CleanForMatching(picture, kPlanesMost, *m_pCleaned, true);
         stars = FitStars(stars, StarPicture{image, starPlane, NoiseOf(image, starPlane), mask});
+    } else {
+        // (a picture placed by its light: its sky, which each frame's is made before they are compared; a
+        // slope or a glow they do not share would else weigh in the comparison as much as the light)
+        sky = FitSky(*m_pCleaned, kPlanesMost);
     }
     starNoise = NoiseOf(image, starPlane);
 }

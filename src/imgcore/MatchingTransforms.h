@@ -12,6 +12,7 @@
 
 #include "FftMixed.h"
 #include "MatchingParts.h"
+#include "MatchingSky.h"
 #include "MatchingStars.h"
 
 class CVelImage;
@@ -143,6 +144,7 @@ public:
     double starNoise = 0.0;        // that plane's noise in the cleaned copy (NoiseOf)
     bool lightPicture = false;     // its stars stand on extended light (StarsOnLight)
     bool flattened = false;        // its copy is without the sky's smooth light (a star field's)
+    SkySurfaces sky;               // its copy's sky, each plane's (a picture placed by its light; else none)
     DefectBoxes defects;           // the defects its cleaning took out, each plane's
 
 private:

@@ -531,3 +531,68 @@ TEST(ImgMatching, FramesUpToTheReachArePlacedAndFurtherOnesAreNot)
         EXPECT_EQ(wy, ey) << f.dx << "," << f.dy;
     }
 }
+
+namespace {
+
+// A picture without enough point stars: the Moon's limb across it, a banded planet, or a nebula's glows,
+// with two faint stars; each frame's own sky slope (ADU/px, in the sky's coordinates).
+RawSky LightSky(int kind, double slopeX, double slopeY)
+{
+    RawSky s;
+    s.width = 512;
+    s.height = 448;
+    s.stars = 2;
+    s.faintest = 60.0;
+    s.brightest = 200.0;
+    s.saturated = 0;
+    s.field = 7 + static_cast<unsigned>(kind);
+    s.gradientX = slopeX;
+    s.gradientY = slopeY;
+    if (kind == 0) {
+        s.moonRadius = 1349.0;
+        s.moonLevel = 12000.0;
+        s.moonX = s.width / 2.0 + 1349.0 - 90.0;
+        s.moonY = s.height / 2.0 + 60.0;
+    } else if (kind == 1) {
+        s.planetRadius = 24.0;
+        s.planetLevel = 9000.0;
+        s.planetBands = 4;
+        s.planetX = 230.0;
+        s.planetY = 250.0;
+    } else {
+        for (const RawSky::Glow& g : {RawSky::Glow{200, 180, 900, 40, 12, 0.4}, RawSky::Glow{320, 260, 500, 25, 8, 1.9},
+                                      RawSky::Glow{270, 150, 1400, 14, 5, 2.6}, RawSky::Glow{150, 300, 700, 30, 10, 1.1}})
+            s.glows.push_back(g);
+    }
+    return s;
+}
+
+}  // namespace
+
+// A Moon, planet or nebula frame whose sky differs from the reference's by a slope (of up to 0.1 ADU/px,
+// as any two frames of a night do) is placed where its light lies, and an unmoved copy with its own noise
+// is placed at (0, 0) whatever the gap.
+TEST(ImgMatching, PicturesPlacedByTheirLightAreComparedWithTheReferencesSky)
+{
+    const char* kinds[] = {"Moon", "planet", "nebula"};
+    const double shifts[][2] = {{10.0, -8.0}, {3.5, 2.2}, {-20.3, 14.1}};
+    const double slopes[][2] = {{0.1, 0.0}, {-0.06, 0.08}, {0.0, -0.1}};
+    for (int kind = 0; kind < 3; ++kind) {
+        const CVelImage ref = LightSky(kind, 0.0, 0.0).Image(0.0, 0.0, 11);
+        for (int i = 0; i < 3; ++i) {
+            const CVelImage frame = LightSky(kind, slopes[i][0], slopes[i][1]).Image(shifts[i][0], shifts[i][1], 12 + i);
+            double x = 0.0, y = 0.0;
+            MatchOutcome why = MatchOutcome::kPlaced;
+            ASSERT_TRUE(CImgMatching::Match(ref, &frame, x, y, 50, 1, nullptr, &why))
+                << kinds[kind] << " moved " << shifts[i][0] << ", " << shifts[i][1] << ": " << static_cast<int>(why);
+            // (the light of these pictures places them to a few hundredths of a pixel)
+            EXPECT_LT(std::hypot(x - shifts[i][0], y - shifts[i][1]), 0.15) << kinds[kind] << ": " << x << ", " << y;
+        }
+        const CVelImage copy = LightSky(kind, 0.0, 0.0).Image(0.0, 0.0, 21);
+        for (const int gap : {0, 2, 10, 50}) {
+            double x = 0.0, y = 0.0;
+            ASSERT_TRUE(CImgMatching::Match(ref, &copy, x, y, gap, 1, nullptr)) << kinds[kind] << " unmoved, gap " << gap;
+            EXPECT_LT(std::hypot(x, y), 0.15) << kinds[kind] << " unmoved, gap " << gap << ": " << x << ", " << y;
+        }
+    }
+}
