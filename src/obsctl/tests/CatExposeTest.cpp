@@ -67,6 +67,12 @@ protected:
         });
         ASSERT_EQ(cat->CcdConnect(0, kCatEmulatedType, kCatEmulatedPort), 1);
     }
+    void TearDown() override
+    {
+        CatTest::TearDown();
+        // The reads of the tests after this one are quick again.
+        CRegistry::Write("Ccd", "EmulationReadDataWaitTime", 0.0);
+    }
 
     CCatShot Shot(int frames, double seconds, int autoDark = 0, int frameType = CCD_FRAME_LIGHT)
     {

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -576,17 +577,23 @@ bool SeriesFinished(CCat* cat, CDlgExposure* d)
     }, 20000);
 }
 
+// A whole frame of a length the exposure window takes, as cfitsio reads it, with the camera's record of it.
+struct WholeFrame {
+    double asked = 0.0;    // seconds
+    double openSec = 0.0;  // the camera's record
+    SavedFrame saved;
+};
+
 // A frame planned for plannedSec stopped with "中止 & 画像転送" once the program's own record of the exposure
-// (the remaining time the camera reports) shows a second gone, then a whole frame as long as the camera had
-// the stopped one open (its own record, to the hundredth the exposure window takes), both taken and saved
-// quietly by the exposure window d: the two as cfitsio reads them, with the camera's record of each.
+// (the remaining time the camera reports) shows a second gone, then two whole frames, the hundredths of a
+// second (the exposure window's unit) just below and just above the time the camera had the stopped one open
+// (its own record, to the millisecond), all taken and saved quietly by the exposure window d.
 struct StoppedAndWhole {
     bool taken = false;
     double exptime = 0.0;  // the stopped frame's EXPTIME: the program's record of its time
     double openSec = 0.0;  // the camera's record: how long the stopped frame gathered light
-    double wholeSec = 0.0;      // the length the whole frame was asked for
-    double wholeOpenSec = 0.0;  // the camera's record of the whole frame
-    SavedFrame stopped, whole;
+    SavedFrame stopped;
+    WholeFrame below, above;
 };
 
 StoppedAndWhole StopThenRepeat(CCat* cat, CDlgExposure* d, const QuietNight& night, const char* plannedSec)
@@ -619,29 +626,34 @@ StoppedAndWhole StopThenRepeat(CCat* cat, CDlgExposure* d, const QuietNight& nig
     r.stopped = ReadSavedFrame(night.Path(files.back()));
     r.exptime = FrameCardNumber(r.stopped, "EXPTIME");
     r.openSec = SimSkyLastFrameSeconds();
-    CString length;
-    length.Format("%.2f", r.openSec);
-    r.wholeSec = std::atof(length);
-    AfxTestSetText(d, Exp::IDC_EXP_EDT_TIME, length);
-    AfxTestClick(d, Exp::IDC_EXP_BTN_EXPOSE);
-    if (!SeriesFinished(cat, d)) return r;
-    fw::DrainUiInbox();
-    files = night.Files();
-    if (files.size() != before + 2) return r;
-    r.whole = ReadSavedFrame(night.Path(files.back()));
-    r.wholeOpenSec = SimSkyLastFrameSeconds();
+    // Hundredths strictly below and above, never the open time itself (the same time reached by another sum
+    // may round the other way).
+    r.below.asked = std::floor(r.openSec * 100.0 - 0.05) / 100.0;
+    r.above.asked = std::ceil(r.openSec * 100.0 + 0.05) / 100.0;
+    int taken = before + 1;
+    for (WholeFrame* whole : {&r.below, &r.above}) {
+        CString length;
+        length.Format("%.2f", whole->asked);
+        AfxTestSetText(d, Exp::IDC_EXP_EDT_TIME, length);
+        AfxTestClick(d, Exp::IDC_EXP_BTN_EXPOSE);
+        if (!SeriesFinished(cat, d)) return r;
+        fw::DrainUiInbox();
+        files = night.Files();
+        if (files.size() != ++taken) return r;
+        whole->saved = ReadSavedFrame(night.Path(files.back()));
+        whole->openSec = SimSkyLastFrameSeconds();
+    }
     r.taken = true;
     return r;
 }
 
-// The verdicts on a stopped frame and the whole frame after it (StopThenRepeat), against the camera's own
+// The verdicts on a stopped frame and the whole frames after it (StopThenRepeat), against the camera's own
 // record of the time. remainingStep: the unit of the remaining time the camera reports (the program's
 // EXPTIME of a stopped frame is the planned time less the remaining time it read last before the stop).
 void ExpectStoppedFrameHoldsItsTime(const StoppedAndWhole& stop, double plannedSec, double remainingStep)
 {
     ASSERT_TRUE(stop.taken);
     ASSERT_EQ(stop.stopped.status, 0);
-    ASSERT_EQ(stop.whole.status, 0);
     // The stop came after the camera reported a second gone and reached it before the planned end (a
     // planned time long enough that only a hang misses it).
     EXPECT_GE(stop.openSec, 1.0 - remainingStep / 2);
@@ -651,25 +663,29 @@ void ExpectStoppedFrameHoldsItsTime(const StoppedAndWhole& stop, double plannedS
     // remaining time, and the card's hundredth).
     EXPECT_GE(stop.exptime, 1.0 - 0.005);
     EXPECT_LE(stop.exptime, stop.openSec + remainingStep / 2 + 0.005);
-    EXPECT_DOUBLE_EQ(FrameCardNumber(stop.whole, "EXPTIME"), stop.wholeSec);
-    EXPECT_DOUBLE_EQ(stop.wholeOpenSec, stop.wholeSec) << "the camera had the whole frame open as long as asked";
-    // The light: as much as the whole frame of the time the camera had the stopped one open holds. The light
-    // does not grow in proportion to the time (stars too faint for a short frame show in a longer one, and each
-    // sample keeps whole counts), so the comparison is with a frame of that length. The tolerance: that frame
-    // was asked for to the hundredth of a second, at most 5 ms from the stopped one's, under 0.6% of the light
-    // of the 0.95 s or more the stop waited for (the two frames measured 0.01% apart on every camera).
-    const double light = LightOverBias(stop.whole.samples);
-    ASSERT_GT(light, 0.0);
-    EXPECT_NEAR(LightOverBias(stop.stopped.samples) / light, 1.0, 0.01)
-        << "open " << stop.openSec << " s, whole frame " << stop.wholeSec << " s";
+    for (const WholeFrame* whole : {&stop.below, &stop.above}) {
+        ASSERT_EQ(whole->saved.status, 0);
+        EXPECT_DOUBLE_EQ(FrameCardNumber(whole->saved, "EXPTIME"), whole->asked);
+        EXPECT_DOUBLE_EQ(whole->openSec, whole->asked) << "the camera had the whole frame open as long as asked";
+    }
+    // The light: no less than a whole frame a moment shorter holds and no more than one a moment longer. The
+    // light grows with the time but not in proportion to it (stars too faint for a short frame show in a
+    // longer one, and each sample keeps whole counts, so a few milliseconds change a count), and a noiseless
+    // frame of more time never holds less: the stopped frame lies between the two, with no tolerance.
+    const double light = LightOverBias(stop.stopped.samples);
+    EXPECT_GT(light, 0.0);
+    EXPECT_LE(LightOverBias(stop.below.saved.samples), light)
+        << "open " << stop.openSec << " s; a whole frame of " << stop.below.asked << " s holds more";
+    EXPECT_LE(light, LightOverBias(stop.above.saved.samples))
+        << "open " << stop.openSec << " s; a whole frame of " << stop.above.asked << " s holds less";
 }
 
 }  // namespace
 
 // A night's frames of different exposures, quietly saved: read back through cfitsio card by card, each
 // holds every card once with its own frame's values. A frame stopped with "中止 & 画像転送" holds the light
-// of the time it was open (that of a whole frame as long) and is written as the others are (unsigned,
-// BZERO 32768).
+// of the time it was open (between those of whole frames a moment shorter and longer) and is written as the
+// others are (unsigned, BZERO 32768).
 TEST_F(CameraCommands, EachSavedFrameHoldsItsOwnCardsOnceAndAStoppedFrameTheLightOfItsTime)
 {
     QuietNight night;
@@ -685,14 +701,14 @@ TEST_F(CameraCommands, EachSavedFrameHoldsItsOwnCardsOnceAndAStoppedFrameTheLigh
         AfxTestClick(d, Exp::IDC_EXP_BTN_EXPOSE);
         ASSERT_TRUE(SeriesFinished(cat, d)) << seconds;
     }
-    // A 10-s frame stopped after a second, its frame transferred; then a whole frame of its length.
+    // A 10-s frame stopped after a second, its frame transferred; then whole frames of about its length.
     const StoppedAndWhole stop = StopThenRepeat(cat, d, night, "10");
     ASSERT_TRUE(stop.taken);
 
     const QStringList files = night.Files();
-    ASSERT_EQ(files.size(), 5) << files.join(",").toStdString();
+    ASSERT_EQ(files.size(), 6) << files.join(",").toStdString();
     const std::vector<double> exposures = {0.2, 0.4, 0.6};
-    for (int i = 0; i < 4; ++i) {
+    for (qsizetype i = 0; i < files.size(); ++i) {
         const SavedFrame f = ReadSavedFrame(night.Path(files[i]));
         SCOPED_TRACE(files[i].toStdString());
         ASSERT_EQ(f.status, 0);
@@ -704,14 +720,14 @@ TEST_F(CameraCommands, EachSavedFrameHoldsItsOwnCardsOnceAndAStoppedFrameTheLigh
             EXPECT_DOUBLE_EQ(FrameCardNumber(f, "EXPTIME"), exposures[static_cast<size_t>(i)]);
         }
     }
-    // The stopped frame: its exposure is the time it was open, and its stars hold that time's light, as a
-    // whole frame of that length does.
+    // The stopped frame: its exposure is the time it was open, and its stars hold that time's light.
     ExpectStoppedFrameHoldsItsTime(stop, 10.0, 0.001);
 }
 
 // "中止 & 画像転送" on every camera the device dialog offers: a frame planned for 10 s and stopped after a
-// second holds the light of the time the camera had it open, as a whole frame of that length does, and its
-// EXPTIME is that time as the program last saw it; the SBIG camera's own block keeps the exposure asked for.
+// second holds the light of the time the camera had it open (between whole frames a moment shorter and
+// longer), and its EXPTIME is that time as the program last saw it; the SBIG camera's own block keeps the
+// exposure asked for.
 TEST_F(CameraCommands, AStoppedFrameOfEveryCameraHoldsTheLightOfItsOpenTime)
 {
     QuietNight night;
@@ -1098,7 +1114,7 @@ TEST_F(CameraCommands, EveryFrameTakenWithAWheelNamesItsFilterWhicheverCameFirst
         QStringList files = night.Files();
         files.removeAll("schedule.csv");
         ASSERT_EQ(files.size(), int(wheelSlots.size())) << Documents();
-        for (int i = 0; i < files.size(); ++i) {
+        for (qsizetype i = 0; i < files.size(); ++i) {
             SCOPED_TRACE(files[i].toStdString());
             const SavedFrame f = ReadSavedFrame(night.Path(files[i]));
             ASSERT_EQ(f.status, 0);
