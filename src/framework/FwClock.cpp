@@ -4,7 +4,10 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <limits>
+#include <map>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -26,6 +29,18 @@ struct HeldWallTime {
 std::mutex g_clockMutex;
 TestClock g_test;
 HeldWallTime g_held;
+
+// The paced threads and the tick each waits until (kRunning: not waiting).
+constexpr std::int64_t kRunning = std::numeric_limits<std::int64_t>::min();
+std::map<std::thread::id, std::int64_t> g_paced;
+thread_local bool t_paced = false;
+
+void SetPacedState(std::int64_t state)
+{
+    if (!t_paced) return;
+    std::lock_guard<std::mutex> lock(g_clockMutex);
+    g_paced[std::this_thread::get_id()] = state;
+}
 
 AfxWallTime FromUnix(double unixTime, int offsetMinutes, bool daylight)
 {
@@ -153,4 +168,26 @@ bool AfxIsWallTimeHeld()
 {
     std::lock_guard<std::mutex> lock(g_clockMutex);
     return g_held.active;
+}
+
+void AfxPaceThread(bool paced)
+{
+    std::lock_guard<std::mutex> lock(g_clockMutex);
+    if (paced)
+        g_paced[std::this_thread::get_id()] = kRunning;
+    else
+        g_paced.erase(std::this_thread::get_id());
+    t_paced = paced;
+}
+
+void AfxPacedThreadWaits(std::int64_t due) { SetPacedState(std::max(due, kRunning + 1)); }
+
+void AfxPacedThreadRuns() { SetPacedState(kRunning); }
+
+bool AfxTestClockMayAdvance()
+{
+    std::lock_guard<std::mutex> lock(g_clockMutex);
+    for (const auto& [thread, due] : g_paced)
+        if (due == kRunning || due <= g_test.tick) return false;
+    return true;
 }

@@ -47,3 +47,23 @@ bool AfxIsWallTimeHeld();
 // true is undone by its own false.
 void AfxSetTestClockPumped(bool pumped);
 bool AfxIsTestClockPumped();
+
+// Paced threads (the program's workers): a pump moves the clock on only while every paced thread waits in a
+// framework wait and none is due (its wait's time reached and the thread not yet back). So a worker the
+// machine's load keeps from the processor is not overtaken by the program's own time-outs: the clock waits
+// for it, however long the load keeps it. AfxPaceThread marks the calling thread paced (true) or no longer.
+void AfxPaceThread(bool paced);
+// The calling thread waits until the tick due (INT64_MAX: until signalled); nothing for a thread not paced.
+void AfxPacedThreadWaits(std::int64_t due);
+void AfxPacedThreadRuns();
+// Whether a pump may move the clock on now.
+bool AfxTestClockMayAdvance();
+
+// The calling thread waits (until due) for the scope's life.
+class AfxPacedWait {
+public:
+    explicit AfxPacedWait(std::int64_t due) { AfxPacedThreadWaits(due); }
+    ~AfxPacedWait() { AfxPacedThreadRuns(); }
+    AfxPacedWait(const AfxPacedWait&) = delete;
+    AfxPacedWait& operator=(const AfxPacedWait&) = delete;
+};

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <limits>
 
 #include "FwCheck.h"
 #include "FwClock.h"
@@ -41,6 +42,12 @@ public:
     }
 
     bool Infinite() const { return m_infinite; }
+
+    // The test tick the wait ends at by itself (see AfxPacedWait); none on the real clock.
+    std::int64_t Due() const
+    {
+        return m_infinite || !m_testClock ? std::numeric_limits<std::int64_t>::max() : m_testEnd;
+    }
 
     bool Passed() const
     {
@@ -177,6 +184,7 @@ BOOL CEvent::Lock(DWORD timeoutMs)
             },
             deadline, kIdleSlice);
     } else {
+        const AfxPacedWait paced(deadline.Due());
         std::unique_lock<std::mutex> lock(m_mutex);
         for (;;) {
             if (TryTake(pulseSeen)) {
@@ -251,6 +259,7 @@ void Sleep(DWORD ms)
         if (onUi) {
             UiWait(due, Deadline(INFINITE), kPollSlice);
         } else {
+            const AfxPacedWait paced(end);
             while (!due()) std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         const std::int64_t left = end - AfxTickCount64();
@@ -283,6 +292,7 @@ bool AfxWaitFor(const std::function<bool()>& predicate, DWORD timeoutMs)
     if (fw::IsUiThread()) {
         if (UiWait(predicate, deadline, kPollSlice)) return true;
     } else {
+        const AfxPacedWait paced(deadline.Due());
         for (;;) {
             if (predicate()) return true;
             if (deadline.Passed()) break;
@@ -298,6 +308,7 @@ void AfxJoinThread(std::thread& thread)
     if (!thread.joinable()) return;
     FW_CHECK(thread.get_id() != std::this_thread::get_id(), "a thread cannot join itself");
     if (!fw::IsUiThread()) {
+        const AfxPacedWait paced(std::numeric_limits<std::int64_t>::max());
         thread.join();
         return;
     }

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -109,8 +108,7 @@ namespace {
 
 struct ModalWaiter {
     std::function<void(CWnd*)> step;
-    QElapsedTimer clock;
-    int timeoutMs = 0;
+    int looksLeft = 0;
 };
 
 void PollModal(const std::shared_ptr<ModalWaiter>& waiter)
@@ -122,8 +120,8 @@ void PollModal(const std::shared_ptr<ModalWaiter>& waiter)
         step(wnd);
         return;
     }
-    if (waiter->clock.elapsed() > waiter->timeoutMs) return;
-    QTimer::singleShot(5, [waiter]() { PollModal(waiter); });
+    if (--waiter->looksLeft <= 0) return;
+    QTimer::singleShot(AfxTestModalPollMs, [waiter]() { PollModal(waiter); });
 }
 
 }  // namespace
@@ -132,7 +130,6 @@ void AfxTestWhenModal(std::function<void(CWnd* dialog)> step, int timeoutMs)
 {
     auto waiter = std::make_shared<ModalWaiter>();
     waiter->step = std::move(step);
-    waiter->timeoutMs = timeoutMs;
-    waiter->clock.start();
+    waiter->looksLeft = AfxTestModalPolls(timeoutMs);
     QTimer::singleShot(0, [waiter]() { PollModal(waiter); });
 }

@@ -21,5 +21,10 @@ BOOL AfxTestSpin(CWnd* dialog, int id, int delta);
 // Clicking a check box or radio button until it shows the state (0, 1 or 2).
 BOOL AfxTestCheck(CWnd* dialog, int id, int check = 1);
 // Runs step with the active modal dialog's window as soon as one is up (from the event loop, while
-// DoModal waits), then forgets it. Gives up after timeoutMs.
+// DoModal waits), then forgets it. Gives up after timeoutMs of looking: the looks are counted, one every
+// AfxTestModalPollMs while the event loop runs, so a machine that serves the loop late looks as often
+// before it gives up instead of giving up sooner.
+constexpr int AfxTestModalPollMs = 5;
+// The looks a wait of timeoutMs makes (at least one).
+inline int AfxTestModalPolls(int timeoutMs) { return timeoutMs / AfxTestModalPollMs + 1; }
 void AfxTestWhenModal(std::function<void(CWnd* dialog)> step, int timeoutMs = 10000);

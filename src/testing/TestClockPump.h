@@ -1,7 +1,11 @@
 // Moves the test clock on from a thread of its own while a job runs, so minutes of exposures, intervals and
 // settle waits pass in a moment of real time. While it runs, every wait with a time-out ends on the test clock
-// alone (no real grace), so a pump runs fast enough to get through the work and slowly enough that a thread a
-// loaded machine keeps waiting for a while still answers within the time-outs it is given.
+// alone (no real grace). The pump waits for the program's workers (AfxPaceThread): it moves the clock only
+// while each of them waits and none is due, so however long a loaded machine keeps a worker from the
+// processor, the program's time-outs do not run out before it has answered (a step may pass a worker's time by
+// less than a step, as a real clock's tick passes it). A worker that has not waited for kPaceLimit of real
+// time is working rather than late (or polls the clock without a framework wait): the pump then goes on at
+// its pace until the workers wait again, so nothing holds the clock for good.
 #pragma once
 
 #include <atomic>
@@ -12,13 +16,19 @@
 
 class TestClockPump {
 public:
-    // stepMs of test time every 0.2 ms of real time.
+    static constexpr std::chrono::milliseconds kPaceLimit{50};
+
+    // stepMs of test time every 0.2 ms of real time, while the workers keep up.
     explicit TestClockPump(int stepMs)
     {
         AfxSetTestClockPumped(true);
         m_thread = std::thread([this, stepMs] {
+            auto free = std::chrono::steady_clock::now();  // when the workers last let the clock go
             while (!m_stop) {
-                AfxAdvanceTestClock(stepMs);
+                const auto now = std::chrono::steady_clock::now();
+                const bool mayAdvance = AfxTestClockMayAdvance();
+                if (mayAdvance) free = now;
+                if (mayAdvance || now - free >= kPaceLimit) AfxAdvanceTestClock(stepMs);
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
             }
         });

@@ -16,6 +16,7 @@
 #include "App.h"
 #include "CamDlgTestItems.h"
 #include "Cat.h"
+#include "CcdCtrl.h"
 #include "Controls.h"
 #include "DlgCcdAbort.h"
 #include "DlgExposure.h"
@@ -239,7 +240,11 @@ TEST_F(ExposureWindow, TheStartButtonAbortsThroughTheQuestionWithAndWithoutTrans
         AfxTestSetText(d, Exp::IDC_EXP_EDT_COUNT, "3");
         Start(d);
         ASSERT_TRUE(cat->IsCcdExposureBusy());
-        QTest::qWait(800);  // the exposure is under way
+        ASSERT_TRUE(WaitUntil([&] {
+            CCcdStatus status;
+            CCcdCtrl* const camera = cat->CcdCtrlCcd(0);
+            return camera && camera->IsInExposure(&status, 1) && status.m_byStatus == CCD_EXP_EXPOSING;
+        }, 20000)) << "the exposure is under way";
         AfxTestWhenModal([&](CWnd* question) { AfxTestClick(question, a.button); });
         Start(d);  // "中止(&E)": the question, not a second series
         if (a.frames < 0) {

@@ -23,6 +23,7 @@ bool g_hasPointing = false;
 SimSkyPointing g_pointing;
 bool g_flat = false;
 SimSkyLook g_look;
+std::atomic<double> g_lastFrameSeconds{0.0};
 
 // A small generator whose sequence depends only on its seed (the filler stars of a cell never change).
 struct CellRandom {
@@ -232,6 +233,8 @@ void CSimSkyFrame::Prepare(const SimSkyPointing& pointing, int chipWidth, int ch
     std::sort(m_Stars.begin(), m_Stars.end(), [](const Placed& a, const Placed& b) { return a.y < b.y; });
 }
 
+double SimSkyLastFrameSeconds() { return g_lastFrameSeconds.load(); }
+
 void CSimSkyFrame::StopAt(double openSec)
 {
     const double open = std::max(0.0, openSec);
@@ -274,6 +277,7 @@ double CSimSkyFrame::NextGauss()
 void CSimSkyFrame::RenderRow(int row, int first, int count, int bin, bool dark, std::uint16_t* out)
 {
     if (count <= 0 || !out) return;
+    g_lastFrameSeconds.store(m_dExposure);
     bin = std::max(bin, 1);
     thread_local std::vector<double> acc;
     const double pixels = static_cast<double>(bin) * bin;

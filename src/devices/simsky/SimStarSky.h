@@ -56,6 +56,11 @@ SimSkyLook SimSkyGetLook();
 // The pointing the cameras use now: a published pointing and flat frames not asked for.
 bool SimSkyActive(SimSkyPointing* pointing);
 
+// The cameras' own record of the last frame they drew from the sky: the seconds it gathered light, as the
+// camera that drew it was open (a frame stopped early: up to its stop, to the millisecond of the camera's
+// clock); 0 before any frame.
+double SimSkyLastFrameSeconds();
+
 // Stars within radiusDeg of (raDeg, decDeg) down to limitMag (at most 13), brightest first.
 std::vector<SimSkyStar> SimSkyStars(double raDeg, double decDeg, double radiusDeg, double limitMag);
 

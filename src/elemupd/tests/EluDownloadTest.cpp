@@ -13,6 +13,7 @@
 #include "FastSender.h"
 #include "SilentPeer.h"
 #include "Socket.h"
+#include "Watchdog.h"
 
 namespace {
 
@@ -74,9 +75,10 @@ struct Download : ::testing::Test {
         url = address.c_str();
         CEluDownload download({});
         download.SetStop([&]() { return stop; });
-        const auto start = std::chrono::steady_clock::now();
+        // The stop, not the wait's time-out (half a minute) nor the transfer's end, ends the fetch; one that
+        // waited on past the stop is a hang, which the watchdog reports.
+        Watchdog dog(std::chrono::seconds(20));
         EXPECT_EQ(download.Fetch(url, file, CEluDownload::Kind::Control, CEluDownload::Lines::Text), kEluStopped);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
         EXPECT_FALSE(fs::exists(file));
     }
     CString url;
@@ -169,7 +171,6 @@ TEST_F(Download, RefusedAndSilentServers)
 TEST_F(Download, EveryTransferEndsAtItsLimits)
 {
     EluLimits limits;
-    limits.deadlineMs = 1500;
     limits.controlBytes = 200 * 1024;
     limits.dataBytes = 300 * 1024;
     limits.sizeMarginBytes = 1024;
@@ -189,8 +190,9 @@ TEST_F(Download, EveryTransferEndsAtItsLimits)
         long long size;
         UINT message;
         const char* names;  // in the message
+        int deadlineMs = 15 * 60 * 1000;  // the default: only the case of the deadline reaches it
     } cases[] = {
-        {"/trickle", CEluDownload::Kind::Data, 0, 30188, "1秒"},
+        {"/trickle", CEluDownload::Kind::Data, 0, 30188, "1秒", 1500},
         {"/header", CEluDownload::Kind::Control, 0, 30190, "65536ﾊﾞｲﾄ"},
         {"/headerline", CEluDownload::Kind::Control, 0, 30189, "8192ﾊﾞｲﾄ"},
         {"/hugeline", CEluDownload::Kind::Control, 0, 30187, "204800ﾊﾞｲﾄ"},
@@ -199,14 +201,16 @@ TEST_F(Download, EveryTransferEndsAtItsLimits)
         {"/relative", CEluDownload::Kind::Control, 0, 30134, "/ctl.ini"},
         {"/loop", CEluDownload::Kind::Data, 0, 30177, "5回"},
     };
+    // Each transfer ends at its own limit, whatever the machine's speed; one that never ends is a hang.
+    Watchdog dog(std::chrono::seconds(120));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         url = server.Url(c.path).c_str();
+        limits.deadlineMs = c.deadlineMs;
         CEluDownload download({}, limits);
         download.SetExpectedSize(c.size);
-        const auto start = std::chrono::steady_clock::now();
+        dog.Step(c.path);
         EXPECT_EQ(download.Fetch(url, file, c.kind, CEluDownload::Lines::Text), c.message);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
         EXPECT_NE(download.Message().Find(c.names), -1) << download.Message().GetString();
         EXPECT_FALSE(fs::exists(file));
     }

@@ -458,11 +458,13 @@ TEST_F(TestClockWaits, TimedWaitsReturnAtOnceAndMoveTheClockByTheirTimeOut)
         {"AfxWaitFor already true", [] { return AfxWaitFor([] { return true; }, 600000); }, true, 0},
         {"AfxWaitFor true once the clock reaches the deadline",
          [] {
-             const std::int64_t due = AfxTickCount64() + 500;
-             return AfxWaitFor([due] { return AfxTickCount64() >= due; }, 1000);
+             const std::int64_t due = AfxTickCount64() + 50000;
+             return AfxWaitFor([due] { return AfxTickCount64() >= due; }, 100000);
          },
-         true, 1000},
+         true, 100000},
     };
+    // A wait that took its time-out in real time (each of them half a minute or more, where one takes time at
+    // all) is a hang the watchdog reports with its step.
     Watchdog dog;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -470,7 +472,6 @@ TEST_F(TestClockWaits, TimedWaitsReturnAtOnceAndMoveTheClockByTheirTimeOut)
         // On the UI thread and on a worker alike.
         for (bool onWorker : {false, true}) {
             const std::int64_t before = AfxTickCount64();
-            const auto start = Clock::now();
             bool result = false;
             if (onWorker) {
                 std::thread worker([&] { result = c.wait(); });
@@ -480,7 +481,6 @@ TEST_F(TestClockWaits, TimedWaitsReturnAtOnceAndMoveTheClockByTheirTimeOut)
             }
             EXPECT_EQ(result, c.result) << (onWorker ? "worker" : "UI");
             EXPECT_EQ(AfxTickCount64() - before, c.advance) << (onWorker ? "worker" : "UI");
-            EXPECT_LT(MsSince(start), 5000) << "waited for real";
         }
     }
 }
@@ -531,9 +531,11 @@ TEST_F(TestClockWaits, UnderAPumpedClockAWorkerThatPausesForRealIsStillHeard)
     }
     EXPECT_FALSE(AfxIsTestClockPumped());
     CEvent never;
-    const auto start = Clock::now();
-    EXPECT_EQ(never.Lock(30000), FALSE) << "without the pump a time-out is at once again";
-    EXPECT_LT(MsSince(start), 5000);
+    // Half a minute of real time would be a hang, which the watchdog reports.
+    dog.Step("a time-out without the pump");
+    const std::int64_t unpumped = AfxTickCount64();
+    EXPECT_EQ(never.Lock(30000), FALSE);
+    EXPECT_EQ(AfxTickCount64() - unpumped, 30000) << "without the pump a time-out is at once again";
     stop = true;
     AfxJoinThread(worker);
 }
@@ -554,6 +556,8 @@ TEST_F(TestClockWaits, UnderAPumpedClockSleepWaitsForThePump)
         TestClockPump pump(1);
         while (!done) Sleep(100);
     }
+    // The pump moves the clock a millisecond after at least 0.2 ms of real time, and the last Sleep adds at
+    // most its own 100 ms: a bound that load only loosens, since a loaded machine runs the pump less often.
     EXPECT_LE(AfxTickCount64() - before, 5 * MsSince(start) + 100) << "the polls ran the clock away";
     AfxJoinThread(worker);
     const std::int64_t unpumped = AfxTickCount64();

@@ -67,6 +67,12 @@ protected:
         });
         ASSERT_EQ(cat->CcdConnect(0, kCatEmulatedType, kCatEmulatedPort), 1);
     }
+    void TearDown() override
+    {
+        CatTest::TearDown();
+        // The reads of the tests after this one are quick again.
+        CRegistry::Write("Ccd", "EmulationReadDataWaitTime", 0.0);
+    }
 
     CCatShot Shot(int frames, double seconds, int autoDark = 0, int frameType = CCD_FRAME_LIGHT)
     {
@@ -113,6 +119,17 @@ protected:
     void SetUp() override
     {
         readWaitSec = 0.4;  // each block of the read waits: the transfer takes a while
+        CatExposeTest::SetUp();
+    }
+};
+
+// The read of a small frame waits five seconds on its first block: no machine takes that long to hand over
+// a lock nobody holds, so whatever has to happen while a read is under way happens within it.
+class CatExposeLongReadTest : public CatExposeTest {
+protected:
+    void SetUp() override
+    {
+        readWaitSec = 5.0;
         CatExposeTest::SetUp();
     }
 };
@@ -288,7 +305,7 @@ TEST_F(CatExposeTest, AFrameThatCannotBeReadIsReportedAndTheSeriesGoesOn)
     EXPECT_EQ(boxes[0].owner, &owner);
 }
 
-TEST_F(CatExposeSlowReadTest, TheDarkReadDoesNotHoldTheControllerForTheTransfer)
+TEST_F(CatExposeLongReadTest, TheDarkReadDoesNotHoldTheControllerForTheTransfer)
 {
     Watchdog dog(std::chrono::seconds(40));
     CCatShot shot = Shot(1, 0.05, 1);
@@ -296,10 +313,12 @@ TEST_F(CatExposeSlowReadTest, TheDarkReadDoesNotHoldTheControllerForTheTransfer)
     dog.Step("dark transfer");
     // The dark frame is read without a progress text; the read waits on its first block meanwhile.
     ASSERT_TRUE(WaitUntil([this] { return SawExactText(""); }, 20000));
-    const auto before = std::chrono::steady_clock::now();
+    CCcdCtrl* const control = cat->Locked([](CTestCat& c) { return c.m_pCcdCtrlActive; });
+    ASSERT_NE(control, nullptr);
+    int done = 0, total = 0;
+    ASSERT_TRUE(WaitUntil([&] { return control->IsInGetImage(done, total) != 0; }, 20000)) << "the read begins";
     cat->CcdAbortExposure(0);  // takes the controller's lock
-    const auto took = std::chrono::steady_clock::now() - before;
-    EXPECT_LT(took, std::chrono::milliseconds(250)) << "the lock was held across the transfer";
+    EXPECT_TRUE(control->IsInGetImage(done, total)) << "the abort waited for the transfer: the lock was held across it";
     ASSERT_TRUE(WaitJobEnd(15000));
 }
 

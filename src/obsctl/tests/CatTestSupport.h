@@ -89,6 +89,7 @@ public:
     using CCat::m_nProgressStep;
     using CCat::m_hProgressWnd;
     using CCat::m_bProgressShow;
+    using CCat::m_pCcdCtrlActive;
 };
 
 // The cameras the tests connect.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <string>
 #include <system_error>
 
@@ -121,6 +122,11 @@ bool CThreadCtrl::OnWorker() const { return !m_finished && m_workerId.load() == 
 void CThreadCtrl::Run()
 {
     m_workerId = std::this_thread::get_id();
+    // A test's pump waits for this worker (AfxPaceThread) as long as it runs.
+    AfxPaceThread(true);
+    struct Unpace {
+        ~Unpace() { AfxPaceThread(false); }
+    } unpace;
     if (!Guarded("BeforeThreadStart", [this] { return BeforeThreadStart(); })) {
         m_finished = true;
         return;
@@ -145,9 +151,12 @@ void CThreadCtrl::Pause()
     const int ms = m_nInterval;
     UnLock();
     if (ms <= 0) {
+        // A worker without pauses polls as fast as it can: it holds no one's clock.
+        AfxPacedThreadWaits(std::numeric_limits<std::int64_t>::max());
         std::this_thread::yield();
         return;
     }
+    AfxPacedThreadRuns();
     std::unique_lock<std::mutex> wake(m_wakeMutex);
     if (AfxIsTestClockPumped()) {
         // A test's thread runs the program's clock faster than real time: the pause is the program's time,
@@ -155,9 +164,11 @@ void CThreadCtrl::Pause()
         // (or after its length in real time at the latest).
         const std::int64_t end = AfxTickCount64() + ms;
         const auto realEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        const AfxPacedWait paced(end);
         while (!m_stop && AfxTickCount64() < end && AfxIsTestClockPumped() && std::chrono::steady_clock::now() < realEnd)
             m_wake.wait_for(wake, std::chrono::microseconds(200), [this] { return m_stop.load(); });
         return;
     }
+    const AfxPacedWait paced(std::numeric_limits<std::int64_t>::max());
     m_wake.wait_for(wake, std::chrono::milliseconds(ms), [this] { return m_stop.load(); });
 }

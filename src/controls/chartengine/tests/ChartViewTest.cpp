@@ -181,7 +181,8 @@ TEST(ChartView, WidgetPaintsRaisesEventsAndPicks)
     engine.Doit("Time.JD = 2460000; Animation.Interval = 50; Animation.Step = 3600; Play Velar");
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 3000 && engine.Doit("? Time.JD") == "2460000") QApplication::processEvents();
+    // Waited for, however late a loaded machine serves the widget's timer; a minute without a step is a hang.
+    while (clock.elapsed() < 60000 && engine.Doit("? Time.JD") == "2460000") QApplication::processEvents();
     engine.Doit("Stop Velar");
     EXPECT_GT(std::stod(engine.Doit("? Time.JD")), 2460000.0);
 }

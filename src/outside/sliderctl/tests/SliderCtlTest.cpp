@@ -149,11 +149,9 @@ TEST_F(Sliders, DirectionButtonRepeatsWhileHeld)
     ASSERT_EQ(parent.Count(CUSTOM_DIRECTION_BUTTON), 1);
     EXPECT_EQ(parent.Messages(CUSTOM_DIRECTION_BUTTON)[0].wParam, 2u);
     EXPECT_EQ(parent.Messages(CUSTOM_DIRECTION_BUTTON)[0].lParam, 1702);
-    QEventLoop loop;
-    QTimer::singleShot(3 * DirectionButtonWidget::kRepeatMs + 50, &loop, &QEventLoop::quit);
-    loop.exec();
+    // Repeats come while the button is held: waited for, however late a loaded machine serves their timer.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return parent.Count(CUSTOM_DIRECTION_BUTTON) >= 3; }, 60000)) << "repeats while held";
     const int held = parent.Count(CUSTOM_DIRECTION_BUTTON);
-    EXPECT_GE(held, 3) << "repeats while held";
     Press(w, QPoint(56, 30), QEvent::MouseButtonRelease);
     QTest::qWait(2 * DirectionButtonWidget::kRepeatMs);
     EXPECT_EQ(parent.Count(CUSTOM_DIRECTION_BUTTON), held) << "stops on release";

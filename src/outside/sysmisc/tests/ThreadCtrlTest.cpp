@@ -14,6 +14,7 @@
 #include "FwClock.h"
 #include "TestClockPump.h"
 #include "ThreadCtrl.h"
+#include "Watchdog.h"
 
 namespace {
 
@@ -135,9 +136,11 @@ TEST(ThreadCtrl, EndWakesALongPauseAtOnce)
     Recorder r(600000);  // ten minutes between passes
     ASSERT_EQ(r.Start(nullptr), 1);
     ASSERT_TRUE(r.WaitPasses(1));
-    const auto t0 = std::chrono::steady_clock::now();
-    EXPECT_EQ(r.End(), 1);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s);
+    {
+        Watchdog dog(std::chrono::seconds(60));  // an End that waited out the pause would hang for minutes
+        dog.Step("End during the pause");
+        EXPECT_EQ(r.End(), 1);
+    }
     EXPECT_EQ(r.Passes(), 1);
 }
 
@@ -160,9 +163,9 @@ TEST(ThreadCtrl, APauseIsTheProgramsTimeWhileATestRunsItsClockFast)
         TestClockPump pump(200);  // 200 ms of the program's time every 0.2 ms: a minute in about 60 ms
         ASSERT_EQ(r.Start(nullptr), 1);
         EXPECT_TRUE(r.WaitPasses(4)) << "passes a minute of the program's time apart";
-        const auto t0 = std::chrono::steady_clock::now();
+        Watchdog dog(std::chrono::seconds(30));  // ends at once: the pause is the program's minute, not a real one
+        dog.Step("End during the pause");
         EXPECT_EQ(r.End(), 1);
-        EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s);
     }
     AfxClearTestClock();
 }

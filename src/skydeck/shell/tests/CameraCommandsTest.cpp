@@ -5,11 +5,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -20,6 +20,7 @@
 
 #include "App.h"
 #include "Cat.h"
+#include "CcdCtrl.h"
 #include "DlgSequential.h"
 #include "ChartCommandIds.h"
 #include "BarCorVel.h"
@@ -576,31 +577,40 @@ bool SeriesFinished(CCat* cat, CDlgExposure* d)
     }, 20000);
 }
 
-// A frame planned for plannedSec stopped with "中止 & 画像転送" after about a second, then a whole frame as
-// long as the stopped one was open (its EXPTIME), both taken and saved quietly by the exposure window d: the
-// two as cfitsio reads them.
+// A whole frame of a length the exposure window takes, as cfitsio reads it, with the camera's record of it.
+struct WholeFrame {
+    double asked = 0.0;    // seconds
+    double openSec = 0.0;  // the camera's record
+    SavedFrame saved;
+};
+
+// A frame planned for plannedSec stopped with "中止 & 画像転送" once the program's own record of the exposure
+// (the remaining time the camera reports) shows a second gone, then two whole frames, the hundredths of a
+// second (the exposure window's unit) just below and just above the time the camera had the stopped one open
+// (its own record, to the millisecond), all taken and saved quietly by the exposure window d.
 struct StoppedAndWhole {
     bool taken = false;
-    double openSec = 0.0;
-    // From the click that started the frame to the stop's reaching the program: the abort question answered
-    // and gone (its window takes as long to go as the build draws, which is no camera's time).
-    double stoppedAfterSec = 0.0;
-    SavedFrame stopped, whole;
+    double exptime = 0.0;  // the stopped frame's EXPTIME: the program's record of its time
+    double openSec = 0.0;  // the camera's record: how long the stopped frame gathered light
+    SavedFrame stopped;
+    WholeFrame below, above;
 };
 
 StoppedAndWhole StopThenRepeat(CCat* cat, CDlgExposure* d, const QuietNight& night, const char* plannedSec)
 {
     StoppedAndWhole r;
     const int before = static_cast<int>(night.Files().size());
+    const double planned = std::atof(plannedSec);
     AfxTestSetText(d, Exp::IDC_EXP_EDT_TIME, plannedSec);
     AfxTestSetText(d, Exp::IDC_EXP_EDT_COUNT, "1");
     AfxTestClick(d, Exp::IDC_EXP_BTN_EXPOSE);
-    QElapsedTimer open;
-    open.start();
+    // No verdict on speed: the stop waits for the camera's own count of the time, however long that takes.
     if (!WaitUntil([&] {
             AfxTestFireTimer(d, Exp::kStatusTimer);
-            return open.elapsed() >= 1000;
-        }, 5000))
+            CCcdStatus status;
+            CCcdCtrl* const camera = cat->CcdCtrlCcd(0);
+            return camera && camera->IsInExposure(&status, 1) && status.m_dRemain <= planned - 1.0;
+        }, 20000))
         return r;
     bool asked = false;
     AfxTestWhenModal([&](CWnd* abort) {
@@ -608,33 +618,74 @@ StoppedAndWhole StopThenRepeat(CCat* cat, CDlgExposure* d, const QuietNight& nig
         AfxTestClick(abort, CDlgCcdAbort::IDC_ABO_BTN_READ);
     });
     AfxTestClick(d, Exp::IDC_EXP_BTN_EXPOSE);
-    r.stoppedAfterSec = open.elapsed() / 1000.0;
     if (!asked) return r;
     if (!SeriesFinished(cat, d)) return r;
     fw::DrainUiInbox();
     QStringList files = night.Files();
     if (files.size() != before + 1) return r;
     r.stopped = ReadSavedFrame(night.Path(files.back()));
-    r.openSec = FrameCardNumber(r.stopped, "EXPTIME");
-    CString length;
-    length.Format("%.2f", r.openSec);
-    AfxTestSetText(d, Exp::IDC_EXP_EDT_TIME, length);
-    AfxTestClick(d, Exp::IDC_EXP_BTN_EXPOSE);
-    if (!SeriesFinished(cat, d)) return r;
-    fw::DrainUiInbox();
-    files = night.Files();
-    if (files.size() != before + 2) return r;
-    r.whole = ReadSavedFrame(night.Path(files.back()));
+    r.exptime = FrameCardNumber(r.stopped, "EXPTIME");
+    r.openSec = SimSkyLastFrameSeconds();
+    // Hundredths strictly below and above, never the open time itself (the same time reached by another sum
+    // may round the other way).
+    r.below.asked = std::floor(r.openSec * 100.0 - 0.05) / 100.0;
+    r.above.asked = std::ceil(r.openSec * 100.0 + 0.05) / 100.0;
+    int taken = before + 1;
+    for (WholeFrame* whole : {&r.below, &r.above}) {
+        CString length;
+        length.Format("%.2f", whole->asked);
+        AfxTestSetText(d, Exp::IDC_EXP_EDT_TIME, length);
+        AfxTestClick(d, Exp::IDC_EXP_BTN_EXPOSE);
+        if (!SeriesFinished(cat, d)) return r;
+        fw::DrainUiInbox();
+        files = night.Files();
+        if (files.size() != ++taken) return r;
+        whole->saved = ReadSavedFrame(night.Path(files.back()));
+        whole->openSec = SimSkyLastFrameSeconds();
+    }
     r.taken = true;
     return r;
+}
+
+// The verdicts on a stopped frame and the whole frames after it (StopThenRepeat), against the camera's own
+// record of the time. remainingStep: the unit of the remaining time the camera reports (the program's
+// EXPTIME of a stopped frame is the planned time less the remaining time it read last before the stop).
+void ExpectStoppedFrameHoldsItsTime(const StoppedAndWhole& stop, double plannedSec, double remainingStep)
+{
+    ASSERT_TRUE(stop.taken);
+    ASSERT_EQ(stop.stopped.status, 0);
+    // The stop came after the camera reported a second gone and reached it before the planned end (a
+    // planned time long enough that only a hang misses it).
+    EXPECT_GE(stop.openSec, 1.0 - remainingStep / 2);
+    EXPECT_LT(stop.openSec, plannedSec);
+    // EXPTIME: the time the camera had gone when the program looked last before stopping it, so at least the
+    // second the stop waited for and no more than the camera was open (each to the step of the camera's
+    // remaining time, and the card's hundredth).
+    EXPECT_GE(stop.exptime, 1.0 - 0.005);
+    EXPECT_LE(stop.exptime, stop.openSec + remainingStep / 2 + 0.005);
+    for (const WholeFrame* whole : {&stop.below, &stop.above}) {
+        ASSERT_EQ(whole->saved.status, 0);
+        EXPECT_DOUBLE_EQ(FrameCardNumber(whole->saved, "EXPTIME"), whole->asked);
+        EXPECT_DOUBLE_EQ(whole->openSec, whole->asked) << "the camera had the whole frame open as long as asked";
+    }
+    // The light: no less than a whole frame a moment shorter holds and no more than one a moment longer. The
+    // light grows with the time but not in proportion to it (stars too faint for a short frame show in a
+    // longer one, and each sample keeps whole counts, so a few milliseconds change a count), and a noiseless
+    // frame of more time never holds less: the stopped frame lies between the two, with no tolerance.
+    const double light = LightOverBias(stop.stopped.samples);
+    EXPECT_GT(light, 0.0);
+    EXPECT_LE(LightOverBias(stop.below.saved.samples), light)
+        << "open " << stop.openSec << " s; a whole frame of " << stop.below.asked << " s holds more";
+    EXPECT_LE(light, LightOverBias(stop.above.saved.samples))
+        << "open " << stop.openSec << " s; a whole frame of " << stop.above.asked << " s holds less";
 }
 
 }  // namespace
 
 // A night's frames of different exposures, quietly saved: read back through cfitsio card by card, each
 // holds every card once with its own frame's values. A frame stopped with "中止 & 画像転送" holds the light
-// of the time it was open (that of a whole frame as long) and is written as the others are (unsigned,
-// BZERO 32768).
+// of the time it was open (between those of whole frames a moment shorter and longer) and is written as the
+// others are (unsigned, BZERO 32768).
 TEST_F(CameraCommands, EachSavedFrameHoldsItsOwnCardsOnceAndAStoppedFrameTheLightOfItsTime)
 {
     QuietNight night;
@@ -650,14 +701,14 @@ TEST_F(CameraCommands, EachSavedFrameHoldsItsOwnCardsOnceAndAStoppedFrameTheLigh
         AfxTestClick(d, Exp::IDC_EXP_BTN_EXPOSE);
         ASSERT_TRUE(SeriesFinished(cat, d)) << seconds;
     }
-    // A 3-s frame stopped after about a second, its frame transferred; then a whole frame of its length.
-    const StoppedAndWhole stop = StopThenRepeat(cat, d, night, "3");
+    // A 10-s frame stopped after a second, its frame transferred; then whole frames of about its length.
+    const StoppedAndWhole stop = StopThenRepeat(cat, d, night, "10");
     ASSERT_TRUE(stop.taken);
 
     const QStringList files = night.Files();
-    ASSERT_EQ(files.size(), 5) << files.join(",").toStdString();
+    ASSERT_EQ(files.size(), 6) << files.join(",").toStdString();
     const std::vector<double> exposures = {0.2, 0.4, 0.6};
-    for (int i = 0; i < 4; ++i) {
+    for (qsizetype i = 0; i < files.size(); ++i) {
         const SavedFrame f = ReadSavedFrame(night.Path(files[i]));
         SCOPED_TRACE(files[i].toStdString());
         ASSERT_EQ(f.status, 0);
@@ -669,22 +720,14 @@ TEST_F(CameraCommands, EachSavedFrameHoldsItsOwnCardsOnceAndAStoppedFrameTheLigh
             EXPECT_DOUBLE_EQ(FrameCardNumber(f, "EXPTIME"), exposures[static_cast<size_t>(i)]);
         }
     }
-    // The stopped frame: its exposure is the time it was open, and its stars hold that time's light, as a
-    // whole frame of that length does (the light does not grow in proportion to the time: stars too faint
-    // for a short frame show in a longer one, and each sample keeps whole counts).
-    EXPECT_GT(stop.openSec, 0.9);
-    EXPECT_LE(stop.openSec, stop.stoppedAfterSec + 0.35);
-    EXPECT_LT(stop.openSec, 3.0);
-    ASSERT_EQ(stop.whole.status, 0);
-    EXPECT_DOUBLE_EQ(FrameCardNumber(stop.whole, "EXPTIME"), stop.openSec);
-    const double light = LightOverBias(stop.whole.samples);
-    ASSERT_GT(light, 0.0);
-    EXPECT_NEAR(LightOverBias(stop.stopped.samples) / light, 1.0, 0.1) << "stopped after " << stop.openSec << " s";
+    // The stopped frame: its exposure is the time it was open, and its stars hold that time's light.
+    ExpectStoppedFrameHoldsItsTime(stop, 10.0, 0.001);
 }
 
-// "中止 & 画像転送" on every camera the device dialog offers: a frame planned for 3 s and stopped after about
-// one holds the light of the time it was open, as a whole frame of that length does, and its EXPTIME is that
-// time; the SBIG camera's own block keeps the exposure asked for.
+// "中止 & 画像転送" on every camera the device dialog offers: a frame planned for 10 s and stopped after a
+// second holds the light of the time the camera had it open (between whole frames a moment shorter and
+// longer), and its EXPTIME is that time as the program last saw it; the SBIG camera's own block keeps the
+// exposure asked for.
 TEST_F(CameraCommands, AStoppedFrameOfEveryCameraHoldsTheLightOfItsOpenTime)
 {
     QuietNight night;
@@ -702,11 +745,12 @@ TEST_F(CameraCommands, AStoppedFrameOfEveryCameraHoldsTheLightOfItsOpenTime)
     const struct {
         int type;
         const char* name;
+        double remainingStep;  // seconds: the unit of the remaining time the program reads
     } cameras[] = {
-        {CCD_TYPE_NIL, "emulated"},
-        {CCD_TYPE_SBIG, "SBIG ST-7"},
-        {CCD_TYPE_BITRAN_BJ, "Bitran BJ"},
-        {CCD_TYPE_BITRAN_BT200, "Bitran BT-200"},
+        {CCD_TYPE_NIL, "emulated", 0.001},
+        {CCD_TYPE_SBIG, "SBIG ST-7", 0.001},  // the program's own count from the start, in milliseconds
+        {CCD_TYPE_BITRAN_BJ, "Bitran BJ", 0.1},
+        {CCD_TYPE_BITRAN_BT200, "Bitran BT-200", 0.1},
     };
     for (const auto& c : cameras) {
         SCOPED_TRACE(c.name);
@@ -714,23 +758,12 @@ TEST_F(CameraCommands, AStoppedFrameOfEveryCameraHoldsTheLightOfItsOpenTime)
         frame->SendMessage(WM_COMMAND, CMainFrame::ID_CCD_EXPOSURE);
         CDlgExposure* d = frame->m_pDlgExposure;
         ASSERT_NE(d->GetSafeHwnd(), nullptr);
-        const StoppedAndWhole stop = StopThenRepeat(cat, d, night, "3");
-        ASSERT_TRUE(stop.taken);
-        ASSERT_EQ(stop.stopped.status, 0);
-        ASSERT_EQ(stop.whole.status, 0);
-        // The camera opens a moment after the click and closes at its next look at the stop after it.
-        EXPECT_GT(stop.openSec, 0.7);
-        // Open no longer than until the stop reached the program (and the camera's next look at it), however
-        // loaded the machine, and less than planned.
-        EXPECT_LE(stop.openSec, stop.stoppedAfterSec + 0.35);
-        EXPECT_LT(stop.openSec, 3.0);
-        const double light = LightOverBias(stop.whole.samples);
-        ASSERT_GT(light, 0.0);
-        EXPECT_NEAR(LightOverBias(stop.stopped.samples) / light, 1.0, 0.1) << "stopped after " << stop.openSec << " s";
+        const StoppedAndWhole stop = StopThenRepeat(cat, d, night, "10");
+        ExpectStoppedFrameHoldsItsTime(stop, 10.0, c.remainingStep);
         if (c.type == CCD_TYPE_SBIG) {
             const auto& lines = stop.stopped.comments;
-            EXPECT_EQ(std::count(lines.begin(), lines.end(), "[ST7]Exposure = 300"), 1) << "the time asked for";
-            EXPECT_EQ(std::count(lines.begin(), lines.end(), "[ST7]Each_exposure = 300"), 1);
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), "[ST7]Exposure = 1000"), 1) << "the time asked for";
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), "[ST7]Each_exposure = 1000"), 1);
         }
         cat->CcdDisconnect(0);
     }
@@ -1081,7 +1114,7 @@ TEST_F(CameraCommands, EveryFrameTakenWithAWheelNamesItsFilterWhicheverCameFirst
         QStringList files = night.Files();
         files.removeAll("schedule.csv");
         ASSERT_EQ(files.size(), int(wheelSlots.size())) << Documents();
-        for (int i = 0; i < files.size(); ++i) {
+        for (qsizetype i = 0; i < files.size(); ++i) {
             SCOPED_TRACE(files[i].toStdString());
             const SavedFrame f = ReadSavedFrame(night.Path(files[i]));
             ASSERT_EQ(f.status, 0);

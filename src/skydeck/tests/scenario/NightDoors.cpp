@@ -41,8 +41,7 @@ struct ModalWait {
     std::function<bool(QWidget*)> match;
     std::function<void(QWidget*)> step;
     std::set<QWidget*> before;
-    QElapsedTimer clock;
-    int timeoutMs = 0;
+    int looksLeft = 0;  // counted as AfxTestWhenModal counts them
     bool mustCome = true;
 };
 
@@ -54,11 +53,11 @@ void PollNewModal(const std::shared_ptr<ModalWait>& wait)
         step(modal);
         return;
     }
-    if (wait->clock.elapsed() > wait->timeoutMs) {
+    if (--wait->looksLeft <= 0) {
         if (wait->mustCome) ADD_FAILURE() << "the dialog the night waited for never came";
         return;
     }
-    QTimer::singleShot(5, [wait] { PollNewModal(wait); });
+    QTimer::singleShot(AfxTestModalPollMs, [wait] { PollNewModal(wait); });
 }
 
 }  // namespace
@@ -260,11 +259,10 @@ void Night::WhenNewModal(std::function<bool(QWidget*)> match, std::function<void
     wait->mustCome = mustCome;
     wait->match = std::move(match);
     wait->step = std::move(step);
-    wait->timeoutMs = timeoutMs;
+    wait->looksLeft = AfxTestModalPolls(timeoutMs);
     if (QWidget* up = QApplication::activeModalWidget()) wait->before.insert(up);
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible() && w->isModal()) wait->before.insert(w);
-    wait->clock.start();
     QTimer::singleShot(0, [wait] { PollNewModal(wait); });
 }
 
