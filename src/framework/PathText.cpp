@@ -2,9 +2,11 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QListWidget>
 #include <QStyledItemDelegate>
 #include <QStylePainter>
+#include <QtMath>
 #include <algorithm>
 
 bool AfxIsFilePath(const QString& text)
@@ -115,9 +117,19 @@ void AfxShowPathChoiceWhole(QComboBox* box)
     box->setProperty("fwPathChoice", true);
     new PathChoicePainter(box);
     // A box that holds paths keeps the width it was given: its choice is elided to fit, not the box widened.
+    // That adjustment counts the icon's height in the box's height whether or not an item has an icon: with
+    // the icon held to the text's height the box keeps its height, so a window laid out on it does not grow
+    // each time a box of its gets its first path (a file or folder chosen).
     auto keepWidth = [box] {
         for (int i = 0; i < box->count(); ++i)
             if (AfxIsFilePath(box->itemText(i))) {
+                if (box->sizeAdjustPolicy() == QComboBox::AdjustToMinimumContentsLengthWithIcon) return;
+                bool icons = false;
+                for (int k = 0; k < box->count() && !icons; ++k) icons = !box->itemIcon(k).isNull();
+                if (!icons) {
+                    const int text = std::max(qCeil(QFontMetricsF(box->fontMetrics()).height()), 14);
+                    box->setIconSize(QSize(box->iconSize().width(), std::min(box->iconSize().height(), text)));
+                }
                 box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
                 return;
             }

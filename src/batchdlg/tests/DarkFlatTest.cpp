@@ -790,3 +790,36 @@ TEST_F(DarkFlat, TwoRunsIntoOneFolderFromTwoProcessNamespacesWriteAllTheirFrames
         EXPECT_EQ(width, kWidth) << name.toStdString();
     }
 }
+// Each chooser of the dialog, answered with a file or a folder, leaves the dialog at the size it opened with,
+// however often it is used: a box that gets its first path keeps its height, and the window laid out on the
+// boxes with it.
+TEST_F(DarkFlat, EveryChooserAnsweredLeavesTheDialogAtItsSize)
+{
+    const CString folder = (dir.path() + "/out").toUtf8().constData();
+    QDir().mkpath(dir.path() + "/out");
+    CDlgBatchDarkFlat dlg;
+    AfxTestWhenModal([&](CWnd*) {
+        QWidget* window = dlg.GetWidget();
+        // Every chooser on: each correction and, with the lights listed, the save into another folder.
+        Choose({lights[0], lights[1]});
+        AfxTestClick(&dlg, CDlgBatchDarkFlat::IDC_ADD_FILE);
+        for (int check : {CDlgBatchDarkFlat::IDC_DARK_CHECK, CDlgBatchDarkFlat::IDC_FLAT_CHECK,
+                          CDlgBatchDarkFlat::IDC_FLAT_DARK_CHECK, CDlgBatchDarkFlat::IDC_RESULT_FOLDER})
+            AfxTestCheck(&dlg, check, 1);
+        QCoreApplication::processEvents();
+        const QSize opened = window->size();
+        for (int round = 0; round < 2; ++round)
+            for (const auto& [button, answer] : std::vector<std::pair<int, CString>>{
+                     {CDlgBatchDarkFlat::IDC_DARK_BROWSE, darkPath},
+                     {CDlgBatchDarkFlat::IDC_FLAT_BROWSE, flatPath},
+                     {CDlgBatchDarkFlat::IDC_FLAT_DARK_BROWSE, darkPath},
+                     {CDlgBatchDarkFlat::IDC_FOLDER_BROWSE, folder}}) {
+                Choose({answer});
+                EXPECT_TRUE(AfxTestClick(&dlg, button)) << button;
+                QCoreApplication::processEvents();  // the layout's request
+                EXPECT_EQ(window->size(), opened) << "after the chooser of " << button << ", round " << round;
+            }
+        AfxTestClick(&dlg, IDCANCEL);
+    });
+    dlg.DoModal();
+}

@@ -17,6 +17,9 @@
 #include <QSizeGrip>
 #include <QTabBar>
 #include <QToolBar>
+#include <QVBoxLayout>
+#include <QIcon>
+#include <QPixmap>
 #include <QWidget>
 #include <QRegularExpression>
 #include <QStyleHints>
@@ -432,6 +435,41 @@ TEST(GalleryCheck, PathsShowTheirFileNameWhole)
             EXPECT_EQ(faults.contains(QRegularExpression(QStringLiteral("%1[^\n]*M42_Light_120s_001.fts\" is not shown whole").arg(control))),
                       !shown)
                 << control << " " << shown << "\n" << faults.toStdString();
+    }
+}
+
+// A box that gets its first path keeps its width by the contents-length adjustment, which counts an icon's
+// height: without icons the box keeps the height it had (and a window laid out on it its size); with an icon
+// the box still holds it.
+TEST(GalleryCheck, APathBoxKeepsItsHeightWhenItsFirstPathComes)
+{
+    const QString path = QStringLiteral("/home/observer/Observations/night/dark_120s.fts");
+    for (bool icon : {false, true}) {
+        SCOPED_TRACE(icon);
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* box = new QComboBox(&window);
+        layout->addWidget(box);
+        AfxShowPathChoiceWhole(box);
+        window.show();
+        QApplication::processEvents();
+        const QSize before = window.size();
+        const int height = box->sizeHint().height();
+        QPixmap mark(16, 16);
+        mark.fill(Qt::red);
+        if (icon)
+            box->addItem(QIcon(mark), path);
+        else
+            box->addItem(path);
+        QApplication::processEvents();
+        EXPECT_EQ(box->sizeAdjustPolicy(), QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        if (icon) {
+            EXPECT_GE(box->sizeHint().height(), box->iconSize().height() + 2);
+            EXPECT_EQ(box->iconSize().height(), 16);
+        } else {
+            EXPECT_EQ(box->sizeHint().height(), height);
+            EXPECT_EQ(window.size(), before);
+        }
     }
 }
 
