@@ -60,8 +60,12 @@ BOOL CControlBar::AttachToFrame(CWnd* parent, QWidget* barWidget, QWidget* windo
     barWidget->setObjectName(QString::number(id));
     if (window) {
         if (!AdoptWidget(window, id, false)) return FALSE;
-        // A bar widget deleted by Qt (its frame went) ends the bar's window with it.
-        QObject::connect(window, &QObject::destroyed, window, [this] { fw::WidgetGone(this); });
+        // A bar widget deleted by Qt (its frame went) ends the bar's window with it: this incarnation's only
+        // (Qt may delete the widget after the C++ bar is gone and another window lives at its address).
+        const std::uint64_t serial = fw::WindowSerial(this);
+        QObject::connect(window, &QObject::destroyed, window, [this, serial] {
+            if (fw::IsLiveWindow(this, serial)) fw::WidgetGone(this);
+        });
     }
     m_barWidget = barWidget;
     m_dwStyle = style;
@@ -81,7 +85,10 @@ BOOL CControlBar::AttachInside(CWnd* parent, QWidget* barWidget, UINT id, DWORD 
     if (!frame || !barWidget) return FALSE;
     barWidget->setObjectName(QString::number(id));
     if (!AdoptWidget(barWidget, id, false)) return FALSE;
-    QObject::connect(barWidget, &QObject::destroyed, barWidget, [this] { fw::WidgetGone(this); });
+    const std::uint64_t serial = fw::WindowSerial(this);
+    QObject::connect(barWidget, &QObject::destroyed, barWidget, [this, serial] {
+        if (fw::IsLiveWindow(this, serial)) fw::WidgetGone(this);
+    });
     m_barWidget = barWidget;
     m_dwStyle = style;
     m_pDockSite = frame;

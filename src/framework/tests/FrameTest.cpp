@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QStatusBar>
@@ -511,6 +512,35 @@ TEST_F(Frame, StatusBarPanesWidthsTextsAndDrawer)
     // Indicators update in the idle pass.
     AfxTestRunIdle();
     EXPECT_EQ(bar.GetPaneText(1), CString("12:00"));
+}
+
+// A bar's widget that Qt deletes late (after its window was destroyed and the C++ bar freed) ends only its
+// own window: the next bar made at the same address (a window reopened) keeps its own, and its texts.
+TEST_F(Frame, ABarsWidgetDeletedLateLeavesTheNextBarAtItsAddressAlone)
+{
+    alignas(CStatusBar) unsigned char storage[sizeof(CStatusBar)];
+    const UINT panes[] = {ID_SEPARATOR, ID_SEPARATOR};
+    auto* first = new (storage) CStatusBar;
+    ASSERT_TRUE(first->Create(frame));
+    ASSERT_TRUE(first->SetIndicators(panes, 2));
+    const QPointer<QWidget> firstWidget = first->GetBarWidget();
+    first->DestroyWindow();
+    first->~CStatusBar();
+    ASSERT_FALSE(firstWidget.isNull()) << "the widget's deletion waits for the event loop";
+
+    auto* next = new (storage) CStatusBar;
+    ASSERT_EQ(static_cast<void*>(next), static_cast<void*>(storage));
+    ASSERT_TRUE(next->Create(frame));
+    ASSERT_TRUE(next->SetIndicators(panes, 2));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(firstWidget.isNull());
+    EXPECT_TRUE(::IsWindow(next->GetSafeHwnd())) << "the old widget's end destroyed the new bar";
+    EXPECT_TRUE(next->SetPaneText(1, "導入中...", TRUE));
+    EXPECT_TRUE(next->SetPaneText(1, "", TRUE));
+    EXPECT_EQ(next->GetPaneText(1), CString(""));
+    next->DestroyWindow();
+    next->~CStatusBar();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(Frame, DockingRowsAndStoredLayouts)
