@@ -125,16 +125,38 @@ TEST_F(DesktopNightBoxes, TheQuestionsTakeTheLookInForceAfterSwitches)
     auto waitActive = [&](const QString& title) {
         return WaitFor([&] { return activeTitle() == title; }, program.process);
     };
-    // 設定 > ﾅｲﾄﾋﾞｼﾞｮﾝ > ﾚｯﾄﾞｽﾀｲﾙ or ﾌﾞﾗｯｸｽﾀｲﾙ, typed key by key on the main window.
-    auto style = [&](const char* letter) {
-        desktop.Activate(*mainWindow());
-        ASSERT_TRUE(waitActive(mainTitle));
-        for (const char* key : {"alt+s", "v", letter}) desktop.Key(key);
-    };
     // The box a key raises, once painted: its face is the look's button face.
     auto faceOf = [](int scheme) {
         const COLORREF c = AfxNightSchemeColor(scheme, COLOR_BTNFACE);
         return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+    };
+    // The main window's status bar, its bottom rows, mostly of the face of the look in force (the ordinary
+    // look: neither night face).
+    int shownLook = -1;
+    auto showsLook = [&](int look) {
+        const std::optional<QString> main = mainWindow();
+        if (!main) return false;
+        const QRect r = desktop.Rect(*main);
+        const QImage strip = desktop.Grab(QRect(r.left(), r.bottom() - 5, r.width(), 4), home.filePath(QStringLiteral("strip.png")));
+        int face = 0;
+        for (int y = 0; y < strip.height(); ++y)
+            for (int x = 0; x < strip.width(); ++x) {
+                const QColor c = strip.pixelColor(x, y);
+                face += look >= 0 ? c == faceOf(look) : (c != faceOf(0) && c != faceOf(1));
+            }
+        return face * 2 > strip.width() * strip.height();
+    };
+    // 設定 > ﾅｲﾄﾋﾞｼﾞｮﾝ > ﾚｯﾄﾞｽﾀｲﾙ or ﾌﾞﾗｯｸｽﾀｲﾙ, typed key by key on the main window; the style in force
+    // chosen again puts the ordinary look back. The next step waits until the main window shows the new look:
+    // the program has then read the keys and closed its menus, whose closing gives the keyboard back to the
+    // main window (on a loaded machine after the test's next activation, if the test went on at once).
+    auto style = [&](const char* letter) {
+        desktop.Activate(*mainWindow());
+        ASSERT_TRUE(waitActive(mainTitle));
+        for (const char* key : {"alt+s", "v", letter}) desktop.Key(key);
+        const int chosen = letter[0] == 'r' ? 0 : 1;
+        shownLook = shownLook == chosen ? -1 : chosen;
+        ASSERT_TRUE(WaitFor([&] { return showsLook(shownLook); }, program.process)) << "the look did not change";
     };
     const QColor red = faceOf(0), black = faceOf(1);
     int shot = 0;
@@ -187,6 +209,7 @@ TEST_F(DesktopNightBoxes, TheQuestionsTakeTheLookInForceAfterSwitches)
         const std::optional<QString> window = desktop.Window(exposure);
         ASSERT_TRUE(window) << "the exposure window went";
         desktop.Activate(*window);
+        ASSERT_TRUE(waitActive(exposure));
         expectBox("alt+e", face, what, "Escape");
     };
     ASSERT_NO_FATAL_FAILURE(darkQuestion(red, "ﾀﾞｰｸﾌﾚｰﾑを撮像します。 in ﾚｯﾄﾞｽﾀｲﾙ after ﾌﾞﾗｯｸｽﾀｲﾙ"));
