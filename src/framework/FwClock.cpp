@@ -3,11 +3,18 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <limits>
 #include <map>
 #include <mutex>
 #include <thread>
+
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,16 +37,39 @@ std::mutex g_clockMutex;
 TestClock g_test;
 HeldWallTime g_held;
 
-// The paced threads and the tick each waits until (kRunning: not waiting).
+// The paced threads: the tick each waits until (kRunning: not waiting), its processor clock and its
+// kernel thread id (what it does while it runs is read from them).
 constexpr std::int64_t kRunning = std::numeric_limits<std::int64_t>::min();
-std::map<std::thread::id, std::int64_t> g_paced;
+struct PacedThread {
+    std::int64_t due = kRunning;
+    clockid_t cpuClock = CLOCK_THREAD_CPUTIME_ID;
+    bool hasCpuClock = false;
+    pid_t tid = 0;
+};
+std::map<std::thread::id, PacedThread> g_paced;
 thread_local bool t_paced = false;
 
 void SetPacedState(std::int64_t state)
 {
     if (!t_paced) return;
     std::lock_guard<std::mutex> lock(g_clockMutex);
-    g_paced[std::this_thread::get_id()] = state;
+    g_paced[std::this_thread::get_id()].due = state;
+}
+
+// Whether the kernel holds the thread ready to run (running, or waiting for a processor), rather than
+// asleep or in a disk wait: the state letter of /proc/self/task/TID/stat, after the name in parentheses.
+bool ReadyToRun(pid_t tid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%d/stat", static_cast<int>(tid));
+    std::FILE* f = std::fopen(path, "r");
+    if (!f) return false;
+    char line[512];
+    const size_t n = std::fread(line, 1, sizeof line - 1, f);
+    std::fclose(f);
+    line[n] = 0;
+    const char* close = std::strrchr(line, ')');
+    return close && close[1] == ' ' && close[2] == 'R';
 }
 
 AfxWallTime FromUnix(double unixTime, int offsetMinutes, bool daylight)
@@ -173,9 +203,12 @@ bool AfxIsWallTimeHeld()
 void AfxPaceThread(bool paced)
 {
     std::lock_guard<std::mutex> lock(g_clockMutex);
-    if (paced)
-        g_paced[std::this_thread::get_id()] = kRunning;
-    else
+    if (paced) {
+        PacedThread t;
+        t.hasCpuClock = pthread_getcpuclockid(pthread_self(), &t.cpuClock) == 0;
+        t.tid = static_cast<pid_t>(::syscall(SYS_gettid));
+        g_paced[std::this_thread::get_id()] = t;
+    } else
         g_paced.erase(std::this_thread::get_id());
     t_paced = paced;
 }
@@ -187,7 +220,21 @@ void AfxPacedThreadRuns() { SetPacedState(kRunning); }
 bool AfxTestClockMayAdvance()
 {
     std::lock_guard<std::mutex> lock(g_clockMutex);
-    for (const auto& [thread, due] : g_paced)
-        if (due == kRunning || due <= g_test.tick) return false;
+    for (const auto& [thread, paced] : g_paced)
+        if (paced.due == kRunning || paced.due <= g_test.tick) return false;
     return true;
+}
+
+AfxPacedActivity AfxPacedThreadsActivity()
+{
+    std::lock_guard<std::mutex> lock(g_clockMutex);
+    AfxPacedActivity activity;
+    for (const auto& [thread, paced] : g_paced) {
+        // (a paced thread's entry goes before the thread ends, so its clock is still its own)
+        timespec cpu{};
+        if (paced.hasCpuClock && clock_gettime(paced.cpuClock, &cpu) == 0)
+            activity.cpuNanoseconds += std::int64_t(cpu.tv_sec) * 1000000000 + cpu.tv_nsec;
+        if (paced.due == kRunning && ReadyToRun(paced.tid)) activity.anyReady = true;
+    }
+    return activity;
 }

@@ -59,6 +59,16 @@ void AfxPacedThreadRuns();
 // Whether a pump may move the clock on now.
 bool AfxTestClockMayAdvance();
 
+// What the paced threads are doing, for a pump that finds them not waiting: the processor time they have used
+// all together (a worker busy at its work, or polling the clock without a framework wait, adds to it; one the
+// machine's load keeps from the processor does not), and whether any of them that is not in a framework wait
+// is ready to run (running, or kept from the processor) rather than blocked in the kernel outside a framework
+// wait (a file, a pipe, a lock).
+struct AfxPacedActivity {
+    std::int64_t cpuNanoseconds = 0;
+    bool anyReady = false;
+};
+AfxPacedActivity AfxPacedThreadsActivity();
 // The calling thread waits (until due) for the scope's life.
 class AfxPacedWait {
 public:
