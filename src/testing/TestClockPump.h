@@ -20,9 +20,8 @@
 
 class TestClockPump {
 public:
-    // A worker's step between two waits is at most a few milliseconds of processor time (the cameras'
-    // simulated readout rows, a settings write); 50 ms is work that goes on, judged on the camera, guide
-    // and night tests' workers.
+    // The 50 ms of real time this allowance was before, now of processor time, which a load does not
+    // stretch; checked on the whole suite run beside three times as many busy loops as processors.
     static constexpr std::int64_t kWorkLimitNs = 50'000'000;
     // 250 looks of 0.2 ms at least: 50 ms on an idle machine, longer under load.
     static constexpr int kBlockedLooks = 250;
