@@ -4,23 +4,20 @@
 #include <cmath>
 
 #include "BitranText.h"
+#include "DecimalSteps.h"
 
 namespace {
 
 using bitran::Contains;
 
-// Decimal cuts of a time: a value that is a whole number of steps in decimal but falls a hair short of it
-// in binary (0.29 x 100 = 28.999...) keeps its step.
-constexpr double kCutSlack = 1e-9;
-double CutTo(double t, double steps) { return std::trunc(t * steps + kCutSlack) / steps; }
+// Decimal cuts of a time (DecimalSteps.h): 0.29 s in hundredths is 29, though 0.29 x 100 = 28.999...
+double CutTo(double t, double steps) { return camctl::WholeSteps(t, steps, -9.0e15, 9.0e15) / steps; }
 
 }  // namespace
 
 int CCcdBitranCodec::Truncate(double value)
 {
-    if (!std::isfinite(value)) return 0;
-    const double t = std::trunc(value + (value >= 0 ? kCutSlack : -kCutSlack));
-    return static_cast<int>(std::clamp(t, -2147483648.0, 2147483647.0));
+    return static_cast<int>(camctl::WholeSteps(value, 1.0, -2147483648.0, 2147483647.0));
 }
 
 double CCcdBitranCodec::LimitExposureTime(const CString& model, int capabilityFlag, double t, bool nil)

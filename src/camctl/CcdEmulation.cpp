@@ -1,4 +1,5 @@
 #include "CcdEmulation.h"
+#include "DecimalSteps.h"
 
 #include <algorithm>
 #include <mutex>
@@ -39,7 +40,7 @@ double ReadWaitSetting(const char* name)
 void CcdEmulationWait(double seconds)
 {
     const double s = std::clamp(seconds, 0.0, CCcdEmulation::kMaxWaitSec);
-    const std::int64_t ms = static_cast<std::int64_t>(s * 1000.0);
+    const std::int64_t ms = camctl::WholeSteps(s, 1000.0, 0.0, 9.0e15);
     if (ms <= 0) return;
     const std::int64_t end = AfxTickCount64() + ms;
     for (std::int64_t now = AfxTickCount64(); now < end; now = AfxTickCount64())

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "CcdSbig.h"
+#include "DecimalSteps.h"
 #include "CcdSbigLock.h"
 #include "CcdSbigTemperature.h"
 #include "FwClock.h"
@@ -13,7 +14,10 @@ namespace {
 // Exposure state of the device interface from a chip's two status bits.
 constexpr BYTE kStateOfBits[4] = {0, 1, 2, 5};
 
-std::uint32_t Hundredths(double seconds) { return static_cast<std::uint32_t>(std::max(0.0, seconds * 100.0)); }
+std::uint32_t Hundredths(double seconds)
+{
+    return static_cast<std::uint32_t>(camctl::WholeSteps(seconds, 100.0, 0.0, 4294967295.0));
+}
 
 // Resets the read progress when a read ends, whichever way it ends.
 class CReadProgress {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "CcdSbig.h"
+#include "DecimalSteps.h"
 #include "CcdSbigLock.h"
 #include "FwClock.h"
 #include "Sync.h"
@@ -25,7 +26,7 @@ constexpr double kTiltStarPixels = 30.0 / 4094.0;  // pseudo star shift per AO d
 
 std::uint16_t RelayHundredths(double seconds)
 {
-    return static_cast<std::uint16_t>(std::clamp(seconds * 100.0, 0.0, 65535.0));
+    return static_cast<std::uint16_t>(camctl::WholeSteps(seconds, 100.0, 0.0, 65535.0));
 }
 
 }  // namespace
@@ -243,7 +244,7 @@ int CCcdSbig::AODelay(double seconds)
 {
     CDriverLock lock(this);
     if (!Enter()) return 0;
-    AODelayParams p{static_cast<std::uint32_t>(std::max(0.0, seconds * 1000000.0))};
+    AODelayParams p{static_cast<std::uint32_t>(camctl::WholeSteps(seconds, 1000000.0, 0.0, 4294967295.0))};
     return Retried(CC_AO_DELAY, &p, nullptr);
 }
 

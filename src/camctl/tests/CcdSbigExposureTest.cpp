@@ -1,5 +1,7 @@
 // SBIG cameras: exposure, read-out and cooling on the simulated driver.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "CcdSbigTemperature.h"
@@ -310,4 +312,35 @@ TEST_F(SbigCameraTest, DarkFrameBehindTheWheelOfAWheelShutterCamera)
     ASSERT_FALSE(boxes.empty());
     EXPECT_STREQ(boxes.back().caption, "Orbivane");
     EXPECT_EQ(camera->IsOpen(), 1);
+}
+
+// Every exposure time an observer types to the hundredth (0.01 s to an hour) reaches the camera as those
+// hundredths, and so does every relay pulse to 20 s: none a hundredth short where the decimal value falls a
+// hair short of it in binary (1.13 x 100 = 112.999...).
+TEST_F(SbigCameraTest, EveryTypedHundredthReachesTheCameraAsItself)
+{
+    auto camera = OpenCamera(CSbigSimCameraSpec::ST7());
+    int bin[2] = {1, 1};
+    ASSERT_EQ(camera->SetReadoutMode(bin, 0, 1), 1);
+    int wrong = 0;
+    for (int k = 1; k <= 360000; ++k) {
+        char typed[32];
+        std::snprintf(typed, sizeof typed, "%d.%02d", k / 100, k % 100);
+        ASSERT_EQ(camera->SetExposureTime(std::strtod(typed, nullptr), 1), 1);
+        ASSERT_EQ(camera->StartExposure(0, 1, 0), 1);
+        const std::uint32_t sent = sim.LastParams<StartExposureParams>(CC_START_EXPOSURE).exposureTime;
+        if (sent != static_cast<std::uint32_t>(k) && ++wrong <= 5) ADD_FAILURE() << typed << " s sent as " << sent << " hundredths";
+        ASSERT_EQ(camera->EndExposure(1), 1);
+    }
+    EXPECT_EQ(wrong, 0);
+    wrong = 0;
+    for (int k = 1; k <= 2000; ++k) {
+        char typed[32];
+        std::snprintf(typed, sizeof typed, "%d.%02d", k / 100, k % 100);
+        ASSERT_EQ(camera->ActivateRelay(std::strtod(typed, nullptr), 0.0, 0.0, 0.0), 1) << typed;
+        const int sent = sim.LastParams<ActivateRelayParams>(CC_ACTIVATE_RELAY).tXPlus;
+        if (sent != k && ++wrong <= 5) ADD_FAILURE() << "a pulse of " << typed << " s sent as " << sent << " hundredths";
+        AfxAdvanceTestClock(k * 10 + 10);
+    }
+    EXPECT_EQ(wrong, 0);
 }

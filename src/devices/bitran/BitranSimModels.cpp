@@ -7,7 +7,7 @@ void CBitranSimExposure::Start(double seconds, std::int64_t nowMs)
 {
     m_byState = BT_EXP_PREPARING;
     m_nStartMs = nowMs;
-    m_nLengthMs = static_cast<std::int64_t>(std::max(0.0, seconds) * 1000.0);
+    m_nLengthMs = std::llround(std::max(0.0, seconds) * 1000.0);
 }
 
 BYTE CBitranSimExposure::State(std::int64_t nowMs) const
