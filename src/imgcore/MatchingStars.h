@@ -184,6 +184,9 @@ struct StarPicture {
     const std::vector<unsigned char>& mask;
     std::vector<MeasuredStar>* measured = nullptr;
     const NoiseMap* noiseMap = nullptr;  // the plane's noise where it lies, where known (see PointStars)
+    // cleaned: a picture's plane binned to blocks of bin x bin pixels (MatchingProfile.h), where its stars
+    // are too wide for its own pixels; the stars given and found stay in the picture's pixels.
+    int bin = 1;
 };
 
 // The brightest point stars of a cleaned picture's plane (at most a hundred), brightest first: points of
