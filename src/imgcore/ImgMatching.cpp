@@ -8,6 +8,7 @@
 
 #include "MatchingCells.h"
 #include "MatchingParts.h"
+#include "MatchingProfile.h"
 #include "MatchingSky.h"
 #include "MatchingStars.h"
 #include "MatchingTransforms.h"
@@ -1155,6 +1156,15 @@ constexpr double kLeastOverlapPart = 0.25;
 // stars. Chips with up to 1 % of their pixels hot show 1.15 % at the most (the defects' boxes hold a
 // few of their cold neighbours): none of them is taken as dense.
 constexpr double kDenseCover = 0.015;
+// Stars found on blocks (MatchingProfile.h) judge a frame placed by its light where their shift from it
+// is at most kBlockStarsApart times its standard error and that error at most kBlockStarsError (px): out
+// of focus rings measured on blocks of 3 - 5 px place a frame to 0.1 - 0.2 px, the light's refinement to
+// a few hundredths, and a place a pixel over (the chip's pattern) lies five errors or more from them.
+// (Judged on the second generator's first 200 nights, its ring fields on blocks of 3 - 4 px whose stars
+// lay 0.11 - 0.36 px from the light's place with errors of 0.11 - 0.21 px, the light's place 0.01 - 0.02 px
+// from the truth; checked on the first generator's 1,000 nights, none misplaced.)
+constexpr double kBlockStarsError = 0.25;
+constexpr double kBlockStarsApart = 2.0;
 // Moves (x, y) onto the stars a check found, looking for them again where their turn puts them, until they
 // lie where it puts them; false where they stop placing the frame on the way (placing) or never settle.
 template <class Look, class Placing>
@@ -1342,6 +1352,7 @@ private:
     std::vector<unsigned char> m_FrameMask, m_RefMask;
     std::vector<matching::MeasuredStar> m_Measured;
     std::unique_ptr<matching::StarPicture> m_FramePicture;
+    CVelImage m_FrameBlocks;  // the frame's star plane binned, where the reference's stars are (ReferenceStore::starBin)
     std::vector<matching::PointStar> m_RefStars;
 };
 
@@ -1374,12 +1385,21 @@ MatchOutcome MatchRun::Place()
                                        m_SameChip ? &m_Store.defects : nullptr);
     if (!m_SameChip)
         m_RefMask = matching::DefectMask(m_Ref.GetWidth(), m_Ref.GetHeight(), m_Store.defects, m_Store.starPlane);
-    m_FramePicture = std::make_unique<matching::StarPicture>(
-        matching::StarPicture{m_Frame, m_StarPlane, matching::NoiseOf(m_Frame, m_StarPlane), m_FrameMask, &m_Measured});
+    if (m_Store.starBin > 1) {
+        // (the stars as wide as the reference's are found on blocks of their width, as there)
+        static const std::vector<unsigned char> none;
+        m_FrameBlocks = matching::Binned(m_Frame, m_StarPlane, m_Store.starBin);
+        m_FramePicture = std::make_unique<matching::StarPicture>(
+            matching::StarPicture{m_FrameBlocks, 0, matching::NoiseOf(m_FrameBlocks, 0), none, &m_Measured});
+        m_FramePicture->bin = m_Store.starBin;
+    } else {
+        m_FramePicture = std::make_unique<matching::StarPicture>(
+            matching::StarPicture{m_Frame, m_StarPlane, matching::NoiseOf(m_Frame, m_StarPlane), m_FrameMask, &m_Measured});
+    }
     // The reference's stars were fitted with its own defects left out; those by one of the frame's are
     // fitted again without them.
     const matching::StarPicture refPicture{m_Ref, m_Store.starPlane, m_Store.starNoise, m_SameChip ? m_FrameMask : m_RefMask};
-    m_RefStars = m_SameChip ? matching::FitStarsBy(m_Store.stars, refPicture, m_FrameDefects, m_StarPlane) : m_Store.stars;
+    m_RefStars = m_SameChip && m_Store.starBin == 1 ? matching::FitStarsBy(m_Store.stars, refPicture, m_FrameDefects, m_StarPlane) : m_Store.stars;
     // (on a dense chip, those the frame shows at their own chip places are the pattern's)
     if (m_Dense) m_RefStars = matching::MovingStars(m_RefStars, *m_FramePicture, m_StarGain);
     const bool starsJudge = m_RefStars.size() >= static_cast<size_t>(matching::kLeastStars);
@@ -1451,7 +1471,7 @@ bool MatchRun::OnPlainFrame()
 {
     // Only a star field's frame, on a chip whose defects (the reference's, cosmic hits included) cover
     // less than kPatternShown of it: a pattern's points might pass for stars on the plain frame.
-    if (!m_Subpixel || !m_Store.flattened || m_Store.lightPicture ||
+    if (!m_Subpixel || !m_Store.flattened || m_Store.lightPicture || m_Store.starBin > 1 ||
         m_Store.stars.size() < static_cast<size_t>(matching::kStarsPlacingCount))
         return false;
     if (matching::Cover(m_Store.defects, m_Ref.GetWidth(), m_Ref.GetHeight()) >= kPatternShown) return false;
@@ -1657,7 +1677,12 @@ MatchRun::Found MatchRun::ByStars()
     // puts them (any further and the search followed something else), and within what their scatter
     // allows; else the frame is left out. Without the refinement, to the nearest whole pixel.
     bool agree = agrees(check) && std::hypot(check.dx, check.dy) <= matching::kStarsNear;
-    const double allowed = m_Subpixel ? matching::kStarsStand - 2.0 * check.error : 0.5 + 2.0 * check.error;
+    double allowed = m_Subpixel ? matching::kStarsStand - 2.0 * check.error : 0.5 + 2.0 * check.error;
+    // (stars found on blocks, each measured to a few tenths of a pixel, judge the search's refined offset by
+    // how far they lie from it against their error, where that is at most kBlockStarsError)
+    if (m_Subpixel && m_Store.starBin > 1 && check.error <= kBlockStarsError &&
+        std::hypot(check.dx, check.dy) <= kBlockStarsApart * check.error)
+        allowed = std::max(allowed, std::hypot(check.dx, check.dy));
     if (starsPlace || (agree && std::max(std::fabs(check.dx), std::fabs(check.dy)) > allowed)) {
         agree = starsPlace && SettleOnStars(check, bestX, bestY, [&](double x, double y, double turn) {
             return CheckAt(x, y, matching::kLeastStars, turn);

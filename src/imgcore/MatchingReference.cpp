@@ -2,6 +2,7 @@
 
 #include "HugePages.h"
 #include "ImgMatching.h"
+#include "MatchingProfile.h"
 #include "MatchingSky.h"
 #include "MatchingTransforms.h"
 #include "VelImage.h"
@@ -26,14 +27,31 @@ ReferenceStore::ReferenceStore(const CVelImage& picture, bool clean)
     starPlane = image.GetPlanes() >= 3 ? 1 : 0;
     const std::vector<unsigned char> mask = DefectMask(image.GetWidth(), image.GetHeight(), defects, starPlane);
     const NoiseMap noiseMap = NoiseMapOf(image, starPlane);
-    stars = PointStars(StarPicture{image, starPlane, NoiseOf(image, starPlane), mask, nullptr, &noiseMap});
+    // (stars wider than the fit follows on the picture's own pixels found on blocks of their width)
+    starBin = MeasureProfile(image, starPlane, NoiseOf(image, starPlane)).bin;
+    static const std::vector<unsigned char> none;
+    const auto blocksPicture = [&] {
+        starBlocks = std::make_unique<CVelImage>(Binned(image, starPlane, starBin));
+        StarPicture p{*starBlocks, 0, NoiseOf(*starBlocks, 0), none};
+        p.bin = starBin;
+        return p;
+    };
+    if (starBin > 1) {
+        const NoiseMap blocksNoise = NoiseMapOf(*(starBlocks = std::make_unique<CVelImage>(Binned(image, starPlane, starBin))), 0);
+        StarPicture p{*starBlocks, 0, NoiseOf(*starBlocks, 0), none, nullptr, &blocksNoise};
+        p.bin = starBin;
+        stars = PointStars(p);
+    } else {
+        stars = PointStars(StarPicture{image, starPlane, NoiseOf(image, starPlane), mask, nullptr, &noiseMap});
+    }
     lightPicture = StarsOnLight(noiseMap, stars);
     // a star field is compared without the sky's smooth light (its stars fitted again there: a slope of
     // the sky under a faint star leans its fit); a picture of extended light keeps it, which is its own
     flattened = stars.size() >= kStarField && !lightPicture;
     if (flattened) {
         CleanForMatching(picture, kPlanesMost, *m_pCleaned, true);
-        stars = FitStars(stars, StarPicture{image, starPlane, NoiseOf(image, starPlane), mask});
+        stars = starBin > 1 ? FitStars(stars, blocksPicture())
+                            : FitStars(stars, StarPicture{image, starPlane, NoiseOf(image, starPlane), mask});
     } else {
         // (a picture placed by its light: its sky, which each frame's is made before they are compared; a
         // slope or a glow they do not share would else weigh in the comparison as much as the light)

@@ -1,5 +1,7 @@
 #include "MatchingStars.h"
 
+#include "MatchingProfile.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -41,10 +43,25 @@ constexpr double kStarDeviations = 6.0;
 // further), the relief of the Moon about its crater rims by 1 - 10 times (half of them above 3.4).
 constexpr double kStarRough = 2.0;
 constexpr size_t kMostStars = 100;
+// On blocks (MatchingProfile.h) the residuals may scatter by this part of the star's height more: an out
+// of focus ring binned to a few blocks is flatter topped than a gaussian, and its brightest stars would
+// else be left out. (Judged on the second generator's first 200 nights: 0 left its ring field #16 without
+// the stars to place it, 0.08 its field #76, whose brighter rings then drew the pairs elsewhere, 0.04
+// placed #16; checked on the first generator's 1,000 nights, none misplaced.)
+constexpr double kBlockShape = 0.04;
 // Stars looked for in a frame, at most.
 constexpr int kStarsCompared = 40;
 // Where a frame's star is looked for: this many pixels about the place the offset gives.
 constexpr int kStarSearch = 3;
+// A frame's turn is not known before its stars are found: where a check at the turn given finds most of
+// its stars elsewhere, they are looked for again as far as a turn of up to kMostTurn (radians, 1 degree)
+// moves them from that place (at 1,500 px from the frame's centre, 26 px), their turn taken as the median
+// of each one's, and looked for once more at that turn (see CheckStars).
+constexpr double kMostTurn = M_PI / 180.0;
+// The wider search reaches this many pixels at most (a frame of 4,096 px turned a degree, at its corner).
+constexpr int kTurnSearch = 50;
+// Stars nearer than this to the frame's centre tell nothing of its turn.
+constexpr double kTurnLever = 50.0;
 // What a fit of a picture's light leaves out about its clipped pixels reaches down to this many noise
 // deviations above the sky (LeftOutMask).
 constexpr double kClippedWing = 20.0;
@@ -1363,14 +1380,16 @@ std::vector<PointStar> PointStars(const StarPicture& picture)
             // the Moon or a planet's band, or stars run together)
             if (measured != Measured::kFitted) continue;
             const double local = picture.noiseMap ? std::sqrt(picture.noiseMap->At(x, y)) : sigma;
-            if (rough > kStarRough * local) continue;
+            // (on blocks, a star's light is its profile binned, which a gaussian follows only so far)
+            const double shape = picture.bin > 1 ? kBlockShape * height : 0.0;
+            if (rough > kStarRough * local + shape) continue;
             found[static_cast<size_t>(y)].push_back({cx, cy, height, wide, error, width});
         }
     });
     for (const auto& row : found) stars.insert(stars.end(), row.begin(), row.end());
     std::stable_sort(stars.begin(), stars.end(), [](const PointStar& a, const PointStar& b) { return a.height > b.height; });
     if (stars.size() > kMostStars) stars.resize(kMostStars);
-    return stars;
+    return picture.bin > 1 ? FromBlocks(stars, picture.bin) : stars;
 }
 
 double Cover(const DefectBoxes& boxes, int width, int height)
@@ -1423,6 +1442,11 @@ namespace {
 // FitStars of the stars where refit says so (all where it is empty).
 std::vector<PointStar> Refitted(const std::vector<PointStar>& stars, const StarPicture& picture, const std::vector<bool>& refit)
 {
+    if (picture.bin > 1) {
+        StarPicture own = picture;
+        own.bin = 1;
+        return FromBlocks(Refitted(ToBlocks(stars, picture.bin), own, refit), picture.bin);
+    }
     std::vector<PointStar> fitted(stars);
     const int w = picture.cleaned.GetWidth(), h = picture.cleaned.GetHeight();
     PoolFor(0, static_cast<int>(fitted.size()), 4, [&](int i) {
@@ -1478,9 +1502,10 @@ std::vector<PointStar> FitStarsBy(const std::vector<PointStar>& stars, const Sta
     return Refitted(stars, picture, refit);
 }
 
-std::vector<PointStar> MovingStars(const std::vector<PointStar>& stars, const StarPicture& frame, double gain)
+std::vector<PointStar> MovingStars(const std::vector<PointStar>& given, const StarPicture& frame, double gain)
 {
     using namespace starparts;
+    const std::vector<PointStar> stars = frame.bin > 1 ? ToBlocks(given, frame.bin) : given;
     const int w = frame.cleaned.GetWidth(), h = frame.cleaned.GetHeight();
     std::vector<char> still(stars.size(), 0);
     const double scale = std::isfinite(gain) && gain > 0.0 ? gain : 1.0;
@@ -1497,7 +1522,7 @@ std::vector<PointStar> MovingStars(const std::vector<PointStar>& stars, const St
     });
     std::vector<PointStar> moving;
     for (size_t i = 0; i < stars.size(); ++i)
-        if (!still[i]) moving.push_back(stars[i]);
+        if (!still[i]) moving.push_back(given[i]);
     return moving;
 }
 
@@ -1550,8 +1575,10 @@ std::vector<std::pair<int, int>> PairedOffsets(const std::vector<PointStar>& ref
 
 namespace {
 
+// spread: the turn (radians) the frame may have beyond turn, which widens where each star is looked for
+// (0: the turn is known).
 StarCheck CheckOnce(const std::vector<PointStar>& stars, const StarPicture& picture, double x, double y, double gain,
-                    int least, double turn)
+                    int least, double turn, double spread = 0.0)
 {
     using namespace starparts;
     StarCheck check;
@@ -1585,7 +1612,11 @@ StarCheck CheckOnce(const std::vector<PointStar>& stars, const StarPicture& pict
         const int rx = std::clamp(static_cast<int>(std::lround(px - turn * qy)), room, w - 1 - room);
         const int ry = std::clamp(static_cast<int>(std::lround(py + turn * qx)), room, h - 1 - room);
         int bx = rx, by = ry;
-        BrightestAbout(frame, plane, kStarSearch, bx, by);
+        // (as far as the turn's spread moves it, within the picture's room for a star's measure)
+        const int edge = std::min(std::min(rx, ry), std::min(w - 1 - rx, h - 1 - ry)) - 5;
+        const int reach = std::clamp(kStarSearch + static_cast<int>(std::ceil(spread * std::hypot(qx, qy))), 0,
+                                     std::min(kTurnSearch, std::max(edge, kStarSearch)));
+        BrightestAbout(frame, plane, reach, bx, by);
         double cx = 0.0, cy = 0.0, height = 0.0, error = 1.0;
         bool star = false;
         MeasuredStar* kept = picture.measured ? &(*picture.measured)[looked[static_cast<size_t>(i)]] : nullptr;
@@ -1645,6 +1676,29 @@ StarCheck CheckOnce(const std::vector<PointStar>& stars, const StarPicture& pict
                 }
             tx = Median(mx);
             ty = Median(my);
+            if (spread > 0.0) {
+                // (the turn each star far enough from the centre gives beyond the one predicted, their median;
+                // then the shift that turn leaves)
+                for (int pass = 0; pass < 2; ++pass) {
+                    std::vector<double> turns, sx, sy;
+                    for (size_t i = 0; i < pairs.size(); ++i) {
+                        if (!use[i]) continue;
+                        const Pair& p = pairs[i];
+                        const double q2 = p.qx * p.qx + p.qy * p.qy;
+                        const double ex = p.dx - (tx - turn * p.qy), ey = p.dy - (ty + turn * p.qx);
+                        if (q2 >= kTurnLever * kTurnLever) turns.push_back((p.qx * ey - p.qy * ex) / q2);
+                    }
+                    if (turns.size() < static_cast<size_t>(kStarsFitted)) break;
+                    turn += Median(turns);
+                    for (size_t i = 0; i < pairs.size(); ++i)
+                        if (use[i]) {
+                            sx.push_back(pairs[i].dx + turn * pairs[i].qy);
+                            sy.push_back(pairs[i].dy - turn * pairs[i].qx);
+                        }
+                    tx = Median(sx);
+                    ty = Median(sy);
+                }
+            }
         } else {
             // dx = tx - turn qy, dy = ty + turn qx
             double n = 0, sdx = 0, sdy = 0, sqx = 0, sqy = 0, sq2 = 0, sturn = 0;
@@ -1716,10 +1770,31 @@ StarCheck CheckOnce(const std::vector<PointStar>& stars, const StarPicture& pict
 StarCheck CheckStars(const std::vector<PointStar>& stars, const StarPicture& picture, double x, double y, double gain,
                      int least, double turn)
 {
+    if (picture.bin > 1) {
+        // (on the blocks, the offset and the shift found in blocks)
+        const int bin = picture.bin;
+        StarPicture own = picture;
+        own.bin = 1;
+        StarCheck check = CheckStars(ToBlocks(stars, bin), own, x / bin, y / bin, gain, least, turn);
+        check.dx *= bin;
+        check.dy *= bin;
+        check.error *= bin;
+        check.x = x;
+        check.y = y;
+        return check;
+    }
     StarCheck check = CheckOnce(stars, picture, x, y, gain, least, turn);
+    const double corner = std::hypot(picture.cleaned.GetWidth(), picture.cleaned.GetHeight()) / 2.0;
+    if (starparts::kMostTurn * corner > starparts::kStarSearch && (!check.judged || 2 * check.agreeing < check.compared)) {
+        // (most of the stars lie elsewhere: looked for as far as a turn moves them, and again at their turn)
+        const StarCheck spread = CheckOnce(stars, picture, x, y, gain, least, turn, starparts::kMostTurn);
+        if (spread.judged && std::fabs(spread.turn - turn) * corner > 0.5) {
+            const StarCheck turned = CheckOnce(stars, picture, x, y, gain, least, spread.turn);
+            if (turned.agreeing > check.agreeing) check = turned;
+        }
+    }
     // A frame found turned by more than moves its corners half a pixel is looked at again where the turn
     // puts its stars: those far from the centre lay beyond where they were looked for.
-    const double corner = std::hypot(picture.cleaned.GetWidth(), picture.cleaned.GetHeight()) / 2.0;
     for (int again = 0; again < 2 && check.judged && std::fabs(check.turn - turn) * corner > 0.5; ++again) {
         turn = check.turn;
         StarCheck turned = CheckOnce(stars, picture, x, y, gain, least, turn);

@@ -184,6 +184,9 @@ struct StarPicture {
     const std::vector<unsigned char>& mask;
     std::vector<MeasuredStar>* measured = nullptr;
     const NoiseMap* noiseMap = nullptr;  // the plane's noise where it lies, where known (see PointStars)
+    // cleaned: a picture's plane binned to blocks of bin x bin pixels (MatchingProfile.h), where its stars
+    // are too wide for its own pixels; the stars given and found stay in the picture's pixels.
+    int bin = 1;
 };
 
 // The brightest point stars of a cleaned picture's plane (at most a hundred), brightest first: points of
@@ -251,7 +254,9 @@ inline bool Agree(const StarCheck& c, bool sameChip)
 
 // The reference's stars (fitted, FitStars) looked for in the frame with its top-left pixel at (x, y) of the
 // reference (turned by turn about the frame's centre, where a check found it turned) and fitted there;
-// gain scales the frame to the reference. Judged when at least least stars lie within the frame.
+// gain scales the frame to the reference. Judged when at least least stars lie within the frame. Where
+// most of them are not where that puts them, they are looked for again as far as a turn of up to a
+// degree moves them, and checked at the turn they show.
 StarCheck CheckStars(const std::vector<PointStar>& stars, const StarPicture& frame, double x, double y, double gain,
                      int least = kLeastStars, double turn = 0.0);
 

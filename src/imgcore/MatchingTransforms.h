@@ -146,6 +146,8 @@ public:
     bool flattened = false;        // its copy is without the sky's smooth light (a star field's)
     SkySurfaces sky;               // its copy's sky, each plane's (a picture placed by its light; else none)
     DefectBoxes defects;           // the defects its cleaning took out, each plane's
+    int starBin = 1;               // its stars' blocks (MatchingProfile.h; 1: its own pixels)
+    std::unique_ptr<CVelImage> starBlocks;  // its star plane binned to them, where starBin > 1
 
 private:
     std::mutex m_Lock;  // held while sums or spectra are made: the other threads wait for them
