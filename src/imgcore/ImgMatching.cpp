@@ -1433,11 +1433,14 @@ MatchOutcome MatchRun::Place()
             placedByStars = found == Found::kPlaced;
             // (stars that do not place the frame themselves leave it to its light: a few, a planet's moons, to
             // its light beyond them; a star field's that the pairing could not place (stars drawn out, rings,
-            // a field turned), to its whole light, which tells nothing of a place beyond the reach there)
+            // a field turned), to its whole light, which tells nothing of a place beyond the reach there, nor
+            // where the chips meet: the points taken for stars may be the chip's pattern, which the whole
+            // light holds too (a planet on a chip of 9 % hot pixels was so placed at (0, 0), 5 px off))
             if (found == Found::kUnclear && !lightFirst) {
                 const bool few = m_RefStars.size() < matching::kStarField;
                 found = ByLight(few);
-                if (!few && found == Found::kBeyond) found = Found::kUnclear;
+                if (!few && (found == Found::kBeyond || (found == Found::kPlaced && ChipsMeet(placeX, placeY))))
+                    found = Found::kUnclear;
                 lightBeyond = found == Found::kBeyond;
             }
         }
