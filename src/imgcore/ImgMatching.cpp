@@ -1042,8 +1042,10 @@ bool RefineByGradient(const CVelImage& ref, const CVelImage& templ, const NoiseM
         py -= dy;
         turn -= dt;
         // (the whole offset the search found lies within a pixel of the place: steps that lead further
-        // follow something else)
-        if (std::fabs(px - place.x) > kMostTravel || std::fabs(py - place.y) > kMostTravel) return false;
+        // follow something else; a turn moves the centre's place off where the light lies by the turn
+        // times the light's distance from the centre, at most to the frame's corner)
+        const double travel = kMostTravel + std::fabs(turn - place.turn) * corner;
+        if (std::fabs(px - place.x) > travel || std::fabs(py - place.y) > travel) return false;
         if (std::hypot(dx, dy) + std::fabs(dt) * corner < kSettledStep && step > 0) break;
     }
     if (!std::isfinite(px) || !std::isfinite(py) || !std::isfinite(turn)) return false;
@@ -1129,10 +1131,19 @@ bool RefineByLight(const CVelImage& soft, const CVelImage& frame, const NoiseMap
     still.turn = 0.0;
     if (!RefineByGradient(soft, softFrame, refNoise, frameNoise, kSoftVariance, inset, refClipped, frameClipped, false, still))
         return false;
+    // (the turned light's best unturned place lies off its centre's by up to the turn times the light's
+    // distance from the centre: a turn that moves the centre further than kMostTravel from where the frame
+    // unturned settled stands only where it explains the pictures better than none, its robust error the
+    // smaller. Judged on the second generator's first 200 nights: a Moon's limb turned 0.49 degree settled
+    // unturned 3.4 px off its centre's place, robust error 0.094 px, and turned at it, 0.004 px; an unturned
+    // star field's turned fit went 1.5 px off with a robust error of 0.12 px against the unturned 0.002 px.
+    // Checked on the first generator's 1,000 nights: none misplaced or required left out.)
     LightPlace turned = still;
     const bool turns =
         RefineByGradient(soft, softFrame, refNoise, frameNoise, kSoftVariance, inset, refClipped, frameClipped, true, turned) &&
-        std::hypot(turned.x - still.x, turned.y - still.y) > kTurnMoves && std::fabs(turned.turn) > kTurnErrors * turned.turnError;
+        std::hypot(turned.x - still.x, turned.y - still.y) > kTurnMoves &&
+        (std::max(std::fabs(turned.x - still.x), std::fabs(turned.y - still.y)) <= kMostTravel || turned.robust < still.robust) &&
+        std::fabs(turned.turn) > kTurnErrors * turned.turnError;
     place = turns ? turned : still;
     ratio = ApartRatio(soft, softFrame, place.x, place.y, place.turn, refNoise, frameNoise, kSoftVariance, inset, refClipped,
                        frameClipped);
@@ -1440,9 +1451,16 @@ MatchOutcome MatchRun::Place()
         if (found != Found::kPlaced && starsJudge) {
             found = ByStars();
             placedByStars = found == Found::kPlaced;
-            // (a few stars that do not place the frame themselves leave it to its light: a planet's moons)
-            if (found == Found::kUnclear && !lightFirst && m_RefStars.size() < matching::kStarField) {
-                found = ByLight(true);
+            // (stars that do not place the frame themselves leave it to its light: a few, a planet's moons, to
+            // its light beyond them; a star field's that the pairing could not place (stars drawn out, rings,
+            // a field turned), to its whole light, which tells nothing of a place beyond the reach there, nor
+            // where the chips meet: the points taken for stars may be the chip's pattern, which the whole
+            // light holds too (a planet on a chip of 9 % hot pixels was so placed at (0, 0), 5 px off))
+            if (found == Found::kUnclear && !lightFirst) {
+                const bool few = m_RefStars.size() < matching::kStarField;
+                found = ByLight(few);
+                if (!few && (found == Found::kBeyond || (found == Found::kPlaced && ChipsMeet(placeX, placeY))))
+                    found = Found::kUnclear;
                 lightBeyond = found == Found::kBeyond;
             }
         }

@@ -262,3 +262,23 @@ TEST(WideMatchingTable, DISABLED_EveryNightIsPlacedAtItsTruthOrLeftOutAsTheRules
         std::printf("%-26s %6d %6d %8d %10d %9d %15d %12d\n", kind.c_str(), t.nights, t.placed, t.leftOut, t.mustPlace,
                     t.misplaced, t.leftOutRequired, t.namedBeyond);
 }
+
+// Nights of the wide table that the light places where the stars cannot or where the frame is turned:
+// a Moon's limb turned 0.49 degree (its unturned best place lies 3.4 px off its centre's), an unturned
+// star field whose turned fit wanders off (the unturned place stands), and star fields of drawn-out stars
+// that the stars' pairing leaves unplaced (their whole light places them). Each is placed within its
+// tolerance; and a planet on a chip of 9 % hot pixels, whose pattern's points pass for a star field that
+// the pairing leaves unplaced, is not placed where the chips meet, 5 px off.
+TEST(WideMatchingTable, TurnedLimbsAndFieldsThePairingLeavesArePlacedByTheirLight)
+{
+    for (const int index : {14, 31, 87, 154, 291}) {
+        const widenights::Night night = widenights::Make(index);
+        const widenights::Pictures p = night.Render();
+        double x = 0.0, y = 0.0;
+        MatchOutcome why = MatchOutcome::kPlaced;
+        const bool placed = CImgMatching::Match(p.reference, &p.frame, x, y, night.maxGap, 1, nullptr, &why) != 0;
+        EXPECT_EQ(placed, p.facts.mustPlace) << night.what;
+        EXPECT_EQ(widenights::Judge(night, p.facts, placed, x, y, why == MatchOutcome::kBeyondReach), widenights::Verdict::kKept)
+            << night.what << ": placed at " << x << ", " << y;
+    }
+}
