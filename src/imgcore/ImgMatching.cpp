@@ -1149,7 +1149,8 @@ constexpr double kPatternShown = 0.0025;
 constexpr int kLeastBrightBlocks = 1;
 
 // A frame is placed only where this part of its side at the least overlaps the reference (the
-// verification's own least overlap).
+// verification's own least overlap); a star field's frame placed nowhere within the square is looked for
+// by its stars' pairs beyond it as far as that.
 constexpr double kLeastOverlapPart = matching::kLeastOverlapSide;
 // A chip whose fixed pattern (the defects of the reference that the frame shows at the same places too)
 // covers more than this part of it is dense: its pattern's own dip where the chips meet outweighs the
@@ -1300,6 +1301,9 @@ private:
     // small to verify on, of the offsets about it; a place beyond the square is judged at the square's
     // offset next to it.
     matching::Verification Verified(double x, double y);
+    // Whether the frame's place, where its stars' pairs put it, lies beyond the square (there into
+    // m_BeyondX, m_BeyondY).
+    bool StarsBeyond();
     // The same on a square of its own, half offsets each way about the place (VerifiedOn), wider where
     // the place's hill asks for it.
     matching::Verification VerifiedAround(double x, double y, int half);
@@ -1467,9 +1471,8 @@ MatchOutcome MatchRun::Place()
         const matching::Verification v = Verified(placeX, placeY);
         return v.verdict == matching::Verdict::kStands ? MatchOutcome::kPlaced : Refused(v);
     }
-    // Beyond the reach only where the place found there stands as a placed one does (the stars' pairs
-    // far beyond the square have no landscape to stand on: the frame is not placed).
-    if (found == Found::kBeyond || lightBeyond) {
+    // Beyond the reach only where the place found there stands as a placed one does.
+    if (found == Found::kBeyond || lightBeyond || (starsJudge && StarsBeyond())) {
         const matching::Verification v = Verified(m_BeyondX, m_BeyondY);
         return v.verdict == matching::Verdict::kStands ? MatchOutcome::kBeyondReach : Refused(v);
     }
@@ -1518,8 +1521,7 @@ matching::Verification MatchRun::VerifiedOn(double x, double y, int half)
     const Square& s = m_Square;
     const int rw = m_Ref.GetWidth(), rh = m_Ref.GetHeight();
     const int planes = std::min({m_Ref.GetPlanes(), m_Frame.GetPlanes(), kPlanesMost});
-    const int cx = static_cast<int>(std::lround(std::clamp(x, 1.0 * s.x0 - kLookBeyond, 1.0 * s.x1 + kLookBeyond)));
-    const int cy = static_cast<int>(std::lround(std::clamp(y, 1.0 * s.y0 - kLookBeyond, 1.0 * s.y1 + kLookBeyond)));
+    const int cx = static_cast<int>(std::lround(x)), cy = static_cast<int>(std::lround(y));
     const Square around{cx - half, cy - half, cx + half, cy + half, s.tw, s.th};
     auto refSums = std::make_shared<matching::SquareSums>();
     refSums->Make(m_Ref, planes, around, true, rw, rh);
@@ -1808,6 +1810,25 @@ MatchRun::Found MatchRun::WherePaired()
         return ByStars();
     }
     return Found::kUnclear;
+}
+
+bool MatchRun::StarsBeyond()
+{
+    if (m_RefStars.size() < static_cast<size_t>(matching::kLeastStars)) return false;
+    const Square& s = m_Square;
+    const int tw = m_Frame.GetWidth(), th = m_Frame.GetHeight();
+    const int reachX = static_cast<int>((1.0 - kLeastOverlapPart) * tw), reachY = static_cast<int>((1.0 - kLeastOverlapPart) * th);
+    const int x0 = -reachX, y0 = -reachY, x1 = m_Ref.GetWidth() - tw + reachX, y1 = m_Ref.GetHeight() - th + reachY;
+    for (const auto& [dx, dy] : matching::PairedOffsets(m_RefStars, matching::PointStars(*m_FramePicture), x0, y0, x1, y1,
+                                                        kMostPaired)) {
+        const bool inside = dx >= s.x0 && dx <= s.x1 && dy >= s.y0 && dy <= s.y1;
+        if (!inside && !ChipsMeet(dx, dy) && Near(CheckAt(dx, dy))) {
+            m_BeyondX = dx;
+            m_BeyondY = dy;
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
