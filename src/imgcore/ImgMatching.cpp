@@ -1496,8 +1496,7 @@ matching::Verification MatchRun::Verified(double x, double y)
         const std::vector<double> likeness = matching::Likeness(s, m_Landscape, *m_Sums.ref, m_Sums.templ, m_Gains, rw, rh);
         const matching::Verification v =
             matching::Verify(s, likeness, std::clamp(x, 1.0 * s.x0, 1.0 * s.x1), std::clamp(y, 1.0 * s.y0, 1.0 * s.y1), m_SameChip);
-        if (!v.wanted) return v;
-        return VerifiedAround(x, y, v.wanted);
+        return v.wanted ? VerifiedAround(x, y, v.wanted) : v;
     }
     return VerifiedAround(x, y, kVerifyHalf);
 }

@@ -206,8 +206,11 @@ Verification Verify(const Square& s, const std::vector<double>& raw, double x, d
         }
     }
     if (others.size() < static_cast<size_t>(kLeastOthers)) {
+        // (where the chips meet, a place that cannot be judged is not given: the pattern may have drawn
+        // the search there, as it drew a Moon frame of a chip of 11 % hot pixels read a pixel over 74 px
+        // off its truth; an unmoved Moon frame whose hill fills every square looked at goes with it)
         v.wanted = apart + kTrendReach;
-        if (!inZone) v.verdict = Verdict::kStands;
+        v.verdict = inZone ? Verdict::kPatternOutweighs : Verdict::kStands;
         return v;
     }
     const double level = MedianOfCopy(others);

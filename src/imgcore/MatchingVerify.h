@@ -44,7 +44,8 @@ std::vector<double> Likeness(const Square& s, const std::vector<double>& msd, co
 // 9.0, 3.7, -6.2, -11.6, -74, -141 and -1,410, the right ones 2.5 and more (one turned frame of 4 stars,
 // placed 2.6 px off within its turn's tolerance, -47); on the first generator's (RawNights) first 200
 // nights the right places there scored -0.45 and more. At -5 none of the first generator's is refused
-// and five of the second's wrong places are. A positive margin, as the statistic's meaning asks, refuses
+// and five of the second's wrong places are (a sixth, a Moon frame placed 74 px off, and one right
+// place, an unmoved Moon frame, are refused as places whose hill fills every square looked at). A positive margin, as the statistic's meaning asks, refuses
 // right places of both generators: their landscapes hold other places about as like (a Moon's limb along
 // itself, a trail across the reference, a planet's disk), while pairs of another night's sky reach 57 and
 // blank skies of one chip 478 where their chips meet: the statistic does not yet separate right from
@@ -76,7 +77,8 @@ struct Verification {
 // from the same chip, whose pattern, where the cleaning left any, meets itself about offset (0, 0) and
 // along the axes through it (a place elsewhere is not set against those). A place without a likeness
 // within a pixel of it is outdone; one where the landscape holds too few offsets away from its own hill
-// to judge is outdone where the chips meet, with the reach a square needs in wanted.
+// to judge is refused where the chips meet and stands elsewhere, with the reach a square needs to judge it
+// in wanted.
 Verification Verify(const Square& s, const std::vector<double>& likeness, double x, double y, bool sameChip);
 
 // For the margin's measurement and the tests that take the verification away: while a probe is set on a
