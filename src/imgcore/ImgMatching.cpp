@@ -12,6 +12,7 @@
 #include "MatchingSky.h"
 #include "MatchingStars.h"
 #include "MatchingTransforms.h"
+#include "MatchingVerify.h"
 #include "WorkPool.h"
 
 using matching::kNoOverlap;
@@ -1159,9 +1160,10 @@ constexpr double kPatternShown = 0.0025;
 // noise map made noisy by extended light (a planet of radius 15 px covers one of 32 x 32 px).
 constexpr int kLeastBrightBlocks = 1;
 
-// Where a star field's frame may lie for its stars' pairs to be looked for beyond the square, when the
-// frame is placed nowhere within it: this part of the frame's side at the least overlaps the reference.
-constexpr double kLeastOverlapPart = 0.25;
+// A frame is placed only where this part of its side at the least overlaps the reference (the
+// verification's own least overlap); a star field's frame placed nowhere within the square is looked for
+// by its stars' pairs beyond it as far as that.
+constexpr double kLeastOverlapPart = matching::kLeastOverlapSide;
 // A chip whose fixed pattern (the defects of the reference that the frame shows at the same places too)
 // covers more than this part of it is dense: its pattern's own dip where the chips meet outweighs the
 // stars. Chips with up to 1 % of their pixels hot show 1.15 % at the most (the defects' boxes hold a
@@ -1205,6 +1207,12 @@ constexpr double kPlainSearchPart = 1.0 / 16.0;
 // one more; where its least value falls on the edge of those (a trail across the reference draws it
 // along the trail), or the stars do not place the frame from there, the whole square is searched.
 constexpr int kPairedReach = 4;
+
+// A square of fewer offsets than this (a gap under 24) holds too few away from a place's hill to verify it
+// there (MatchingVerify.h): the verification looks at the offsets within kVerifyHalf of the place.
+constexpr int kVerifiedOffsets = 625;
+constexpr int kVerifyHalf = 12;
+constexpr int kVerifyMost = 160;
 
 // A star tells where a frame placed by its light lies only where the frame would show it at least
 // kTellingNoise times its noise: twice the least light (three times the noise) a star looked for must show
@@ -1309,8 +1317,24 @@ private:
         return static_cast<double>(m_Square.Columns()) * m_Square.Rows() >
                kPlainSearchPart * m_Templ.GetWidth() * m_Templ.GetHeight();
     }
-    // Whether the frame's place, where its stars' pairs put it, lies beyond the square.
+    // The verification of the place (x, y) (MatchingVerify.h) on the cleaned copies' landscape of the
+    // whole square (made here where the search made it only about the stars' pairs), or, on a square too
+    // small to verify on, of the offsets about it; a place beyond the square is judged at the square's
+    // offset next to it.
+    matching::Verification Verified(double x, double y);
+    // Whether the frame's place, where its stars' pairs put it, lies beyond the square (there into
+    // m_BeyondX, m_BeyondY).
     bool StarsBeyond();
+    // The same on a square of its own, half offsets each way about the place (VerifiedOn), wider where
+    // the place's hill asks for it.
+    matching::Verification VerifiedAround(double x, double y, int half);
+    matching::Verification VerifiedOn(double x, double y, int half);
+    // Why a frame the verification refused is left out.
+    MatchOutcome Refused(const matching::Verification& v) const
+    {
+        return v.verdict == matching::Verdict::kPatternOutweighs || m_Dense ? MatchOutcome::kFixedPattern
+                                                                             : MatchOutcome::kNotPlaced;
+    }
     // The reference's stars that can tell a place its light gives from another (StarsElsewhere): those the
     // frame would show clearly (at least kTellingNoise times its noise) and, on one chip, not those the
     // frame shows at their own chip places (the chip's pattern, which no place of the sky explains).
@@ -1356,6 +1380,7 @@ private:
     double m_Gains[kPlanesMost] = {1.0, 1.0, 1.0};
     std::vector<double> m_Landscape;
     int m_BestX = 0, m_BestY = 0;  // the least value's offset
+    double m_BeyondX = 0.0, m_BeyondY = 0.0;  // where a search found the frame beyond the reach
     double m_Best = kNoOverlap;
     // the stars
     int m_StarPlane = 0;
@@ -1428,6 +1453,7 @@ MatchOutcome MatchRun::Place()
         m_Best = FindWholeOf(m_Store, &m_Frame, s, m_Gains, m_BestX, m_BestY, false, &m_Landscape, &m_Sums, m_Subpixel);
         if (m_Progress) m_Progress->ShowProgress(wholeSteps);
         if (!(m_Best < kNoOverlap)) return MatchOutcome::kBeyondReach;
+        if (matching::ProbingEveryBest()) Verified(m_BestX, m_BestY);
         if (m_Dense) {
             // The chip's dense pattern dips the squared difference where the chips meet whatever the sky
             // does: the frame is looked for elsewhere, and never placed there.
@@ -1479,10 +1505,71 @@ MatchOutcome MatchRun::Place()
             // (a hot pixel by a cluster).
             return MatchOutcome::kFixedPattern;
         }
-        return MatchOutcome::kPlaced;
+        // Whatever placed it, the place stands only where it explains the frame better than every other.
+        const matching::Verification v = Verified(placeX, placeY);
+        return v.verdict == matching::Verdict::kStands ? MatchOutcome::kPlaced : Refused(v);
     }
-    if (found == Found::kBeyond || lightBeyond || (starsJudge && StarsBeyond())) return MatchOutcome::kBeyondReach;
+    // Beyond the reach only where the place found there stands as a placed one does.
+    if (found == Found::kBeyond || lightBeyond || (starsJudge && StarsBeyond())) {
+        const matching::Verification v = Verified(m_BeyondX, m_BeyondY);
+        return v.verdict == matching::Verdict::kStands ? MatchOutcome::kBeyondReach : Refused(v);
+    }
     return m_Dense ? MatchOutcome::kFixedPattern : MatchOutcome::kNotPlaced;
+}
+
+matching::Verification MatchRun::Verified(double x, double y)
+{
+    // (a place that cannot be refused is not looked at: the work of a landscape the search did not make)
+    if (!matching::Judged(x, y, m_SameChip)) return matching::Verification{matching::Verdict::kStands};
+    const Square& s = m_Square;
+    const int rw = m_Ref.GetWidth(), rh = m_Ref.GetHeight();
+    // On the search's own landscape (made here where the search made it only about the stars' pairs)
+    if (s.Columns() * s.Rows() >= kVerifiedOffsets) {
+        if (!m_Sums.ref || !(m_Sums.templ.square == s) || !(m_Searched == s)) {
+            m_Sums.Make(m_Store, m_Frame, s);
+            int ax = 0, ay = 0;
+            FindWholeOf(m_Store, &m_Frame, s, m_Gains, ax, ay, false, &m_Landscape, &m_Sums);
+            m_Searched = s;
+        }
+        const std::vector<double> likeness = matching::Likeness(s, m_Landscape, *m_Sums.ref, m_Sums.templ, m_Gains, rw, rh);
+        const matching::Verification v =
+            matching::Verify(s, likeness, std::clamp(x, 1.0 * s.x0, 1.0 * s.x1), std::clamp(y, 1.0 * s.y0, 1.0 * s.y1), m_SameChip);
+        return v.wanted ? VerifiedAround(x, y, v.wanted) : v;
+    }
+    return VerifiedAround(x, y, kVerifyHalf);
+}
+
+matching::Verification MatchRun::VerifiedAround(double x, double y, int half)
+{
+    // (a hill wider than the square asks for a wider one, up to kVerifyMost)
+    matching::Verification v;
+    for (int round = 0; round < 3; ++round) {
+        v = VerifiedOn(x, y, half);
+        if (!v.wanted || v.wanted <= half || half >= kVerifyMost) break;
+        half = std::min(v.wanted, kVerifyMost);
+    }
+    return v;
+}
+
+matching::Verification MatchRun::VerifiedOn(double x, double y, int half)
+{
+    // (a square of its own about the place, within which it lies; its sums apart from the run's, which
+    // the other frames' searches share)
+    const Square& s = m_Square;
+    const int rw = m_Ref.GetWidth(), rh = m_Ref.GetHeight();
+    const int planes = std::min({m_Ref.GetPlanes(), m_Frame.GetPlanes(), kPlanesMost});
+    const int cx = static_cast<int>(std::lround(x)), cy = static_cast<int>(std::lround(y));
+    const Square around{cx - half, cy - half, cx + half, cy + half, s.tw, s.th};
+    auto refSums = std::make_shared<matching::SquareSums>();
+    refSums->Make(m_Ref, planes, around, true, rw, rh);
+    SquareOfSums sums;
+    sums.ref = refSums;
+    sums.templ.Make(m_Frame, planes, around, false, rw, rh);
+    std::vector<double> landscape;
+    int ax = 0, ay = 0;
+    FindWholeOf(m_Store, &m_Frame, around, m_Gains, ax, ay, false, &landscape, &sums);
+    const std::vector<double> likeness = matching::Likeness(around, landscape, *sums.ref, sums.templ, m_Gains, rw, rh);
+    return matching::Verify(around, likeness, cx, cy, m_SameChip);
 }
 
 bool MatchRun::OnPlainFrame()
@@ -1505,7 +1592,8 @@ bool MatchRun::OnPlainFrame()
     const int gainPlanes = m_Ref.IsColor() && m_Templ.IsColor() ? 3 : 1;
     GainsOf(m_Ref, m_Templ, sums.ref->mean, sums.templ.mean, sums.templ.planes, gains);
     int wx = 0, wy = 0;
-    if (!(FindWholeOf(m_Store, &m_Templ, s, gains, wx, wy, false, nullptr, &sums, true) < kNoOverlap)) return false;
+    std::vector<double> landscape;
+    if (!(FindWholeOf(m_Store, &m_Templ, s, gains, wx, wy, false, &landscape, &sums, true) < kNoOverlap)) return false;
     const int plane = std::min(m_Store.starPlane, m_Templ.GetPlanes() - 1);
     const double gain = gains[std::min(plane, gainPlanes - 1)];
     static const std::vector<unsigned char> none;
@@ -1527,6 +1615,17 @@ bool MatchRun::OnPlainFrame()
     if (!SettleOnStars(check, x, y, look, placing)) return false;
     // (where the chips meet, beyond or at the square's edge, or on a sliver of overlap, the cleaned copies judge)
     if (ChipsMeet(x, y) || x <= s.x0 || x >= s.x1 || y <= s.y0 || y >= s.y1 || OnSliver(x, y)) return false;
+    // (and only where the place stands above every other of the square on the frame as it is; else, or
+    // where the square is too small to tell, the cleaned copies judge)
+    if (!matching::Judged(x, y, m_SameChip)) {
+        placeX = x;
+        placeY = y;
+        return true;
+    }
+    if (s.Columns() * s.Rows() < kVerifiedOffsets) return false;
+    const std::vector<double> likeness =
+        matching::Likeness(s, landscape, *sums.ref, sums.templ, gains, m_Ref.GetWidth(), m_Ref.GetHeight());
+    if (matching::Verify(s, likeness, x, y, m_SameChip).verdict != matching::Verdict::kStands) return false;
     placeX = x;
     placeY = y;
     return true;
@@ -1569,10 +1668,16 @@ MatchRun::Found MatchRun::ByLight(bool beyondStars)
         // (beyond the ring too: a turned frame's least value may lie a step from its centre's place)
         const bool outside = ax < s.x0 || ax > s.x1 || ay < s.y0 || ay > s.y1;
         whole = PlaceWhole(wide, around, nullptr, ax, ay, least) == Placed::kInside && outside ? Placed::kOnEdge : Placed::kUnclear;
+        wx = ax;
+        wy = ay;
     }
     // (a field of a few stars: the light between them, the noise's and what the cleaning left of the
     // chip's, tells nothing of where the frame lies beyond the reach)
-    if (whole != Placed::kInside) return whole == Placed::kOnEdge && !beyondStars ? Found::kBeyond : Found::kUnclear;
+    if (whole != Placed::kInside) {
+        m_BeyondX = wx;
+        m_BeyondY = wy;
+        return whole == Placed::kOnEdge && !beyondStars ? Found::kBeyond : Found::kUnclear;
+    }
     double bestX = wx, bestY = wy;
     // (pictures made without noise hold no chip's pattern either: a cut of the reference)
     const bool noiseless = Noiseless(m_Ref, m_Frame, m_Gains, wx, wy);
@@ -1613,7 +1718,11 @@ MatchRun::Found MatchRun::ByLight(bool beyondStars)
             RefineFraction(m_Ref, m_Frame, m_Gains, bestX, bestY, m_Progress);
             if (FittedApart(m_Ref, m_Frame, bestX, bestY) > kNoiselessApart * light) return Found::kUnclear;
         }
-        if (bestX < s.x0 || bestX > s.x1 || bestY < s.y0 || bestY > s.y1) return Found::kBeyond;
+        if (bestX < s.x0 || bestX > s.x1 || bestY < s.y0 || bestY > s.y1) {
+            m_BeyondX = bestX;
+            m_BeyondY = bestY;
+            return Found::kBeyond;
+        }
     }
     if (ChipsMeet(bestX, bestY) && !noiseless) {
         // Where the chips meet, the light the frames share at the same chip places (an amplifier's glow,
@@ -1712,7 +1821,11 @@ MatchRun::Found MatchRun::ByStars()
     }
     if (!agree) return Found::kUnclear;
     // A frame placed beyond the ring is further off than the reach.
-    if (bestX < s.x0 || bestX > s.x1 || bestY < s.y0 || bestY > s.y1) return Found::kBeyond;
+    if (bestX < s.x0 || bestX > s.x1 || bestY < s.y0 || bestY > s.y1) {
+        m_BeyondX = bestX;
+        m_BeyondY = bestY;
+        return Found::kBeyond;
+    }
     placeX = bestX;
     placeY = bestY;
     return Found::kPlaced;
@@ -1751,7 +1864,11 @@ bool MatchRun::StarsBeyond()
     for (const auto& [dx, dy] : matching::PairedOffsets(m_RefStars, matching::PointStars(*m_FramePicture), x0, y0, x1, y1,
                                                         kMostPaired)) {
         const bool inside = dx >= s.x0 && dx <= s.x1 && dy >= s.y0 && dy <= s.y1;
-        if (!inside && !ChipsMeet(dx, dy) && Near(CheckAt(dx, dy))) return true;
+        if (!inside && !ChipsMeet(dx, dy) && Near(CheckAt(dx, dy))) {
+            m_BeyondX = dx;
+            m_BeyondY = dy;
+            return true;
+        }
     }
     return false;
 }

@@ -47,7 +47,8 @@ private:
 // Why a match placed a frame or left it out, in the words its caller tells the user.
 enum class MatchOutcome {
     kPlaced,
-    kBeyondReach,    // its place lies beyond the reach (half of "MaxGap"), or nothing of it overlaps there
+    kBeyondReach,    // a place found for it lies beyond the reach (half of "MaxGap") and stands as a placed
+                     // one must (MatchingVerify.h), or nothing of it overlaps the reference within the reach
     kNotPlaced,      // its light does not place it: too few stars, or its stars and light do not lie closely
                      // enough on the reference's anywhere within the reach
     kFixedPattern,   // the chip's fixed pattern (hot pixels and their clusters at the same chip places in

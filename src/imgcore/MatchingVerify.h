@@ -1,0 +1,102 @@
+// The image matching's look at a place before it is given (a part of it, see ImgMatching.h): whatever
+// proposed it (the stars, the light, the first pass on the plain frame), the frame laid there is compared
+// with the reference over their overlap, on the copies the search compared (the cleaned ones: the chip's
+// defects and cosmic hits taken out, the sky flattened or made the reference's; the first pass's plain
+// pictures), against every other place of the square.
+//
+// The comparison is relative. From the search's own landscape of mean squared differences and both
+// pictures' sums over each overlap, the normalized correlation of the two pictures at every offset of the
+// square follows without a further correlation (Likeness). Its peaks one offset narrow (the chip's single
+// pixels, columns and rows meeting themselves) are opened and its slow trend (the skies' smooth light,
+// the overlap's size) taken out; the proposed place's peak is then set against the best offset away from
+// its own hill, in units of the landscape's robust scatter there (Verify). Where the chips of one chip's
+// frames meet, a place must stand so (kVerifiedMargin); elsewhere the score is kept but refuses nothing.
+#pragma once
+
+#include <utility>
+#include <vector>
+
+#include "MatchingParts.h"
+#include "MatchingTransforms.h"
+
+namespace matching {
+
+// The frame's likeness to the reference at every offset of the square (its landscape's order): the
+// normalized correlation of the two over the overlap, the frame scaled per plane by gains and both
+// pictures' levels there taken out, weighted by the square root of the part of the frame the overlap
+// holds (a chance likeness of a small overlap is that much noisier). msd: the mean squared differences
+// (the search's landscape; kNoOverlap where none), ref and templ: both pictures' sums for the square.
+// Offsets where the frame overlaps the reference by less than kLeastOverlapSide of either side (where no
+// frame is placed) hold kNoLikeness.
+constexpr double kLeastOverlapSide = 0.25;
+constexpr double kNoLikeness = -1e30;
+std::vector<double> Likeness(const Square& s, const std::vector<double>& msd, const SquareSums& ref,
+                             const SquareSums& templ, const double* gains, int refWidth, int refHeight);
+
+// How far a place where the chips meet (a frame of the reference's chip placed within kPatternMeets of
+// (0, 0)) must stand above every other place of the square, in robust scatters of the landscape, or it
+// is refused: the chip's pattern that the cleaning left draws the searches there whatever the sky does.
+//
+// Judged on the tables, not on a model of the noise, with the verification only recording
+// (`MatchingVerify.DISABLED_TheMarginIsMeasuredOnPairsWithoutAPlace` prints the scores pairs without a
+// place reach; the tables' own runs give those of the places the searches proposed): on the second
+// generator's (WideNights) first 200 nights the places given where the chips meet that were wrong scored
+// 9.0, 3.7, -6.2, -11.6, -74, -141 and -1,410, the right ones 2.5 and more (one turned frame of 4 stars,
+// placed 2.6 px off within its turn's tolerance, -47); on the first generator's (RawNights) first 200
+// nights the right places there scored -0.45 and more. At -5 none of the first generator's is refused
+// and five of the second's wrong places are (a sixth, a Moon frame placed 74 px off, and one right
+// place, an unmoved Moon frame, are refused as places whose hill fills every square looked at). A positive margin, as the statistic's meaning asks, refuses
+// right places of both generators: their landscapes hold other places about as like (a Moon's limb along
+// itself, a trail across the reference, a planet's disk), while pairs of another night's sky reach 57 and
+// blank skies of one chip 478 where their chips meet: the statistic does not yet separate right from
+// wrong places, and elsewhere than where the chips meet it refuses nothing (the first generator's right
+// places there stand up to 46 scatters below another place).
+constexpr double kVerifiedMargin = -5.0;
+// The chip's pattern meets itself within this many offsets of (0, 0) (its clusters are up to 3 x 3
+// pixels: their likeness reaches two offsets off) and of the axes through it (its bad rows at every
+// offset across, its bad columns at every offset down).
+constexpr int kPatternMeets = 3;
+
+// The verification's finding.
+enum class Verdict {
+    kStands,           // the place stands (where the chips meet: above every other by the margin)
+    kOutdone,          // nothing of the frame lies there to judge: it is not placed by its content
+    kPatternOutweighs, // a place where the chips meet that another place comes within the margin of:
+                       // the chip's pattern, not the sky, put the frame there
+};
+
+struct Verification {
+    Verdict verdict = Verdict::kOutdone;
+    double score = 0.0;           // the place's height above the best other, in the landscape's scatters
+    int rivalX = 0, rivalY = 0;   // that other's offset
+    int wanted = 0;               // where too few offsets lie away from the hill: the reach about the
+                                  // place a square needs to judge it
+};
+
+// The place (x, y) judged on the likeness landscape of the square (Likeness); sameChip: both pictures come
+// from the same chip, whose pattern, where the cleaning left any, meets itself about offset (0, 0) and
+// along the axes through it (a place elsewhere is not set against those). A place without a likeness
+// within a pixel of it is outdone; one where the landscape holds too few offsets away from its own hill
+// to judge is refused where the chips meet and stands elsewhere, with the reach a square needs to judge it
+// in wanted.
+Verification Verify(const Square& s, const std::vector<double>& likeness, double x, double y, bool sameChip);
+
+// For the margin's measurement and the tests that take the verification away: while a probe is set on a
+// thread, every verification on it records its score there, and the margin it judges by is the probe's.
+// everyBest: the search's best offset of the square is verified (and recorded) too, whether or not any
+// search then proposes it: the scores a pair without a place reaches wherever the search looks.
+struct VerifyProbe {
+    double margin = kVerifiedMargin;
+    bool everyBest = false;
+    std::vector<double> scores;
+    std::vector<std::pair<int, int>> rivals;  // each verification's best other offset
+    std::vector<std::pair<double, double>> places;  // and the place it judged
+};
+void SetVerifyProbe(VerifyProbe* probe);
+bool ProbingEveryBest();
+
+// Whether a place is worth verifying: only where the chips meet may it be refused (elsewhere a
+// verification is made only for a probe, which records every score).
+bool Judged(double x, double y, bool sameChip);
+
+}  // namespace matching
