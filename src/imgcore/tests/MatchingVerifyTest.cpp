@@ -131,7 +131,7 @@ Pair WideNight(int i)
 }  // namespace
 
 // Pairs for which a search proposes a wrong place where the chips meet (frames of the second generator
-// whose true place lies 5 and 238 px off; a blank sky of one chip, only its pattern, noise and cosmic
+// whose true place lies elsewhere; a blank sky of one chip, only its pattern, noise and cosmic
 // hits in both): the verification refuses each, naming the chip's pattern where it refused a place,
 // while the same matching with the verification taken away (its margin at minus infinity) places those
 // marked so.
@@ -143,7 +143,8 @@ TEST(MatchingVerify, DecoysAreRefusedAndWouldBePlacedWithoutIt)
     };
     const Decoy decoys[] = {
         {WideNight(84), true},   // 39 faint elongated stars at (5.21, 0.38): placed at (0, 0) without it
-        {WideNight(16), true},   // ring stars at (222, -83) on a 0.77 % chip: placed at (0, 1) without it
+        {WideNight(79), true},   // placed where the chips meet without it, its truth elsewhere
+        {WideNight(101), true},  // the same
         {BlankRaw(1), false},    // only the chip's pattern: no search proposes a place
     };
     for (const Decoy& d : decoys) {
