@@ -30,6 +30,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
@@ -96,22 +97,35 @@ QStringList FillingIn(QWidget* window)
     return names;
 }
 
+// What settling a window left: the faults of its picture, and whether the window closed itself meanwhile (as a
+// splash does on its timer); a window that is gone is not touched again.
+struct Settled {
+    bool gone = false;
+    QStringList faults;
+};
+
 // Runs the events until the window has filled in all it lists from workers, then what that sets off (a list
 // sorting itself, a row chosen) and what the window has queued; the widgets still filling in at the limit are
 // a fault of the picture.
-QStringList Settle(QWidget* window)
+Settled Settle(QWidget* window)
 {
+    const QPointer<QWidget> standing(window);
     QElapsedTimer clock;
     clock.start();
-    while (!FillingIn(window).isEmpty() && clock.elapsed() < kFillingInLimitMs) {
+    while (standing && !FillingIn(window).isEmpty() && clock.elapsed() < kFillingInLimitMs) {
         QApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(1);
     }
-    for (int i = 0; i < 10; ++i) QApplication::processEvents();
-    QStringList faults;
+    for (int i = 0; i < 10 && standing; ++i) QApplication::processEvents();
+    Settled settled;
+    if (!standing) {
+        settled.gone = true;
+        settled.faults << QStringLiteral("the window closed itself while it was drawn");
+        return settled;
+    }
     for (const QString& w : FillingIn(window))
-        faults << QStringLiteral("%1: still filling in what it shows after %2 s").arg(w).arg(kFillingInLimitMs / 1000);
-    return faults;
+        settled.faults << QStringLiteral("%1: still filling in what it shows after %2 s").arg(w).arg(kFillingInLimitMs / 1000);
+    return settled;
 }
 
 // The window's picture under a caption bar with its icon and title, as the window manager would draw it.
@@ -144,7 +158,9 @@ QImage WithCaption(QWidget* widget, const QImage& client)
 
 bool Save(QWidget* widget, const QString& path, Picture& picture)
 {
-    picture.faults = Settle(widget);
+    const Settled settled = Settle(widget);
+    picture.faults = settled.faults;
+    if (settled.gone) return false;
     QDir().mkpath(QFileInfo(path).path());
     picture.faults << AfxGalleryLayoutFaults(widget);
     // Windows are opaque: a picture some widget left with a clear alpha byte (a bitmap blitted as 32-bit
@@ -346,8 +362,8 @@ QStringList SecondOpeningFaults(const AfxGalleryEntry& entry, const KeptState& k
                 p.rcNormalPosition = AfxFromQRect(asked);
                 if (CWnd* wnd = CWnd::FromWidget(widget)) wnd->SetWindowPlacement(&p);
             }
-            Settle(widget);
-            for (const QString& f : PlacedFaults(widget))
+            const Settled settled = Settle(widget);
+            for (const QString& f : settled.gone ? settled.faults : PlacedFaults(widget))
                 faults << QStringLiteral("opened a second time, %1: %2").arg(QLatin1String(place.name), f);
         });
         AfxSetGalleryPlacement({});
@@ -382,11 +398,16 @@ std::map<QString, QStringList> SwitchFaults(const AfxGalleryEntry& entry, const 
     std::map<QString, QStringList> faults;
     PutInForce(kept, kOrdinary, night);
     const auto run = [&](QWidget* widget) {
-        Settle(widget);
+        if (Settle(widget).gone) return;
         for (const Look* to : {&kRed, &kBlack, &kOrdinary}) {
             SwitchNight(night, to->night);
-            const QStringList unfinished = Settle(widget);
+            const Settled settled = Settle(widget);
             const QString name = QString::fromLatin1(*to->name ? to->name : "ordinary");
+            if (settled.gone) {
+                faults[name] << QStringLiteral("standing through a switch to this look: ") + settled.faults.join(QStringLiteral("; "));
+                return;
+            }
+            const QStringList& unfinished = settled.faults;
             const auto it = fresh.find(name);
             if (it == fresh.end() || it->second.isNull()) continue;
             const QImage now = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -543,8 +564,8 @@ int main(int argc, char** argv)
             PutInForce(kept, kOrdinary, night);
             QStringList faults;
             const AfxGalleryOutcome outcome = OpenAndUse(entry, [&](QWidget* widget) {
-                Settle(widget);
-                faults = GalleryLetterFaults(widget, &typed);
+                const Settled settled = Settle(widget);
+                faults = settled.gone ? settled.faults : GalleryLetterFaults(widget, &typed);
                 ++windows;
             });
             if (outcome.failed) faults << QString::fromStdString(outcome.why);

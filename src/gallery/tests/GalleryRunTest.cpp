@@ -1,6 +1,8 @@
 // The gallery program run as tools/test runs it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -14,6 +16,7 @@ namespace {
 struct CheckRun {
     int exitCode = -1;
     QStringList faults;  // the check's lines about the class asked for, sorted
+    QString end;         // how a run that did not finish ended, and the last it said
 };
 
 // What tools/test asks of the gallery for the data it reads (SKYDECK_SHARE_DIR, else the build's share): the
@@ -40,7 +43,12 @@ CheckRun RunCheck(const QStringList& arguments, const QString& folder, const QSt
     gallery.start(QStringLiteral(GALLERY_PROGRAM),
                   QStringList{QStringLiteral("--check")} + DataArguments() + arguments + QStringList{folder});
     CheckRun run;
-    if (!gallery.waitForFinished(-1) || gallery.exitStatus() != QProcess::NormalExit) return run;
+    if (!gallery.waitForFinished(-1) || gallery.exitStatus() != QProcess::NormalExit) {
+        const QStringList said = QString::fromUtf8(gallery.readAll()).split(QLatin1Char('\n'));
+        run.end = gallery.errorString() + QStringLiteral(" (exit code %1); the last it said:\n").arg(gallery.exitCode()) +
+                  said.mid(std::max<qsizetype>(0, said.size() - 20)).join(QLatin1Char('\n'));
+        return run;
+    }
     run.exitCode = gallery.exitCode();
     const QString prefix = QStringLiteral("gallery: ") + className + QStringLiteral(" (");
     for (const QString& line : QString::fromUtf8(gallery.readAll()).split(QLatin1Char('\n')))
@@ -62,10 +70,10 @@ TEST(GalleryRun, TheMainWindowIsDrawnAndJudgedAloneAsAfterEveryOtherWindow)
     const QString folder = scratch.path() + QStringLiteral("/pictures");
     const QString className = QStringLiteral("CMainFrame");
     const CheckRun whole = RunCheck({}, folder, className);
-    ASSERT_NE(whole.exitCode, -1) << "the gallery did not finish";
+    ASSERT_NE(whole.exitCode, -1) << "the gallery did not finish: " << whole.end.toStdString();
     ASSERT_TRUE(QDir().rename(folder, scratch.path() + QStringLiteral("/whole")));
     const CheckRun alone = RunCheck({QStringLiteral("--only"), className}, folder, className);
-    ASSERT_NE(alone.exitCode, -1) << "the gallery did not finish";
+    ASSERT_NE(alone.exitCode, -1) << "the gallery did not finish: " << alone.end.toStdString();
     EXPECT_EQ(alone.faults.join(QLatin1Char('\n')).toStdString(), whole.faults.join(QLatin1Char('\n')).toStdString())
         << "the verdict alone, then after the others";
     const QStringList pictures =

@@ -137,6 +137,9 @@ AFX_GALLERY_WINDOW("shell", 1120, CMenu, AFX_GALLERY_ONE_LOOK, []() {
 AFX_GALLERY_WINDOW("shell", CDlgSplash::IDD, CDlgSplash, AFX_GALLERY_ONE_LOOK, []() {
     auto splash = std::make_unique<CDlgSplash>();
     if (!splash->Create()) return std::unique_ptr<CWnd>();
+    // Held open while it is drawn: on its own it closes 2 s after it opens, which a busy machine reaches while
+    // the gallery still switches its looks.
+    splash->KillTimer(splash->GetTimerId());
     return std::unique_ptr<CWnd>(std::move(splash));
 })
 

@@ -35,6 +35,7 @@
 #include "DlgGraph3D.h"
 #include "DlgMeasure.h"
 #include "DlgSplash.h"
+#include "Gallery.h"
 #include "ImageFixtures.h"
 #include "Keys.h"
 #include "MainFrame.h"
@@ -317,6 +318,19 @@ TEST_F(ShellStart, TheSplashShowsUnlessTheFirstArgumentIsQAndClosesItself)
     AfxTestFireTimer(&splash, CDlgSplash::kCloseTimer);
     Deliver();
     EXPECT_FALSE(::IsWindow(&splash));
+
+    // The window gallery draws it held open: closed on its own timer while the gallery still switched its looks
+    // (2 s are soon gone on a busy machine), it was gone under the gallery's hands.
+    bool drawn = false;
+    for (const AfxGalleryEntry& entry : AfxGalleryEntries()) {
+        if (std::strcmp(entry.className, "CDlgSplash") != 0) continue;
+        drawn = true;
+        const std::unique_ptr<CWnd> held = entry.open();
+        ASSERT_TRUE(held);
+        EXPECT_FALSE(AfxTestFireTimer(held.get(), CDlgSplash::kCloseTimer)) << "no close is waiting";
+        EXPECT_TRUE(::IsWindow(held.get()));
+    }
+    EXPECT_TRUE(drawn) << "the gallery draws the splash";
 }
 
 TEST_F(ShellStart, RecentFilesOpenKeepPseudoNamesOutAndLoseMissingFiles)
