@@ -1224,7 +1224,12 @@ constexpr int kVerifyMost = 160;
 constexpr double kTellingNoise = 6.0;
 
 // A place the stars handed to the light (ByLight) stands where they lie within this many of their shift's
-// standard errors of it.
+// standard errors of it. (Judged on the second generator's first 200 nights: planets #159 and #189, whose
+// moons lay 0.06 and 0.01 px from their light's place with errors of 0.05 px, placed 0.08 and 0.004 px
+// from their truth; a planet on a readout window, #93, whose moons lay 0.37 px off with an error of
+// 0.063 px (six errors), its light 0.28 px off its truth. Checked on the first generator's 1,000 nights:
+// two turned frames of one bright star's bloom, #431 and #531, their stars seven and six errors off the
+// light drawn 0.53 and 0.30 px off by the bloom, are left out; none misplaced or required left out.)
 constexpr double kHandedErrors = 3.0;
 
 // Stars that lie on a place its light gives within this many of their shift's standard errors keep it, whatever
