@@ -1223,6 +1223,23 @@ constexpr int kVerifyMost = 160;
 // misplaced or required left out.)
 constexpr double kTellingNoise = 6.0;
 
+// A place the stars handed to the light (ByLight) stands where they lie within this many of their shift's
+// standard errors of it. (Judged on the second generator's first 200 nights: planets #159 and #189, whose
+// moons lay 0.06 and 0.01 px from their light's place with errors of 0.05 px, placed 0.08 and 0.004 px
+// from their truth; a planet on a readout window, #93, whose moons lay 0.37 px off with an error of
+// 0.063 px (six errors), its light 0.28 px off its truth. Checked on the first generator's 1,000 nights:
+// two turned frames of one bright star's bloom, #431 and #531, their stars seven and six errors off the
+// light drawn 0.53 and 0.30 px off by the bloom, are left out; none misplaced or required left out.)
+constexpr double kHandedErrors = 3.0;
+
+// Stars that lie on a place its light gives within this many of their shift's standard errors keep it, whatever
+// else of the reference the frame lacks there. (Judged on the second generator's first 200 nights: planet
+// #129, placed by its light 0.01 px from its truth, three of its moons on it 0.057 px off with an error of
+// 0.022 px, eight further points of the reference's without light in the frame; no night of either
+// generator that the rule of the missing ones left out is placed wrongly without it: the second's #8,
+// #74, #125, #180, the first's #14, #290, #430, #477, #594.)
+constexpr double kStarsOnErrors = 3.0;
+
 // Whether the stars at a frame placed by its light (the check of its stars there) tell that it lies
 // elsewhere: three or more were looked for and most of them show no light where the place puts them (the
 // light followed what the frames share at the same chip places, and the sky lies elsewhere; one or two
@@ -1234,6 +1251,11 @@ constexpr double kTellingNoise = 6.0;
 bool StarsElsewhere(const matching::StarCheck& c)
 {
     if (!c.judged) return false;
+    // (three or more found that lie on the place, within kStarsOnErrors of their shift's error and
+    // kFewStarsNear, keep it: the reference's points the frame does not show there are not the sky's)
+    const double shift = std::hypot(c.dx, c.dy);
+    if (c.agreeing >= matching::kLeastStars && shift <= kStarsOnErrors * c.error && shift <= matching::kFewStarsNear)
+        return false;
     if (c.compared >= matching::kLeastStars && 2 * c.missing > c.compared) return true;
     const double near = c.agreeing >= matching::kStarsPlacingCount ? matching::kStarsStand : matching::kFewStarsNear;
     return c.agreeing >= 2 && 2 * c.agreeing >= c.found && 2 * c.agreeing >= c.compared &&
@@ -1380,6 +1402,8 @@ private:
     double m_Gains[kPlanesMost] = {1.0, 1.0, 1.0};
     std::vector<double> m_Landscape;
     int m_BestX = 0, m_BestY = 0;  // the least value's offset
+    bool m_StarsNear = false;  // the stars lie near (m_NearX, m_NearY) but do not place the frame (ByStars)
+    int m_NearX = 0, m_NearY = 0;
     double m_BeyondX = 0.0, m_BeyondY = 0.0;  // where a search found the frame beyond the reach
     double m_Best = kNoOverlap;
     // the stars
@@ -1671,6 +1695,17 @@ MatchRun::Found MatchRun::ByLight(bool beyondStars)
         wx = ax;
         wy = ay;
     }
+    // Where the light's least value places the frame nowhere clearly (a planet's few moons or a nebula's
+    // stars make the square's landscape a broad bowl whose dip is shallow against its spread) or beyond
+    // the reach, and the stars lie near one place inside the square without placing the frame themselves,
+    // the light is refined from there; the place stands only where those stars lie on it (see handed).
+    const bool handed = whole != Placed::kInside && m_StarsNear && m_NearX > s.x0 && m_NearX < s.x1 && m_NearY > s.y0 &&
+                        m_NearY < s.y1;
+    if (handed) {
+        wx = m_NearX;
+        wy = m_NearY;
+        whole = Placed::kInside;
+    }
     // (a field of a few stars: the light between them, the noise's and what the cleaning left of the
     // chip's, tells nothing of where the frame lies beyond the reach)
     if (whole != Placed::kInside) {
@@ -1723,6 +1758,12 @@ MatchRun::Found MatchRun::ByLight(bool beyondStars)
             m_BeyondY = bestY;
             return Found::kBeyond;
         }
+    }
+    if (handed) {
+        // (the stars that handed the place on lie on the light's, within kHandedErrors of their shift's
+        // standard error: a bright star's bloom or a turn draws the light off them)
+        const matching::StarCheck c = CheckAt(bestX, bestY);
+        if (!Near(c) || std::hypot(c.dx, c.dy) > kHandedErrors * c.error) return Found::kUnclear;
     }
     if (ChipsMeet(bestX, bestY) && !noiseless) {
         // Where the chips meet, the light the frames share at the same chip places (an amplifier's glow,
@@ -1819,7 +1860,16 @@ MatchRun::Found MatchRun::ByStars()
             bestY = std::round(bestY);
         }
     }
-    if (!agree) return Found::kUnclear;
+    if (!agree) {
+        // (stars that lie near one place, too few or too loosely fitted to place the frame, tell the light
+        // where to look: see ByLight)
+        if (Near(check)) {
+            m_StarsNear = true;
+            m_NearX = static_cast<int>(std::lround(bestX - check.dx));
+            m_NearY = static_cast<int>(std::lround(bestY - check.dy));
+        }
+        return Found::kUnclear;
+    }
     // A frame placed beyond the ring is further off than the reach.
     if (bestX < s.x0 || bestX > s.x1 || bestY < s.y0 || bestY > s.y1) {
         m_BeyondX = bestX;

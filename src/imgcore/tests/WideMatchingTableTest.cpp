@@ -282,3 +282,24 @@ TEST(WideMatchingTable, TurnedLimbsAndFieldsThePairingLeavesArePlacedByTheirLigh
             << night.what << ": placed at " << x << ", " << y;
     }
 }
+
+// Planets whose few moons lie near one place without placing the frame themselves (their shift's error
+// 0.05 px), on squares where the planet's light dips only shallowly or least on the square's edge: the
+// light is refined from the moons' place and stands where they lie on it (#159, #189); a planet whose
+// three moons lie on its light's place while eight more of the reference's points show nothing in the
+// frame (#129). Each is placed within its tolerance. And a planet on a readout window whose moons lie
+// 0.37 px off the place its light is refined to from them (six errors) is not placed there (#93, 0.28 px
+// off its truth).
+TEST(WideMatchingTable, StarsTooFewToPlaceAFrameHandTheirPlaceToItsLight)
+{
+    for (const int index : {93, 129, 159, 189}) {
+        const widenights::Night night = widenights::Make(index);
+        const widenights::Pictures p = night.Render();
+        double x = 0.0, y = 0.0;
+        MatchOutcome why = MatchOutcome::kPlaced;
+        const bool placed = CImgMatching::Match(p.reference, &p.frame, x, y, night.maxGap, 1, nullptr, &why) != 0;
+        EXPECT_EQ(placed, index != 93) << night.what;
+        EXPECT_EQ(widenights::Judge(night, p.facts, placed, x, y, why == MatchOutcome::kBeyondReach), widenights::Verdict::kKept)
+            << night.what << ": placed at " << x << ", " << y;
+    }
+}
