@@ -203,9 +203,13 @@ TEST(MatchingVerify, DISABLED_TheMarginIsMeasuredOnPairsWithoutAPlace)
             return out;
         };
         std::printf("%c %s: %d pairs, %d placed without the verification (%d unscored); placed where the chips meet:%s; "
-                    "elsewhere:%s; best offsets:%s; proposals:%s; (0, 0) of %zu pairs of one size:%s\n",
+                    "elsewhere:%s; best offsets:%s; proposals:%s; (0, 0) of %zu pairs of one size:%s, %d at or above the "
+                    "margin (%.1f)\n",
                     set.letter, set.name, count, placed, unscored, top(meeting).c_str(), top(elsewhere).c_str(), top(best).c_str(),
-                    top(highest).c_str(), chipsMeet.size(), top(chipsMeet).c_str());
+                    top(highest).c_str(), chipsMeet.size(), top(chipsMeet).c_str(),
+                    static_cast<int>(std::count_if(chipsMeet.begin(), chipsMeet.end(),
+                                                   [](double v) { return v >= matching::kVerifiedMargin; })),
+                    matching::kVerifiedMargin);
     }
 }
 
