@@ -38,16 +38,16 @@ std::vector<double> Likeness(const Square& s, const std::vector<double>& msd, co
 // is refused: the chip's pattern that the cleaning left draws the searches there whatever the sky does.
 //
 // Measured on pairs without a place (`MatchingVerify.DISABLED_TheMarginIsMeasuredOnPairsWithoutAPlace`,
-// 100 pairs a set, drawn from both generators with chips of their own): the score of (0, 0) on the 279
+// 100 pairs a set, drawn from both generators with chips of their own): the score of (0, 0) on the 275
 // pairs of one size whose chips' patterns are independent (shuffled skies and blank skies of both
-// generators) reaches 16.7; 168 of them (60 %) score -5 or more, 81 (29 %) -2 or more, 30 (11 %) 0 or
-// more. At -2 a place where the chips meet passes on a pair without one about 1 time in 3.5 where a
+// generators) reaches 3.2; 162 of them (59 %) score -5 or more, 81 (29 %) -2 or more, 27 (10 %) 0 or
+// more. At -2 a place where the chips meet passes on a pair without one about 1 time in 3.4 where a
 // search proposes it (the searches placed none of the 600 pairs with independent patterns). A rate of
-// 1 in 279 would need 16.7 (1 in 136, on the second generator's pairs alone, 3.3), which refuses right
-// places the rules require placed: checked on the first generator's 1,000 nights and the second's first
-// 200, the right places where the chips meet score from -1.58 (an unmoved nebula on a stacked
+// 1 in 275 would need 3.3, which refuses right places the rules require placed: checked on the first
+// generator's 1,000 nights and the second's first 200, 17 of the first's 181 right places where the
+// chips meet and 2 of the second's 18 score below it, from -1.58 (an unmoved nebula on a stacked
 // reference), -0.45, 0.54 and 0.95 (star fields under a trail or clouds); the wrong ones the searches
-// give there 9.0 and 3.7. The statistic does not separate the two: on blank skies of one chip (the
+// give there score 9.0 and 3.7. The statistic does not separate the two: on blank skies of one chip (the
 // chip's pattern in both, where the only answer is the pattern) (0, 0) scores up to 478 (first
 // generator) and 1,128 (second), far above any right place: what the cleaning leaves of the pattern is
 // the best match there. So -2 keeps every right place of both tables and refuses what the measured

@@ -44,7 +44,8 @@ public:
     int badRow = -1;
     double badRowLevel = 0.0;
     // Which chip: 0 is the one every sky of the same size and counts shares (its hot pixels and clusters
-    // drawn from those alone); another number draws a chip of its own, its pattern independent of theirs.
+    // drawn from those alone, its glow at the corner (0, 0)); another number draws a chip of its own, its
+    // pattern independent of theirs (its glow at another corner).
     unsigned chipSeed = 0;
     // cosmicHits hits in each frame, each 1 - 3 pixels of cosmicLow .. cosmicHigh ADU.
     int cosmicHits = 0;
@@ -331,7 +332,12 @@ public:
     double Pattern(int x, int y) const
     {
         double value = 0.0;
-        if (glowLevel > 0.0) value += glowLevel * std::exp(-std::hypot(x, y) / glowReach);
+        if (glowLevel > 0.0) {
+            // (at the corner (0, 0); a chip of its own has its amplifier at another corner)
+            const int corner = chipSeed ? 1 + static_cast<int>(chipSeed % 3u) : 0;
+            const int gx = corner & 1 ? width - 1 - x : x, gy = corner & 2 ? height - 1 - y : y;
+            value += glowLevel * std::exp(-std::hypot(gx, gy) / glowReach);
+        }
         if (x == badColumn) value += badColumnLevel;
         if (y == badRow) value += badRowLevel;
         if (IsHot(x, y)) value += hotLevel;
