@@ -125,11 +125,20 @@ bool ProbingChipsMeet()
     return g_Probe && g_Probe->chipsMeet;
 }
 
-void ProbedChipsMeet(const Verification& v)
+size_t ProbeRecords()
+{
+    return g_Probe ? g_Probe->scores.size() : 0;
+}
+
+void ProbedChipsMeet(const Verification& v, size_t recordsBefore)
 {
     if (!g_Probe) return;
     g_Probe->judgedChipsMeet = true;
     g_Probe->atChipsMeet = v;
+    // (kept apart from the places the searches looked at)
+    g_Probe->scores.resize(std::min(recordsBefore, g_Probe->scores.size()));
+    g_Probe->rivals.resize(g_Probe->scores.size());
+    g_Probe->places.resize(g_Probe->scores.size());
 }
 
 bool Judged(double x, double y, bool sameChip)

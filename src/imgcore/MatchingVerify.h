@@ -13,6 +13,7 @@
 // frames meet, a place must stand so (kVerifiedMargin); elsewhere the score is kept but refuses nothing.
 #pragma once
 
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -105,7 +106,9 @@ struct VerifyProbe {
 void SetVerifyProbe(VerifyProbe* probe);
 bool ProbingEveryBest();
 bool ProbingChipsMeet();
-void ProbedChipsMeet(const Verification& v);
+size_t ProbeRecords();
+// (0, 0)'s verification kept in the probe, its records since recordsBefore taken back out of the others.
+void ProbedChipsMeet(const Verification& v, size_t recordsBefore);
 
 // Whether a place is worth verifying: only where the chips meet may it be refused (elsewhere a
 // verification is made only for a probe, which records every score).
