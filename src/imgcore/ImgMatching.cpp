@@ -1478,6 +1478,10 @@ MatchOutcome MatchRun::Place()
         if (m_Progress) m_Progress->ShowProgress(wholeSteps);
         if (!(m_Best < kNoOverlap)) return MatchOutcome::kBeyondReach;
         if (matching::ProbingEveryBest()) Verified(m_BestX, m_BestY);
+        if (matching::ProbingChipsMeet() && m_SameChip) {
+            const size_t before = matching::ProbeRecords();
+            matching::ProbedChipsMeet(Verified(0.0, 0.0), before);
+        }
         if (m_Dense) {
             // The chip's dense pattern dips the squared difference where the chips meet whatever the sky
             // does: the frame is looked for elsewhere, and never placed there.

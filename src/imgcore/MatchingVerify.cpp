@@ -120,6 +120,27 @@ bool ProbingEveryBest()
     return g_Probe && g_Probe->everyBest;
 }
 
+bool ProbingChipsMeet()
+{
+    return g_Probe && g_Probe->chipsMeet;
+}
+
+size_t ProbeRecords()
+{
+    return g_Probe ? g_Probe->scores.size() : 0;
+}
+
+void ProbedChipsMeet(const Verification& v, size_t recordsBefore)
+{
+    if (!g_Probe) return;
+    g_Probe->judgedChipsMeet = true;
+    g_Probe->atChipsMeet = v;
+    // (kept apart from the places the searches looked at)
+    g_Probe->scores.resize(std::min(recordsBefore, g_Probe->scores.size()));
+    g_Probe->rivals.resize(g_Probe->scores.size());
+    g_Probe->places.resize(g_Probe->scores.size());
+}
+
 bool Judged(double x, double y, bool sameChip)
 {
     return g_Probe || (sameChip && std::max(std::fabs(x), std::fabs(y)) <= kPatternMeets);
@@ -223,8 +244,8 @@ Verification Verify(const Square& s, const std::vector<double>& raw, double x, d
         g_Probe->rivals.push_back({v.rivalX, v.rivalY});
         g_Probe->places.push_back({x, y});
     }
-    // (a place elsewhere is not refused: there the first generator's right places stand up to 46
-    // scatters below another, see kVerifiedMargin)
+    // (a place elsewhere is not refused: there right places stand up to 150 (first generator) and 391
+    // (second) scatters below another, see kVerifiedMargin)
     if (!inZone || v.score >= margin) v.verdict = Verdict::kStands;
     else v.verdict = Verdict::kPatternOutweighs;
     return v;

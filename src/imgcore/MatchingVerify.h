@@ -13,6 +13,7 @@
 // frames meet, a place must stand so (kVerifiedMargin); elsewhere the score is kept but refuses nothing.
 #pragma once
 
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -37,21 +38,26 @@ std::vector<double> Likeness(const Square& s, const std::vector<double>& msd, co
 // (0, 0)) must stand above every other place of the square, in robust scatters of the landscape, or it
 // is refused: the chip's pattern that the cleaning left draws the searches there whatever the sky does.
 //
-// Judged on the tables, not on a model of the noise, with the verification only recording
-// (`MatchingVerify.DISABLED_TheMarginIsMeasuredOnPairsWithoutAPlace` prints the scores pairs without a
-// place reach; the tables' own runs give those of the places the searches proposed): on the second
-// generator's (WideNights) first 200 nights the places given where the chips meet that were wrong scored
-// 9.0, 3.7, -6.2, -11.6, -74, -141 and -1,410, the right ones 2.5 and more (one turned frame of 4 stars,
-// placed 2.6 px off within its turn's tolerance, -47); on the first generator's (RawNights) first 200
-// nights the right places there scored -0.45 and more. At -5 none of the first generator's is refused
-// and five of the second's wrong places are (a sixth, a Moon frame placed 74 px off, and one right
-// place, an unmoved Moon frame, are refused as places whose hill fills every square looked at). A positive margin, as the statistic's meaning asks, refuses
-// right places of both generators: their landscapes hold other places about as like (a Moon's limb along
-// itself, a trail across the reference, a planet's disk), while pairs of another night's sky reach 57 and
-// blank skies of one chip 478 where their chips meet: the statistic does not yet separate right from
-// wrong places, and elsewhere than where the chips meet it refuses nothing (the first generator's right
-// places there stand up to 46 scatters below another place).
-constexpr double kVerifiedMargin = -5.0;
+// Measured on pairs without a place (`MatchingVerify.DISABLED_TheMarginIsMeasuredOnPairsWithoutAPlace`,
+// 100 pairs a set, drawn from both generators with chips of their own): the score of (0, 0) on the 275
+// pairs of one size whose chips' patterns are independent (shuffled skies and blank skies of both
+// generators) reaches 3.2; 162 of them (59 %) score -5 or more, 81 (29 %) -2 or more, 27 (10 %) 0 or
+// more. At -2 a place where the chips meet passes on a pair without one about 1 time in 3.4 where a
+// search proposes it (the searches placed none of the 600 pairs with independent patterns). A rate of
+// 1 in 275 would need 3.3, which refuses right places the rules require placed: checked on the first
+// generator's 1,000 nights and the second's first 200, 17 of the first's 181 right places where the
+// chips meet and 2 of the second's 18 score below it, from -1.58 (an unmoved nebula on a stacked
+// reference), -0.45, 0.54 and 0.95 (star fields under a trail or clouds); the wrong ones the searches
+// give there score 9.0 and 3.7. The statistic does not separate the two: on blank skies of one chip (the
+// chip's pattern in both, where the only answer is the pattern) (0, 0) scores up to 478 (first
+// generator) and 1,128 (second), far above any right place: what the cleaning leaves of the pattern is
+// the best match there. So -2 keeps every right place of both tables and refuses what the measured
+// rate allows. Elsewhere than where the chips meet it refuses nothing: there right places score down
+// to -150 (first generator: dense chips, trails across the reference, a gap of 2,304, their rival
+// mostly an offset of a small overlap) and -391 (second: a Moon on a stacked reference), while pairs
+// without a place reach 58 at the search's best offset (unrelated skies of the first generator) and
+// blank skies of one chip 230 where a readout window's pattern meets the reference's.
+constexpr double kVerifiedMargin = -2.0;
 // The chip's pattern meets itself within this many offsets of (0, 0) (its clusters are up to 3 x 3
 // pixels: their likeness reaches two offsets off) and of the axes through it (its bad rows at every
 // offset across, its bad columns at every offset down).
@@ -85,15 +91,24 @@ Verification Verify(const Square& s, const std::vector<double>& likeness, double
 // thread, every verification on it records its score there, and the margin it judges by is the probe's.
 // everyBest: the search's best offset of the square is verified (and recorded) too, whether or not any
 // search then proposes it: the scores a pair without a place reaches wherever the search looks.
+// chipsMeet: on one chip, the offset (0, 0) is verified too (its verification kept in atChipsMeet): the
+// scores a pair without a place reaches where the chips meet.
 struct VerifyProbe {
     double margin = kVerifiedMargin;
     bool everyBest = false;
+    bool chipsMeet = false;
+    bool judgedChipsMeet = false;
+    Verification atChipsMeet;
     std::vector<double> scores;
     std::vector<std::pair<int, int>> rivals;  // each verification's best other offset
     std::vector<std::pair<double, double>> places;  // and the place it judged
 };
 void SetVerifyProbe(VerifyProbe* probe);
 bool ProbingEveryBest();
+bool ProbingChipsMeet();
+size_t ProbeRecords();
+// (0, 0)'s verification kept in the probe, its records since recordsBefore taken back out of the others.
+void ProbedChipsMeet(const Verification& v, size_t recordsBefore);
 
 // Whether a place is worth verifying: only where the chips meet may it be refused (elsewhere a
 // verification is made only for a probe, which records every score).

@@ -43,6 +43,10 @@ public:
     double clusterLevel = 1500.0;
     int badRow = -1;
     double badRowLevel = 0.0;
+    // Which chip: 0 is the one every sky of the same size and counts shares (its hot pixels and clusters
+    // drawn from those alone, its glow at the corner (0, 0)); another number draws a chip of its own, its
+    // pattern independent of theirs (its glow at another corner).
+    unsigned chipSeed = 0;
     // cosmicHits hits in each frame, each 1 - 3 pixels of cosmicLow .. cosmicHigh ADU.
     int cosmicHits = 0;
     double cosmicLow = 300.0, cosmicHigh = 20000.0;
@@ -328,7 +332,12 @@ public:
     double Pattern(int x, int y) const
     {
         double value = 0.0;
-        if (glowLevel > 0.0) value += glowLevel * std::exp(-std::hypot(x, y) / glowReach);
+        if (glowLevel > 0.0) {
+            // (at the corner (0, 0); a chip of its own has its amplifier at another corner)
+            const int corner = chipSeed ? 1 + static_cast<int>(chipSeed % 3u) : 0;
+            const int gx = corner & 1 ? width - 1 - x : x, gy = corner & 2 ? height - 1 - y : y;
+            value += glowLevel * std::exp(-std::hypot(gx, gy) / glowReach);
+        }
         if (x == badColumn) value += badColumnLevel;
         if (y == badRow) value += badRowLevel;
         if (IsHot(x, y)) value += hotLevel;
@@ -341,7 +350,8 @@ public:
         std::vector<double> pattern(static_cast<size_t>(width) * height);
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) pattern[static_cast<size_t>(y) * width + x] = Pattern(x, y);
-        Random chip{Mix(0xc1u + 31u * static_cast<unsigned>(hotClusters))};
+        Random chip{Mix(0xc1u + 31u * static_cast<unsigned>(hotClusters) +
+                        (chipSeed ? 0x9e3779b97f4a7c15ull * chipSeed : 0ull))};
         for (int i = 0; i < hotClusters; ++i) {
             const int x0 = static_cast<int>(chip.Next() * width), y0 = static_cast<int>(chip.Next() * height);
             const int w = 1 + static_cast<int>(chip.Next() * clusterSide), h = 1 + static_cast<int>(chip.Next() * clusterSide);
@@ -371,7 +381,8 @@ public:
         // hotPixels places out of width x height, the same for every frame of the chip
         const std::uint64_t k = static_cast<std::uint64_t>(y) * width + x;
         const std::uint64_t all = static_cast<std::uint64_t>(width) * height;
-        return Mix(k + 0x5eedull) % all < static_cast<std::uint64_t>(hotPixels);
+        const std::uint64_t chip = chipSeed ? Mix(0x0c41b5eedull + chipSeed) : 0ull;
+        return Mix(k + 0x5eedull + chip) % all < static_cast<std::uint64_t>(hotPixels);
     }
 
 private:

@@ -428,7 +428,9 @@ inline Night Stacked(Night n, int count)
     return n;
 }
 
-inline Night Make(int index)
+// width, height: where above 0, the reference's size instead of the night's own (the rest of the night
+// drawn as it is: another night's sky on a chip of that size, for pairs without a place).
+inline Night Make(int index, int width = 0, int height = 0)
 {
     using detail::Append;
     detail::Draw d{counterrandom::Random{counterrandom::Mix(0x110110ull + static_cast<unsigned>(index))}};
@@ -437,7 +439,11 @@ inline Night Make(int index)
     n.kind = kKindTurn[index % kKindTurns];
     // sizes of 512 - 3,000 px, most below 1,000, odd ones among them
     const auto side = [&] { return 512 + static_cast<int>(std::lround(2488.0 * std::pow(d.r.Next(), 3.0))); };
-    const int W = side(), H = d.Chance(0.5) ? W : side();
+    int W = side(), H = d.Chance(0.5) ? W : side();
+    if (width > 0 && height > 0) {
+        W = width;
+        H = height;
+    }
     widesky::View& ref = n.reference;
     ref.width = W;
     ref.height = H;
