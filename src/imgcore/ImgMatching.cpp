@@ -9,6 +9,7 @@
 #include "MatchingCells.h"
 #include "MatchingParts.h"
 #include "MatchingSky.h"
+#include "MatchingPattern.h"
 #include "MatchingStars.h"
 #include "MatchingTransforms.h"
 #include "WorkPool.h"
@@ -1185,6 +1186,13 @@ constexpr double kPlainSearchPart = 1.0 / 16.0;
 // along the trail), or the stars do not place the frame from there, the whole square is searched.
 constexpr int kPairedReach = 4;
 
+// Where the chips' patterns meet, a frame whose light (the pattern taken out) lies elsewhere and whose place
+// lies within kOnChipPlace of its chip place was placed by the pattern's dip, which puts it there within a
+// few hundredths (seven frames of the second generated table's first 200 nights, readout windows and frames
+// read a pixel over: at most 0.04 px); a frame that truly lies by its chip place lies there within this
+// by chance only (checked on the same table's nights and the first table's 1,000, none left out so).
+constexpr double kOnChipPlace = 0.25;
+
 // A star tells where a frame placed by its light lies only where the frame would show it at least
 // kTellingNoise times its noise: twice the least light (three times the noise) a star looked for must show
 // not to be missing, so that the frame's noise alone never makes a star that is there look missing.
@@ -1259,8 +1267,16 @@ private:
     // The frame's own cleaned copy: what no star makes never draws the frame anywhere.
     void Clean()
     {
-        matching::CleanForMatching(m_Templ, kPlanesMost, m_Frame, m_Store.flattened,
-                                   m_SameChip ? &m_Store.defects : nullptr, &m_FrameDefects, &m_Standing);
+        if (!m_SameChip) {
+            // (a readout window: where the pattern's points place it on the reference's chip, it is cleaned
+            // again with the reference's defects at their places on it)
+            matching::CleanForMatching(m_Templ, kPlanesMost, m_Frame, m_Store.flattened, nullptr, &m_FrameDefects);
+            m_Chip = matching::WindowChipPlace(m_Picture, m_Store.defects, m_Templ, m_FrameDefects, m_Store.starPlane);
+            m_SameChip = m_Chip.known;
+        }
+        if (m_SameChip)
+            matching::CleanForMatching(m_Templ, kPlanesMost, m_Frame, m_Store.flattened, &RefDefectsOnFrame(),
+                                       &m_FrameDefects, &m_Standing);
         // (with the reference's sky where that was fitted; the frame's own kept for the refinement, see
         // ByLight)
         if (!m_Store.sky.empty()) {
@@ -1298,7 +1314,7 @@ private:
         std::vector<matching::PointStar> telling;
         const double least = kTellingNoise * m_FramePicture->noise * m_StarGain;
         const std::vector<matching::PointStar> moving =
-            m_SameChip ? matching::MovingStars(m_RefStars, *m_FramePicture, m_StarGain) : m_RefStars;
+            m_SameChip ? matching::MovingStarsAt(m_RefStars, *m_FramePicture, m_StarGain, m_Chip) : m_RefStars;
         for (const matching::PointStar& st : moving)
             if (st.height >= least) telling.push_back(st);
         return telling;
@@ -1309,13 +1325,71 @@ private:
     }
     bool Near(const matching::StarCheck& c) const
     {
-        return matching::Agree(c, m_SameChip) && std::hypot(c.dx, c.dy) <= matching::kStarsNear;
+        return AgreeOnChip(c) && std::hypot(c.dx, c.dy) <= matching::kStarsNear;
     }
-    // Where the chips meet: a frame placed there falls on the reference unmoved.
+    // matching::Agree, where the chips meet being the frame's chip place.
+    bool AgreeOnChip(const matching::StarCheck& c) const
+    {
+        matching::StarCheck onChip = c;
+        onChip.x -= m_Chip.x;
+        onChip.y -= m_Chip.y;
+        return matching::Agree(onChip, m_SameChip);
+    }
+    // Where the chips meet: a frame placed there falls on the reference with its chip's pattern on the
+    // reference's (unmoved, for a frame read where the reference was).
     bool ChipsMeet(double ox, double oy) const
     {
-        return m_SameChip && std::max(std::fabs(ox), std::fabs(oy)) <= matching::kChipsMeet;
+        return m_SameChip && std::max(std::fabs(ox - m_Chip.x), std::fabs(oy - m_Chip.y)) <= matching::kChipsMeet;
     }
+    // What the frame shows at the same chip places as the reference (matching::PatternPointsAt on the
+    // cleaned copies: what their cleaning left of the chip's pattern) taken out of the frame's copy, so
+    // that it no longer meets the reference's where the chips meet; false where the frame shows none.
+    bool TakeOutStillPattern()
+    {
+        const NoiseMaps frameNoise = matching::NoiseMapsOf(m_Frame, kPlanesMost);
+        const std::vector<unsigned char> still = matching::PatternPointsAt(m_Ref, m_Frame, m_Store.Noise(), frameNoise, m_Chip);
+        return matching::FillStill(m_Frame, still, m_Ref.GetWidth(), m_Chip) > 0;
+    }
+    // Whether (x, y) lies at the chip place itself, where the pattern's dip puts a frame (kOnChipPlace).
+    bool OnChipPlace(double x, double y) const
+    {
+        return m_SameChip && std::max(std::fabs(x - m_Chip.x), std::fabs(y - m_Chip.y)) <= kOnChipPlace;
+    }
+    // The search again on the frame without the pattern's points (TakeOutStillPattern), where its least
+    // value lies where the chips meet: where it still lies there, the light places it there and the frame
+    // stays as it was (a star field's unmoved frame keeps every pixel for its refinement); else it follows
+    // the light elsewhere, on the frame without them.
+    void SearchWithoutPattern()
+    {
+        CVelImage kept(m_Frame);
+        if (!TakeOutStillPattern()) return;
+        const Square& s = m_Square;
+        SquareOfSums sums;
+        sums.Make(m_Store, m_Frame, s);
+        std::vector<double> landscape;
+        int bx = 0, by = 0;
+        const double best = FindWholeOf(m_Store, &m_Frame, s, m_Gains, bx, by, false, &landscape, &sums, m_Subpixel);
+        if (!(best < kNoOverlap) || ChipsMeet(bx, by)) {
+            // (still there: the light places it there where its dip stays clear, else the pattern's
+            // points made it)
+            m_PatternDip = best < kNoOverlap && !ClearDip(landscape, s.Columns(), bx - s.x0, by - s.y0, best);
+            m_Frame.Swap(kept);
+            return;
+        }
+        m_Sums = std::move(sums);
+        m_Landscape = std::move(landscape);
+        m_Best = best;
+        m_BestX = bx;
+        m_BestY = by;
+    }
+    // The reference's defects at their places on the frame, and the frame's on the reference.
+    const matching::DefectBoxes& RefDefectsOnFrame()
+    {
+        if (m_Chip.x == 0 && m_Chip.y == 0) return m_Store.defects;
+        if (m_RefDefectsMoved.empty()) m_RefDefectsMoved = matching::Shifted(m_Store.defects, -m_Chip.x, -m_Chip.y);
+        return m_RefDefectsMoved;
+    }
+    matching::DefectBoxes FrameDefectsOnRef() const { return matching::Shifted(m_FrameDefects, m_Chip.x, m_Chip.y); }
 
     matching::ReferenceStore& m_Store;
     const CVelImage& m_Ref;  // the reference's cleaned copy
@@ -1328,6 +1402,10 @@ private:
     matching::DefectBoxes m_FrameDefects;
     matching::DefectBoxes m_Standing;  // the reference's defects the frame shows too: the chip's pattern
     bool m_SameChip = false, m_Dense = false;
+    bool m_LightAwayFromChip = false;  // the search's least value (the pattern taken out) lies away from the chip place
+    bool m_PatternDip = false;         // the least value where the chips meet is the pattern's points' dip
+    matching::ChipPlace m_Chip;  // where the frame lies on the reference's chip, where m_SameChip
+    matching::DefectBoxes m_RefDefectsMoved;
     double m_Pattern = 0.0;  // the part of the chip its pattern covers
     Square m_Square;
     Square m_Searched;  // the offsets of the landscape: the square's, or those about the stars' pairs
@@ -1350,6 +1428,8 @@ MatchOutcome MatchRun::Place()
     const Square& s = m_Square;
     const int wholeSteps = s.Columns() * s.Rows();
     if (m_Progress) m_Progress->ShowProgressInit(TRUE, IDS_MATCHING, wholeSteps + (m_Subpixel ? 288 : 0));
+    // (a frame of the reference's size is of its chip, read where the pattern's points put it)
+    if (m_SameChip) m_Chip = matching::SameSizeChipPlace(m_Picture, m_Store.defects, m_Templ, m_Store.starPlane);
     if (OnPlainFrame()) return MatchOutcome::kPlaced;
     Clean();
     // (a picture of the Moon, a nebula, holds far more in its extended light than in what looks like
@@ -1371,22 +1451,31 @@ MatchOutcome MatchRun::Place()
     m_StarPlane = std::min(m_Store.starPlane, m_Frame.GetPlanes() - 1);
     m_StarGain = m_Gains[std::min(m_StarPlane, gainPlanes - 1)];
     m_FrameMask = matching::DefectMask(m_Frame.GetWidth(), m_Frame.GetHeight(), m_FrameDefects, m_StarPlane,
-                                       m_SameChip ? &m_Store.defects : nullptr);
-    if (!m_SameChip)
-        m_RefMask = matching::DefectMask(m_Ref.GetWidth(), m_Ref.GetHeight(), m_Store.defects, m_Store.starPlane);
+                                       m_SameChip ? &RefDefectsOnFrame() : nullptr);
+    const bool chipUnmoved = m_SameChip && m_Chip.x == 0 && m_Chip.y == 0 && m_Ref.GetWidth() == m_Frame.GetWidth() &&
+                             m_Ref.GetHeight() == m_Frame.GetHeight();
+    const matching::DefectBoxes frameOnRef = m_SameChip && !chipUnmoved ? FrameDefectsOnRef() : matching::DefectBoxes{};
+    if (!chipUnmoved)
+        m_RefMask = matching::DefectMask(m_Ref.GetWidth(), m_Ref.GetHeight(), m_Store.defects, m_Store.starPlane,
+                                         m_SameChip ? &frameOnRef : nullptr);
     m_FramePicture = std::make_unique<matching::StarPicture>(
         matching::StarPicture{m_Frame, m_StarPlane, matching::NoiseOf(m_Frame, m_StarPlane), m_FrameMask, &m_Measured});
     // The reference's stars were fitted with its own defects left out; those by one of the frame's are
     // fitted again without them.
-    const matching::StarPicture refPicture{m_Ref, m_Store.starPlane, m_Store.starNoise, m_SameChip ? m_FrameMask : m_RefMask};
-    m_RefStars = m_SameChip ? matching::FitStarsBy(m_Store.stars, refPicture, m_FrameDefects, m_StarPlane) : m_Store.stars;
+    const matching::StarPicture refPicture{m_Ref, m_Store.starPlane, m_Store.starNoise, chipUnmoved ? m_FrameMask : m_RefMask};
+    m_RefStars = m_SameChip ? matching::FitStarsBy(m_Store.stars, refPicture, chipUnmoved ? m_FrameDefects : frameOnRef,
+                                                   m_StarPlane)
+                            : m_Store.stars;
     // (on a dense chip, those the frame shows at their own chip places are the pattern's)
-    if (m_Dense) m_RefStars = matching::MovingStars(m_RefStars, *m_FramePicture, m_StarGain);
+    if (m_Dense) m_RefStars = matching::MovingStarsAt(m_RefStars, *m_FramePicture, m_StarGain, m_Chip);
     const bool starsJudge = m_RefStars.size() >= static_cast<size_t>(matching::kLeastStars);
     Found found = Found::kUnclear;
     bool lightBeyond = false, placedByStars = false;
     if (pairedFirst && m_RefStars.size() >= matching::kStarField) {
         found = WherePaired();
+        // (pairs of the pattern's points put the frame where the chips meet: the whole square judges there)
+        if (found == Found::kPlaced && ChipsMeet(placeX, placeY) && m_Chip.agreeing >= matching::kPatternPointsAgreeing)
+            found = Found::kUnclear;
         placedByStars = found == Found::kPlaced;
     }
     if (found != Found::kPlaced) {
@@ -1397,6 +1486,9 @@ MatchOutcome MatchRun::Place()
         m_Best = FindWholeOf(m_Store, &m_Frame, s, m_Gains, m_BestX, m_BestY, false, &m_Landscape, &m_Sums, m_Subpixel);
         if (m_Progress) m_Progress->ShowProgress(wholeSteps);
         if (!(m_Best < kNoOverlap)) return MatchOutcome::kBeyondReach;
+        if (!m_Dense && ChipsMeet(m_BestX, m_BestY)) SearchWithoutPattern();
+        m_LightAwayFromChip = m_SameChip && !ChipsMeet(m_BestX, m_BestY);
+        if (m_PatternDip) return MatchOutcome::kFixedPattern;
         if (m_Dense) {
             // The chip's dense pattern dips the squared difference where the chips meet whatever the sky
             // does: the frame is looked for elsewhere, and never placed there.
@@ -1428,8 +1520,10 @@ MatchOutcome MatchRun::Place()
         }
     }
     if (found == Found::kPlaced) {
-        // (never where a dense pattern's chips meet)
+        // (never where a dense pattern's chips meet, nor where they meet while the light, without the
+        // pattern's points, lies elsewhere: what placed it there is the chip's pattern)
         if (m_Dense && ChipsMeet(placeX, placeY)) return MatchOutcome::kFixedPattern;
+        if (m_LightAwayFromChip && OnChipPlace(placeX, placeY)) return MatchOutcome::kFixedPattern;
         // A frame that would overlap the reference by less than kLeastOverlapPart of its side is not placed:
         // a few stars agree somewhere on so small an overlap by chance where the square reaches far beyond
         // the pictures (on a dense chip at a gap of 3000, stars and the pattern's points 219 px off the
@@ -1477,7 +1571,7 @@ bool MatchRun::OnPlainFrame()
     // least kStarsPlacingCount agreeing, three in four of those looked for (a defect the plain frame still
     // holds may hide a few, never most), their shift's error at most kStarsPlacing.
     const auto placing = [&](const matching::StarCheck& c) {
-        return matching::Agree(c, m_SameChip) && c.agreeing >= matching::kStarsPlacingCount &&
+        return AgreeOnChip(c) && c.agreeing >= matching::kStarsPlacingCount &&
                4 * c.agreeing >= 3 * c.compared && c.error <= matching::kStarsPlacing;
     };
     double x = wx, y = wy;
@@ -1589,7 +1683,7 @@ MatchRun::Found MatchRun::ByLight(bool beyondStars)
         const CVelImage flatRef = matching::Flattened(m_Ref), flatFrame = matching::Flattened(m_Frame);
         // (and without the sharp points both show at the same chip places, the chip's defects that the
         // cleaning could not tell, hot pixels run together)
-        const std::vector<unsigned char> still = matching::StillPoints(flatRef, flatFrame, refNoise, frameNoise);
+        const std::vector<unsigned char> still = matching::StillPointsAt(flatRef, flatFrame, refNoise, frameNoise, m_Chip);
         const double flatPrecision = SearchPrecision(flatRef, flatFrame, m_Store.Noise(), frameNoise, m_Gains, wx, wy, nullptr,
                                                      nullptr, &still);
         if (flatPrecision > kSearchPrecision) return Found::kUnclear;
@@ -1638,7 +1732,7 @@ MatchRun::Found MatchRun::ByStars()
     // shift at its centre (a frame turned a little lies there, while the squared difference weighs its
     // brightest stars wherever they are, and what is left of a pattern by a star pulls it). (There the
     // refinement's tenths would go unused.)
-    const auto agrees = [&](const matching::StarCheck& c) { return matching::Agree(c, m_SameChip); };
+    const auto agrees = [&](const matching::StarCheck& c) { return AgreeOnChip(c); };
     const auto placing = [&](const matching::StarCheck& c) {
         return agrees(c) && c.error <= (c.agreeing >= matching::kStarsPlacingCount ? matching::kStarsPlacing
                                                                                    : matching::kStarsPlacingFew);
