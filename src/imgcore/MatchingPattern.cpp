@@ -1,6 +1,7 @@
 #include "MatchingPattern.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -59,14 +60,12 @@ struct Peak {
 };
 
 // Each box's brightest inside pixel on the picture as given, and its excess over the middle of the box's
-// four corners (on its ring); the most brightest, brightest first. (The corners, not the whole ring: a
-// reference holds up to hundreds of thousands of boxes, and this runs for every frame.)
+// ring; the most brightest, brightest first.
 std::vector<Peak> Peaks(const CVelImage& image, int plane, const std::vector<DefectBox>& boxes, size_t most)
 {
     const int w = image.GetWidth(), h = image.GetHeight();
     std::vector<Peak> peaks;
-    peaks.reserve(std::min(boxes.size(), 4 * most));
-    const auto byExcess = [](const Peak& a, const Peak& b) { return a.excess > b.excess; };
+    peaks.reserve(boxes.size());
     for (const DefectBox& b : boxes) {
         if (b.x0 < 0 || b.y0 < 0 || b.x1 >= w || b.y1 >= h) continue;
         Peak p{b.x0 + 1, b.y0 + 1, 0.0f};
@@ -80,20 +79,20 @@ std::vector<Peak> Peaks(const CVelImage& image, int plane, const std::vector<Def
                     p.y = y;
                 }
         }
-        if (!std::isfinite(top)) continue;
-        float corner[4] = {image.GetRowAdr(b.y0, plane)[b.x0], image.GetRowAdr(b.y0, plane)[b.x1],
-                           image.GetRowAdr(b.y1, plane)[b.x0], image.GetRowAdr(b.y1, plane)[b.x1]};
-        std::sort(corner, corner + 4);
-        p.excess = top - 0.5f * (corner[1] + corner[2]);
+        std::array<float, 96> ring{};
+        int n = 0;
+        for (int y = b.y0; y <= b.y1; ++y)
+            for (int x = b.x0; x <= b.x1; ++x)
+                if ((x == b.x0 || x == b.x1 || y == b.y0 || y == b.y1) && n < static_cast<int>(ring.size()))
+                    ring[static_cast<size_t>(n++)] = image.GetRowAdr(y, plane)[x];
+        if (n == 0 || !std::isfinite(top)) continue;
+        std::nth_element(ring.begin(), ring.begin() + n / 2, ring.begin() + n);
+        p.excess = top - ring[static_cast<size_t>(n / 2)];
         peaks.push_back(p);
-        // (the most brightest kept as they come: the list pruned to them whenever it holds four times as many)
-        if (peaks.size() >= 4 * most) {
-            std::nth_element(peaks.begin(), peaks.begin() + static_cast<std::ptrdiff_t>(most), peaks.end(), byExcess);
-            peaks.resize(most);
-        }
     }
     const size_t kept = std::min(most, peaks.size());
-    std::partial_sort(peaks.begin(), peaks.begin() + static_cast<std::ptrdiff_t>(kept), peaks.end(), byExcess);
+    std::partial_sort(peaks.begin(), peaks.begin() + static_cast<std::ptrdiff_t>(kept), peaks.end(),
+                      [](const Peak& a, const Peak& b) { return a.excess > b.excess; });
     peaks.resize(kept);
     return peaks;
 }
