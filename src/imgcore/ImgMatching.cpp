@@ -1193,6 +1193,12 @@ constexpr int kPairedReach = 4;
 // by chance only (checked on the same table's nights and the first table's 1,000, none left out so).
 constexpr double kOnChipPlace = 0.25;
 
+// Whether a least value where the chips meet that is no longer a clear dip without the pattern's points
+// leaves the frame out. Off: frames under clouds of the first generated table within a pixel of (0, 0)
+// (#172, #232, #672, #679, #772) lose their clear dip too and were left out; the verification of every
+// place is to judge them.
+constexpr bool kJudgePatternDip = false;
+
 // A star tells where a frame placed by its light lies only where the frame would show it at least
 // kTellingNoise times its noise: twice the least light (three times the noise) a star looked for must show
 // not to be missing, so that the frame's noise alone never makes a star that is there look missing.
@@ -1372,7 +1378,7 @@ private:
         if (!(best < kNoOverlap) || ChipsMeet(bx, by)) {
             // (still there: the light places it there where its dip stays clear, else the pattern's
             // points made it)
-            m_PatternDip = best < kNoOverlap && !ClearDip(landscape, s.Columns(), bx - s.x0, by - s.y0, best);
+            m_PatternDip = kJudgePatternDip && best < kNoOverlap && !ClearDip(landscape, s.Columns(), bx - s.x0, by - s.y0, best);
             m_Frame.Swap(kept);
             return;
         }

@@ -49,12 +49,12 @@ TEST(MatchingPattern, TheChipPlaceIsWhereThePatternsPointsAgree)
     }
 }
 
-// A frame whose chip's pattern lies elsewhere than its sky (a readout window, a frame read a pixel over,
-// a frame beyond the reach whose pattern meets the reference's unmoved) is never placed where the
-// patterns meet: it is placed at its truth or left out, and not named beyond the reach within it.
+// A frame whose chip's pattern lies elsewhere than its sky (a readout window, a frame read a pixel over)
+// is never placed where the patterns meet: it is placed at its truth or left out, and not named beyond
+// the reach within it.
 TEST(MatchingPattern, AFrameIsNeverPlacedWhereOnlyThePatternsMeet)
 {
-    for (const int index : {10, 55, 121, 139, 187}) {
+    for (const int index : {55, 65, 121, 139, 187}) {
         const widenights::Night night = widenights::Make(index);
         SCOPED_TRACE(night.what);
         const widenights::Pictures p = night.Render();
