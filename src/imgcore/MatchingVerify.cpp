@@ -120,6 +120,11 @@ bool ProbingEveryBest()
     return g_Probe && g_Probe->everyBest;
 }
 
+bool JudgingChipPlace()
+{
+    return !g_Probe || g_Probe->judgeChipPlace;
+}
+
 bool Judged(double x, double y, bool sameChip)
 {
     return g_Probe || (sameChip && std::max(std::fabs(x), std::fabs(y)) <= kPatternMeets);
