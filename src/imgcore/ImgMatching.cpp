@@ -1361,6 +1361,18 @@ private:
     // the place's hill asks for it.
     matching::Verification VerifiedAround(double x, double y, int half, const CVelImage* frame = nullptr);
     matching::Verification VerifiedOn(double x, double y, int half, const CVelImage* frame = nullptr);
+    // matching::Judged and matching::Verify where the chips meet at the frame's chip place (a readout
+    // window's pattern meets the reference's about its own offset and along the axes through it).
+    bool JudgedOnChip(double x, double y) const { return matching::Judged(x - m_Chip.x, y - m_Chip.y, m_SameChip); }
+    matching::Verification VerifyOnChip(const Square& s, const std::vector<double>& likeness, double x, double y,
+                                        bool sameChip) const
+    {
+        const Square onChip{s.x0 - m_Chip.x, s.y0 - m_Chip.y, s.x1 - m_Chip.x, s.y1 - m_Chip.y, s.tw, s.th};
+        matching::Verification v = matching::Verify(onChip, likeness, x - m_Chip.x, y - m_Chip.y, sameChip);
+        v.rivalX += m_Chip.x;
+        v.rivalY += m_Chip.y;
+        return v;
+    }
     // Whether a place at the frame's chip place stands on the frame without the pattern's points: there
     // only the sky's light can make it beat every other place (see kOnChipPlace).
     bool StandsWithoutPattern(double x, double y);
@@ -1632,7 +1644,7 @@ MatchOutcome MatchRun::Place()
 matching::Verification MatchRun::Verified(double x, double y)
 {
     // (a place that cannot be refused is not looked at: the work of a landscape the search did not make)
-    if (!matching::Judged(x, y, m_SameChip)) return matching::Verification{matching::Verdict::kStands};
+    if (!JudgedOnChip(x, y)) return matching::Verification{matching::Verdict::kStands};
     const Square& s = m_Square;
     const int rw = m_Ref.GetWidth(), rh = m_Ref.GetHeight();
     // On the search's own landscape (made here where the search made it only about the stars' pairs)
@@ -1645,7 +1657,7 @@ matching::Verification MatchRun::Verified(double x, double y)
         }
         const std::vector<double> likeness = matching::Likeness(s, m_Landscape, *m_Sums.ref, m_Sums.templ, m_Gains, rw, rh);
         const matching::Verification v =
-            matching::Verify(s, likeness, std::clamp(x, 1.0 * s.x0, 1.0 * s.x1), std::clamp(y, 1.0 * s.y0, 1.0 * s.y1), m_SameChip);
+            VerifyOnChip(s, likeness, std::clamp(x, 1.0 * s.x0, 1.0 * s.x1), std::clamp(y, 1.0 * s.y0, 1.0 * s.y1), m_SameChip);
         return v.wanted ? VerifiedAround(x, y, v.wanted) : v;
     }
     return VerifiedAround(x, y, kVerifyHalf);
@@ -1692,7 +1704,7 @@ matching::Verification MatchRun::VerifiedOn(double x, double y, int half, const 
     int ax = 0, ay = 0;
     FindWholeOf(m_Store, &f, around, m_Gains, ax, ay, false, &landscape, &sums);
     const std::vector<double> likeness = matching::Likeness(around, landscape, *sums.ref, sums.templ, m_Gains, rw, rh);
-    if (!frame) return matching::Verify(around, likeness, cx, cy, m_SameChip);
+    if (!frame) return VerifyOnChip(around, likeness, cx, cy, m_SameChip);
     // (the frame without the pattern's points: the place stands only by the likeness's top of the square,
     // and above every place away from its hill, judged about its chip place as where the chips meet; see
     // kOnChipPlace)
@@ -1706,8 +1718,7 @@ matching::Verification MatchRun::VerifiedOn(double x, double y, int half, const 
         v.rivalY = topY;
         return v;
     }
-    const Square onChip{around.x0 - m_Chip.x, around.y0 - m_Chip.y, around.x1 - m_Chip.x, around.y1 - m_Chip.y, around.tw, around.th};
-    return matching::Verify(onChip, likeness, cx - m_Chip.x, cy - m_Chip.y, true);
+    return VerifyOnChip(around, likeness, cx, cy, true);
 }
 
 bool MatchRun::OnPlainFrame()
@@ -1755,7 +1766,7 @@ bool MatchRun::OnPlainFrame()
     if (ChipsMeet(x, y) || x <= s.x0 || x >= s.x1 || y <= s.y0 || y >= s.y1 || OnSliver(x, y)) return false;
     // (and only where the place stands above every other of the square on the frame as it is; else, or
     // where the square is too small to tell, the cleaned copies judge)
-    if (!matching::Judged(x, y, m_SameChip)) {
+    if (!JudgedOnChip(x, y)) {
         placeX = x;
         placeY = y;
         return true;
@@ -1763,7 +1774,7 @@ bool MatchRun::OnPlainFrame()
     if (s.Columns() * s.Rows() < kVerifiedOffsets) return false;
     const std::vector<double> likeness =
         matching::Likeness(s, landscape, *sums.ref, sums.templ, gains, m_Ref.GetWidth(), m_Ref.GetHeight());
-    if (matching::Verify(s, likeness, x, y, m_SameChip).verdict != matching::Verdict::kStands) return false;
+    if (VerifyOnChip(s, likeness, x, y, m_SameChip).verdict != matching::Verdict::kStands) return false;
     placeX = x;
     placeY = y;
     return true;
