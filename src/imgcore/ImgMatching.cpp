@@ -10,6 +10,7 @@
 #include "MatchingParts.h"
 #include "MatchingProfile.h"
 #include "MatchingSky.h"
+#include "MatchingPattern.h"
 #include "MatchingStars.h"
 #include "MatchingTransforms.h"
 #include "MatchingVerify.h"
@@ -1214,6 +1215,29 @@ constexpr int kVerifiedOffsets = 625;
 constexpr int kVerifyHalf = 12;
 constexpr int kVerifyMost = 160;
 
+// A place within kOnChipPlace of the frame's chip place (where the chips' patterns meet; (0, 0) for a frame
+// read where the reference was) is one the pattern's dip makes: it puts a frame there within a few
+// hundredths (seven frames of the second generated table's first 200 nights, readout windows and frames
+// read a pixel over: at most 0.04 px). Such a place stands, whatever search proposed it, only where the
+// frame without the pattern's points still places it there (StandsWithoutPattern): the likeness's top of
+// the square about it lies within a pixel of it (a turned frame's whole offsets peak a pixel off: the first
+// table's #232, unmoved and turned 0.49 degree, at (-1, 1)), and it stands above every place away from its
+// hill (a score above 0, and the verification's margin where that is higher). Judged on the second table's
+// first 200 nights: its frames truly at their chip place scored 2.1 - 226 (unmoved: #21, #24, #46, #49, #86,
+// #98, #127, #136), those placed there wrongly -1.4 and -0.8 (#65, #101, beyond the reach) or had their top
+// 2 - 17 px away (#79, #84, #139, #187: the sky's light beside the pattern's); checked on the first table's
+// 1,000 nights (its unmoved frames under clouds, whose light the clouds draw away, #12 and #232, scored 141
+// and 71; its lowest right place 2.7, #630), none left out so. Not told apart: #10 of the second table, a
+// frame beyond the reach whose chip's clusters the pattern's points leave (3 x 3 and wider, without an
+// edge) scores 5.1 at (0, 0).
+constexpr double kOnChipPlace = 0.25;
+
+// Whether a least value where the chips meet that is no longer a clear dip without the pattern's points
+// leaves the frame out. Off: frames under clouds of the first generated table within a pixel of (0, 0)
+// (#172, #232, #672, #679, #772) lose their clear dip too and were left out; the verification of every
+// place is to judge them.
+constexpr bool kJudgePatternDip = false;
+
 // A star tells where a frame placed by its light lies only where the frame would show it at least
 // kTellingNoise times its noise: twice the least light (three times the noise) a star looked for must show
 // not to be missing, so that the frame's noise alone never makes a star that is there look missing.
@@ -1310,8 +1334,16 @@ private:
     // The frame's own cleaned copy: what no star makes never draws the frame anywhere.
     void Clean()
     {
-        matching::CleanForMatching(m_Templ, kPlanesMost, m_Frame, m_Store.flattened,
-                                   m_SameChip ? &m_Store.defects : nullptr, &m_FrameDefects, &m_Standing);
+        if (!m_SameChip) {
+            // (a readout window: where the pattern's points place it on the reference's chip, it is cleaned
+            // again with the reference's defects at their places on it)
+            matching::CleanForMatching(m_Templ, kPlanesMost, m_Frame, m_Store.flattened, nullptr, &m_FrameDefects);
+            m_Chip = matching::WindowChipPlace(m_Picture, m_Store.defects, m_Templ, m_FrameDefects, m_Store.starPlane);
+            m_SameChip = m_Chip.known;
+        }
+        if (m_SameChip)
+            matching::CleanForMatching(m_Templ, kPlanesMost, m_Frame, m_Store.flattened, &RefDefectsOnFrame(),
+                                       &m_FrameDefects, &m_Standing);
         // (with the reference's sky where that was fitted; the frame's own kept for the refinement, see
         // ByLight)
         if (!m_Store.sky.empty()) {
@@ -1349,8 +1381,23 @@ private:
     bool StarsBeyond();
     // The same on a square of its own, half offsets each way about the place (VerifiedOn), wider where
     // the place's hill asks for it.
-    matching::Verification VerifiedAround(double x, double y, int half);
-    matching::Verification VerifiedOn(double x, double y, int half);
+    matching::Verification VerifiedAround(double x, double y, int half, const CVelImage* frame = nullptr);
+    matching::Verification VerifiedOn(double x, double y, int half, const CVelImage* frame = nullptr);
+    // matching::Judged and matching::Verify where the chips meet at the frame's chip place (a readout
+    // window's pattern meets the reference's about its own offset and along the axes through it).
+    bool JudgedOnChip(double x, double y) const { return matching::Judged(x - m_Chip.x, y - m_Chip.y, m_SameChip); }
+    matching::Verification VerifyOnChip(const Square& s, const std::vector<double>& likeness, double x, double y,
+                                        bool sameChip) const
+    {
+        const Square onChip{s.x0 - m_Chip.x, s.y0 - m_Chip.y, s.x1 - m_Chip.x, s.y1 - m_Chip.y, s.tw, s.th};
+        matching::Verification v = matching::Verify(onChip, likeness, x - m_Chip.x, y - m_Chip.y, sameChip);
+        v.rivalX += m_Chip.x;
+        v.rivalY += m_Chip.y;
+        return v;
+    }
+    // Whether a place at the frame's chip place stands on the frame without the pattern's points: there
+    // only the sky's light can make it beat every other place (see kOnChipPlace).
+    bool StandsWithoutPattern(double x, double y);
     // Why a frame the verification refused is left out.
     MatchOutcome Refused(const matching::Verification& v) const
     {
@@ -1365,7 +1412,7 @@ private:
         std::vector<matching::PointStar> telling;
         const double least = kTellingNoise * m_FramePicture->noise * m_StarGain;
         const std::vector<matching::PointStar> moving =
-            m_SameChip ? matching::MovingStars(m_RefStars, *m_FramePicture, m_StarGain) : m_RefStars;
+            m_SameChip ? matching::MovingStarsAt(m_RefStars, *m_FramePicture, m_StarGain, m_Chip) : m_RefStars;
         for (const matching::PointStar& st : moving)
             if (st.height >= least) telling.push_back(st);
         return telling;
@@ -1376,13 +1423,71 @@ private:
     }
     bool Near(const matching::StarCheck& c) const
     {
-        return matching::Agree(c, m_SameChip) && std::hypot(c.dx, c.dy) <= matching::kStarsNear;
+        return AgreeOnChip(c) && std::hypot(c.dx, c.dy) <= matching::kStarsNear;
     }
-    // Where the chips meet: a frame placed there falls on the reference unmoved.
+    // matching::Agree, where the chips meet being the frame's chip place.
+    bool AgreeOnChip(const matching::StarCheck& c) const
+    {
+        matching::StarCheck onChip = c;
+        onChip.x -= m_Chip.x;
+        onChip.y -= m_Chip.y;
+        return matching::Agree(onChip, m_SameChip);
+    }
+    // Where the chips meet: a frame placed there falls on the reference with its chip's pattern on the
+    // reference's (unmoved, for a frame read where the reference was).
     bool ChipsMeet(double ox, double oy) const
     {
-        return m_SameChip && std::max(std::fabs(ox), std::fabs(oy)) <= matching::kChipsMeet;
+        return m_SameChip && std::max(std::fabs(ox - m_Chip.x), std::fabs(oy - m_Chip.y)) <= matching::kChipsMeet;
     }
+    // What the frame shows at the same chip places as the reference (matching::PatternPointsAt on the
+    // cleaned copies: what their cleaning left of the chip's pattern) taken out of the frame's copy, so
+    // that it no longer meets the reference's where the chips meet; false where the frame shows none.
+    bool TakeOutStillPattern()
+    {
+        const NoiseMaps frameNoise = matching::NoiseMapsOf(m_Frame, kPlanesMost);
+        const std::vector<unsigned char> still = matching::PatternPointsAt(m_Ref, m_Frame, m_Store.Noise(), frameNoise, m_Chip);
+        return matching::FillStill(m_Frame, still, m_Ref.GetWidth(), m_Chip) > 0;
+    }
+    // Whether (x, y) lies at the chip place itself, where the pattern's dip puts a frame (kOnChipPlace).
+    bool OnChipPlace(double x, double y) const
+    {
+        return m_SameChip && std::max(std::fabs(x - m_Chip.x), std::fabs(y - m_Chip.y)) <= kOnChipPlace;
+    }
+    // The search again on the frame without the pattern's points (TakeOutStillPattern), where its least
+    // value lies where the chips meet: where it still lies there, the light places it there and the frame
+    // stays as it was (a star field's unmoved frame keeps every pixel for its refinement); else it follows
+    // the light elsewhere, on the frame without them.
+    void SearchWithoutPattern()
+    {
+        CVelImage kept(m_Frame);
+        if (!TakeOutStillPattern()) return;
+        const Square& s = m_Square;
+        SquareOfSums sums;
+        sums.Make(m_Store, m_Frame, s);
+        std::vector<double> landscape;
+        int bx = 0, by = 0;
+        const double best = FindWholeOf(m_Store, &m_Frame, s, m_Gains, bx, by, false, &landscape, &sums, m_Subpixel);
+        if (!(best < kNoOverlap) || ChipsMeet(bx, by)) {
+            // (still there: the light places it there where its dip stays clear, else the pattern's
+            // points made it)
+            m_PatternDip = kJudgePatternDip && best < kNoOverlap && !ClearDip(landscape, s.Columns(), bx - s.x0, by - s.y0, best);
+            m_Frame.Swap(kept);
+            return;
+        }
+        m_Sums = std::move(sums);
+        m_Landscape = std::move(landscape);
+        m_Best = best;
+        m_BestX = bx;
+        m_BestY = by;
+    }
+    // The reference's defects at their places on the frame, and the frame's on the reference.
+    const matching::DefectBoxes& RefDefectsOnFrame()
+    {
+        if (m_Chip.x == 0 && m_Chip.y == 0) return m_Store.defects;
+        if (m_RefDefectsMoved.empty()) m_RefDefectsMoved = matching::Shifted(m_Store.defects, -m_Chip.x, -m_Chip.y);
+        return m_RefDefectsMoved;
+    }
+    matching::DefectBoxes FrameDefectsOnRef() const { return matching::Shifted(m_FrameDefects, m_Chip.x, m_Chip.y); }
 
     matching::ReferenceStore& m_Store;
     const CVelImage& m_Ref;  // the reference's cleaned copy
@@ -1395,6 +1500,9 @@ private:
     matching::DefectBoxes m_FrameDefects;
     matching::DefectBoxes m_Standing;  // the reference's defects the frame shows too: the chip's pattern
     bool m_SameChip = false, m_Dense = false;
+    bool m_PatternDip = false;         // the least value where the chips meet is the pattern's points' dip
+    matching::ChipPlace m_Chip;  // where the frame lies on the reference's chip, where m_SameChip
+    matching::DefectBoxes m_RefDefectsMoved;
     double m_Pattern = 0.0;  // the part of the chip its pattern covers
     Square m_Square;
     Square m_Searched;  // the offsets of the landscape: the square's, or those about the stars' pairs
@@ -1421,6 +1529,8 @@ MatchOutcome MatchRun::Place()
     const Square& s = m_Square;
     const int wholeSteps = s.Columns() * s.Rows();
     if (m_Progress) m_Progress->ShowProgressInit(TRUE, IDS_MATCHING, wholeSteps + (m_Subpixel ? 288 : 0));
+    // (a frame of the reference's size is of its chip, read where the pattern's points put it)
+    if (m_SameChip) m_Chip = matching::SameSizeChipPlace(m_Picture, m_Store.defects, m_Templ, m_Store.starPlane);
     if (OnPlainFrame()) return MatchOutcome::kPlaced;
     Clean();
     // (a picture of the Moon, a nebula, holds far more in its extended light than in what looks like
@@ -1442,9 +1552,13 @@ MatchOutcome MatchRun::Place()
     m_StarPlane = std::min(m_Store.starPlane, m_Frame.GetPlanes() - 1);
     m_StarGain = m_Gains[std::min(m_StarPlane, gainPlanes - 1)];
     m_FrameMask = matching::DefectMask(m_Frame.GetWidth(), m_Frame.GetHeight(), m_FrameDefects, m_StarPlane,
-                                       m_SameChip ? &m_Store.defects : nullptr);
-    if (!m_SameChip)
-        m_RefMask = matching::DefectMask(m_Ref.GetWidth(), m_Ref.GetHeight(), m_Store.defects, m_Store.starPlane);
+                                       m_SameChip ? &RefDefectsOnFrame() : nullptr);
+    const bool chipUnmoved = m_SameChip && m_Chip.x == 0 && m_Chip.y == 0 && m_Ref.GetWidth() == m_Frame.GetWidth() &&
+                             m_Ref.GetHeight() == m_Frame.GetHeight();
+    const matching::DefectBoxes frameOnRef = m_SameChip && !chipUnmoved ? FrameDefectsOnRef() : matching::DefectBoxes{};
+    if (!chipUnmoved)
+        m_RefMask = matching::DefectMask(m_Ref.GetWidth(), m_Ref.GetHeight(), m_Store.defects, m_Store.starPlane,
+                                         m_SameChip ? &frameOnRef : nullptr);
     if (m_Store.starBin > 1) {
         // (the stars as wide as the reference's are found on blocks of their width, as there)
         static const std::vector<unsigned char> none;
@@ -1458,15 +1572,20 @@ MatchOutcome MatchRun::Place()
     }
     // The reference's stars were fitted with its own defects left out; those by one of the frame's are
     // fitted again without them.
-    const matching::StarPicture refPicture{m_Ref, m_Store.starPlane, m_Store.starNoise, m_SameChip ? m_FrameMask : m_RefMask};
-    m_RefStars = m_SameChip && m_Store.starBin == 1 ? matching::FitStarsBy(m_Store.stars, refPicture, m_FrameDefects, m_StarPlane) : m_Store.stars;
+    const matching::StarPicture refPicture{m_Ref, m_Store.starPlane, m_Store.starNoise, chipUnmoved ? m_FrameMask : m_RefMask};
+    m_RefStars = m_SameChip && m_Store.starBin == 1
+                     ? matching::FitStarsBy(m_Store.stars, refPicture, chipUnmoved ? m_FrameDefects : frameOnRef, m_StarPlane)
+                     : m_Store.stars;
     // (on a dense chip, those the frame shows at their own chip places are the pattern's)
-    if (m_Dense) m_RefStars = matching::MovingStars(m_RefStars, *m_FramePicture, m_StarGain);
+    if (m_Dense) m_RefStars = matching::MovingStarsAt(m_RefStars, *m_FramePicture, m_StarGain, m_Chip);
     const bool starsJudge = m_RefStars.size() >= static_cast<size_t>(matching::kLeastStars);
     Found found = Found::kUnclear;
     bool lightBeyond = false, placedByStars = false;
     if (pairedFirst && m_RefStars.size() >= matching::kStarField) {
         found = WherePaired();
+        // (pairs of the pattern's points put the frame where the chips meet: the whole square judges there)
+        if (found == Found::kPlaced && ChipsMeet(placeX, placeY) && m_Chip.agreeing >= matching::kPatternPointsAgreeing)
+            found = Found::kUnclear;
         placedByStars = found == Found::kPlaced;
     }
     if (found != Found::kPlaced) {
@@ -1477,6 +1596,8 @@ MatchOutcome MatchRun::Place()
         m_Best = FindWholeOf(m_Store, &m_Frame, s, m_Gains, m_BestX, m_BestY, false, &m_Landscape, &m_Sums, m_Subpixel);
         if (m_Progress) m_Progress->ShowProgress(wholeSteps);
         if (!(m_Best < kNoOverlap)) return MatchOutcome::kBeyondReach;
+        if (!m_Dense && ChipsMeet(m_BestX, m_BestY)) SearchWithoutPattern();
+        if (m_PatternDip) return MatchOutcome::kFixedPattern;
         if (matching::ProbingEveryBest()) Verified(m_BestX, m_BestY);
         if (matching::ProbingChipsMeet() && m_SameChip) {
             const size_t before = matching::ProbeRecords();
@@ -1520,8 +1641,11 @@ MatchOutcome MatchRun::Place()
         }
     }
     if (found == Found::kPlaced) {
-        // (never where a dense pattern's chips meet)
+        // (never where a dense pattern's chips meet, nor at the chip place unless the frame without the
+        // pattern's points still places it there: else what placed it there is the chip's pattern)
         if (m_Dense && ChipsMeet(placeX, placeY)) return MatchOutcome::kFixedPattern;
+        if (OnChipPlace(placeX, placeY) && matching::JudgingChipPlace() && !StandsWithoutPattern(placeX, placeY))
+            return MatchOutcome::kFixedPattern;
         // A frame that would overlap the reference by less than kLeastOverlapPart of its side is not placed:
         // a few stars agree somewhere on so small an overlap by chance where the square reaches far beyond
         // the pictures (on a dense chip at a gap of 3000, stars and the pattern's points 219 px off the
@@ -1548,7 +1672,7 @@ MatchOutcome MatchRun::Place()
 matching::Verification MatchRun::Verified(double x, double y)
 {
     // (a place that cannot be refused is not looked at: the work of a landscape the search did not make)
-    if (!matching::Judged(x, y, m_SameChip)) return matching::Verification{matching::Verdict::kStands};
+    if (!JudgedOnChip(x, y)) return matching::Verification{matching::Verdict::kStands};
     const Square& s = m_Square;
     const int rw = m_Ref.GetWidth(), rh = m_Ref.GetHeight();
     // On the search's own landscape (made here where the search made it only about the stars' pairs)
@@ -1561,43 +1685,68 @@ matching::Verification MatchRun::Verified(double x, double y)
         }
         const std::vector<double> likeness = matching::Likeness(s, m_Landscape, *m_Sums.ref, m_Sums.templ, m_Gains, rw, rh);
         const matching::Verification v =
-            matching::Verify(s, likeness, std::clamp(x, 1.0 * s.x0, 1.0 * s.x1), std::clamp(y, 1.0 * s.y0, 1.0 * s.y1), m_SameChip);
+            VerifyOnChip(s, likeness, std::clamp(x, 1.0 * s.x0, 1.0 * s.x1), std::clamp(y, 1.0 * s.y0, 1.0 * s.y1), m_SameChip);
         return v.wanted ? VerifiedAround(x, y, v.wanted) : v;
     }
     return VerifiedAround(x, y, kVerifyHalf);
 }
 
-matching::Verification MatchRun::VerifiedAround(double x, double y, int half)
+matching::Verification MatchRun::VerifiedAround(double x, double y, int half, const CVelImage* frame)
 {
     // (a hill wider than the square asks for a wider one, up to kVerifyMost)
     matching::Verification v;
     for (int round = 0; round < 3; ++round) {
-        v = VerifiedOn(x, y, half);
+        v = VerifiedOn(x, y, half, frame);
         if (!v.wanted || v.wanted <= half || half >= kVerifyMost) break;
         half = std::min(v.wanted, kVerifyMost);
     }
     return v;
 }
 
-matching::Verification MatchRun::VerifiedOn(double x, double y, int half)
+bool MatchRun::StandsWithoutPattern(double x, double y)
+{
+    CVelImage frame(m_Frame);
+    const NoiseMaps frameNoise = matching::NoiseMapsOf(frame, kPlanesMost);
+    const std::vector<unsigned char> still = matching::PatternPointsAt(m_Ref, frame, m_Store.Noise(), frameNoise, m_Chip);
+    matching::FillStill(frame, still, m_Ref.GetWidth(), m_Chip);
+    const matching::Verification v = VerifiedAround(x, y, kVerifyHalf, &frame);
+    return v.verdict == matching::Verdict::kStands && v.score > 0.0;
+}
+
+matching::Verification MatchRun::VerifiedOn(double x, double y, int half, const CVelImage* frame)
 {
     // (a square of its own about the place, within which it lies; its sums apart from the run's, which
     // the other frames' searches share)
+    const CVelImage& f = frame ? *frame : m_Frame;
     const Square& s = m_Square;
     const int rw = m_Ref.GetWidth(), rh = m_Ref.GetHeight();
-    const int planes = std::min({m_Ref.GetPlanes(), m_Frame.GetPlanes(), kPlanesMost});
+    const int planes = std::min({m_Ref.GetPlanes(), f.GetPlanes(), kPlanesMost});
     const int cx = static_cast<int>(std::lround(x)), cy = static_cast<int>(std::lround(y));
     const Square around{cx - half, cy - half, cx + half, cy + half, s.tw, s.th};
     auto refSums = std::make_shared<matching::SquareSums>();
     refSums->Make(m_Ref, planes, around, true, rw, rh);
     SquareOfSums sums;
     sums.ref = refSums;
-    sums.templ.Make(m_Frame, planes, around, false, rw, rh);
+    sums.templ.Make(f, planes, around, false, rw, rh);
     std::vector<double> landscape;
     int ax = 0, ay = 0;
-    FindWholeOf(m_Store, &m_Frame, around, m_Gains, ax, ay, false, &landscape, &sums);
+    FindWholeOf(m_Store, &f, around, m_Gains, ax, ay, false, &landscape, &sums);
     const std::vector<double> likeness = matching::Likeness(around, landscape, *sums.ref, sums.templ, m_Gains, rw, rh);
-    return matching::Verify(around, likeness, cx, cy, m_SameChip);
+    if (!frame) return VerifyOnChip(around, likeness, cx, cy, m_SameChip);
+    // (the frame without the pattern's points: the place stands only by the likeness's top of the square,
+    // and above every place away from its hill, judged about its chip place as where the chips meet; see
+    // kOnChipPlace)
+    size_t top = 0;
+    for (size_t k = 1; k < likeness.size(); ++k)
+        if (likeness[k] > likeness[top]) top = k;
+    const int nx = around.Columns(), topX = around.x0 + static_cast<int>(top) % nx, topY = around.y0 + static_cast<int>(top) / nx;
+    if (std::abs(topX - cx) > 1 || std::abs(topY - cy) > 1) {
+        matching::Verification v{matching::Verdict::kPatternOutweighs};
+        v.rivalX = topX;
+        v.rivalY = topY;
+        return v;
+    }
+    return VerifyOnChip(around, likeness, cx, cy, true);
 }
 
 bool MatchRun::OnPlainFrame()
@@ -1631,7 +1780,7 @@ bool MatchRun::OnPlainFrame()
     // least kStarsPlacingCount agreeing, three in four of those looked for (a defect the plain frame still
     // holds may hide a few, never most), their shift's error at most kStarsPlacing.
     const auto placing = [&](const matching::StarCheck& c) {
-        return matching::Agree(c, m_SameChip) && c.agreeing >= matching::kStarsPlacingCount &&
+        return AgreeOnChip(c) && c.agreeing >= matching::kStarsPlacingCount &&
                4 * c.agreeing >= 3 * c.compared && c.error <= matching::kStarsPlacing;
     };
     double x = wx, y = wy;
@@ -1645,7 +1794,7 @@ bool MatchRun::OnPlainFrame()
     if (ChipsMeet(x, y) || x <= s.x0 || x >= s.x1 || y <= s.y0 || y >= s.y1 || OnSliver(x, y)) return false;
     // (and only where the place stands above every other of the square on the frame as it is; else, or
     // where the square is too small to tell, the cleaned copies judge)
-    if (!matching::Judged(x, y, m_SameChip)) {
+    if (!JudgedOnChip(x, y)) {
         placeX = x;
         placeY = y;
         return true;
@@ -1653,7 +1802,7 @@ bool MatchRun::OnPlainFrame()
     if (s.Columns() * s.Rows() < kVerifiedOffsets) return false;
     const std::vector<double> likeness =
         matching::Likeness(s, landscape, *sums.ref, sums.templ, gains, m_Ref.GetWidth(), m_Ref.GetHeight());
-    if (matching::Verify(s, likeness, x, y, m_SameChip).verdict != matching::Verdict::kStands) return false;
+    if (VerifyOnChip(s, likeness, x, y, m_SameChip).verdict != matching::Verdict::kStands) return false;
     placeX = x;
     placeY = y;
     return true;
@@ -1781,7 +1930,7 @@ MatchRun::Found MatchRun::ByLight(bool beyondStars)
         const CVelImage flatRef = matching::Flattened(m_Ref), flatFrame = matching::Flattened(m_Frame);
         // (and without the sharp points both show at the same chip places, the chip's defects that the
         // cleaning could not tell, hot pixels run together)
-        const std::vector<unsigned char> still = matching::StillPoints(flatRef, flatFrame, refNoise, frameNoise);
+        const std::vector<unsigned char> still = matching::StillPointsAt(flatRef, flatFrame, refNoise, frameNoise, m_Chip);
         const double flatPrecision = SearchPrecision(flatRef, flatFrame, m_Store.Noise(), frameNoise, m_Gains, wx, wy, nullptr,
                                                      nullptr, &still);
         if (flatPrecision > kSearchPrecision) return Found::kUnclear;
@@ -1830,7 +1979,7 @@ MatchRun::Found MatchRun::ByStars()
     // shift at its centre (a frame turned a little lies there, while the squared difference weighs its
     // brightest stars wherever they are, and what is left of a pattern by a star pulls it). (There the
     // refinement's tenths would go unused.)
-    const auto agrees = [&](const matching::StarCheck& c) { return matching::Agree(c, m_SameChip); };
+    const auto agrees = [&](const matching::StarCheck& c) { return AgreeOnChip(c); };
     const auto placing = [&](const matching::StarCheck& c) {
         return agrees(c) && c.error <= (c.agreeing >= matching::kStarsPlacingCount ? matching::kStarsPlacing
                                                                                    : matching::kStarsPlacingFew);

@@ -86,6 +86,11 @@ public:
     // (hot pixels, bad columns); where such a pattern made the least value, the offset is the least of
     // the rest, judged the same way. The refinement to tenths compares the values the template's noise
     // would give unblended (blending samples averages their noise away, most at half a pixel).
+    // The frame's place on the reference's chip is where the chip's pattern agrees (MatchingPattern.h): a
+    // readout window's by its own offset, a frame read a pixel over by that pixel; the pattern is taken
+    // out there, and a place where the patterns meet stands only where the frame without the pattern's
+    // points still explains the reference better there than anywhere else about it (else the frame is
+    // left out as kFixedPattern).
     // A star field's frame (with the refinement, on a chip whose defects cover little of it, the square
     // small beside the frame) is first searched as it is and its stars fitted there on the frame as it is:
     // where many of the reference's stars agree closely on a place away from where the chips meet, it

@@ -141,6 +141,11 @@ void ProbedChipsMeet(const Verification& v, size_t recordsBefore)
     g_Probe->places.resize(g_Probe->scores.size());
 }
 
+bool JudgingChipPlace()
+{
+    return !g_Probe || g_Probe->judgeChipPlace;
+}
+
 bool Judged(double x, double y, bool sameChip)
 {
     return g_Probe || (sameChip && std::max(std::fabs(x), std::fabs(y)) <= kPatternMeets);

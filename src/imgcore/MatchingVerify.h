@@ -102,6 +102,7 @@ struct VerifyProbe {
     std::vector<double> scores;
     std::vector<std::pair<int, int>> rivals;  // each verification's best other offset
     std::vector<std::pair<double, double>> places;  // and the place it judged
+    bool judgeChipPlace = true;  // false: a place at the chip place is not judged again without the pattern
 };
 void SetVerifyProbe(VerifyProbe* probe);
 bool ProbingEveryBest();
@@ -109,6 +110,9 @@ bool ProbingChipsMeet();
 size_t ProbeRecords();
 // (0, 0)'s verification kept in the probe, its records since recordsBefore taken back out of the others.
 void ProbedChipsMeet(const Verification& v, size_t recordsBefore);
+// Whether a place at the frame's chip place is judged again on the frame without the pattern's points
+// (ImgMatching.cpp, kOnChipPlace): always, but where a probe takes that away.
+bool JudgingChipPlace();
 
 // Whether a place is worth verifying: only where the chips meet may it be refused (elsewhere a
 // verification is made only for a probe, which records every score).

@@ -17,11 +17,12 @@ namespace {
 // The verification's probe set while it lives (MatchingVerify.h).
 class Probe {
 public:
-    explicit Probe(double margin, bool everyBest = false, bool chipsMeet = false)
+    explicit Probe(double margin, bool everyBest = false, bool chipsMeet = false, bool judgeChipPlace = true)
     {
         m_Probe.margin = margin;
         m_Probe.everyBest = everyBest;
         m_Probe.chipsMeet = chipsMeet;
+        m_Probe.judgeChipPlace = judgeChipPlace;
         matching::SetVerifyProbe(&m_Probe);
     }
     ~Probe() { matching::SetVerifyProbe(nullptr); }
@@ -278,8 +279,8 @@ Pair WideNight(int i)
 // Pairs for which a search proposes a wrong place where the chips meet (frames of the second generator
 // whose true place lies elsewhere; blank skies of one chip, only its pattern, noise and cosmic hits in
 // both): the verification refuses each with its margin, naming the chip's pattern where it refused a place,
-// while the same matching with the verification taken away (its margin at minus infinity) places those
-// marked so.
+// while the same matching with the verification taken away (its margin at minus infinity, and a place at
+// the chip place no longer judged again without the pattern's points) places those marked so.
 TEST(MatchingVerify, DecoysAreRefusedAndWouldBePlacedWithoutIt)
 {
     struct Decoy {
@@ -301,7 +302,7 @@ TEST(MatchingVerify, DecoysAreRefusedAndWouldBePlacedWithoutIt)
         if (d.placedWithout) {
             EXPECT_EQ(why, MatchOutcome::kFixedPattern) << d.pair.what;
         }
-        Probe without(-1e300);
+        Probe without(-1e300, false, false, false);
         x = y = 0.0;
         EXPECT_EQ(CImgMatching::Match(d.pair.reference, &d.pair.frame, x, y, d.pair.maxGap, 1, nullptr) != 0, d.placedWithout)
             << d.pair.what << " without the verification";
