@@ -4,8 +4,8 @@
 #include <string>
 
 #include "ImgMatching.h"
-#include "MatchingPattern.h"
-#include "MatchingStars.h"
+#include "matching/MatchingPattern.h"
+#include "matching/MatchingStars.h"
 #include "WideNights.h"
 
 namespace {

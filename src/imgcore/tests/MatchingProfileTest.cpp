@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "ImgMatching.h"
-#include "MatchingProfile.h"
-#include "MatchingStars.h"
+#include "matching/MatchingProfile.h"
+#include "matching/MatchingStars.h"
 #include "VelImage.h"
 
 namespace {

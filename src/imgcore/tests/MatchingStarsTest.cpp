@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "MatchingStars.h"
+#include "matching/MatchingStars.h"
 #include "VelImage.h"
 
 namespace {

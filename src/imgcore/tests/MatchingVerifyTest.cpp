@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ImgMatching.h"
-#include "MatchingVerify.h"
+#include "matching/MatchingVerify.h"
 #include "RawNights.h"
 #include "WideNights.h"
 
