@@ -896,15 +896,225 @@ constexpr int kMostSteps = 12;
 constexpr double kHuber = 3.0;
 constexpr double kMostTravel = 1.0;
 
+// What the steps of RefineByGradient read: both pictures, their noise maps (variances times noiseScale),
+// the template's inset and the clipped pixels of either (masks, empty where none).
+struct GradientPictures {
+    const CVelImage& ref;
+    const CVelImage& templ;
+    const NoiseMaps& refNoise;
+    const NoiseMaps& templNoise;
+    double noiseScale;
+    int inset;
+    const std::vector<unsigned char>& refClipped;
+    const std::vector<unsigned char>& templClipped;
+};
+
+// One step's overlap: the reference's pixels [c0, c1) x [r0, r1) whose template place lies within the
+// template with a pixel to spare, at the template's offset (px, py) and turn about its centre (tcx, tcy),
+// and the blocks of kRobustBlock pixels it covers (bnx x bny from block (bx0, by0)).
+struct GradientOverlap {
+    int c0 = 0, c1 = 0, r0 = 0, r1 = 0;
+    int bx0 = 0, by0 = 0, bnx = 0, bny = 0;
+    double px = 0.0, py = 0.0, turn = 0.0, tcx = 0.0, tcy = 0.0;
+};
+
+// The overlap of the template at (px, py) turned by turn (a turn moves the corners by at most the spare
+// pixels); false where none.
+bool GradientOverlapAt(const GradientPictures& in, double px, double py, double turn, GradientOverlap& o)
+{
+    const int tw = in.templ.GetWidth(), th = in.templ.GetHeight(), rw = in.ref.GetWidth(), rh = in.ref.GetHeight();
+    const double corner = std::hypot(tw, th) / 2.0;
+    const int spare = static_cast<int>(std::ceil(std::fabs(turn) * corner)) + 1;
+    o.c0 = std::max(static_cast<int>(std::floor(px)) + spare, 1);
+    o.c1 = std::min(static_cast<int>(std::floor(px)) + tw - spare, rw - 1);
+    o.r0 = std::max(static_cast<int>(std::floor(py)) + spare, 1);
+    o.r1 = std::min(static_cast<int>(std::floor(py)) + th - spare, rh - 1);
+    o.bx0 = o.c0 / kRobustBlock;
+    o.by0 = o.r0 / kRobustBlock;
+    o.bnx = (o.c1 - 1) / kRobustBlock - o.bx0 + 1;
+    o.bny = (o.r1 - 1) / kRobustBlock - o.by0 + 1;
+    o.px = px;
+    o.py = py;
+    o.turn = turn;
+    o.tcx = (tw - 1) / 2.0;
+    o.tcy = (th - 1) / 2.0;
+    return o.c1 > o.c0 && o.r1 > o.r0;
+}
+
+// What each pixel of the overlap's row r tells on plane p: its regressors and weighed difference, given
+// to use. The template's scale a0 and level b0 are the last step's fit; each pixel weighs as Huber's
+// once fitted, the clipped ones not at all.
+template <typename Use>
+void VisitGradientRow(const GradientPictures& in, const GradientOverlap& o, int p, double a0, double b0, bool fitted,
+                      int r, Use&& use)
+{
+    const matching::NoiseMap& rn = in.refNoise[static_cast<size_t>(p)];
+    const matching::NoiseMap& tn = in.templNoise[static_cast<size_t>(p)];
+    const int rw = in.ref.GetWidth(), tw = in.templ.GetWidth(), inset = in.inset;
+    const float* up = in.ref.GetRowAdr(r - 1, p);
+    const float* mid = in.ref.GetRowAdr(r, p);
+    const float* down = in.ref.GetRowAdr(r + 1, p);
+    for (int c = o.c0; c < o.c1; ++c) {
+        if (!in.refClipped.empty() && in.refClipped[static_cast<size_t>(r) * rw + c]) continue;
+        // the template's place: the reference's less the offset, turned back about the centre
+        double t = 0.0;
+        int ix = 0, iy = 0;
+        if (!ReadTurned(in.templ, p, o.px, o.py, o.turn, c, r, t, ix, iy)) continue;
+        if (!in.templClipped.empty() && in.templClipped[static_cast<size_t>(iy + inset) * (tw + 2 * inset) + ix + inset])
+            continue;
+        const double v = mid[c], gx = 0.5 * (mid[c + 1] - mid[c - 1]), gy = 0.5 * (down[c] - up[c]);
+        // (the turn moves the pixel across its radius from the centre)
+        const double ux = c - o.px - o.tcx, uy = r - o.py - o.tcy;
+        const double gt = -gx * uy + gy * ux;
+        const double templVariance = in.noiseScale * tn.At(ix + inset, iy + inset);
+        const double refVariance = in.noiseScale * rn.At(c, r);
+        const double variance = refVariance + a0 * a0 * templVariance;
+        double wt = 1.0;
+        if (fitted) {
+            const double off = std::fabs(v - (a0 * t + b0));
+            const double sd = std::sqrt(variance);
+            if (off > kHuber * sd) wt = kHuber * sd / off;
+        }
+        use(c, v, t, gx, gy, gt, wt, variance, templVariance, refVariance * kSoftSlopeNoise, ux, uy);
+    }
+}
+
+// The weighed sums of a plane over the overlap: for the scale and level (w, v, t, tt, vt), the
+// regressors' (3), their products with v and with t (3 + 3), their matrix (6) and its noise (6), the
+// template's noise (1) and what the reference's own noise adds to the slopes' products (6).
+constexpr int kGradientSums = 5 + 3 + 6 + 6 + 6 + 1 + 6;
+
+void GradientPlaneSums(const GradientPictures& in, const GradientOverlap& o, int p, double a0, double b0, bool fitted,
+                       double (&sums)[kGradientSums])
+{
+    std::vector<double> rows(static_cast<size_t>(o.r1 - o.r0) * kGradientSums, 0.0);
+    PoolFor(o.r0, o.r1, 8, [&](int r) {
+        double a[kGradientSums] = {};
+        VisitGradientRow(in, o, p, a0, b0, fitted, r, [&](int, double v, double t, double gx, double gy, double gt, double wt,
+                                                          double variance, double templVariance, double slopeNoise,
+                                                          double ux, double uy) {
+            const double g[3] = {gx, gy, gt};
+            a[26] += wt * templVariance;
+            // (what the reference's own noise adds to the slopes' products: xx, xy, xt, yy, yt, tt)
+            const double sn[6] = {slopeNoise, 0.0, -uy * slopeNoise, slopeNoise, ux * slopeNoise, (ux * ux + uy * uy) * slopeNoise};
+            for (int k = 0; k < 6; ++k) a[27 + k] += wt * sn[k];
+            a[0] += wt;
+            a[1] += wt * v;
+            a[2] += wt * t;
+            a[3] += wt * t * t;
+            a[4] += wt * v * t;
+            for (int k = 0; k < 3; ++k) {
+                a[5 + k] += wt * g[k];
+                a[8 + k] += wt * g[k] * v;
+                a[11 + k] += wt * g[k] * t;
+            }
+            int m = 0;
+            for (int k = 0; k < 3; ++k)
+                for (int l = k; l < 3; ++l, ++m) {
+                    a[14 + m] += wt * g[k] * g[l];
+                    a[20 + m] += wt * wt * g[k] * g[l] * variance;
+                }
+        });
+        std::copy_n(a, kGradientSums, rows.data() + static_cast<size_t>(r - o.r0) * kGradientSums);
+    });
+    std::fill_n(sums, kGradientSums, 0.0);
+    for (size_t k = 0; k < rows.size(); ++k) sums[k % kGradientSums] += rows[k];
+}
+
+// Adds the blocks' sums of g e of plane p at the fit (sa, sb) just made, the regressors less their mean
+// (for the robust error of the last step); the pixels weigh as in the sums of the fit (a0, b0, fitted).
+void AddGradientBlocks(const GradientPictures& in, const GradientOverlap& o, int p, double a0, double b0, bool fitted,
+                       double sa, double sb, const double (&mean)[3], std::vector<double>& blocks)
+{
+    const int bnx = o.bnx;
+    std::vector<double> rowBlocks(static_cast<size_t>(o.r1 - o.r0) * bnx * 3, 0.0);
+    PoolFor(o.r0, o.r1, 8, [&](int r) {
+        double* to = rowBlocks.data() + static_cast<size_t>(r - o.r0) * bnx * 3;
+        VisitGradientRow(in, o, p, a0, b0, fitted, r, [&](int c, double v, double t, double gx, double gy, double gt, double wt,
+                                                        double, double, double, double, double) {
+            const double e = wt * (v - sa * t - sb);
+            double* b = to + static_cast<size_t>(c / kRobustBlock - o.bx0) * 3;
+            b[0] += (gx - mean[0]) * e;
+            b[1] += (gy - mean[1]) * e;
+            b[2] += (gt - mean[2]) * e;
+        });
+    });
+    for (int r = o.r0; r < o.r1; ++r)
+        for (int bx = 0; bx < bnx * 3; ++bx)
+            blocks[static_cast<size_t>((r / kRobustBlock - o.by0) * bnx) * 3 + bx] += rowBlocks[static_cast<size_t>(r - o.r0) * bnx * 3 + bx];
+}
+
+// One step's sums of plane p: its scale and level fitted (from the last step's, the first without
+// weights), added to the step's J (j), its matrix H (h) and the noise's (noise) and to the blocks' sums;
+// false where no pixel of the overlap counts.
+bool AddGradientPlane(const GradientPictures& in, const GradientOverlap& o, int p, bool fitted, double& scale,
+                      double& level, double (&j)[3], double (&h)[6], double (&noise)[6], std::vector<double>& blocks)
+{
+    const double a0 = scale, b0 = level;
+    double a[kGradientSums];
+    GradientPlaneSums(in, o, p, a0, b0, fitted, a);
+    const double n = a[0];
+    if (!(n > 0.0)) return false;
+    // (the template's spread less its noise's: its noise would lower the fitted scale, faint light's
+    // most)
+    const double vt = a[3] / n - (a[2] / n) * (a[2] / n) - a[26] / n;
+    scale = vt > 0.0 ? (a[4] / n - (a[1] / n) * (a[2] / n)) / vt : 0.0;
+    level = a[1] / n - scale * a[2] / n;
+    // (the regressors less their weighed mean over the overlap: the fitted level takes what they
+    // share); the weighed sums of g e, e = v - scale t - level
+    const double mean[3] = {a[5] / n, a[6] / n, a[7] / n};
+    for (int k = 0; k < 3; ++k) j[k] += a[8 + k] - scale * a[11 + k] - level * a[5 + k];
+    int m = 0;
+    for (int k = 0; k < 3; ++k)
+        for (int l = k; l < 3; ++l, ++m) {
+            h[m] += a[14 + m] - n * mean[k] * mean[l] - a[27 + m];
+            noise[m] += a[20 + m];
+        }
+    // the blocks' sums of g e at the fit just made (for the robust error of the last step)
+    AddGradientBlocks(in, o, p, a0, b0, fitted, scale, level, mean, blocks);
+    return true;
+}
+
+// The errors of the centre's place from the last step's sums: H^-1 S H^-1 for S the noise's sums and the
+// blocks' (their outer products), its offset's part, largest eigenvalue; and the turn's from the blocks'.
+// False where H has no inverse.
+bool SetGradientErrors(const double (&h)[6], const double (&noise)[6], const std::vector<double>& blocks,
+                       LightPlace& place)
+{
+    const double hm[3][3] = {{h[0], h[1], h[2]}, {h[1], h[3], h[4]}, {h[2], h[4], h[5]}};
+    double inverse[3][3];
+    if (!Invert3(hm, inverse)) return false;
+    const auto error = [&](const double sm[3][3]) {
+        double c[3][3] = {};
+        for (int k = 0; k < 2; ++k)
+            for (int l = 0; l < 2; ++l)
+                for (int u = 0; u < 3; ++u)
+                    for (int v = 0; v < 3; ++v) c[k][l] += inverse[k][u] * sm[u][v] * inverse[v][l];
+        const double half = 0.5 * (c[0][0] + c[1][1]), apart = std::sqrt(0.25 * (c[0][0] - c[1][1]) * (c[0][0] - c[1][1]) + c[0][1] * c[0][1]);
+        return half + apart > 0.0 ? std::sqrt(half + apart) : kNoOverlap;
+    };
+    const double sn[3][3] = {{noise[0], noise[1], noise[2]}, {noise[1], noise[3], noise[4]}, {noise[2], noise[4], noise[5]}};
+    double sb[3][3] = {};
+    for (size_t k = 0; k < blocks.size(); k += 3)
+        for (int u = 0; u < 3; ++u)
+            for (int v = 0; v < 3; ++v) sb[u][v] += blocks[k + u] * blocks[k + v];
+    place.precision = error(sn);
+    place.robust = std::max(error(sb), place.precision);
+    double turnVariance = 0.0;
+    for (int u = 0; u < 3; ++u)
+        for (int v = 0; v < 3; ++v) turnVariance += inverse[2][u] * std::max(sb[u][v], 0.0 * sn[u][v]) * inverse[v][2];
+    place.turnError = turnVariance > 0.0 ? std::sqrt(turnVariance) : kNoOverlap;
+    return true;
+}
+
 bool RefineByGradient(const CVelImage& ref, const CVelImage& templ, const NoiseMaps& refNoise,
                       const NoiseMaps& templNoise, double noiseScale, int inset, const std::vector<unsigned char>& refClipped,
                       const std::vector<unsigned char>& templClipped, bool turning, LightPlace& place)
 {
+    const GradientPictures in{ref, templ, refNoise, templNoise, noiseScale, inset, refClipped, templClipped};
     const int planes = std::min({ref.GetPlanes(), templ.GetPlanes(), kPlanesMost, static_cast<int>(refNoise.size()),
                                  static_cast<int>(templNoise.size())});
-    const int tw = templ.GetWidth(), th = templ.GetHeight(), rw = ref.GetWidth(), rh = ref.GetHeight();
-    const double tcx = (tw - 1) / 2.0, tcy = (th - 1) / 2.0;
-    const double corner = std::hypot(tw, th) / 2.0;
+    const double corner = std::hypot(templ.GetWidth(), templ.GetHeight()) / 2.0;
     double px = place.x, py = place.y, turn = place.turn;
     // each plane's scale and level of the template, from the last step's fit (the first without weights)
     double scale[kPlanesMost] = {0.0, 0.0, 0.0}, level[kPlanesMost] = {0.0, 0.0, 0.0};
@@ -913,120 +1123,14 @@ bool RefineByGradient(const CVelImage& ref, const CVelImage& templ, const NoiseM
     double h[6] = {}, noise[6] = {};
     std::vector<double> blocks;
     for (int step = 0; step < kMostSteps; ++step) {
-        // (the reference's pixels whose template place lies within the template with a pixel to spare;
-        // a turn moves the corners by at most this)
-        const int spare = static_cast<int>(std::ceil(std::fabs(turn) * corner)) + 1;
-        const int c0 = std::max(static_cast<int>(std::floor(px)) + spare, 1), c1 = std::min(static_cast<int>(std::floor(px)) + tw - spare, rw - 1);
-        const int r0 = std::max(static_cast<int>(std::floor(py)) + spare, 1), r1 = std::min(static_cast<int>(std::floor(py)) + th - spare, rh - 1);
-        if (c1 <= c0 || r1 <= r0 || planes < 1) return false;
-        const int bx0 = c0 / kRobustBlock, by0 = r0 / kRobustBlock;
-        const int bnx = (c1 - 1) / kRobustBlock - bx0 + 1, bny = (r1 - 1) / kRobustBlock - by0 + 1;
-        // per row: the weighed sums for the scale and level (w, v, t, tt, vt), the regressors' (3), their
-        // products with v and with t (3 + 3), their matrix (6) and its noise (6)
-        constexpr int kSums = 5 + 3 + 6 + 6 + 6 + 1 + 6;
+        GradientOverlap o;
+        if (!GradientOverlapAt(in, px, py, turn, o) || planes < 1) return false;
         double j[3] = {0.0, 0.0, 0.0};
         std::fill_n(h, 6, 0.0);
         std::fill_n(noise, 6, 0.0);
-        blocks.assign(static_cast<size_t>(bnx) * bny * 3, 0.0);
-        for (int p = 0; p < planes; ++p) {
-            const matching::NoiseMap& rn = refNoise[static_cast<size_t>(p)];
-            const matching::NoiseMap& tn = templNoise[static_cast<size_t>(p)];
-            const double a0 = scale[p], b0 = level[p];
-            std::vector<double> rows(static_cast<size_t>(r1 - r0) * kSums, 0.0);
-            // (what each pixel tells: its regressors and weighed difference, for the blocks after the fit)
-            const auto visit = [&](int r, auto&& use) {
-                const float* up = ref.GetRowAdr(r - 1, p);
-                const float* in = ref.GetRowAdr(r, p);
-                const float* down = ref.GetRowAdr(r + 1, p);
-                for (int c = c0; c < c1; ++c) {
-                    if (!refClipped.empty() && refClipped[static_cast<size_t>(r) * rw + c]) continue;
-                    // the template's place: the reference's less the offset, turned back about the centre
-                    double t = 0.0;
-                    int ix = 0, iy = 0;
-                    if (!ReadTurned(templ, p, px, py, turn, c, r, t, ix, iy)) continue;
-                    if (!templClipped.empty() && templClipped[static_cast<size_t>(iy + inset) * (tw + 2 * inset) + ix + inset])
-                        continue;
-                    const double v = in[c], gx = 0.5 * (in[c + 1] - in[c - 1]), gy = 0.5 * (down[c] - up[c]);
-                    // (the turn moves the pixel across its radius from the centre)
-                    const double ux = c - px - tcx, uy = r - py - tcy;
-                    const double gt = -gx * uy + gy * ux;
-                    const double templVariance = noiseScale * tn.At(ix + inset, iy + inset);
-                    const double refVariance = noiseScale * rn.At(c, r);
-                    const double variance = refVariance + a0 * a0 * templVariance;
-                    double wt = 1.0;
-                    if (fitted) {
-                        const double off = std::fabs(v - (a0 * t + b0));
-                        const double sd = std::sqrt(variance);
-                        if (off > kHuber * sd) wt = kHuber * sd / off;
-                    }
-                    use(c, v, t, gx, gy, gt, wt, variance, templVariance, refVariance * kSoftSlopeNoise, ux, uy);
-                }
-            };
-            PoolFor(r0, r1, 8, [&](int r) {
-                double a[kSums] = {};
-                visit(r, [&](int, double v, double t, double gx, double gy, double gt, double wt, double variance,
-                             double templVariance, double slopeNoise, double ux, double uy) {
-                    const double g[3] = {gx, gy, gt};
-                    a[26] += wt * templVariance;
-                    // (what the reference's own noise adds to the slopes' products: xx, xy, xt, yy, yt, tt)
-                    const double sn[6] = {slopeNoise, 0.0, -uy * slopeNoise, slopeNoise, ux * slopeNoise, (ux * ux + uy * uy) * slopeNoise};
-                    for (int k = 0; k < 6; ++k) a[27 + k] += wt * sn[k];
-                    a[0] += wt;
-                    a[1] += wt * v;
-                    a[2] += wt * t;
-                    a[3] += wt * t * t;
-                    a[4] += wt * v * t;
-                    for (int k = 0; k < 3; ++k) {
-                        a[5 + k] += wt * g[k];
-                        a[8 + k] += wt * g[k] * v;
-                        a[11 + k] += wt * g[k] * t;
-                    }
-                    int m = 0;
-                    for (int k = 0; k < 3; ++k)
-                        for (int l = k; l < 3; ++l, ++m) {
-                            a[14 + m] += wt * g[k] * g[l];
-                            a[20 + m] += wt * wt * g[k] * g[l] * variance;
-                        }
-                });
-                std::copy_n(a, kSums, rows.data() + static_cast<size_t>(r - r0) * kSums);
-            });
-            double a[kSums] = {};
-            for (size_t k = 0; k < rows.size(); ++k) a[k % kSums] += rows[k];
-            const double n = a[0];
-            if (!(n > 0.0)) return false;
-            // (the template's spread less its noise's: its noise would lower the fitted scale, faint light's
-            // most)
-            const double vt = a[3] / n - (a[2] / n) * (a[2] / n) - a[26] / n;
-            scale[p] = vt > 0.0 ? (a[4] / n - (a[1] / n) * (a[2] / n)) / vt : 0.0;
-            level[p] = a[1] / n - scale[p] * a[2] / n;
-            // (the regressors less their weighed mean over the overlap: the fitted level takes what they
-            // share); the weighed sums of g e, e = v - scale t - level
-            const double mean[3] = {a[5] / n, a[6] / n, a[7] / n};
-            for (int k = 0; k < 3; ++k) j[k] += a[8 + k] - scale[p] * a[11 + k] - level[p] * a[5 + k];
-            int m = 0;
-            for (int k = 0; k < 3; ++k)
-                for (int l = k; l < 3; ++l, ++m) {
-                    h[m] += a[14 + m] - n * mean[k] * mean[l] - a[27 + m];
-                    noise[m] += a[20 + m];
-                }
-            // the blocks' sums of g e at the fit just made (for the robust error of the last step)
-            const double sa = scale[p], sb = level[p];
-            std::vector<double> rowBlocks(static_cast<size_t>(r1 - r0) * bnx * 3, 0.0);
-            PoolFor(r0, r1, 8, [&](int r) {
-                double* to = rowBlocks.data() + static_cast<size_t>(r - r0) * bnx * 3;
-                visit(r, [&](int c, double v, double t, double gx, double gy, double gt, double wt, double, double, double, double,
-                             double) {
-                    const double e = wt * (v - sa * t - sb);
-                    double* b = to + static_cast<size_t>(c / kRobustBlock - bx0) * 3;
-                    b[0] += (gx - mean[0]) * e;
-                    b[1] += (gy - mean[1]) * e;
-                    b[2] += (gt - mean[2]) * e;
-                });
-            });
-            for (int r = r0; r < r1; ++r)
-                for (int bx = 0; bx < bnx * 3; ++bx)
-                    blocks[static_cast<size_t>((r / kRobustBlock - by0) * bnx) * 3 + bx] += rowBlocks[static_cast<size_t>(r - r0) * bnx * 3 + bx];
-        }
+        blocks.assign(static_cast<size_t>(o.bnx) * o.bny * 3, 0.0);
+        for (int p = 0; p < planes; ++p)
+            if (!AddGradientPlane(in, o, p, fitted, scale[p], level[p], j, h, noise, blocks)) return false;
         fitted = true;
         if (!turning) {
             // (the turn held: its row and column apart from the offset's)
@@ -1051,34 +1155,10 @@ bool RefineByGradient(const CVelImage& ref, const CVelImage& templ, const NoiseM
         if (std::hypot(dx, dy) + std::fabs(dt) * corner < kSettledStep && step > 0) break;
     }
     if (!std::isfinite(px) || !std::isfinite(py) || !std::isfinite(turn)) return false;
-    // the errors of the centre's place: H^-1 S H^-1 for S the noise's sums and the blocks' (their outer
-    // products), its offset's part, largest eigenvalue
-    const double hm[3][3] = {{h[0], h[1], h[2]}, {h[1], h[3], h[4]}, {h[2], h[4], h[5]}};
-    double inverse[3][3];
-    if (!Invert3(hm, inverse)) return false;
-    const auto error = [&](const double sm[3][3]) {
-        double c[3][3] = {};
-        for (int k = 0; k < 2; ++k)
-            for (int l = 0; l < 2; ++l)
-                for (int u = 0; u < 3; ++u)
-                    for (int v = 0; v < 3; ++v) c[k][l] += inverse[k][u] * sm[u][v] * inverse[v][l];
-        const double half = 0.5 * (c[0][0] + c[1][1]), apart = std::sqrt(0.25 * (c[0][0] - c[1][1]) * (c[0][0] - c[1][1]) + c[0][1] * c[0][1]);
-        return half + apart > 0.0 ? std::sqrt(half + apart) : kNoOverlap;
-    };
-    const double sn[3][3] = {{noise[0], noise[1], noise[2]}, {noise[1], noise[3], noise[4]}, {noise[2], noise[4], noise[5]}};
-    double sb[3][3] = {};
-    for (size_t k = 0; k < blocks.size(); k += 3)
-        for (int u = 0; u < 3; ++u)
-            for (int v = 0; v < 3; ++v) sb[u][v] += blocks[k + u] * blocks[k + v];
+    if (!SetGradientErrors(h, noise, blocks, place)) return false;
     place.x = px;
     place.y = py;
     place.turn = turn;
-    place.precision = error(sn);
-    place.robust = std::max(error(sb), place.precision);
-    double turnVariance = 0.0;
-    for (int u = 0; u < 3; ++u)
-        for (int v = 0; v < 3; ++v) turnVariance += inverse[2][u] * std::max(sb[u][v], 0.0 * sn[u][v]) * inverse[v][2];
-    place.turnError = turnVariance > 0.0 ? std::sqrt(turnVariance) : kNoOverlap;
     return true;
 }
 
