@@ -1445,6 +1445,16 @@ private:
     Found ByStars();
     // The same, the landscape made only about where the stars' pairs put the frame (see kPairedReach).
     Found WherePaired();
+    // Place's steps. The gains of the pictures (and the square's sums where the search starts with them),
+    // the masks of both pictures' defects and the pictures the stars are fitted on, the reference's stars.
+    void PrepareStars(bool pairedFirst);
+    // The least value over every whole offset of the square; false where that already tells the outcome.
+    bool SearchSquare(bool pairedFirst, int wholeSteps, MatchOutcome& outcome);
+    // The frame placed by its light or its stars (whichever the picture holds more in first), into found.
+    void ByLightAndStars(bool lightFirst, bool starsJudge, Found& found, bool& lightBeyond, bool& placedByStars);
+    // Whether the place found (placeX, placeY) stands: never the chip's pattern, nor a sliver of an
+    // overlap, and verified.
+    MatchOutcome Judged(bool placedByStars);
     // Whether the square holds more than kPlainSearchPart of the frame's pixels in offsets.
     bool Wide() const
     {
@@ -1618,6 +1628,34 @@ MatchOutcome MatchRun::Place()
     const bool lightFirst = m_Store.lightPicture;
     // A star field's frame on a wide square: first where the stars' pairs put it (WherePaired).
     const bool pairedFirst = Wide() && !lightFirst && !m_Dense && m_Store.stars.size() >= matching::kStarField;
+    PrepareStars(pairedFirst);
+    const bool starsJudge = m_RefStars.size() >= static_cast<size_t>(matching::kLeastStars);
+    Found found = Found::kUnclear;
+    bool lightBeyond = false, placedByStars = false;
+    if (pairedFirst && m_RefStars.size() >= matching::kStarField) {
+        found = WherePaired();
+        // (pairs of the pattern's points put the frame where the chips meet: the whole square judges there)
+        if (found == Found::kPlaced && ChipsMeet(placeX, placeY) && m_Chip.agreeing >= matching::kPatternPointsAgreeing)
+            found = Found::kUnclear;
+        placedByStars = found == Found::kPlaced;
+    }
+    if (found != Found::kPlaced) {
+        MatchOutcome outcome = MatchOutcome::kPlaced;
+        if (!SearchSquare(pairedFirst, wholeSteps, outcome)) return outcome;
+        ByLightAndStars(lightFirst, starsJudge, found, lightBeyond, placedByStars);
+    }
+    if (found == Found::kPlaced) return Judged(placedByStars);
+    // Beyond the reach only where the place found there stands as a placed one does.
+    if (found == Found::kBeyond || lightBeyond || (starsJudge && StarsBeyond())) {
+        const matching::Verification v = Verified(m_BeyondX, m_BeyondY);
+        return v.verdict == matching::Verdict::kStands ? MatchOutcome::kBeyondReach : Refused(v);
+    }
+    return m_Dense ? MatchOutcome::kFixedPattern : MatchOutcome::kNotPlaced;
+}
+
+void MatchRun::PrepareStars(bool pairedFirst)
+{
+    const Square& s = m_Square;
     const int gainPlanes = m_Ref.IsColor() && m_Frame.IsColor() ? 3 : 1;
     if (pairedFirst) {
         // (the pictures' means without the square's sums, which it may not need)
@@ -1658,95 +1696,98 @@ MatchOutcome MatchRun::Place()
                      : m_Store.stars;
     // (on a dense chip, those the frame shows at their own chip places are the pattern's)
     if (m_Dense) m_RefStars = matching::MovingStarsAt(m_RefStars, *m_FramePicture, m_StarGain, m_Chip);
-    const bool starsJudge = m_RefStars.size() >= static_cast<size_t>(matching::kLeastStars);
-    Found found = Found::kUnclear;
-    bool lightBeyond = false, placedByStars = false;
-    if (pairedFirst && m_RefStars.size() >= matching::kStarField) {
-        found = WherePaired();
-        // (pairs of the pattern's points put the frame where the chips meet: the whole square judges there)
-        if (found == Found::kPlaced && ChipsMeet(placeX, placeY) && m_Chip.agreeing >= matching::kPatternPointsAgreeing)
-            found = Found::kUnclear;
-        placedByStars = found == Found::kPlaced;
+}
+
+bool MatchRun::SearchSquare(bool pairedFirst, int wholeSteps, MatchOutcome& outcome)
+{
+    const Square& s = m_Square;
+    if (pairedFirst) m_Sums.Make(m_Store, m_Frame, s);
+    // Every whole offset of the square: a star a pixel or two wide makes the squared difference dip
+    // only within a pixel of the true offset, so a coarser grid can step over it and settle anywhere.
+    m_Searched = s;
+    m_Best = FindWholeOf(m_Store, &m_Frame, s, m_Gains, m_BestX, m_BestY, false, &m_Landscape, &m_Sums, m_Subpixel);
+    if (m_Progress) m_Progress->ShowProgress(wholeSteps);
+    if (!(m_Best < kNoOverlap)) {
+        outcome = MatchOutcome::kBeyondReach;
+        return false;
     }
-    if (found != Found::kPlaced) {
-        if (pairedFirst) m_Sums.Make(m_Store, m_Frame, s);
-        // Every whole offset of the square: a star a pixel or two wide makes the squared difference dip
-        // only within a pixel of the true offset, so a coarser grid can step over it and settle anywhere.
-        m_Searched = s;
-        m_Best = FindWholeOf(m_Store, &m_Frame, s, m_Gains, m_BestX, m_BestY, false, &m_Landscape, &m_Sums, m_Subpixel);
-        if (m_Progress) m_Progress->ShowProgress(wholeSteps);
-        if (!(m_Best < kNoOverlap)) return MatchOutcome::kBeyondReach;
-        if (!m_Dense && ChipsMeet(m_BestX, m_BestY)) SearchWithoutPattern();
-        if (m_PatternDip) return MatchOutcome::kFixedPattern;
-        if (matching::ProbingEveryBest()) Verified(m_BestX, m_BestY);
-        if (matching::ProbingChipsMeet() && m_SameChip) {
-            const size_t before = matching::ProbeRecords();
-            matching::ProbedChipsMeet(Verified(0.0, 0.0), before);
-        }
-        if (m_Dense) {
-            // The chip's dense pattern dips the squared difference where the chips meet whatever the sky
-            // does: the frame is looked for elsewhere, and never placed there.
-            const int nx = s.Columns();
-            m_Best = kNoOverlap;
-            for (size_t k = 0; k < m_Landscape.size(); ++k) {
-                const int ox = s.x0 + static_cast<int>(k) % nx, oy = s.y0 + static_cast<int>(k) / nx;
-                if (ChipsMeet(ox, oy)) m_Landscape[k] = kNoOverlap;
-                if (m_Landscape[k] < m_Best) {
-                    m_Best = m_Landscape[k];
-                    m_BestX = ox;
-                    m_BestY = oy;
-                }
+    if (!m_Dense && ChipsMeet(m_BestX, m_BestY)) SearchWithoutPattern();
+    if (m_PatternDip) {
+        outcome = MatchOutcome::kFixedPattern;
+        return false;
+    }
+    if (matching::ProbingEveryBest()) Verified(m_BestX, m_BestY);
+    if (matching::ProbingChipsMeet() && m_SameChip) {
+        const size_t before = matching::ProbeRecords();
+        matching::ProbedChipsMeet(Verified(0.0, 0.0), before);
+    }
+    if (m_Dense) {
+        // The chip's dense pattern dips the squared difference where the chips meet whatever the sky
+        // does: the frame is looked for elsewhere, and never placed there.
+        const int nx = s.Columns();
+        m_Best = kNoOverlap;
+        for (size_t k = 0; k < m_Landscape.size(); ++k) {
+            const int ox = s.x0 + static_cast<int>(k) % nx, oy = s.y0 + static_cast<int>(k) / nx;
+            if (ChipsMeet(ox, oy)) m_Landscape[k] = kNoOverlap;
+            if (m_Landscape[k] < m_Best) {
+                m_Best = m_Landscape[k];
+                m_BestX = ox;
+                m_BestY = oy;
             }
-            if (!(m_Best < kNoOverlap)) return MatchOutcome::kFixedPattern;
         }
-        if (lightFirst || !starsJudge) {
-            found = ByLight();
+        if (!(m_Best < kNoOverlap)) {
+            outcome = MatchOutcome::kFixedPattern;
+            return false;
+        }
+    }
+    return true;
+}
+
+void MatchRun::ByLightAndStars(bool lightFirst, bool starsJudge, Found& found, bool& lightBeyond, bool& placedByStars)
+{
+    if (lightFirst || !starsJudge) {
+        found = ByLight();
+        lightBeyond = found == Found::kBeyond;
+    }
+    if (found != Found::kPlaced && starsJudge) {
+        found = ByStars();
+        placedByStars = found == Found::kPlaced;
+        // (stars that do not place the frame themselves leave it to its light: a few, a planet's moons, to
+        // its light beyond them; a star field's that the pairing could not place (stars drawn out, rings,
+        // a field turned), to its whole light, which tells nothing of a place beyond the reach there, nor
+        // where the chips meet: the points taken for stars may be the chip's pattern, which the whole
+        // light holds too (a planet on a chip of 9 % hot pixels was so placed at (0, 0), 5 px off))
+        if (found == Found::kUnclear && !lightFirst) {
+            const bool few = m_RefStars.size() < matching::kStarField;
+            found = ByLight(few);
+            if (!few && (found == Found::kBeyond || (found == Found::kPlaced && ChipsMeet(placeX, placeY))))
+                found = Found::kUnclear;
             lightBeyond = found == Found::kBeyond;
         }
-        if (found != Found::kPlaced && starsJudge) {
-            found = ByStars();
-            placedByStars = found == Found::kPlaced;
-            // (stars that do not place the frame themselves leave it to its light: a few, a planet's moons, to
-            // its light beyond them; a star field's that the pairing could not place (stars drawn out, rings,
-            // a field turned), to its whole light, which tells nothing of a place beyond the reach there, nor
-            // where the chips meet: the points taken for stars may be the chip's pattern, which the whole
-            // light holds too (a planet on a chip of 9 % hot pixels was so placed at (0, 0), 5 px off))
-            if (found == Found::kUnclear && !lightFirst) {
-                const bool few = m_RefStars.size() < matching::kStarField;
-                found = ByLight(few);
-                if (!few && (found == Found::kBeyond || (found == Found::kPlaced && ChipsMeet(placeX, placeY))))
-                    found = Found::kUnclear;
-                lightBeyond = found == Found::kBeyond;
-            }
-        }
     }
-    if (found == Found::kPlaced) {
-        // (never where a dense pattern's chips meet, nor at the chip place unless the frame without the
-        // pattern's points still places it there: else what placed it there is the chip's pattern)
-        if (m_Dense && ChipsMeet(placeX, placeY)) return MatchOutcome::kFixedPattern;
-        if (OnChipPlace(placeX, placeY) && matching::JudgingChipPlace() && !StandsWithoutPattern(placeX, placeY))
-            return MatchOutcome::kFixedPattern;
-        // A frame that would overlap the reference by less than kLeastOverlapPart of its side is not placed:
-        // a few stars agree somewhere on so small an overlap by chance where the square reaches far beyond
-        // the pictures (on a dense chip at a gap of 3000, stars and the pattern's points 219 px off the
-        // frame's truth on a frame 256 px wide).
-        if (OnSliver(placeX, placeY)) return m_Dense ? MatchOutcome::kFixedPattern : MatchOutcome::kNotPlaced;
-        if (placedByStars && ChipsMeet(placeX, placeY) && m_Pattern >= kPatternShown && matching::OnPixelGrid(m_RefStars)) {
-            // On a chip that shows a pattern, stars that put the frame where the chips meet, most of them
-            // on the pixels' grid, are the chip's own points that the cleaning could not tell from stars
-            // (a hot pixel by a cluster).
-            return MatchOutcome::kFixedPattern;
-        }
-        // Whatever placed it, the place stands only where it explains the frame better than every other.
-        const matching::Verification v = Verified(placeX, placeY);
-        return v.verdict == matching::Verdict::kStands ? MatchOutcome::kPlaced : Refused(v);
+}
+
+MatchOutcome MatchRun::Judged(bool placedByStars)
+{
+    // (never where a dense pattern's chips meet, nor at the chip place unless the frame without the
+    // pattern's points still places it there: else what placed it there is the chip's pattern)
+    if (m_Dense && ChipsMeet(placeX, placeY)) return MatchOutcome::kFixedPattern;
+    if (OnChipPlace(placeX, placeY) && matching::JudgingChipPlace() && !StandsWithoutPattern(placeX, placeY))
+        return MatchOutcome::kFixedPattern;
+    // A frame that would overlap the reference by less than kLeastOverlapPart of its side is not placed:
+    // a few stars agree somewhere on so small an overlap by chance where the square reaches far beyond
+    // the pictures (on a dense chip at a gap of 3000, stars and the pattern's points 219 px off the
+    // frame's truth on a frame 256 px wide).
+    if (OnSliver(placeX, placeY)) return m_Dense ? MatchOutcome::kFixedPattern : MatchOutcome::kNotPlaced;
+    if (placedByStars && ChipsMeet(placeX, placeY) && m_Pattern >= kPatternShown && matching::OnPixelGrid(m_RefStars)) {
+        // On a chip that shows a pattern, stars that put the frame where the chips meet, most of them
+        // on the pixels' grid, are the chip's own points that the cleaning could not tell from stars
+        // (a hot pixel by a cluster).
+        return MatchOutcome::kFixedPattern;
     }
-    // Beyond the reach only where the place found there stands as a placed one does.
-    if (found == Found::kBeyond || lightBeyond || (starsJudge && StarsBeyond())) {
-        const matching::Verification v = Verified(m_BeyondX, m_BeyondY);
-        return v.verdict == matching::Verdict::kStands ? MatchOutcome::kBeyondReach : Refused(v);
-    }
-    return m_Dense ? MatchOutcome::kFixedPattern : MatchOutcome::kNotPlaced;
+    // Whatever placed it, the place stands only where it explains the frame better than every other.
+    const matching::Verification v = Verified(placeX, placeY);
+    return v.verdict == matching::Verdict::kStands ? MatchOutcome::kPlaced : Refused(v);
 }
 
 matching::Verification MatchRun::Verified(double x, double y)
