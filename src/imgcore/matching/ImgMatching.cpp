@@ -1441,8 +1441,23 @@ private:
     // beyondStars: only where the light beyond the reference's stars places it (a planet with its moons,
     // not a field of a few stars).
     Found ByLight(bool beyondStars = false);
+    // ByLight's steps. Whether the light beyond the reference's stars places the frame at the square's
+    // middle at all.
+    bool LightBeyondStarsPlaces(const NoiseMaps& frameNoise);
+    // The whole offset (wx, wy) the light's least value gives (from the search's), or the one the stars
+    // handed on (handed), and whether it lies inside the square.
+    Placed WholeOffsetByLight(int& wx, int& wy, bool& handed);
+    // The place refined from (wx, wy) to fractions (bestX, bestY); false where the light does not place
+    // the frame so, refused then why.
+    bool RefinedByLight(const NoiseMaps& frameNoise, int wx, int wy, bool noiseless, double& bestX, double& bestY,
+                        Found& refused);
+    // Whether the light places the frame where the chips meet, at (wx, wy), by more than the chip's own.
+    bool LightPlacesWhereChipsMeet(const NoiseMaps& frameNoise, int wx, int wy);
     // The frame placed by the reference's point stars.
     Found ByStars();
+    // Where the stars do not lie near the search's offset (wx, wy): the next offset where they do, its
+    // check into check; false where none is.
+    bool StarsNearElsewhere(int& wx, int& wy, matching::StarCheck& check);
     // The same, the landscape made only about where the stars' pairs put the frame (see kPairedReach).
     Found WherePaired();
     // Place's steps. The gains of the pictures (and the square's sums where the search starts with them),
@@ -1931,25 +1946,60 @@ bool MatchRun::OnPlainFrame()
 
 MatchRun::Found MatchRun::ByLight(bool beyondStars)
 {
-    const Square& s = m_Square;
     const NoiseMaps frameNoise = matching::NoiseMapsOf(m_Frame, kPlanesMost);
-    if (beyondStars) {
-        // (the reference's light with its stars' pixels, within a star's fit of them, left out, where the
-        // square's middle puts the frame)
-        constexpr int kReach = 6;
-        const int rw = m_Ref.GetWidth(), rh = m_Ref.GetHeight();
-        std::vector<unsigned char> starred(static_cast<size_t>(rw) * rh, 0);
-        for (const matching::PointStar& st : m_RefStars) {
-            const int sx = static_cast<int>(std::lround(st.x)), sy = static_cast<int>(std::lround(st.y));
-            for (int v = std::max(sy - kReach, 0); v <= std::min(sy + kReach, rh - 1); ++v)
-                for (int u = std::max(sx - kReach, 0); u <= std::min(sx + kReach, rw - 1); ++u)
-                    starred[static_cast<size_t>(v) * rw + u] = 1;
-        }
-        if (SearchPrecision(m_Ref, m_Frame, m_Store.Noise(), frameNoise, m_Gains, (s.x0 + s.x1) / 2, (s.y0 + s.y1) / 2, nullptr,
-                            nullptr, &starred) > kSearchPrecision)
-            return Found::kUnclear;
-    }
+    if (beyondStars && !LightBeyondStarsPlaces(frameNoise)) return Found::kUnclear;
     int wx = m_BestX, wy = m_BestY;
+    bool handed = false;
+    const Placed whole = WholeOffsetByLight(wx, wy, handed);
+    // (a field of a few stars: the light between them, the noise's and what the cleaning left of the
+    // chip's, tells nothing of where the frame lies beyond the reach)
+    if (whole != Placed::kInside) {
+        m_BeyondX = wx;
+        m_BeyondY = wy;
+        return whole == Placed::kOnEdge && !beyondStars ? Found::kBeyond : Found::kUnclear;
+    }
+    double bestX = wx, bestY = wy;
+    // (pictures made without noise hold no chip's pattern either: a cut of the reference)
+    const bool noiseless = Noiseless(m_Ref, m_Frame, m_Gains, wx, wy);
+    if (m_Subpixel) {
+        Found refused = Found::kUnclear;
+        if (!RefinedByLight(frameNoise, wx, wy, noiseless, bestX, bestY, refused)) return refused;
+    }
+    if (handed) {
+        // (the stars that handed the place on lie on the light's, within kHandedErrors of their shift's
+        // standard error: a bright star's bloom or a turn draws the light off them)
+        const matching::StarCheck c = CheckAt(bestX, bestY);
+        if (!Near(c) || std::hypot(c.dx, c.dy) > kHandedErrors * c.error) return Found::kUnclear;
+    }
+    if (ChipsMeet(bestX, bestY) && !noiseless && !LightPlacesWhereChipsMeet(frameNoise, wx, wy)) return Found::kUnclear;
+    if (StarsElsewhere(matching::CheckStars(TellingStars(), *m_FramePicture, bestX, bestY, m_StarGain, 1)))
+        return Found::kUnclear;
+    placeX = bestX;
+    placeY = bestY;
+    return Found::kPlaced;
+}
+
+bool MatchRun::LightBeyondStarsPlaces(const NoiseMaps& frameNoise)
+{
+    const Square& s = m_Square;
+    // (the reference's light with its stars' pixels, within a star's fit of them, left out, where the
+    // square's middle puts the frame)
+    constexpr int kReach = 6;
+    const int rw = m_Ref.GetWidth(), rh = m_Ref.GetHeight();
+    std::vector<unsigned char> starred(static_cast<size_t>(rw) * rh, 0);
+    for (const matching::PointStar& st : m_RefStars) {
+        const int sx = static_cast<int>(std::lround(st.x)), sy = static_cast<int>(std::lround(st.y));
+        for (int v = std::max(sy - kReach, 0); v <= std::min(sy + kReach, rh - 1); ++v)
+            for (int u = std::max(sx - kReach, 0); u <= std::min(sx + kReach, rw - 1); ++u)
+                starred[static_cast<size_t>(v) * rw + u] = 1;
+    }
+    return !(SearchPrecision(m_Ref, m_Frame, m_Store.Noise(), frameNoise, m_Gains, (s.x0 + s.x1) / 2, (s.y0 + s.y1) / 2,
+                             nullptr, nullptr, &starred) > kSearchPrecision);
+}
+
+Placed MatchRun::WholeOffsetByLight(int& wx, int& wy, bool& handed)
+{
+    const Square& s = m_Square;
     double best = m_Best;
     // On the square's edge, a step beyond the reach, the squared difference was still falling where the
     // search stopped: the template lies further off than the reach. A shallow dip inside is what the
@@ -1973,94 +2023,82 @@ MatchRun::Found MatchRun::ByLight(bool beyondStars)
     // stars make the square's landscape a broad bowl whose dip is shallow against its spread) or beyond
     // the reach, and the stars lie near one place inside the square without placing the frame themselves,
     // the light is refined from there; the place stands only where those stars lie on it (see handed).
-    const bool handed = whole != Placed::kInside && m_StarsNear && m_NearX > s.x0 && m_NearX < s.x1 && m_NearY > s.y0 &&
-                        m_NearY < s.y1;
+    handed = whole != Placed::kInside && m_StarsNear && m_NearX > s.x0 && m_NearX < s.x1 && m_NearY > s.y0 &&
+             m_NearY < s.y1;
     if (handed) {
         wx = m_NearX;
         wy = m_NearY;
         whole = Placed::kInside;
     }
-    // (a field of a few stars: the light between them, the noise's and what the cleaning left of the
-    // chip's, tells nothing of where the frame lies beyond the reach)
-    if (whole != Placed::kInside) {
-        m_BeyondX = wx;
-        m_BeyondY = wy;
-        return whole == Placed::kOnEdge && !beyondStars ? Found::kBeyond : Found::kUnclear;
-    }
-    double bestX = wx, bestY = wy;
-    // (pictures made without noise hold no chip's pattern either: a cut of the reference)
-    const bool noiseless = Noiseless(m_Ref, m_Frame, m_Gains, wx, wy);
-    if (m_Subpixel) {
-        double noise = 0.0, light = 0.0;
-        const double precision = SearchPrecision(m_Ref, m_Frame, m_Store.Noise(), frameNoise, m_Gains, wx, wy, &noise, &light);
-        if (precision > kSearchPrecision) return Found::kUnclear;
-        if (!noiseless) {
-            // (the frame's centre placed, the frame turned about it; the clipped pixels as the pictures
-            // were given, before their cleaning levelled any line, the reference's made once)
-            LightPlace place;
-            place.x = wx;
-            place.y = wy;
-            double ratio = 0.0;
-            // (the reference's alone: a mask the frame's own noise drew would leave out its brighter
-            // pixels by the light's edge, and lean the place)
-            static const std::vector<unsigned char> none;
-            const std::vector<unsigned char>& refClipped =
-                m_Store.Clipped([&](const CVelImage&) { return matching::ClippedMask(m_Picture, m_Store.starPlane); });
-            const std::vector<unsigned char>& frameClipped = none;
-            const auto refined = [&](const CVelImage& frame, const NoiseMaps& noise, LightPlace& at) {
-                return RefineByLight(*m_Store.Made(Softened), frame, m_Store.Noise(), noise, refClipped, frameClipped, at,
-                                     ratio) &&
-                       !(ratio > kMatchNoise) && !(at.robust > kSearchPrecision);
-            };
-            // (where the frame with the reference's sky is not placed so, the frame with its own is refined
-            // from the same offset: a sky the two share, moved with the light, is the reference's there too,
-            // and fitted on a picture that its extended light fills it is fitted less well than it is shared)
-            LightPlace own = place;
-            if (!refined(m_Frame, frameNoise, place)) {
-                if (m_OwnSky.IsEmpty() || !refined(m_OwnSky, matching::NoiseMapsOf(m_OwnSky, kPlanesMost), own))
-                    return Found::kUnclear;
-                place = own;
-            }
-            bestX = place.x;
-            bestY = place.y;
-        } else {
-            RefineFraction(m_Ref, m_Frame, m_Gains, bestX, bestY, m_Progress);
-            if (FittedApart(m_Ref, m_Frame, bestX, bestY) > kNoiselessApart * light) return Found::kUnclear;
+    return whole;
+}
+
+bool MatchRun::RefinedByLight(const NoiseMaps& frameNoise, int wx, int wy, bool noiseless, double& bestX, double& bestY,
+                              Found& refused)
+{
+    const Square& s = m_Square;
+    double noise = 0.0, light = 0.0;
+    const double precision = SearchPrecision(m_Ref, m_Frame, m_Store.Noise(), frameNoise, m_Gains, wx, wy, &noise, &light);
+    if (precision > kSearchPrecision) return false;
+    if (!noiseless) {
+        // (the frame's centre placed, the frame turned about it; the clipped pixels as the pictures
+        // were given, before their cleaning levelled any line, the reference's made once)
+        LightPlace place;
+        place.x = wx;
+        place.y = wy;
+        double ratio = 0.0;
+        // (the reference's alone: a mask the frame's own noise drew would leave out its brighter
+        // pixels by the light's edge, and lean the place)
+        static const std::vector<unsigned char> none;
+        const std::vector<unsigned char>& refClipped =
+            m_Store.Clipped([&](const CVelImage&) { return matching::ClippedMask(m_Picture, m_Store.starPlane); });
+        const std::vector<unsigned char>& frameClipped = none;
+        const auto refined = [&](const CVelImage& frame, const NoiseMaps& noise, LightPlace& at) {
+            return RefineByLight(*m_Store.Made(Softened), frame, m_Store.Noise(), noise, refClipped, frameClipped, at,
+                                 ratio) &&
+                   !(ratio > kMatchNoise) && !(at.robust > kSearchPrecision);
+        };
+        // (where the frame with the reference's sky is not placed so, the frame with its own is refined
+        // from the same offset: a sky the two share, moved with the light, is the reference's there too,
+        // and fitted on a picture that its extended light fills it is fitted less well than it is shared)
+        LightPlace own = place;
+        if (!refined(m_Frame, frameNoise, place)) {
+            if (m_OwnSky.IsEmpty() || !refined(m_OwnSky, matching::NoiseMapsOf(m_OwnSky, kPlanesMost), own))
+                return false;
+            place = own;
         }
-        if (bestX < s.x0 || bestX > s.x1 || bestY < s.y0 || bestY > s.y1) {
-            m_BeyondX = bestX;
-            m_BeyondY = bestY;
-            return Found::kBeyond;
-        }
+        bestX = place.x;
+        bestY = place.y;
+    } else {
+        RefineFraction(m_Ref, m_Frame, m_Gains, bestX, bestY, m_Progress);
+        if (FittedApart(m_Ref, m_Frame, bestX, bestY) > kNoiselessApart * light) return false;
     }
-    if (handed) {
-        // (the stars that handed the place on lie on the light's, within kHandedErrors of their shift's
-        // standard error: a bright star's bloom or a turn draws the light off them)
-        const matching::StarCheck c = CheckAt(bestX, bestY);
-        if (!Near(c) || std::hypot(c.dx, c.dy) > kHandedErrors * c.error) return Found::kUnclear;
+    if (bestX < s.x0 || bestX > s.x1 || bestY < s.y0 || bestY > s.y1) {
+        m_BeyondX = bestX;
+        m_BeyondY = bestY;
+        refused = Found::kBeyond;
+        return false;
     }
-    if (ChipsMeet(bestX, bestY) && !noiseless) {
-        // Where the chips meet, the light the frames share at the same chip places (an amplifier's glow,
-        // what the cleaning left of the chip's defects) places them as well as the sky's: on a chip that
-        // shows a pattern, the frame is placed there only by extended light of the sky's (blocks its
-        // photons make noisy), and only where the light, without its smooth part, places it.
-        const NoiseMaps& refNoise = m_Store.Noise();
-        if (m_Pattern >= kPatternShown &&
-            (refNoise.empty() || matching::BrightBlocks(refNoise[static_cast<size_t>(m_Store.starPlane)]) < kLeastBrightBlocks))
-            return Found::kUnclear;
-        const CVelImage flatRef = matching::Flattened(m_Ref), flatFrame = matching::Flattened(m_Frame);
-        // (and without the sharp points both show at the same chip places, the chip's defects that the
-        // cleaning could not tell, hot pixels run together)
-        const std::vector<unsigned char> still = matching::StillPointsAt(flatRef, flatFrame, refNoise, frameNoise, m_Chip);
-        const double flatPrecision = SearchPrecision(flatRef, flatFrame, m_Store.Noise(), frameNoise, m_Gains, wx, wy, nullptr,
-                                                     nullptr, &still);
-        if (flatPrecision > kSearchPrecision) return Found::kUnclear;
-    }
-    if (StarsElsewhere(matching::CheckStars(TellingStars(), *m_FramePicture, bestX, bestY, m_StarGain, 1)))
-        return Found::kUnclear;
-    placeX = bestX;
-    placeY = bestY;
-    return Found::kPlaced;
+    return true;
+}
+
+bool MatchRun::LightPlacesWhereChipsMeet(const NoiseMaps& frameNoise, int wx, int wy)
+{
+    // Where the chips meet, the light the frames share at the same chip places (an amplifier's glow,
+    // what the cleaning left of the chip's defects) places them as well as the sky's: on a chip that
+    // shows a pattern, the frame is placed there only by extended light of the sky's (blocks its
+    // photons make noisy), and only where the light, without its smooth part, places it.
+    const NoiseMaps& refNoise = m_Store.Noise();
+    if (m_Pattern >= kPatternShown &&
+        (refNoise.empty() || matching::BrightBlocks(refNoise[static_cast<size_t>(m_Store.starPlane)]) < kLeastBrightBlocks))
+        return false;
+    const CVelImage flatRef = matching::Flattened(m_Ref), flatFrame = matching::Flattened(m_Frame);
+    // (and without the sharp points both show at the same chip places, the chip's defects that the
+    // cleaning could not tell, hot pixels run together)
+    const std::vector<unsigned char> still = matching::StillPointsAt(flatRef, flatFrame, refNoise, frameNoise, m_Chip);
+    const double flatPrecision = SearchPrecision(flatRef, flatFrame, m_Store.Noise(), frameNoise, m_Gains, wx, wy, nullptr,
+                                                 nullptr, &still);
+    return !(flatPrecision > kSearchPrecision);
 }
 
 MatchRun::Found MatchRun::ByStars()
@@ -2068,32 +2106,7 @@ MatchRun::Found MatchRun::ByStars()
     const Square& s = m_Square;
     int wx = m_BestX, wy = m_BestY;
     matching::StarCheck check = CheckAt(wx, wy);
-    if (!Near(check)) {
-        // The least value is not where the stars lie (something no star makes and the cleaning left drew
-        // it, or, where the square reaches beyond the pictures, an overlap of a few pixels that hold no
-        // star of a star field): the square's next dips, lowest first, where the stars lie.
-        // Then, where none is, the offsets that pairs of the reference's and the frame's own stars give
-        // most often within the square (a faint field's stars dip the squared difference less than what
-        // the cleaning left of the chip's pattern).
-        const auto tryAt = [&](int dx, int dy) {
-            if (dx == wx && dy == wy) return false;
-            const matching::StarCheck other = CheckAt(dx, dy);
-            if (!Near(other)) return false;
-            wx = dx;
-            wy = dy;
-            check = other;
-            return true;
-        };
-        bool found = false;
-        const Square& searched = m_Searched;
-        for (const int k : Dips(m_Landscape, searched.Columns(), kMostDips))
-            if ((found = tryAt(searched.x0 + k % searched.Columns(), searched.y0 + k / searched.Columns()))) break;
-        if (!found)
-            for (const auto& [dx, dy] :
-                 matching::PairedOffsets(m_RefStars, matching::PointStars(*m_FramePicture), s.x0, s.y0, s.x1, s.y1, kMostPaired))
-                if ((found = tryAt(dx, dy))) break;
-        if (!found) return Found::kUnclear;
-    }
+    if (!Near(check) && !StarsNearElsewhere(wx, wy, check)) return Found::kUnclear;
     if (!check.judged) return Found::kUnclear;
     double bestX = wx, bestY = wy;
     // Where the stars are many and agree closely, they place the frame: it goes where they lie, their
@@ -2153,6 +2166,35 @@ MatchRun::Found MatchRun::ByStars()
     placeX = bestX;
     placeY = bestY;
     return Found::kPlaced;
+}
+
+bool MatchRun::StarsNearElsewhere(int& wx, int& wy, matching::StarCheck& check)
+{
+    const Square& s = m_Square;
+    // The least value is not where the stars lie (something no star makes and the cleaning left drew
+    // it, or, where the square reaches beyond the pictures, an overlap of a few pixels that hold no
+    // star of a star field): the square's next dips, lowest first, where the stars lie.
+    // Then, where none is, the offsets that pairs of the reference's and the frame's own stars give
+    // most often within the square (a faint field's stars dip the squared difference less than what
+    // the cleaning left of the chip's pattern).
+    const auto tryAt = [&](int dx, int dy) {
+        if (dx == wx && dy == wy) return false;
+        const matching::StarCheck other = CheckAt(dx, dy);
+        if (!Near(other)) return false;
+        wx = dx;
+        wy = dy;
+        check = other;
+        return true;
+    };
+    bool found = false;
+    const Square& searched = m_Searched;
+    for (const int k : Dips(m_Landscape, searched.Columns(), kMostDips))
+        if ((found = tryAt(searched.x0 + k % searched.Columns(), searched.y0 + k / searched.Columns()))) break;
+    if (!found)
+        for (const auto& [dx, dy] :
+             matching::PairedOffsets(m_RefStars, matching::PointStars(*m_FramePicture), s.x0, s.y0, s.x1, s.y1, kMostPaired))
+            if ((found = tryAt(dx, dy))) break;
+    return found;
 }
 
 MatchRun::Found MatchRun::WherePaired()
