@@ -1575,24 +1575,26 @@ std::vector<std::pair<int, int>> PairedOffsets(const std::vector<PointStar>& ref
 
 namespace {
 
-// spread: the turn (radians) the frame may have beyond turn, which widens where each star is looked for
-// (0: the turn is known).
-StarCheck CheckOnce(const std::vector<PointStar>& stars, const StarPicture& picture, double x, double y, double gain,
-                    int least, double turn, double spread = 0.0)
+// A reference's star as the check found it on the frame.
+struct CheckedPair {
+    double qx, qy;  // where the offset puts the star, from the frame's centre
+    double dx, dy;  // where it lies from there
+    double sigma;   // the standard error of that, each way
+    bool found;
+    bool missing;   // no light of it where the offset puts it
+};
+
+// The reference's stars (at most kStarsCompared, with room about them for a star's measure) where the
+// frame at (x, y) turned by turn puts them, each looked for as far as the turn's spread moves it and
+// measured (or read from the measures the picture keeps).
+std::vector<CheckedPair> PairsAt(const std::vector<PointStar>& stars, const StarPicture& picture, double x, double y,
+                                 double gain, double turn, double spread)
 {
     using namespace starparts;
-    StarCheck check;
     const CVelImage& frame = picture.cleaned;
     const int plane = picture.plane;
     const int w = frame.GetWidth(), h = frame.GetHeight();
     constexpr int room = kStarSearch + 5;
-    struct Pair {
-        double qx, qy;  // where the offset puts the star, from the frame's centre
-        double dx, dy;  // where it lies from there
-        double sigma;   // the standard error of that, each way
-        bool found;
-        bool missing;   // no light of it where the offset puts it
-    };
     std::vector<size_t> looked;
     for (size_t k = 0; k < stars.size(); ++k) {
         const PointStar& s = stars[k];
@@ -1602,7 +1604,7 @@ StarCheck CheckOnce(const std::vector<PointStar>& stars, const StarPicture& pict
         looked.push_back(k);
     }
     if (picture.measured && picture.measured->size() < stars.size()) picture.measured->resize(stars.size());
-    std::vector<Pair> pairs(looked.size());
+    std::vector<CheckedPair> pairs(looked.size());
     const double scale = std::isfinite(gain) && gain > 0.0 ? gain : 1.0;
     PoolFor(0, static_cast<int>(looked.size()), 4, [&](int i) {
         const PointStar& s = stars[looked[static_cast<size_t>(i)]];
@@ -1641,18 +1643,92 @@ StarCheck CheckOnce(const std::vector<PointStar>& stars, const StarPicture& pict
                                          std::sqrt(error * error + s.error * s.error + kStarFloor * kStarFloor), found,
                                          missing};
     });
-    check.compared = static_cast<int>(pairs.size());
-    for (const Pair& p : pairs) check.missing += p.missing;
-    if (check.compared < std::max(least, 1)) return check;
-    check.judged = true;
-    // A shift and a small turn about the frame's centre fitted to the stars found, each weighed by its
-    // places' precision, those far off the fit left out and the rest fitted again.
-    std::vector<double> weight(pairs.size());
-    for (size_t i = 0; i < pairs.size(); ++i) weight[i] = 1.0 / (pairs[i].sigma * pairs[i].sigma);
-    std::vector<bool> use(pairs.size());
-    for (size_t i = 0; i < pairs.size(); ++i) use[i] = pairs[i].found;
-    double tx = 0.0, ty = 0.0;
-    const auto off = [&](const Pair& p) { return std::hypot(p.dx - (tx - turn * p.qy), p.dy - (ty + turn * p.qx)); };
+    return pairs;
+}
+
+// How far the star lies off the fitted shift (tx, ty) and turn.
+double OffTheFit(const CheckedPair& p, double tx, double ty, double turn)
+{
+    return std::hypot(p.dx - (tx - turn * p.qy), p.dy - (ty + turn * p.qx));
+}
+
+// The first round's shift: the median of the stars' shifts (mx, my, of the stars used) less the predicted
+// turn, at the centre; with a spread, the turn beyond the predicted one each star far enough from the
+// centre gives, their median, and the shift that turn leaves.
+void MedianShift(const std::vector<CheckedPair>& pairs, const std::vector<bool>& use, std::vector<double>& mx,
+                 std::vector<double>& my, double spread, double& turn, double& tx, double& ty)
+{
+    using namespace starparts;
+    // (the shift the predicted turn leaves, at the centre)
+    for (size_t i = 0, k = 0; i < pairs.size(); ++i)
+        if (use[i]) {
+            mx[k] += turn * pairs[i].qy;
+            my[k] -= turn * pairs[i].qx;
+            ++k;
+        }
+    tx = Median(mx);
+    ty = Median(my);
+    if (!(spread > 0.0)) return;
+    // (the turn each star far enough from the centre gives beyond the one predicted, their median;
+    // then the shift that turn leaves)
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<double> turns, sx, sy;
+        for (size_t i = 0; i < pairs.size(); ++i) {
+            if (!use[i]) continue;
+            const CheckedPair& p = pairs[i];
+            const double q2 = p.qx * p.qx + p.qy * p.qy;
+            const double ex = p.dx - (tx - turn * p.qy), ey = p.dy - (ty + turn * p.qx);
+            if (q2 >= kTurnLever * kTurnLever) turns.push_back((p.qx * ey - p.qy * ex) / q2);
+        }
+        if (turns.size() < static_cast<size_t>(kStarsFitted)) break;
+        turn += Median(turns);
+        for (size_t i = 0; i < pairs.size(); ++i)
+            if (use[i]) {
+                sx.push_back(pairs[i].dx + turn * pairs[i].qy);
+                sy.push_back(pairs[i].dy - turn * pairs[i].qx);
+            }
+        tx = Median(sx);
+        ty = Median(sy);
+    }
+}
+
+// A later round's shift and turn by least squares over the stars used (used of them), each weighed by
+// its places' precision: dx = tx - turn qy, dy = ty + turn qx (the turn alone where the stars do not
+// tell it).
+void LeastSquaresShift(const std::vector<CheckedPair>& pairs, const std::vector<double>& weight,
+                       const std::vector<bool>& use, size_t used, double& turn, double& tx, double& ty)
+{
+    double n = 0, sdx = 0, sdy = 0, sqx = 0, sqy = 0, sq2 = 0, sturn = 0;
+    for (size_t i = 0; i < pairs.size(); ++i)
+        if (use[i]) {
+            const CheckedPair& p = pairs[i];
+            const double wt = weight[i];
+            n += wt;
+            sdx += wt * p.dx;
+            sdy += wt * p.dy;
+            sqx += wt * p.qx;
+            sqy += wt * p.qy;
+            sq2 += wt * (p.qx * p.qx + p.qy * p.qy);
+            sturn += wt * (p.qx * p.dy - p.qy * p.dx);
+        }
+    const double det = n * sq2 - (sqx * sqx + sqy * sqy);
+    if (used >= 3 && det > 1e-9 * n * sq2) {
+        turn = (n * sturn - (sqx * sdy - sqy * sdx)) / det;
+        tx = (sdx + turn * sqy) / n;
+        ty = (sdy - turn * sqx) / n;
+    } else if (n > 0) {
+        turn = 0.0;
+        tx = sdx / n;
+        ty = sdy / n;
+    }
+}
+
+// A shift and a small turn about the frame's centre fitted to the stars found, each weighed by its
+// places' precision, those far off the fit left out (use) and the rest fitted again.
+void FitShiftAndTurn(const std::vector<CheckedPair>& pairs, const std::vector<double>& weight, std::vector<bool>& use,
+                     double spread, double& turn, double& tx, double& ty)
+{
+    using namespace starparts;
     // (the stars far from the centre of a turned frame lie off a shift alone: the tolerance narrows as the
     // turn is found)
     constexpr double kWidening[] = {3.0, 2.0, 1.25};
@@ -1666,89 +1742,51 @@ StarCheck CheckOnce(const std::vector<PointStar>& stars, const StarPicture& pict
                 my.push_back(pairs[i].dy);
             }
         if (mx.empty()) break;
-        if (round == 0) {
-            // (the shift the predicted turn leaves, at the centre)
-            for (size_t i = 0, k = 0; i < pairs.size(); ++i)
-                if (use[i]) {
-                    mx[k] += turn * pairs[i].qy;
-                    my[k] -= turn * pairs[i].qx;
-                    ++k;
-                }
-            tx = Median(mx);
-            ty = Median(my);
-            if (spread > 0.0) {
-                // (the turn each star far enough from the centre gives beyond the one predicted, their median;
-                // then the shift that turn leaves)
-                for (int pass = 0; pass < 2; ++pass) {
-                    std::vector<double> turns, sx, sy;
-                    for (size_t i = 0; i < pairs.size(); ++i) {
-                        if (!use[i]) continue;
-                        const Pair& p = pairs[i];
-                        const double q2 = p.qx * p.qx + p.qy * p.qy;
-                        const double ex = p.dx - (tx - turn * p.qy), ey = p.dy - (ty + turn * p.qx);
-                        if (q2 >= kTurnLever * kTurnLever) turns.push_back((p.qx * ey - p.qy * ex) / q2);
-                    }
-                    if (turns.size() < static_cast<size_t>(kStarsFitted)) break;
-                    turn += Median(turns);
-                    for (size_t i = 0; i < pairs.size(); ++i)
-                        if (use[i]) {
-                            sx.push_back(pairs[i].dx + turn * pairs[i].qy);
-                            sy.push_back(pairs[i].dy - turn * pairs[i].qx);
-                        }
-                    tx = Median(sx);
-                    ty = Median(sy);
-                }
-            }
-        } else {
-            // dx = tx - turn qy, dy = ty + turn qx
-            double n = 0, sdx = 0, sdy = 0, sqx = 0, sqy = 0, sq2 = 0, sturn = 0;
-            for (size_t i = 0; i < pairs.size(); ++i)
-                if (use[i]) {
-                    const Pair& p = pairs[i];
-                    const double wt = weight[i];
-                    n += wt;
-                    sdx += wt * p.dx;
-                    sdy += wt * p.dy;
-                    sqx += wt * p.qx;
-                    sqy += wt * p.qy;
-                    sq2 += wt * (p.qx * p.qx + p.qy * p.qy);
-                    sturn += wt * (p.qx * p.dy - p.qy * p.dx);
-                }
-            const double det = n * sq2 - (sqx * sqx + sqy * sqy);
-            if (mx.size() >= 3 && det > 1e-9 * n * sq2) {
-                turn = (n * sturn - (sqx * sdy - sqy * sdx)) / det;
-                tx = (sdx + turn * sqy) / n;
-                ty = (sdy - turn * sqx) / n;
-            } else if (n > 0) {
-                turn = 0.0;
-                tx = sdx / n;
-                ty = sdy / n;
-            }
-        }
+        if (round == 0) MedianShift(pairs, use, mx, my, spread, turn, tx, ty);
+        else LeastSquaresShift(pairs, weight, use, mx.size(), turn, tx, ty);
         // (once the tolerance is narrow, the stars off the fit by more than kStarOutlier times their places'
         // error, as what is left of a defect by a star pulls it, are left out of the fit as well)
         for (size_t i = 0; i < pairs.size(); ++i) {
-            const Pair& p = pairs[i];
-            const double r = off(p);
+            const CheckedPair& p = pairs[i];
+            const double r = OffTheFit(p, tx, ty, turn);
             const double tolerance = round < 3 ? kWidening[round] : kStarAgrees;
             use[i] = p.found && r <= tolerance && (round < 3 || r <= kStarOutlier * p.sigma * std::sqrt(2.0));
         }
     }
+}
+
+// spread: the turn (radians) the frame may have beyond turn, which widens where each star is looked for
+// (0: the turn is known).
+StarCheck CheckOnce(const std::vector<PointStar>& stars, const StarPicture& picture, double x, double y, double gain,
+                    int least, double turn, double spread = 0.0)
+{
+    using namespace starparts;
+    StarCheck check;
+    const std::vector<CheckedPair> pairs = PairsAt(stars, picture, x, y, gain, turn, spread);
+    check.compared = static_cast<int>(pairs.size());
+    for (const CheckedPair& p : pairs) check.missing += p.missing;
+    if (check.compared < std::max(least, 1)) return check;
+    check.judged = true;
+    std::vector<double> weight(pairs.size());
+    for (size_t i = 0; i < pairs.size(); ++i) weight[i] = 1.0 / (pairs[i].sigma * pairs[i].sigma);
+    std::vector<bool> use(pairs.size());
+    for (size_t i = 0; i < pairs.size(); ++i) use[i] = pairs[i].found;
+    double tx = 0.0, ty = 0.0;
+    FitShiftAndTurn(pairs, weight, use, spread, turn, tx, ty);
     // How far the fitted shift may be off: from the stars' own errors, or their scatter about the fit where
     // that is larger.
     double sw = 0.0, sw2r2 = 0.0, chi2 = 0.0;
     for (size_t i = 0; i < pairs.size(); ++i)
         if (use[i]) {
-            const Pair& p = pairs[i];
-            const double r = off(p);
+            const double r = OffTheFit(pairs[i], tx, ty, turn);
             sw += weight[i];
             sw2r2 += weight[i] * weight[i] * r * r / 2.0;
             chi2 += weight[i] * r * r / 2.0;
         }
     const int used = static_cast<int>(std::count(use.begin(), use.end(), true));
     int agreeing = 0;
-    for (const Pair& p : pairs) {
-        agreeing += p.found && off(p) <= kStarAgrees;
+    for (const CheckedPair& p : pairs) {
+        agreeing += p.found && OffTheFit(p, tx, ty, turn) <= kStarAgrees;
         check.found += p.found;
     }
     if (sw > 0.0 && used >= 3) {
