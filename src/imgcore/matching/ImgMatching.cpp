@@ -1107,6 +1107,8 @@ bool SetGradientErrors(const double (&h)[6], const double (&noise)[6], const std
     return true;
 }
 
+// The refinement by the light's slopes, as described above its constants (kSettledStep ...), from the
+// steps above.
 bool RefineByGradient(const CVelImage& ref, const CVelImage& templ, const NoiseMaps& refNoise,
                       const NoiseMaps& templNoise, double noiseScale, int inset, const std::vector<unsigned char>& refClipped,
                       const std::vector<unsigned char>& templClipped, bool turning, LightPlace& place)

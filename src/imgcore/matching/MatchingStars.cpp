@@ -252,72 +252,75 @@ struct LineSamples {
     }
 };
 
-void LevelLines(Plane& p, double sigma, bool rows, float clipped, const std::vector<float>* given = nullptr,
-                std::vector<float>* moved = nullptr)
+// A sample where any of the lines clipped tells nothing of how far a line stands off.
+constexpr float kNoOffset = std::numeric_limits<float>::quiet_NaN();
+
+// How far line l (of lines) stands off the lines about it at one sample, from that sample's values of
+// every line (series); a sample where any of them clipped tells nothing (a saturated star's bloom runs
+// along its column).
+float LineOffsetAt(const float* series, int l, int lines, float clipped)
 {
-    const int lines = rows ? p.h : p.w, length = rows ? p.w : p.h;
-    if (moved) moved->assign(static_cast<size_t>(std::max(lines, 0)), 0.0f);
-    if (lines < 7 || length < 8) return;
-    const LineSamples along = LineSamples::Of(length);
-    const int step = along.step, samples = along.samples;
-    std::vector<double> offset(static_cast<size_t>(lines), 0.0);
-    // how far line l stands off the lines about it at one sample, from that sample's values of every line
-    // (series); a sample where any of them clipped tells nothing (a saturated star's bloom runs along its
-    // column)
-    constexpr float kNothing = std::numeric_limits<float>::quiet_NaN();
-    const auto off = [&](const float* series, int l) {
-        float about[6];
-        int n = 0;
-        const float own = series[l];
-        if (own >= clipped) return kNothing;
-        for (int k = std::max(0, l - 3); k <= std::min(lines - 1, l + 3); ++k)
-            if (k != l) {
-                about[n] = series[k];
-                if (about[n++] >= clipped) return kNothing;
-            }
-        return own - SmallMedian(about, n);
-    };
-    // the offsets of n samples of a line with three either way, the seven lines' samples at lines[0 .. 6]
-    // (the line itself at 3), by a sorting network of the six about it (the same median, in a loop the
-    // compiler runs over several samples at once)
-    const auto offsets = [&](const float* const* at, float* to, int n) {
-        const auto order = [](float& a, float& b) {
-            const float lo = std::min(a, b), hi = std::max(a, b);
-            a = lo;
-            b = hi;
-        };
-        for (int i = 0; i < n; ++i) {
-            float x0 = at[0][i], x1 = at[1][i], x2 = at[2][i], x3 = at[4][i], x4 = at[5][i], x5 = at[6][i];
-            const float own = at[3][i];
-            const float most = std::max(std::max(std::max(x0, x1), std::max(x2, x3)), std::max(std::max(x4, x5), own));
-            order(x0, x5);
-            order(x1, x3);
-            order(x2, x4);
-            order(x1, x2);
-            order(x3, x4);
-            order(x0, x3);
-            order(x2, x5);
-            order(x0, x1);
-            order(x2, x3);
-            order(x4, x5);
-            order(x1, x2);
-            order(x3, x4);
-            const float value = own - 0.5f * (x2 + x3);
-            to[i] = most >= clipped ? kNothing : value;
+    float about[6];
+    int n = 0;
+    const float own = series[l];
+    if (own >= clipped) return kNoOffset;
+    for (int k = std::max(0, l - 3); k <= std::min(lines - 1, l + 3); ++k)
+        if (k != l) {
+            about[n] = series[k];
+            if (about[n++] >= clipped) return kNoOffset;
         }
+    return own - SmallMedian(about, n);
+}
+
+// The offsets of n samples of a line with three either way, the seven lines' samples at lines[0 .. 6]
+// (the line itself at 3), by a sorting network of the six about it (the same median, in a loop the
+// compiler runs over several samples at once).
+void LineOffsetsAt(const float* const* at, float* to, int n, float clipped)
+{
+    const auto order = [](float& a, float& b) {
+        const float lo = std::min(a, b), hi = std::max(a, b);
+        a = lo;
+        b = hi;
     };
-    // the median of a line's offsets, those that tell something
-    const auto middle = [](float* v, int n) {
-        const int kept = static_cast<int>(std::remove_if(v, v + n, [](float f) { return std::isnan(f); }) - v);
-        return kept > 0 ? static_cast<double>(MiddleOf(v, kept)) : 0.0;
-    };
-    // each line's offsets at its samples (gathered, line after line), then each line's median
-    // (kept by the thread for the next picture: fresh memory is cleared page by page)
-    // (the thread's own, named here: the pool's threads see them through these names, not their own)
-    thread_local std::vector<float> gatheredKept, packedKept;
-    std::vector<float>& gathered = gatheredKept;
+    for (int i = 0; i < n; ++i) {
+        float x0 = at[0][i], x1 = at[1][i], x2 = at[2][i], x3 = at[4][i], x4 = at[5][i], x5 = at[6][i];
+        const float own = at[3][i];
+        const float most = std::max(std::max(std::max(x0, x1), std::max(x2, x3)), std::max(std::max(x4, x5), own));
+        order(x0, x5);
+        order(x1, x3);
+        order(x2, x4);
+        order(x1, x2);
+        order(x3, x4);
+        order(x0, x3);
+        order(x2, x5);
+        order(x0, x1);
+        order(x2, x3);
+        order(x4, x5);
+        order(x1, x2);
+        order(x3, x4);
+        const float value = own - 0.5f * (x2 + x3);
+        to[i] = most >= clipped ? kNoOffset : value;
+    }
+}
+
+// The median of a line's offsets, those that tell something.
+double MiddleOfOffsets(float* v, int n)
+{
+    const int kept = static_cast<int>(std::remove_if(v, v + n, [](float f) { return std::isnan(f); }) - v);
+    return kept > 0 ? static_cast<double>(MiddleOf(v, kept)) : 0.0;
+}
+
+// Each line's offsets at its samples into gathered: for rows, line after line (from the rows' samples
+// given, or packed here); for columns, each sampled row's offsets of all columns to the sample's own
+// stretch (a column's offsets lie lines apart there).
+void GatherLineOffsets(const Plane& p, bool rows, const LineSamples& along, int lines, float clipped,
+                       const std::vector<float>* given, std::vector<float>& gathered)
+{
+    const int step = along.step, samples = along.samples;
+    // (kept by the thread for the next picture: fresh memory is cleared page by page; the thread's own,
+    // named here: the pool's threads see it through this name, not their own)
+    thread_local std::vector<float> packedKept;
     std::vector<float>& packed = packedKept;
-    gathered.resize(static_cast<size_t>(lines) * samples);
     const auto edge = [&](int l) { return l < 3 || l >= lines - 3; };
     if (rows) {
         // (the rows' samples packed, row after row, as the picture is read; each row's offsets then from
@@ -339,13 +342,13 @@ void LevelLines(Plane& p, double sigma, bool rows, float clipped, const std::vec
                 for (int i = 0; i < samples; ++i) {
                     for (int k = std::max(0, l - 3); k <= std::min(lines - 1, l + 3); ++k)
                         series[static_cast<size_t>(k)] = rowSamples[static_cast<size_t>(k) * samples + i];
-                    to[i] = off(series.data(), l);
+                    to[i] = LineOffsetAt(series.data(), l, lines, clipped);
                 }
                 return;
             }
             const float* at[7];
             for (int j = 0; j < 7; ++j) at[j] = rowSamples + static_cast<size_t>(l + j - 3) * samples;
-            offsets(at, to, samples);
+            LineOffsetsAt(at, to, samples, clipped);
         });
     } else {
         // (each sampled row's offsets of all columns, along the row as the picture is read, to the sample's
@@ -354,15 +357,21 @@ void LevelLines(Plane& p, double sigma, bool rows, float clipped, const std::vec
             float* to = gathered.data() + static_cast<size_t>(i) * lines;
             const float* row = p.v.data() + static_cast<size_t>(i) * step * p.w;
             for (int l = 0; l < lines; ++l)
-                if (edge(l)) to[l] = off(row, l);
+                if (edge(l)) to[l] = LineOffsetAt(row, l, lines, clipped);
             if (lines > 6) {
                 const float* at[7];
                 for (int j = 0; j < 7; ++j) at[j] = row + j;
-                offsets(at, to + 3, lines - 6);
+                LineOffsetsAt(at, to + 3, lines - 6, clipped);
             }
         });
     }
-    const double tolerance = std::max(kLineDeviations * sigma, 0.0);
+}
+
+// Each line's median offset into offset, where it lies beyond the tolerance (else left 0), from the
+// offsets gathered (GatherLineOffsets).
+void MedianLineOffsets(std::vector<float>& gathered, bool rows, int lines, int samples, double tolerance,
+                       std::vector<double>& offset)
+{
     // (the median, of rank kept / 2, lies beyond the tolerance only where that many offsets do: most lines
     // are told by counting, without ordering any)
     const auto beyond = [](int kept, int above, int below) { return above >= kept - kept / 2 || below >= kept / 2 + 1; };
@@ -375,7 +384,7 @@ void LevelLines(Plane& p, double sigma, bool rows, float clipped, const std::vec
                 above += v[i] > tolerance;
                 below += v[i] < -tolerance;
             }
-            if (beyond(kept, above, below)) offset[static_cast<size_t>(l)] = middle(v, samples);
+            if (beyond(kept, above, below)) offset[static_cast<size_t>(l)] = MiddleOfOffsets(v, samples);
         });
     } else {
         // (counted sample after sample over a run of columns, each sample's offsets read as they lie; a
@@ -398,10 +407,30 @@ void LevelLines(Plane& p, double sigma, bool rows, float clipped, const std::vec
                 column.resize(static_cast<size_t>(samples));
                 for (int i = 0; i < samples; ++i)
                     column[static_cast<size_t>(i)] = gathered[static_cast<size_t>(i) * lines + l0 + k];
-                offset[static_cast<size_t>(l0 + k)] = middle(column.data(), samples);
+                offset[static_cast<size_t>(l0 + k)] = MiddleOfOffsets(column.data(), samples);
             }
         });
     }
+}
+
+void LevelLines(Plane& p, double sigma, bool rows, float clipped, const std::vector<float>* given = nullptr,
+                std::vector<float>* moved = nullptr)
+{
+    const int lines = rows ? p.h : p.w, length = rows ? p.w : p.h;
+    if (moved) moved->assign(static_cast<size_t>(std::max(lines, 0)), 0.0f);
+    if (lines < 7 || length < 8) return;
+    const LineSamples along = LineSamples::Of(length);
+    const int samples = along.samples;
+    std::vector<double> offset(static_cast<size_t>(lines), 0.0);
+    // each line's offsets at its samples (gathered, line after line), then each line's median
+    // (kept by the thread for the next picture: fresh memory is cleared page by page)
+    // (the thread's own, named here: the pool's threads see it through this name, not their own)
+    thread_local std::vector<float> gatheredKept;
+    std::vector<float>& gathered = gatheredKept;
+    gathered.resize(static_cast<size_t>(lines) * samples);
+    GatherLineOffsets(p, rows, along, lines, clipped, given, gathered);
+    const double tolerance = std::max(kLineDeviations * sigma, 0.0);
+    MedianLineOffsets(gathered, rows, lines, samples, tolerance, offset);
     for (int l = 0; l < lines; ++l) {
         const double o = offset[static_cast<size_t>(l)];
         if (!(std::fabs(o) > tolerance)) continue;
