@@ -550,6 +550,37 @@ bool Defect(const Plane& p, int x, int y, double sigma, Fill& fill)
 // surroundings reach, for the next pass.
 using Areas = std::vector<std::vector<std::pair<int, int>>>;
 
+// The defects found (fills, by row) replaced by their surroundings' level, their boxes added to boxes and
+// where they lie, widened by what their surroundings reach, to found (each row's ranges merged, so that
+// no pixel is looked at twice); whether there was any.
+bool ApplyFills(Plane& p, const std::vector<std::vector<Fill>>& fills, Areas* found, std::vector<DefectBox>* boxes)
+{
+    bool any = false;
+    if (found) found->assign(static_cast<size_t>(p.h), {});
+    constexpr int around = kDefectRing + 2;
+    for (const auto& row : fills)
+        for (const Fill& f : row) {
+            any = true;
+            if (boxes) boxes->push_back({f.x0, f.y0, f.x1, f.y1});
+            for (int y = std::max(f.y0, 0); y <= std::min(f.y1, p.h - 1); ++y)
+                for (int x = std::max(f.x0, 0); x <= std::min(f.x1, p.w - 1); ++x) p.At(x, y) = f.At(x, y);
+            if (found)
+                for (int y = std::max(f.y0 - around, 0); y <= std::min(f.y1 + around, p.h - 1); ++y)
+                    (*found)[static_cast<size_t>(y)].push_back({f.x0 - around, f.x1 + around});
+        }
+    if (found)
+        for (auto& ranges : *found) {
+            // merged, so that no pixel is looked at twice
+            std::sort(ranges.begin(), ranges.end());
+            std::vector<std::pair<int, int>> merged;
+            for (const auto& r : ranges)
+                if (!merged.empty() && r.first <= merged.back().second + 1) merged.back().second = std::max(merged.back().second, r.second);
+                else merged.push_back(r);
+            ranges.swap(merged);
+        }
+    return any;
+}
+
 bool RemoveDefects(Plane& p, double sigma, const Areas* within, Areas* found, std::vector<DefectBox>* boxes)
 {
     if (p.w < 3 || p.h < 3) return false;
@@ -609,30 +640,7 @@ bool RemoveDefects(Plane& p, double sigma, const Areas* within, Areas* found, st
         for (const auto& [x0, x1] : (*within)[static_cast<size_t>(y)])
             for (int x = std::max(x0, 0); x <= std::min(x1, p.w - 1); ++x) visit(x);
     });
-    bool any = false;
-    if (found) found->assign(static_cast<size_t>(p.h), {});
-    constexpr int around = kDefectRing + 2;
-    for (const auto& row : fills)
-        for (const Fill& f : row) {
-            any = true;
-            if (boxes) boxes->push_back({f.x0, f.y0, f.x1, f.y1});
-            for (int y = std::max(f.y0, 0); y <= std::min(f.y1, p.h - 1); ++y)
-                for (int x = std::max(f.x0, 0); x <= std::min(f.x1, p.w - 1); ++x) p.At(x, y) = f.At(x, y);
-            if (found)
-                for (int y = std::max(f.y0 - around, 0); y <= std::min(f.y1 + around, p.h - 1); ++y)
-                    (*found)[static_cast<size_t>(y)].push_back({f.x0 - around, f.x1 + around});
-        }
-    if (found)
-        for (auto& ranges : *found) {
-            // merged, so that no pixel is looked at twice
-            std::sort(ranges.begin(), ranges.end());
-            std::vector<std::pair<int, int>> merged;
-            for (const auto& r : ranges)
-                if (!merged.empty() && r.first <= merged.back().second + 1) merged.back().second = std::max(merged.back().second, r.second);
-                else merged.push_back(r);
-            ranges.swap(merged);
-        }
-    return any;
+    return ApplyFills(p, fills, found, boxes);
 }
 
 // The defects another picture of the same chip showed (boxes of a defect and the ring about it), taken
@@ -678,14 +686,9 @@ void RemoveKnownDefects(Plane& p, const std::vector<DefectBox>& boxes, double si
 constexpr int kBlock = 32;
 constexpr int kGroupRun = 8;
 
-void Flatten(const Plane& p, CVelImage& out, int pl)
+// Each block's level (bx x by blocks, row after row): the median of the means of its runs.
+std::vector<double> BlockRunLevels(const Plane& p, int bx, int by)
 {
-    const int bx = std::max(1, (p.w + kBlock - 1) / kBlock), by = std::max(1, (p.h + kBlock - 1) / kBlock);
-    if (bx < 2 && by < 2) {
-        if (p.v.data() != out.GetRowAdr(0, pl))
-            PoolFor(0, p.h, 64, [&](int y) { std::copy_n(p.v.data() + static_cast<size_t>(y) * p.w, p.w, out.GetRowAdr(y, pl)); });
-        return;
-    }
     std::vector<double> level(static_cast<size_t>(bx) * by);
     PoolFor(0, bx * by, 16, [&](int b) {
         const int x0 = (b % bx) * kBlock, y0 = (b / bx) * kBlock;
@@ -706,6 +709,18 @@ void Flatten(const Plane& p, CVelImage& out, int pl)
         std::nth_element(means, means + n / 2, means + n);
         level[static_cast<size_t>(b)] = means[n / 2];
     });
+    return level;
+}
+
+void Flatten(const Plane& p, CVelImage& out, int pl)
+{
+    const int bx = std::max(1, (p.w + kBlock - 1) / kBlock), by = std::max(1, (p.h + kBlock - 1) / kBlock);
+    if (bx < 2 && by < 2) {
+        if (p.v.data() != out.GetRowAdr(0, pl))
+            PoolFor(0, p.h, 64, [&](int y) { std::copy_n(p.v.data() + static_cast<size_t>(y) * p.w, p.w, out.GetRowAdr(y, pl)); });
+        return;
+    }
+    const std::vector<double> level = BlockRunLevels(p, bx, by);
     std::vector<double> all(level);
     const double keep = Median(all);
     // block b's centre at the middle of what it holds
