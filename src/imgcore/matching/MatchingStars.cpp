@@ -913,6 +913,128 @@ struct StarFitResult {
     bool star = false;  // the light has a star's shape (see above)
 };
 
+// The pixels a star is fitted on: those within R of its peak pixel, at [dy + R][dx + R]; those usable
+// (not masked, finite) and those the fit uses (usable and not off it).
+struct StarStamp {
+    static constexpr int kSide = 2 * kFitReachWide + 1;
+    int R = 0;
+    double value[kSide][kSide];
+    bool usable[kSide][kSide];
+    bool use[kSide][kSide];
+};
+
+// The round gaussian over a flat sky with parameters q (sky, height, centre from the stamp's middle pixel,
+// width) at the stamp's pixel (dx, dy); its gradient by the parameters into grad where given.
+double StarModel(const double* q, int dx, int dy, double* grad)
+{
+    const double rx = dx - q[2], ry = dy - q[3], s2 = q[4] * q[4];
+    const double r2 = rx * rx + ry * ry;
+    const double e = std::exp(-r2 / (2.0 * s2));
+    if (grad) {
+        grad[0] = 1.0;
+        grad[1] = e;
+        grad[2] = q[1] * e * rx / s2;
+        grad[3] = q[1] * e * ry / s2;
+        grad[4] = q[1] * e * r2 / (s2 * q[4]);
+    }
+    return q[0] + q[1] * e;
+}
+
+// The robust scatter of the usable pixels about the fit at p.
+double StampScatter(const StarStamp& st, const double* p)
+{
+    const int R = st.R;
+    double residual[StarStamp::kSide * StarStamp::kSide];
+    int n = 0;
+    for (int dy = -R; dy <= R; ++dy)
+        for (int dx = -R; dx <= R; ++dx)
+            if (st.usable[dy + R][dx + R]) residual[n++] = std::fabs(st.value[dy + R][dx + R] - StarModel(p, dx, dy, nullptr));
+    std::nth_element(residual, residual + n / 2, residual + n);
+    return 1.4826 * residual[n / 2];
+}
+
+// The normal equations of the pixels used at q (a, g); the sum of their squared residuals.
+double StampNormal(const StarStamp& st, const double* q, double a[5][5], double g[5])
+{
+    const int R = st.R;
+    double c2 = 0.0;
+    for (int i = 0; i < 5; ++i) {
+        g[i] = 0.0;
+        for (int j = 0; j < 5; ++j) a[i][j] = 0.0;
+    }
+    for (int dy = -R; dy <= R; ++dy)
+        for (int dx = -R; dx <= R; ++dx) {
+            if (!st.use[dy + R][dx + R]) continue;
+            double grad[5];
+            const double r = st.value[dy + R][dx + R] - StarModel(q, dx, dy, grad);
+            c2 += r * r;
+            for (int i = 0; i < 5; ++i) {
+                g[i] += grad[i] * r;
+                for (int j = i; j < 5; ++j) a[i][j] += grad[i] * grad[j];
+            }
+        }
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < i; ++j) a[i][j] = a[j][i];
+    return c2;
+}
+
+// One round's damped least squares from p over the pixels used: p, chi2 and the normal equations (jtj,
+// jtr) at the fit; false where the steps fail or the centre leaves the stamp.
+bool DampedStarFit(const StarStamp& st, double (&p)[5], double& chi2, double (&jtj)[5][5], double (&jtr)[5])
+{
+    const int R = st.R;
+    double lambda = 1e-3;
+    chi2 = StampNormal(st, p, jtj, jtr);
+    for (int iter = 0; iter < 30; ++iter) {
+        double a[5][5], step[5];
+        for (int i = 0; i < 5; ++i) {
+            for (int j = 0; j < 5; ++j) a[i][j] = jtj[i][j];
+            a[i][i] *= 1.0 + lambda;
+            step[i] = jtr[i];
+        }
+        if (!SolveSystem<5>(a, step)) return false;
+        double q[5];
+        for (int i = 0; i < 5; ++i) q[i] = p[i] + step[i];
+        q[4] = std::clamp(std::fabs(q[4]), 0.3, 6.0);
+        double qa[5][5], qg[5];
+        const double c2 = StampNormal(st, q, qa, qg);
+        if (c2 <= chi2) {
+            std::copy_n(q, 5, p);
+            chi2 = c2;
+            std::copy_n(&qa[0][0], 25, &jtj[0][0]);
+            std::copy_n(qg, 5, jtr);
+            lambda = std::max(lambda / 4.0, 1e-7);
+            if (std::fabs(step[2]) < 1e-3 && std::fabs(step[3]) < 1e-3) break;
+        } else {
+            lambda *= 8.0;
+            if (lambda > 1e6) break;
+        }
+        if (std::fabs(p[2]) > R - 1.0 || std::fabs(p[3]) > R - 1.0) return false;
+    }
+    return true;
+}
+
+// The pixels far off the fit at p (beyond kFitOutlier times the residuals' robust scatter, at least the
+// noise) left out, the others used again; how many are used, and whether any changed.
+int LeaveOutOffFit(StarStamp& st, const double* p, double noise, bool& changed)
+{
+    const int R = st.R;
+    const double scatter = std::max(noise, StampScatter(st, p));
+    changed = false;
+    int used = 0;
+    for (int dy = -R; dy <= R; ++dy)
+        for (int dx = -R; dx <= R; ++dx) {
+            if (!st.usable[dy + R][dx + R]) continue;
+            const double m = StarModel(p, dx, dy, nullptr);
+            const double allowed = kFitOutlier * std::hypot(scatter, kFitShape * (m - p[0]));
+            const bool keep = std::fabs(st.value[dy + R][dx + R] - m) <= allowed;
+            changed |= keep != st.use[dy + R][dx + R];
+            st.use[dy + R][dx + R] = keep;
+            used += keep;
+        }
+    return used;
+}
+
 // width: the gaussian's sigma to start from (another picture's fit of the star), 0 where none is known.
 bool FitStar(const CVelImage& image, int plane, const unsigned char* mask, double noise, double x0, double y0,
              double bg, double height, bool wide, double width, StarFitResult& out)
@@ -921,116 +1043,32 @@ bool FitStar(const CVelImage& image, int plane, const unsigned char* mask, doubl
     const int w = image.GetWidth(), h = image.GetHeight();
     const int ix = static_cast<int>(std::lround(x0)), iy = static_cast<int>(std::lround(y0));
     if (ix - R < 0 || iy - R < 0 || ix + R >= w || iy + R >= h || !(height > 0.0)) return false;
-    double value[2 * kFitReachWide + 1][2 * kFitReachWide + 1];
-    bool usable[2 * kFitReachWide + 1][2 * kFitReachWide + 1];
-    bool use[2 * kFitReachWide + 1][2 * kFitReachWide + 1];
+    StarStamp st;
+    st.R = R;
     int usableCount = 0;
     for (int dy = -R; dy <= R; ++dy) {
         const float* row = image.GetRowAdr(iy + dy, plane);
         const size_t at = static_cast<size_t>(iy + dy) * w + ix;
         for (int dx = -R; dx <= R; ++dx) {
-            value[dy + R][dx + R] = row[ix + dx];
+            st.value[dy + R][dx + R] = row[ix + dx];
             const size_t k = at + dx;
             const bool masked = mask && (mask[k >> 3] >> (k & 7) & 1);
-            usable[dy + R][dx + R] = use[dy + R][dx + R] = !masked && std::isfinite(row[ix + dx]);
-            usableCount += usable[dy + R][dx + R];
+            st.usable[dy + R][dx + R] = st.use[dy + R][dx + R] = !masked && std::isfinite(row[ix + dx]);
+            usableCount += st.usable[dy + R][dx + R];
         }
     }
     if (usableCount < S * S / 2) return false;
     // parameters: sky, height, centre (from the stamp's middle pixel), width
     double p[5] = {bg, height, x0 - ix, y0 - iy, width > 0.0 ? width : wide ? 1.6 : 1.0};
-    const auto model = [&](const double* q, int dx, int dy, double* grad) {
-        const double rx = dx - q[2], ry = dy - q[3], s2 = q[4] * q[4];
-        const double r2 = rx * rx + ry * ry;
-        const double e = std::exp(-r2 / (2.0 * s2));
-        if (grad) {
-            grad[0] = 1.0;
-            grad[1] = e;
-            grad[2] = q[1] * e * rx / s2;
-            grad[3] = q[1] * e * ry / s2;
-            grad[4] = q[1] * e * r2 / (s2 * q[4]);
-        }
-        return q[0] + q[1] * e;
-    };
-    // the robust scatter of the usable pixels about the fit at p
-    const auto residualScatter = [&] {
-        double residual[(2 * kFitReachWide + 1) * (2 * kFitReachWide + 1)];
-        int n = 0;
-        for (int dy = -R; dy <= R; ++dy)
-            for (int dx = -R; dx <= R; ++dx)
-                if (usable[dy + R][dx + R]) residual[n++] = std::fabs(value[dy + R][dx + R] - model(p, dx, dy, nullptr));
-        std::nth_element(residual, residual + n / 2, residual + n);
-        return 1.4826 * residual[n / 2];
-    };
     double cov[2] = {1.0, 1.0};
     double chi2 = 0.0;
-    int used = 0;
     for (int round = 0; round < 4; ++round) {
-        double lambda = 1e-3;
         // the normal equations at p
         double jtj[5][5], jtr[5];
-        const auto normal = [&](const double* q, double a[5][5], double g[5]) {
-            double c2 = 0.0;
-            for (int i = 0; i < 5; ++i) {
-                g[i] = 0.0;
-                for (int j = 0; j < 5; ++j) a[i][j] = 0.0;
-            }
-            for (int dy = -R; dy <= R; ++dy)
-                for (int dx = -R; dx <= R; ++dx) {
-                    if (!use[dy + R][dx + R]) continue;
-                    double grad[5];
-                    const double r = value[dy + R][dx + R] - model(q, dx, dy, grad);
-                    c2 += r * r;
-                    for (int i = 0; i < 5; ++i) {
-                        g[i] += grad[i] * r;
-                        for (int j = i; j < 5; ++j) a[i][j] += grad[i] * grad[j];
-                    }
-                }
-            for (int i = 0; i < 5; ++i)
-                for (int j = 0; j < i; ++j) a[i][j] = a[j][i];
-            return c2;
-        };
-        chi2 = normal(p, jtj, jtr);
-        for (int iter = 0; iter < 30; ++iter) {
-            double a[5][5], step[5];
-            for (int i = 0; i < 5; ++i) {
-                for (int j = 0; j < 5; ++j) a[i][j] = jtj[i][j];
-                a[i][i] *= 1.0 + lambda;
-                step[i] = jtr[i];
-            }
-            if (!SolveSystem<5>(a, step)) return false;
-            double q[5];
-            for (int i = 0; i < 5; ++i) q[i] = p[i] + step[i];
-            q[4] = std::clamp(std::fabs(q[4]), 0.3, 6.0);
-            double qa[5][5], qg[5];
-            const double c2 = normal(q, qa, qg);
-            if (c2 <= chi2) {
-                std::copy_n(q, 5, p);
-                chi2 = c2;
-                std::copy_n(&qa[0][0], 25, &jtj[0][0]);
-                std::copy_n(qg, 5, jtr);
-                lambda = std::max(lambda / 4.0, 1e-7);
-                if (std::fabs(step[2]) < 1e-3 && std::fabs(step[3]) < 1e-3) break;
-            } else {
-                lambda *= 8.0;
-                if (lambda > 1e6) break;
-            }
-            if (std::fabs(p[2]) > R - 1.0 || std::fabs(p[3]) > R - 1.0) return false;
-        }
+        if (!DampedStarFit(st, p, chi2, jtj, jtr)) return false;
         // the residuals' robust scatter, and the pixels far off the fit
-        const double scatter = std::max(noise, residualScatter());
         bool changed = false;
-        used = 0;
-        for (int dy = -R; dy <= R; ++dy)
-            for (int dx = -R; dx <= R; ++dx) {
-                if (!usable[dy + R][dx + R]) continue;
-                const double m = model(p, dx, dy, nullptr);
-                const double allowed = kFitOutlier * std::hypot(scatter, kFitShape * (m - p[0]));
-                const bool keep = std::fabs(value[dy + R][dx + R] - m) <= allowed;
-                changed |= keep != use[dy + R][dx + R];
-                use[dy + R][dx + R] = keep;
-                used += keep;
-            }
+        const int used = LeaveOutOffFit(st, p, noise, changed);
         if (used < 8) return false;
         if (!changed) {
             // the centre's variance from the normal equations, with the fit's own scatter
@@ -1053,11 +1091,11 @@ bool FitStar(const CVelImage& image, int plane, const unsigned char* mask, doubl
     double excess = 0.0;
     for (int dy = -R; dy <= R; ++dy)
         for (int dx = -R; dx <= R; ++dx)
-            if (usable[dy + R][dx + R] && !use[dy + R][dx + R] && std::hypot(dx - p[2], dy - p[3]) <= kStarCentre)
-                excess = std::max(excess, value[dy + R][dx + R] - model(p, dx, dy, nullptr));
+            if (st.usable[dy + R][dx + R] && !st.use[dy + R][dx + R] && std::hypot(dx - p[2], dy - p[3]) <= kStarCentre)
+                excess = std::max(excess, st.value[dy + R][dx + R] - StarModel(p, dx, dy, nullptr));
     out.star = p[4] >= kLeastStarWidth && excess <= kStarExcess * p[1];
     out.width = p[4];
-    out.rough = residualScatter();
+    out.rough = StampScatter(st, p);
     return std::isfinite(out.x) && std::isfinite(out.y) && std::isfinite(out.error);
 }
 
