@@ -8,10 +8,13 @@
 // one-by-one search over the square chooses. A best offset on the square's edge, one beyond the reach,
 // means the template lies further than the search reaches: that is no match.
 //
-// The work lives in the folder matching/, a file a step: the search (ImgMatching.cpp: the direct
-// evaluation, the choice and its judgement), the correlation by tiles of transforms
-// (MatchingTransforms.cpp) and the fractional cells (MatchingCells.cpp); what a run keeps of its reference
-// lives in a CMatchingReference (MatchingReference.cpp).
+// The work lives in the folder matching/, a file a step: the driver (ImgMatching.cpp: the direct
+// evaluation, the searches by light and by stars, the choice and its judgement), the cleaning of the
+// pictures and the star finder (MatchingStars.cpp), the star pairing and its check (MatchingPairing.cpp),
+// the reference's star profile (MatchingProfile.cpp), the sky taken out (MatchingSky.cpp), the chip's
+// pattern (MatchingPattern.cpp), the correlation by tiles of transforms (MatchingTransforms.cpp) and the
+// fractional cells (MatchingCells.cpp), and the verification of every place (MatchingVerify.cpp); what a run
+// keeps of its reference lives in a CMatchingReference (MatchingReference.cpp).
 #pragma once
 
 #include <memory>

@@ -200,37 +200,7 @@ DefectBoxes Shifted(const DefectBoxes& boxes, int dx, int dy)
 std::vector<unsigned char> StillPointsAt(const CVelImage& ref, const CVelImage& frame, const NoiseMaps& refNoise,
                                          const NoiseMaps& frameNoise, const ChipPlace& place)
 {
-    if (place.x == 0 && place.y == 0 && ref.GetWidth() == frame.GetWidth() && ref.GetHeight() == frame.GetHeight())
-        return StillPoints(ref, frame, refNoise, frameNoise);
-    constexpr int kReach = 2;
-    const int w = ref.GetWidth(), h = ref.GetHeight();
-    std::vector<unsigned char> mask(static_cast<size_t>(w) * h, 0);
-    if (refNoise.empty() || frameNoise.empty() || w < 3 || h < 3) return mask;
-    const auto sharp = [](const CVelImage& image, const NoiseMap& noise, int x, int y) {
-        if (x < 1 || y < 1 || x >= image.GetWidth() - 1 || y >= image.GetHeight() - 1) return false;
-        float around[8];
-        int n = 0;
-        for (int dy = -1; dy <= 1; ++dy) {
-            const float* row = image.GetRowAdr(y + dy, 0);
-            for (int dx = -1; dx <= 1; ++dx)
-                if (dx || dy) around[n++] = row[x + dx];
-        }
-        std::nth_element(around, around + 4, around + 8);
-        return image.GetRowAdr(y, 0)[x] - around[4] > kStillDeviations * std::sqrt(noise.At(x, y));
-    };
-    std::vector<unsigned char> points(mask.size(), 0);
-    PoolFor(1, h - 1, 16, [&](int y) {
-        for (int x = 1; x < w - 1; ++x)
-            points[static_cast<size_t>(y) * w + x] =
-                sharp(frame, frameNoise[0], x - place.x, y - place.y) && sharp(ref, refNoise[0], x, y);
-    });
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            if (points[static_cast<size_t>(y) * w + x])
-                for (int v = std::max(y - kReach, 0); v <= std::min(y + kReach, h - 1); ++v)
-                    std::fill_n(mask.begin() + static_cast<std::ptrdiff_t>(v) * w + std::max(x - kReach, 0),
-                                std::min(x + kReach, w - 1) - std::max(x - kReach, 0) + 1, 1);
-    return mask;
+    return StillPointsShifted(ref, frame, refNoise, frameNoise, place.x, place.y);
 }
 
 std::vector<unsigned char> PatternPointsAt(const CVelImage& ref, const CVelImage& frame, const NoiseMaps& refNoise,
@@ -245,15 +215,8 @@ std::vector<unsigned char> PatternPointsAt(const CVelImage& ref, const CVelImage
     const auto point = [](const CVelImage& image, const NoiseMap& noise, int x, int y) {
         if (x < kRing || y < kRing || x >= image.GetWidth() - kRing || y >= image.GetHeight() - kRing) return false;
         const float v = image.GetRowAdr(y, 0)[x];
-        float around[8];
-        int n = 0;
-        for (int dy = -1; dy <= 1; ++dy) {
-            const float* row = image.GetRowAdr(y + dy, 0);
-            for (int dx = -1; dx <= 1; ++dx)
-                if (dx || dy) around[n++] = row[x + dx];
-        }
-        std::nth_element(around, around + 4, around + 8);
-        if (!(v - around[4] > kPatternDeviations * std::sqrt(noise.At(x, y)))) return false;
+        float middle = 0.0f;
+        if (!(AboveNeighbours(image, x, y, &middle) > kPatternDeviations * std::sqrt(noise.At(x, y)))) return false;
         float ring[8 * kRing];
         int r = 0;
         for (int d = -kRing; d < kRing; ++d) {
@@ -264,7 +227,7 @@ std::vector<unsigned char> PatternPointsAt(const CVelImage& ref, const CVelImage
         }
         std::nth_element(ring, ring + r / 2, ring + r);
         const float level = ring[r / 2];
-        return around[4] - level < kPointEdge * (v - level);
+        return middle - level < kPointEdge * (v - level);
     };
     std::vector<unsigned char> points(mask.size(), 0);
     PoolFor(1, h - 1, 16, [&](int y) {
@@ -272,13 +235,7 @@ std::vector<unsigned char> PatternPointsAt(const CVelImage& ref, const CVelImage
             points[static_cast<size_t>(y) * w + x] =
                 point(ref, refNoise[0], x, y) && point(frame, frameNoise[0], x - place.x, y - place.y);
     });
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            if (points[static_cast<size_t>(y) * w + x])
-                for (int v = std::max(y - kReach, 0); v <= std::min(y + kReach, h - 1); ++v)
-                    std::fill_n(mask.begin() + static_cast<std::ptrdiff_t>(v) * w + std::max(x - kReach, 0),
-                                std::min(x + kReach, w - 1) - std::max(x - kReach, 0) + 1, 1);
-    return mask;
+    return Widened(points, w, h, kReach);
 }
 
 size_t FillStill(CVelImage& frame, const std::vector<unsigned char>& mask, int refWidth, const ChipPlace& place)

@@ -1260,36 +1260,56 @@ CVelImage Flattened(const CVelImage& image)
     return out;
 }
 
-std::vector<unsigned char> StillPoints(const CVelImage& a, const CVelImage& b, const NoiseMaps& aNoise,
-                                       const NoiseMaps& bNoise)
+float AboveNeighbours(const CVelImage& image, int x, int y, float* middle)
 {
-    constexpr int kReach = 2;
-    const int w = a.GetWidth(), h = a.GetHeight();
+    float around[8];
+    int n = 0;
+    for (int dy = -1; dy <= 1; ++dy) {
+        const float* row = image.GetRowAdr(y + dy, 0);
+        for (int dx = -1; dx <= 1; ++dx)
+            if (dx || dy) around[n++] = row[x + dx];
+    }
+    std::nth_element(around, around + 4, around + 8);
+    if (middle) *middle = around[4];
+    return image.GetRowAdr(y, 0)[x] - around[4];
+}
+
+std::vector<unsigned char> Widened(const std::vector<unsigned char>& points, int w, int h, int reach)
+{
     std::vector<unsigned char> mask(static_cast<size_t>(w) * h, 0);
-    if (w != b.GetWidth() || h != b.GetHeight() || w < 3 || h < 3 || aNoise.empty() || bNoise.empty()) return mask;
-    const auto sharp = [](const CVelImage& image, const NoiseMap& noise, int x, int y) {
-        float around[8];
-        int n = 0;
-        for (int dy = -1; dy <= 1; ++dy) {
-            const float* row = image.GetRowAdr(y + dy, 0);
-            for (int dx = -1; dx <= 1; ++dx)
-                if (dx || dy) around[n++] = row[x + dx];
-        }
-        std::nth_element(around, around + 4, around + 8);
-        return image.GetRowAdr(y, 0)[x] - around[4] > kStillDeviations * std::sqrt(noise.At(x, y));
-    };
-    std::vector<unsigned char> points(mask.size(), 0);
-    PoolFor(1, h - 1, 16, [&](int y) {
-        for (int x = 1; x < w - 1; ++x)
-            points[static_cast<size_t>(y) * w + x] = sharp(a, aNoise[0], x, y) && sharp(b, bNoise[0], x, y);
-    });
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             if (points[static_cast<size_t>(y) * w + x])
-                for (int v = std::max(y - kReach, 0); v <= std::min(y + kReach, h - 1); ++v)
-                    std::fill_n(mask.begin() + static_cast<std::ptrdiff_t>(v) * w + std::max(x - kReach, 0),
-                                std::min(x + kReach, w - 1) - std::max(x - kReach, 0) + 1, 1);
+                for (int v = std::max(y - reach, 0); v <= std::min(y + reach, h - 1); ++v)
+                    std::fill_n(mask.begin() + static_cast<std::ptrdiff_t>(v) * w + std::max(x - reach, 0),
+                                std::min(x + reach, w - 1) - std::max(x - reach, 0) + 1, 1);
     return mask;
+}
+
+std::vector<unsigned char> StillPointsShifted(const CVelImage& a, const CVelImage& b, const NoiseMaps& aNoise,
+                                              const NoiseMaps& bNoise, int dx, int dy)
+{
+    constexpr int kReach = 2;
+    const int w = a.GetWidth(), h = a.GetHeight();
+    if (w < 3 || h < 3 || aNoise.empty() || bNoise.empty()) return std::vector<unsigned char>(static_cast<size_t>(w) * h, 0);
+    const auto sharp = [](const CVelImage& image, const NoiseMap& noise, int x, int y) {
+        if (x < 1 || y < 1 || x >= image.GetWidth() - 1 || y >= image.GetHeight() - 1) return false;
+        return AboveNeighbours(image, x, y) > kStillDeviations * std::sqrt(noise.At(x, y));
+    };
+    std::vector<unsigned char> points(static_cast<size_t>(w) * h, 0);
+    PoolFor(1, h - 1, 16, [&](int y) {
+        for (int x = 1; x < w - 1; ++x)
+            points[static_cast<size_t>(y) * w + x] = sharp(b, bNoise[0], x - dx, y - dy) && sharp(a, aNoise[0], x, y);
+    });
+    return Widened(points, w, h, kReach);
+}
+
+std::vector<unsigned char> StillPoints(const CVelImage& a, const CVelImage& b, const NoiseMaps& aNoise,
+                                       const NoiseMaps& bNoise)
+{
+    if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight())
+        return std::vector<unsigned char>(static_cast<size_t>(a.GetWidth()) * a.GetHeight(), 0);
+    return StillPointsShifted(a, b, aNoise, bNoise, 0, 0);
 }
 
 NoiseMaps NoiseMapsOf(const CVelImage& image, int planes)

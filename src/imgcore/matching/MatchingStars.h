@@ -84,6 +84,17 @@ NoiseMaps NoiseMapsOf(const CVelImage& image, int planes);
 constexpr double kStillDeviations = 5.0;
 std::vector<unsigned char> StillPoints(const CVelImage& a, const CVelImage& b, const NoiseMaps& aNoise,
                                        const NoiseMaps& bNoise);
+// The same for two pictures whose chip places differ by (dx, dy) (b's pixel p is a's p + (dx, dy)): a mask of
+// a's size.
+std::vector<unsigned char> StillPointsShifted(const CVelImage& a, const CVelImage& b, const NoiseMaps& aNoise,
+                                              const NoiseMaps& bNoise, int dx, int dy);
+
+// How far the pixel (x, y) of the first plane, at least one pixel inside the picture, stands above the middle
+// of its eight neighbours; middle: that middle.
+float AboveNeighbours(const CVelImage& image, int x, int y, float* middle = nullptr);
+
+// A mask of w x h with every marked point widened to the pixels within reach of it each way.
+std::vector<unsigned char> Widened(const std::vector<unsigned char>& points, int w, int h, int reach);
 
 // out: a copy of the first planes planes of image (32-bit samples, the same values) with the defects
 // described above replaced by their surroundings' level; flatten: the sky's smooth light (a gradient, the

@@ -217,6 +217,20 @@ TEST(MatchingVerify, DISABLED_TheMarginIsMeasuredOnPairsWithoutAPlace)
 // The scores of the places the matching gives the tables' nights (the verification recording, its margin
 // as it is): each placed night's score, right or wrong. VERIFY_RAW and VERIFY_WIDE: the ranges of nights
 // ("from-to", none by default). Run by hand.
+namespace {
+
+// The score the probe recorded for the place given (its verification within 1.5 px of it), and its rival.
+std::pair<double, std::pair<int, int>> ScoreAt(const matching::VerifyProbe& v, double x, double y)
+{
+    std::pair<double, std::pair<int, int>> seen{std::nan(""), {0, 0}};
+    for (size_t k = 0; k < v.scores.size(); ++k)
+        if (std::max(std::fabs(v.places[k].first - x), std::fabs(v.places[k].second - y)) <= 1.5)
+            seen = {v.scores[k], v.rivals[k]};
+    return seen;
+}
+
+}  // namespace
+
 TEST(MatchingVerify, DISABLED_TheTablesPlacesAreScored)
 {
     const auto range = [](const char* name, int& from, int& to) {
@@ -233,14 +247,7 @@ TEST(MatchingVerify, DISABLED_TheTablesPlacesAreScored)
         double x = 0.0, y = 0.0;
         const bool placed = CImgMatching::Match(reference, &frame, x, y, n.maxGap, 1, nullptr) != 0;
         if (!placed) continue;
-        const matching::VerifyProbe& v = probe.Seen();
-        double score = std::nan("");
-        std::pair<int, int> rival{0, 0};
-        for (size_t k = 0; k < v.scores.size(); ++k)
-            if (std::max(std::fabs(v.places[k].first - x), std::fabs(v.places[k].second - y)) <= 1.5) {
-                score = v.scores[k];
-                rival = v.rivals[k];
-            }
+        const auto [score, rival] = ScoreAt(probe.Seen(), x, y);
         const bool right = rawnights::Judge(n, true, x, y) == rawnights::Verdict::kKept;
         std::printf("raw %d %s %.2f at (%.2f, %.2f) rival (%d, %d) %s\n", i, right ? "right" : "WRONG", score, x, y, rival.first, rival.second, n.what.c_str());
     }
@@ -252,14 +259,7 @@ TEST(MatchingVerify, DISABLED_TheTablesPlacesAreScored)
         double x = 0.0, y = 0.0;
         const bool placed = CImgMatching::Match(p.reference, &p.frame, x, y, n.maxGap, 1, nullptr) != 0;
         if (!placed) continue;
-        const matching::VerifyProbe& v = probe.Seen();
-        double score = std::nan("");
-        std::pair<int, int> rival{0, 0};
-        for (size_t k = 0; k < v.scores.size(); ++k)
-            if (std::max(std::fabs(v.places[k].first - x), std::fabs(v.places[k].second - y)) <= 1.5) {
-                score = v.scores[k];
-                rival = v.rivals[k];
-            }
+        const auto [score, rival] = ScoreAt(probe.Seen(), x, y);
         const bool right = widenights::Judge(n, p.facts, true, x, y, false) == widenights::Verdict::kKept;
         std::printf("wide %d %s %.2f at (%.2f, %.2f) rival (%d, %d) %s\n", i, right ? "right" : "WRONG", score, x, y, rival.first, rival.second, n.what.c_str());
     }
