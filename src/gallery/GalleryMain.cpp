@@ -398,7 +398,10 @@ std::map<QString, QStringList> SwitchFaults(const AfxGalleryEntry& entry, const 
     std::map<QString, QStringList> faults;
     PutInForce(kept, kOrdinary, night);
     const auto run = [&](QWidget* widget) {
-        if (Settle(widget).gone) return;
+        if (const Settled first = Settle(widget); first.gone) {
+            faults["ordinary"] << QStringLiteral("made for the switches: ") + first.faults.join(QStringLiteral("; "));
+            return;
+        }
         for (const Look* to : {&kRed, &kBlack, &kOrdinary}) {
             SwitchNight(night, to->night);
             const Settled settled = Settle(widget);
