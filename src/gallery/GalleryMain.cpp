@@ -54,6 +54,7 @@
 #include "Gallery.h"
 #include "GalleryCheck.h"
 #include "GalleryLetters.h"
+#include "GallerySettle.h"
 #include "GallerySamples.h"
 #include "IconStrip.h"
 #include "MDIFrame.h"
@@ -80,53 +81,6 @@ struct Picture {
     QImage client;  // the window's own grab, without the caption
     QRect placed;   // where the window opened, when it is a window of its own
 };
-
-// How long a window may take to fill in what it lists from a worker before it is pictured anyway, and the
-// gallery fails: a folder of a few files is listed in milliseconds, also on a machine busy with a build.
-constexpr int kFillingInLimitMs = 20000;
-
-// The widgets of the window that still fill in what they show from a worker (kAfxGalleryFillingIn).
-QStringList FillingIn(QWidget* window)
-{
-    QStringList names;
-    QList<QWidget*> widgets = window->findChildren<QWidget*>();
-    widgets.prepend(window);
-    for (QWidget* w : widgets)
-        if (w->property(kAfxGalleryFillingIn).toBool())
-            names << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName();
-    return names;
-}
-
-// What settling a window left: the faults of its picture, and whether the window closed itself meanwhile (as a
-// splash does on its timer); a window that is gone is not touched again.
-struct Settled {
-    bool gone = false;
-    QStringList faults;
-};
-
-// Runs the events until the window has filled in all it lists from workers, then what that sets off (a list
-// sorting itself, a row chosen) and what the window has queued; the widgets still filling in at the limit are
-// a fault of the picture.
-Settled Settle(QWidget* window)
-{
-    const QPointer<QWidget> standing(window);
-    QElapsedTimer clock;
-    clock.start();
-    while (standing && !FillingIn(window).isEmpty() && clock.elapsed() < kFillingInLimitMs) {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    for (int i = 0; i < 10 && standing; ++i) QApplication::processEvents();
-    Settled settled;
-    if (!standing) {
-        settled.gone = true;
-        settled.faults << QStringLiteral("the window closed itself while it was drawn");
-        return settled;
-    }
-    for (const QString& w : FillingIn(window))
-        settled.faults << QStringLiteral("%1: still filling in what it shows after %2 s").arg(w).arg(kFillingInLimitMs / 1000);
-    return settled;
-}
 
 // The window's picture under a caption bar with its icon and title, as the window manager would draw it.
 QImage WithCaption(QWidget* widget, const QImage& client)
