@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -8,14 +9,19 @@
 #include "RawNights.h"
 
 // The nights of the generated table (RawNights.h) matched as the composite matches its frames, from the
-// guess (0, 0) with the refinement to tenths: each keeps the table's rules. The first kTestedNights of
-// them, or as many as MATCHING_TABLE_CASES says (the sanitizer presets set 40); bench_stack runs them all.
-TEST(ImgMatchingTable, EveryRawNightIsPlacedAtItsStarsOrLeftOut)
+// guess (0, 0) with the refinement to tenths: each keeps the table's rules. The whole table, in shards of
+// kShardNights that the test runner runs side by side, or the first MATCHING_TABLE_CASES nights (the sanitizer
+// presets set 40: the shards past them have nothing to match).
+constexpr int kShardNights = 100;
+
+class ImgMatchingTableShard : public ::testing::TestWithParam<int> {};
+
+TEST_P(ImgMatchingTableShard, EveryRawNightIsPlacedAtItsStarsOrLeftOut)
 {
-    constexpr int kTestedNights = 200;
-    int count = kTestedNights;
+    int count = rawnights::kTableSize;
     if (const char* env = std::getenv("MATCHING_TABLE_CASES")) count = std::clamp(std::atoi(env), 0, rawnights::kTableSize);
-    for (int i = 0; i < count; ++i) {
+    const int first = GetParam() * kShardNights, end = std::min(first + kShardNights, count);
+    for (int i = first; i < end; ++i) {
         const rawnights::Night night = rawnights::Make(i);
         const CVelImage ref = night.Reference(), frame = night.Frame();
         double x = 0.0, y = 0.0;
@@ -26,6 +32,14 @@ TEST(ImgMatchingTable, EveryRawNightIsPlacedAtItsStarsOrLeftOut)
             << " (" << night.BrightStarsShared() << " bright stars shared)";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, ImgMatchingTableShard,
+                         ::testing::Range(0, (rawnights::kTableSize + kShardNights - 1) / kShardNights),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "Nights" + std::to_string(info.param * kShardNights) + "To" +
+                                    std::to_string((info.param + 1) * kShardNights - 1);
+                         });
+
 // The nights of the whole table whose field is an extended object with a few stars (placed by the search
 // alone, where the amplifier's glow the frames share can draw it): each keeps the rules.
 TEST(ImgMatchingTable, EveryExtendedObjectOfTheWholeTableIsPlacedAtItsStarsOrLeftOut)
