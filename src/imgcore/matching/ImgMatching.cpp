@@ -262,7 +262,12 @@ double FindWholeOf(matching::ReferenceStore& store, const CVelImage* templ, cons
 // (a quarter of the median: the stars make most of the difference) or against the square's own scatter
 // (eight robust standard deviations: faint stars in a noisy sky dip little, but far more than the noise
 // of the values). A dip shallow on both counts is what the frames share at every pointing (the
-// calibration's own noise, hot pixels) or a chance overlap of a few stars.
+// calibration's own noise, hot pixels) or a chance overlap of a few stars. (Judged on the night scenario's
+// dithered series; checked on the first generator's 1,000 nights by their tally. On the second's 600 nights
+// it does not tell right from wrong: 24 of the 99 whole offsets judged within 1.5 px of a truth dip only
+// 0.004 - 0.22 of the median and 1.0 - 6.7 scatters (Moon, planet, nebula and a few star frames: #7, #9,
+// #89, #153 among those left out), and 71 of the 247 three or more pixels off pass, up to 0.98 of the
+// median or 48 scatters, for the later steps to refuse.)
 constexpr double kLeastDip = 0.25;
 constexpr double kLeastDipScatters = 8.0;
 // Squares of fewer offsets are not judged.
@@ -330,7 +335,8 @@ std::vector<double> Closed(const std::vector<double>& landscape, int nx)
 // A frame's light lies on the reference's light where it explains most of what the reference holds
 // there: offsets explaining less than this part of the most any offset explains are not where it lies
 // (an overlap of plain sky on plain sky, as a square reaching far beyond a planet gives, differs by no more
-// than its noise, less than a planet's own photons differ, and explains nothing).
+// than its noise, less than a planet's own photons differ, and explains nothing). (Judged on the first
+// generator's planet nights, checked on the second's 600 nights by their table's tally with it in force.)
 constexpr double kExplainedPart = 0.5;
 
 // What the template explains of the reference at each offset of the square (the landscape's order): the
@@ -420,7 +426,8 @@ Placed PlaceWhole(const Square& s, const std::vector<double>& landscape, const s
 // offsets taken in listed order, a value strictly below the best wins. One report on progress per step.
 // The square's dips tried for the stars at most.
 constexpr int kMostDips = 24;
-// The offsets the stars' pairs give tried for the stars at most.
+// The offsets the stars' pairs give tried for the stars at most. (Both judged on the first generator's star
+// fields, checked on the second's 600 nights by their table's tally with them in force.)
 constexpr int kMostPaired = 8;
 
 // The offsets of the landscape (nx offsets wide) lower than their eight neighbours, by their index,
@@ -676,7 +683,12 @@ CVelImage Softened(const CVelImage& image)
 // floats keeps the floats' rounding, 3.5e-10 of its light's variance for a nebula of 2000 above 1000;
 // the Moon's limb of 30,000 ADU on a frame of noise 26 holds 4.6e-7 of it, a millionth took it for a cut
 // and placed it at the tenths 0.2 px off: the part lies between them, a camera's frame at a noise of
-// 3 ADU reaching it only where half its pixels are black and half clipped.)
+// 3 ADU reaching it only where half its pixels are black and half clipped.) Judged on the first generator's
+// nights; checked on the second's 600: the precision of the 152 whole offsets within 1.5 px of a truth
+// reaches 0.024, but kMatchNoise does not hold there: 42 of the 144 refinements that ended within the
+// tolerance lie 3.0 - 24.7 times the noise apart (Moon frames up to 10.3, planets 18.2; #9, #76, #193,
+// #261, #386 and #493 among those left out), 16 have a robust error of 0.036 - 0.19 px, and 8 of the 64
+// that ended more than twice the tolerance off pass both (0.89 - 2.99 apart).
 constexpr double kSearchPrecision = 0.03;
 constexpr double kMatchNoise = 3.0;
 constexpr double kNoiseless = 1e-8;
@@ -750,7 +762,8 @@ double FittedApart(const CVelImage& ref, const CVelImage& templ, double x, doubl
 }
 
 // Each pixel's part of ApartRatio at most: what the cleaning left of a defect or a cosmic hit (a pixel or
-// a few, far off) weighs no more than a few pixels off by five times their noise.
+// a few, far off) weighs no more than a few pixels off by five times their noise. (Judged on the first
+// generator's nights, checked on the second's 600 by their table's tally with it in force.)
 constexpr double kApartMost = 25.0;
 
 // The template read bilinearly where reference pixel (c, r) falls on it with its centre's offset (x, y)
@@ -1194,7 +1207,10 @@ void RefineSoftened(const CVelImage& soft, const CVelImage& frame, const double*
 // the placement's tolerance) and the turn stands kTurnErrors of its errors from none: the turn of a
 // compact light (a planet) far from the frame's centre is little known, and the reads at a fraction of a
 // pixel that differs from pixel to pixel lean its fit (unturned planets come out turned by up to two of
-// their errors).
+// their errors). (Judged on the first generator's planets. On the second's 600 nights unturned frames come
+// out turned by up to 19 errors: of 134 refinements of unturned frames whose unturned place lay within the
+// tolerance, 14 were taken as turned (3.1 - 19.3 errors), 5 frames then outside it, #158, #239, #279, #341
+// and #554; truly turned frames stood 5.2 - 1,274 errors from none.)
 constexpr double kTurnMoves = 0.05;
 constexpr double kTurnErrors = 3.0;
 
@@ -1238,9 +1254,13 @@ bool RefineByLight(const CVelImage& soft, const CVelImage& frame, const NoiseMap
 
 
 // A chip whose fixed pattern covers at least this part of it shows one: its points may pass for stars.
+// (Judged on the first generator's chips; on the second's 600 nights 130 of the 402 frames of chips up to
+// 1 % hot show one, and 17 of the 145 of denser chips do not.)
 constexpr double kPatternShown = 0.0025;
 // A frame placed by its light where the chips meet needs at least this many blocks of the reference's
-// noise map made noisy by extended light (a planet of radius 15 px covers one of 32 x 32 px).
+// noise map made noisy by extended light (a planet of radius 15 px covers one of 32 x 32 px). (Judged on
+// the first generator's smallest planets, checked on the second's 600 nights, planets of 8 - 60 px, by
+// their table's tally with it in force.)
 constexpr int kLeastBrightBlocks = 1;
 
 // A frame is placed only where this part of its side at the least overlaps the reference (the
@@ -1250,7 +1270,8 @@ constexpr double kLeastOverlapPart = matching::kLeastOverlapSide;
 // A chip whose fixed pattern (the defects of the reference that the frame shows at the same places too)
 // covers more than this part of it is dense: its pattern's own dip where the chips meet outweighs the
 // stars. Chips with up to 1 % of their pixels hot show 1.15 % at the most (the defects' boxes hold a
-// few of their cold neighbours): none of them is taken as dense.
+// few of their cold neighbours): none of them is taken as dense. (Judged on the first generator's chips;
+// checked on the second's 600 nights, whose chips up to 1 % hot show at most 0.97 % over 402 frames.)
 constexpr double kDenseCover = 0.015;
 // Stars found on blocks (MatchingProfile.h) judge a frame placed by its light where their shift from it
 // is at most kBlockStarsApart times its standard error and that error at most kBlockStarsError (px): out
@@ -1288,7 +1309,9 @@ constexpr double kPlainSearchPart = 1.0 / 16.0;
 // of 500 and 3000 it lay at most 3 offsets from the pairs' offset (mostly one: their count keeps the
 // first of two neighbours that tie). The landscape is first made only within this many offsets of it,
 // one more; where its least value falls on the edge of those (a trail across the reference draws it
-// along the trail), or the stars do not place the frame from there, the whole square is searched.
+// along the trail), or the stars do not place the frame from there, the whole square is searched. (The
+// fields measured were the first generator's; checked on the second's 600 nights, gaps of up to 3000, by
+// their table's tally with it in force.)
 constexpr int kPairedReach = 4;
 
 // A square of fewer offsets than this (a gap under 24) holds too few away from a place's hill to verify it

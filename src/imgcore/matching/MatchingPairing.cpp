@@ -18,6 +18,9 @@ namespace matching {
 
 namespace starparts {
 
+// The check's thresholds were judged on the first generator's star fields and checked on the second's 600
+// nights by their table's tally with them in force.
+//
 // Stars looked for in a frame, at most.
 constexpr int kStarsCompared = 40;
 // Where a frame's star is looked for: this many pixels about the place the offset gives.

@@ -23,7 +23,8 @@ constexpr size_t kWindowPoints = 256;
 constexpr size_t kReferencePoints = 16 * kWindowPoints;
 // A window's point and the reference's pair up only where their excesses lie within this factor of each
 // other: the same chip pixel's dark current, with the noise of both pictures (chance pairs of a chip whose
-// levels spread over 20 times are cut to about a quarter).
+// levels spread over 20 times are cut to about a quarter). Judged with the chip places below, on the
+// second generated table's readout windows among its first 200 nights; checked on the first table's 1,000.
 constexpr float kSameLevel = 1.5f;
 
 // A chip place other than the one assumed stands where at least kLeastAgreeing of the pattern's points agree
@@ -51,7 +52,9 @@ constexpr float kPointEdge = 0.2f;
 
 // A point of the pattern stands above the middle of its neighbours by this many times the noise in each of
 // the two pictures: by chance in both at one place about once in 300,000 pixels (3 deviations, one-sided,
-// squared), where each picture alone holds the faint hot pixels its cleaning (5 deviations) left.
+// squared), where each picture alone holds the faint hot pixels its cleaning (5 deviations) left. (Judged
+// with the chip places above on the second generated table's first 200 nights, checked on the first
+// table's 1,000 nights.)
 constexpr double kPatternDeviations = 3.0;
 
 struct Peak {

@@ -12,6 +12,10 @@ namespace profileparts {
 
 // Points of light are looked for on blocks of this side (their mean), the brightest in each 5 x 5 of them.
 constexpr int kCoarse = 4;
+// The thresholds below were judged on the second generator's first 200 nights (its ring, Moffat, elongated
+// and undersampled stars) and checked on the first generator's 1,000 nights: none misplaced or required
+// left out.
+//
 // A point of light stands this many noise deviations (of a block's mean) above the blocks 16 px about it.
 constexpr double kCoarseDeviations = 10.0;
 // The brightest this many are measured.

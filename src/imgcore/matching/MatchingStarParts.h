@@ -10,7 +10,8 @@ class CVelImage;
 
 namespace matching::starparts {
 
-// A star for the check peaks at least this many noise deviations above its sky.
+// A star for the check peaks at least this many noise deviations above its sky. (Judged on the first
+// generator's star fields, checked on the second's 600 nights by their table's tally with it in force.)
 constexpr double kStarDeviations = 6.0;
 
 // The median of v (its order changed); 0 where it is empty.

@@ -18,6 +18,9 @@ namespace matching {
 
 namespace starparts {
 
+// The cleaning's and the star fit's thresholds were judged on the first generator's nights and checked on
+// the second's 600 by their table's tally with them in force, unless their own comment says more.
+//
 // A defect stands at least this many noise deviations above its surroundings.
 constexpr double kDefectDeviations = 5.0;
 // Its edge (the pixels next to its upper half) stays below this part of its height, plus the noise: a
@@ -40,6 +43,10 @@ constexpr double kLineDeviations = 1.0;
 // The residuals of a point star's fit scatter by no more than this many times the noise where it lies:
 // stars on generated skies scatter by 0.8 - 1.4 times it (95 %; stars run together and saturated cores
 // further), the relief of the Moon about its crater rims by 1 - 10 times (half of them above 3.4).
+// (Judged on the first generator's gaussian stars. It does not hold on the second's 600 nights: of its
+// lone stars found within 0.7 px of their place at 10 noise deviations or more, the residuals of 49 % of
+// the Moffat, 38 % of the elongated, 11 % of the gaussian and 8 % of the undersampled stars scatter by
+// more, and those stars are left out.)
 constexpr double kStarRough = 2.0;
 constexpr size_t kMostStars = 100;
 // On blocks (MatchingProfile.h) the residuals may scatter by this part of the star's height more: an out

@@ -80,7 +80,8 @@ NoiseMaps NoiseMapsOf(const CVelImage& image, int planes);
 
 // The points that two pictures of one chip show at the same chip places (each pixel standing above the
 // middle of its eight neighbours by kStillDeviations times the noise there in both, in its first plane),
-// and the pixels within two of them, as a mask (a byte a pixel, 1 there).
+// and the pixels within two of them, as a mask (a byte a pixel, 1 there). (Judged on the first generator's
+// nights, checked on the second's 600 by their table's tally with it in force.)
 constexpr double kStillDeviations = 5.0;
 std::vector<unsigned char> StillPoints(const CVelImage& a, const CVelImage& b, const NoiseMaps& aNoise,
                                        const NoiseMaps& bNoise);
@@ -130,14 +131,16 @@ constexpr int kLeastStars = 3;
 constexpr int kStarsFitted = 3;
 
 // A reference with at least this many point stars is a star field: its frames and it are compared
-// without the sky's smooth light.
+// without the sky's smooth light. (Judged on the first generator's nights, checked on the second's 600 by
+// their table's tally with it in force.)
 constexpr size_t kStarField = 16;
 
 // Whether the point stars of a picture mostly stand on extended light (the Moon's surface, a nebula's
 // glow), judged by the noise map: where its variance is at least kBrightNoise times the darkest tenth's,
 // the light's own photons are as noisy there as the sky (stars and defects leave a block's noise as it
 // is). Such "stars" (crater rims, knots of a nebula) lie too close together and are measured too
-// roughly for their own agreement to judge a frame: it is placed by its light first.
+// roughly for their own agreement to judge a frame: it is placed by its light first. (Judged on the first
+// generator's Moon and nebula nights, checked on the second's 600 by their table's tally with it in force.)
 constexpr double kBrightNoise = 2.0;
 bool StarsOnLight(const NoiseMap& map, const std::vector<PointStar>& stars);
 // How many blocks of the noise map are as noisy as kBrightNoise times the darkest tenth's: those of a
@@ -150,7 +153,8 @@ int BrightBlocks(const NoiseMap& map);
 // the offset puts them, and placed when they lie within kStarsPlaced. Else the search's offset stands
 // when most of the stars lie within kStarsNear pixels of where it puts them and their shift from it, with
 // twice its standard error, stays within kStarsStand (the frame then lies within a placement's tolerance
-// of them); to the whole pixel, within half a pixel and that error.
+// of them); to the whole pixel, within half a pixel and that error. (Judged on the first generator's star
+// fields, checked on the second's 600 nights by their table's tally with them in force.)
 constexpr double kStarsNear = 2.0;
 constexpr int kStarsPlacingCount = 8;
 constexpr double kStarsPlacing = 0.05;
@@ -159,7 +163,8 @@ constexpr double kStarsSettled = 0.02;
 constexpr double kStarsPlaced = 0.1;
 constexpr double kStarsStand = 0.1;
 // A picture with fewer stars than kLeastStars is placed by the search alone, but not where the few it
-// holds, agreeing among themselves, lie further than kFewStarsNear pixels from its offset.
+// holds, agreeing among themselves, lie further than kFewStarsNear pixels from its offset. (Judged on the
+// first generator's nights whose glow drew the search, checked on the second's 600 by their tally.)
 constexpr double kFewStarsNear = 0.5;
 
 // The defects cleaning filled, as a mask of the chip (a bit a pixel, row after row, eight to a byte from
@@ -238,7 +243,8 @@ std::vector<std::pair<int, int>> PairedOffsets(const std::vector<PointStar>& ref
 // The stars (of the reference) that the frame of the same chip does not show at their own chip places
 // within kStarStill pixels: those it shows there stand still while the sky moves, the chip's own pattern
 // (a frame the sky moved less than that shows its stars there too). gain scales the frame to the
-// reference.
+// reference. (Judged on the first generator's dense chips, checked on the second's 600 nights by their
+// table's tally with it in force.)
 constexpr double kStarStill = 0.3;
 std::vector<PointStar> MovingStars(const std::vector<PointStar>& stars, const StarPicture& frame, double gain);
 
@@ -253,7 +259,8 @@ bool OnPixelGrid(const std::vector<PointStar>& stars);
 // offset what is found is the noise's and other stars' peaks, which lie anywhere).
 // For a frame of the reference's chip whose stars put it where the chips meet (within kChipsMeet pixels),
 // most of those looked for: the defects of the chip that the cleaning left and that look like stars lie
-// there in both pictures.
+// there in both pictures. (Judged on the first generator's nights, checked on the second's 600 by their
+// table's tally with it in force.)
 constexpr double kChipsMeet = 1.5;
 
 inline bool Agree(const StarCheck& c, bool sameChip)
