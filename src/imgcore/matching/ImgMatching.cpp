@@ -1334,8 +1334,25 @@ constexpr int kVerifyMost = 160;
 // 1,000 nights (its unmoved frames under clouds, whose light the clouds draw away, #12 and #232, scored 141
 // and 71; its lowest right place 2.7, #630), none left out so. Not told apart: #10 of the second table, a
 // frame beyond the reach whose chip's clusters the pattern's points leave (3 x 3 and wider, without an
-// edge) scores 5.1 at (0, 0).
+// edge) scores 5.1 at (0, 0), and its light without the pattern's points settles there too.
+// "Within a pixel" does not tell a frame at its chip place from one whose content lies a pixel or two beside
+// it (the second table's #243, #356, #366: 0.7 - 1.9 px off): the frame without the pattern's points is
+// refined by its light from the best offset about the place, or about the likeness's top where that lies
+// within kBesideChipPlace of it. Where the light places it as a light placement must (RefineByLight within
+// kSearchPrecision and kMatchNoise) away from the chip place, the frame goes there (then verified as any
+// place); where it refines within kSearchPrecision away from the chip place but the pictures lie apart by
+// more than kMatchNoise there, or less surely but more than kElsewhereErrors of its robust errors beyond
+// kOnChipPlace away, its content does not lie at the chip place and it is left out; else the likeness's
+// top judges as before (an unmoved field of undersampled stars, #308, refines at its chip place 5.2 noise
+// apart: the filling took its stars' peaks). Judged on the second table's 600 nights: #356 and #366 go to
+// their light's place (within 0.01 px); #243's light refines 0.93 px off with a robust error of 0.031 px
+// (22 of them beyond kOnChipPlace, just less sure than a placement needs: left out), #203's 0.41 px off,
+// 4.8 noise apart (left out). Checked on the first table's 1,000 nights: its unmoved frames under clouds
+// and a trail, placed by their stars, refine 0.0 - 0.48 px off (#239: 0.48 px, 6.1 robust errors beyond
+// kOnChipPlace; #886: 24.9 noise apart with a robust error of 0.10 px) and keep their places.
 constexpr double kOnChipPlace = 0.25;
+constexpr int kBesideChipPlace = 2;
+constexpr double kElsewhereErrors = 10.0;
 
 // Whether a least value where the chips meet that is no longer a clear dip without the pattern's points
 // leaves the frame out. Off: frames under clouds of the first generated table within a pixel of (0, 0)
@@ -1526,8 +1543,15 @@ private:
         return v;
     }
     // Whether a place at the frame's chip place stands on the frame without the pattern's points: there
-    // only the sky's light can make it beat every other place (see kOnChipPlace).
-    bool StandsWithoutPattern(double x, double y);
+    // only the sky's light can make it beat every other place (see kOnChipPlace); where that light places
+    // the frame a pixel or two beside it, (x, y) is moved there.
+    bool StandsWithoutPattern(double& x, double& y);
+    // What the light of the frame without the pattern's points (frame, the points still) says, refined to
+    // fractions from the best whole offset about (wx, wy) (into (bx, by)): it places the frame there as a
+    // light placement does, or less surely but clearly away from the chip place, or nothing clear.
+    enum class LightSays { kPlaces, kElsewhere, kUnclear };
+    LightSays LightWithoutPattern(CVelImage& frame, const std::vector<unsigned char>& still, const NoiseMaps& frameNoise,
+                                  int wx, int wy, double& bx, double& by);
     // Why a frame the verification refused is left out.
     MatchOutcome Refused(const matching::Verification& v) const
     {
@@ -1864,14 +1888,78 @@ matching::Verification MatchRun::VerifiedAround(double x, double y, int half, co
     return v;
 }
 
-bool MatchRun::StandsWithoutPattern(double x, double y)
+bool MatchRun::StandsWithoutPattern(double& x, double& y)
 {
     CVelImage frame(m_Frame);
     const NoiseMaps frameNoise = matching::NoiseMapsOf(frame, kPlanesMost);
     const std::vector<unsigned char> still = matching::PatternPointsAt(m_Ref, frame, m_Store.Noise(), frameNoise, m_Chip);
     matching::FillStill(frame, still, m_Ref.GetWidth(), m_Chip);
     const matching::Verification v = VerifiedAround(x, y, kVerifyHalf, &frame);
-    return v.verdict == matching::Verdict::kStands && v.score > 0.0;
+    int wx = static_cast<int>(std::lround(x)), wy = static_cast<int>(std::lround(y));
+    const bool stands = v.verdict == matching::Verdict::kStands && v.score > 0.0;
+    // (the likeness's top a pixel or two beside it: the frame's content may lie there, see kBesideChipPlace)
+    const bool beside = v.verdict == matching::Verdict::kPatternOutweighs &&
+                        std::max(std::abs(v.rivalX - wx), std::abs(v.rivalY - wy)) <= kBesideChipPlace;
+    if (!stands && !beside) return false;
+    if (!m_Subpixel || Noiseless(m_Ref, m_Frame, m_Gains, wx, wy)) return stands;
+    if (beside) {
+        wx = v.rivalX;
+        wy = v.rivalY;
+    }
+    double bx = 0.0, by = 0.0;
+    const LightSays says = LightWithoutPattern(frame, still, frameNoise, wx, wy, bx, by);
+    if (says == LightSays::kElsewhere) return false;
+    if (says == LightSays::kUnclear) return stands;
+    if (OnChipPlace(bx, by)) return stands;
+    x = bx;
+    y = by;
+    return true;
+}
+
+MatchRun::LightSays MatchRun::LightWithoutPattern(CVelImage& frame, const std::vector<unsigned char>& still,
+                                                  const NoiseMaps& frameNoise, int wx, int wy, double& bx, double& by)
+{
+    // (from the least squared difference of the offsets about (wx, wy), on the frame without the points)
+    const Square about{wx - 1, wy - 1, wx + 1, wy + 1, m_Square.tw, m_Square.th};
+    if (!(FindWholeOf(m_Store, &frame, about, m_Gains, wx, wy, true, nullptr, nullptr) < kNoOverlap)) return LightSays::kUnclear;
+    if (SearchPrecision(m_Ref, frame, m_Store.Noise(), frameNoise, m_Gains, wx, wy, nullptr, nullptr) > kSearchPrecision)
+        return LightSays::kUnclear;
+    static const std::vector<unsigned char> none;
+    const std::vector<unsigned char>& refClipped =
+        m_Store.Clipped([&](const CVelImage&) { return matching::ClippedMask(m_Picture, m_Store.starPlane); });
+    const auto refined = [&](const CVelImage& f, const NoiseMaps& noise, LightPlace& at, double& ratio) {
+        at.x = wx;
+        at.y = wy;
+        return RefineByLight(*m_Store.Made(Softened), f, m_Store.Noise(), noise, refClipped, none, at, ratio);
+    };
+    // (with the reference's sky, else with its own, as RefinedByLight)
+    LightPlace at;
+    double ratio = 0.0;
+    bool found = refined(frame, frameNoise, at, ratio);
+    if ((!found || ratio > kMatchNoise || at.robust > kSearchPrecision) && !m_OwnSky.IsEmpty()) {
+        CVelImage ownSky(m_OwnSky);
+        matching::FillStill(ownSky, still, m_Ref.GetWidth(), m_Chip);
+        LightPlace own;
+        double ownRatio = 0.0;
+        if (refined(ownSky, matching::NoiseMapsOf(ownSky, kPlanesMost), own, ownRatio) && (!found || own.robust < at.robust)) {
+            at = own;
+            ratio = ownRatio;
+            found = true;
+        }
+    }
+    if (!found) return LightSays::kUnclear;
+    bx = at.x;
+    by = at.y;
+    if (!(at.robust > kSearchPrecision)) {
+        // (refined surely but the pictures apart there: away from the chip place, its content does not lie
+        // at the chip place; at it, what the points' filling took (undersampled stars) may part them)
+        if (!(ratio > kMatchNoise)) return LightSays::kPlaces;
+        return OnChipPlace(bx, by) ? LightSays::kUnclear : LightSays::kElsewhere;
+    }
+    // (placed less surely than a light placement needs, but clearly away from the chip place: its content
+    // does not lie there, whatever lies at its chip place)
+    const double apart = std::max(std::fabs(bx - m_Chip.x), std::fabs(by - m_Chip.y));
+    return apart - kOnChipPlace > kElsewhereErrors * at.robust ? LightSays::kElsewhere : LightSays::kUnclear;
 }
 
 matching::Verification MatchRun::VerifiedOn(double x, double y, int half, const CVelImage* frame)

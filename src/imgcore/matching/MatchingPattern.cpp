@@ -28,8 +28,13 @@ constexpr size_t kReferencePoints = 16 * kWindowPoints;
 constexpr float kSameLevel = 1.5f;
 
 // A chip place other than the one assumed stands where at least kLeastAgreeing of the pattern's points agree
-// on it and more than kClearlyMore times as many as on any other (for a frame of the reference's size, on
-// (0, 0) too). Judged on the second generated table's readout windows and frames read a pixel over among
+// on it and more than kClearlyMore times as many as on any other (a window's); for a frame of the
+// reference's size, the place a pixel over where most stand, with more than kClearlyMore times as many
+// as at (0, 0) and more than kClearlyMoreBeside times as many as at any other place a pixel over: a
+// cluster's points stand a pixel beside its chip place too (the second table's #579, a chip of 9.8 % hot
+// pixels in clusters read (-1, 1) over: 124 there, 44 at (-1, -1), 3 at (0, 0)), while a dense chip whose
+// points hardly stand out gives a few anywhere (#552, 9.9 % read (0, -1) over: 9 at (0, 1), 8 at (1, 0),
+// 1 at (0, 0), 2 at its chip place). Judged on the second generated table's readout windows and frames read a pixel over among
 // its first 200 nights: where the chip shows a pattern, 25 - 386 of a window's points agree on its chip
 // place and at most 18 on any other place, 18 - 243 of the reference's points stand at a pixel-over
 // frame's chip place and at most 31 at another; windows of chips without one give at most 13 at any place
@@ -37,6 +42,7 @@ constexpr float kSameLevel = 1.5f;
 // chip among them): none misplaced or required left out.
 constexpr int kLeastAgreeing = kPatternPointsAgreeing;
 constexpr int kClearlyMore = 3;
+constexpr int kClearlyMoreBeside = 2;
 
 // A point of the frame stands at a chip place where it is the highest of its eight neighbours and above
 // their middle by kStandsOut times the picture's noise (StillPoints' bound).
@@ -135,15 +141,28 @@ ChipPlace SameSizeChipPlace(const CVelImage& ref, const DefectBoxes& refDefects,
         for (int dy = -1; dy <= 1; ++dy)
             for (int dx = -1; dx <= 1; ++dx) count[dy + 1][dx + 1] += StandsOut(frame, plane, p.x - dx, p.y - dy, least);
     place.agreeing = count[1][1];
+    // (the place a pixel over where most stand, clearly more than where the chips would meet unmoved: a
+    // cluster's points stand at the places beside it too, so another place a pixel over may hold a
+    // third of its count or more)
+    int most = 0, next = 0, mx = 0, my = 0;
     for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx) {
             const int n = count[dy + 1][dx + 1];
-            if ((dx || dy) && n >= kLeastAgreeing && n > kClearlyMore * place.agreeing && n > kClearlyMore * count[1][1]) {
-                place.x = dx;
-                place.y = dy;
-                place.agreeing = n;
+            if (!dx && !dy) continue;
+            if (n > most) {
+                next = most;
+                most = n;
+                mx = dx;
+                my = dy;
+            } else {
+                next = std::max(next, n);
             }
         }
+    if (most >= kLeastAgreeing && most > kClearlyMore * count[1][1] && most > kClearlyMoreBeside * next) {
+        place.x = mx;
+        place.y = my;
+        place.agreeing = most;
+    }
     return place;
 }
 
@@ -154,8 +173,16 @@ ChipPlace WindowChipPlace(const CVelImage& ref, const DefectBoxes& refDefects, c
     if (plane >= static_cast<int>(refDefects.size()) || plane >= static_cast<int>(frameDefects.size()) ||
         plane >= frame.GetPlanes())
         return place;
-    const std::vector<Peak> own = Peaks(frame, plane, frameDefects[static_cast<size_t>(plane)], kWindowPoints);
     const std::vector<Peak> theirs = Peaks(ref, plane, refDefects[static_cast<size_t>(plane)], kReferencePoints);
+    // (the window's points no brighter than the reference's brightest allow (kSameLevel): brighter ones
+    // are of its sky, its stars' sharp parts that its cleaning took for defects, and pair with nothing;
+    // a window of ring stars showed only such among its 256 brightest)
+    std::vector<Peak> own = Peaks(frame, plane, frameDefects[static_cast<size_t>(plane)], std::numeric_limits<size_t>::max());
+    if (!theirs.empty()) {
+        const float brightest = kSameLevel * theirs.front().excess;
+        own.erase(std::remove_if(own.begin(), own.end(), [&](const Peak& p) { return p.excess > brightest; }), own.end());
+    }
+    if (own.size() > kWindowPoints) own.resize(kWindowPoints);
     if (own.size() < static_cast<size_t>(kLeastAgreeing) || theirs.size() < static_cast<size_t>(kLeastAgreeing)) return place;
     // (the window lies on the reference's chip: its places run from one edge to the other; a counter a
     // place, fewer than the chip's pixels)

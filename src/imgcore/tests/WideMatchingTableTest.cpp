@@ -303,3 +303,24 @@ TEST(WideMatchingTable, StarsTooFewToPlaceAFrameHandTheirPlaceToItsLight)
             << night.what << ": placed at " << x << ", " << y;
     }
 }
+
+// Frames whose search and stars put them at their chip place (where the pattern of their chip meets the
+// reference's) while their content lies elsewhere: a window of ring stars whose sharp parts outshine the
+// chip's points (its chip place found only among points as bright as the reference's), 1.9 px off; ring
+// stars turned 0.24 degree, 0.7 px off; a planet on a chip of 9.8 % hot pixels in clusters read (-1, 1)
+// over (its clusters stand a pixel beside that place too), far off; a nebula on the reach's edge on a
+// chip of 5.7 %. Each is placed within its tolerance (where the light without the chip's points places
+// it) or left out, never at the chip place.
+TEST(WideMatchingTable, FramesAtTheirChipPlaceStandOnlyWhereTheirLightWithoutThePatternLies)
+{
+    for (const int index : {356, 366, 579, 203}) {
+        const widenights::Night night = widenights::Make(index);
+        const widenights::Pictures p = night.Render();
+        double x = 0.0, y = 0.0;
+        MatchOutcome why = MatchOutcome::kPlaced;
+        const bool placed = CImgMatching::Match(p.reference, &p.frame, x, y, night.maxGap, 1, nullptr, &why) != 0;
+        EXPECT_EQ(placed, index == 356 || index == 366) << night.what;
+        EXPECT_EQ(widenights::Judge(night, p.facts, placed, x, y, why == MatchOutcome::kBeyondReach), widenights::Verdict::kKept)
+            << night.what << ": " << (placed ? "placed at " + std::to_string(x) + ", " + std::to_string(y) : "left out");
+    }
+}
