@@ -307,11 +307,12 @@ TEST(WideMatchingTable, StarsTooFewToPlaceAFrameHandTheirPlaceToItsLight)
 // Frames matched onto a reference stacked from frames of their chip, which holds the chip's hot points once
 // for every frame laid into it, moved by that frame's offset: those copies, taken for stars, are nowhere
 // in the frame where the sky puts them, and made the frames' light look placed elsewhere. A Moon's limb
-// moved (2.06, -0.55) on a stack of 4
-// (#469) is placed within its tolerance.
+// moved (2.06, -0.55) on a stack of 4 (#469) is placed within its tolerance; so is an unmoved readout
+// window of elongated stars (#384), five of whose eight telling points lie on the frame's defects moved by
+// its chip place, the chip's points too, and were counted missing.
 TEST(WideMatchingTable, AStackedReferencesCopiesOfTheChipsPointsDoNotKeepFramesOut)
 {
-    for (const int index : {469}) {
+    for (const int index : {469, 384}) {
         const widenights::Night night = widenights::Make(index);
         const widenights::Pictures p = night.Render();
         double x = 0.0, y = 0.0;
