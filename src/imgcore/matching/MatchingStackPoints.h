@@ -16,12 +16,13 @@ namespace matching {
 // The pairs of a reference's point and a frame's defect that one offset collects: chance gives an offset
 // so many with a chance below this over all the offsets looked at (Poisson's, at the mean count an offset
 // collects). (Judged on the second generated table's references stacked from 4 - 5 frames: a Moon's,
-// #469, held 100 points of which the copies stand at four offsets with 10 - 20 pairs each against 0.1 on
-// average; checked on the first generated table's 1,000 nights and the second's 600: no frame placed
+// #469, held 100 points of which the copies stand at four offsets with 10 - 20 pairs each against a few
+// tenths on average; checked on the first generated table's 1,000 nights and the second's 600: no frame placed
 // wrongly for a point taken out so.)
 constexpr double kStackOffsetChance = 1e-3;
 // The offsets of the stack are looked for within this many pixels either way of the frame's chip place
-// (the second table's stacks lay their frames up to 45 px apart).
+// (the second generated table's stacks dither their frames by up to 15 px either way; a night's dither
+// is a few tens of pixels).
 constexpr int kStackReach = 64;
 
 // The stars (of the reference) that are no copy of one of the frame's defects (boxes of the frame's
