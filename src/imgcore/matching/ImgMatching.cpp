@@ -10,6 +10,7 @@
 #include "MatchingParts.h"
 #include "MatchingProfile.h"
 #include "MatchingSky.h"
+#include "MatchingStackPoints.h"
 #include "MatchingPattern.h"
 #include "MatchingStars.h"
 #include "MatchingTransforms.h"
@@ -677,8 +678,13 @@ CVelImage Softened(const CVelImage& image)
 // amplifier's glow, draws a frame toward where the chips meet, where its own sky differs from the
 // reference's; on generated Moon, planet and nebula frames placed within a tenth of the tolerance the
 // bilinear reads of undersampled crater rims leave up to 2.7 times the noise, a glow that drew the frame
-// 3 to 20 times). Pictures whose noise is below a part kNoiseless of their light's variance are taken as
-// made without noise (a scaled cut of the reference): refined as they are, and no further apart there
+// 3 to 20 times). Right places reach 18.8 times too and wrong ones lie down to 1.0, so the part is no
+// line between them: further apart, a place stands where three or more of the reference's stars lie on
+// it (MatchRun::StarsLieOn; judged on the second generated table's 600 nights: planet #261, 14.8 times,
+// its six moons 0.01 px from its place, was left out; checked on the first table's 1,000 nights: its #43,
+// without stars, and #102, seven stars 0.34 px and 19 of their errors off, 4.5 and 8.2 times, stay out).
+// Pictures whose noise is below a part kNoiseless of their light's variance are taken as made without
+// noise (a scaled cut of the reference): refined as they are, and no further apart there
 // than a part kNoiselessApart of that light (the blend's own error). (A picture made without noise in
 // floats keeps the floats' rounding, 3.5e-10 of its light's variance for a nebula of 2000 above 1000;
 // the Moon's limb of 30,000 ADU on a frame of noise 26 holds 4.6e-7 of it, a millionth took it for a cut
@@ -1558,6 +1564,15 @@ private:
         return v.verdict == matching::Verdict::kPatternOutweighs || m_Dense ? MatchOutcome::kFixedPattern
                                                                              : MatchOutcome::kNotPlaced;
     }
+    // Whether kLeastStars or more of the telling stars (TellingStars), more than half of those looked for,
+    // lie on the place (x, y) within kStarsOnErrors of their shift's error and kFewStarsNear.
+    bool StarsLieOn(double x, double y) const
+    {
+        const matching::StarCheck c = matching::CheckStars(TellingStars(), *m_FramePicture, x, y, m_StarGain, 1);
+        const double shift = std::hypot(c.dx, c.dy);
+        return c.judged && c.agreeing >= matching::kLeastStars && 2 * c.agreeing > c.compared &&
+               shift <= kStarsOnErrors * c.error && shift <= matching::kFewStarsNear;
+    }
     // The reference's stars that can tell a place its light gives from another (StarsElsewhere): those the
     // frame would show clearly (at least kTellingNoise times its noise) and, on one chip, not those the
     // frame shows at their own chip places (the chip's pattern, which no place of the sky explains).
@@ -1565,8 +1580,17 @@ private:
     {
         std::vector<matching::PointStar> telling;
         const double least = kTellingNoise * m_FramePicture->noise * m_StarGain;
-        const std::vector<matching::PointStar> moving =
+        std::vector<matching::PointStar> moving =
             m_SameChip ? matching::MovingStarsAt(m_RefStars, *m_FramePicture, m_StarGain, m_Chip) : m_RefStars;
+        // (nor, on one chip, the copies of its points that a reference stacked from its frames holds at the
+        // stack's offsets, MatchingStackPoints.h: the frame's points are its own defects and those of the
+        // reference's it shows too)
+        const size_t plane = static_cast<size_t>(m_StarPlane);
+        if (m_SameChip && plane < m_FrameDefects.size()) {
+            std::vector<matching::DefectBox> points = m_FrameDefects[plane];
+            if (plane < m_Standing.size()) points.insert(points.end(), m_Standing[plane].begin(), m_Standing[plane].end());
+            moving = matching::WithoutStackedPoints(moving, points, m_Chip.x, m_Chip.y);
+        }
         for (const matching::PointStar& st : moving)
             if (st.height >= least) telling.push_back(st);
         return telling;
@@ -1819,12 +1843,19 @@ void MatchRun::ByLightAndStars(bool lightFirst, bool starsJudge, Found& found, b
         // (stars that do not place the frame themselves leave it to its light: a few, a planet's moons, to
         // its light beyond them; a star field's that the pairing could not place (stars drawn out, rings,
         // a field turned), to its whole light, which tells nothing of a place beyond the reach there, nor
-        // where the chips meet: the points taken for stars may be the chip's pattern, which the whole
-        // light holds too (a planet on a chip of 9 % hot pixels was so placed at (0, 0), 5 px off))
+        // where the chips meet on a chip that shows a pattern (kPatternShown) or at the chip place itself
+        // (kOnChipPlace): the points taken for stars may be the chip's pattern, which the whole light holds
+        // too (a planet on a chip of 9 % hot pixels, #291 of the second generated table, whose cleaned
+        // copy shows a pattern of 0.13 %, was so placed at (0, 0), 5 px off); elsewhere where the chips
+        // meet on a chip that shows none, the verification judges the place as every place there (judged
+        // on the second table's 600 nights: ring stars #216, 1.24 px from (0, 0), were left out without
+        // it, placed 0.007 px from their truth with it; checked on the first table's 1,000 nights: none
+        // misplaced or required left out))
         if (found == Found::kUnclear && !lightFirst) {
             const bool few = m_RefStars.size() < matching::kStarField;
             found = ByLight(few);
-            if (!few && (found == Found::kBeyond || (found == Found::kPlaced && ChipsMeet(placeX, placeY))))
+            const bool patternMeets = ChipsMeet(placeX, placeY) && (m_Pattern >= kPatternShown || OnChipPlace(placeX, placeY));
+            if (!few && (found == Found::kBeyond || (found == Found::kPlaced && patternMeets)))
                 found = Found::kUnclear;
             lightBeyond = found == Found::kBeyond;
         }
@@ -2167,9 +2198,10 @@ bool MatchRun::RefinedByLight(const NoiseMaps& frameNoise, int wx, int wy, bool 
             m_Store.Clipped([&](const CVelImage&) { return matching::ClippedMask(m_Picture, m_Store.starPlane); });
         const std::vector<unsigned char>& frameClipped = none;
         const auto refined = [&](const CVelImage& frame, const NoiseMaps& noise, LightPlace& at) {
-            return RefineByLight(*m_Store.Made(Softened), frame, m_Store.Noise(), noise, refClipped, frameClipped, at,
-                                 ratio) &&
-                   !(ratio > kMatchNoise) && !(at.robust > kSearchPrecision);
+            const bool ok = RefineByLight(*m_Store.Made(Softened), frame, m_Store.Noise(), noise, refClipped,
+                                          frameClipped, at, ratio);
+            // (a fit further apart than kMatchNoise stands where the stars lie on it: StarsLieOn)
+            return ok && !(at.robust > kSearchPrecision) && (!(ratio > kMatchNoise) || StarsLieOn(at.x, at.y));
         };
         // (where the frame with the reference's sky is not placed so, the frame with its own is refined
         // from the same offset: a sky the two share, moved with the light, is the reference's there too,

@@ -324,3 +324,55 @@ TEST(WideMatchingTable, FramesAtTheirChipPlaceStandOnlyWhereTheirLightWithoutThe
             << night.what << ": " << (placed ? "placed at " + std::to_string(x) + ", " + std::to_string(y) : "left out");
     }
 }
+
+// Frames matched onto a reference stacked from frames of their chip, which holds the chip's hot points once
+// for every frame laid into it, moved by that frame's offset: those copies, taken for stars, are nowhere
+// in the frame where the sky puts them, and made the frames' light look placed elsewhere. A Moon's limb
+// moved (2.06, -0.55) on a stack of 4 (#469) is placed within its tolerance; so is an unmoved readout
+// window of elongated stars (#384), five of whose eight telling points lie on the frame's defects moved by
+// its chip place, the chip's points too, and were counted missing.
+TEST(WideMatchingTable, AStackedReferencesCopiesOfTheChipsPointsDoNotKeepFramesOut)
+{
+    for (const int index : {469, 384}) {
+        const widenights::Night night = widenights::Make(index);
+        const widenights::Pictures p = night.Render();
+        double x = 0.0, y = 0.0;
+        MatchOutcome why = MatchOutcome::kPlaced;
+        const bool placed = CImgMatching::Match(p.reference, &p.frame, x, y, night.maxGap, 1, nullptr, &why) != 0;
+        EXPECT_TRUE(placed) << night.what;
+        EXPECT_EQ(widenights::Judge(night, p.facts, placed, x, y, why == MatchOutcome::kBeyondReach), widenights::Verdict::kKept)
+            << night.what << ": placed at " << x << ", " << y;
+    }
+}
+
+// A star field the pairing leaves unplaced (ring stars, #216), on a chip that shows no pattern (below
+// kPatternShown), whose whole light places it where the chips meet but off the chip place (1.24 px from
+// (0, 0)): there the verification judges its place, as every place where the chips meet, and it is placed
+// within its tolerance.
+TEST(WideMatchingTable, FieldsWhoseLightPlacesThemWhereChipsWithoutAPatternMeetAreVerifiedThere)
+{
+    for (const int index : {216}) {
+        const widenights::Night night = widenights::Make(index);
+        const widenights::Pictures p = night.Render();
+        double x = 0.0, y = 0.0;
+        MatchOutcome why = MatchOutcome::kPlaced;
+        const bool placed = CImgMatching::Match(p.reference, &p.frame, x, y, night.maxGap, 1, nullptr, &why) != 0;
+        EXPECT_TRUE(placed) << night.what;
+        EXPECT_EQ(widenights::Judge(night, p.facts, placed, x, y, why == MatchOutcome::kBeyondReach), widenights::Verdict::kKept)
+            << night.what << ": placed at " << x << ", " << y;
+    }
+}
+
+// A planet whose light's fit lies 14.8 times its noise apart from the reference's (#261; right places reach
+// 18.8 times), its six moons 0.01 px from the fit's place, is placed there within its tolerance.
+TEST(WideMatchingTable, ALightPlaceFurtherApartThanItsNoiseStandsWhereTheStarsLieOnIt)
+{
+    const widenights::Night night = widenights::Make(261);
+    const widenights::Pictures p = night.Render();
+    double x = 0.0, y = 0.0;
+    MatchOutcome why = MatchOutcome::kPlaced;
+    const bool placed = CImgMatching::Match(p.reference, &p.frame, x, y, night.maxGap, 1, nullptr, &why) != 0;
+    EXPECT_TRUE(placed) << night.what;
+    EXPECT_EQ(widenights::Judge(night, p.facts, placed, x, y, why == MatchOutcome::kBeyondReach), widenights::Verdict::kKept)
+        << night.what << ": placed at " << x << ", " << y;
+}
