@@ -24,6 +24,7 @@
 
 namespace matching {
 struct ReferenceStore;
+class PatternMap;
 }
 
 // A reference that a run matches many frames onto, on one thread or on several at once. The run keeps
@@ -42,9 +43,21 @@ public:
     // What the matches keep (the matching's own parts use it).
     matching::ReferenceStore& Store() const { return *m_pStore; }
 
+    // The chip's pattern mapped from the frames of the list the run matches (matching/MatchingPatternMap.h):
+    // each frame counted once by CountPattern, before the first match; EndPatternCount then makes the map
+    // (one byte a chip pixel while counting) and takes it out of the reference's copy, and every match
+    // takes it out of its frame's. With fewer than three frames counted there is no map: each match
+    // judges the pattern its pair shows (as a single match does).
+    void CountPattern(const CVelImage& frame);
+    void EndPatternCount();
+    // The map's mask (a byte a pixel of the reference's size, 1 on the pattern); empty without a map.
+    const std::vector<unsigned char>& PatternMask() const { return m_PatternMask; }
+
 private:
     const CVelImage& m_Image;
     std::unique_ptr<matching::ReferenceStore> m_pStore;
+    std::unique_ptr<matching::PatternMap> m_pCounting;
+    std::vector<unsigned char> m_PatternMask;
 };
 
 // Why a match placed a frame or left it out, in the words its caller tells the user.
