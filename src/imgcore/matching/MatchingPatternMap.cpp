@@ -67,11 +67,22 @@ std::vector<unsigned char> StandingPoints(const CVelImage& frame, int plane)
     if (plane < 0 || plane >= frame.GetPlanes() || w <= 2 * kEdgeRing || h <= 2 * kEdgeRing) return points;
     const NoiseMap noise = NoiseMapOf(frame, plane);
     if (noise.Empty()) return points;
+    // (the bound of each block of the noise map)
+    std::vector<float> least(noise.variance.size());
+    for (size_t k = 0; k < least.size(); ++k) least[k] = static_cast<float>(kMapDeviations * std::sqrt(noise.variance[k]));
     PoolFor(kEdgeRing, h - kEdgeRing, 16, [&](int y) {
+        const float* up = frame.GetRowAdr(y - 1, plane);
+        const float* row = frame.GetRowAdr(y, plane);
+        const float* down = frame.GetRowAdr(y + 1, plane);
+        const float* bounds = least.data() + static_cast<size_t>(std::min(y / NoiseMap::kBlock, noise.rows - 1)) * noise.columns;
         unsigned char* out = points.data() + static_cast<size_t>(y) * w;
         for (int x = kEdgeRing; x < w - kEdgeRing; ++x) {
-            const float least = static_cast<float>(kMapDeviations * std::sqrt(noise.At(x, y)));
-            out[x] = Standing(frame, plane, x, y, least);
+            const float bound = bounds[std::min(x / NoiseMap::kBlock, noise.columns - 1)];
+            // (five of the eight neighbours below v - bound take one of the four beside it: most pixels
+            // are passed over by these)
+            const float nearest = std::min(std::min(row[x - 1], row[x + 1]), std::min(up[x], down[x]));
+            if (!(row[x] - bound > nearest)) continue;
+            out[x] = Standing(frame, plane, x, y, bound);
         }
     });
     return points;
