@@ -310,6 +310,7 @@ int main(int argc, char** argv)
     // (the chip's pattern mapped first, every frame read once, as the composite's pass before its first
     // match does; timed apart from the registration)
     const auto mapping = Clock::now();
+    reference.BeginPatternCount();
     for (int f = 0; f < frames; ++f) {
         CVelImage frame;
         if (ReadImage(frame, night.calibrated[static_cast<size_t>(f)])) reference.CountPattern(frame);
@@ -343,7 +344,7 @@ int main(int argc, char** argv)
                 benchreport::LoadAverage());
     std::printf("registration per frame   %8.1f ms   read of that file %7.1f ms   ratio %5.2f (target <= 5)\n",
                 Median(matchMs), Median(readMs), Median(matchMs) / Median(readMs));
-    std::printf("pattern map (pre-pass)   %8.1f ms a frame, its read included (%d frames; %.3f %% of the chip"
+    std::printf("pattern map (pre-pass)   %8.1f ms a frame, one after another, its read included (%d frames; %.3f %% of the chip"
                 " mapped; counters %.1f MB)\n",
                 mapMs / frames, frames, 100.0 * mapped / (static_cast<double>(base.GetWidth()) * base.GetHeight()),
                 static_cast<double>(base.GetWidth()) * base.GetHeight() / (1024.0 * 1024.0));

@@ -706,9 +706,10 @@ BOOL CDlgBatchComposit::StackRun::Prepare()
 }
 
 // The chip's pattern stands still while the sky moves: it is mapped from every entry of the list, each read
-// once here before the first match (CMatchingReference::CountPattern), with the run's progress and stop.
-// An entry that cannot be read here quietly (a file of another type than FITS, a failed read) is not
-// counted; the run reads it, and names it where that fails, when its turn comes.
+// once here before the first match (CMatchingReference::CountPattern), the files read and counted ahead on
+// threads of their own, with the run's progress and stop. An entry that cannot be read here quietly (a file
+// of another type than FITS, a failed read) is not counted; the run reads it, and names it where that
+// fails, when its turn comes.
 BOOL CDlgBatchComposit::StackRun::MapPattern()
 {
     // (the reference maps nothing from fewer than three pictures: each pair judges its own pattern then)
@@ -717,25 +718,37 @@ BOOL CDlgBatchComposit::StackRun::MapPattern()
     const int count = m_Dlg.m_Lists.GetCount();
     const bool baseListed = m_Dlg.m_nBaseIndex >= 0 && m_Dlg.m_nBaseIndex < count;
     if (!m_pReference || count + (baseListed ? 0 : 1) < kLeastCounted) return TRUE;
+    m_pReference->BeginPatternCount();
+    // (the destination's own picture is the base entry's: counted as that entry, or on its own)
+    if (!baseListed) m_pReference->CountPattern(*m_Dlg.m_pDestination);
+    std::vector<int> files;
+    for (int i = 0; i < count; ++i)
+        if (list.IsFile(i)) files.push_back(i);
+    const std::int64_t frameBytes = std::int64_t(m_nWidth) * m_nHeight * m_nPlanes * std::int64_t(sizeof(float));
+    const int threads = CBatchList::AheadThreads(3 * frameBytes);
+    const std::shared_ptr<CMatchingReference> reference = m_pReference;
+    m_Dlg.m_Lists.WorkAhead(files, threads, 2 * threads, [reference] {
+        return CBatchList::AheadWork([reference](int, CVelImage& image) {
+            reference->CountPattern(image);
+            return std::unique_ptr<CBatchList::AheadOutcome>();
+        });
+    });
     CVelImage* destination = m_Dlg.m_pDestination;
     destination->ShowProgressInit(m_bFinal, kCompositeCaption, count);
-    // (the destination's own picture is the base entry's: counted as that entry, or on its own)
-    if (!baseListed) m_pReference->CountPattern(*destination);
-    CVelImage read;
     for (int i = 0; i < count; ++i) {
         if (list.IsDocument(i)) {
             if (const CVelImage* own = list.GetImage(i, FALSE, nullptr)) m_pReference->CountPattern(*own);
         } else {
-            CString text;
-            list.GetText(i, text);
-            if (ImageListEntry::ReadFitsEntryQuiet(text, &read)) m_pReference->CountPattern(read);
+            m_Dlg.m_Lists.EntryReadAhead(i);  // (counted there once read)
         }
         destination->ShowProgress(1);
         if (m_Dlg.Abort()) {
+            m_Dlg.m_Lists.StopAhead();
             destination->ShowProgressEnd(nullptr);
             return FALSE;
         }
     }
+    m_Dlg.m_Lists.StopAhead();
     destination->ShowProgressEnd(nullptr);
     m_pReference->EndPatternCount();
     return TRUE;

@@ -44,10 +44,12 @@ public:
     matching::ReferenceStore& Store() const { return *m_pStore; }
 
     // The chip's pattern mapped from the frames of the list the run matches (matching/MatchingPatternMap.h):
-    // each frame counted once by CountPattern, before the first match; EndPatternCount then makes the map
-    // (one byte a chip pixel while counting) and takes it out of the reference's copy, and every match
-    // takes it out of its frame's. With fewer than three frames counted there is no map: each match
-    // judges the pattern its pair shows (as a single match does).
+    // BeginPatternCount, then each frame counted once by CountPattern (on several threads at once where
+    // wanted), before the first match; EndPatternCount then makes the map (one byte a chip pixel while
+    // counting) and takes it out of the reference's copy, and every match takes it out of its frame's.
+    // With fewer than three frames counted there is no map: each match judges the pattern its pair shows
+    // (as a single match does).
+    void BeginPatternCount();
     void CountPattern(const CVelImage& frame);
     void EndPatternCount();
     // The map's mask (a byte a pixel of the reference's size, 1 on the pattern); empty without a map.

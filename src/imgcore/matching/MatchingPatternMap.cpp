@@ -112,7 +112,9 @@ bool PatternMap::Add(const CVelImage& frame)
         place = WindowChipPlace(m_Picture, m_Defects, frame, own, m_Plane);
     }
     if (!place.known) return false;
-    Count(StandingPoints(frame, m_Plane), frame.GetWidth(), frame.GetHeight(), place.x, place.y);
+    const std::vector<unsigned char> standing = StandingPoints(frame, m_Plane);
+    const std::lock_guard<std::mutex> held(m_Lock);
+    Count(standing, frame.GetWidth(), frame.GetHeight(), place.x, place.y);
     return true;
 }
 

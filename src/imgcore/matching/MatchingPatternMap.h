@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "MatchingStars.h"
@@ -31,7 +32,7 @@ public:
     PatternMap(const CVelImage& picture, const DefectBoxes& defects, int plane);
 
     // The frame counted at its chip place; false where its chip place is not known (a window whose
-    // pattern agrees on none): then it is not counted.
+    // pattern agrees on none): then it is not counted. Frames may be counted on several threads at once.
     bool Add(const CVelImage& frame);
     int Frames() const { return m_Frames; }
     // A byte a pixel of the reference's size: 1 about (within a pixel of) every chip pixel that stood out
@@ -51,6 +52,7 @@ private:
     // halved when the frames reach the counter's top, so that the part of the frames stays as counted.
     std::vector<std::uint8_t> m_Counts;
     int m_Frames = 0;
+    std::mutex m_Lock;  // held while a frame's points are added
 };
 
 // The pixels of the frame's plane that stand out of their own neighbourhood as a point of the chip's

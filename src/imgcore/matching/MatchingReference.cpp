@@ -18,11 +18,15 @@ CMatchingReference::CMatchingReference(const CVelImage& image)
 
 CMatchingReference::~CMatchingReference() = default;
 
+void CMatchingReference::BeginPatternCount()
+{
+    m_pCounting = std::make_unique<matching::PatternMap>(m_Image, m_pStore->defects, m_pStore->starPlane);
+    m_PatternMask.clear();
+}
+
 void CMatchingReference::CountPattern(const CVelImage& frame)
 {
-    if (!m_pCounting)
-        m_pCounting = std::make_unique<matching::PatternMap>(m_Image, m_pStore->defects, m_pStore->starPlane);
-    m_pCounting->Add(frame);
+    if (m_pCounting) m_pCounting->Add(frame);
 }
 
 void CMatchingReference::EndPatternCount()

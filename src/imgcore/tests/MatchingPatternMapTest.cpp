@@ -76,6 +76,7 @@ TEST(MatchingPatternMap, HoldsTheChipsPatternAndNotTheStars)
         EXPECT_EQ(map.Bytes(), static_cast<size_t>(w) * h);
         EXPECT_TRUE(map.Add(list.frames.back())) << "the window's chip place is found by its pattern";
     }
+    reference.BeginPatternCount();
     for (const CVelImage& f : list.frames) reference.CountPattern(f);
     reference.EndPatternCount();
     const std::vector<unsigned char>& mask = reference.PatternMask();
@@ -128,6 +129,7 @@ TEST(MatchingPatternMap, TwoFramesMakeNoMap)
     const widenights::Night night = FieldOnPatternedChip(800, 0.002, 0.03);
     const ChipList list = MakeList(night, 2, false);
     CMatchingReference reference(list.frames[0]);
+    reference.BeginPatternCount();
     for (const CVelImage& f : list.frames) reference.CountPattern(f);
     reference.EndPatternCount();
     EXPECT_TRUE(reference.PatternMask().empty());
@@ -144,7 +146,8 @@ TEST(MatchingPatternMap, AListIsPlacedAtLeastAsWellWithTheMap)
         const auto tally = [&](bool mapped, int& right, int& wrong) {
             CMatchingReference reference(list.frames[0]);
             if (mapped) {
-                for (const CVelImage& f : list.frames) reference.CountPattern(f);
+                reference.BeginPatternCount();
+    for (const CVelImage& f : list.frames) reference.CountPattern(f);
                 reference.EndPatternCount();
             }
             right = wrong = 0;
