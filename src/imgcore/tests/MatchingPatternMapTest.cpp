@@ -167,3 +167,36 @@ TEST(MatchingPatternMap, AListIsPlacedAtLeastAsWellWithTheMap)
         EXPECT_LE(mapWrong, pairWrong);
     }
 }
+
+// Nights of the wide table matched as the last picture of a list of one chip: the night's reference and
+// frame and four more frames of the frame's view moved by 9 - 36 px, each with its own noise. Matched as a
+// pair each of these is misplaced at (0, 0), where the chips' patterns meet, or left out though its light
+// places it (measured: #10 beyond the reach and #203 put at (0, 0); #579 a pixel over, its chip 9.8 % hot;
+// #29 a nebula left out); with the pattern mapped from the list, each keeps the table's rules.
+TEST(MatchingPatternMap, NightsThePairsMisplaceKeepTheRulesInAList)
+{
+    for (const int index : {10, 29, 203, 579}) {
+        const widenights::Night night = widenights::Make(index);
+        SCOPED_TRACE(night.what);
+        const widenights::Pictures p = night.Render();
+        CMatchingReference reference(p.reference);
+        reference.BeginPatternCount();
+        reference.CountPattern(p.reference);
+        reference.CountPattern(p.frame);
+        for (int k = 1; k <= 4; ++k) {
+            widesky::View v = night.frame;
+            v.tx = std::clamp(night.frame.tx + 9.0 * k * (k % 2 ? 1 : -1), -1.0 * night.Half(), 1.0 * night.Half());
+            v.ty = std::clamp(night.frame.ty - 6.3 * k, -1.0 * night.Half(), 1.0 * night.Half());
+            v.seed = night.frame.seed + 77u * k;
+            reference.CountPattern(widesky::ToImage(
+                widesky::Samples(widesky::ContentLight(night.content, v), v, &night.chip, true), v.width, v.height));
+        }
+        reference.EndPatternCount();
+        double x = 0.0, y = 0.0;
+        MatchOutcome why = MatchOutcome::kPlaced;
+        const bool placed = CImgMatching::Match(reference, &p.frame, x, y, night.maxGap, 1, nullptr, &why) != 0;
+        const widenights::Verdict verdict = widenights::Judge(night, p.facts, placed, x, y, why == MatchOutcome::kBeyondReach);
+        EXPECT_EQ(verdict, widenights::Verdict::kKept)
+            << widenights::VerdictName(verdict) << (placed ? " at " : " ") << x << ", " << y;
+    }
+}
