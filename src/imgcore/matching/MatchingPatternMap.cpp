@@ -142,8 +142,7 @@ std::vector<unsigned char> PatternMap::Mask() const
     bool any = false;
     for (size_t k = 0; k < m_Counts.size(); ++k)
         if (2 * static_cast<int>(m_Counts[k]) > m_Frames) points[k] = 1, any = true;
-    if (!any) return {};
-    return Widened(points, m_Width, m_Height, 1);
+    return any ? points : std::vector<unsigned char>{};
 }
 
 }  // namespace matching

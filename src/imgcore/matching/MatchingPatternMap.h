@@ -35,8 +35,11 @@ public:
     // pattern agrees on none): then it is not counted. Frames may be counted on several threads at once.
     bool Add(const CVelImage& frame);
     int Frames() const { return m_Frames; }
-    // A byte a pixel of the reference's size: 1 about (within a pixel of) every chip pixel that stood out
-    // in more than half the frames counted; empty with fewer than kMapLeastFrames counted.
+    // A byte a pixel of the reference's size: 1 on every chip pixel that stood out in more than half the
+    // frames counted; empty with fewer than kMapLeastFrames counted. (Not widened: the cleaning takes out
+    // the pattern's bright clusters whole; widened by a pixel, the map took out so much of a dense chip's
+    // stars that they were placed 0.3 px off, and a ring-star field was left out: the second generated
+    // table's first 200 nights as lists of six, #16, #52, #102.)
     std::vector<unsigned char> Mask() const;
     // The memory the counters hold: one byte a chip pixel.
     size_t Bytes() const { return m_Counts.size() * sizeof(m_Counts[0]); }

@@ -81,14 +81,23 @@ TEST(MatchingPatternMap, HoldsTheChipsPatternAndNotTheStars)
     reference.EndPatternCount();
     const std::vector<unsigned char>& mask = reference.PatternMask();
     ASSERT_EQ(mask.size(), static_cast<size_t>(w) * h);
-    // The pattern's pixels clearly above the noise (eight times it: a point the cleaning's bound of five
-    // passes in every frame whatever the noise adds) inside the picture.
+    // The pattern's points clearly above the noise and above the middle of their neighbours' pattern (eight
+    // times the noise: a point the bound of three passes in every frame whatever the noise adds), inside the
+    // picture: hot pixels, small clusters and their corners, warm columns.
     const double noise = night.reference.Noise();
     size_t clear = 0, mapped = 0, columnClear = 0, columnMapped = 0;
     for (int y = 3; y < h - 3; ++y)
         for (int x = 3; x < w - 3; ++x) {
             const double level = night.chip.At(x + night.reference.chipX, y + night.reference.chipY);
-            if (level < 8.0 * noise) continue;
+            double around[8];
+            int n = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (dx || dy) around[n++] = night.chip.At(x + dx + night.reference.chipX, y + dy + night.reference.chipY);
+            std::nth_element(around, around + 4, around + 8);
+            // (with a pattern's edge: the neighbours' middle within a fifth of its height, as the map's
+            // points are; a cluster's inside is the cleaning's)
+            if (level - around[4] < 8.0 * noise || around[4] > 0.2 * level) continue;
             const bool in = mask[static_cast<size_t>(y) * w + x] != 0;
             ++clear;
             mapped += in;
