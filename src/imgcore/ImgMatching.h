@@ -12,9 +12,10 @@
 // evaluation, the searches by light and by stars, the choice and its judgement), the cleaning of the
 // pictures and the star finder (MatchingStars.cpp), the star pairing and its check (MatchingPairing.cpp),
 // the reference's star profile (MatchingProfile.cpp), the sky taken out (MatchingSky.cpp), the chip's
-// pattern (MatchingPattern.cpp), the correlation by tiles of transforms (MatchingTransforms.cpp) and the
-// fractional cells (MatchingCells.cpp), and the verification of every place (MatchingVerify.cpp); what a run
-// keeps of its reference lives in a CMatchingReference (MatchingReference.cpp).
+// pattern (MatchingPattern.cpp; mapped from a run's list of frames, MatchingPatternMap.cpp), the
+// correlation by tiles of transforms (MatchingTransforms.cpp) and the fractional cells (MatchingCells.cpp),
+// and the verification of every place (MatchingVerify.cpp); what a run keeps of its reference lives in a
+// CMatchingReference (MatchingReference.cpp).
 #pragma once
 
 #include <memory>
