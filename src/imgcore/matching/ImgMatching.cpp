@@ -1418,8 +1418,10 @@ bool StarsElsewhere(const matching::StarCheck& c)
 class MatchRun {
 public:
     MatchRun(matching::ReferenceStore& store, const CVelImage& templ, const CVelImage& picture, double guessX,
-             double guessY, int maxGap, bool subpixel, CVelImage* progress)
-        : m_Store(store), m_Ref(store.image), m_Picture(picture), m_Templ(templ), m_Subpixel(subpixel), m_Progress(progress)
+             double guessY, int maxGap, bool subpixel, CVelImage* progress,
+             const std::vector<unsigned char>* patternMap = nullptr)
+        : m_Store(store), m_Ref(store.image), m_Picture(picture), m_Templ(templ), m_Subpixel(subpixel), m_Progress(progress),
+          m_PatternMap(patternMap && !patternMap->empty() ? patternMap : nullptr)
     {
         // (a frame of the reference's size comes from the same chip: its defects lie where the reference's do)
         m_SameChip = templ.GetWidth() == picture.GetWidth() && templ.GetHeight() == picture.GetHeight();
@@ -1472,6 +1474,9 @@ private:
         if (m_SameChip)
             matching::CleanForMatching(m_Templ, kPlanesMost, m_Frame, m_Store.flattened, &RefDefectsOnFrame(),
                                        &m_FrameDefects, &m_Standing);
+        // (the chip's pattern mapped from the run's list, at the frame's chip place: the reference's copy is
+        // without it already)
+        if (m_SameChip && m_PatternMap) matching::FillStill(m_Frame, *m_PatternMap, m_Ref.GetWidth(), m_Chip);
         // (with the reference's sky where that was fitted; the frame's own kept for the refinement, see
         // ByLight)
         if (!m_Store.sky.empty()) {
@@ -1673,6 +1678,7 @@ private:
     const CVelImage& m_Templ;
     const bool m_Subpixel;
     CVelImage* const m_Progress;
+    const std::vector<unsigned char>* const m_PatternMap;  // the run's map of the chip's pattern (or none)
     CVelImage m_Frame;
     CVelImage m_OwnSky;  // the frame's cleaned copy with its own sky, where m_Frame holds the reference's
     matching::DefectBoxes m_FrameDefects;
@@ -2422,7 +2428,8 @@ int CImgMatching::Match(const CMatchingReference& reference, const CVelImage* te
 {
     if (outcome) *outcome = MatchOutcome::kNotPlaced;
     if (!templ || templ->IsEmpty() || reference.Image().IsEmpty()) return 0;
-    MatchRun run(reference.Store(), *templ, reference.Image(), x, y, maxGap, subpixel != 0, progress);
+    MatchRun run(reference.Store(), *templ, reference.Image(), x, y, maxGap, subpixel != 0, progress,
+                 &reference.PatternMask());
     const MatchOutcome result = run.Place();
     if (progress) progress->ShowProgressEnd(nullptr);
     if (outcome) *outcome = result;
