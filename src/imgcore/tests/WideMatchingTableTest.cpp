@@ -263,6 +263,24 @@ TEST(WideMatchingTable, DISABLED_EveryNightIsPlacedAtItsTruthOrLeftOutAsTheRules
                     t.misplaced, t.leftOutRequired, t.namedBeyond);
 }
 
+namespace {
+
+// Night index of the wide table matched as the composite matches a frame (from the guess (0, 0), refined to
+// tenths): placed or left out as placed says, and kept by the table's rules either way.
+void ExpectMatched(int index, bool placed)
+{
+    const widenights::Night night = widenights::Make(index);
+    const widenights::Pictures p = night.Render();
+    double x = 0.0, y = 0.0;
+    MatchOutcome why = MatchOutcome::kPlaced;
+    const bool found = CImgMatching::Match(p.reference, &p.frame, x, y, night.maxGap, 1, nullptr, &why) != 0;
+    EXPECT_EQ(found, placed) << night.what;
+    EXPECT_EQ(widenights::Judge(night, p.facts, found, x, y, why == MatchOutcome::kBeyondReach), widenights::Verdict::kKept)
+        << night.what << ": " << (found ? "placed at " + std::to_string(x) + ", " + std::to_string(y) : "left out");
+}
+
+}  // namespace
+
 // Nights of the wide table that the light places where the stars cannot or where the frame is turned:
 // a Moon's limb turned 0.49 degree (its unturned best place lies 3.4 px off its centre's), an unturned
 // star field whose turned fit wanders off (the unturned place stands), and star fields of drawn-out stars
@@ -271,16 +289,7 @@ TEST(WideMatchingTable, DISABLED_EveryNightIsPlacedAtItsTruthOrLeftOutAsTheRules
 // the pairing leaves unplaced, is not placed where the chips meet, 5 px off.
 TEST(WideMatchingTable, TurnedLimbsAndFieldsThePairingLeavesArePlacedByTheirLight)
 {
-    for (const int index : {14, 31, 87, 154, 291}) {
-        const widenights::Night night = widenights::Make(index);
-        const widenights::Pictures p = night.Render();
-        double x = 0.0, y = 0.0;
-        MatchOutcome why = MatchOutcome::kPlaced;
-        const bool placed = CImgMatching::Match(p.reference, &p.frame, x, y, night.maxGap, 1, nullptr, &why) != 0;
-        EXPECT_EQ(placed, p.facts.mustPlace) << night.what;
-        EXPECT_EQ(widenights::Judge(night, p.facts, placed, x, y, why == MatchOutcome::kBeyondReach), widenights::Verdict::kKept)
-            << night.what << ": placed at " << x << ", " << y;
-    }
+    for (const int index : {14, 31, 87, 154, 291}) ExpectMatched(index, index != 291);
 }
 
 // Planets whose few moons lie near one place without placing the frame themselves (their shift's error
@@ -292,16 +301,7 @@ TEST(WideMatchingTable, TurnedLimbsAndFieldsThePairingLeavesArePlacedByTheirLigh
 // off its truth).
 TEST(WideMatchingTable, StarsTooFewToPlaceAFrameHandTheirPlaceToItsLight)
 {
-    for (const int index : {93, 129, 159, 189}) {
-        const widenights::Night night = widenights::Make(index);
-        const widenights::Pictures p = night.Render();
-        double x = 0.0, y = 0.0;
-        MatchOutcome why = MatchOutcome::kPlaced;
-        const bool placed = CImgMatching::Match(p.reference, &p.frame, x, y, night.maxGap, 1, nullptr, &why) != 0;
-        EXPECT_EQ(placed, index != 93) << night.what;
-        EXPECT_EQ(widenights::Judge(night, p.facts, placed, x, y, why == MatchOutcome::kBeyondReach), widenights::Verdict::kKept)
-            << night.what << ": placed at " << x << ", " << y;
-    }
+    for (const int index : {93, 129, 159, 189}) ExpectMatched(index, index != 93);
 }
 
 // Frames whose search and stars put them at their chip place (where the pattern of their chip meets the
@@ -313,16 +313,7 @@ TEST(WideMatchingTable, StarsTooFewToPlaceAFrameHandTheirPlaceToItsLight)
 // it) or left out, never at the chip place.
 TEST(WideMatchingTable, FramesAtTheirChipPlaceStandOnlyWhereTheirLightWithoutThePatternLies)
 {
-    for (const int index : {356, 366, 579, 203}) {
-        const widenights::Night night = widenights::Make(index);
-        const widenights::Pictures p = night.Render();
-        double x = 0.0, y = 0.0;
-        MatchOutcome why = MatchOutcome::kPlaced;
-        const bool placed = CImgMatching::Match(p.reference, &p.frame, x, y, night.maxGap, 1, nullptr, &why) != 0;
-        EXPECT_EQ(placed, index == 356 || index == 366) << night.what;
-        EXPECT_EQ(widenights::Judge(night, p.facts, placed, x, y, why == MatchOutcome::kBeyondReach), widenights::Verdict::kKept)
-            << night.what << ": " << (placed ? "placed at " + std::to_string(x) + ", " + std::to_string(y) : "left out");
-    }
+    for (const int index : {356, 366, 579, 203}) ExpectMatched(index, index == 356 || index == 366);
 }
 
 // Frames matched onto a reference stacked from frames of their chip, which holds the chip's hot points once
@@ -333,16 +324,7 @@ TEST(WideMatchingTable, FramesAtTheirChipPlaceStandOnlyWhereTheirLightWithoutThe
 // its chip place, the chip's points too, and were counted missing.
 TEST(WideMatchingTable, AStackedReferencesCopiesOfTheChipsPointsDoNotKeepFramesOut)
 {
-    for (const int index : {469, 384}) {
-        const widenights::Night night = widenights::Make(index);
-        const widenights::Pictures p = night.Render();
-        double x = 0.0, y = 0.0;
-        MatchOutcome why = MatchOutcome::kPlaced;
-        const bool placed = CImgMatching::Match(p.reference, &p.frame, x, y, night.maxGap, 1, nullptr, &why) != 0;
-        EXPECT_TRUE(placed) << night.what;
-        EXPECT_EQ(widenights::Judge(night, p.facts, placed, x, y, why == MatchOutcome::kBeyondReach), widenights::Verdict::kKept)
-            << night.what << ": placed at " << x << ", " << y;
-    }
+    for (const int index : {469, 384}) ExpectMatched(index, true);
 }
 
 // A star field the pairing leaves unplaced (ring stars, #216), on a chip that shows no pattern (below
@@ -351,28 +333,12 @@ TEST(WideMatchingTable, AStackedReferencesCopiesOfTheChipsPointsDoNotKeepFramesO
 // within its tolerance.
 TEST(WideMatchingTable, FieldsWhoseLightPlacesThemWhereChipsWithoutAPatternMeetAreVerifiedThere)
 {
-    for (const int index : {216}) {
-        const widenights::Night night = widenights::Make(index);
-        const widenights::Pictures p = night.Render();
-        double x = 0.0, y = 0.0;
-        MatchOutcome why = MatchOutcome::kPlaced;
-        const bool placed = CImgMatching::Match(p.reference, &p.frame, x, y, night.maxGap, 1, nullptr, &why) != 0;
-        EXPECT_TRUE(placed) << night.what;
-        EXPECT_EQ(widenights::Judge(night, p.facts, placed, x, y, why == MatchOutcome::kBeyondReach), widenights::Verdict::kKept)
-            << night.what << ": placed at " << x << ", " << y;
-    }
+    ExpectMatched(216, true);
 }
 
 // A planet whose light's fit lies 14.8 times its noise apart from the reference's (#261; right places reach
 // 18.8 times), its six moons 0.01 px from the fit's place, is placed there within its tolerance.
 TEST(WideMatchingTable, ALightPlaceFurtherApartThanItsNoiseStandsWhereTheStarsLieOnIt)
 {
-    const widenights::Night night = widenights::Make(261);
-    const widenights::Pictures p = night.Render();
-    double x = 0.0, y = 0.0;
-    MatchOutcome why = MatchOutcome::kPlaced;
-    const bool placed = CImgMatching::Match(p.reference, &p.frame, x, y, night.maxGap, 1, nullptr, &why) != 0;
-    EXPECT_TRUE(placed) << night.what;
-    EXPECT_EQ(widenights::Judge(night, p.facts, placed, x, y, why == MatchOutcome::kBeyondReach), widenights::Verdict::kKept)
-        << night.what << ": placed at " << x << ", " << y;
+    ExpectMatched(261, true);
 }
