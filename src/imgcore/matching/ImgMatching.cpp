@@ -1625,11 +1625,12 @@ private:
     // What the frame shows at the same chip places as the reference (matching::PatternPointsAt on the
     // cleaned copies: what their cleaning left of the chip's pattern) taken out of the frame's copy, so
     // that it no longer meets the reference's where the chips meet; false where the frame shows none.
-    bool TakeOutStillPattern()
+    // (was: the pixels taken out, with their values, for matching::PutBack)
+    bool TakeOutStillPattern(matching::FilledPixels& was)
     {
         const NoiseMaps frameNoise = matching::NoiseMapsOf(m_Frame, kPlanesMost);
         const std::vector<unsigned char> still = matching::PatternPointsAt(m_Ref, m_Frame, m_Store.Noise(), frameNoise, m_Chip);
-        return matching::FillStill(m_Frame, still, m_Ref.GetWidth(), m_Chip) > 0;
+        return matching::FillStill(m_Frame, still, m_Ref.GetWidth(), m_Chip, &was) > 0;
     }
     // Whether (x, y) lies at the chip place itself, where the pattern's dip puts a frame (kOnChipPlace).
     bool OnChipPlace(double x, double y) const
@@ -1642,8 +1643,10 @@ private:
     // the light elsewhere, on the frame without them.
     void SearchWithoutPattern()
     {
-        CVelImage kept(m_Frame);
-        if (!TakeOutStillPattern()) return;
+        // (the frame as it was kept as the pixels taken out: a copy of it would cost each matching thread
+        // a whole picture more at once)
+        matching::FilledPixels was;
+        if (!TakeOutStillPattern(was)) return;
         const Square& s = m_Square;
         SquareOfSums sums;
         sums.Make(m_Store, m_Frame, s);
@@ -1654,7 +1657,7 @@ private:
             // (still there: the light places it there where its dip stays clear, else the pattern's
             // points made it)
             m_PatternDip = kJudgePatternDip && best < kNoOverlap && !ClearDip(landscape, s.Columns(), bx - s.x0, by - s.y0, best);
-            m_Frame.Swap(kept);
+            matching::PutBack(m_Frame, was);
             return;
         }
         m_Sums = std::move(sums);

@@ -268,7 +268,8 @@ std::vector<unsigned char> PatternPointsAt(const CVelImage& ref, const CVelImage
     return Widened(points, w, h, kReach);
 }
 
-size_t FillStill(CVelImage& frame, const std::vector<unsigned char>& mask, int refWidth, const ChipPlace& place)
+size_t FillStill(CVelImage& frame, const std::vector<unsigned char>& mask, int refWidth, const ChipPlace& place,
+                 FilledPixels* was)
 {
     // (the middle of the unmarked pixels within this many of a marked one: beyond StillPointsAt's reach of
     // two about each point, so that a point's own ring is read)
@@ -307,10 +308,23 @@ size_t FillStill(CVelImage& frame, const std::vector<unsigned char>& mask, int r
                 std::nth_element(around.begin(), around.begin() + static_cast<std::ptrdiff_t>(around.size() / 2), around.end());
                 fills.emplace_back(static_cast<size_t>(y) * w + x, around[around.size() / 2]);
             }
-        for (const auto& [k, value] : fills)
-            frame.GetRowAdr(static_cast<int>(k / static_cast<size_t>(w)), pl)[k % static_cast<size_t>(w)] = value;
+        const size_t planeAt = static_cast<size_t>(pl) * w * h;
+        for (const auto& [k, value] : fills) {
+            float& pixel = frame.GetRowAdr(static_cast<int>(k / static_cast<size_t>(w)), pl)[k % static_cast<size_t>(w)];
+            if (was) was->emplace_back(planeAt + k, pixel);
+            pixel = value;
+        }
     }
     return marked;
+}
+
+void PutBack(CVelImage& frame, const FilledPixels& was)
+{
+    const size_t w = static_cast<size_t>(frame.GetWidth()), planePixels = w * static_cast<size_t>(frame.GetHeight());
+    for (const auto& [at, value] : was) {
+        const size_t k = at % planePixels;
+        frame.GetRowAdr(static_cast<int>(k / w), static_cast<int>(at / planePixels))[k % w] = value;
+    }
 }
 
 std::vector<PointStar> MovingStarsAt(const std::vector<PointStar>& stars, const StarPicture& frame, double gain,

@@ -7,6 +7,7 @@
 // offset for the sky's unless the light there beats the pattern.
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "MatchingStars.h"
@@ -53,8 +54,13 @@ std::vector<unsigned char> PatternPointsAt(const CVelImage& ref, const CVelImage
 
 // The frame's pixels that the mask (of the reference's width refWidth, a byte a pixel, 1 where a still point
 // lies: StillPointsAt) marks at their chip places, each plane's, replaced by the middle of the unmarked
-// pixels about them (kFillReach either way); how many were.
-size_t FillStill(CVelImage& frame, const std::vector<unsigned char>& mask, int refWidth, const ChipPlace& place);
+// pixels about them (kFillReach either way); how many were. With was, also the pixels' values before, each
+// with its place (plane after plane, row after row), for PutBack.
+using FilledPixels = std::vector<std::pair<size_t, float>>;
+size_t FillStill(CVelImage& frame, const std::vector<unsigned char>& mask, int refWidth, const ChipPlace& place,
+                 FilledPixels* was = nullptr);
+// The pixels FillStill replaced given back their values before (was).
+void PutBack(CVelImage& frame, const FilledPixels& was);
 
 // MovingStars of the reference's stars against a frame read at place on the chip.
 std::vector<PointStar> MovingStarsAt(const std::vector<PointStar>& stars, const StarPicture& frame, double gain,
