@@ -1860,7 +1860,12 @@ void MatchRun::ByLightAndStars(bool lightFirst, bool starsJudge, Found& found, b
         if (found == Found::kUnclear && !lightFirst) {
             const bool few = m_RefStars.size() < matching::kStarField;
             found = ByLight(few);
-            const bool patternMeets = ChipsMeet(placeX, placeY) && (m_Pattern >= kPatternShown || OnChipPlace(placeX, placeY));
+            // (with the chip's pattern mapped from the run's list and taken out of both copies, the light's
+            // place at the chip place itself is judged as the stars' is there: by the frame without the
+            // pattern's points that the pair still shares, see Judged)
+            const bool mappedChipPlace = m_PatternMap && OnChipPlace(placeX, placeY);
+            const bool patternMeets = ChipsMeet(placeX, placeY) && !mappedChipPlace &&
+                                      (m_Pattern >= kPatternShown || OnChipPlace(placeX, placeY));
             if (!few && (found == Found::kBeyond || (found == Found::kPlaced && patternMeets)))
                 found = Found::kUnclear;
             lightBeyond = found == Found::kBeyond;
