@@ -235,4 +235,10 @@ TEST(MatchingPatternMap, AnUnmovedFrameTheLightPlacesAtItsChipPlaceIsPlaced)
     double x = 0.0, y = 0.0;
     const widenights::Verdict verdict = InAListOfSix(night, x, y);
     EXPECT_EQ(verdict, widenights::Verdict::kKept) << widenights::VerdictName(verdict) << " at " << x << ", " << y;
+    // Not on a chip the map covers thickly: a planet on a chip of 9.4 % hot pixels (#291, 4.5 px from its
+    // chip place), whose light places it at its chip place through what the map leaves of the pattern.
+    const widenights::Night thick = widenights::Make(291);
+    SCOPED_TRACE(thick.what);
+    const widenights::Verdict planet = InAListOfSix(thick, x, y);
+    EXPECT_EQ(planet, widenights::Verdict::kKept) << widenights::VerdictName(planet) << " at " << x << ", " << y;
 }
