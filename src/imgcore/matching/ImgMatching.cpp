@@ -1892,7 +1892,8 @@ bool MatchRun::StandsWithoutPattern(double& x, double& y)
 {
     CVelImage frame(m_Frame);
     const NoiseMaps frameNoise = matching::NoiseMapsOf(frame, kPlanesMost);
-    const std::vector<unsigned char> still = matching::PatternPointsAt(m_Ref, frame, m_Store.Noise(), frameNoise, m_Chip);
+    const std::vector<unsigned char> still =
+        matching::PatternPointsAt(m_Ref, frame, m_Store.Noise(), frameNoise, m_Chip, &m_RefStars);
     matching::FillStill(frame, still, m_Ref.GetWidth(), m_Chip);
     const matching::Verification v = VerifiedAround(x, y, kVerifyHalf, &frame);
     int wx = static_cast<int>(std::lround(x)), wy = static_cast<int>(std::lround(y));
