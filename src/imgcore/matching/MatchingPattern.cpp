@@ -225,8 +225,21 @@ bool PatternPoint(const CVelImage& image, const NoiseMap& noise, int x, int y)
 constexpr double kFaintDeviations = 2.0;
 constexpr float kFaintStep = 0.8f;
 constexpr double kFaintSameLevel = 1.5;
+// Nothing brighter than kFaintTop times the noise stands within two pixels of a faint point, but for
+// PatternPoint's own points (the flanks of brighter stars are no faint points: the second table's #338,
+// unmoved undersampled stars, placed 1 px off without it; the faint rim a bright defect's cleaning leaves
+// is: the first table's #12, unmoved under clouds with a bad row and column, left out without it). And the faint
+// points are taken only where the chip shows at least kFaintAfter of PatternPoint's at that chip place: a
+// chip's faint clusters are as many as its bright ones (their levels spread evenly in magnitude), and on
+// a chip that shows a handful the faint points both pictures hold are an unmoved frame's faint stars (the
+// first generated table's #886, an unmoved frame under a trail, 2 such points: left out with its faint
+// stars taken, at any kFaintStep from 0.8 to 1.2; #10 of the second shows 821, its unmoved frames 52 -
+// 531 (#24: 52)). Both judged on those nights with the second table's first 200; checked on the first
+// table's 1,000.
+constexpr double kFaintTop = 6.0;
+constexpr size_t kFaintAfter = 64;
 constexpr int kFaintReach = 1;
-float FaintPoint(const CVelImage& image, const NoiseMap& noise, int x, int y)
+float FaintPoint(const CVelImage& image, const NoiseMap& noise, int x, int y, bool& bright)
 {
     if (x < kPatternRing || y < kPatternRing || x >= image.GetWidth() - kPatternRing ||
         y >= image.GetHeight() - kPatternRing)
@@ -241,12 +254,17 @@ float FaintPoint(const CVelImage& image, const NoiseMap& noise, int x, int y)
                         row[x + kPatternRing], below[x - kPatternRing], below[x], below[x + kPatternRing]};
     std::nth_element(compass, compass + 4, compass + 8);
     if (!(v - compass[4] > least)) return 0.0f;
-    float lowest = v;
+    float lowest = v, top = v;
     for (int dy = -1; dy <= 1; ++dy) {
         const float* r = image.GetRowAdr(y + dy, 0);
         lowest = std::min({lowest, r[x - 1], r[x], r[x + 1]});
     }
+    for (int dy = -2; dy <= 2; ++dy) {
+        const float* r = image.GetRowAdr(y + dy, 0);
+        for (int dx = -2; dx <= 2; ++dx) top = std::max(top, r[x + dx]);
+    }
     const float level = RingLevel(image, x, y);
+    bright = top - level > kFaintTop * least / kFaintDeviations;
     return v - level > least && v - lowest > kFaintStep * (v - level) ? v - level : 0.0f;
 }
 
@@ -272,38 +290,6 @@ std::vector<unsigned char> StarSquares(const std::vector<PointStar>& stars, int 
                         std::max(std::min(cx + reach, w - 1) - std::max(cx - reach, 0) + 1, 0), 1);
     }
     return mask;
-}
-
-// A column warmer than its neighbours (x - 3, x - 2, x + 2, x + 3) on either side and than the pixels
-// next to it, in the middle of a run of kColumnRun rows, by kPatternDeviations times the noise of that
-// middle: a warm column from the row where it starts (to within a run); a star, a cluster hold a few rows
-// of a run only. (Judged with IsBlock.)
-constexpr int kColumnRun = 16;
-std::vector<unsigned char> WarmColumns(const CVelImage& image, const NoiseMap& noise)
-{
-    const int w = image.GetWidth(), h = image.GetHeight();
-    std::vector<unsigned char> marks(static_cast<size_t>(w) * h, 0);
-    if (w < 7 || h < kColumnRun) return marks;
-    PoolFor(0, h / kColumnRun, 1, [&](int run) {
-        const int y0 = run * kColumnRun;
-        std::array<float, kColumnRun> far{}, near{};
-        for (int x = 3; x < w - 3; ++x) {
-            for (int k = 0; k < kColumnRun; ++k) {
-                const float* row = image.GetRowAdr(y0 + k, 0);
-                const float side = 0.25f * (row[x - 3] + row[x - 2] + row[x + 2] + row[x + 3]);
-                far[static_cast<size_t>(k)] = row[x] - side;
-                near[static_cast<size_t>(k)] = row[x] - std::max(row[x - 1], row[x + 1]);
-            }
-            std::nth_element(far.begin(), far.begin() + kColumnRun / 2, far.end());
-            std::nth_element(near.begin(), near.begin() + kColumnRun / 2, near.end());
-            // (the middle of kColumnRun differences: its noise about 1.25 / sqrt(kColumnRun) of a pixel's,
-            // a pixel's difference from the side's mean sqrt(1.25) of one)
-            const double bound = kPatternDeviations * 1.4 * std::sqrt(noise.At(x, y0) / kColumnRun);
-            if (far[kColumnRun / 2] > bound && near[kColumnRun / 2] > 0.0f)
-                for (int k = 0; k < kColumnRun; ++k) marks[static_cast<size_t>(y0 + k) * w + x] = 1;
-        }
-    });
-    return marks;
 }
 
 }  // namespace
@@ -425,16 +411,25 @@ std::vector<unsigned char> PatternPointsAt(const CVelImage& ref, const CVelImage
     std::vector<unsigned char> starry;
     if (stars) starry = StarSquares(*stars, w, h, std::sqrt(refNoise[0].At(w / 2, h / 2)));
     PoolFor(1, h - 1, 16, [&](int y) {
-        for (int x = 1; x < w - 1; ++x) {
-            const size_t k = static_cast<size_t>(y) * w + x;
-            points[k] = PatternPoint(ref, refNoise[0], x, y) && PatternPoint(frame, frameNoise[0], x - place.x, y - place.y);
-            if (points[k] || !stars || starry[k]) continue;
-            const float a = FaintPoint(ref, refNoise[0], x, y);
-            const float b = a > 0.0f ? FaintPoint(frame, frameNoise[0], x - place.x, y - place.y) : 0.0f;
-            const double apart = kFaintSameLevel * std::sqrt(refNoise[0].At(x, y) + frameNoise[0].At(x - place.x, y - place.y));
-            if (b > 0.0f && std::fabs(a - b) < apart) points[k] = 2;
-        }
+        for (int x = 1; x < w - 1; ++x)
+            points[static_cast<size_t>(y) * w + x] =
+                PatternPoint(ref, refNoise[0], x, y) && PatternPoint(frame, frameNoise[0], x - place.x, y - place.y);
     });
+    const size_t strong = static_cast<size_t>(std::count(points.begin(), points.end(), 1));
+    if (strong < kFaintAfter) stars = nullptr;
+    const std::vector<unsigned char> strongOnes = stars ? Widened(points, w, h, 2) : std::vector<unsigned char>();
+    if (stars)
+        PoolFor(1, h - 1, 16, [&](int y) {
+            for (int x = 1; x < w - 1; ++x) {
+                const size_t k = static_cast<size_t>(y) * w + x;
+                if (points[k] || starry[k]) continue;
+                bool brightA = false, brightB = false;
+                const float a = FaintPoint(ref, refNoise[0], x, y, brightA);
+                const float b = a > 0.0f ? FaintPoint(frame, frameNoise[0], x - place.x, y - place.y, brightB) : 0.0f;
+                const double apart = kFaintSameLevel * std::sqrt(refNoise[0].At(x, y) + frameNoise[0].At(x - place.x, y - place.y));
+                if (b > 0.0f && std::fabs(a - b) < apart && (!(brightA || brightB) || strongOnes[k])) points[k] = 2;
+            }
+        });
     // (a faint point's cluster about it: its brightest pixel may lie at its corner)
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
@@ -442,17 +437,6 @@ std::vector<unsigned char> PatternPointsAt(const CVelImage& ref, const CVelImage
                 for (int v = std::max(y - kFaintReach, 0); v <= std::min(y + kFaintReach, h - 1); ++v)
                     for (int u = std::max(x - kFaintReach, 0); u <= std::min(x + kFaintReach, w - 1); ++u)
                         points[static_cast<size_t>(v) * w + u] = std::max<unsigned char>(points[static_cast<size_t>(v) * w + u], 1);
-    // (warm columns: a run of a column standing out in both pictures at the same chip place)
-    const std::vector<unsigned char> refColumns = WarmColumns(ref, refNoise[0]);
-    const std::vector<unsigned char> frameColumns = WarmColumns(frame, frameNoise[0]);
-    const int fw = frame.GetWidth(), fh = frame.GetHeight();
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const int u = x - place.x, v = y - place.y;
-            if (refColumns[static_cast<size_t>(y) * w + x] && u >= 0 && v >= 0 && u < fw && v < fh &&
-                frameColumns[static_cast<size_t>(v) * fw + u])
-                points[static_cast<size_t>(y) * w + x] = 1;
-        }
     return Widened(points, w, h, kPatternReach);
 }
 

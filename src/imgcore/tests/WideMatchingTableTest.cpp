@@ -327,8 +327,8 @@ TEST(WideMatchingTable, FramesAtTheirChipPlaceStandOnlyWhereTheirLightWithoutThe
 
 // Frames on chips whose pattern holds clusters of hot pixels: beyond the reach on a chip of 0.07 % hot
 // pixels in clusters up to 3 x 3 of 119 - 2,387 ADU on a noise of 30 ADU (the night at its own size and
-// at 1024 x 1024), where the clusters wider than two and the many faint ones the cleaning leaves, taken
-// together, put the frame at its chip place: left out. Unmoved frames on clustered chips, of undersampled
+// at 1024 x 1024), where the clusters wider than two (and, at its own size, the many faint ones the
+// cleaning leaves), taken together, put the frame at its chip place: left out. Unmoved frames on clustered chips, of undersampled
 // (FWHM 1.49, 0.62 % hot), elongated (0.31 %) and faint ring stars (0.96 %), whose stars stand at the
 // same chip place in both pictures as the clusters do: placed.
 TEST(WideMatchingTable, ClustersOfTheChipAreTakenOutAndTheStarsOfUnmovedFramesKept)
