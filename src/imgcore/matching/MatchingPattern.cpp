@@ -128,7 +128,7 @@ bool StandsOut(const CVelImage& image, int plane, int x, int y, double least)
 // The sky about a pixel: the middle of the square ring kPatternRing pixels out (beyond a cluster of three
 // a side that holds the pixel).
 constexpr int kPatternRing = 3, kPatternReach = 1;
-float RingLevel(const CVelImage& image, int x, int y)
+float RingLevel(const CVelImage& image, int x, int y, float* upper = nullptr)
 {
     float ring[8 * kPatternRing];
     int r = 0;
@@ -139,7 +139,13 @@ float RingLevel(const CVelImage& image, int x, int y)
         ring[r++] = image.GetRowAdr(y + d, 0)[x + kPatternRing];
     }
     std::nth_element(ring, ring + r / 2, ring + r);
-    return ring[r / 2];
+    const float middle = ring[r / 2];
+    if (upper) {
+        // (the ring's upper quartile: the pixels past the middle hold it)
+        std::nth_element(ring + r / 2, ring + 3 * r / 4, ring + r);
+        *upper = ring[3 * r / 4];
+    }
+    return middle;
 }
 
 // A cluster of hot pixels wider than two (2 x 3 up to the clusters that overlap): a block whose pixels all
@@ -239,7 +245,16 @@ constexpr double kFaintSameLevel = 1.5;
 constexpr double kFaintTop = 6.0;
 constexpr size_t kFaintAfter = 64;
 constexpr int kFaintReach = 1;
-float FaintPoint(const CVelImage& image, const NoiseMap& noise, int x, int y, bool& bright)
+// A faint point lies on the sky, not on the light of content (a planet's disk and limb, a nebula, a star's
+// flank that either picture shows): the upper quartile of the ring about it (RingLevel) stands above the
+// picture's sky (SkyLevel) by less than kContentDeviations times the noise; the sky's own upper quartile
+// lies 0.7 times the noise above it, and a ring of 24 pixels scatters by about a quarter of the noise.
+// (The second generated table's #243, a planet moved a pixel: 55 faint points on its disk and at its limb
+// that both pictures showed at the same level held the frame 0.27 px off its truth; without them it is
+// placed 0.04 px off, and #10 stays left out. Checked on the second table's first 200 nights and on the
+// first table's 1,000.)
+constexpr double kContentDeviations = 2.0;
+float FaintPoint(const CVelImage& image, const NoiseMap& noise, float sky, int x, int y, bool& bright)
 {
     if (x < kPatternRing || y < kPatternRing || x >= image.GetWidth() - kPatternRing ||
         y >= image.GetHeight() - kPatternRing)
@@ -263,9 +278,28 @@ float FaintPoint(const CVelImage& image, const NoiseMap& noise, int x, int y, bo
         const float* r = image.GetRowAdr(y + dy, 0);
         for (int dx = -2; dx <= 2; ++dx) top = std::max(top, r[x + dx]);
     }
-    const float level = RingLevel(image, x, y);
+    float upper = 0.0f;
+    const float level = RingLevel(image, x, y, &upper);
+    if (upper - sky > kContentDeviations * least / kFaintDeviations) return 0.0f;
     bright = top - level > kFaintTop * least / kFaintDeviations;
     return v - level > least && v - lowest > kFaintStep * (v - level) ? v - level : 0.0f;
+}
+
+// The sky's level of a picture's first plane (its cleaned copy, whose smooth light is flattened to it):
+// the middle of every kSkyStep-th pixel.
+float SkyLevel(const CVelImage& image)
+{
+    constexpr int kSkyStep = 7;
+    std::vector<float> samples;
+    const int w = image.GetWidth(), h = image.GetHeight();
+    samples.reserve(static_cast<size_t>(w / kSkyStep + 1) * (h / kSkyStep + 1));
+    for (int y = kSkyStep / 2; y < h; y += kSkyStep) {
+        const float* row = image.GetRowAdr(y, 0);
+        for (int x = kSkyStep / 2; x < w; x += kSkyStep) samples.push_back(row[x]);
+    }
+    if (samples.empty()) return 0.0f;
+    std::nth_element(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(samples.size() / 2), samples.end());
+    return samples[samples.size() / 2];
 }
 
 // A mask of w x h, 1 within kStarKeep of each star's place, or as far as its light stands above the faint
@@ -418,14 +452,15 @@ std::vector<unsigned char> PatternPointsAt(const CVelImage& ref, const CVelImage
     const size_t strong = static_cast<size_t>(std::count(points.begin(), points.end(), 1));
     if (strong < kFaintAfter) stars = nullptr;
     const std::vector<unsigned char> strongOnes = stars ? Widened(points, w, h, 2) : std::vector<unsigned char>();
+    const float refSky = stars ? SkyLevel(ref) : 0.0f, frameSky = stars ? SkyLevel(frame) : 0.0f;
     if (stars)
         PoolFor(1, h - 1, 16, [&](int y) {
             for (int x = 1; x < w - 1; ++x) {
                 const size_t k = static_cast<size_t>(y) * w + x;
                 if (points[k] || starry[k]) continue;
                 bool brightA = false, brightB = false;
-                const float a = FaintPoint(ref, refNoise[0], x, y, brightA);
-                const float b = a > 0.0f ? FaintPoint(frame, frameNoise[0], x - place.x, y - place.y, brightB) : 0.0f;
+                const float a = FaintPoint(ref, refNoise[0], refSky, x, y, brightA);
+                const float b = a > 0.0f ? FaintPoint(frame, frameNoise[0], frameSky, x - place.x, y - place.y, brightB) : 0.0f;
                 const double apart = kFaintSameLevel * std::sqrt(refNoise[0].At(x, y) + frameNoise[0].At(x - place.x, y - place.y));
                 if (b > 0.0f && std::fabs(a - b) < apart && (!(brightA || brightB) || strongOnes[k])) points[k] = 2;
             }
