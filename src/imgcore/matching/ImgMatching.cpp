@@ -1334,13 +1334,14 @@ constexpr int kVerifyMost = 160;
 // the square about it lies within a pixel of it (a turned frame's whole offsets peak a pixel off: the first
 // table's #232, unmoved and turned 0.49 degree, at (-1, 1)), and it stands above every place away from its
 // hill (a score above 0, and the verification's margin where that is higher). Judged on the second table's
-// first 200 nights: its frames truly at their chip place scored 2.1 - 226 (unmoved: #21, #24, #46, #49, #86,
+// first 200 nights: its frames truly at their chip place scored 2.0 - 228 (unmoved: #21, #24, #46, #49, #86,
 // #98, #127, #136), those placed there wrongly -1.4 and -0.8 (#65, #101, beyond the reach) or had their top
 // 2 - 17 px away (#79, #84, #139, #187: the sky's light beside the pattern's); checked on the first table's
 // 1,000 nights (its unmoved frames under clouds, whose light the clouds draw away, #12 and #232, scored 141
-// and 71; its lowest right place 2.7, #630), none left out so. Not told apart: #10 of the second table, a
-// frame beyond the reach whose chip's clusters the pattern's points leave (3 x 3 and wider, without an
-// edge) scores 5.1 at (0, 0), and its light without the pattern's points settles there too.
+// and 71; its lowest right place 2.7, #630), none left out so. The pattern's points here are its wider
+// clusters and faint points too (PatternPointsAt given the reference's stars): #10 of the second table, a
+// frame beyond the reach on a chip of faint clusters up to 3 x 3, scored 5.1 at (0, 0) with its hot pixels
+// and small clusters only taken out, 3.7 with its wider clusters too, and is refused with its faint ones.
 // "Within a pixel" does not tell a frame at its chip place from one whose content lies a pixel or two beside
 // it (the second table's #243, #356, #366: 0.7 - 1.9 px off): the frame without the pattern's points is
 // refined by its light from the best offset about the place, or about the likeness's top where that lies
@@ -1950,7 +1951,8 @@ bool MatchRun::StandsWithoutPattern(double& x, double& y)
 {
     CVelImage frame(m_Frame);
     const NoiseMaps frameNoise = matching::NoiseMapsOf(frame, kPlanesMost);
-    const std::vector<unsigned char> still = matching::PatternPointsAt(m_Ref, frame, m_Store.Noise(), frameNoise, m_Chip);
+    const std::vector<unsigned char> still =
+        matching::PatternPointsAt(m_Ref, frame, m_Store.Noise(), frameNoise, m_Chip, &m_RefStars);
     matching::FillStill(frame, still, m_Ref.GetWidth(), m_Chip);
     const matching::Verification v = VerifiedAround(x, y, kVerifyHalf, &frame);
     int wx = static_cast<int>(std::lround(x)), wy = static_cast<int>(std::lround(y));

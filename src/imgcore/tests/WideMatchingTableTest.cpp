@@ -342,3 +342,26 @@ TEST(WideMatchingTable, ALightPlaceFurtherApartThanItsNoiseStandsWhereTheStarsLi
 {
     ExpectMatched(261, true);
 }
+
+// Frames on chips whose pattern holds clusters of hot pixels: beyond the reach on a chip of 0.07 % hot
+// pixels in clusters up to 3 x 3 of 119 - 2,387 ADU on a noise of 30 ADU (the night at its own size and
+// at 1024 x 1024), where the clusters wider than two (and, at its own size, the many faint ones the
+// cleaning leaves), taken together, put the frame at its chip place: left out. Unmoved frames on clustered chips, of undersampled
+// (FWHM 1.49, 0.62 % hot), elongated (0.31 %) and faint ring stars (0.96 %), whose stars stand at the
+// same chip place in both pictures as the clusters do: placed.
+TEST(WideMatchingTable, ClustersOfTheChipAreTakenOutAndTheStarsOfUnmovedFramesKept)
+{
+    struct Case {
+        int index, width, height;
+    };
+    for (const Case c : {Case{10, 0, 0}, Case{10, 1024, 1024}, Case{98, 0, 0}, Case{24, 0, 0}, Case{136, 0, 0}}) {
+        const widenights::Night night = widenights::Make(c.index, c.width, c.height);
+        const widenights::Pictures p = night.Render();
+        double x = 0.0, y = 0.0;
+        MatchOutcome why = MatchOutcome::kPlaced;
+        const bool placed = CImgMatching::Match(p.reference, &p.frame, x, y, night.maxGap, 1, nullptr, &why) != 0;
+        EXPECT_EQ(placed, c.index != 10) << night.what;
+        EXPECT_EQ(widenights::Judge(night, p.facts, placed, x, y, why == MatchOutcome::kBeyondReach), widenights::Verdict::kKept)
+            << night.what << ": " << (placed ? "placed at " + std::to_string(x) + ", " + std::to_string(y) : "left out");
+    }
+}
