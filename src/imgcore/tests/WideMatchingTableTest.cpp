@@ -263,6 +263,36 @@ TEST(WideMatchingTable, DISABLED_EveryNightIsPlacedAtItsTruthOrLeftOutAsTheRules
                     t.misplaced, t.leftOutRequired, t.namedBeyond);
 }
 
+// Every night of the wide table, in shards of kWideShardNights that the test runner runs side by side: none
+// is placed off its truth by more than its tolerance, nor placed from beyond the reach, whatever its chip and
+// content. (Which of the nights the rules require placed are is measured by the table above; not every one
+// is yet.)
+constexpr int kWideShardNights = 12;
+
+class WideMatchingTableShard : public ::testing::TestWithParam<int> {};
+
+TEST_P(WideMatchingTableShard, NoNightIsPlacedOffItsTruth)
+{
+    const int first = GetParam() * kWideShardNights, end = std::min(first + kWideShardNights, widenights::kTableSize);
+    for (int i = first; i < end; ++i) {
+        const widenights::Night night = widenights::Make(i);
+        const widenights::Pictures p = night.Render();
+        double x = 0.0, y = 0.0;
+        MatchOutcome why = MatchOutcome::kPlaced;
+        const bool placed = CImgMatching::Match(p.reference, &p.frame, x, y, night.maxGap, 1, nullptr, &why) != 0;
+        EXPECT_NE(widenights::Judge(night, p.facts, placed, x, y, why == MatchOutcome::kBeyondReach),
+                  widenights::Verdict::kMisplaced)
+            << night.what << ": placed at " << x << ", " << y << " (tolerance " << p.facts.tolerance << ")";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, WideMatchingTableShard,
+                         ::testing::Range(0, (widenights::kTableSize + kWideShardNights - 1) / kWideShardNights),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "Nights" + std::to_string(info.param * kWideShardNights) + "To" +
+                                    std::to_string((info.param + 1) * kWideShardNights - 1);
+                         });
+
 namespace {
 
 // Night index of the wide table matched as the composite matches a frame (from the guess (0, 0), refined to
