@@ -91,14 +91,12 @@ void ReferenceStore::TakeOutPattern(const std::vector<unsigned char>& mask)
     FillStill(*m_pCleaned, mask, image.GetWidth(), ChipPlace{true, 0, 0, 0});
     // (a point of the pattern the star finder took for a star is none: no frame shows it moved)
     const int w = image.GetWidth(), h = image.GetHeight();
-    const size_t before = stars.size();
     stars.erase(std::remove_if(stars.begin(), stars.end(),
                                [&](const PointStar& s) {
                                    const int x = static_cast<int>(std::lround(s.x)), y = static_cast<int>(std::lround(s.y));
                                    return x >= 0 && y >= 0 && x < w && y < h && mask[static_cast<size_t>(y) * w + x];
                                }),
                 stars.end());
-    starsMapped = before - stars.size();
 }
 
 std::shared_ptr<const SquareSums> ReferenceStore::Sums(const Square& s, int planes)

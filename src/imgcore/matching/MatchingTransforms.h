@@ -143,7 +143,6 @@ private:
 public:
     const CVelImage& image;        // what the matches compare: the cleaned copy, or the picture
     std::vector<PointStar> stars;  // the cleaned copy's point stars (none without it)
-    size_t starsMapped = 0;  // of them, those on the chip's pattern (TakeOutPattern) taken out
     int starPlane = 0;             // the plane they were found in
     double starNoise = 0.0;        // that plane's noise in the cleaned copy (NoiseOf)
     bool lightPicture = false;     // its stars stand on extended light (StarsOnLight)

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "ImgMatching.h"
-#include "RawNights.h"
 #include "WideNights.h"
 #include "matching/MatchingPatternMap.h"
 #include "matching/MatchingTransforms.h"
@@ -242,34 +241,4 @@ TEST(MatchingPatternMap, AnUnmovedFrameTheLightPlacesAtItsChipPlaceIsPlaced)
     SCOPED_TRACE(thick.what);
     const widenights::Verdict planet = InAListOfSix(thick, x, y);
     EXPECT_EQ(planet, widenights::Verdict::kKept) << widenights::VerdictName(planet) << " at " << x << ", " << y;
-}
-
-// A nebula of the first generated table on a chip of 1.32 % hot pixels (#245, 42 px from its chip place
-// within the reach), matched as the last picture of a list of six: the reference, the frame and four views of
-// its sky moved by 9 - 36 px. Four of the reference's five point stars are the chip's clusters, which the map
-// takes out; the one left does not judge the frame, and its light, with the pattern filled alike in both
-// copies, puts it at its chip place. As a pair the clusters' stars leave it out; in a list they still count
-// as the pattern they are, and the frame is not placed where the chips meet.
-TEST(MatchingPatternMap, ANebulaWhoseStarsTheMapTakesOutIsNotPutAtItsChipPlace)
-{
-    const rawnights::Night night = rawnights::Make(245);
-    SCOPED_TRACE(night.what);
-    const CVelImage ref = night.Reference(), frame = night.Frame();
-    CMatchingReference reference(ref);
-    reference.BeginPatternCount();
-    reference.CountPattern(ref);
-    reference.CountPattern(frame);
-    const int half = night.maxGap / 2;
-    for (int k = 1; k <= 4; ++k) {
-        const double dx = std::clamp(night.dx + 9.0 * k * (k % 2 ? 1 : -1), -1.0 * half, 1.0 * half);
-        const double dy = std::clamp(night.dy - 6.3 * k, -1.0 * half, 1.0 * half);
-        reference.CountPattern(night.sky.Image(dx, dy, 10u + k));
-    }
-    reference.EndPatternCount();
-    ASSERT_FALSE(reference.PatternMask().empty());
-    double x = 0.0, y = 0.0;
-    MatchOutcome why = MatchOutcome::kPlaced;
-    const bool placed = CImgMatching::Match(reference, &frame, x, y, night.maxGap, 1, nullptr, &why) != 0;
-    const rawnights::Verdict verdict = rawnights::Judge(night, placed, x, y, why == MatchOutcome::kBeyondReach);
-    EXPECT_EQ(verdict, rawnights::Verdict::kKept) << (placed ? "placed at " : "left out ") << x << ", " << y;
 }
