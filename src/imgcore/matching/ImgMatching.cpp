@@ -1358,12 +1358,6 @@ constexpr int kVerifyMost = 160;
 // and a trail, placed by their stars, refine 0.0 - 0.48 px off (#239: 0.48 px, 6.1 robust errors beyond
 // kOnChipPlace; #886: 24.9 noise apart with a robust error of 0.10 px) and keep their places.
 constexpr double kOnChipPlace = 0.25;
-// A chip whose mapped pattern covers at most this part of it: what the map leaves of its pattern does not
-// place a frame at its chip place by the light. (Judged on the second generated table's nights as lists of
-// six: an unmoved ring-star frame, #136, its map 0.59 % of the chip, placed there right; a planet on a chip
-// of 9.4 % hot pixels, #291, its map 3.6 %, put there 5 px off. The bound is the tables' sparse chip, where
-// the rules require a frame placed.)
-constexpr double kMappedSparse = 0.01;
 constexpr int kBesideChipPlace = 2;
 constexpr double kElsewhereErrors = 10.0;
 
@@ -1640,13 +1634,6 @@ private:
         return matching::FillStill(m_Frame, still, m_Ref.GetWidth(), m_Chip, &was) > 0;
     }
     // Whether (x, y) lies at the chip place itself, where the pattern's dip puts a frame (kOnChipPlace).
-    // Whether the run's map of the chip's pattern covers at most kMappedSparse of the chip.
-    bool MappedSparsely() const
-    {
-        if (!m_PatternMap || m_PatternMap->empty()) return false;
-        const size_t marked = static_cast<size_t>(std::count(m_PatternMap->begin(), m_PatternMap->end(), 1));
-        return static_cast<double>(marked) <= kMappedSparse * static_cast<double>(m_PatternMap->size());
-    }
     bool OnChipPlace(double x, double y) const
     {
         return m_SameChip && std::max(std::fabs(x - m_Chip.x), std::fabs(y - m_Chip.y)) <= kOnChipPlace;
@@ -1877,12 +1864,7 @@ void MatchRun::ByLightAndStars(bool lightFirst, bool starsJudge, Found& found, b
         if (found == Found::kUnclear && !lightFirst) {
             const bool few = m_RefStars.size() < matching::kStarField;
             found = ByLight(few);
-            // (with the chip's pattern mapped from the run's list and taken out of both copies, on a chip
-            // the map covers sparsely, the light's place at the chip place itself is judged as the stars'
-            // is there: by the frame without the pattern's points that the pair still shares, see Judged)
-            const bool mappedChipPlace = m_PatternMap && OnChipPlace(placeX, placeY) && MappedSparsely();
-            const bool patternMeets = ChipsMeet(placeX, placeY) && !mappedChipPlace &&
-                                      (m_Pattern >= kPatternShown || OnChipPlace(placeX, placeY));
+            const bool patternMeets = ChipsMeet(placeX, placeY) && (m_Pattern >= kPatternShown || OnChipPlace(placeX, placeY));
             if (!few && (found == Found::kBeyond || (found == Found::kPlaced && patternMeets)))
                 found = Found::kUnclear;
             lightBeyond = found == Found::kBeyond;

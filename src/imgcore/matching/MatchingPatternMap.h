@@ -39,13 +39,7 @@ public:
     // frames counted; empty with fewer than kMapLeastFrames counted. (Not widened: the cleaning takes out
     // the pattern's bright clusters whole; widened by a pixel, the map took out so much of a dense chip's
     // stars that they were placed 0.3 px off, and a ring-star field was left out: the second generated
-    // table's first 200 nights as lists of six, #16, #52, #102.) More than half: a star stands at one chip
-    // pixel only in the frames taken unmoved, a point of the pattern in nearly every frame. Checked on both
-    // generated tables as lists of six (each night's reference and frame and four frames of the frame's
-    // view moved 9 - 36 px): the second's first 200 nights, none misplaced; the first's 1,000 nights, one
-    // misplaced (#245, a nebula on a chip of 1.32 % hot pixels, which no rule requires placed, put at
-    // (0, 0)) and one required left out (#758, a trail across the reference), both the same with two
-    // thirds of the frames in place of half, and both kept by the table's rules as pairs.
+    // table's first 200 nights as lists of six, #16, #52, #102.)
     std::vector<unsigned char> Mask() const;
     // The memory the counters hold: one byte a chip pixel.
     size_t Bytes() const { return m_Counts.size() * sizeof(m_Counts[0]); }

@@ -177,36 +177,8 @@ TEST(MatchingPatternMap, AListIsPlacedAtLeastAsWellWithTheMap)
     }
 }
 
-namespace {
-
-// The night's frame matched as the last picture of a list of one chip: the night's reference and frame and
-// four more frames of the frame's view moved by 9 - 36 px, each with its own noise; its verdict by the table's
-// rules, and where it was placed (x, y).
-widenights::Verdict InAListOfSix(const widenights::Night& night, double& x, double& y)
-{
-    const widenights::Pictures p = night.Render();
-    CMatchingReference reference(p.reference);
-    reference.BeginPatternCount();
-    reference.CountPattern(p.reference);
-    reference.CountPattern(p.frame);
-    for (int k = 1; k <= 4; ++k) {
-        widesky::View v = night.frame;
-        v.tx = std::clamp(night.frame.tx + 9.0 * k * (k % 2 ? 1 : -1), -1.0 * night.Half(), 1.0 * night.Half());
-        v.ty = std::clamp(night.frame.ty - 6.3 * k, -1.0 * night.Half(), 1.0 * night.Half());
-        v.seed = night.frame.seed + 77u * k;
-        reference.CountPattern(widesky::ToImage(
-            widesky::Samples(widesky::ContentLight(night.content, v), v, &night.chip, true), v.width, v.height));
-    }
-    reference.EndPatternCount();
-    x = y = 0.0;
-    MatchOutcome why = MatchOutcome::kPlaced;
-    const bool placed = CImgMatching::Match(reference, &p.frame, x, y, night.maxGap, 1, nullptr, &why) != 0;
-    return widenights::Judge(night, p.facts, placed, x, y, why == MatchOutcome::kBeyondReach);
-}
-
-}  // namespace
-
-// Nights of the wide table matched as the last picture of a list of one chip (InAListOfSix). Matched as a
+// Nights of the wide table matched as the last picture of a list of one chip: the night's reference and
+// frame and four more frames of the frame's view moved by 9 - 36 px, each with its own noise. Matched as a
 // pair each of these is misplaced at (0, 0), where the chips' patterns meet, or left out though its light
 // places it (measured: #10 beyond the reach and #203 put at (0, 0); #579 a pixel over, its chip 9.8 % hot;
 // #29 a nebula left out); with the pattern mapped from the list, each keeps the table's rules.
@@ -215,30 +187,25 @@ TEST(MatchingPatternMap, NightsThePairsMisplaceKeepTheRulesInAList)
     for (const int index : {10, 29, 203, 579}) {
         const widenights::Night night = widenights::Make(index);
         SCOPED_TRACE(night.what);
+        const widenights::Pictures p = night.Render();
+        CMatchingReference reference(p.reference);
+        reference.BeginPatternCount();
+        reference.CountPattern(p.reference);
+        reference.CountPattern(p.frame);
+        for (int k = 1; k <= 4; ++k) {
+            widesky::View v = night.frame;
+            v.tx = std::clamp(night.frame.tx + 9.0 * k * (k % 2 ? 1 : -1), -1.0 * night.Half(), 1.0 * night.Half());
+            v.ty = std::clamp(night.frame.ty - 6.3 * k, -1.0 * night.Half(), 1.0 * night.Half());
+            v.seed = night.frame.seed + 77u * k;
+            reference.CountPattern(widesky::ToImage(
+                widesky::Samples(widesky::ContentLight(night.content, v), v, &night.chip, true), v.width, v.height));
+        }
+        reference.EndPatternCount();
         double x = 0.0, y = 0.0;
-        const widenights::Verdict verdict = InAListOfSix(night, x, y);
-        EXPECT_EQ(verdict, widenights::Verdict::kKept) << widenights::VerdictName(verdict) << " at " << x << ", " << y;
+        MatchOutcome why = MatchOutcome::kPlaced;
+        const bool placed = CImgMatching::Match(reference, &p.frame, x, y, night.maxGap, 1, nullptr, &why) != 0;
+        const widenights::Verdict verdict = widenights::Judge(night, p.facts, placed, x, y, why == MatchOutcome::kBeyondReach);
+        EXPECT_EQ(verdict, widenights::Verdict::kKept)
+            << widenights::VerdictName(verdict) << (placed ? " at " : " ") << x << ", " << y;
     }
-}
-
-// An unmoved frame of ring stars on a chip of 0.96 % hot pixels in clusters (#136 of the wide table): the
-// star finder takes none of its rings, only the clusters, which the map takes out in part, so that they no
-// longer pair; its light places it at its chip place. With the pattern mapped and taken out of both copies,
-// that place is judged as the stars' is there (by the frame without the points the pair still shares), and
-// not refused as the pattern's. (The map marks no pixel within 6 px of the rings inside the picture: they
-// stand at one chip place in two frames of the six.)
-TEST(MatchingPatternMap, AnUnmovedFrameTheLightPlacesAtItsChipPlaceIsPlaced)
-{
-    const widenights::Night night = widenights::Make(136);
-    SCOPED_TRACE(night.what);
-    ASSERT_EQ(night.content.psf.kind, widesky::Profile::kRing);
-    double x = 0.0, y = 0.0;
-    const widenights::Verdict verdict = InAListOfSix(night, x, y);
-    EXPECT_EQ(verdict, widenights::Verdict::kKept) << widenights::VerdictName(verdict) << " at " << x << ", " << y;
-    // Not on a chip the map covers thickly: a planet on a chip of 9.4 % hot pixels (#291, 4.5 px from its
-    // chip place), whose light places it at its chip place through what the map leaves of the pattern.
-    const widenights::Night thick = widenights::Make(291);
-    SCOPED_TRACE(thick.what);
-    const widenights::Verdict planet = InAListOfSix(thick, x, y);
-    EXPECT_EQ(planet, widenights::Verdict::kKept) << widenights::VerdictName(planet) << " at " << x << ", " << y;
 }
