@@ -1419,10 +1419,8 @@ bool StarsElsewhere(const matching::StarCheck& c)
 class MatchRun {
 public:
     MatchRun(matching::ReferenceStore& store, const CVelImage& templ, const CVelImage& picture, double guessX,
-             double guessY, int maxGap, bool subpixel, CVelImage* progress,
-             const std::vector<unsigned char>* patternMap = nullptr)
-        : m_Store(store), m_Ref(store.image), m_Picture(picture), m_Templ(templ), m_Subpixel(subpixel), m_Progress(progress),
-          m_PatternMap(patternMap && !patternMap->empty() ? patternMap : nullptr)
+             double guessY, int maxGap, bool subpixel, CVelImage* progress)
+        : m_Store(store), m_Ref(store.image), m_Picture(picture), m_Templ(templ), m_Subpixel(subpixel), m_Progress(progress)
     {
         // (a frame of the reference's size comes from the same chip: its defects lie where the reference's do)
         m_SameChip = templ.GetWidth() == picture.GetWidth() && templ.GetHeight() == picture.GetHeight();
@@ -1475,9 +1473,6 @@ private:
         if (m_SameChip)
             matching::CleanForMatching(m_Templ, kPlanesMost, m_Frame, m_Store.flattened, &RefDefectsOnFrame(),
                                        &m_FrameDefects, &m_Standing);
-        // (the chip's pattern mapped from the run's list, at the frame's chip place: the reference's copy is
-        // without it already)
-        if (m_SameChip && m_PatternMap) matching::FillStill(m_Frame, *m_PatternMap, m_Ref.GetWidth(), m_Chip);
         // (with the reference's sky where that was fitted; the frame's own kept for the refinement, see
         // ByLight)
         if (!m_Store.sky.empty()) {
@@ -1682,7 +1677,6 @@ private:
     const CVelImage& m_Templ;
     const bool m_Subpixel;
     CVelImage* const m_Progress;
-    const std::vector<unsigned char>* const m_PatternMap;  // the run's map of the chip's pattern (or none)
     CVelImage m_Frame;
     CVelImage m_OwnSky;  // the frame's cleaned copy with its own sky, where m_Frame holds the reference's
     matching::DefectBoxes m_FrameDefects;
@@ -2433,8 +2427,7 @@ int CImgMatching::Match(const CMatchingReference& reference, const CVelImage* te
 {
     if (outcome) *outcome = MatchOutcome::kNotPlaced;
     if (!templ || templ->IsEmpty() || reference.Image().IsEmpty()) return 0;
-    MatchRun run(reference.Store(), *templ, reference.Image(), x, y, maxGap, subpixel != 0, progress,
-                 &reference.PatternMask());
+    MatchRun run(reference.Store(), *templ, reference.Image(), x, y, maxGap, subpixel != 0, progress);
     const MatchOutcome result = run.Place();
     if (progress) progress->ShowProgressEnd(nullptr);
     if (outcome) *outcome = result;

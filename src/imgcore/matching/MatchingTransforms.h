@@ -105,9 +105,6 @@ struct ReferenceStore {
     // for their judgement; else onto the picture as it is.
     ReferenceStore(const CVelImage& picture, bool clean);
     ~ReferenceStore();
-    // The chip's pattern (a mask of the picture's size, MatchingPatternMap.h) taken out of the cleaned
-    // copy, and the stars that lie on it, before the first match.
-    void TakeOutPattern(const std::vector<unsigned char>& mask);
 
     // The reference's sums for the square over planes planes.
     std::shared_ptr<const SquareSums> Sums(const Square& s, int planes);
