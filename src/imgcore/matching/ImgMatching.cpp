@@ -10,6 +10,7 @@
 #include "MatchingParts.h"
 #include "MatchingProfile.h"
 #include "MatchingSky.h"
+#include "MatchingStackPoints.h"
 #include "MatchingPattern.h"
 #include "MatchingStars.h"
 #include "MatchingTransforms.h"
@@ -677,8 +678,13 @@ CVelImage Softened(const CVelImage& image)
 // amplifier's glow, draws a frame toward where the chips meet, where its own sky differs from the
 // reference's; on generated Moon, planet and nebula frames placed within a tenth of the tolerance the
 // bilinear reads of undersampled crater rims leave up to 2.7 times the noise, a glow that drew the frame
-// 3 to 20 times). Pictures whose noise is below a part kNoiseless of their light's variance are taken as
-// made without noise (a scaled cut of the reference): refined as they are, and no further apart there
+// 3 to 20 times). Right places reach 18.8 times too and wrong ones lie down to 1.0, so the part is no
+// line between them: further apart, a place stands where three or more of the reference's stars lie on
+// it (MatchRun::StarsLieOn; judged on the second generated table's 600 nights: planet #261, 14.8 times,
+// its six moons 0.01 px from its place, was left out; checked on the first table's 1,000 nights: its #43,
+// without stars, and #102, seven stars 0.34 px and 19 of their errors off, 4.5 and 8.2 times, stay out).
+// Pictures whose noise is below a part kNoiseless of their light's variance are taken as made without
+// noise (a scaled cut of the reference): refined as they are, and no further apart there
 // than a part kNoiselessApart of that light (the blend's own error). (A picture made without noise in
 // floats keeps the floats' rounding, 3.5e-10 of its light's variance for a nebula of 2000 above 1000;
 // the Moon's limb of 30,000 ADU on a frame of noise 26 holds 4.6e-7 of it, a millionth took it for a cut
@@ -1328,14 +1334,32 @@ constexpr int kVerifyMost = 160;
 // the square about it lies within a pixel of it (a turned frame's whole offsets peak a pixel off: the first
 // table's #232, unmoved and turned 0.49 degree, at (-1, 1)), and it stands above every place away from its
 // hill (a score above 0, and the verification's margin where that is higher). Judged on the second table's
-// first 200 nights: its frames truly at their chip place scored 2.1 - 226 (unmoved: #21, #24, #46, #49, #86,
+// first 200 nights: its frames truly at their chip place scored 2.0 - 228 (unmoved: #21, #24, #46, #49, #86,
 // #98, #127, #136), those placed there wrongly -1.4 and -0.8 (#65, #101, beyond the reach) or had their top
 // 2 - 17 px away (#79, #84, #139, #187: the sky's light beside the pattern's); checked on the first table's
 // 1,000 nights (its unmoved frames under clouds, whose light the clouds draw away, #12 and #232, scored 141
-// and 71; its lowest right place 2.7, #630), none left out so. Not told apart: #10 of the second table, a
-// frame beyond the reach whose chip's clusters the pattern's points leave (3 x 3 and wider, without an
-// edge) scores 5.1 at (0, 0).
+// and 71; its lowest right place 2.7, #630), none left out so. The pattern's points here are its wider
+// clusters and faint points too (PatternPointsAt given the reference's stars): #10 of the second table, a
+// frame beyond the reach on a chip of faint clusters up to 3 x 3, scored 5.1 at (0, 0) with its hot pixels
+// and small clusters only taken out, 3.7 with its wider clusters too, and is refused with its faint ones.
+// "Within a pixel" does not tell a frame at its chip place from one whose content lies a pixel or two beside
+// it (the second table's #243, #356, #366: 0.7 - 1.9 px off): the frame without the pattern's points is
+// refined by its light from the best offset about the place, or about the likeness's top where that lies
+// within kBesideChipPlace of it. Where the light places it as a light placement must (RefineByLight within
+// kSearchPrecision and kMatchNoise) away from the chip place, the frame goes there (then verified as any
+// place); where it refines within kSearchPrecision away from the chip place but the pictures lie apart by
+// more than kMatchNoise there, or less surely but more than kElsewhereErrors of its robust errors beyond
+// kOnChipPlace away, its content does not lie at the chip place and it is left out; else the likeness's
+// top judges as before (an unmoved field of undersampled stars, #308, refines at its chip place 5.2 noise
+// apart: the filling took its stars' peaks). Judged on the second table's 600 nights: #356 and #366 go to
+// their light's place (within 0.01 px); #243's light refines 0.93 px off with a robust error of 0.031 px
+// (22 of them beyond kOnChipPlace, just less sure than a placement needs: left out), #203's 0.41 px off,
+// 4.8 noise apart (left out). Checked on the first table's 1,000 nights: its unmoved frames under clouds
+// and a trail, placed by their stars, refine 0.0 - 0.48 px off (#239: 0.48 px, 6.1 robust errors beyond
+// kOnChipPlace; #886: 24.9 noise apart with a robust error of 0.10 px) and keep their places.
 constexpr double kOnChipPlace = 0.25;
+constexpr int kBesideChipPlace = 2;
+constexpr double kElsewhereErrors = 10.0;
 
 // Whether a least value where the chips meet that is no longer a clear dip without the pattern's points
 // leaves the frame out. Off: frames under clouds of the first generated table within a pixel of (0, 0)
@@ -1526,13 +1550,29 @@ private:
         return v;
     }
     // Whether a place at the frame's chip place stands on the frame without the pattern's points: there
-    // only the sky's light can make it beat every other place (see kOnChipPlace).
-    bool StandsWithoutPattern(double x, double y);
+    // only the sky's light can make it beat every other place (see kOnChipPlace); where that light places
+    // the frame a pixel or two beside it, (x, y) is moved there.
+    bool StandsWithoutPattern(double& x, double& y);
+    // What the light of the frame without the pattern's points (frame, the points still) says, refined to
+    // fractions from the best whole offset about (wx, wy) (into (bx, by)): it places the frame there as a
+    // light placement does, or less surely but clearly away from the chip place, or nothing clear.
+    enum class LightSays { kPlaces, kElsewhere, kUnclear };
+    LightSays LightWithoutPattern(CVelImage& frame, const std::vector<unsigned char>& still, const NoiseMaps& frameNoise,
+                                  int wx, int wy, double& bx, double& by);
     // Why a frame the verification refused is left out.
     MatchOutcome Refused(const matching::Verification& v) const
     {
         return v.verdict == matching::Verdict::kPatternOutweighs || m_Dense ? MatchOutcome::kFixedPattern
                                                                              : MatchOutcome::kNotPlaced;
+    }
+    // Whether kLeastStars or more of the telling stars (TellingStars), more than half of those looked for,
+    // lie on the place (x, y) within kStarsOnErrors of their shift's error and kFewStarsNear.
+    bool StarsLieOn(double x, double y) const
+    {
+        const matching::StarCheck c = matching::CheckStars(TellingStars(), *m_FramePicture, x, y, m_StarGain, 1);
+        const double shift = std::hypot(c.dx, c.dy);
+        return c.judged && c.agreeing >= matching::kLeastStars && 2 * c.agreeing > c.compared &&
+               shift <= kStarsOnErrors * c.error && shift <= matching::kFewStarsNear;
     }
     // The reference's stars that can tell a place its light gives from another (StarsElsewhere): those the
     // frame would show clearly (at least kTellingNoise times its noise) and, on one chip, not those the
@@ -1541,8 +1581,17 @@ private:
     {
         std::vector<matching::PointStar> telling;
         const double least = kTellingNoise * m_FramePicture->noise * m_StarGain;
-        const std::vector<matching::PointStar> moving =
+        std::vector<matching::PointStar> moving =
             m_SameChip ? matching::MovingStarsAt(m_RefStars, *m_FramePicture, m_StarGain, m_Chip) : m_RefStars;
+        // (nor, on one chip, the copies of its points that a reference stacked from its frames holds at the
+        // stack's offsets, MatchingStackPoints.h: the frame's points are its own defects and those of the
+        // reference's it shows too)
+        const size_t plane = static_cast<size_t>(m_StarPlane);
+        if (m_SameChip && plane < m_FrameDefects.size()) {
+            std::vector<matching::DefectBox> points = m_FrameDefects[plane];
+            if (plane < m_Standing.size()) points.insert(points.end(), m_Standing[plane].begin(), m_Standing[plane].end());
+            moving = matching::WithoutStackedPoints(moving, points, m_Chip.x, m_Chip.y);
+        }
         for (const matching::PointStar& st : moving)
             if (st.height >= least) telling.push_back(st);
         return telling;
@@ -1572,11 +1621,12 @@ private:
     // What the frame shows at the same chip places as the reference (matching::PatternPointsAt on the
     // cleaned copies: what their cleaning left of the chip's pattern) taken out of the frame's copy, so
     // that it no longer meets the reference's where the chips meet; false where the frame shows none.
-    bool TakeOutStillPattern()
+    // (was: the pixels taken out, with their values, for matching::PutBack)
+    bool TakeOutStillPattern(matching::FilledPixels& was)
     {
         const NoiseMaps frameNoise = matching::NoiseMapsOf(m_Frame, kPlanesMost);
         const std::vector<unsigned char> still = matching::PatternPointsAt(m_Ref, m_Frame, m_Store.Noise(), frameNoise, m_Chip);
-        return matching::FillStill(m_Frame, still, m_Ref.GetWidth(), m_Chip) > 0;
+        return matching::FillStill(m_Frame, still, m_Ref.GetWidth(), m_Chip, &was) > 0;
     }
     // Whether (x, y) lies at the chip place itself, where the pattern's dip puts a frame (kOnChipPlace).
     bool OnChipPlace(double x, double y) const
@@ -1589,8 +1639,10 @@ private:
     // the light elsewhere, on the frame without them.
     void SearchWithoutPattern()
     {
-        CVelImage kept(m_Frame);
-        if (!TakeOutStillPattern()) return;
+        // (the frame as it was kept as the pixels taken out: a copy of it would cost each matching thread
+        // a whole picture more at once)
+        matching::FilledPixels was;
+        if (!TakeOutStillPattern(was)) return;
         const Square& s = m_Square;
         SquareOfSums sums;
         sums.Make(m_Store, m_Frame, s);
@@ -1601,7 +1653,7 @@ private:
             // (still there: the light places it there where its dip stays clear, else the pattern's
             // points made it)
             m_PatternDip = kJudgePatternDip && best < kNoOverlap && !ClearDip(landscape, s.Columns(), bx - s.x0, by - s.y0, best);
-            m_Frame.Swap(kept);
+            matching::PutBack(m_Frame, was);
             return;
         }
         m_Sums = std::move(sums);
@@ -1795,12 +1847,19 @@ void MatchRun::ByLightAndStars(bool lightFirst, bool starsJudge, Found& found, b
         // (stars that do not place the frame themselves leave it to its light: a few, a planet's moons, to
         // its light beyond them; a star field's that the pairing could not place (stars drawn out, rings,
         // a field turned), to its whole light, which tells nothing of a place beyond the reach there, nor
-        // where the chips meet: the points taken for stars may be the chip's pattern, which the whole
-        // light holds too (a planet on a chip of 9 % hot pixels was so placed at (0, 0), 5 px off))
+        // where the chips meet on a chip that shows a pattern (kPatternShown) or at the chip place itself
+        // (kOnChipPlace): the points taken for stars may be the chip's pattern, which the whole light holds
+        // too (a planet on a chip of 9 % hot pixels, #291 of the second generated table, whose cleaned
+        // copy shows a pattern of 0.13 %, was so placed at (0, 0), 5 px off); elsewhere where the chips
+        // meet on a chip that shows none, the verification judges the place as every place there (judged
+        // on the second table's 600 nights: ring stars #216, 1.24 px from (0, 0), were left out without
+        // it, placed 0.007 px from their truth with it; checked on the first table's 1,000 nights: none
+        // misplaced or required left out))
         if (found == Found::kUnclear && !lightFirst) {
             const bool few = m_RefStars.size() < matching::kStarField;
             found = ByLight(few);
-            if (!few && (found == Found::kBeyond || (found == Found::kPlaced && ChipsMeet(placeX, placeY))))
+            const bool patternMeets = ChipsMeet(placeX, placeY) && (m_Pattern >= kPatternShown || OnChipPlace(placeX, placeY));
+            if (!few && (found == Found::kBeyond || (found == Found::kPlaced && patternMeets)))
                 found = Found::kUnclear;
             lightBeyond = found == Found::kBeyond;
         }
@@ -1864,14 +1923,79 @@ matching::Verification MatchRun::VerifiedAround(double x, double y, int half, co
     return v;
 }
 
-bool MatchRun::StandsWithoutPattern(double x, double y)
+bool MatchRun::StandsWithoutPattern(double& x, double& y)
 {
     CVelImage frame(m_Frame);
     const NoiseMaps frameNoise = matching::NoiseMapsOf(frame, kPlanesMost);
-    const std::vector<unsigned char> still = matching::PatternPointsAt(m_Ref, frame, m_Store.Noise(), frameNoise, m_Chip);
+    const std::vector<unsigned char> still =
+        matching::PatternPointsAt(m_Ref, frame, m_Store.Noise(), frameNoise, m_Chip, &m_RefStars);
     matching::FillStill(frame, still, m_Ref.GetWidth(), m_Chip);
     const matching::Verification v = VerifiedAround(x, y, kVerifyHalf, &frame);
-    return v.verdict == matching::Verdict::kStands && v.score > 0.0;
+    int wx = static_cast<int>(std::lround(x)), wy = static_cast<int>(std::lround(y));
+    const bool stands = v.verdict == matching::Verdict::kStands && v.score > 0.0;
+    // (the likeness's top a pixel or two beside it: the frame's content may lie there, see kBesideChipPlace)
+    const bool beside = v.verdict == matching::Verdict::kPatternOutweighs &&
+                        std::max(std::abs(v.rivalX - wx), std::abs(v.rivalY - wy)) <= kBesideChipPlace;
+    if (!stands && !beside) return false;
+    if (!m_Subpixel || Noiseless(m_Ref, m_Frame, m_Gains, wx, wy)) return stands;
+    if (beside) {
+        wx = v.rivalX;
+        wy = v.rivalY;
+    }
+    double bx = 0.0, by = 0.0;
+    const LightSays says = LightWithoutPattern(frame, still, frameNoise, wx, wy, bx, by);
+    if (says == LightSays::kElsewhere) return false;
+    if (says == LightSays::kUnclear) return stands;
+    if (OnChipPlace(bx, by)) return stands;
+    x = bx;
+    y = by;
+    return true;
+}
+
+MatchRun::LightSays MatchRun::LightWithoutPattern(CVelImage& frame, const std::vector<unsigned char>& still,
+                                                  const NoiseMaps& frameNoise, int wx, int wy, double& bx, double& by)
+{
+    // (from the least squared difference of the offsets about (wx, wy), on the frame without the points)
+    const Square about{wx - 1, wy - 1, wx + 1, wy + 1, m_Square.tw, m_Square.th};
+    if (!(FindWholeOf(m_Store, &frame, about, m_Gains, wx, wy, true, nullptr, nullptr) < kNoOverlap)) return LightSays::kUnclear;
+    if (SearchPrecision(m_Ref, frame, m_Store.Noise(), frameNoise, m_Gains, wx, wy, nullptr, nullptr) > kSearchPrecision)
+        return LightSays::kUnclear;
+    static const std::vector<unsigned char> none;
+    const std::vector<unsigned char>& refClipped =
+        m_Store.Clipped([&](const CVelImage&) { return matching::ClippedMask(m_Picture, m_Store.starPlane); });
+    const auto refined = [&](const CVelImage& f, const NoiseMaps& noise, LightPlace& at, double& ratio) {
+        at.x = wx;
+        at.y = wy;
+        return RefineByLight(*m_Store.Made(Softened), f, m_Store.Noise(), noise, refClipped, none, at, ratio);
+    };
+    // (with the reference's sky, else with its own, as RefinedByLight)
+    LightPlace at;
+    double ratio = 0.0;
+    bool found = refined(frame, frameNoise, at, ratio);
+    if ((!found || ratio > kMatchNoise || at.robust > kSearchPrecision) && !m_OwnSky.IsEmpty()) {
+        CVelImage ownSky(m_OwnSky);
+        matching::FillStill(ownSky, still, m_Ref.GetWidth(), m_Chip);
+        LightPlace own;
+        double ownRatio = 0.0;
+        if (refined(ownSky, matching::NoiseMapsOf(ownSky, kPlanesMost), own, ownRatio) && (!found || own.robust < at.robust)) {
+            at = own;
+            ratio = ownRatio;
+            found = true;
+        }
+    }
+    if (!found) return LightSays::kUnclear;
+    bx = at.x;
+    by = at.y;
+    if (!(at.robust > kSearchPrecision)) {
+        // (refined surely but the pictures apart there: away from the chip place, its content does not lie
+        // at the chip place; at it, what the points' filling took (undersampled stars) may part them)
+        if (!(ratio > kMatchNoise)) return LightSays::kPlaces;
+        return OnChipPlace(bx, by) ? LightSays::kUnclear : LightSays::kElsewhere;
+    }
+    // (placed less surely than a light placement needs, but clearly away from the chip place: its content
+    // does not lie there, whatever lies at its chip place)
+    const double apart = std::max(std::fabs(bx - m_Chip.x), std::fabs(by - m_Chip.y));
+    return apart - kOnChipPlace > kElsewhereErrors * at.robust ? LightSays::kElsewhere : LightSays::kUnclear;
 }
 
 matching::Verification MatchRun::VerifiedOn(double x, double y, int half, const CVelImage* frame)
@@ -2079,9 +2203,10 @@ bool MatchRun::RefinedByLight(const NoiseMaps& frameNoise, int wx, int wy, bool 
             m_Store.Clipped([&](const CVelImage&) { return matching::ClippedMask(m_Picture, m_Store.starPlane); });
         const std::vector<unsigned char>& frameClipped = none;
         const auto refined = [&](const CVelImage& frame, const NoiseMaps& noise, LightPlace& at) {
-            return RefineByLight(*m_Store.Made(Softened), frame, m_Store.Noise(), noise, refClipped, frameClipped, at,
-                                 ratio) &&
-                   !(ratio > kMatchNoise) && !(at.robust > kSearchPrecision);
+            const bool ok = RefineByLight(*m_Store.Made(Softened), frame, m_Store.Noise(), noise, refClipped,
+                                          frameClipped, at, ratio);
+            // (a fit further apart than kMatchNoise stands where the stars lie on it: StarsLieOn)
+            return ok && !(at.robust > kSearchPrecision) && (!(ratio > kMatchNoise) || StarsLieOn(at.x, at.y));
         };
         // (where the frame with the reference's sky is not placed so, the frame with its own is refined
         // from the same offset: a sky the two share, moved with the light, is the reference's there too,

@@ -7,6 +7,7 @@
 // offset for the sky's unless the light there beats the pattern.
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "MatchingStars.h"
@@ -47,14 +48,23 @@ std::vector<unsigned char> StillPointsAt(const CVelImage& ref, const CVelImage& 
 
 // The points of the chip's pattern that both pictures show at the same chip place (see StillPointsAt), only
 // those with a pattern's edge (a hot pixel, a small cluster: not a star, which an unmoved frame also shows
-// there), and the pixels next to them: a mask of the reference's size.
+// there) or a block's (a wider cluster, its pixels within a factor of two, falling to the sky in a pixel),
+// and the pixels next to them: a mask of the reference's size.
+// Given the reference's stars, also the faint points both show there (above the sky about them by twice
+// the noise, whatever their shape: the faint clusters the cleaning leaves) away from those stars.
 std::vector<unsigned char> PatternPointsAt(const CVelImage& ref, const CVelImage& frame, const NoiseMaps& refNoise,
-                                           const NoiseMaps& frameNoise, const ChipPlace& place);
+                                           const NoiseMaps& frameNoise, const ChipPlace& place,
+                                           const std::vector<PointStar>* stars = nullptr);
 
 // The frame's pixels that the mask (of the reference's width refWidth, a byte a pixel, 1 where a still point
 // lies: StillPointsAt) marks at their chip places, each plane's, replaced by the middle of the unmarked
-// pixels about them (kFillReach either way); how many were.
-size_t FillStill(CVelImage& frame, const std::vector<unsigned char>& mask, int refWidth, const ChipPlace& place);
+// pixels about them (kFillReach either way); how many were. With was, also the pixels' values before, each
+// with its place (plane after plane, row after row), for PutBack.
+using FilledPixels = std::vector<std::pair<size_t, float>>;
+size_t FillStill(CVelImage& frame, const std::vector<unsigned char>& mask, int refWidth, const ChipPlace& place,
+                 FilledPixels* was = nullptr);
+// The pixels FillStill replaced given back their values before (was).
+void PutBack(CVelImage& frame, const FilledPixels& was);
 
 // MovingStars of the reference's stars against a frame read at place on the chip.
 std::vector<PointStar> MovingStarsAt(const std::vector<PointStar>& stars, const StarPicture& frame, double gain,

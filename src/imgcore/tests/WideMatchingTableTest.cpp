@@ -263,6 +263,54 @@ TEST(WideMatchingTable, DISABLED_EveryNightIsPlacedAtItsTruthOrLeftOutAsTheRules
                     t.misplaced, t.leftOutRequired, t.namedBeyond);
 }
 
+// Every night of the wide table, in shards of kWideShardNights that the test runner runs side by side: none
+// is placed off its truth by more than its tolerance, nor placed from beyond the reach, whatever its chip and
+// content. (Which of the nights the rules require placed are is measured by the table above; not every one
+// is yet.)
+constexpr int kWideShardNights = 12;
+
+class WideMatchingTableShard : public ::testing::TestWithParam<int> {};
+
+TEST_P(WideMatchingTableShard, NoNightIsPlacedOffItsTruth)
+{
+    const int first = GetParam() * kWideShardNights, end = std::min(first + kWideShardNights, widenights::kTableSize);
+    for (int i = first; i < end; ++i) {
+        const widenights::Night night = widenights::Make(i);
+        const widenights::Pictures p = night.Render();
+        double x = 0.0, y = 0.0;
+        MatchOutcome why = MatchOutcome::kPlaced;
+        const bool placed = CImgMatching::Match(p.reference, &p.frame, x, y, night.maxGap, 1, nullptr, &why) != 0;
+        EXPECT_NE(widenights::Judge(night, p.facts, placed, x, y, why == MatchOutcome::kBeyondReach),
+                  widenights::Verdict::kMisplaced)
+            << night.what << ": placed at " << x << ", " << y << " (tolerance " << p.facts.tolerance << ")";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, WideMatchingTableShard,
+                         ::testing::Range(0, (widenights::kTableSize + kWideShardNights - 1) / kWideShardNights),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "Nights" + std::to_string(info.param * kWideShardNights) + "To" +
+                                    std::to_string((info.param + 1) * kWideShardNights - 1);
+                         });
+
+namespace {
+
+// Night index of the wide table matched as the composite matches a frame (from the guess (0, 0), refined to
+// tenths): placed or left out as placed says, and kept by the table's rules either way.
+void ExpectMatched(int index, bool placed)
+{
+    const widenights::Night night = widenights::Make(index);
+    const widenights::Pictures p = night.Render();
+    double x = 0.0, y = 0.0;
+    MatchOutcome why = MatchOutcome::kPlaced;
+    const bool found = CImgMatching::Match(p.reference, &p.frame, x, y, night.maxGap, 1, nullptr, &why) != 0;
+    EXPECT_EQ(found, placed) << night.what;
+    EXPECT_EQ(widenights::Judge(night, p.facts, found, x, y, why == MatchOutcome::kBeyondReach), widenights::Verdict::kKept)
+        << night.what << ": " << (found ? "placed at " + std::to_string(x) + ", " + std::to_string(y) : "left out");
+}
+
+}  // namespace
+
 // Nights of the wide table that the light places where the stars cannot or where the frame is turned:
 // a Moon's limb turned 0.49 degree (its unturned best place lies 3.4 px off its centre's), an unturned
 // star field whose turned fit wanders off (the unturned place stands), and star fields of drawn-out stars
@@ -271,16 +319,7 @@ TEST(WideMatchingTable, DISABLED_EveryNightIsPlacedAtItsTruthOrLeftOutAsTheRules
 // the pairing leaves unplaced, is not placed where the chips meet, 5 px off.
 TEST(WideMatchingTable, TurnedLimbsAndFieldsThePairingLeavesArePlacedByTheirLight)
 {
-    for (const int index : {14, 31, 87, 154, 291}) {
-        const widenights::Night night = widenights::Make(index);
-        const widenights::Pictures p = night.Render();
-        double x = 0.0, y = 0.0;
-        MatchOutcome why = MatchOutcome::kPlaced;
-        const bool placed = CImgMatching::Match(p.reference, &p.frame, x, y, night.maxGap, 1, nullptr, &why) != 0;
-        EXPECT_EQ(placed, p.facts.mustPlace) << night.what;
-        EXPECT_EQ(widenights::Judge(night, p.facts, placed, x, y, why == MatchOutcome::kBeyondReach), widenights::Verdict::kKept)
-            << night.what << ": placed at " << x << ", " << y;
-    }
+    for (const int index : {14, 31, 87, 154, 291}) ExpectMatched(index, index != 291);
 }
 
 // Planets whose few moons lie near one place without placing the frame themselves (their shift's error
@@ -292,14 +331,67 @@ TEST(WideMatchingTable, TurnedLimbsAndFieldsThePairingLeavesArePlacedByTheirLigh
 // off its truth).
 TEST(WideMatchingTable, StarsTooFewToPlaceAFrameHandTheirPlaceToItsLight)
 {
-    for (const int index : {93, 129, 159, 189}) {
-        const widenights::Night night = widenights::Make(index);
+    for (const int index : {93, 129, 159, 189}) ExpectMatched(index, index != 93);
+}
+
+// Frames whose search and stars put them at their chip place (where the pattern of their chip meets the
+// reference's) while their content lies elsewhere: a window of ring stars whose sharp parts outshine the
+// chip's points (its chip place found only among points as bright as the reference's), 1.9 px off; ring
+// stars turned 0.24 degree, 0.7 px off; a planet on a chip of 9.8 % hot pixels in clusters read (-1, 1)
+// over (its clusters stand a pixel beside that place too), far off; a nebula on the reach's edge on a
+// chip of 5.7 %. Each is placed within its tolerance (where the light without the chip's points places
+// it) or left out, never at the chip place.
+TEST(WideMatchingTable, FramesAtTheirChipPlaceStandOnlyWhereTheirLightWithoutThePatternLies)
+{
+    for (const int index : {356, 366, 579, 203}) ExpectMatched(index, index == 356 || index == 366);
+}
+
+// Frames matched onto a reference stacked from frames of their chip, which holds the chip's hot points once
+// for every frame laid into it, moved by that frame's offset: those copies, taken for stars, are nowhere
+// in the frame where the sky puts them, and made the frames' light look placed elsewhere. A Moon's limb
+// moved (2.06, -0.55) on a stack of 4 (#469) is placed within its tolerance; so is an unmoved readout
+// window of elongated stars (#384), five of whose eight telling points lie on the frame's defects moved by
+// its chip place, the chip's points too, and were counted missing.
+TEST(WideMatchingTable, AStackedReferencesCopiesOfTheChipsPointsDoNotKeepFramesOut)
+{
+    for (const int index : {469, 384}) ExpectMatched(index, true);
+}
+
+// A star field the pairing leaves unplaced (ring stars, #216), on a chip that shows no pattern (below
+// kPatternShown), whose whole light places it where the chips meet but off the chip place (1.24 px from
+// (0, 0)): there the verification judges its place, as every place where the chips meet, and it is placed
+// within its tolerance.
+TEST(WideMatchingTable, FieldsWhoseLightPlacesThemWhereChipsWithoutAPatternMeetAreVerifiedThere)
+{
+    ExpectMatched(216, true);
+}
+
+// A planet whose light's fit lies 14.8 times its noise apart from the reference's (#261; right places reach
+// 18.8 times), its six moons 0.01 px from the fit's place, is placed there within its tolerance.
+TEST(WideMatchingTable, ALightPlaceFurtherApartThanItsNoiseStandsWhereTheStarsLieOnIt)
+{
+    ExpectMatched(261, true);
+}
+
+// Frames on chips whose pattern holds clusters of hot pixels: beyond the reach on a chip of 0.07 % hot
+// pixels in clusters up to 3 x 3 of 119 - 2,387 ADU on a noise of 30 ADU (the night at its own size and
+// at 1024 x 1024), where the clusters wider than two (and, at its own size, the many faint ones the
+// cleaning leaves), taken together, put the frame at its chip place: left out. Unmoved frames on clustered chips, of undersampled
+// (FWHM 1.49, 0.62 % hot), elongated (0.31 %) and faint ring stars (0.96 %), whose stars stand at the
+// same chip place in both pictures as the clusters do: placed.
+TEST(WideMatchingTable, ClustersOfTheChipAreTakenOutAndTheStarsOfUnmovedFramesKept)
+{
+    struct Case {
+        int index, width, height;
+    };
+    for (const Case c : {Case{10, 0, 0}, Case{10, 1024, 1024}, Case{98, 0, 0}, Case{24, 0, 0}, Case{136, 0, 0}}) {
+        const widenights::Night night = widenights::Make(c.index, c.width, c.height);
         const widenights::Pictures p = night.Render();
         double x = 0.0, y = 0.0;
         MatchOutcome why = MatchOutcome::kPlaced;
         const bool placed = CImgMatching::Match(p.reference, &p.frame, x, y, night.maxGap, 1, nullptr, &why) != 0;
-        EXPECT_EQ(placed, index != 93) << night.what;
+        EXPECT_EQ(placed, c.index != 10) << night.what;
         EXPECT_EQ(widenights::Judge(night, p.facts, placed, x, y, why == MatchOutcome::kBeyondReach), widenights::Verdict::kKept)
-            << night.what << ": placed at " << x << ", " << y;
+            << night.what << ": " << (placed ? "placed at " + std::to_string(x) + ", " + std::to_string(y) : "left out");
     }
 }
