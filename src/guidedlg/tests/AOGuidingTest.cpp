@@ -204,9 +204,11 @@ TEST_F(AOGuidingTest, TheAOHoldsTheStarUnderDriftAndPeriodicErrorThroughTheDialo
     const double refX = dlg.GetRecord().RefX * 2.0 + 0.5, refY = dlg.GetRecord().RefY * 2.0 + 0.5;
     const size_t first = Tilts().size();
     constexpr size_t kFrames = 300;
+    // (the status bar takes the newest AO frame at each of its timer's ticks: however fast the frames come
+    // beside the ticks on a loaded machine, it is ticked until it has shown a few)
     ASSERT_TRUE(WaitUntil([&] {
         AfxTestFireTimer(&bar, CBarAOGuideStatus::kStatusTimer);
-        return Tilts().size() >= first + kFrames || !bar.IsGuiding();
+        return (Tilts().size() >= first + kFrames && history.GetData().GetCount() >= 3) || !bar.IsGuiding();
     }, 180000)) << "AO guide frames";
     AfxTestFireTimer(&bar, CBarAOGuideStatus::kStatusTimer);
     ASSERT_TRUE(bar.IsGuiding()) << AfxTestText(&bar, CBarAOGuideStatus::IDC_PROGRESS_TEXT).GetString();
