@@ -534,6 +534,29 @@ void PutBack(CVelImage& frame, const FilledPixels& was)
     }
 }
 
+double LightOnMask(const CVelImage& frame, const std::vector<unsigned char>& mask, int refWidth, const ChipPlace& place)
+{
+    const int w = frame.GetWidth(), h = frame.GetHeight();
+    if (refWidth <= 0 || mask.empty() || frame.IsEmpty()) return 0.0;
+    const int refHeight = static_cast<int>(mask.size() / static_cast<size_t>(refWidth));
+    const float sky = SkyLevel(frame);
+    const double least = kLightDeviations * NoiseOf(frame, 0);
+    double on = 0.0, all = 0.0;
+    for (int y = 0; y < h; ++y) {
+        const float* row = frame.GetRowAdr(y, 0);
+        const int ry = y + place.y;
+        for (int x = 0; x < w; ++x) {
+            const double light = row[x] - sky;
+            if (!(light >= least)) continue;
+            all += light;
+            const int rx = x + place.x;
+            if (ry >= 0 && ry < refHeight && rx >= 0 && rx < refWidth && mask[static_cast<size_t>(ry) * refWidth + rx])
+                on += light;
+        }
+    }
+    return all > 0.0 ? on / all : 0.0;
+}
+
 std::vector<PointStar> MovingStarsAt(const std::vector<PointStar>& stars, const StarPicture& frame, double gain,
                                      const ChipPlace& place)
 {

@@ -66,6 +66,12 @@ size_t FillStill(CVelImage& frame, const std::vector<unsigned char>& mask, int r
 // The pixels FillStill replaced given back their values before (was).
 void PutBack(CVelImage& frame, const FilledPixels& was);
 
+// The part of the frame's light that lies on the mask's pixels (of the reference's width refWidth, at the
+// frame's chip place): of all its first plane's light that stands kLightDeviations times its noise or more
+// above its sky, the light of those pixels the mask marks (0 where none stands so).
+constexpr double kLightDeviations = 5.0;
+double LightOnMask(const CVelImage& frame, const std::vector<unsigned char>& mask, int refWidth, const ChipPlace& place);
+
 // MovingStars of the reference's stars against a frame read at place on the chip.
 std::vector<PointStar> MovingStarsAt(const std::vector<PointStar>& stars, const StarPicture& frame, double gain,
                                      const ChipPlace& place);
