@@ -306,7 +306,19 @@ int main(int argc, char** argv)
     // of the base, which it keeps as it is while it registers), and its place checked.
     CVelImage base;
     if (!ReadImage(base, night.calibrated[0])) std::abort();
-    const CMatchingReference reference(base);
+    CMatchingReference reference(base);
+    // (the chip's pattern mapped first, every frame read once, as the composite's pass before its first
+    // match does; timed apart from the registration)
+    const auto mapping = Clock::now();
+    reference.BeginPatternCount();
+    for (int f = 0; f < frames; ++f) {
+        CVelImage frame;
+        if (ReadImage(frame, night.calibrated[static_cast<size_t>(f)])) reference.CountPattern(frame);
+    }
+    reference.EndPatternCount();
+    const double mapMs = MsSince(mapping);
+    size_t mapped = 0;
+    for (const unsigned char m : reference.PatternMask()) mapped += m;
     std::vector<double> readMs, matchMs;
     double worst = 0.0;
     for (int f = 1; f < frames; ++f) {
@@ -332,6 +344,10 @@ int main(int argc, char** argv)
                 benchreport::LoadAverage());
     std::printf("registration per frame   %8.1f ms   read of that file %7.1f ms   ratio %5.2f (target <= 5)\n",
                 Median(matchMs), Median(readMs), Median(matchMs) / Median(readMs));
+    std::printf("pattern map (pre-pass)   %8.1f ms a frame, one after another, its read included (%d frames; %.3f %% of the chip"
+                " mapped; counters %.1f MB)\n",
+                mapMs / frames, frames, 100.0 * mapped / (static_cast<double>(base.GetWidth()) * base.GetHeight()),
+                static_cast<double>(base.GetWidth()) * base.GetHeight() / (1024.0 * 1024.0));
     std::printf("whole run                %8.0f ms   (calibration %.0f, composite %.0f)\n", runMs, calibrationMs,
                 stackMs);
     std::printf("reading the raw files    %8.0f ms   ratio %5.2f (target <= 10)\n", readAllMs, runMs / readAllMs);

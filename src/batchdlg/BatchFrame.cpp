@@ -322,6 +322,16 @@ CVelImage* CBatchList::EntryImage(int index, BOOL open, CDocument** doc)
     return m_List.GetImage(index, open, doc);
 }
 
+CVelImage* CBatchList::EntryReadAhead(int index)
+{
+    m_List.SetCurSel(index);
+    m_pCurrent.reset();
+    if (m_pAhead) m_pCurrent = m_pAhead->Take(index);
+    if (m_pCurrent && m_pCurrent->read) return &m_pCurrent->image;
+    m_pCurrent.reset();
+    return nullptr;
+}
+
 CBatchList::AheadOutcome* CBatchList::WorkedAhead() const
 {
     return m_pCurrent ? m_pCurrent->outcome.get() : nullptr;

@@ -105,6 +105,9 @@ public:
     // the next call.
     void WorkAhead(const std::vector<int>& entries, int threads, int window,
                    const std::function<AheadWork()>& makeWork);
+    // The entry's image as the work ahead read it (chosen in the list, kept until the next call), once its
+    // work is done; null where it was not read ahead: nothing is read here and nothing told.
+    CVelImage* EntryReadAhead(int index);
     // What the work done ahead found for the image EntryImage gave last (kept until the next call); null
     // when it was not worked ahead.
     AheadOutcome* WorkedAhead() const;

@@ -20,6 +20,7 @@
 #include "Document.h"
 #include "EphCalc.h"
 #include "Gallery.h"
+#include "ImageListEntry.h"
 #include "ImageRows.h"
 #include "HugePages.h"
 #include "ImgMatching.h"
@@ -627,6 +628,9 @@ public:
     StackRun(CDlgBatchComposit& dlg, int method, BOOL final);
     ~StackRun() { m_Dlg.m_Lists.StopAhead(); }
 
+    // The chip's pattern mapped from the list before the first match, then the matching ahead started;
+    // FALSE when the user stopped the run.
+    BOOL Prepare();
     // Every entry read and registered, in the list's order; FALSE when the user stopped the run.
     BOOL Gather();
     // The result into the destination by the run's way; FALSE when the user stopped the run.
@@ -639,6 +643,8 @@ private:
     void MakeSums();
     // The matching of the file entries done ahead on threads of their own, onto the run's reference.
     void StartMatchingAhead();
+    // Every entry counted once into the reference's map of the chip's pattern (Prepare).
+    BOOL MapPattern();
     // Entry i's image for the run: a file read by rows gives its header only where that is all the run
     // needs (head then holds it); null when it cannot be had (the reader has said why).
     CVelImage* ImageOf(int i, StackEntry& entry, CImgRowBand& head, bool& headOnly);
@@ -668,7 +674,7 @@ private:
     CDocument* const m_pShown;
     // The destination, every entry's reference, stays as it is until the entries are registered: the
     // matching keeps what it makes of it, and its work memory, for the run (and its threads).
-    std::shared_ptr<const CMatchingReference> m_pReference;
+    std::shared_ptr<CMatchingReference> m_pReference;
     bool m_bMatchAhead = false;
     std::vector<double> m_Sums;  // plane after plane, row after row; empty: the bands
     // (a vector would move entries while it grows; their readers stay where they are)
@@ -688,9 +694,64 @@ CDlgBatchComposit::StackRun::StackRun(CDlgBatchComposit& dlg, int method, BOOL f
       m_pShown(dlg.m_pNewDoc ? dlg.m_pNewDoc : dlg.m_pDoc)
 {
     if (dlg.m_bPosFix && dlg.m_nFixMethod == FIX_MATCHING)
-        m_pReference = std::make_shared<const CMatchingReference>(*dlg.m_pDestination);
+        m_pReference = std::make_shared<CMatchingReference>(*dlg.m_pDestination);
     if (!m_bMedian && dlg.m_bPosFix) MakeSums();
+}
+
+BOOL CDlgBatchComposit::StackRun::Prepare()
+{
+    if (!MapPattern()) return FALSE;
     StartMatchingAhead();
+    return TRUE;
+}
+
+// The chip's pattern stands still while the sky moves: it is mapped from every entry of the list, each read
+// once here before the first match (CMatchingReference::CountPattern), the files read and counted ahead on
+// threads of their own, with the run's progress and stop. An entry that cannot be read here quietly (a file
+// of another type than FITS, a failed read) is not counted; the run reads it, and names it where that
+// fails, when its turn comes.
+BOOL CDlgBatchComposit::StackRun::MapPattern()
+{
+    // (the reference maps nothing from fewer than three pictures: each pair judges its own pattern then)
+    constexpr int kLeastCounted = 3;
+    CListTarget& list = m_Dlg.m_Lists.m_List;
+    const int count = m_Dlg.m_Lists.GetCount();
+    const bool baseListed = m_Dlg.m_nBaseIndex >= 0 && m_Dlg.m_nBaseIndex < count;
+    if (!m_pReference || count + (baseListed ? 0 : 1) < kLeastCounted) return TRUE;
+    m_pReference->BeginPatternCount();
+    // (the destination's own picture is the base entry's: counted as that entry, or on its own)
+    if (!baseListed) m_pReference->CountPattern(*m_Dlg.m_pDestination);
+    std::vector<int> files;
+    for (int i = 0; i < count; ++i)
+        if (list.IsFile(i)) files.push_back(i);
+    const std::int64_t frameBytes = std::int64_t(m_nWidth) * m_nHeight * m_nPlanes * std::int64_t(sizeof(float));
+    const int threads = CBatchList::AheadThreads(3 * frameBytes);
+    const std::shared_ptr<CMatchingReference> reference = m_pReference;
+    m_Dlg.m_Lists.WorkAhead(files, threads, 2 * threads, [reference] {
+        return CBatchList::AheadWork([reference](int, CVelImage& image) {
+            reference->CountPattern(image);
+            return std::unique_ptr<CBatchList::AheadOutcome>();
+        });
+    });
+    CVelImage* destination = m_Dlg.m_pDestination;
+    destination->ShowProgressInit(m_bFinal, kCompositeCaption, count);
+    for (int i = 0; i < count; ++i) {
+        if (list.IsDocument(i)) {
+            if (const CVelImage* own = list.GetImage(i, FALSE, nullptr)) m_pReference->CountPattern(*own);
+        } else {
+            m_Dlg.m_Lists.EntryReadAhead(i);  // (counted there once read)
+        }
+        destination->ShowProgress(1);
+        if (m_Dlg.Abort()) {
+            m_Dlg.m_Lists.StopAhead();
+            destination->ShowProgressEnd(nullptr);
+            return FALSE;
+        }
+    }
+    m_Dlg.m_Lists.StopAhead();
+    destination->ShowProgressEnd(nullptr);
+    m_pReference->EndPatternCount();
+    return TRUE;
 }
 
 void CDlgBatchComposit::StackRun::MakeSums()
@@ -1048,7 +1109,7 @@ void CDlgBatchComposit::StackRun::WriteTimes()
 BOOL CDlgBatchComposit::Stack(int method, BOOL final)
 {
     StackRun run(*this, method, final);
-    if (!run.Gather() || !run.Write()) return FALSE;
+    if (!run.Prepare() || !run.Gather() || !run.Write()) return FALSE;
     run.WriteTimes();
     return TRUE;
 }

@@ -12,9 +12,10 @@
 // evaluation, the searches by light and by stars, the choice and its judgement), the cleaning of the
 // pictures and the star finder (MatchingStars.cpp), the star pairing and its check (MatchingPairing.cpp),
 // the reference's star profile (MatchingProfile.cpp), the sky taken out (MatchingSky.cpp), the chip's
-// pattern (MatchingPattern.cpp), the correlation by tiles of transforms (MatchingTransforms.cpp) and the
-// fractional cells (MatchingCells.cpp), and the verification of every place (MatchingVerify.cpp); what a run
-// keeps of its reference lives in a CMatchingReference (MatchingReference.cpp).
+// pattern (MatchingPattern.cpp; mapped from a run's list of frames, MatchingPatternMap.cpp), the
+// correlation by tiles of transforms (MatchingTransforms.cpp) and the fractional cells (MatchingCells.cpp),
+// and the verification of every place (MatchingVerify.cpp); what a run keeps of its reference lives in a
+// CMatchingReference (MatchingReference.cpp).
 #pragma once
 
 #include <memory>
@@ -24,6 +25,7 @@
 
 namespace matching {
 struct ReferenceStore;
+class PatternMap;
 }
 
 // A reference that a run matches many frames onto, on one thread or on several at once. The run keeps
@@ -42,9 +44,23 @@ public:
     // What the matches keep (the matching's own parts use it).
     matching::ReferenceStore& Store() const { return *m_pStore; }
 
+    // The chip's pattern mapped from the frames of the list the run matches (matching/MatchingPatternMap.h):
+    // BeginPatternCount, then each frame counted once by CountPattern (on several threads at once where
+    // wanted), before the first match; EndPatternCount then makes the map (one byte a chip pixel while
+    // counting) and takes it out of the reference's copy, and every match takes it out of its frame's.
+    // With fewer than three frames counted there is no map: each match judges the pattern its pair shows
+    // (as a single match does).
+    void BeginPatternCount();
+    void CountPattern(const CVelImage& frame);
+    void EndPatternCount();
+    // The map's mask (a byte a pixel of the reference's size, 1 on the pattern); empty without a map.
+    const std::vector<unsigned char>& PatternMask() const { return m_PatternMask; }
+
 private:
     const CVelImage& m_Image;
     std::unique_ptr<matching::ReferenceStore> m_pStore;
+    std::unique_ptr<matching::PatternMap> m_pCounting;
+    std::vector<unsigned char> m_PatternMask;
 };
 
 // Why a match placed a frame or left it out, in the words its caller tells the user.

@@ -915,3 +915,40 @@ TEST_F(Composit, DISABLED_NightsOfTheWideTableThroughTheDialog)
     }
     EXPECT_EQ(done.size(), 6u);
 }
+
+// A list of one chip through the dialog: a nebula on a chip 0.96 % hot in clusters with a warm column (the
+// wide table's night #29), the night's frame and four more of the same chip moved within the reach ("MaxGap"
+// 2), each with its own noise. The chip's pattern mapped from the list before the first match takes it out
+// of the reference and of every frame, so the nebula's light places the night's frame and all but one of
+// the others (measured: one of the four left out as not placed). Matched as pairs without the map, where
+// each pair judges the pattern it shows, all five are left out.
+TEST_F(Composit, AListOfOneChipIsPlacedWithTheChipsPatternMappedFromIt)
+{
+    AnswerBoxes([](const CString&) { return IDOK; });
+    const widenights::Night night = widenights::Make(29);
+    ASSERT_EQ(night.kind, widenights::Kind::kNebula) << night.what;
+    ASSERT_EQ(night.maxGap, 2) << night.what;
+    const widenights::Pictures p = night.Render();
+    std::vector<CString> frames{WriteFits("frame.fts", Written(p.frame))};
+    for (int k = 1; k <= 4; ++k) {
+        widesky::View v = night.frame;
+        v.tx = std::clamp(night.frame.tx + 0.3 * k * (k % 2 ? 1 : -1), -1.0, 1.0);
+        v.ty = night.frame.ty - 0.21 * k;
+        v.seed = night.frame.seed + 77u * k;
+        const CVelImage more = widesky::ToImage(
+            widesky::Samples(widesky::ContentLight(night.content, v), v, &night.chip, true), v.width, v.height);
+        frames.push_back(WriteFits(("more" + std::to_string(k) + ".fts").c_str(), Written(more)));
+    }
+    CDocument* base = Open(WriteFits("reference.fts", Written(p.reference)));
+    boxes.clear();
+    CDlgBatchComposit dlg;
+    dlg.Set(base, ImageOf(base), nullptr);
+    AverageMatched(dlg, frames, night.maxGap, std::nullopt);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_GE(dlg.m_nSummed, 5);
+    EXPECT_EQ(boxes.back().Find("frame.fts"), -1) << boxes.back().GetString();
+    EXPECT_TRUE(boxes.back() == CString("6枚の画像を処理しました。") || boxes.back().Find("6枚中5枚") == 0)
+        << boxes.back().GetString();
+    for (POSITION pos = tmpl->GetFirstDocPosition(); pos;) tmpl->GetNextDoc(pos)->SetModifiedFlag(FALSE);
+    AfxGetDocManager().CloseAllDocuments(FALSE);
+}

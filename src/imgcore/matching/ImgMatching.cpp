@@ -1358,6 +1358,12 @@ constexpr int kVerifyMost = 160;
 // and a trail, placed by their stars, refine 0.0 - 0.48 px off (#239: 0.48 px, 6.1 robust errors beyond
 // kOnChipPlace; #886: 24.9 noise apart with a robust error of 0.10 px) and keep their places.
 constexpr double kOnChipPlace = 0.25;
+// A chip whose mapped pattern covers at most this part of it: what the map leaves of its pattern does not
+// place a frame at its chip place by the light. (Judged on the second generated table's nights as lists of
+// six: an unmoved ring-star frame, #136, its map 0.59 % of the chip, placed there right; a planet on a chip
+// of 9.4 % hot pixels, #291, its map 3.6 %, put there 5 px off. The bound is the tables' sparse chip, where
+// the rules require a frame placed.)
+constexpr double kMappedSparse = 0.01;
 constexpr int kBesideChipPlace = 2;
 constexpr double kElsewhereErrors = 10.0;
 // The frame's own stars stand still on the points both pictures show at its chip place where more than
@@ -1437,8 +1443,10 @@ bool StarsElsewhere(const matching::StarCheck& c)
 class MatchRun {
 public:
     MatchRun(matching::ReferenceStore& store, const CVelImage& templ, const CVelImage& picture, double guessX,
-             double guessY, int maxGap, bool subpixel, CVelImage* progress)
-        : m_Store(store), m_Ref(store.image), m_Picture(picture), m_Templ(templ), m_Subpixel(subpixel), m_Progress(progress)
+             double guessY, int maxGap, bool subpixel, CVelImage* progress,
+             const std::vector<unsigned char>* patternMap = nullptr)
+        : m_Store(store), m_Ref(store.image), m_Picture(picture), m_Templ(templ), m_Subpixel(subpixel), m_Progress(progress),
+          m_PatternMap(patternMap && !patternMap->empty() ? patternMap : nullptr)
     {
         // (a frame of the reference's size comes from the same chip: its defects lie where the reference's do)
         m_SameChip = templ.GetWidth() == picture.GetWidth() && templ.GetHeight() == picture.GetHeight();
@@ -1491,6 +1499,11 @@ private:
         if (m_SameChip)
             matching::CleanForMatching(m_Templ, kPlanesMost, m_Frame, m_Store.flattened, &RefDefectsOnFrame(),
                                        &m_FrameDefects, &m_Standing);
+        // (the chip's pattern mapped from the run's list, at the frame's chip place: the reference's copy is
+        // without it already)
+        // (what the filling took from each pixel kept, see StandsWithoutPattern)
+        if (m_SameChip && m_PatternMap && matching::FillStill(m_Frame, *m_PatternMap, m_Ref.GetWidth(), m_Chip, &m_MapFilled) > 0)
+            for (auto& [at, value] : m_MapFilled) value -= PixelAt(m_Frame, at);
         // (with the reference's sky where that was fitted; the frame's own kept for the refinement, see
         // ByLight)
         if (!m_Store.sky.empty()) {
@@ -1501,13 +1514,17 @@ private:
                 matching::TakeOutSky(m_Frame, own, m_Store.sky);
             }
         }
-        m_Pattern = m_SameChip ? matching::Cover(m_Standing, m_Frame.GetWidth(), m_Frame.GetHeight()) : 0.0;
+        // (the map's points are the chip's pattern too: the frame shows at least as much of it as the map)
+        m_Pattern = m_SameChip ? std::max(matching::Cover(m_Standing, m_Frame.GetWidth(), m_Frame.GetHeight()), MapCover()) : 0.0;
         m_Dense = m_Pattern > kDenseCover;
     }
     // The frame placed by its light alone (the search's least value, refined).
     // beyondStars: only where the light beyond the reference's stars places it (a planet with its moons,
     // not a field of a few stars).
     Found ByLight(bool beyondStars = false);
+    // The frame placed by its light once its stars (with those the map of the chip's pattern took out of
+    // the reference's) did not place it.
+    Found LightAfterStars();
     // ByLight's steps. Whether the light beyond the reference's stars places the frame at the square's
     // middle at all.
     bool LightBeyondStarsPlaces(const NoiseMaps& frameNoise);
@@ -1666,6 +1683,20 @@ private:
         return matching::FillStill(m_Frame, still, m_Ref.GetWidth(), m_Chip, &was) > 0;
     }
     // Whether (x, y) lies at the chip place itself, where the pattern's dip puts a frame (kOnChipPlace).
+    // Whether the run's map of the chip's pattern covers at most kMappedSparse of the chip.
+    bool MappedSparsely() const { return m_PatternMap && MapCover() <= kMappedSparse; }
+    // The part of the chip the run's map of its pattern covers (0 without one).
+    double MapCover() const
+    {
+        if (!m_PatternMap || m_PatternMap->empty()) return 0.0;
+        const size_t marked = static_cast<size_t>(std::count(m_PatternMap->begin(), m_PatternMap->end(), 1));
+        return static_cast<double>(marked) / static_cast<double>(m_PatternMap->size());
+    }
+    static float& PixelAt(CVelImage& image, size_t at)
+    {
+        const size_t w = static_cast<size_t>(image.GetWidth()), plane = w * static_cast<size_t>(image.GetHeight());
+        return image.GetRowAdr(static_cast<int>(at % plane / w), static_cast<int>(at / plane))[at % plane % w];
+    }
     bool OnChipPlace(double x, double y) const
     {
         return m_SameChip && std::max(std::fabs(x - m_Chip.x), std::fabs(y - m_Chip.y)) <= kOnChipPlace;
@@ -1714,6 +1745,10 @@ private:
     const CVelImage& m_Templ;
     const bool m_Subpixel;
     CVelImage* const m_Progress;
+    const std::vector<unsigned char>* const m_PatternMap;  // the run's map of the chip's pattern (or none)
+    // The pixels of the frame's copy the map filled, each with what the filling took from it (its value
+    // before less the filled one; the sky taken out later moves both alike).
+    matching::FilledPixels m_MapFilled;
     CVelImage m_Frame;
     CVelImage m_OwnSky;  // the frame's cleaned copy with its own sky, where m_Frame holds the reference's
     matching::DefectBoxes m_FrameDefects;
@@ -1874,7 +1909,14 @@ bool MatchRun::SearchSquare(bool pairedFirst, int wholeSteps, MatchOutcome& outc
 
 void MatchRun::ByLightAndStars(bool lightFirst, bool starsJudge, Found& found, bool& lightBeyond, bool& placedByStars)
 {
-    if (lightFirst || !starsJudge) {
+    // (stars the chip's pattern map took out of the reference's would judge the frame without the map: the
+    // light places it no less carefully than after them, see below)
+    const bool mappedJudge = !lightFirst && !starsJudge &&
+                             m_RefStars.size() + m_Store.starsMapped >= static_cast<size_t>(matching::kLeastStars);
+    if (mappedJudge) {
+        found = LightAfterStars();
+        lightBeyond = found == Found::kBeyond;
+    } else if (lightFirst || !starsJudge) {
         found = ByLight();
         lightBeyond = found == Found::kBeyond;
     }
@@ -1893,14 +1935,30 @@ void MatchRun::ByLightAndStars(bool lightFirst, bool starsJudge, Found& found, b
         // it, placed 0.007 px from their truth with it; checked on the first table's 1,000 nights: none
         // misplaced or required left out))
         if (found == Found::kUnclear && !lightFirst) {
-            const bool few = m_RefStars.size() < matching::kStarField;
-            found = ByLight(few);
-            const bool patternMeets = ChipsMeet(placeX, placeY) && (m_Pattern >= kPatternShown || OnChipPlace(placeX, placeY));
-            if (!few && (found == Found::kBeyond || (found == Found::kPlaced && patternMeets)))
-                found = Found::kUnclear;
+            found = LightAfterStars();
             lightBeyond = found == Found::kBeyond;
         }
     }
+}
+
+MatchRun::Found MatchRun::LightAfterStars()
+{
+    // (the stars the map took out of the reference's counted: as many as the frame's pair form judges by)
+    const bool few = m_RefStars.size() + m_Store.starsMapped < matching::kStarField;
+    Found found = ByLight(few);
+    // (with the chip's pattern mapped from the run's list and taken out of both copies, on a chip
+    // the map covers sparsely, the light's place at the chip place itself is judged as the stars'
+    // is there: by the frame without the pattern's points that the pair still shares, see Judged)
+    const bool mappedChipPlace = m_PatternMap && OnChipPlace(placeX, placeY) && MappedSparsely();
+    const bool patternMeets = ChipsMeet(placeX, placeY) && !mappedChipPlace &&
+                              (m_Pattern >= kPatternShown || OnChipPlace(placeX, placeY));
+    if (!few && (found == Found::kBeyond || (found == Found::kPlaced && patternMeets))) found = Found::kUnclear;
+    // (where most of the stars the pair form judges by are the map's, the chip's points, the light's place
+    // where the chips meet on a chip that shows a pattern is the pattern's, as theirs is, see Judged)
+    if (found == Found::kPlaced && m_Store.starsMapped > m_RefStars.size() && ChipsMeet(placeX, placeY) &&
+        m_Pattern >= kPatternShown)
+        found = Found::kUnclear;
+    return found;
 }
 
 MatchOutcome MatchRun::Judged(bool placedByStars)
@@ -1963,6 +2021,11 @@ matching::Verification MatchRun::VerifiedAround(double x, double y, int half, co
 bool MatchRun::StandsWithoutPattern(double& x, double& y)
 {
     CVelImage frame(m_Frame);
+    // (with the map's points filled in both copies, their smooth fillings meet each other at the chip place
+    // alone, a dip of their own there: the frame is judged with them given back, so that the reference's
+    // copy without them meets what the frame shows of the pattern, as the reference's pattern meets the
+    // frame without it where no map was made)
+    for (const auto& [at, taken] : m_MapFilled) PixelAt(frame, at) += taken;
     const NoiseMaps frameNoise = matching::NoiseMapsOf(frame, kPlanesMost);
     const std::vector<unsigned char> still =
         matching::PatternPointsAt(m_Ref, frame, m_Store.Noise(), frameNoise, m_Chip, &m_RefStars);
@@ -2465,7 +2528,8 @@ int CImgMatching::Match(const CMatchingReference& reference, const CVelImage* te
 {
     if (outcome) *outcome = MatchOutcome::kNotPlaced;
     if (!templ || templ->IsEmpty() || reference.Image().IsEmpty()) return 0;
-    MatchRun run(reference.Store(), *templ, reference.Image(), x, y, maxGap, subpixel != 0, progress);
+    MatchRun run(reference.Store(), *templ, reference.Image(), x, y, maxGap, subpixel != 0, progress,
+                 &reference.PatternMask());
     const MatchOutcome result = run.Place();
     if (progress) progress->ShowProgressEnd(nullptr);
     if (outcome) *outcome = result;

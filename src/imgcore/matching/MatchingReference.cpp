@@ -1,7 +1,11 @@
+#include <algorithm>
+#include <cmath>
 #include <new>
 
 #include "HugePages.h"
 #include "ImgMatching.h"
+#include "MatchingPattern.h"
+#include "MatchingPatternMap.h"
 #include "MatchingProfile.h"
 #include "MatchingSky.h"
 #include "MatchingTransforms.h"
@@ -13,6 +17,25 @@ CMatchingReference::CMatchingReference(const CVelImage& image)
 }
 
 CMatchingReference::~CMatchingReference() = default;
+
+void CMatchingReference::BeginPatternCount()
+{
+    m_pCounting = std::make_unique<matching::PatternMap>(m_Image, m_pStore->defects, m_pStore->starPlane);
+    m_PatternMask.clear();
+}
+
+void CMatchingReference::CountPattern(const CVelImage& frame)
+{
+    if (m_pCounting) m_pCounting->Add(frame);
+}
+
+void CMatchingReference::EndPatternCount()
+{
+    if (!m_pCounting) return;
+    m_PatternMask = m_pCounting->Mask();
+    m_pCounting.reset();
+    if (!m_PatternMask.empty()) m_pStore->TakeOutPattern(m_PatternMask);
+}
 
 namespace matching {
 
@@ -61,6 +84,22 @@ ReferenceStore::ReferenceStore(const CVelImage& picture, bool clean)
 }
 
 ReferenceStore::~ReferenceStore() = default;
+
+void ReferenceStore::TakeOutPattern(const std::vector<unsigned char>& mask)
+{
+    if (!m_pCleaned || mask.size() != static_cast<size_t>(image.GetWidth()) * image.GetHeight()) return;
+    FillStill(*m_pCleaned, mask, image.GetWidth(), ChipPlace{true, 0, 0, 0});
+    // (a point of the pattern the star finder took for a star is none: no frame shows it moved)
+    const int w = image.GetWidth(), h = image.GetHeight();
+    const size_t before = stars.size();
+    stars.erase(std::remove_if(stars.begin(), stars.end(),
+                               [&](const PointStar& s) {
+                                   const int x = static_cast<int>(std::lround(s.x)), y = static_cast<int>(std::lround(s.y));
+                                   return x >= 0 && y >= 0 && x < w && y < h && mask[static_cast<size_t>(y) * w + x];
+                               }),
+                stars.end());
+    starsMapped = before - stars.size();
+}
 
 std::shared_ptr<const SquareSums> ReferenceStore::Sums(const Square& s, int planes)
 {

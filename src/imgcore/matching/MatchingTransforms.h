@@ -105,6 +105,9 @@ struct ReferenceStore {
     // for their judgement; else onto the picture as it is.
     ReferenceStore(const CVelImage& picture, bool clean);
     ~ReferenceStore();
+    // The chip's pattern (a mask of the picture's size, MatchingPatternMap.h) taken out of the cleaned
+    // copy, and the stars that lie on it, before the first match.
+    void TakeOutPattern(const std::vector<unsigned char>& mask);
 
     // The reference's sums for the square over planes planes.
     std::shared_ptr<const SquareSums> Sums(const Square& s, int planes);
@@ -140,6 +143,7 @@ private:
 public:
     const CVelImage& image;        // what the matches compare: the cleaned copy, or the picture
     std::vector<PointStar> stars;  // the cleaned copy's point stars (none without it)
+    size_t starsMapped = 0;  // of them, those on the chip's pattern (TakeOutPattern) taken out
     int starPlane = 0;             // the plane they were found in
     double starNoise = 0.0;        // that plane's noise in the cleaned copy (NoiseOf)
     bool lightPicture = false;     // its stars stand on extended light (StarsOnLight)
