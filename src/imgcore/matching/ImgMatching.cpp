@@ -1366,24 +1366,6 @@ constexpr double kOnChipPlace = 0.25;
 constexpr double kMappedSparse = 0.01;
 constexpr int kBesideChipPlace = 2;
 constexpr double kElsewhereErrors = 10.0;
-// The frame's own stars stand still on the points both pictures show at its chip place where more than
-// kStarsStandStill of the reference's stars (kLeastStars at the least) lie on those points, at least
-// kLightOnPoints of the frame's light (matching::LightOnMask) lies on them, and the reference's stars off
-// them are too few to judge or lie where the place puts them: sharp stars pass the pattern's edge test, and
-// an unmoved frame shows them where the reference does. Without them the frame keeps too little of its
-// light to judge the place (its stars' flanks), so the place found stands. Judged on a guided series of
-// the simulated camera (50 frames of 768 x 512 px, 100 stars of 0.57 - 0.69 px sigma, each frame within
-// 0.006 px of the first by its bright stars' centroids): all 100 of the reference's stars and 98.6 - 99.3 %
-// of the frames' light lie on the points; without this rule 35 of 49 frames were moved 0.35 - 0.99 px off
-// and 11 left out (9 moved 0.26 - 0.87 px with the pattern's brighter points alone taken out), with it
-// none. Unmoved frames of sharp stars of 300 - 18,000 ADU on hot chips (FWHM 1.3 px, 0.2 % hot) hold 58 -
-// 76 % of the reference's stars and 80 - 95 % of their light on the points. Of the second generated
-// table's nights the rule is for, #10 (beyond the reach, its clusters taken for stars: 81 of 100 on the
-// points, 52 % of the light) has 19 stars off them, 2 of which the chip place puts right; #203 (a nebula
-// beyond the reach on a chip of 5.7 % hot pixels) 71 of 100 and 51 %; #243 (a planet moved a pixel) 73 of
-// 100 and 4.5 %.
-constexpr double kStarsStandStill = 0.5;
-constexpr double kLightOnPoints = 0.75;
 
 // Whether a least value where the chips meet that is no longer a clear dip without the pattern's points
 // leaves the frame out. Off: frames under clouds of the first generated table within a pixel of (0, 0)
@@ -1589,20 +1571,11 @@ private:
     // the frame a pixel or two beside it, (x, y) is moved there.
     bool StandsWithoutPattern(double& x, double& y);
     // Whether the frame's own stars stand still on the points both pictures show at its chip place (still,
-    // PatternPointsAt's mask), about the place (x, y): see kStarsStandStill.
+    // PatternPointsAt's mask), about the place (x, y): see matching::kStarsStandStill.
     bool StarsStandStill(const std::vector<unsigned char>& still, double x, double y) const
     {
-        const int w = m_Ref.GetWidth(), h = m_Ref.GetHeight();
         std::vector<matching::PointStar> moving;
-        for (const matching::PointStar& st : m_RefStars) {
-            const long sx = std::lround(st.x), sy = std::lround(st.y);
-            if (!(sx >= 0 && sy >= 0 && sx < w && sy < h && still[static_cast<size_t>(sy) * w + sx])) moving.push_back(st);
-        }
-        const size_t on = m_RefStars.size() - moving.size();
-        if (m_RefStars.size() < static_cast<size_t>(matching::kLeastStars) ||
-            !(static_cast<double>(on) > kStarsStandStill * static_cast<double>(m_RefStars.size())) ||
-            !(matching::LightOnMask(m_Frame, still, w, m_Chip) >= kLightOnPoints))
-            return false;
+        if (!matching::StillStarsOnMask(m_RefStars, m_Frame, still, m_Ref.GetWidth(), m_Chip, &moving)) return false;
         if (moving.size() < static_cast<size_t>(matching::kLeastStars)) return true;
         const matching::StarCheck c = matching::CheckStars(moving, *m_FramePicture, x, y, m_StarGain, matching::kLeastStars);
         return c.judged && 2 * c.agreeing > c.compared && std::hypot(c.dx, c.dy) <= kOnChipPlace;

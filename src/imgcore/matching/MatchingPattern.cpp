@@ -557,6 +557,24 @@ double LightOnMask(const CVelImage& frame, const std::vector<unsigned char>& mas
     return all > 0.0 ? on / all : 0.0;
 }
 
+bool StillStarsOnMask(const std::vector<PointStar>& stars, const CVelImage& picture, const std::vector<unsigned char>& mask,
+                      int refWidth, const ChipPlace& place, std::vector<PointStar>* off)
+{
+    if (refWidth <= 0 || mask.empty()) return false;
+    const int refHeight = static_cast<int>(mask.size() / static_cast<size_t>(refWidth));
+    size_t on = 0;
+    for (const PointStar& st : stars) {
+        const long x = std::lround(st.x), y = std::lround(st.y);
+        if (x >= 0 && y >= 0 && x < refWidth && y < refHeight && mask[static_cast<size_t>(y) * refWidth + x])
+            ++on;
+        else if (off)
+            off->push_back(st);
+    }
+    return stars.size() >= static_cast<size_t>(kLeastStars) &&
+           static_cast<double>(on) > kStarsStandStill * static_cast<double>(stars.size()) &&
+           LightOnMask(picture, mask, refWidth, place) >= kLightOnPoints;
+}
+
 std::vector<PointStar> MovingStarsAt(const std::vector<PointStar>& stars, const StarPicture& frame, double gain,
                                      const ChipPlace& place)
 {

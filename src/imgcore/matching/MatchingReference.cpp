@@ -34,7 +34,7 @@ void CMatchingReference::EndPatternCount()
     if (!m_pCounting) return;
     m_PatternMask = m_pCounting->Mask();
     m_pCounting.reset();
-    if (!m_PatternMask.empty()) m_pStore->TakeOutPattern(m_PatternMask);
+    if (!m_PatternMask.empty() && !m_pStore->TakeOutPattern(m_PatternMask)) m_PatternMask.clear();
 }
 
 namespace matching {
@@ -85,9 +85,13 @@ ReferenceStore::ReferenceStore(const CVelImage& picture, bool clean)
 
 ReferenceStore::~ReferenceStore() = default;
 
-void ReferenceStore::TakeOutPattern(const std::vector<unsigned char>& mask)
+bool ReferenceStore::TakeOutPattern(const std::vector<unsigned char>& mask)
 {
-    if (!m_pCleaned || mask.size() != static_cast<size_t>(image.GetWidth()) * image.GetHeight()) return;
+    if (!m_pCleaned || mask.size() != static_cast<size_t>(image.GetWidth()) * image.GetHeight()) return false;
+    // (the map holds the sky's own stars, standing still through the list: kStarsStandStill; its points
+    // with the pixels next to them, as the pair form's)
+    const std::vector<unsigned char> near = Widened(mask, image.GetWidth(), image.GetHeight(), 1);
+    if (StillStarsOnMask(stars, image, near, image.GetWidth(), ChipPlace{true, 0, 0, 0})) return false;
     FillStill(*m_pCleaned, mask, image.GetWidth(), ChipPlace{true, 0, 0, 0});
     // (a point of the pattern the star finder took for a star is none: no frame shows it moved)
     const int w = image.GetWidth(), h = image.GetHeight();
@@ -99,6 +103,7 @@ void ReferenceStore::TakeOutPattern(const std::vector<unsigned char>& mask)
                                }),
                 stars.end());
     starsMapped = before - stars.size();
+    return true;
 }
 
 std::shared_ptr<const SquareSums> ReferenceStore::Sums(const Square& s, int planes)

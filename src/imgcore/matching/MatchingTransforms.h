@@ -106,8 +106,9 @@ struct ReferenceStore {
     ReferenceStore(const CVelImage& picture, bool clean);
     ~ReferenceStore();
     // The chip's pattern (a mask of the picture's size, MatchingPatternMap.h) taken out of the cleaned
-    // copy, and the stars that lie on it, before the first match.
-    void TakeOutPattern(const std::vector<unsigned char>& mask);
+    // copy, and the stars that lie on it, before the first match; false, nothing taken, where the mask
+    // holds the sky's own stars standing still (matching::StillStarsOnMask).
+    bool TakeOutPattern(const std::vector<unsigned char>& mask);
 
     // The reference's sums for the square over planes planes.
     std::shared_ptr<const SquareSums> Sums(const Square& s, int planes);

@@ -273,3 +273,43 @@ TEST(MatchingPatternMap, ANebulaWhoseStarsTheMapTakesOutIsNotPutAtItsChipPlace)
     const rawnights::Verdict verdict = rawnights::Judge(night, placed, x, y, why == MatchOutcome::kBeyondReach);
     EXPECT_EQ(verdict, rawnights::Verdict::kKept) << (placed ? "placed at " : "left out ") << x << ", " << y;
 }
+
+// A guided series as a composite's list: six frames of sharp stars that stand still on the chip to a
+// fraction of a pixel, each with its own noise. Its stars stand out at the same chip pixels in every frame,
+// as the chip's hot pixels do; a map that holds them is not taken (with it, every frame of the sharpest
+// series was left out), and every frame is placed where its stars lie.
+TEST(MatchingPatternMap, AGuidedSeriesKeepsItsStarsAndEveryFrameItsPlace)
+{
+    for (const double fwhm : {1.3, 1.8})
+        for (const double cover : {0.002, 0.01}) {
+            widenights::Night night = widenights::GuidedNight(fwhm, cover);
+            const CVelImage ref = widesky::ToImage(night.ReferenceSamples(true, true), night.reference.width,
+                                                   night.reference.height);
+            std::vector<widesky::View> views;
+            std::vector<CVelImage> frames;
+            for (unsigned k = 0; k < 6; ++k) {
+                widesky::View v = night.frame;
+                v.seed = 2 + k;
+                v.tx = 0.03 * k * (k % 2 ? 1.0 : -1.0);
+                v.ty = 0.02 * k;
+                views.push_back(v);
+                frames.push_back(widesky::ToImage(widesky::Samples(widesky::ContentLight(night.content, v), v, &night.chip, true),
+                                                  v.width, v.height));
+            }
+            CMatchingReference reference(ref);
+            reference.BeginPatternCount();
+            reference.CountPattern(ref);
+            for (const CVelImage& f : frames) reference.CountPattern(f);
+            reference.EndPatternCount();
+            for (size_t k = 0; k < frames.size(); ++k) {
+                double x = 0.0, y = 0.0;
+                MatchOutcome why = MatchOutcome::kPlaced;
+                const bool found = CImgMatching::Match(reference, &frames[k], x, y, night.maxGap, 1, nullptr, &why) != 0;
+                EXPECT_TRUE(found) << night.what << ", frame " << k << ": left out (" << static_cast<int>(why) << ")";
+                if (found) {
+                    EXPECT_LE(std::max(std::fabs(x - views[k].tx), std::fabs(y - views[k].ty)), night.BaseTolerance())
+                        << night.what << ", frame " << k << ": placed at " << x << ", " << y;
+                }
+            }
+        }
+}

@@ -402,23 +402,10 @@ TEST(WideMatchingTable, ClustersOfTheChipAreTakenOutAndTheStarsOfUnmovedFramesKe
 // is placed where its stars lie, not moved by the little light left without them, nor left out.
 TEST(WideMatchingTable, AGuidedSeriesOfSharpStarsOnAHotChipIsPlacedWhereItsStarsLie)
 {
-    constexpr int kWidth = 768, kHeight = 512, kStars = 100;
     for (const double fwhm : {1.3, 1.5, 1.8, 2.4})
         for (const double cover : {0.002, 0.006, 0.01})
             for (const double drift : {0.0, 0.08, 0.2}) {
-                widenights::Night night;
-                night.kind = widenights::Kind::kStars;
-                night.maxGap = 50;
-                night.content.psf.kind = Profile::kGaussian;
-                night.content.psf.fwhm = fwhm;
-                counterrandom::Random r{counterrandom::Mix(static_cast<std::uint64_t>(fwhm * 1000 + cover * 1e5))};
-                for (int i = 0; i < kStars; ++i)
-                    night.content.stars.push_back({8 + r.Next() * (kWidth - 16), 8 + r.Next() * (kHeight - 16),
-                                                   300.0 * std::pow(60.0, r.Next())});
-                night.chip = widesky::MakeChip(kWidth, kHeight, cover, 2, 100.0, 3000.0, 0, 17);
-                night.reference.width = night.frame.width = kWidth;
-                night.reference.height = night.frame.height = kHeight;
-                night.reference.seed = 1;
+                widenights::Night night = widenights::GuidedNight(fwhm, cover);
                 for (unsigned seed = 2; seed <= 3; ++seed) {
                     night.frame.seed = seed;
                     night.frame.tx = drift * (seed == 2 ? 1.0 : -1.0);
@@ -427,9 +414,8 @@ TEST(WideMatchingTable, AGuidedSeriesOfSharpStarsOnAHotChipIsPlacedWhereItsStars
                     double x = 0.0, y = 0.0;
                     MatchOutcome why = MatchOutcome::kPlaced;
                     const bool found = CImgMatching::Match(p.reference, &p.frame, x, y, night.maxGap, 1, nullptr, &why) != 0;
-                    const std::string what = "FWHM " + std::to_string(fwhm) + ", " + std::to_string(100 * cover) +
-                                             " % hot, frame at " + std::to_string(night.frame.tx) + ", " +
-                                             std::to_string(night.frame.ty);
+                    const std::string what =
+                        night.what + " at " + std::to_string(night.frame.tx) + ", " + std::to_string(night.frame.ty);
                     EXPECT_TRUE(found) << what << ": left out (" << static_cast<int>(why) << ")";
                     if (found) {
                         EXPECT_LE(std::max(std::fabs(x - night.Dx()), std::fabs(y - night.Dy())), night.BaseTolerance())
