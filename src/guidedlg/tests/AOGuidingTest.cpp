@@ -204,11 +204,9 @@ TEST_F(AOGuidingTest, TheAOHoldsTheStarUnderDriftAndPeriodicErrorThroughTheDialo
     const double refX = dlg.GetRecord().RefX * 2.0 + 0.5, refY = dlg.GetRecord().RefY * 2.0 + 0.5;
     const size_t first = Tilts().size();
     constexpr size_t kFrames = 300;
-    // (the status bar takes the newest AO frame at each of its timer's ticks: however fast the frames come
-    // beside the ticks on a loaded machine, it is ticked until it has shown a few)
     ASSERT_TRUE(WaitUntil([&] {
         AfxTestFireTimer(&bar, CBarAOGuideStatus::kStatusTimer);
-        return (Tilts().size() >= first + kFrames && history.GetData().GetCount() >= 3) || !bar.IsGuiding();
+        return Tilts().size() >= first + kFrames || !bar.IsGuiding();
     }, 180000)) << "AO guide frames";
     AfxTestFireTimer(&bar, CBarAOGuideStatus::kStatusTimer);
     ASSERT_TRUE(bar.IsGuiding()) << AfxTestText(&bar, CBarAOGuideStatus::IDC_PROGRESS_TEXT).GetString();
@@ -241,7 +239,14 @@ TEST_F(AOGuidingTest, TheAOHoldsTheStarUnderDriftAndPeriodicErrorThroughTheDialo
     EXPECT_FALSE(AfxTestText(&bar, B::IDC_MIRROR_X).IsEmpty());
     ASSERT_FALSE(AfxTestText(&bar, B::IDC_RMS).IsEmpty());
     EXPECT_LE(Number(&bar, B::IDC_RMS), 0.3) << "as measured on the AO frames";
-    EXPECT_GE(history.GetData().GetCount(), 3) << "the history takes the deviations the status bar shows";
+    // The history takes each deviation the status bar shows, the newest last (it holds at most its maximum
+    // count and starts again when full: how many it holds depends on how many ticks met a new AO frame).
+    const CAGDataList& taken = history.GetData();
+    ASSERT_GE(taken.GetCount(), 1) << "the history takes the deviations the status bar shows";
+    EXPECT_LE(taken.GetCount(), taken.GetMaxCount());
+    const CAGData newest = taken.GetAt(taken.GetCount() - 1);
+    EXPECT_NEAR(newest.dX, Number(&bar, B::IDC_DX), 0.005) << "the history's newest deviation is the status bar's";
+    EXPECT_NEAR(newest.dY, Number(&bar, B::IDC_DY), 0.005);
 
     dog.Step("end");
     ASSERT_TRUE(AfxTestClick(&bar, B::IDC_STOP_START));
