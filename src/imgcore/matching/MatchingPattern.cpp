@@ -125,28 +125,7 @@ bool StandsOut(const CVelImage& image, int plane, int x, int y, double least)
     return v - around[4] > least;
 }
 
-// The sky about a pixel: the middle of the square ring kPatternRing pixels out (beyond a cluster of three
-// a side that holds the pixel).
-constexpr int kPatternRing = 3, kPatternReach = 1;
-float RingLevel(const CVelImage& image, int x, int y, float* upper = nullptr)
-{
-    float ring[8 * kPatternRing];
-    int r = 0;
-    for (int d = -kPatternRing; d < kPatternRing; ++d) {
-        ring[r++] = image.GetRowAdr(y - kPatternRing, 0)[x + d];
-        ring[r++] = image.GetRowAdr(y + kPatternRing, 0)[x - d];
-        ring[r++] = image.GetRowAdr(y - d, 0)[x - kPatternRing];
-        ring[r++] = image.GetRowAdr(y + d, 0)[x + kPatternRing];
-    }
-    std::nth_element(ring, ring + r / 2, ring + r);
-    const float middle = ring[r / 2];
-    if (upper) {
-        // (the ring's upper quartile: the pixels past the middle hold it)
-        std::nth_element(ring + r / 2, ring + 3 * r / 4, ring + r);
-        *upper = ring[3 * r / 4];
-    }
-    return middle;
-}
+constexpr int kPatternReach = 1;
 
 // A cluster of hot pixels wider than two (2 x 3 up to the clusters that overlap): a block whose pixels all
 // lie within a factor of two of its brightest (a cluster's pixels hold 0.5 - 1 times its dark current)
@@ -190,7 +169,7 @@ bool PatternPoint(const CVelImage& image, const NoiseMap& noise, int x, int y)
     const float v = row[x];
     float middle = 0.0f;
     if (AboveNeighbours(image, x, y, &middle) > kPatternDeviations * sigma) {
-        const float level = RingLevel(image, x, y);
+        const float level = RingLevel(image, 0, x, y);
         if (middle - level < kPointEdge * (v - level)) return true;
     }
     for (int dy = -1; dy <= 1; ++dy) {
@@ -205,7 +184,7 @@ bool PatternPoint(const CVelImage& image, const NoiseMap& noise, int x, int y)
                         row[x + kPatternRing], below[x - kPatternRing], below[x], below[x + kPatternRing]};
     std::nth_element(compass, compass + 4, compass + 8);
     if (!(v - compass[4] > kPatternDeviations * sigma)) return false;
-    const float level = RingLevel(image, x, y);
+    const float level = RingLevel(image, 0, x, y);
     return IsBlock(image, sigma, x, y, level);
 }
 
@@ -279,7 +258,7 @@ float FaintPoint(const CVelImage& image, const NoiseMap& noise, float sky, int x
         for (int dx = -2; dx <= 2; ++dx) top = std::max(top, r[x + dx]);
     }
     float upper = 0.0f;
-    const float level = RingLevel(image, x, y, &upper);
+    const float level = RingLevel(image, 0, x, y, &upper);
     if (upper - sky > kContentDeviations * least / kFaintDeviations) return 0.0f;
     bright = top - level > kFaintTop * least / kFaintDeviations;
     return v - level > least && v - lowest > kFaintStep * (v - level) ? v - level : 0.0f;
@@ -327,6 +306,26 @@ std::vector<unsigned char> StarSquares(const std::vector<PointStar>& stars, int 
 }
 
 }  // namespace
+
+float RingLevel(const CVelImage& image, int plane, int x, int y, float* upper)
+{
+    float ring[8 * kPatternRing];
+    int r = 0;
+    for (int d = -kPatternRing; d < kPatternRing; ++d) {
+        ring[r++] = image.GetRowAdr(y - kPatternRing, plane)[x + d];
+        ring[r++] = image.GetRowAdr(y + kPatternRing, plane)[x - d];
+        ring[r++] = image.GetRowAdr(y - d, plane)[x - kPatternRing];
+        ring[r++] = image.GetRowAdr(y + d, plane)[x + kPatternRing];
+    }
+    std::nth_element(ring, ring + r / 2, ring + r);
+    const float middle = ring[r / 2];
+    if (upper) {
+        // (the ring's upper quartile: the pixels past the middle hold it)
+        std::nth_element(ring + r / 2, ring + 3 * r / 4, ring + r);
+        *upper = ring[3 * r / 4];
+    }
+    return middle;
+}
 
 ChipPlace SameSizeChipPlace(const CVelImage& ref, const DefectBoxes& refDefects, const CVelImage& frame, int plane)
 {

@@ -66,6 +66,12 @@ size_t FillStill(CVelImage& frame, const std::vector<unsigned char>& mask, int r
 // The pixels FillStill replaced given back their values before (was).
 void PutBack(CVelImage& frame, const FilledPixels& was);
 
+// The sky about the plane's pixel (x, y), at least kPatternRing inside: the middle of the square ring
+// kPatternRing pixels out (beyond a cluster of three a side that holds the pixel); upper, where given,
+// receives the ring's upper quartile.
+constexpr int kPatternRing = 3;
+float RingLevel(const CVelImage& image, int plane, int x, int y, float* upper = nullptr);
+
 // The part of the frame's light that lies on the mask's pixels (of the reference's width refWidth, at the
 // frame's chip place): of all its first plane's light that stands kLightDeviations times its noise or more
 // above its sky, the light of those pixels the mask marks (0 where none stands so).

@@ -21,7 +21,7 @@ constexpr double kMapDeviations = 3.0;
 // a hot pixel's, a small cluster's or a warm column's at about 0, a gaussian star's of FWHM 1.8 px at
 // about 0.3 (the pair form's kPointEdge): a star unmoved through most of the list is no point of the chip.
 constexpr float kMapEdge = 0.2f;
-constexpr int kEdgeRing = 3;
+constexpr int kEdgeRing = kPatternRing;
 // The counters' top: at it, every counter and the frames counted are halved.
 constexpr int kCountTop = 254;
 
@@ -45,16 +45,7 @@ bool Standing(const CVelImage& frame, int plane, int x, int y, float least)
     if (under < 5) return false;
     std::nth_element(around, around + 4, around + 8);
     const float middle = around[4];
-    float ring[8 * kEdgeRing];
-    int r = 0;
-    for (int d = -kEdgeRing; d < kEdgeRing; ++d) {
-        ring[r++] = frame.GetRowAdr(y - kEdgeRing, plane)[x + d];
-        ring[r++] = frame.GetRowAdr(y + kEdgeRing, plane)[x - d];
-        ring[r++] = frame.GetRowAdr(y - d, plane)[x - kEdgeRing];
-        ring[r++] = frame.GetRowAdr(y + d, plane)[x + kEdgeRing];
-    }
-    std::nth_element(ring, ring + r / 2, ring + r);
-    const float level = ring[r / 2];
+    const float level = RingLevel(frame, plane, x, y);
     return middle - level < kMapEdge * (v - level);
 }
 
