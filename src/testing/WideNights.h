@@ -559,17 +559,21 @@ inline Night Make(int index, int width = 0, int height = 0)
     return n;
 }
 
-// A guided series' night: an unmoved field of 100 gaussian stars of 300 - 18,000 ADU and FWHM fwhm on a
-// chip of 768 x 512 px, cover of it hot in clusters of up to 2 x 2 px; the frame the reference's view with
-// noise of its own, to be moved by the fraction of a pixel guiding leaves (frame.tx, frame.ty).
-inline Night GuidedNight(double fwhm, double cover)
+// A guided series' night: an unmoved field of 100 stars of 300 - 18,000 ADU, of the profile and FWHM fwhm,
+// on a chip of 768 x 512 px, cover of it hot in clusters of up to 2 x 2 px; the frame the reference's view
+// with noise of its own, to be moved by the fraction of a pixel guiding leaves (frame.tx, frame.ty).
+inline Night GuidedNight(double fwhm, double cover, widesky::Profile profile = widesky::Profile::kGaussian)
 {
     constexpr int kWidth = 768, kHeight = 512, kStars = 100;
     Night night;
     night.kind = Kind::kStars;
     night.maxGap = 50;
-    night.content.psf.kind = widesky::Profile::kGaussian;
+    night.content.psf.kind = profile;
     night.content.psf.fwhm = fwhm;
+    if (profile == widesky::Profile::kElongated) {
+        night.content.psf.ratio = 1.6;
+        night.content.psf.SetAngle(0.5);
+    }
     counterrandom::Random r{counterrandom::Mix(static_cast<std::uint64_t>(fwhm * 1000 + cover * 1e5))};
     for (int i = 0; i < kStars; ++i)
         night.content.stars.push_back({8 + r.Next() * (kWidth - 16), 8 + r.Next() * (kHeight - 16), 300.0 * std::pow(60.0, r.Next())});
@@ -579,7 +583,8 @@ inline Night GuidedNight(double fwhm, double cover)
     night.reference.seed = 1;
     night.frame.seed = 2;
     char what[96];
-    std::snprintf(what, sizeof what, "a guided series' frame, FWHM %.1f, %.1f %% hot", fwhm, 100 * cover);
+    std::snprintf(what, sizeof what, "a guided series' frame, %s stars of FWHM %.1f, %.1f %% hot", widesky::ProfileName(profile), fwhm,
+                  100 * cover);
     night.what = what;
     return night;
 }

@@ -402,25 +402,34 @@ TEST(WideMatchingTable, ClustersOfTheChipAreTakenOutAndTheStarsOfUnmovedFramesKe
 // is placed where its stars lie, not moved by the little light left without them, nor left out.
 TEST(WideMatchingTable, AGuidedSeriesOfSharpStarsOnAHotChipIsPlacedWhereItsStarsLie)
 {
+    struct Case {
+        Profile profile;
+        double fwhm, cover;
+    };
+    std::vector<Case> cases;
     for (const double fwhm : {1.3, 1.5, 1.8, 2.4})
-        for (const double cover : {0.002, 0.006, 0.01})
-            for (const double drift : {0.0, 0.08, 0.2}) {
-                widenights::Night night = widenights::GuidedNight(fwhm, cover);
-                for (unsigned seed = 2; seed <= 3; ++seed) {
-                    night.frame.seed = seed;
-                    night.frame.tx = drift * (seed == 2 ? 1.0 : -1.0);
-                    night.frame.ty = drift / 2.0;
-                    const widenights::Pictures p = night.Render();
-                    double x = 0.0, y = 0.0;
-                    MatchOutcome why = MatchOutcome::kPlaced;
-                    const bool found = CImgMatching::Match(p.reference, &p.frame, x, y, night.maxGap, 1, nullptr, &why) != 0;
-                    const std::string what =
-                        night.what + " at " + std::to_string(night.frame.tx) + ", " + std::to_string(night.frame.ty);
-                    EXPECT_TRUE(found) << what << ": left out (" << static_cast<int>(why) << ")";
-                    if (found) {
-                        EXPECT_LE(std::max(std::fabs(x - night.Dx()), std::fabs(y - night.Dy())), night.BaseTolerance())
-                            << what << ": placed at " << x << ", " << y;
-                    }
+        for (const double cover : {0.002, 0.006, 0.01}) cases.push_back({Profile::kGaussian, fwhm, cover});
+    // (one step beside: the other sharp profiles a guided camera gives)
+    for (const Profile profile : {Profile::kMoffat, Profile::kUndersampled})
+        for (const double cover : {0.002, 0.01}) cases.push_back({profile, 1.3, cover});
+    for (const Case& c : cases)
+        for (const double drift : {0.0, 0.08, 0.2}) {
+            widenights::Night night = widenights::GuidedNight(c.fwhm, c.cover, c.profile);
+            for (unsigned seed = 2; seed <= 3; ++seed) {
+                night.frame.seed = seed;
+                night.frame.tx = drift * (seed == 2 ? 1.0 : -1.0);
+                night.frame.ty = drift / 2.0;
+                const widenights::Pictures p = night.Render();
+                double x = 0.0, y = 0.0;
+                MatchOutcome why = MatchOutcome::kPlaced;
+                const bool found = CImgMatching::Match(p.reference, &p.frame, x, y, night.maxGap, 1, nullptr, &why) != 0;
+                const std::string what =
+                    night.what + " at " + std::to_string(night.frame.tx) + ", " + std::to_string(night.frame.ty);
+                EXPECT_TRUE(found) << what << ": left out (" << static_cast<int>(why) << ")";
+                if (found) {
+                    EXPECT_LE(std::max(std::fabs(x - night.Dx()), std::fabs(y - night.Dy())), night.BaseTolerance())
+                        << what << ": placed at " << x << ", " << y;
                 }
             }
+        }
 }
