@@ -574,6 +574,11 @@ inline Night GuidedNight(double fwhm, double cover, widesky::Profile profile = w
         night.content.psf.ratio = 1.6;
         night.content.psf.SetAngle(0.5);
     }
+    // (out of focus: the smallest rings of the wide table's, their edges as sharp as the seeing)
+    if (profile == widesky::Profile::kRing) {
+        night.content.psf.ringOuter = 4.0;
+        night.content.psf.ringInner = 1.8;
+    }
     counterrandom::Random r{counterrandom::Mix(static_cast<std::uint64_t>(fwhm * 1000 + cover * 1e5))};
     for (int i = 0; i < kStars; ++i)
         night.content.stars.push_back({8 + r.Next() * (kWidth - 16), 8 + r.Next() * (kHeight - 16), 300.0 * std::pow(60.0, r.Next())});

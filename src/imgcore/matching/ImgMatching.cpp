@@ -1569,16 +1569,36 @@ private:
     // Whether a place at the frame's chip place stands on the frame without the pattern's points: there
     // only the sky's light can make it beat every other place (see kOnChipPlace); where that light places
     // the frame a pixel or two beside it, (x, y) is moved there.
-    bool StandsWithoutPattern(double& x, double& y);
+    // With lightDecides (what placed it there may be the chip's pattern), only the light without the points
+    // places it, only at the chip place, and only where the light with them places it there too
+    // (LightPlacesWhereChipsMeet).
+    bool StandsWithoutPattern(double& x, double& y, bool lightDecides = false);
+    // Whether the frame's stars place it at (x, y) as closely as stars that place a frame themselves do,
+    // and lie off the light's place (bx, by) by more than kStarsOnErrors of their shift's error.
+    bool StarsKeepTheirPlace(double x, double y, double bx, double by) const;
     // Whether the frame's own stars stand still on the points both pictures show at its chip place (still,
-    // PatternPointsAt's mask), about the place (x, y): see matching::kStarsStandStill.
-    bool StarsStandStill(const std::vector<unsigned char>& still, double x, double y) const
+    // PatternPointsAt's mask), within near of the place (x, y): see matching::kStarsStandStill. The stars
+    // off the points judge only where the frame shows them: judged on guided series (GuidedNight: 20 - 100
+    // stars of FWHM 1.0 - 3 px, gaussian and elongated, chips 0 - 1 % hot, drifts 0 - 0.3 px; 292 of their
+    // 324 frames placed, none off its truth, against 182 when the cleaned frame's missing stars refused the
+    // place), checked on the wide table's 600 nights (none placed off its truth) and the first table's 1,000.
+    bool StarsStandStill(const std::vector<unsigned char>& still, double x, double y, double near = kOnChipPlace) const
     {
-        std::vector<matching::PointStar> moving;
-        if (!matching::StillStarsOnMask(m_RefStars, m_Frame, still, m_Ref.GetWidth(), m_Chip, &moving)) return false;
+        std::vector<matching::PointStar> off;
+        if (!matching::StillStarsOnMask(m_RefStars, m_Frame, still, m_Ref.GetWidth(), m_Chip, &off)) return false;
+        // (those off them are the fainter: only those the frame would show clearly judge, see kTellingNoise)
+        const std::vector<matching::PointStar> moving = ClearlyShown(off);
         if (moving.size() < static_cast<size_t>(matching::kLeastStars)) return true;
-        const matching::StarCheck c = matching::CheckStars(moving, *m_FramePicture, x, y, m_StarGain, matching::kLeastStars);
-        return c.judged && 2 * c.agreeing > c.compared && std::hypot(c.dx, c.dy) <= kOnChipPlace;
+        // (on the frame as given: its cleaning may take a sharp star's core that the reference's kept)
+        static const std::vector<unsigned char> none;
+        const matching::StarPicture given{m_Templ, m_StarPlane, matching::NoiseOf(m_Templ, m_StarPlane), none};
+        const matching::StarCheck c = matching::CheckStars(moving, m_Store.starBin == 1 ? given : *m_FramePicture, x, y,
+                                                           m_StarGain, matching::kLeastStars);
+        // (judged by those the frame shows as stars about where the place puts them; fewer than kLeastStars
+        // found are too few to judge, unless most of those looked for are missing)
+        if (!c.judged) return true;
+        if (c.found < matching::kLeastStars) return 2 * c.missing <= c.compared;
+        return 2 * c.agreeing > c.found && std::hypot(c.dx, c.dy) <= near;
     }
     // What the light of the frame without the pattern's points (frame, the points still) says, refined to
     // fractions from the best whole offset about (wx, wy) (into (bx, by)): it places the frame there as a
@@ -1606,8 +1626,6 @@ private:
     // frame shows at their own chip places (the chip's pattern, which no place of the sky explains).
     std::vector<matching::PointStar> TellingStars() const
     {
-        std::vector<matching::PointStar> telling;
-        const double least = kTellingNoise * m_FramePicture->noise * m_StarGain;
         std::vector<matching::PointStar> moving =
             m_SameChip ? matching::MovingStarsAt(m_RefStars, *m_FramePicture, m_StarGain, m_Chip) : m_RefStars;
         // (nor, on one chip, the copies of its points that a reference stacked from its frames holds at the
@@ -1619,9 +1637,16 @@ private:
             if (plane < m_Standing.size()) points.insert(points.end(), m_Standing[plane].begin(), m_Standing[plane].end());
             moving = matching::WithoutStackedPoints(moving, points, m_Chip.x, m_Chip.y);
         }
-        for (const matching::PointStar& st : moving)
-            if (st.height >= least) telling.push_back(st);
-        return telling;
+        return ClearlyShown(moving);
+    }
+    // Of the stars, those the frame would show clearly: at least kTellingNoise times its noise.
+    std::vector<matching::PointStar> ClearlyShown(const std::vector<matching::PointStar>& stars) const
+    {
+        std::vector<matching::PointStar> shown;
+        const double least = kTellingNoise * m_FramePicture->noise * m_StarGain;
+        for (const matching::PointStar& st : stars)
+            if (st.height >= least) shown.push_back(st);
+        return shown;
     }
     matching::StarCheck CheckAt(double ox, double oy, int least = matching::kLeastStars, double turn = 0.0) const
     {
@@ -1653,6 +1678,10 @@ private:
     {
         const NoiseMaps frameNoise = matching::NoiseMapsOf(m_Frame, kPlanesMost);
         const std::vector<unsigned char> still = matching::PatternPointsAt(m_Ref, m_Frame, m_Store.Noise(), frameNoise, m_Chip);
+        // (the frame's own stars standing still on them, within a pixel of the search's whole offset (a frame
+        // moved 0.3 px has its stars 0.3 px from it), are not the pattern: without them what is left, their
+        // flanks, would lead the search anywhere; see StarsStandStill)
+        if (StarsStandStill(still, m_BestX, m_BestY, 1.0)) return false;
         return matching::FillStill(m_Frame, still, m_Ref.GetWidth(), m_Chip, &was) > 0;
     }
     // Whether (x, y) lies at the chip place itself, where the pattern's dip puts a frame (kOnChipPlace).
@@ -1923,7 +1952,10 @@ MatchRun::Found MatchRun::LightAfterStars()
     // the map covers sparsely, the light's place at the chip place itself is judged as the stars'
     // is there: by the frame without the pattern's points that the pair still shares, see Judged)
     const bool mappedChipPlace = m_PatternMap && OnChipPlace(placeX, placeY) && MappedSparsely();
-    const bool patternMeets = ChipsMeet(placeX, placeY) && !mappedChipPlace &&
+    // (at the chip place itself the frame without the pattern's points judges it, see Judged: out-of-focus
+    // rings of 4 px on a chip of 1 % hot pixels, a guided series, are placed there by their light)
+    const bool judgedOnChipPlace = OnChipPlace(placeX, placeY) && matching::JudgingChipPlace();
+    const bool patternMeets = ChipsMeet(placeX, placeY) && !mappedChipPlace && !judgedOnChipPlace &&
                               (m_Pattern >= kPatternShown || OnChipPlace(placeX, placeY));
     if (!few && (found == Found::kBeyond || (found == Found::kPlaced && patternMeets))) found = Found::kUnclear;
     // (where most of the stars the pair form judges by are the map's, the chip's points, the light's place
@@ -1939,19 +1971,20 @@ MatchOutcome MatchRun::Judged(bool placedByStars)
     // (never where a dense pattern's chips meet, nor at the chip place unless the frame without the
     // pattern's points still places it there: else what placed it there is the chip's pattern)
     if (m_Dense && ChipsMeet(placeX, placeY)) return MatchOutcome::kFixedPattern;
-    if (OnChipPlace(placeX, placeY) && matching::JudgingChipPlace() && !StandsWithoutPattern(placeX, placeY))
-        return MatchOutcome::kFixedPattern;
+    // (stars that put the frame where the chips meet, most of them on the pixels' grid, on a chip that
+    // shows a pattern, are the chip's own points that the cleaning could not tell from stars (a hot pixel
+    // by a cluster): at the chip place itself, the frame's light without the points places it there or
+    // nothing does)
+    const bool patternStars = placedByStars && ChipsMeet(placeX, placeY) && m_Pattern >= kPatternShown &&
+                              matching::OnPixelGrid(m_RefStars);
+    const bool onChipPlace = OnChipPlace(placeX, placeY) && matching::JudgingChipPlace();
+    if (onChipPlace && !StandsWithoutPattern(placeX, placeY, patternStars)) return MatchOutcome::kFixedPattern;
     // A frame that would overlap the reference by less than kLeastOverlapPart of its side is not placed:
     // a few stars agree somewhere on so small an overlap by chance where the square reaches far beyond
     // the pictures (on a dense chip at a gap of 3000, stars and the pattern's points 219 px off the
     // frame's truth on a frame 256 px wide).
     if (OnSliver(placeX, placeY)) return m_Dense ? MatchOutcome::kFixedPattern : MatchOutcome::kNotPlaced;
-    if (placedByStars && ChipsMeet(placeX, placeY) && m_Pattern >= kPatternShown && matching::OnPixelGrid(m_RefStars)) {
-        // On a chip that shows a pattern, stars that put the frame where the chips meet, most of them
-        // on the pixels' grid, are the chip's own points that the cleaning could not tell from stars
-        // (a hot pixel by a cluster).
-        return MatchOutcome::kFixedPattern;
-    }
+    if (patternStars && !onChipPlace) return MatchOutcome::kFixedPattern;
     // Whatever placed it, the place stands only where it explains the frame better than every other.
     const matching::Verification v = Verified(placeX, placeY);
     return v.verdict == matching::Verdict::kStands ? MatchOutcome::kPlaced : Refused(v);
@@ -1991,7 +2024,7 @@ matching::Verification MatchRun::VerifiedAround(double x, double y, int half, co
     return v;
 }
 
-bool MatchRun::StandsWithoutPattern(double& x, double& y)
+bool MatchRun::StandsWithoutPattern(double& x, double& y, bool lightDecides)
 {
     CVelImage frame(m_Frame);
     // (with the map's points filled in both copies, their smooth fillings meet each other at the chip place
@@ -2011,7 +2044,7 @@ bool MatchRun::StandsWithoutPattern(double& x, double& y)
     const bool beside = v.verdict == matching::Verdict::kPatternOutweighs &&
                         std::max(std::abs(v.rivalX - wx), std::abs(v.rivalY - wy)) <= kBesideChipPlace;
     if (!stands && !beside) return false;
-    if (!m_Subpixel || Noiseless(m_Ref, m_Frame, m_Gains, wx, wy)) return stands;
+    if (!m_Subpixel || Noiseless(m_Ref, m_Frame, m_Gains, wx, wy)) return stands && !lightDecides;
     if (beside) {
         wx = v.rivalX;
         wy = v.rivalY;
@@ -2019,11 +2052,32 @@ bool MatchRun::StandsWithoutPattern(double& x, double& y)
     double bx = 0.0, by = 0.0;
     const LightSays says = LightWithoutPattern(frame, still, frameNoise, wx, wy, bx, by);
     if (says == LightSays::kElsewhere) return false;
+    // (and there only where the light places a frame where the chips meet, as ByLight asks)
+    if (lightDecides && (says != LightSays::kPlaces || !OnChipPlace(bx, by) ||
+                         !LightPlacesWhereChipsMeet(matching::NoiseMapsOf(m_Frame, kPlanesMost), wx, wy)))
+        return false;
     if (says == LightSays::kUnclear) return stands;
-    if (OnChipPlace(bx, by)) return stands;
+    if (!lightDecides && (OnChipPlace(bx, by) || StarsKeepTheirPlace(x, y, bx, by))) return stands;
     x = bx;
     y = by;
     return true;
+}
+
+bool MatchRun::StarsKeepTheirPlace(double x, double y, double bx, double by) const
+{
+    // (many stars fitted closely, as those that place a frame themselves (ByStars), lying on (x, y), the
+    // light's place on the same hill, within kOnChipPlace: a guided frame of elongated stars of FWHM 1.5 px
+    // moved (0.2, 0.1) px on a chip of 0.2 % hot pixels is placed by its 40 stars at (0.193, 0.100), error
+    // 0.010 px, and was moved to (0.339, 0.154) by the light left without the points, which hold the cores
+    // of stars that moved less than a pixel. Further off, the light places it: the stars at the chip place
+    // may be the chip's points, as a planet's frame moved a pixel (#243 of the second generated table)
+    // shows 26 at (0, 0) within 0.022 px, its light placing it at (-0.959, 0.002))
+    const matching::StarCheck c = CheckAt(x, y);
+    if (!AgreeOnChip(c) || c.agreeing < matching::kStarsPlacingCount || c.error > matching::kStarsPlacing) return false;
+    const double onStars = std::hypot(c.dx, c.dy);
+    const double apartX = std::fabs(bx - (x - c.dx)), apartY = std::fabs(by - (y - c.dy));
+    return onStars <= kStarsOnErrors * c.error && std::hypot(apartX, apartY) > kStarsOnErrors * c.error &&
+           std::max(apartX, apartY) <= kOnChipPlace;
 }
 
 MatchRun::LightSays MatchRun::LightWithoutPattern(CVelImage& frame, const std::vector<unsigned char>& still,

@@ -280,9 +280,15 @@ TEST(MatchingPatternMap, ANebulaWhoseStarsTheMapTakesOutIsNotPutAtItsChipPlace)
 // series was left out), and every frame is placed where its stars lie.
 TEST(MatchingPatternMap, AGuidedSeriesKeepsItsStarsAndEveryFrameItsPlace)
 {
-    for (const double fwhm : {1.3, 1.8})
+    struct Series {
+        widesky::Profile profile;
+        double fwhm;
+    };
+    // (and one step beside: stars of a pixel, elongated ones)
+    for (const Series series : {Series{widesky::Profile::kGaussian, 1.3}, Series{widesky::Profile::kGaussian, 1.8},
+                                Series{widesky::Profile::kGaussian, 1.0}, Series{widesky::Profile::kElongated, 1.3}})
         for (const double cover : {0.002, 0.01}) {
-            widenights::Night night = widenights::GuidedNight(fwhm, cover);
+            widenights::Night night = widenights::GuidedNight(series.fwhm, cover, series.profile);
             const CVelImage ref = widesky::ToImage(night.ReferenceSamples(true, true), night.reference.width,
                                                    night.reference.height);
             std::vector<widesky::View> views;

@@ -399,7 +399,9 @@ TEST(WideMatchingTable, ClustersOfTheChipAreTakenOutAndTheStarsOfUnmovedFramesKe
 // A guided series: frames that stand still on the chip to a fraction of a pixel, of sharp stars (a
 // simulated camera's of 0.57 - 0.69 px sigma among them) on chips with hot pixels. Their stars stand at
 // the same chip places in both pictures as the hot pixels do and pass for the chip's pattern: each frame
-// is placed where its stars lie, not moved by the little light left without them, nor left out.
+// is placed where its stars lie, not moved by the little light left without them, nor left out. Out of
+// focus, its rings are its light and the hot pixels the points taken for stars: it is placed where its light
+// lies.
 TEST(WideMatchingTable, AGuidedSeriesOfSharpStarsOnAHotChipIsPlacedWhereItsStarsLie)
 {
     struct Case {
@@ -409,8 +411,11 @@ TEST(WideMatchingTable, AGuidedSeriesOfSharpStarsOnAHotChipIsPlacedWhereItsStars
     std::vector<Case> cases;
     for (const double fwhm : {1.3, 1.5, 1.8, 2.4})
         for (const double cover : {0.002, 0.006, 0.01}) cases.push_back({Profile::kGaussian, fwhm, cover});
-    // (one step beside: the other sharp profiles a guided camera gives)
-    for (const Profile profile : {Profile::kMoffat, Profile::kUndersampled})
+    // (stars of a pixel, whose cores the cleaning takes for hot pixels, on a chip without a pattern too)
+    for (const double cover : {0.0, 0.004, 0.01}) cases.push_back({Profile::kGaussian, 1.0, cover});
+    // (one step beside: the other profiles a guided camera gives, elongated stars drawn out along a line and
+    // rings out of focus among them)
+    for (const Profile profile : {Profile::kMoffat, Profile::kUndersampled, Profile::kElongated, Profile::kRing})
         for (const double cover : {0.002, 0.01}) cases.push_back({profile, 1.3, cover});
     for (const Case& c : cases)
         for (const double drift : {0.0, 0.08, 0.2}) {
