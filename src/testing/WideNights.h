@@ -562,7 +562,8 @@ inline Night Make(int index, int width = 0, int height = 0)
 // A guided series' night: an unmoved field of 100 stars of 300 - 18,000 ADU, of the profile and FWHM fwhm,
 // on a chip of 768 x 512 px, cover of it hot in clusters of up to 2 x 2 px; the frame the reference's view
 // with noise of its own, to be moved by the fraction of a pixel guiding leaves (frame.tx, frame.ty).
-inline Night GuidedNight(double fwhm, double cover, widesky::Profile profile = widesky::Profile::kGaussian)
+inline Night GuidedNight(double fwhm, double cover, widesky::Profile profile = widesky::Profile::kGaussian,
+                         double ring = 4.0)
 {
     constexpr int kWidth = 768, kHeight = 512, kStars = 100;
     Night night;
@@ -574,10 +575,10 @@ inline Night GuidedNight(double fwhm, double cover, widesky::Profile profile = w
         night.content.psf.ratio = 1.6;
         night.content.psf.SetAngle(0.5);
     }
-    // (out of focus: the smallest rings of the wide table's, their edges as sharp as the seeing)
+    // (out of focus: rings of the wide table's (4 - 12 px), their edges as sharp as the seeing)
     if (profile == widesky::Profile::kRing) {
-        night.content.psf.ringOuter = 4.0;
-        night.content.psf.ringInner = 1.8;
+        night.content.psf.ringOuter = ring;
+        night.content.psf.ringInner = 0.45 * ring;
     }
     counterrandom::Random r{counterrandom::Mix(static_cast<std::uint64_t>(fwhm * 1000 + cover * 1e5))};
     for (int i = 0; i < kStars; ++i)

@@ -1639,6 +1639,21 @@ private:
         }
         return ClearlyShown(moving);
     }
+    // Whether the telling stars lie elsewhere than (x, y) (StarsElsewhere), both all of them and those off
+    // the frame's own defects at their chip places: the chip's points that the frame's cleaning took out and
+    // the reference's kept are missing wherever the frame lies (hot clusters on out-of-focus stars' rings:
+    // a guided series of rings of 6 px on a chip of 1 % hot pixels, three of the reference's clusters missing
+    // in every frame, was left out; taking them out of the telling stars altogether left out a Moon frame,
+    // #590 of the first table, whose one found star on such a point keeps the missing ones to half).
+    bool TellingStarsElsewhere(double x, double y) const
+    {
+        const std::vector<matching::PointStar> telling = TellingStars();
+        if (!StarsElsewhere(matching::CheckStars(telling, *m_FramePicture, x, y, m_StarGain, 1))) return false;
+        const size_t plane = static_cast<size_t>(m_StarPlane);
+        if (!m_SameChip || plane >= m_FrameDefects.size()) return true;
+        const std::vector<matching::PointStar> off = matching::WithoutPointsAt(telling, m_FrameDefects[plane], m_Chip.x, m_Chip.y);
+        return off.size() == telling.size() || StarsElsewhere(matching::CheckStars(off, *m_FramePicture, x, y, m_StarGain, 1));
+    }
     // Of the stars, those the frame would show clearly: at least kTellingNoise times its noise.
     std::vector<matching::PointStar> ClearlyShown(const std::vector<matching::PointStar>& stars) const
     {
@@ -2249,8 +2264,7 @@ MatchRun::Found MatchRun::ByLight(bool beyondStars)
         if (!Near(c) || std::hypot(c.dx, c.dy) > kHandedErrors * c.error) return Found::kUnclear;
     }
     if (ChipsMeet(bestX, bestY) && !noiseless && !LightPlacesWhereChipsMeet(frameNoise, wx, wy)) return Found::kUnclear;
-    if (StarsElsewhere(matching::CheckStars(TellingStars(), *m_FramePicture, bestX, bestY, m_StarGain, 1)))
-        return Found::kUnclear;
+    if (TellingStarsElsewhere(bestX, bestY)) return Found::kUnclear;
     placeX = bestX;
     placeY = bestY;
     return Found::kPlaced;

@@ -21,7 +21,26 @@ int LeastStandingOut(double lambda, int cells)
     return 1000;
 }
 
+// Whether the star lies within one of the boxes (its ring of pixels about it included) moved by (ox, oy),
+// with half a pixel to spare (a copy laid a fraction of a pixel over falls on two pixels).
+bool OnABox(const PointStar& s, const std::vector<DefectBox>& defects, double ox, double oy)
+{
+    for (const DefectBox& d : defects)
+        if (s.x - ox >= d.x0 - 0.5 && s.x - ox <= d.x1 + 0.5 && s.y - oy >= d.y0 - 0.5 && s.y - oy <= d.y1 + 0.5)
+            return true;
+    return false;
+}
+
 }  // namespace
+
+std::vector<PointStar> WithoutPointsAt(const std::vector<PointStar>& stars, const std::vector<DefectBox>& defects, int chipX,
+                                       int chipY)
+{
+    std::vector<PointStar> kept;
+    for (const PointStar& s : stars)
+        if (!OnABox(s, defects, chipX, chipY)) kept.push_back(s);
+    return kept;
+}
 
 std::vector<PointStar> WithoutStackedPoints(const std::vector<PointStar>& stars, const std::vector<DefectBox>& defects,
                                             int chipX, int chipY)
@@ -51,13 +70,8 @@ std::vector<PointStar> WithoutStackedPoints(const std::vector<PointStar>& stars,
     std::vector<PointStar> kept;
     for (const PointStar& s : stars) {
         bool copy = false;
-        for (size_t d = 0; d < defects.size() && !copy; ++d)
-            for (const auto& [ox, oy] : offsets)
-                if (s.x - ox >= defects[d].x0 + chipX - 0.5 && s.x - ox <= defects[d].x1 + chipX + 0.5 &&
-                    s.y - oy >= defects[d].y0 + chipY - 0.5 && s.y - oy <= defects[d].y1 + chipY + 0.5) {
-                    copy = true;
-                    break;
-                }
+        for (const auto& [ox, oy] : offsets)
+            if ((copy = OnABox(s, defects, ox + chipX, oy + chipY))) break;
         if (!copy) kept.push_back(s);
     }
     return kept;

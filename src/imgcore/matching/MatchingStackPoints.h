@@ -32,5 +32,8 @@ constexpr int kStackReach = 64;
 // half a pixel to spare (a copy laid a fraction of a pixel over falls on two pixels).
 std::vector<PointStar> WithoutStackedPoints(const std::vector<PointStar>& stars, const std::vector<DefectBox>& defects,
                                             int chipX = 0, int chipY = 0);
+// The stars that lie on none of the boxes at (chipX, chipY), the frame's chip place (as above, offset 0).
+std::vector<PointStar> WithoutPointsAt(const std::vector<PointStar>& stars, const std::vector<DefectBox>& defects,
+                                       int chipX = 0, int chipY = 0);
 
 }  // namespace matching

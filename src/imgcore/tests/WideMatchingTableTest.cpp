@@ -406,7 +406,7 @@ TEST(WideMatchingTable, AGuidedSeriesOfSharpStarsOnAHotChipIsPlacedWhereItsStars
 {
     struct Case {
         Profile profile;
-        double fwhm, cover;
+        double fwhm, cover, ring = 4.0;
     };
     std::vector<Case> cases;
     for (const double fwhm : {1.3, 1.5, 1.8, 2.4})
@@ -417,9 +417,11 @@ TEST(WideMatchingTable, AGuidedSeriesOfSharpStarsOnAHotChipIsPlacedWhereItsStars
     // rings out of focus among them)
     for (const Profile profile : {Profile::kMoffat, Profile::kUndersampled, Profile::kElongated, Profile::kRing})
         for (const double cover : {0.002, 0.01}) cases.push_back({profile, 1.3, cover});
+    // (rings whose hot clusters the frame's cleaning takes out and the reference's keeps)
+    cases.push_back({Profile::kRing, 1.5, 0.01, 6.0});
     for (const Case& c : cases)
         for (const double drift : {0.0, 0.08, 0.2}) {
-            widenights::Night night = widenights::GuidedNight(c.fwhm, c.cover, c.profile);
+            widenights::Night night = widenights::GuidedNight(c.fwhm, c.cover, c.profile, c.ring);
             for (unsigned seed = 2; seed <= 3; ++seed) {
                 night.frame.seed = seed;
                 night.frame.tx = drift * (seed == 2 ? 1.0 : -1.0);
