@@ -1591,7 +1591,9 @@ private:
         if (moving.size() < static_cast<size_t>(matching::kLeastStars)) return true;
         // (on the frame as given: its cleaning may take a sharp star's core that the reference's kept)
         static const std::vector<unsigned char> none;
-        const matching::StarPicture given{m_Templ, m_StarPlane, matching::NoiseOf(m_Templ, m_StarPlane), none};
+        // (its noise read only where its own pixels are looked at: stars found on blocks are looked for there)
+        const double givenNoise = m_Store.starBin == 1 ? matching::NoiseOf(m_Templ, m_StarPlane) : 0.0;
+        const matching::StarPicture given{m_Templ, m_StarPlane, givenNoise, none};
         const matching::StarCheck c = matching::CheckStars(moving, m_Store.starBin == 1 ? given : *m_FramePicture, x, y,
                                                            m_StarGain, matching::kLeastStars);
         // (judged by those the frame shows as stars about where the place puts them; fewer than kLeastStars
