@@ -1602,6 +1602,15 @@ private:
         if (c.found < matching::kLeastStars) return 2 * c.missing <= c.compared;
         return 2 * c.agreeing > c.found && std::hypot(c.dx, c.dy) <= near;
     }
+    // Whether (x, y) lies at the chip place and the frame's own stars stand still there on the points both
+    // pictures show (StarsStandStill): an unmoved frame of sharp stars, whose stars the points hold.
+    bool OwnStarsStandStill(double x, double y)
+    {
+        if (!OnChipPlace(x, y)) return false;
+        const std::vector<unsigned char> still =
+            matching::PatternPointsAt(m_Ref, m_Frame, m_Store.Noise(), matching::NoiseMapsOf(m_Frame, kPlanesMost), m_Chip);
+        return StarsStandStill(still, x, y);
+    }
     // What the light of the frame without the pattern's points (frame, the points still) says, refined to
     // fractions from the best whole offset about (wx, wy) (into (bx, by)): it places the frame there as a
     // light placement does, or less surely but clearly away from the chip place, or nothing clear.
@@ -1774,6 +1783,7 @@ private:
     matching::DefectBoxes m_Standing;  // the reference's defects the frame shows too: the chip's pattern
     bool m_SameChip = false, m_Dense = false;
     bool m_PatternDip = false;         // the least value where the chips meet is the pattern's points' dip
+    bool m_StandsFilling = false;      // the place stood without the pattern's points by a hill filling every square
     matching::ChipPlace m_Chip;  // where the frame lies on the reference's chip, where m_SameChip
     matching::DefectBoxes m_RefDefectsMoved;
     double m_Pattern = 0.0;  // the part of the chip its pattern covers
@@ -2002,6 +2012,8 @@ MatchOutcome MatchRun::Judged(bool placedByStars)
     // frame's truth on a frame 256 px wide).
     if (OnSliver(placeX, placeY)) return m_Dense ? MatchOutcome::kFixedPattern : MatchOutcome::kNotPlaced;
     if (patternStars && !onChipPlace) return MatchOutcome::kFixedPattern;
+    // (a hill that fills every square has no other place to stand above: it stood without the pattern)
+    if (m_StandsFilling) return MatchOutcome::kPlaced;
     // Whatever placed it, the place stands only where it explains the frame better than every other.
     const matching::Verification v = Verified(placeX, placeY);
     return v.verdict == matching::Verdict::kStands ? MatchOutcome::kPlaced : Refused(v);
@@ -2057,10 +2069,19 @@ bool MatchRun::StandsWithoutPattern(double& x, double& y, bool lightDecides)
     const matching::Verification v = VerifiedAround(x, y, kVerifyHalf, &frame);
     int wx = static_cast<int>(std::lround(x)), wy = static_cast<int>(std::lround(y));
     const bool stands = v.verdict == matching::Verdict::kStands && v.score > 0.0;
+    // (the likeness's top within a pixel of it and its hill filling every square looked at, up to kVerifyMost:
+    // the extended light of an unmoved Moon or nebula frame leaves no place away from its hill to stand
+    // above. Such a place stands only where the light without the points places the frame at the chip place
+    // as a light placement must, and the light without its smooth part does too (LightPlacesWhereChipsMeet):
+    // a glow the chip adds fills the squares about the chip place alike (the first generated table's #767,
+    // faint stars under the chip's glow, 28 px from their truth, was so placed there without it). Judged on
+    // the second generated table's 600 nights: its unmoved Moon #151 and nebula #299 placed within 0.04 px,
+    // none placed off its truth; checked on the first table's 1,000 nights, none.)
+    const bool fills = v.verdict == matching::Verdict::kPatternOutweighs && v.wanted > 0;
     // (the likeness's top a pixel or two beside it: the frame's content may lie there, see kBesideChipPlace)
-    const bool beside = v.verdict == matching::Verdict::kPatternOutweighs &&
+    const bool beside = v.verdict == matching::Verdict::kPatternOutweighs && !fills &&
                         std::max(std::abs(v.rivalX - wx), std::abs(v.rivalY - wy)) <= kBesideChipPlace;
-    if (!stands && !beside) return false;
+    if (!stands && !beside && !fills) return false;
     if (!m_Subpixel || Noiseless(m_Ref, m_Frame, m_Gains, wx, wy)) return stands && !lightDecides;
     if (beside) {
         wx = v.rivalX;
@@ -2069,6 +2090,14 @@ bool MatchRun::StandsWithoutPattern(double& x, double& y, bool lightDecides)
     double bx = 0.0, by = 0.0;
     const LightSays says = LightWithoutPattern(frame, still, frameNoise, wx, wy, bx, by);
     if (says == LightSays::kElsewhere) return false;
+    if (fills) {
+        // (only where the light without the points places it at the chip place, as a light placement must)
+        if (says != LightSays::kPlaces || !OnChipPlace(bx, by) || lightDecides ||
+            !LightPlacesWhereChipsMeet(matching::NoiseMapsOf(m_Frame, kPlanesMost), wx, wy))
+            return false;
+        m_StandsFilling = true;
+        return true;
+    }
     // (and there only where the light places a frame where the chips meet, as ByLight asks)
     if (lightDecides && (says != LightSays::kPlaces || !OnChipPlace(bx, by) ||
                          !LightPlacesWhereChipsMeet(matching::NoiseMapsOf(m_Frame, kPlanesMost), wx, wy)))
@@ -2265,7 +2294,13 @@ MatchRun::Found MatchRun::ByLight(bool beyondStars)
         const matching::StarCheck c = CheckAt(bestX, bestY);
         if (!Near(c) || std::hypot(c.dx, c.dy) > kHandedErrors * c.error) return Found::kUnclear;
     }
-    if (ChipsMeet(bestX, bestY) && !noiseless && !LightPlacesWhereChipsMeet(frameNoise, wx, wy)) return Found::kUnclear;
+    // (or, at the chip place, where the frame's own stars stand still there on the points the pictures share:
+    // unmoved fields of seven and eleven undersampled stars on chips of 0.8 and 0.4 % hot pixels, the second
+    // generated table's #418 and #548, placed within 0.006 px; checked on the first table's 1,000 nights, none
+    // placed off its truth)
+    if (ChipsMeet(bestX, bestY) && !noiseless && !LightPlacesWhereChipsMeet(frameNoise, wx, wy) &&
+        !OwnStarsStandStill(bestX, bestY))
+        return Found::kUnclear;
     if (TellingStarsElsewhere(bestX, bestY)) return Found::kUnclear;
     placeX = bestX;
     placeY = bestY;

@@ -234,7 +234,8 @@ Verification Verify(const Square& s, const std::vector<double>& raw, double x, d
     if (others.size() < static_cast<size_t>(kLeastOthers)) {
         // (where the chips meet, a place that cannot be judged is not given: the pattern may have drawn
         // the search there, as it drew a Moon frame of a chip of 11 % hot pixels read a pixel over 74 px
-        // off its truth; an unmoved Moon frame whose hill fills every square looked at goes with it)
+        // off its truth; an unmoved Moon frame whose hill fills every square looked at is judged again on
+        // the frame without the pattern's points, ImgMatching.cpp's StandsWithoutPattern)
         v.wanted = apart + kTrendReach;
         v.verdict = inZone ? Verdict::kPatternOutweighs : Verdict::kStands;
         return v;

@@ -366,6 +366,17 @@ TEST(WideMatchingTable, FieldsWhoseLightPlacesThemWhereChipsWithoutAPatternMeetA
     ExpectMatched(216, true);
 }
 
+// Unmoved frames, read where the reference was: a Moon's limb (#151) and a nebula placed there by its faint
+// stars (#299), whose likeness about the chip place fills every square looked at, so that no place away
+// from its hill is left to stand above (their light without the chip's points places them there); and
+// fields of seven and eleven undersampled stars on chips of 0.8 and 0.4 % hot pixels (#418, #548), whose
+// stars stand still on the points both pictures show there, while the pattern keeps the light alone from
+// placing them there. Each is placed within its tolerance.
+TEST(WideMatchingTable, UnmovedFramesStandAtTheirChipPlaceByTheirOwnLightAndStars)
+{
+    for (const int index : {151, 299, 418, 548}) ExpectMatched(index, true);
+}
+
 // A planet whose light's fit lies 14.8 times its noise apart from the reference's (#261; right places reach
 // 18.8 times), its six moons 0.01 px from the fit's place, is placed there within its tolerance.
 TEST(WideMatchingTable, ALightPlaceFurtherApartThanItsNoiseStandsWhereTheStarsLieOnIt)
