@@ -1612,7 +1612,7 @@ private:
         return StarsStandStill(still, x, y);
     }
     // What the light of the frame without the pattern's points (frame, the points still) says, refined to
-    // fractions from the best whole offset about (wx, wy) (into (bx, by)): it places the frame there as a
+    // fractions from the whole offset (wx, wy) (into (bx, by)): it places the frame there as a
     // light placement does, or less surely but clearly away from the chip place, or nothing clear.
     enum class LightSays { kPlaces, kElsewhere, kUnclear };
     LightSays LightWithoutPattern(CVelImage& frame, const std::vector<unsigned char>& still, const NoiseMaps& frameNoise,
@@ -1840,6 +1840,14 @@ MatchOutcome MatchRun::Place()
     if (found == Found::kPlaced) return Judged(placedByStars);
     // Beyond the reach only where the place found there stands as a placed one does.
     if (found == Found::kBeyond || lightBeyond || (starsJudge && StarsBeyond())) {
+        // (not within the pattern's reach of the chip place on a chip that shows one: there the chip's
+        // pattern draws the search wherever the sky lies, and the verification tells it from the sky's
+        // light no better than it does at the chip place (see kVerifiedMargin): unmoved copies of the second
+        // generated table's Moon frames on chips of 2 - 10 % hot pixels, at a gap of 2, were named beyond
+        // the reach, found a pixel or two beyond it)
+        const bool patternReach = m_SameChip && std::max(std::fabs(m_BeyondX - m_Chip.x), std::fabs(m_BeyondY - m_Chip.y)) <=
+                                                    matching::kPatternMeets;
+        if (patternReach && m_Pattern >= kPatternShown) return MatchOutcome::kFixedPattern;
         const matching::Verification v = Verified(m_BeyondX, m_BeyondY);
         return v.verdict == matching::Verdict::kStands ? MatchOutcome::kBeyondReach : Refused(v);
     }
@@ -2129,9 +2137,17 @@ bool MatchRun::StarsKeepTheirPlace(double x, double y, double bx, double by) con
 MatchRun::LightSays MatchRun::LightWithoutPattern(CVelImage& frame, const std::vector<unsigned char>& still,
                                                   const NoiseMaps& frameNoise, int wx, int wy, double& bx, double& by)
 {
-    // (from the least squared difference of the offsets about (wx, wy), on the frame without the points)
+    // (where the offsets about (wx, wy) overlap the reference)
     const Square about{wx - 1, wy - 1, wx + 1, wy + 1, m_Square.tw, m_Square.th};
-    if (!(FindWholeOf(m_Store, &frame, about, m_Gains, wx, wy, true, nullptr, nullptr) < kNoOverlap)) return LightSays::kUnclear;
+    // (refined from (wx, wy) itself, not from the best whole offset about it: where the reference's points
+    // face the frame's filling at the chip place, that offset may lie a pixel off it, and the refinement
+    // settle there: an unmoved copy of a nebula frame of the second generated table, #275, on a chip of 0.7 %
+    // hot pixels, placed by its 27 stars within 0.006 px, was moved 1.4 px off by its light so refined.
+    // Judged there; checked on both generated tables' nights, none placed off its truth. Leaving the points
+    // out of both pictures instead lets what the points leave of a dense chip's pattern place frames there:
+    // the second table's #203 and #291, chips of 5.7 and 9.4 % hot pixels, were so placed far off)
+    int ax = wx, ay = wy;
+    if (!(FindWholeOf(m_Store, &frame, about, m_Gains, ax, ay, true, nullptr, nullptr) < kNoOverlap)) return LightSays::kUnclear;
     if (SearchPrecision(m_Ref, frame, m_Store.Noise(), frameNoise, m_Gains, wx, wy, nullptr, nullptr) > kSearchPrecision)
         return LightSays::kUnclear;
     static const std::vector<unsigned char> none;

@@ -377,6 +377,55 @@ TEST(WideMatchingTable, UnmovedFramesStandAtTheirChipPlaceByTheirOwnLightAndStar
     for (const int index : {151, 299, 418, 548}) ExpectMatched(index, true);
 }
 
+namespace {
+
+// The night with its frame read where its reference was (unmoved, of the reference's size, unturned), with
+// the frame's own noise and cosmic hits, the reference's sky and no stack, matched with the gap maxGap.
+struct UnmovedCopy {
+    widenights::Night night;
+    widenights::Pictures p;
+    UnmovedCopy(int index, int maxGap) : night(widenights::Make(index))
+    {
+        widesky::View frame = night.reference;
+        frame.seed = night.frame.seed + 101;
+        frame.cosmicHits = night.frame.cosmicHits;
+        night.frame = frame;
+        night.stacked.clear();
+        night.maxGap = maxGap;
+        p = night.Render();
+    }
+};
+
+}  // namespace
+
+// Unmoved copies: a nebula's frame on a chip of 0.7 % hot pixels (#275), placed at its chip place by its 27
+// stars, whose light without the chip's points, refined from the best whole offset a pixel off (where the
+// reference's points face the frame's filling), moved it 1.4 px off: placed within its tolerance. And Moon
+// frames on chips of 4 - 10 % hot pixels (#25, #265, #571) at a gap of 2, whose chip's pattern draws the
+// search a pixel or two beyond the reach: left out as the chip's pattern outweighing them, not named as
+// lying beyond the reach.
+TEST(WideMatchingTable, UnmovedCopiesKeepTheirPlaceAndTheirReason)
+{
+    struct Case {
+        int index, maxGap;
+        bool placed;
+    };
+    for (const Case c : {Case{275, 2, true}, Case{275, 10, true}, Case{25, 2, false}, Case{265, 2, false}, Case{571, 2, false}}) {
+        const UnmovedCopy copy(c.index, c.maxGap);
+        double x = 0.0, y = 0.0;
+        MatchOutcome why = MatchOutcome::kPlaced;
+        const bool found = CImgMatching::Match(copy.p.reference, &copy.p.frame, x, y, c.maxGap, 1, nullptr, &why) != 0;
+        const std::string what = copy.night.what + " unmoved, MaxGap " + std::to_string(c.maxGap);
+        EXPECT_EQ(found, c.placed) << what;
+        EXPECT_EQ(widenights::Judge(copy.night, copy.p.facts, found, x, y, why == MatchOutcome::kBeyondReach),
+                  widenights::Verdict::kKept)
+            << what << ": " << (found ? "placed at " + std::to_string(x) + ", " + std::to_string(y) : "left out");
+        if (!c.placed) {
+            EXPECT_EQ(why, MatchOutcome::kFixedPattern) << what;
+        }
+    }
+}
+
 // A planet whose light's fit lies 14.8 times its noise apart from the reference's (#261; right places reach
 // 18.8 times), its six moons 0.01 px from the fit's place, is placed there within its tolerance.
 TEST(WideMatchingTable, ALightPlaceFurtherApartThanItsNoiseStandsWhereTheStarsLieOnIt)
