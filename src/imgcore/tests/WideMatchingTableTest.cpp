@@ -426,6 +426,37 @@ TEST(WideMatchingTable, UnmovedCopiesKeepTheirPlaceAndTheirReason)
     }
 }
 
+// Every night of the wide table as an unmoved copy (UnmovedCopy) at gaps of 0, 2, 10 and 50, judged by the
+// table's rules (every unmoved frame on a chip of at most 1 % hot pixels placed): a measurement run by hand
+// (WIDE_TABLE_CASES nights, 60 unless set), as the table above, with its tally; not every copy is kept yet.
+TEST(WideMatchingTable, DISABLED_EveryNightsUnmovedCopyIsPlacedAtItsTruthOrLeftOutAsTheRulesSay)
+{
+    int count = 60;
+    if (const char* env = std::getenv("WIDE_TABLE_CASES")) count = std::clamp(std::atoi(env), 0, widenights::kTableSize);
+    int tried = 0, placed = 0, misplaced = 0, required = 0, requiredLeftOut = 0, namedBeyond = 0;
+    for (int i = 0; i < count; ++i)
+        for (const int gap : {0, 2, 10, 50}) {
+            const UnmovedCopy copy(i, gap);
+            double x = 0.0, y = 0.0;
+            MatchOutcome why = MatchOutcome::kPlaced;
+            const bool found = CImgMatching::Match(copy.p.reference, &copy.p.frame, x, y, gap, 1, nullptr, &why) != 0;
+            const widenights::Verdict verdict =
+                widenights::Judge(copy.night, copy.p.facts, found, x, y, why == MatchOutcome::kBeyondReach);
+            ++tried;
+            placed += found;
+            required += copy.p.facts.mustPlace;
+            misplaced += verdict == widenights::Verdict::kMisplaced;
+            requiredLeftOut += verdict == widenights::Verdict::kLeftOutWithinReach;
+            namedBeyond += verdict == widenights::Verdict::kNamedBeyondWithinReach;
+            EXPECT_EQ(verdict, widenights::Verdict::kKept)
+                << copy.night.what << " unmoved, MaxGap " << gap << ": " << widenights::VerdictName(verdict) << ", "
+                << (found ? "placed at " + std::to_string(x) + ", " + std::to_string(y) : "left out");
+        }
+    std::printf("unmoved copies: %d matched, %d placed, %d placed off their truth, %d of %d required left out, %d named "
+                "beyond the reach within it\n",
+                tried, placed, misplaced, requiredLeftOut, required, namedBeyond);
+}
+
 // A planet whose light's fit lies 14.8 times its noise apart from the reference's (#261; right places reach
 // 18.8 times), its six moons 0.01 px from the fit's place, is placed there within its tolerance.
 TEST(WideMatchingTable, ALightPlaceFurtherApartThanItsNoiseStandsWhereTheStarsLieOnIt)
