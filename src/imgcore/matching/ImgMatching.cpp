@@ -2098,18 +2098,17 @@ bool MatchRun::StandsWithoutPattern(double& x, double& y, bool lightDecides)
     double bx = 0.0, by = 0.0;
     const LightSays says = LightWithoutPattern(frame, still, frameNoise, wx, wy, bx, by);
     if (says == LightSays::kElsewhere) return false;
+    // (where the light alone decides, a hill filling every square or the chip's points having placed it: only
+    // where the light without the points places it at the chip place, as a light placement must, and where
+    // the light places a frame where the chips meet, as ByLight asks)
+    if ((fills || lightDecides) && (says != LightSays::kPlaces || !OnChipPlace(bx, by) ||
+                                    !LightPlacesWhereChipsMeet(matching::NoiseMapsOf(m_Frame, kPlanesMost), wx, wy)))
+        return false;
     if (fills) {
-        // (only where the light without the points places it at the chip place, as a light placement must)
-        if (says != LightSays::kPlaces || !OnChipPlace(bx, by) || lightDecides ||
-            !LightPlacesWhereChipsMeet(matching::NoiseMapsOf(m_Frame, kPlanesMost), wx, wy))
-            return false;
+        if (lightDecides) return false;
         m_StandsFilling = true;
         return true;
     }
-    // (and there only where the light places a frame where the chips meet, as ByLight asks)
-    if (lightDecides && (says != LightSays::kPlaces || !OnChipPlace(bx, by) ||
-                         !LightPlacesWhereChipsMeet(matching::NoiseMapsOf(m_Frame, kPlanesMost), wx, wy)))
-        return false;
     if (says == LightSays::kUnclear) return stands;
     if (!lightDecides && (OnChipPlace(bx, by) || StarsKeepTheirPlace(x, y, bx, by))) return stands;
     x = bx;
