@@ -97,6 +97,47 @@ double WholeValue(const CVelImage& ref, const CVelImage& templ, int x, int y, co
     });
 }
 
+// WholeValue over the pixels a mask of still points (of the reference's size, 1 about them: matching::
+// PatternPointsAt) leaves, those off the reference's points and off the frame's at its chip place (so that
+// neither picture's points meet anything there, nor the smooth filling of one the other's light), each
+// square bounded by kOutlierErrors times the difference's noise: a cosmic hit's track the cleaning left in
+// one picture counts no more than a star's flank where the other shows sky, while the noise's own
+// differences pass it once in 1.7 million. (Judged on an unmoved copy of the second generated table's #502,
+// three stars whose frame kept tracks of 10,000 - 26,000 ADU: unbounded, they alone put its search without
+// the points 14 px off; checked on both generated tables' nights and the wide table's unmoved copies.)
+constexpr double kOutlierErrors = 5.0;
+double WholeValueOff(const CVelImage& ref, const CVelImage& templ, int x, int y, const double* gains,
+                     const std::vector<unsigned char>& still, const matching::ChipPlace& chip)
+{
+    const int rw = ref.GetWidth(), rh = ref.GetHeight();
+    const int c0 = std::max(x, 0), c1 = std::min(x + templ.GetWidth(), rw);
+    const int r0 = std::max(y, 0), r1 = std::min(y + templ.GetHeight(), rh);
+    if (c1 <= c0 || r1 <= r0 || still.size() != static_cast<size_t>(rw) * rh) return kNoOverlap;
+    const int planes = std::min({ref.GetPlanes(), templ.GetPlanes(), kPlanesMost});
+    double total = 0.0;
+    long long counted = 0;
+    for (int p = 0; p < planes; ++p) {
+        const double refNoise = matching::NoiseOf(ref, p), frameNoise = gains[p] * matching::NoiseOf(templ, p);
+        const double bound = kOutlierErrors * kOutlierErrors * (refNoise * refNoise + frameNoise * frameNoise);
+        for (int r = r0; r < r1; ++r) {
+            const float* in = ref.GetRowAdr(r, p);
+            const float* t = templ.GetRowAdr(r - y, p) - x;
+            const unsigned char* refStill = still.data() + static_cast<size_t>(r) * rw;
+            // (the frame's pixel at (c - x, r - y) lies at (c - x + chip.x, r - y + chip.y) on the chip)
+            const int own = r - y + chip.y;
+            const unsigned char* ownStill = own >= 0 && own < rh ? still.data() + static_cast<size_t>(own) * rw : nullptr;
+            for (int c = c0; c < c1; ++c) {
+                const int oc = c - x + chip.x;
+                if (refStill[c] || (ownStill && oc >= 0 && oc < rw && ownStill[oc])) continue;
+                const double d = in[c] - gains[p] * t[c];
+                total += bound > 0.0 ? std::min(d * d, bound) : d * d;
+                ++counted;
+            }
+        }
+    }
+    return counted ? total / static_cast<double>(counted) : kNoOverlap;
+}
+
 double FractionalValue(const CVelImage& ref, const CVelImage& templ, double x, double y, const double* gains,
                        bool parallel)
 {
@@ -1421,6 +1462,34 @@ bool StarsElsewhere(const matching::StarCheck& c)
            std::hypot(c.dx, c.dy) > std::max(near, 3.0 * c.error);
 }
 
+// The frame turned back by turn (radians, the stars' fit's sense: the reference's star q from the frame's
+// centre shows in the frame at q turned by turn) about its centre, bilinear; what falls outside it takes
+// the nearest edge sample.
+CVelImage TurnedBack(const CVelImage& frame, double turn)
+{
+    CVelImage back(frame);
+    const int w = frame.GetWidth(), h = frame.GetHeight();
+    if (w < 2 || h < 2) return back;
+    const double cx = (w - 1) / 2.0, cy = (h - 1) / 2.0, c = std::cos(turn), s = std::sin(turn);
+    for (int p = 0; p < frame.GetPlanes(); ++p)
+        PoolFor(0, h, 16, [&](int y) {
+            float* out = back.GetRowAdr(y, p);
+            for (int x = 0; x < w; ++x) {
+                // (where the turn put what the reference shows at (x, y))
+                const double ux = x - cx, uy = y - cy;
+                const double fx = std::clamp(cx + c * ux - s * uy, 0.0, w - 1.0);
+                const double fy = std::clamp(cy + s * ux + c * uy, 0.0, h - 1.0);
+                const int x0 = std::min(static_cast<int>(fx), w - 2), y0 = std::min(static_cast<int>(fy), h - 2);
+                const double gx = fx - x0, gy = fy - y0;
+                const float* r0 = frame.GetRowAdr(y0, p);
+                const float* r1 = frame.GetRowAdr(y0 + 1, p);
+                out[x] = static_cast<float>((1.0 - gy) * ((1.0 - gx) * r0[x0] + gx * r0[x0 + 1]) +
+                                            gy * ((1.0 - gx) * r1[x0] + gx * r1[x0 + 1]));
+            }
+        }, h >= kParallelRows);
+    return back;
+}
+
 // One match of a frame onto a run's reference (CImgMatching::Match).
 class MatchRun {
 public:
@@ -1700,10 +1769,10 @@ private:
     // cleaned copies: what their cleaning left of the chip's pattern) taken out of the frame's copy, so
     // that it no longer meets the reference's where the chips meet; false where the frame shows none.
     // (was: the pixels taken out, with their values, for matching::PutBack)
-    bool TakeOutStillPattern(matching::FilledPixels& was)
+    bool TakeOutStillPattern(matching::FilledPixels& was, std::vector<unsigned char>& still)
     {
         const NoiseMaps frameNoise = matching::NoiseMapsOf(m_Frame, kPlanesMost);
-        const std::vector<unsigned char> still = matching::PatternPointsAt(m_Ref, m_Frame, m_Store.Noise(), frameNoise, m_Chip);
+        still = matching::PatternPointsAt(m_Ref, m_Frame, m_Store.Noise(), frameNoise, m_Chip);
         // (the frame's own stars standing still on them, within a pixel of the search's whole offset (a frame
         // moved 0.3 px has its stars 0.3 px from it), are not the pattern: without them what is left, their
         // flanks, would lead the search anywhere; see StarsStandStill)
@@ -1725,6 +1794,8 @@ private:
         const size_t w = static_cast<size_t>(image.GetWidth()), plane = w * static_cast<size_t>(image.GetHeight());
         return image.GetRowAdr(static_cast<int>(at % plane / w), static_cast<int>(at / plane))[at % plane % w];
     }
+    // The frame's half diagonal: how far its corners lie from its centre.
+    double Corner() const { return std::hypot(m_Templ.GetWidth(), m_Templ.GetHeight()) / 2.0; }
     bool OnChipPlace(double x, double y) const
     {
         return m_SameChip && std::max(std::fabs(x - m_Chip.x), std::fabs(y - m_Chip.y)) <= kOnChipPlace;
@@ -1738,7 +1809,8 @@ private:
         // (the frame as it was kept as the pixels taken out: a copy of it would cost each matching thread
         // a whole picture more at once)
         matching::FilledPixels was;
-        if (!TakeOutStillPattern(was)) return;
+        std::vector<unsigned char> still;
+        if (!TakeOutStillPattern(was, still)) return;
         const Square& s = m_Square;
         SquareOfSums sums;
         sums.Make(m_Store, m_Frame, s);
@@ -1749,6 +1821,15 @@ private:
             // (still there: the light places it there where its dip stays clear, else the pattern's
             // points made it)
             m_PatternDip = kJudgePatternDip && best < kNoOverlap && !ClearDip(landscape, s.Columns(), bx - s.x0, by - s.y0, best);
+            matching::PutBack(m_Frame, was);
+            return;
+        }
+        // (elsewhere only where, with the points left out of both pictures, it explains the frame better than
+        // the chip place does: the frame's own stars standing still on them are filled with the pattern where
+        // they are too few to tell (StarsStandStill), and what the filling leaves, their flanks and the sky,
+        // may lead the search anywhere)
+        if (WholeValueOff(m_Ref, m_Frame, bx, by, m_Gains, still, m_Chip) >=
+            WholeValueOff(m_Ref, m_Frame, m_Chip.x, m_Chip.y, m_Gains, still, m_Chip)) {
             matching::PutBack(m_Frame, was);
             return;
         }
@@ -1793,6 +1874,7 @@ private:
     double m_Gains[kPlanesMost] = {1.0, 1.0, 1.0};
     std::vector<double> m_Landscape;
     int m_BestX = 0, m_BestY = 0;  // the least value's offset
+    double m_StarsTurn = 0.0;  // the turn of the stars that placed the frame (ByStars; radians)
     bool m_StarsNear = false;  // the stars lie near (m_NearX, m_NearY) but do not place the frame (ByStars)
     int m_NearX = 0, m_NearY = 0;
     double m_BeyondX = 0.0, m_BeyondY = 0.0;  // where a search found the frame beyond the reach
@@ -2012,7 +2094,10 @@ MatchOutcome MatchRun::Judged(bool placedByStars)
     // nothing does)
     const bool patternStars = placedByStars && ChipsMeet(placeX, placeY) && m_Pattern >= kPatternShown &&
                               matching::OnPixelGrid(m_RefStars);
-    const bool onChipPlace = OnChipPlace(placeX, placeY) && matching::JudgingChipPlace();
+    // (stars that place the frame turned, by a turn that moves its corners further than a star agrees
+    // (matching::CheckStars keeps only a turn its stars tell), are the sky's: the chip's points stand still)
+    const bool turnedStars = placedByStars && std::fabs(m_StarsTurn) * Corner() > matching::kStarAgrees;
+    const bool onChipPlace = OnChipPlace(placeX, placeY) && matching::JudgingChipPlace() && !turnedStars;
     if (onChipPlace && !StandsWithoutPattern(placeX, placeY, patternStars)) return MatchOutcome::kFixedPattern;
     // A frame that would overlap the reference by less than kLeastOverlapPart of its side is not placed:
     // a few stars agree somewhere on so small an overlap by chance where the square reaches far beyond
@@ -2020,6 +2105,14 @@ MatchOutcome MatchRun::Judged(bool placedByStars)
     // frame's truth on a frame 256 px wide).
     if (OnSliver(placeX, placeY)) return m_Dense ? MatchOutcome::kFixedPattern : MatchOutcome::kNotPlaced;
     if (patternStars && !onChipPlace) return MatchOutcome::kFixedPattern;
+    // (turned, at its chip place: the chip's pattern meets the reference's there on the frame as it is,
+    // while the sky's light meets it unturned only on the frame turned back, where the pattern no longer
+    // does: there the place stands as a place at the chip place stands without the pattern)
+    if (turnedStars && OnChipPlace(placeX, placeY)) {
+        const CVelImage back = TurnedBack(m_Frame, m_StarsTurn);
+        const matching::Verification v = VerifiedAround(placeX, placeY, kVerifyHalf, &back);
+        return v.verdict == matching::Verdict::kStands && v.score > 0.0 ? MatchOutcome::kPlaced : Refused(v);
+    }
     // (a hill that fills every square has no other place to stand above: it stood without the pattern)
     if (m_StandsFilling) return MatchOutcome::kPlaced;
     // Whatever placed it, the place stands only where it explains the frame better than every other.
@@ -2509,6 +2602,7 @@ MatchRun::Found MatchRun::ByStars()
     }
     placeX = bestX;
     placeY = bestY;
+    m_StarsTurn = check.turn;
     return Found::kPlaced;
 }
 
@@ -2521,15 +2615,39 @@ bool MatchRun::StarsNearElsewhere(int& wx, int& wy, matching::StarCheck& check)
     // Then, where none is, the offsets that pairs of the reference's and the frame's own stars give
     // most often within the square (a faint field's stars dip the squared difference less than what
     // the cleaning left of the chip's pattern).
+    // (stars that agree closely on a place further off than kStarsNear, as a turned frame's do where the
+    // square's least values lie a few pixels beside its place (the second generated table's #432, turned
+    // 0.95 degree: its dips 4 - 6 px off, each check there putting it within 0.1 px of its truth), are
+    // looked for again there)
+    const auto follow = [&](int& dx, int& dy, matching::StarCheck& other) {
+        if (Near(other) || !AgreeOnChip(other) || other.error > matching::kStarsPlacing) return;
+        const int fx = static_cast<int>(std::lround(dx - other.dx)), fy = static_cast<int>(std::lround(dy - other.dy));
+        if (fx < s.x0 || fx > s.x1 || fy < s.y0 || fy > s.y1) return;
+        dx = fx;
+        dy = fy;
+        other = CheckAt(dx, dy);
+    };
     const auto tryAt = [&](int dx, int dy) {
         if (dx == wx && dy == wy) return false;
-        const matching::StarCheck other = CheckAt(dx, dy);
+        matching::StarCheck other = CheckAt(dx, dy);
+        follow(dx, dy, other);
         if (!Near(other)) return false;
         wx = dx;
         wy = dy;
         check = other;
         return true;
     };
+    {
+        int dx = wx, dy = wy;
+        matching::StarCheck first = check;
+        follow(dx, dy, first);
+        if (Near(first)) {
+            wx = dx;
+            wy = dy;
+            check = first;
+            return true;
+        }
+    }
     bool found = false;
     const Square& searched = m_Searched;
     for (const int k : Dips(m_Landscape, searched.Columns(), kMostDips))

@@ -37,12 +37,17 @@ constexpr double kTurnLever = 50.0;
 // A star is found in a frame at this part of its height in the reference at the least: clouds over a part
 // of a frame dim its stars there by two magnitudes (a sixth of their light) and more.
 constexpr double kStarFaintest = 0.1;
-// A star lies where the fit puts it within this many pixels.
-constexpr double kStarAgrees = 0.75;
 // A star's place off the fit by more than this many times its error is left out of it.
 constexpr double kStarOutlier = 3.5;
 // What a place's error is taken as at the least (pixels): no fit is better than the pixels' own shape.
 constexpr double kStarFloor = 0.03;
+// A fitted turn stands only where it lies this many of its errors from none, else the stars are fitted by a
+// shift alone: stars in one part of a frame (along the Moon's limb, in a corner) tell its turn little, and a
+// turn of their scatter, carried to the frame's centre, moves its place there by tenths of a pixel (an
+// unmoved copy of the second generated table's Moon #295, its 29 stars on blocks of five about 1,100 px from
+// the centre, came out turned 2.9 errors and placed 0.5 px off), while a frame truly turned by a tenth of
+// a degree stands tens of errors from none. The same count as the light's fit takes a turn by.
+constexpr double kTurnErrors = 3.0;
 
 }  // namespace starparts
 
@@ -243,6 +248,66 @@ void LeastSquaresShift(const std::vector<CheckedPair>& pairs, const std::vector<
     }
 }
 
+// The scale of the stars' errors that their scatter about the fit (tx, ty, turn) shows, at least 1: the
+// stars used weighed as in the fit.
+double ScatterScale(const std::vector<CheckedPair>& pairs, const std::vector<double>& weight, const std::vector<bool>& use,
+                    double tx, double ty, double turn)
+{
+    double chi2 = 0.0;
+    int used = 0;
+    for (size_t i = 0; i < pairs.size(); ++i)
+        if (use[i]) {
+            const double r = OffTheFit(pairs[i], tx, ty, turn);
+            chi2 += weight[i] * r * r;
+            ++used;
+        }
+    return std::max(1.0, chi2 / std::max(2.0 * used - 3.0, 1.0));
+}
+
+// Whether the fitted turn stands kTurnErrors of its standard error from none (the least squares' error of
+// LeastSquaresShift, scaled by the stars' scatter).
+bool TurnTold(const std::vector<CheckedPair>& pairs, const std::vector<double>& weight, const std::vector<bool>& use,
+              double tx, double ty, double turn)
+{
+    using namespace starparts;
+    double n = 0, sqx = 0, sqy = 0, sq2 = 0;
+    for (size_t i = 0; i < pairs.size(); ++i)
+        if (use[i]) {
+            const CheckedPair& p = pairs[i];
+            n += weight[i];
+            sqx += weight[i] * p.qx;
+            sqy += weight[i] * p.qy;
+            sq2 += weight[i] * (p.qx * p.qx + p.qy * p.qy);
+        }
+    const double det = n * sq2 - (sqx * sqx + sqy * sqy);
+    if (!(det > 0.0)) return false;
+    return std::fabs(turn) > kTurnErrors * std::sqrt(n / det * ScatterScale(pairs, weight, use, tx, ty, turn));
+}
+
+// The shift alone (no turn) fitted to the stars used, each weighed by its places' precision, then again
+// without those off it by more than kStarAgrees or kStarOutlier times their error.
+void FitShiftAlone(const std::vector<CheckedPair>& pairs, const std::vector<double>& weight, std::vector<bool>& use,
+                   double& tx, double& ty)
+{
+    using namespace starparts;
+    for (int round = 0; round < 2; ++round) {
+        double n = 0, sdx = 0, sdy = 0;
+        for (size_t i = 0; i < pairs.size(); ++i)
+            if (use[i]) {
+                n += weight[i];
+                sdx += weight[i] * pairs[i].dx;
+                sdy += weight[i] * pairs[i].dy;
+            }
+        if (!(n > 0.0)) return;
+        tx = sdx / n;
+        ty = sdy / n;
+        for (size_t i = 0; i < pairs.size(); ++i) {
+            const double r = OffTheFit(pairs[i], tx, ty, 0.0);
+            use[i] = pairs[i].found && r <= kStarAgrees && r <= kStarOutlier * pairs[i].sigma * std::sqrt(2.0);
+        }
+    }
+}
+
 // A shift and a small turn about the frame's centre fitted to the stars found, each weighed by its
 // places' precision, those far off the fit left out (use) and the rest fitted again.
 void FitShiftAndTurn(const std::vector<CheckedPair>& pairs, const std::vector<double>& weight, std::vector<bool>& use,
@@ -293,15 +358,18 @@ StarCheck CheckOnce(const std::vector<PointStar>& stars, const StarPicture& pict
     for (size_t i = 0; i < pairs.size(); ++i) use[i] = pairs[i].found;
     double tx = 0.0, ty = 0.0;
     FitShiftAndTurn(pairs, weight, use, spread, turn, tx, ty);
+    if (turn != 0.0 && !TurnTold(pairs, weight, use, tx, ty, turn)) {
+        turn = 0.0;
+        FitShiftAlone(pairs, weight, use, tx, ty);
+    }
     // How far the fitted shift may be off: from the stars' own errors, or their scatter about the fit where
     // that is larger.
-    double sw = 0.0, sw2r2 = 0.0, chi2 = 0.0;
+    double sw = 0.0, sw2r2 = 0.0;
     for (size_t i = 0; i < pairs.size(); ++i)
         if (use[i]) {
             const double r = OffTheFit(pairs[i], tx, ty, turn);
             sw += weight[i];
             sw2r2 += weight[i] * weight[i] * r * r / 2.0;
-            chi2 += weight[i] * r * r / 2.0;
         }
     const int used = static_cast<int>(std::count(use.begin(), use.end(), true));
     int agreeing = 0;
@@ -310,7 +378,7 @@ StarCheck CheckOnce(const std::vector<PointStar>& stars, const StarPicture& pict
         check.found += p.found;
     }
     if (sw > 0.0 && used >= 3) {
-        const double formal = std::sqrt(1.0 / sw * std::max(1.0, chi2 / std::max(2.0 * used - 3.0, 1.0) * 2.0));
+        const double formal = std::sqrt(1.0 / sw * ScatterScale(pairs, weight, use, tx, ty, turn));
         const double scattered = std::sqrt(sw2r2) / sw * std::sqrt(used / (used - 2.0));
         check.error = std::max(formal, scattered);
     }

@@ -147,6 +147,9 @@ bool StarsOnLight(const NoiseMap& map, const std::vector<PointStar>& stars);
 // picture's extended light.
 int BrightBlocks(const NoiseMap& map);
 
+// A star agrees with a check's shift and turn where it lies within this many pixels of where they put it.
+constexpr double kStarAgrees = 0.75;
+
 // Where at least kStarsPlacingCount stars agree and their shift's standard error is at most
 // kStarsPlacing (fewer, down to kStarsFitted, at most kStarsPlacingFew: their error is then little known
 // unless it is tiny), they place the frame: it is moved onto them until they lie within kStarsSettled of where

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "ImgMatching.h"
@@ -117,4 +118,43 @@ TEST(MatchingProfile, AFrameTurnedUpToADegreeIsFoundTurnedByItsStars)
         // (the shift and the turn are fitted as a small turn's, to a few hundredths of a pixel at a degree)
         EXPECT_LE(std::hypot(check.dx, check.dy), 0.1) << degrees << " degrees";
     }
+}
+
+// Stars in one corner of a frame tell its turn little: an unturned frame of them (each seed its own noise)
+// is fitted by its shift alone, placed at its centre within a few hundredths of a pixel, not by a turn of
+// their scatter carried 700 px to the centre; a frame of them truly turned a fiftieth of a degree, a tenth
+// or a whole one keeps its turn and its centre's shift.
+TEST(MatchingProfile, StarsInOneCornerTellATurnOnlyWhereTheFrameIsTurned)
+{
+    constexpr int kSide = 1400;
+    std::vector<Place> places;
+    int k = 0;
+    for (int y = 1000; y < 1340; y += 40)
+        for (int x = 1000; x < 1340; x += 40, ++k) places.push_back({x + 0.13 * (k % 7), y + 0.11 * (k % 9), 600.0 * (1 + k % 5)});
+    const double sigma = 2.6 / 2.3548;
+    std::vector<matching::PointStar> stars;
+    for (const Place& p : places) stars.push_back({p.x, p.y, p.amplitude, false, 0.03, sigma});
+    const auto gaussian = [&](double r) { return std::exp(-r * r / (2.0 * sigma * sigma)); };
+    for (const double degrees : {0.0, 0.02, 0.1, -1.0})
+        for (unsigned seed = 21; seed <= (degrees == 0.0 ? 28u : 22u); ++seed) {
+            const double turn = degrees * M_PI / 180.0, c = std::cos(turn), s = std::sin(turn), centre = (kSide - 1) / 2.0;
+            std::vector<Place> turned;
+            for (const Place& p : places) {
+                const double qx = p.x - centre, qy = p.y - centre;
+                turned.push_back({centre + c * qx - s * qy, centre + s * qx + c * qy, p.amplitude});
+            }
+            const CVelImage frame = Field(kSide, turned, gaussian, 0, 5.0 * sigma + 1.0, seed);
+            const std::vector<unsigned char> none;
+            const matching::StarPicture picture{frame, 0, matching::NoiseOf(frame, 0), none};
+            const matching::StarCheck check = matching::CheckStars(stars, picture, 0.0, 0.0, 1.0);
+            const std::string what = std::to_string(degrees) + " degrees, seed " + std::to_string(seed);
+            EXPECT_TRUE(matching::Agree(check, false)) << what << ": " << check.agreeing << " of " << check.compared;
+            if (degrees == 0.0) {
+                EXPECT_EQ(check.turn, 0.0) << what;
+            } else {
+                EXPECT_NEAR(check.turn, turn, 0.1 * std::fabs(turn)) << what;
+            }
+            // (a turn fitted as a small turn's, to a few hundredths of a pixel at a degree, as above)
+            EXPECT_LE(std::hypot(check.dx, check.dy), degrees == 0.0 ? 0.05 : 0.1) << what << ": " << check.dx << ", " << check.dy;
+        }
 }

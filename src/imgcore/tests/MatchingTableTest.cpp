@@ -169,6 +169,8 @@ TEST(ImgMatchingTable, ABrightMoonsLimbIsPlacedByItsLightNotAsANoiselessCut)
         const bool placed = CImgMatching::Match(ref, &frame, x, y, night.maxGap, 1, nullptr) != 0;
         EXPECT_EQ(rawnights::Judge(night, placed, x, y), rawnights::Verdict::kKept)
             << night.what << ": " << (placed ? "placed at " + std::to_string(x) + ", " + std::to_string(y) : "left out");
-        if (!glow) EXPECT_TRUE(night.MustPlace());
+        if (!glow) {
+            EXPECT_TRUE(night.MustPlace());
+        }
     }
 }
