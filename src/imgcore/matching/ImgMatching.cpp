@@ -950,9 +950,13 @@ constexpr int kRobustBlock = 32;
 // by tenths); the clipped pixels of either (masks of each picture, empty where none) not at all. Steps
 // until they move the frame's corners less than kSettledStep, at most kMostSteps, each at most half a
 // pixel either way; false, place unchanged, where the overlap gives no step (the light has no slopes
-// there).
+// there). Turning, while the turn still moves the corners half a pixel a step, kMostSteps more after each
+// such step, as far as a turn of kMostLightTurn (a frame of 768 x 512 px turned a degree moves its corners
+// 8 px: twelve steps stopped a field of ring stars so turned at three quarters of its turn, its place 1.7 px
+// off; a fit that settles to no turn is not drawn out).
 constexpr double kSettledStep = 1e-3;
 constexpr int kMostSteps = 12;
+constexpr double kMostLightTurn = M_PI / 180.0;
 constexpr double kHuber = 3.0;
 constexpr double kMostTravel = 1.0;
 
@@ -1184,7 +1188,9 @@ bool RefineByGradient(const CVelImage& ref, const CVelImage& templ, const NoiseM
     // the last step's sums for the errors: the slopes' matrix, the noise's and the blocks' (x, y, turn)
     double h[6] = {}, noise[6] = {};
     std::vector<double> blocks;
-    for (int step = 0; step < kMostSteps; ++step) {
+    const int mostSteps = kMostSteps + (turning ? static_cast<int>(std::ceil(kMostLightTurn * corner / 0.5)) : 0);
+    int steps = kMostSteps;
+    for (int step = 0; step < steps; ++step) {
         GradientOverlap o;
         if (!GradientOverlapAt(in, px, py, turn, o) || planes < 1) return false;
         double j[3] = {0.0, 0.0, 0.0};
@@ -1206,6 +1212,8 @@ bool RefineByGradient(const CVelImage& ref, const CVelImage& templ, const NoiseM
         if (!Solve3(m3, d)) return false;
         const double dx = std::clamp(d[0], -0.5, 0.5), dy = std::clamp(d[1], -0.5, 0.5);
         const double dt = std::clamp(d[2], -0.5 / corner, 0.5 / corner);
+        // (while the turn still travels half a pixel a step at the corners, kMostSteps more after it)
+        if (dt != d[2]) steps = std::min(std::max(steps, step + 1 + kMostSteps), mostSteps);
         px -= dx;
         py -= dy;
         turn -= dt;
@@ -1874,7 +1882,8 @@ private:
     double m_Gains[kPlanesMost] = {1.0, 1.0, 1.0};
     std::vector<double> m_Landscape;
     int m_BestX = 0, m_BestY = 0;  // the least value's offset
-    double m_StarsTurn = 0.0;  // the turn of the stars that placed the frame (ByStars; radians)
+    double m_PlacedTurn = 0.0;  // the turn of what placed the frame (the stars' fit's sense, TurnedBack; radians)
+    double m_LightTurn = 0.0;   // the turn of the light's last refinement (RefinedByLight), in that sense
     bool m_StarsNear = false;  // the stars lie near (m_NearX, m_NearY) but do not place the frame (ByStars)
     int m_NearX = 0, m_NearY = 0;
     double m_BeyondX = 0.0, m_BeyondY = 0.0;  // where a search found the frame beyond the reach
@@ -2094,10 +2103,11 @@ MatchOutcome MatchRun::Judged(bool placedByStars)
     // nothing does)
     const bool patternStars = placedByStars && ChipsMeet(placeX, placeY) && m_Pattern >= kPatternShown &&
                               matching::OnPixelGrid(m_RefStars);
-    // (stars that place the frame turned, by a turn that moves its corners further than a star agrees
-    // (matching::CheckStars keeps only a turn its stars tell), are the sky's: the chip's points stand still)
-    const bool turnedStars = placedByStars && std::fabs(m_StarsTurn) * Corner() > matching::kStarAgrees;
-    const bool onChipPlace = OnChipPlace(placeX, placeY) && matching::JudgingChipPlace() && !turnedStars;
+    // (stars or light that place the frame turned, by a turn that moves its corners further than a star
+    // agrees (matching::CheckStars and RefineByLight keep only a turn they tell), are the sky's: the chip's
+    // points stand still)
+    const bool turned = std::fabs(m_PlacedTurn) * Corner() > matching::kStarAgrees;
+    const bool onChipPlace = OnChipPlace(placeX, placeY) && matching::JudgingChipPlace() && !turned;
     if (onChipPlace && !StandsWithoutPattern(placeX, placeY, patternStars)) return MatchOutcome::kFixedPattern;
     // A frame that would overlap the reference by less than kLeastOverlapPart of its side is not placed:
     // a few stars agree somewhere on so small an overlap by chance where the square reaches far beyond
@@ -2105,11 +2115,11 @@ MatchOutcome MatchRun::Judged(bool placedByStars)
     // frame's truth on a frame 256 px wide).
     if (OnSliver(placeX, placeY)) return m_Dense ? MatchOutcome::kFixedPattern : MatchOutcome::kNotPlaced;
     if (patternStars && !onChipPlace) return MatchOutcome::kFixedPattern;
-    // (turned, at its chip place: the chip's pattern meets the reference's there on the frame as it is,
+    // (turned, where the chips meet: the chip's pattern meets the reference's there on the frame as it is,
     // while the sky's light meets it unturned only on the frame turned back, where the pattern no longer
     // does: there the place stands as a place at the chip place stands without the pattern)
-    if (turnedStars && OnChipPlace(placeX, placeY)) {
-        const CVelImage back = TurnedBack(m_Frame, m_StarsTurn);
+    if (turned && JudgedOnChip(placeX, placeY)) {
+        const CVelImage back = TurnedBack(m_Frame, m_PlacedTurn);
         const matching::Verification v = VerifiedAround(placeX, placeY, kVerifyHalf, &back);
         return v.verdict == matching::Verdict::kStands && v.score > 0.0 ? MatchOutcome::kPlaced : Refused(v);
     }
@@ -2412,6 +2422,7 @@ MatchRun::Found MatchRun::ByLight(bool beyondStars)
     if (TellingStarsElsewhere(bestX, bestY)) return Found::kUnclear;
     placeX = bestX;
     placeY = bestY;
+    m_PlacedTurn = m_Subpixel && !noiseless ? m_LightTurn : 0.0;
     return Found::kPlaced;
 }
 
@@ -2506,6 +2517,9 @@ bool MatchRun::RefinedByLight(const NoiseMaps& frameNoise, int wx, int wy, bool 
         }
         bestX = place.x;
         bestY = place.y;
+        // (the light's fit turns the frame's reading onto the reference; the stars' fit the reference's
+        // stars into the frame: the other sense)
+        m_LightTurn = -place.turn;
     } else {
         RefineFraction(m_Ref, m_Frame, m_Gains, bestX, bestY, m_Progress);
         if (FittedApart(m_Ref, m_Frame, bestX, bestY) > kNoiselessApart * light) return false;
@@ -2602,7 +2616,7 @@ MatchRun::Found MatchRun::ByStars()
     }
     placeX = bestX;
     placeY = bestY;
-    m_StarsTurn = check.turn;
+    m_PlacedTurn = check.turn;
     return Found::kPlaced;
 }
 

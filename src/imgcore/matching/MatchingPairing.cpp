@@ -358,7 +358,11 @@ StarCheck CheckOnce(const std::vector<PointStar>& stars, const StarPicture& pict
     for (size_t i = 0; i < pairs.size(); ++i) use[i] = pairs[i].found;
     double tx = 0.0, ty = 0.0;
     FitShiftAndTurn(pairs, weight, use, spread, turn, tx, ty);
-    if (turn != 0.0 && !TurnTold(pairs, weight, use, tx, ty, turn)) {
+    // (where fewer stars than place a frame by their shift's error were fitted, the turned fit stays: its
+    // wider error keeps them from placing it alone (an unmoved copy of the second generated table's #156,
+    // six rings measured on blocks, fitted by their shift alone 0.16 px off))
+    if (turn != 0.0 && std::count(use.begin(), use.end(), true) >= kStarsPlacingCount &&
+        !TurnTold(pairs, weight, use, tx, ty, turn)) {
         turn = 0.0;
         FitShiftAlone(pairs, weight, use, tx, ty);
     }

@@ -407,7 +407,9 @@ struct UnmovedCopy {
 // on the chip's points and were taken out with them: the cosmic hits their cleaning left, not the sky, led
 // the search without the points 14 px off (at a gap of 50; beyond the reach at 10): placed at their chip
 // place. A Moon's frame on a chip of 2 % hot pixels (#295), whose stars along its limb, 1,100 px from the
-// centre, gave it a turn of their scatter that moved its centre 0.5 px: placed within its tolerance.
+// centre, gave it a turn of their scatter that moved its centre 0.5 px: placed within its tolerance; and a
+// window of ring stars (#156), six of them measured on blocks, whose turned fit leaves them to the light
+// (fitted by their shift alone they lay 0.16 px off): placed within its tolerance.
 TEST(WideMatchingTable, UnmovedCopiesKeepTheirPlaceAndTheirReason)
 {
     struct Case {
@@ -415,7 +417,7 @@ TEST(WideMatchingTable, UnmovedCopiesKeepTheirPlaceAndTheirReason)
         bool placed;
     };
     for (const Case c : {Case{275, 2, true}, Case{275, 10, true}, Case{25, 2, false}, Case{265, 2, false}, Case{571, 2, false},
-                         Case{502, 10, true}, Case{502, 50, true}, Case{295, 0, true}}) {
+                         Case{502, 10, true}, Case{502, 50, true}, Case{295, 0, true}, Case{156, 0, true}}) {
         const UnmovedCopy copy(c.index, c.maxGap);
         double x = 0.0, y = 0.0;
         MatchOutcome why = MatchOutcome::kPlaced;
@@ -492,12 +494,14 @@ TEST(WideMatchingTable, ClustersOfTheChipAreTakenOutAndTheStarsOfUnmovedFramesKe
     }
 }
 
-// Fields of a hundred stars turned 0.4 - 1 degree at their chip place or a few pixels beside it, on chips of
-// 0 - 0.4 % hot pixels: at the chip place the frame turned back judges the stars' place (the chip's points
-// stand still, the turned sky's do not meet them there); beside it, where the square's least values lie a
-// few pixels off the place (the turn blurs its dip), the stars are looked for again where their check puts
-// the frame. Each is placed within its tolerance (its turn times its light centre's distance on top), none
-// left out, none placed off (undersampled stars turned 0.4 degree came out 1.9 px off at their chip place).
+// Fields of a hundred stars (gaussian, Moffat, elongated, undersampled, and rings of 6 px that only their
+// light places) turned 0.4 - 1 degree at their chip place or a few pixels beside it, on chips of 0 - 0.4 %
+// hot pixels: where the chips meet the frame turned back judges the place its stars or its light give (the
+// chip's points stand still, the turned sky's do not meet them there); where the square's least values lie
+// a few pixels off the place (the turn blurs its dip), the stars are looked for again where their check puts
+// the frame; the light's turned fit steps on as far as a degree's turn takes it. Each is placed within its
+// tolerance (its turn times its light centre's distance on top), none left out, none placed off
+// (undersampled stars turned 0.4 degree came out 1.9 px off at their chip place).
 // So are the wide table's #322 (543 Moffat stars turned 0.98 degree at their chip place, a gap of 1) and #432
 // (113 turned 0.95 degree, 4 px beside it, a gap of 10).
 TEST(WideMatchingTable, TurnedFieldsAtOrBesideTheirChipPlaceArePlacedWhereTheirStarsLie)
@@ -506,13 +510,13 @@ TEST(WideMatchingTable, TurnedFieldsAtOrBesideTheirChipPlaceArePlacedWhereTheirS
     struct Offset {
         double x, y;
     };
-    for (const Profile profile : {Profile::kGaussian, Profile::kMoffat, Profile::kElongated, Profile::kUndersampled})
+    for (const Profile profile :
+         {Profile::kGaussian, Profile::kMoffat, Profile::kElongated, Profile::kUndersampled, Profile::kRing})
         for (const double cover : {0.0, 0.004})
             for (const double turn : {-0.4, 1.0})
                 for (const Offset at : {Offset{0.0, 0.0}, Offset{0.8, 3.97}, Offset{-2.3, 1.4}}) {
-                    // (undersampled stars turned a degree a few pixels beside their chip place are left out yet)
-                    if (profile == Profile::kUndersampled && turn == 1.0 && at.x != 0.0) continue;
-                    widenights::Night night = widenights::GuidedNight(profile == Profile::kUndersampled ? 1.1 : 2.6, cover, profile);
+                    widenights::Night night =
+                        widenights::GuidedNight(profile == Profile::kUndersampled ? 1.1 : 2.6, cover, profile, 6.0);
                     night.frame.turn = turn;
                     night.frame.tx = at.x;
                     night.frame.ty = at.y;
