@@ -1259,7 +1259,7 @@ void RefineSoftened(const CVelImage& soft, const CVelImage& frame, const double*
 }
 
 // A frame is taken as turned where its turn moves its centre's place by at least kTurnMoves (a third of
-// the placement's tolerance) and the turn stands kTurnErrors of its errors from none: the turn of a
+// the placement's tolerance) and the turn stands matching::kTurnErrors of its errors from none: the turn of a
 // compact light (a planet) far from the frame's centre is little known, and the reads at a fraction of a
 // pixel that differs from pixel to pixel lean its fit (unturned planets come out turned by up to two of
 // their errors). (Judged on the first generator's planets. On the second's 600 nights unturned frames come
@@ -1267,7 +1267,6 @@ void RefineSoftened(const CVelImage& soft, const CVelImage& frame, const double*
 // tolerance, 14 were taken as turned (3.1 - 19.3 errors), 5 frames then outside it, #158, #239, #279, #341
 // and #554; truly turned frames stood 5.2 - 1,274 errors from none.)
 constexpr double kTurnMoves = 0.05;
-constexpr double kTurnErrors = 3.0;
 
 // The place of a frame its light alone places, from the whole offset in place, on softened copies of the
 // reference (soft) and the frame by RefineByGradient (their clipped pixels, matching::ClippedMask,
@@ -1298,7 +1297,7 @@ bool RefineByLight(const CVelImage& soft, const CVelImage& frame, const NoiseMap
         RefineByGradient(soft, softFrame, refNoise, frameNoise, kSoftVariance, inset, refClipped, frameClipped, true, turned) &&
         std::hypot(turned.x - still.x, turned.y - still.y) > kTurnMoves &&
         (std::max(std::fabs(turned.x - still.x), std::fabs(turned.y - still.y)) <= kMostTravel || turned.robust < still.robust) &&
-        std::fabs(turned.turn) > kTurnErrors * turned.turnError;
+        std::fabs(turned.turn) > matching::kTurnErrors * turned.turnError;
     place = turns ? turned : still;
     ratio = ApartRatio(soft, softFrame, place.x, place.y, place.turn, refNoise, frameNoise, kSoftVariance, inset, refClipped,
                        frameClipped);
@@ -1590,10 +1589,11 @@ private:
     // The whole offset (wx, wy) the light's least value gives (from the search's), or the one the stars
     // handed on (handed), and whether it lies inside the square.
     Placed WholeOffsetByLight(int& wx, int& wy, bool& handed);
-    // The place refined from (wx, wy) to fractions (bestX, bestY); false where the light does not place
-    // the frame so, refused then why.
+    // The place refined from (wx, wy) to fractions (bestX, bestY), with its turn where the fit took one
+    // (the stars' fit's sense, TurnedBack); false where the light does not place the frame so, refused
+    // then why.
     bool RefinedByLight(const NoiseMaps& frameNoise, int wx, int wy, bool noiseless, double& bestX, double& bestY,
-                        Found& refused);
+                        double& turn, Found& refused);
     // Whether the light places the frame where the chips meet, at (wx, wy), by more than the chip's own.
     bool LightPlacesWhereChipsMeet(const NoiseMaps& frameNoise, int wx, int wy);
     // The frame placed by the reference's point stars.
@@ -1883,7 +1883,6 @@ private:
     std::vector<double> m_Landscape;
     int m_BestX = 0, m_BestY = 0;  // the least value's offset
     double m_PlacedTurn = 0.0;  // the turn of what placed the frame (the stars' fit's sense, TurnedBack; radians)
-    double m_LightTurn = 0.0;   // the turn of the light's last refinement (RefinedByLight), in that sense
     bool m_StarsNear = false;  // the stars lie near (m_NearX, m_NearY) but do not place the frame (ByStars)
     int m_NearX = 0, m_NearY = 0;
     double m_BeyondX = 0.0, m_BeyondY = 0.0;  // where a search found the frame beyond the reach
@@ -2399,12 +2398,12 @@ MatchRun::Found MatchRun::ByLight(bool beyondStars)
         m_BeyondY = wy;
         return whole == Placed::kOnEdge && !beyondStars ? Found::kBeyond : Found::kUnclear;
     }
-    double bestX = wx, bestY = wy;
+    double bestX = wx, bestY = wy, turn = 0.0;
     // (pictures made without noise hold no chip's pattern either: a cut of the reference)
     const bool noiseless = Noiseless(m_Ref, m_Frame, m_Gains, wx, wy);
     if (m_Subpixel) {
         Found refused = Found::kUnclear;
-        if (!RefinedByLight(frameNoise, wx, wy, noiseless, bestX, bestY, refused)) return refused;
+        if (!RefinedByLight(frameNoise, wx, wy, noiseless, bestX, bestY, turn, refused)) return refused;
     }
     if (handed) {
         // (the stars that handed the place on lie on the light's, within kHandedErrors of their shift's
@@ -2422,7 +2421,7 @@ MatchRun::Found MatchRun::ByLight(bool beyondStars)
     if (TellingStarsElsewhere(bestX, bestY)) return Found::kUnclear;
     placeX = bestX;
     placeY = bestY;
-    m_PlacedTurn = m_Subpixel && !noiseless ? m_LightTurn : 0.0;
+    m_PlacedTurn = turn;
     return Found::kPlaced;
 }
 
@@ -2481,7 +2480,7 @@ Placed MatchRun::WholeOffsetByLight(int& wx, int& wy, bool& handed)
 }
 
 bool MatchRun::RefinedByLight(const NoiseMaps& frameNoise, int wx, int wy, bool noiseless, double& bestX, double& bestY,
-                              Found& refused)
+                              double& turn, Found& refused)
 {
     const Square& s = m_Square;
     double noise = 0.0, light = 0.0;
@@ -2519,7 +2518,7 @@ bool MatchRun::RefinedByLight(const NoiseMaps& frameNoise, int wx, int wy, bool 
         bestY = place.y;
         // (the light's fit turns the frame's reading onto the reference; the stars' fit the reference's
         // stars into the frame: the other sense)
-        m_LightTurn = -place.turn;
+        turn = -place.turn;
     } else {
         RefineFraction(m_Ref, m_Frame, m_Gains, bestX, bestY, m_Progress);
         if (FittedApart(m_Ref, m_Frame, bestX, bestY) > kNoiselessApart * light) return false;

@@ -41,13 +41,12 @@ constexpr double kStarFaintest = 0.1;
 constexpr double kStarOutlier = 3.5;
 // What a place's error is taken as at the least (pixels): no fit is better than the pixels' own shape.
 constexpr double kStarFloor = 0.03;
-// A fitted turn stands only where it lies this many of its errors from none, else the stars are fitted by a
+// A fitted turn stands only where it lies kTurnErrors of its errors from none, else the stars are fitted by a
 // shift alone: stars in one part of a frame (along the Moon's limb, in a corner) tell its turn little, and a
 // turn of their scatter, carried to the frame's centre, moves its place there by tenths of a pixel (an
 // unmoved copy of the second generated table's Moon #295, its 29 stars on blocks of five about 1,100 px from
 // the centre, came out turned 2.9 errors and placed 0.5 px off), while a frame truly turned by a tenth of
 // a degree stands tens of errors from none. The same count as the light's fit takes a turn by.
-constexpr double kTurnErrors = 3.0;
 
 }  // namespace starparts
 
@@ -248,6 +247,14 @@ void LeastSquaresShift(const std::vector<CheckedPair>& pairs, const std::vector<
     }
 }
 
+// Whether a star found r px off the fit stays in it once the fit is narrow: within kStarAgrees, and within
+// kStarOutlier times its places' error.
+bool KeptInFit(const CheckedPair& p, double r)
+{
+    using namespace starparts;
+    return p.found && r <= kStarAgrees && r <= kStarOutlier * p.sigma * std::sqrt(2.0);
+}
+
 // The scale of the stars' errors that their scatter about the fit (tx, ty, turn) shows, at least 1: the
 // stars used weighed as in the fit.
 double ScatterScale(const std::vector<CheckedPair>& pairs, const std::vector<double>& weight, const std::vector<bool>& use,
@@ -301,10 +308,7 @@ void FitShiftAlone(const std::vector<CheckedPair>& pairs, const std::vector<doub
         if (!(n > 0.0)) return;
         tx = sdx / n;
         ty = sdy / n;
-        for (size_t i = 0; i < pairs.size(); ++i) {
-            const double r = OffTheFit(pairs[i], tx, ty, 0.0);
-            use[i] = pairs[i].found && r <= kStarAgrees && r <= kStarOutlier * pairs[i].sigma * std::sqrt(2.0);
-        }
+        for (size_t i = 0; i < pairs.size(); ++i) use[i] = KeptInFit(pairs[i], OffTheFit(pairs[i], tx, ty, 0.0));
     }
 }
 
@@ -334,8 +338,7 @@ void FitShiftAndTurn(const std::vector<CheckedPair>& pairs, const std::vector<do
         for (size_t i = 0; i < pairs.size(); ++i) {
             const CheckedPair& p = pairs[i];
             const double r = OffTheFit(p, tx, ty, turn);
-            const double tolerance = round < 3 ? kWidening[round] : kStarAgrees;
-            use[i] = p.found && r <= tolerance && (round < 3 || r <= kStarOutlier * p.sigma * std::sqrt(2.0));
+            use[i] = round < 3 ? p.found && r <= kWidening[round] : KeptInFit(p, r);
         }
     }
 }

@@ -149,6 +149,9 @@ int BrightBlocks(const NoiseMap& map);
 
 // A star agrees with a check's shift and turn where it lies within this many pixels of where they put it.
 constexpr double kStarAgrees = 0.75;
+// A fitted turn (the stars' check's, the light's refinement's) stands only where it lies this many of its
+// errors from none (see ImgMatching.cpp and MatchingPairing.cpp for the sets each was judged on).
+constexpr double kTurnErrors = 3.0;
 
 // Where at least kStarsPlacingCount stars agree and their shift's standard error is at most
 // kStarsPlacing (fewer, down to kStarsFitted, at most kStarsPlacingFew: their error is then little known
